@@ -1,0 +1,65 @@
+#pragma once
+// An embroidery pattern: a thread list and a stitch list in design
+// millimetres (y up, towards the top of the hoop), with the operations the
+// export and stitch-file import use. Readers and writers of the machine
+// formats live beside this file, one file per format.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace embroidery {
+
+// Stitch flags. NORMAL is a sewn stitch; the others may be combined.
+enum : int {
+  NORMAL = 0,
+  JUMP = 1,
+  TRIM = 2,
+  STOP = 4,
+  END = 16,
+};
+
+struct Thread {
+  std::uint8_t r = 0, g = 0, b = 0;
+  std::string description;
+  std::string catalog_number;
+  bool operator==(const Thread&) const = default;
+};
+
+struct Stitch {
+  int flags = NORMAL;
+  double x = 0.0;  // millimetres
+  double y = 0.0;  // millimetres, y up
+  int color = 0;   // index into Pattern::threads
+  bool operator==(const Stitch&) const = default;
+};
+
+struct Pattern {
+  std::vector<Thread> threads;
+  std::vector<Stitch> stitches;
+  int current_color = 0;
+
+  // Appends a thread to the thread list.
+  void add_thread(const Thread& t);
+
+  // Adds a stitch at an absolute position. The first stitch of an empty
+  // pattern is preceded by a home node (a JUMP at 0, 0). With auto_color on,
+  // each STOP moves later stitches to the next thread.
+  void add_stitch_abs(double x, double y, int flags, bool auto_color);
+
+  // Splits every stitch longer than max_stitch and every jump longer than
+  // max_jump (millimetres) into several shorter ones along the same line.
+  void correct_for_max_stitch_length(double max_stitch, double max_jump);
+};
+
+// Writes the pattern in the format chosen by the file's extension (compared
+// without regard to case): pes, dst, jef, vp3, exp, xxx, hus, tap (a tap also
+// writes an .edr colour file beside it), edr. Returns false on failure; the
+// target is then left as it was.
+bool write_file(const Pattern& pattern, const std::string& path);
+
+// Reads a file of one of the formats above into `out`. Returns false for an
+// unknown, unreadable or malformed file; never crashes or hangs.
+bool read_file(Pattern& out, const std::string& path);
+
+}  // namespace embroidery

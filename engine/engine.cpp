@@ -1,0 +1,1 @@
+// placeholder: the engine layer lives here

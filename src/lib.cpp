@@ -1,0 +1,5 @@
+#include "lib.h"
+
+namespace lib {
+int run(int, char**) { return 0; }
+}  // namespace lib

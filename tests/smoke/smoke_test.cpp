@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "lib.h"
+
+TEST(Smoke, LibraryLinks) { SUCCEED(); }
