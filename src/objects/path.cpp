@@ -1,0 +1,23 @@
+#include "objects/path.h"
+
+#include <cmath>
+
+namespace objects {
+
+float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float distance(Vec2 a, Vec2 b) { return length(a - b); }
+
+std::size_t Subpath::node_count() const {
+  if (segments.empty()) return 0;
+  return closed ? segments.size() : segments.size() + 1;
+}
+
+NodeMode Subpath::node_mode(std::size_t i) const {
+  return i < node_modes.size() ? node_modes[i] : NodeMode::Smooth;
+}
+
+NodeProps Subpath::anchor(std::size_t i) const {
+  return i < anchor_props.size() ? anchor_props[i] : NodeProps{};
+}
+
+}  // namespace objects
