@@ -1,22 +1,55 @@
-// Pattern operations and the file-level read/write entry points.
+// Pattern operations.
 #include "embroidery/pattern.h"
 
-#include "embroidery/formats.h"
+#include <cmath>
 
 namespace embroidery {
 
 void Pattern::add_thread(const Thread& t) { threads.push_back(t); }
 
 void Pattern::add_stitch_abs(double x, double y, int flags, bool auto_color) {
-  // TODO(formats): home node, auto colour.
+  if (stitches.empty()) stitches.push_back({JUMP, 0.0, 0.0, current_color});
   stitches.push_back({flags, x, y, current_color});
+  if (auto_color && (flags & STOP)) ++current_color;
 }
 
-void Pattern::correct_for_max_stitch_length(double, double) {}
-
-const Format* format_for_extension(std::string_view) { return nullptr; }
-
-bool write_file(const Pattern&, const std::string&) { return false; }
-bool read_file(Pattern&, const std::string&) { return false; }
+void Pattern::correct_for_max_stitch_length(double max_stitch, double max_jump) {
+  if (!(max_stitch > 0.0) || !(max_jump > 0.0)) return;
+  // A single move is never cut into more pieces than this, so a stray
+  // coordinate cannot exhaust memory.
+  constexpr double kMaxPieces = 1 << 20;
+  std::vector<Stitch> out;
+  out.reserve(stitches.size());
+  double px = 0.0, py = 0.0;  // the needle starts at the home position
+  for (const Stitch& s : stitches) {
+    const double dx = s.x - px, dy = s.y - py;
+    const double len = std::hypot(dx, dy);
+    const bool travel = (s.flags & (JUMP | TRIM | STOP | END)) != 0;
+    const double limit = travel ? max_jump : max_stitch;
+    if (!std::isfinite(len) || len <= limit) {
+      out.push_back(s);
+    } else {
+      const int n = static_cast<int>(std::fmin(std::ceil(len / limit), kMaxPieces));
+      for (int k = 1; k <= n; ++k) {
+        Stitch piece = s;
+        if (k < n) {
+          piece.x = px + dx * k / n;
+          piece.y = py + dy * k / n;
+        }
+        if (travel) {
+          // The cut comes once, before the moves; a stop or the end once, after them.
+          int f = JUMP;
+          if (k == 1) f = s.flags & ~(STOP | END);
+          if (k == n) f = s.flags & ~TRIM;  // n >= 2 here
+          piece.flags = f == 0 ? JUMP : f;
+        }
+        out.push_back(piece);
+      }
+    }
+    px = s.x;
+    py = s.y;
+  }
+  stitches = std::move(out);
+}
 
 }  // namespace embroidery
