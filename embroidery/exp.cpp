@@ -1,7 +1,81 @@
-// exp reader and writer (not yet written: both report failure).
-#include "embroidery/formats.h"
+// exp: headerless 2-byte stitch records (dx, dy as signed bytes, y up) and
+// 4-byte escaped control records starting with 0x80.
+#include "embroidery/bytes.h"
+#include "embroidery/records.h"
 
 namespace embroidery {
-bool write_exp(const Pattern&, Bytes&) { return false; }
-bool read_exp(ByteView, Pattern&) { return false; }
+
+namespace {
+constexpr int kMaxMove = 127;  // -128 would read as the escape byte
+constexpr std::uint8_t kEscape = 0x80;
+}  // namespace
+
+bool write_exp(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, kMaxMove);
+  if (!list) return false;
+  out.clear();
+  out.reserve(list->records.size() * 2);
+  for (const Record& r : list->records) {
+    switch (r.cmd) {
+      case Cmd::Stitch:
+        put_u8(out, static_cast<std::uint8_t>(r.dx));
+        put_u8(out, static_cast<std::uint8_t>(r.dy));
+        break;
+      case Cmd::Jump:
+        put_u8(out, kEscape);
+        put_u8(out, 0x04);
+        put_u8(out, static_cast<std::uint8_t>(r.dx));
+        put_u8(out, static_cast<std::uint8_t>(r.dy));
+        break;
+      case Cmd::Trim:
+        put_u8(out, kEscape);
+        put_u8(out, 0x80);
+        put_u8(out, 0x07);
+        put_u8(out, 0x00);
+        break;
+      case Cmd::ColorChange:
+        put_u8(out, kEscape);
+        put_u8(out, 0x01);
+        put_fill(out, 2, 0);
+        break;
+      case Cmd::End: break;  // the format has no end record
+    }
+  }
+  return true;
+}
+
+bool read_exp(ByteView in, Pattern& out) {
+  if (in.size() < 2) return false;
+  Pattern p;
+  PatternSink sink(p);
+  ByteReader r(in);
+  while (r.remaining() >= 2) {
+    const std::int8_t dx = r.i8();
+    const std::int8_t dy = r.i8();
+    if (static_cast<std::uint8_t>(dx) != kEscape) {
+      sink.stitch(dx, dy);
+      continue;
+    }
+    const std::uint8_t code = static_cast<std::uint8_t>(dy);
+    const std::int8_t ex = r.i8();
+    const std::int8_t ey = r.i8();
+    if (!r.ok()) return false;  // a control record cut short
+    switch (code) {
+      case 0x04: sink.jump(ex, ey); break;
+      case 0x02: sink.stitch(ex, ey); break;
+      case 0x80: sink.trim(); break;
+      case 0x01:
+        if (ex != 0 || ey != 0) sink.jump(ex, ey);
+        sink.color_change();
+        break;
+      default: return false;
+    }
+  }
+  // A single byte left over (an end-of-file mark some writers add) is ignored.
+  sink.end();
+  add_default_threads(p);
+  out = std::move(p);
+  return true;
+}
+
 }  // namespace embroidery
