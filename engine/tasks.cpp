@@ -1,0 +1,91 @@
+#include "engine/tasks.h"
+
+#include <exception>
+#include <thread>
+
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+namespace engine {
+
+struct ComputePool::Impl {
+  explicit Impl(std::size_t n) : threads(n), arena(int(n)) {}
+  std::size_t threads;
+  tbb::task_arena arena;
+};
+
+ComputePool::ComputePool(std::size_t threads) {
+  if (threads == 0) {
+    unsigned hw = std::thread::hardware_concurrency();
+    threads = hw == 0 ? 1 : hw;
+  }
+  impl_ = std::make_unique<Impl>(threads);
+}
+ComputePool::~ComputePool() = default;
+ComputePool::ComputePool(ComputePool&&) noexcept = default;
+ComputePool& ComputePool::operator=(ComputePool&&) noexcept = default;
+
+std::size_t ComputePool::thread_count() const { return impl_->threads; }
+
+void ComputePool::run_all(std::vector<detail::Fn<void()>>& jobs) {
+  std::vector<std::exception_ptr> failures(jobs.size());
+  auto guarded = [&](std::size_t i) {
+    try {
+      jobs[i]();
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  if (jobs.size() == 1 || impl_->threads == 1) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) guarded(i);
+  } else {
+    impl_->arena.execute([&] {
+      tbb::task_group group;
+      for (std::size_t i = 0; i < jobs.size(); ++i) group.run([&guarded, i] { guarded(i); });
+      group.wait();
+    });
+  }
+  for (auto& f : failures)
+    if (f) std::rethrow_exception(f);
+}
+
+void TaskPoolPlugin::build(App& app) {
+  if (!app.world().contains_resource<ComputePool>()) app.insert_resource(ComputePool());
+}
+
+struct BackgroundTask::Impl {
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
+
+BackgroundTask::BackgroundTask(std::string name, detail::Fn<void()> work) : impl_(std::make_unique<Impl>()) {
+  Impl* impl = impl_.get();
+  impl->thread = std::thread([impl, name = std::move(name), work = std::move(work)] {
+#if defined(__linux__)
+    // Thread names are limited to 15 characters.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+#endif
+    work();
+    impl->done.store(true);
+  });
+}
+BackgroundTask::BackgroundTask(BackgroundTask&&) noexcept = default;
+BackgroundTask& BackgroundTask::operator=(BackgroundTask&& other) noexcept {
+  if (this != &other) {
+    join();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+BackgroundTask::~BackgroundTask() { join(); }
+
+bool BackgroundTask::started() const { return impl_ != nullptr; }
+bool BackgroundTask::finished() const { return impl_ && impl_->done.load(); }
+void BackgroundTask::join() {
+  if (impl_ && impl_->thread.joinable()) impl_->thread.join();
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// Task pools.
+//
+// ComputePool (a resource inserted by TaskPoolPlugin): CPU-bound parallel
+// work on oneTBB with a known thread count. A scope spawns tasks, waits for
+// all of them before it returns, and hands back their results in spawn
+// order. When a task fails (throws), the failure of the earliest-spawned
+// failing task is re-raised on the joining thread once every task ended.
+//
+// BackgroundTask: one std::thread for blocking work (downloads, tracing),
+// joined when the handle is destroyed.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/detail/fn.h"
+
+namespace engine {
+
+class ComputePool;
+
+// Collects the tasks of one scope; see ComputePool::scope.
+template <class T>
+class Scope {
+ public:
+  void spawn(detail::Fn<T()> task) { tasks_.push_back(std::move(task)); }
+  std::size_t size() const { return tasks_.size(); }
+
+ private:
+  friend class ComputePool;
+  std::vector<detail::Fn<T()>> tasks_;
+};
+
+class ComputePool {
+ public:
+  // threads == 0: one per hardware thread.
+  explicit ComputePool(std::size_t threads = 0);
+  ~ComputePool();
+  ComputePool(ComputePool&&) noexcept;
+  ComputePool& operator=(ComputePool&&) noexcept;
+
+  std::size_t thread_count() const;
+
+  // Calls fill(scope) to spawn tasks, runs them in parallel and joins.
+  // Returns the results in spawn order.
+  template <class T, class F>
+  std::vector<T> scope(F&& fill) {
+    Scope<T> s;
+    fill(s);
+    std::vector<std::optional<T>> slots(s.tasks_.size());
+    std::vector<detail::Fn<void()>> jobs;
+    jobs.reserve(s.tasks_.size());
+    for (std::size_t i = 0; i < s.tasks_.size(); ++i)
+      jobs.emplace_back([&slots, &s, i] { slots[i].emplace(s.tasks_[i]()); });
+    run_all(jobs);
+    std::vector<T> out;
+    out.reserve(slots.size());
+    for (auto& v : slots) out.push_back(std::move(*v));
+    return out;
+  }
+
+  // Runs every job in parallel and joins; re-raises the earliest-spawned
+  // failure after all jobs ended.
+  void run_all(std::vector<detail::Fn<void()>>& jobs);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A thread for blocking work.
+class BackgroundTask {
+ public:
+  BackgroundTask() = default;
+  // Starts `work` on a new thread named `name` (for debuggers).
+  BackgroundTask(std::string name, detail::Fn<void()> work);
+  BackgroundTask(BackgroundTask&&) noexcept;
+  BackgroundTask& operator=(BackgroundTask&&) noexcept;
+  // Joins the thread.
+  ~BackgroundTask();
+
+  bool started() const;
+  // The work has returned.
+  bool finished() const;
+  void join();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Inserts a ComputePool (one thread per hardware thread) when absent.
+class TaskPoolPlugin final : public Plugin {
+ public:
+  void build(App& app) override;
+};
+
+}  // namespace engine
