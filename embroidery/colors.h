@@ -24,4 +24,8 @@ int color_distance(std::uint8_t r1, std::uint8_t g1, std::uint8_t b1, std::uint8
 int nearest_chart_index(std::span<const ChartColor> chart, std::uint8_t r, std::uint8_t g,
                         std::uint8_t b, int first = 0, std::span<const bool> excluded = {});
 
+// The thread charts, index 0 first (a placeholder in both, never chosen).
+std::span<const ChartColor> jef_chart();  // 79 entries
+std::span<const ChartColor> pec_chart();  // 65 entries
+
 }  // namespace embroidery

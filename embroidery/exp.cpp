@@ -45,7 +45,6 @@ bool write_exp(const Pattern& p, Bytes& out) {
 }
 
 bool read_exp(ByteView in, Pattern& out) {
-  if (in.size() < 2) return false;
   Pattern p;
   PatternSink sink(p);
   ByteReader r(in);

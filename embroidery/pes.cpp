@@ -1,7 +1,128 @@
-// pes reader and writer (not yet written: both report failure).
-#include "embroidery/formats.h"
+// pes (version 1): a short header with one embroidery object whose stitch
+// and jump segments describe the design for editing software, followed by
+// the pec block that machines sew from.
+#include <algorithm>
+#include <cstring>
+
+#include "embroidery/bytes.h"
+#include "embroidery/pec.h"
 
 namespace embroidery {
-bool write_pes(const Pattern&, Bytes&) { return false; }
-bool read_pes(ByteView, Pattern&) { return false; }
+
+namespace {
+
+constexpr std::uint32_t kMaxPoints = 0xFFFF;
+
+struct Segment {
+  std::uint16_t type = 0;  // 0 stitches, 1 jump
+  std::uint16_t color = 0;
+  std::vector<std::pair<int, int>> points;  // units, y up
+};
+
+// Stitch runs and jumps as segments; colour changes and trims make none.
+std::vector<Segment> segments_of(const RecordList& list, const std::vector<std::uint8_t>& indices) {
+  std::vector<Segment> segs;
+  std::size_t block = 0;
+  int x = 0, y = 0;  // needle position before the record
+  for (const Record& r : list.records) {
+    const std::uint16_t color = indices[std::min(block, indices.size() - 1)];
+    if (r.cmd == Cmd::Stitch || r.cmd == Cmd::Jump) {
+      const std::uint16_t type = r.cmd == Cmd::Stitch ? 0 : 1;
+      const bool extend = !segs.empty() && segs.back().type == type && segs.back().color == color &&
+                          segs.back().points.back() == std::make_pair(x, y) &&
+                          (type == 1 || segs.back().points.size() < kMaxPoints);
+      if (!extend) segs.push_back({type, color, {{x, y}}});
+      if (type == 1 && segs.back().points.size() == 2)
+        segs.back().points.back() = {r.x, r.y};  // a jump segment keeps its two ends
+      else
+        segs.back().points.emplace_back(r.x, r.y);
+    } else if (r.cmd == Cmd::ColorChange) {
+      ++block;
+    }
+    x = r.x;
+    y = r.y;
+  }
+  return segs;
+}
+
+void put_class_name(Bytes& out, const char* name) {
+  put_u16le(out, static_cast<std::uint32_t>(std::strlen(name)));
+  put_text(out, name);
+}
+
+}  // namespace
+
+bool write_pes(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, kPecMaxStitch, kPecMaxJump);
+  if (!list) return false;
+  const std::vector<std::uint8_t> indices = pec_block_indices(p, *list);
+  const std::vector<Segment> segs = segments_of(*list, indices);
+  const int w = list->width(), h = list->height();
+
+  out.clear();
+  put_text(out, "#PES0001");
+  const std::size_t pec_offset_at = out.size();
+  put_u32le(out, 0);  // back-filled
+  put_u16le(out, 1);  // scale to fit
+  put_u16le(out, 1);  // 130 x 180 mm hoop
+  if (segs.empty() || segs.size() > 0xFFFF) {
+    // Nothing to describe (or more than the object can count): no object.
+    put_u16le(out, 0);
+    put_fill(out, 4, 0);
+  } else {
+    put_u16le(out, 1);
+    put_u8(out, 0xFF);
+    put_u8(out, 0xFF);
+    put_fill(out, 2, 0);
+    put_class_name(out, "CEmbOne");
+    put_fill(out, 16, 0);  // bounding rectangles
+    for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 1000.0f - static_cast<float>(w) / 2.0f,
+                    1000.0f + static_cast<float>(h) / 2.0f})
+      put_f32le(out, v);
+    put_u16le(out, 1);
+    put_i16le(out, 0);
+    put_i16le(out, 0);
+    put_u16le(out, static_cast<std::uint32_t>(w));
+    put_u16le(out, static_cast<std::uint32_t>(h));
+    put_fill(out, 8, 0);
+    put_u16le(out, static_cast<std::uint32_t>(segs.size()));
+    put_u8(out, 0xFF);
+    put_u8(out, 0xFF);
+    put_fill(out, 2, 0);
+    put_class_name(out, "CSewSeg");
+
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> color_log;  // segment, colour
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      const Segment& s = segs[i];
+      if (color_log.empty() || color_log.back().second != s.color)
+        color_log.emplace_back(static_cast<std::uint16_t>(i), s.color);
+      if (i > 0) put_u16le(out, 0x8003);
+      put_u16le(out, s.type);
+      put_u16le(out, s.color);
+      put_u16le(out, static_cast<std::uint32_t>(s.points.size()));
+      for (const auto& [px, py] : s.points) {
+        put_i16le(out, px - list->min_x);
+        put_i16le(out, list->min_y - py);  // y down, from the top edge
+      }
+    }
+    put_u16le(out, static_cast<std::uint32_t>(color_log.size()));
+    for (const auto& [seg, color] : color_log) {
+      put_u16le(out, seg);
+      put_u16le(out, color);
+    }
+    put_fill(out, 4, 0);  // no further objects
+  }
+  patch_u32le(out, pec_offset_at, static_cast<std::uint32_t>(out.size()));
+  return append_pec_block(*list, indices, out);
+}
+
+bool read_pes(ByteView in, Pattern& out) {
+  ByteReader r(in);
+  const std::string_view magic = r.text(4);
+  r.skip(4);  // version
+  const std::uint32_t pec = r.u32le();
+  if (!r.ok() || magic != "#PES" || pec < 12 || pec >= in.size()) return false;
+  return read_pec_block(in.subspan(pec), out);
+}
+
 }  // namespace embroidery

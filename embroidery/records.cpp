@@ -13,7 +13,8 @@ constexpr double kMaxAbsMm = 1.0e6;  // 1 km: far beyond any hoop
 
 class RecordWriter {
  public:
-  RecordWriter(RecordList& out, int limit) : out_(out), limit_(std::max(1, limit)) {}
+  RecordWriter(RecordList& out, int limit, int jump_limit)
+      : out_(out), limit_(std::max(1, limit)), jump_limit_(jump_limit > 0 ? jump_limit : limit_) {}
 
   void control(Cmd cmd) { add(cmd, 0, 0); }
 
@@ -26,8 +27,8 @@ class RecordWriter {
       if (always) add(cmd, 0, 0);
       return;
     }
-    const long long steps = std::max((std::llabs(dx) + limit_ - 1) / limit_,
-                                     (std::llabs(dy) + limit_ - 1) / limit_);
+    const long long limit = cmd == Cmd::Jump ? jump_limit_ : limit_;
+    const long long steps = std::max((std::llabs(dx) + limit - 1) / limit, (std::llabs(dy) + limit - 1) / limit);
     const int sx = x_, sy = y_;
     for (long long k = 1; k <= steps; ++k) {
       const int px = sx + static_cast<int>(std::llround(static_cast<double>(dx) * k / steps));
@@ -48,6 +49,7 @@ class RecordWriter {
 
   RecordList& out_;
   int limit_;
+  int jump_limit_;
   int x_ = 0, y_ = 0;
 };
 
@@ -55,10 +57,10 @@ class RecordWriter {
 
 int to_units(double mm) { return static_cast<int>(std::llround(mm * 10.0)); }
 
-std::optional<RecordList> to_records(const Pattern& p, int limit) {
+std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit) {
   RecordList r;
   r.block_threads.push_back(0);
-  RecordWriter w(r, limit);
+  RecordWriter w(r, limit, jump_limit);
   bool pending_block = true;  // the current block's thread is not known yet
   int thread = 0;
   bool ended = false;

@@ -41,11 +41,12 @@ int to_units(double mm);
 
 // Converts a pattern to records whose moves stay within `limit` units on each
 // axis (moves beyond it are split into equal steps along the same line; a
-// stitch's pieces stay stitches, a jump's pieces jumps). A leading jump that
+// stitch's pieces stay stitches, a jump's pieces jumps). A positive
+// `jump_limit` sets a different limit for jumps. A leading jump that
 // does not move (the home node) is dropped; stitches after END are ignored.
 // A STOP, or a change of thread index between stitches, gives a ColorChange.
 // Returns nothing when a coordinate is not finite or lies beyond 1 km.
-std::optional<RecordList> to_records(const Pattern& p, int limit);
+std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit = 0);
 
 // The thread of colour block b: the pattern's thread when the index is valid,
 // else a default thread (see default_thread).
