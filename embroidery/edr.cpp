@@ -1,7 +1,51 @@
-// edr reader and writer (not yet written: both report failure).
-#include "embroidery/formats.h"
+// edr: the colour file of a tap. One entry of R, G, B, 0 per colour block in
+// sewing order; a stop repeats the colour, so there is one entry per colour
+// change plus one. No header.
+#include <utility>
+
+#include "embroidery/bytes.h"
+#include "embroidery/records.h"
 
 namespace embroidery {
-bool write_edr(const Pattern&, Bytes&) { return false; }
-bool read_edr(ByteView, Pattern&) { return false; }
+
+namespace {
+
+// More entries than any design has colour blocks: a larger file is not a
+// colour file.
+constexpr std::size_t kMaxEntries = 65536;
+
+}  // namespace
+
+bool write_edr(const Pattern& p, Bytes& out) {
+  // Only the colour blocks matter here, so moves need not be split finely.
+  const auto list = to_records(p, 1 << 30);
+  if (!list) return false;
+  Bytes data;
+  for (std::size_t b = 0; b < list->block_threads.size(); ++b) {
+    const Thread t = block_thread(p, *list, b);
+    put_u8(data, t.r);
+    put_u8(data, t.g);
+    put_u8(data, t.b);
+    put_u8(data, 0);
+  }
+  out = std::move(data);
+  return true;
+}
+
+bool read_edr(ByteView in, Pattern& out) {
+  const std::size_t n = in.size() / 4;
+  if (n == 0 || n > kMaxEntries) return false;
+  Pattern p;
+  p.threads.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Thread t;
+    t.r = in[4 * i];
+    t.g = in[4 * i + 1];
+    t.b = in[4 * i + 2];
+    p.threads.push_back(t);
+  }
+  out = std::move(p);
+  return true;
+}
+
 }  // namespace embroidery

@@ -1,0 +1,222 @@
+// Stream coding of hus files.
+//
+// A stream is a sequence of blocks. Each block starts with a 16-bit token
+// count and three code tables sent as code lengths: a small table that codes
+// the lengths of the literal/length table, the literal/length table itself
+// (symbols 0-255 are bytes, 256-509 back-references of 3-256 bytes) and the
+// distance table (symbol d means a distance of 2^(d-1) plus d-1 more bits).
+// Bits are taken most significant first.
+#include "embroidery/hus_codec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "embroidery/bytes.h"
+
+namespace embroidery {
+
+namespace {
+
+// The longest code a table may use: decoding looks at 16 bits at a time.
+constexpr int kMaxCodeBits = 16;
+
+class BitReader {
+ public:
+  explicit BitReader(ByteView data) : data_(data), total_(data.size() * 8) {}
+
+  // The next n bits (n at most 24) without consuming them; zero past the end.
+  std::uint32_t peek(int n) const {
+    if (n <= 0) return 0;
+    std::size_t byte = pos_ >> 3;
+    int shift = static_cast<int>(pos_ & 7);
+    std::uint32_t w = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      w = (w << 8) | (byte + i < data_.size() ? data_[byte + i] : 0u);
+    }
+    return (w << shift) >> (32 - n);
+  }
+  void consume(int n) {
+    pos_ += static_cast<std::size_t>(n);
+    if (pos_ > total_) overrun_ = true;
+  }
+  // Reads n bits (n at most 31).
+  std::uint32_t read(int n) {
+    std::uint32_t v = 0;
+    while (n > 0) {
+      int k = std::min(n, 16);
+      v = (v << k) | peek(k);
+      consume(k);
+      n -= k;
+    }
+    return v;
+  }
+  bool exhausted() const { return pos_ >= total_; }
+  bool overrun() const { return overrun_; }
+
+ private:
+  ByteView data_;
+  std::size_t total_;
+  std::size_t pos_ = 0;
+  bool overrun_ = false;
+};
+
+// A canonical prefix code, or a table that always yields one value.
+class Code {
+ public:
+  void set_single(int value) {
+    single_ = value;
+    lengths_.clear();
+    table_.clear();
+  }
+
+  // Builds the lookup table from code lengths (0 = symbol unused). Fails when
+  // a length exceeds 16 bits or the lengths ask for more codes than exist.
+  // An incomplete code is accepted; decoding an unassigned code fails.
+  bool build(const std::vector<std::uint8_t>& lengths) {
+    single_ = -1;
+    lengths_ = lengths;
+    width_ = 0;
+    for (std::uint8_t l : lengths) width_ = std::max<int>(width_, l);
+    if (width_ > kMaxCodeBits) return false;
+    table_.assign(std::size_t{1} << width_, -1);
+    std::size_t next = 0;
+    for (int len = 1; len <= width_; ++len) {
+      std::size_t span = std::size_t{1} << (width_ - len);
+      for (std::size_t s = 0; s < lengths.size(); ++s) {
+        if (lengths[s] != len) continue;
+        if (next + span > table_.size()) return false;
+        std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>(next), span, static_cast<std::int16_t>(s));
+        next += span;
+      }
+    }
+    return true;
+  }
+
+  // The next symbol, or -1 when the bits match no code.
+  int decode(BitReader& bits) const {
+    if (single_ >= 0) return single_;
+    if (width_ == 0) return -1;
+    int s = table_[bits.peek(width_)];
+    if (s < 0) return -1;
+    bits.consume(lengths_[static_cast<std::size_t>(s)]);
+    return s;
+  }
+
+ private:
+  int single_ = -1;
+  int width_ = 0;
+  std::vector<std::uint8_t> lengths_;
+  std::vector<std::int16_t> table_;
+};
+
+// A code length sent as 3 bits; 7 is followed by up to 13 one-bits, each
+// adding one, ended by a zero bit unless all 13 are ones.
+int read_length(BitReader& bits) {
+  int m = static_cast<int>(bits.read(3));
+  if (m == 7) {
+    for (int k = 0; k < 13; ++k) {
+      if (bits.read(1) == 0) break;
+      ++m;
+    }
+  }
+  return m;
+}
+
+// Reads a table sent as a count and code lengths (the code-length table and
+// the distance table). `skip_at` is the index after which a 2-bit count of
+// zero lengths follows (-1: none).
+bool read_length_table(BitReader& bits, int count_bits, int skip_at, Code& code) {
+  int count = static_cast<int>(bits.read(count_bits));
+  if (count == 0) {
+    code.set_single(static_cast<int>(bits.read(count_bits)));
+    return !bits.overrun();
+  }
+  std::vector<std::uint8_t> lengths(static_cast<std::size_t>(count), 0);
+  int i = 0;
+  while (i < count && !bits.overrun()) {
+    lengths[static_cast<std::size_t>(i++)] = static_cast<std::uint8_t>(read_length(bits));
+    if (i == skip_at) i = std::min(count, i + static_cast<int>(bits.read(2)));
+  }
+  return !bits.overrun() && code.build(lengths);
+}
+
+// Reads the literal/length table, whose lengths are coded with `lengths_code`.
+bool read_symbol_table(BitReader& bits, const Code& lengths_code, Code& code) {
+  int count = static_cast<int>(bits.read(9));
+  if (count == 0) {
+    code.set_single(static_cast<int>(bits.read(9)));
+    return !bits.overrun();
+  }
+  std::vector<std::uint8_t> lengths(static_cast<std::size_t>(count), 0);
+  int i = 0;
+  while (i < count) {
+    int t = lengths_code.decode(bits);
+    if (t < 0 || bits.overrun()) return false;
+    if (t <= 2) {
+      int zeros = t == 0 ? 1 : t == 1 ? 3 + static_cast<int>(bits.read(4)) : 20 + static_cast<int>(bits.read(9));
+      i = std::min(count, i + zeros);  // lengths are already zero
+    } else {
+      lengths[static_cast<std::size_t>(i++)] = static_cast<std::uint8_t>(t - 2);
+    }
+  }
+  return !bits.overrun() && code.build(lengths);
+}
+
+}  // namespace
+
+void hus_compress(ByteView data, Bytes& out) {
+  constexpr std::size_t kChunk = 65535;
+  for (std::size_t at = 0; at < data.size(); at += kChunk) {
+    std::size_t n = std::min(kChunk, data.size() - at);
+    put_u16be(out, static_cast<std::uint32_t>(n));
+    // Length table: single value 10. Symbol table: 256 entries, each decoded
+    // through the length table as 10, i.e. length 8, so every byte codes as
+    // itself. Distance table: one unused entry of length 11.
+    for (std::uint8_t b : {0x02, 0xA0, 0x01, 0xFE}) put_u8(out, b);
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+}
+
+bool hus_expand(ByteView in, std::size_t count, Bytes& out) {
+  out.clear();
+  out.reserve(count);
+  BitReader bits(in);
+  Code lengths_code, symbols, distances;
+  std::uint32_t tokens_left = 0;
+  while (out.size() < count) {
+    if (tokens_left == 0) {
+      if (bits.exhausted()) return false;
+      tokens_left = bits.read(16);
+      // A count of 0 stands for 65,536 tokens (the counter wraps).
+      if (tokens_left == 0) tokens_left = 65536;
+      if (!read_length_table(bits, 5, 3, lengths_code)) return false;
+      if (!read_symbol_table(bits, lengths_code, symbols)) return false;
+      if (!read_length_table(bits, 5, -1, distances)) return false;
+    }
+    --tokens_left;
+    int s = symbols.decode(bits);
+    if (s < 0 || bits.overrun()) return false;
+    if (s < 256) {
+      out.push_back(static_cast<std::uint8_t>(s));
+      continue;
+    }
+    if (s >= 510) break;  // end-of-stream symbol
+    std::size_t length = static_cast<std::size_t>(s - 253);
+    int d = distances.decode(bits);
+    if (d < 0 || d > 31) return false;
+    std::size_t offset = d == 0 ? 0 : (std::size_t{1} << (d - 1)) + bits.read(d - 1);
+    if (bits.overrun() || offset >= out.size()) return false;
+    std::size_t from = out.size() - offset - 1;
+    length = std::min(length, count - out.size());
+    // Byte by byte: source and destination may overlap.
+    for (std::size_t k = 0; k < length; ++k) {
+      std::uint8_t b = out[from + k];
+      out.push_back(b);
+    }
+  }
+  return out.size() == count;
+}
+
+}  // namespace embroidery
