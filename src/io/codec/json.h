@@ -1,0 +1,221 @@
+#pragma once
+// A streaming JSON reader that tracks its place in the text and stops at the
+// first error, and a compact JSON writer. Saved records are read straight
+// from the characters into their fields; no document tree is built.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace io {
+
+// The first failure of a read: its message and the place where the reader
+// stopped (line from 1, column counted in bytes of that line).
+struct ReadError {
+  std::string message;
+  std::size_t line = 1;
+  std::size_t column = 0;
+  // "{message} at line {line} column {column}"
+  std::string text() const;
+};
+
+// Why a document could not be written.
+struct WriteError {
+  std::string message;
+};
+
+// A value or an error.
+template <class T, class E>
+class Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() { return std::get<0>(v_); }
+  const T& value() const { return std::get<0>(v_); }
+  const E& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, E> v_;
+};
+
+template <class T>
+using ReadResult = Result<T, ReadError>;
+
+// Most arrays and objects that may be open at once, plus one: opening the
+// 128th fails with "recursion limit exceeded".
+inline constexpr int kJsonDepthLimit = 128;
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : s_(text) {}
+
+  // Records the first error at the current place and returns false.
+  bool fail(std::string message);
+  bool failed() const { return err_.has_value(); }
+  const ReadError& error() const { return *err_; }
+  std::size_t offset() const { return pos_; }
+
+  // Skips whitespace; the next byte, or -1 at the end of the text.
+  int peek();
+  // Fails with "EOF while parsing a value" at the end of the text.
+  bool expect_value(int& c);
+  // After the top-level value: only whitespace may follow.
+  bool finish();
+
+  // Scalars. Each skips whitespace first and consumes exactly one value.
+  bool read_null();                       // the literal null
+  bool read_bool(bool& v, std::string_view expected);
+  bool read_string(std::string& v, std::string_view expected);
+  // A string as a view that stays valid until the next string is read.
+  bool read_string_view(std::string_view& v, std::string_view expected);
+  bool read_f32(float& v, std::string_view expected);
+  bool read_unsigned(std::uint64_t& v, std::uint64_t max, std::string_view expected);
+  bool read_signed(std::int64_t& v, std::int64_t min, std::int64_t max,
+                   std::string_view expected);
+  bool skip_value();
+  // Fails with "invalid type: {found}, expected {expected}" for the value here.
+  bool invalid_type(std::string_view expected);
+  bool invalid_value(std::string_view found, std::string_view expected);
+  // Consumes the byte here and fails with "expected value".
+  bool unexpected_value();
+
+  // Containers. begin_* consume the opening bracket (counting the depth).
+  bool begin_array();
+  bool begin_object();
+  // Before each element: has is false once the closing bracket is consumed.
+  bool next_element(bool& has, bool first);
+  // After the last wanted element: the closing bracket must follow.
+  bool end_array();
+  // Before each key: has is false once the closing brace is consumed. The key
+  // stays valid until the next string is read.
+  bool next_key(std::string_view& key, bool& has, bool first);
+  bool colon();
+  // Closes the one-key object of an enumeration value.
+  bool end_variant_object();
+
+ private:
+  struct Number;
+  bool enter();
+  void leave() { --depth_; }
+  bool parse_string(std::string_view& out);
+  bool parse_number(Number& n);
+  bool parse_literal(std::string_view word);
+  bool describe_value(std::string& found);
+  bool skip_value_at(int c);
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  std::string scratch_;
+  std::optional<ReadError> err_;
+};
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  // Writes the separating comma when needed, the key and the colon.
+  void key(std::string_view k);
+  void null();
+  void boolean(bool v);
+  void f32(float v);
+  void u64(std::uint64_t v);
+  void i64(std::int64_t v);
+  void string(std::string_view v);
+  // Deepest nesting written so far.
+  int max_depth() const { return max_depth_; }
+  std::string& buffer() { return out_; }
+
+ private:
+  void separate();
+  std::string& out_;
+  bool comma_ = false;
+  int depth_ = 0;
+  int max_depth_ = 0;
+};
+
+// Appends a 32-bit float as the shortest decimal that reads back as the same
+// value, keeping one decimal on whole values; a non-finite value as 0.0.
+void append_f32(std::string& out, float v);
+// Appends a JSON string with its quotation marks; bytes that are not UTF-8
+// are replaced by U+FFFD.
+void append_json_string(std::string& out, std::string_view v);
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`"
+// A string as error messages show it: in double quotes, escaped.
+std::string quoted_for_message(std::string_view v);
+std::string expected_one_of(const std::string_view* names, std::size_t count);
+
+// Values of the basic kinds. Integer readers check their width.
+bool read_json(JsonReader& r, bool& v);
+bool read_json(JsonReader& r, float& v);
+bool read_json(JsonReader& r, std::uint8_t& v);
+bool read_json(JsonReader& r, std::uint16_t& v);
+bool read_json(JsonReader& r, std::uint32_t& v);
+bool read_json(JsonReader& r, std::uint64_t& v);
+bool read_json(JsonReader& r, std::int32_t& v);
+bool read_json(JsonReader& r, std::string& v);
+void write_json(JsonWriter& w, bool v);
+void write_json(JsonWriter& w, float v);
+void write_json(JsonWriter& w, std::uint8_t v);
+void write_json(JsonWriter& w, std::uint16_t v);
+void write_json(JsonWriter& w, std::uint32_t v);
+void write_json(JsonWriter& w, std::uint64_t v);
+void write_json(JsonWriter& w, std::int32_t v);
+void write_json(JsonWriter& w, const std::string& v);
+
+// null or a value.
+template <class T>
+bool read_json(JsonReader& r, std::optional<T>& v) {
+  if (r.peek() == 'n') {
+    v.reset();
+    return r.read_null();
+  }
+  v.emplace();
+  return read_json(r, *v);
+}
+
+template <class T>
+void write_json(JsonWriter& w, const std::optional<T>& v) {
+  if (v)
+    write_json(w, *v);
+  else
+    w.null();
+}
+
+// A JSON array; null is refused ("a sequence").
+template <class T>
+bool read_json(JsonReader& r, std::vector<T>& v) {
+  int c;
+  if (!r.expect_value(c)) return false;
+  if (c != '[') return r.invalid_type("a sequence");
+  if (!r.begin_array()) return false;
+  v.clear();
+  for (bool first = true;; first = false) {
+    bool has;
+    if (!r.next_element(has, first)) return false;
+    if (!has) return true;
+    T item{};
+    if (!read_json(r, item)) return false;
+    v.push_back(std::move(item));
+  }
+}
+
+template <class T>
+void write_json(JsonWriter& w, const std::vector<T>& v) {
+  w.begin_array();
+  for (const auto& item : v) write_json(w, item);
+  w.end_array();
+}
+
+}  // namespace io
