@@ -1,0 +1,442 @@
+#include "engine/gui.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/gui_pass.h"
+#include "engine/gui_plugin.h"
+#include "engine/time.h"
+#include "engine/window.h"
+
+namespace engine {
+
+FontDefinitions FontDefinitions::defaults() {
+  FontDefinitions d;
+  d.families = {{std::string(kProportional), {std::string(kBuiltinFont)}},
+                {std::string(kMonospace), {std::string(kBuiltinFont)}}};
+  d.sizes = {{std::string(kProportional), {13.0f}}, {std::string(kMonospace), {13.0f}}};
+  return d;
+}
+
+const std::vector<std::string>* FontDefinitions::family(std::string_view name) const {
+  for (const auto& [n, list] : families)
+    if (n == name) return &list;
+  return nullptr;
+}
+
+std::vector<std::string>* FontDefinitions::family_mut(std::string_view name) {
+  for (auto& [n, list] : families)
+    if (n == name) return &list;
+  return nullptr;
+}
+
+bool operator==(const FontDefinitions& a, const FontDefinitions& b) {
+  if (a.families != b.families || a.sizes != b.sizes || a.data.size() != b.data.size()) return false;
+  for (std::size_t i = 0; i < a.data.size(); ++i) {
+    if (a.data[i].first != b.data[i].first) return false;
+    const auto& x = a.data[i].second;
+    const auto& y = b.data[i].second;
+    if (x.size() != y.size() || (x.data() != y.data() && !std::equal(x.begin(), x.end(), y.begin()))) return false;
+  }
+  return true;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Host {
+  ImGuiContext* context = nullptr;
+  gui_pass::Backend backend = gui_pass::Backend::Headless;
+  bool pass_open = false;
+  FontDefinitions current = FontDefinitions::defaults();
+  FontDefinitions wanted = FontDefinitions::defaults();
+  bool fonts_dirty = true;  // the atlas is built at the first install
+  float baked_scale = 0.0f;
+  std::map<std::string, std::vector<std::pair<float, ImFont*>>, std::less<>> baked;
+  bool repaint_now = false;
+  std::optional<Clock::time_point> deadline;
+  std::size_t window_hash = 0;
+  // Headless input for the next pass.
+  std::optional<ImVec2> mouse;
+  bool buttons[5] = {};
+  ImVec2 wheel{0, 0};
+  std::string text;
+  bool ctrl = false, shift = false, alt = false, super = false;
+  std::vector<std::pair<int, bool>> keys;
+  std::uint64_t generation = 0;
+};
+
+std::uint64_t g_generation = 0;
+
+Host& host() {
+  static Host h;
+  return h;
+}
+
+// Glyph ranges of the UI texts: Latin-1 and Latin Extended-A, Greek,
+// punctuation, super- and subscripts, arrows, mathematical operators and
+// miscellaneous technical symbols.
+const ImWchar kRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F,
+                           0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0};
+
+void add_font(ImFontAtlas* atlas, const FontDefinitions& defs, const std::string& name, float px, bool merge) {
+  ImFontConfig cfg;
+  cfg.MergeMode = merge;
+  cfg.SizePixels = px;
+  if (name == kBuiltinFont) {
+    atlas->AddFontDefault(&cfg);
+    return;
+  }
+  for (const auto& [n, bytes] : defs.data) {
+    if (n != name) continue;
+    cfg.FontDataOwnedByAtlas = false;  // compiled-in data lives for the run
+    std::snprintf(cfg.Name, sizeof cfg.Name, "%s, %.1fpx", name.c_str(), px);
+    atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), px, &cfg,
+                                kRanges);
+    return;
+  }
+}
+
+bool rebuild_atlas(float scale) {
+  Host& h = host();
+  ImGuiIO& io = ImGui::GetIO();
+  if (h.backend == gui_pass::Backend::SdlOpenGl) ImGui_ImplOpenGL3_DestroyFontsTexture();
+  io.Fonts->Clear();
+  h.baked.clear();
+  const FontDefinitions& d = h.wanted;
+  for (const auto& [family, list] : d.families) {
+    if (list.empty()) continue;
+    std::vector<float> sizes{13.0f};
+    for (const auto& [f, s] : d.sizes)
+      if (f == family && !s.empty()) sizes = s;
+    for (float pt : sizes) {
+      const float px = std::max(1.0f, std::round(pt * scale * 100.0f) / 100.0f);
+      const int first = io.Fonts->Fonts.Size;
+      for (std::size_t i = 0; i < list.size(); ++i) add_font(io.Fonts, d, list[i], px, i > 0);
+      if (io.Fonts->Fonts.Size > first) h.baked[family].push_back({pt, io.Fonts->Fonts[first]});
+    }
+  }
+  if (io.Fonts->Fonts.Size == 0) io.Fonts->AddFontDefault();
+  io.Fonts->Build();
+  io.FontGlobalScale = 1.0f / scale;
+  // The default font: the proportional family at its first size.
+  if (auto it = h.baked.find(kProportional); it != h.baked.end() && !it->second.empty())
+    io.FontDefault = it->second.front().second;
+  if (h.backend == gui_pass::Backend::SdlOpenGl) {
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  } else {
+    unsigned char* px = nullptr;
+    int w = 0, hgt = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &hgt);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+  }
+  h.current = h.wanted;
+  h.fonts_dirty = false;
+  h.baked_scale = scale;
+  return true;
+}
+
+std::size_t windows_hash() {
+  ImGuiContext& g = *GImGui;
+  std::size_t hash = 1469598103934665603ull;
+  auto mix = [&](std::size_t v) { hash = (hash ^ v) * 1099511628211ull; };
+  for (ImGuiWindow* w : g.Windows) {
+    if (!w->WasActive || w->Hidden) continue;
+    mix(w->ID);
+    mix(static_cast<std::size_t>(std::lround(w->Pos.x * 8)));
+    mix(static_cast<std::size_t>(std::lround(w->Pos.y * 8)));
+    mix(static_cast<std::size_t>(std::lround(w->Size.x * 8)));
+    mix(static_cast<std::size_t>(std::lround(w->Size.y * 8)));
+  }
+  return hash;
+}
+
+}  // namespace
+
+namespace gui_host {
+
+bool pass_open() { return host().context && host().pass_open; }
+
+std::uint64_t context_generation() { return host().generation; }
+
+void set_fonts(const FontDefinitions& defs) {
+  Host& h = host();
+  if (defs == h.wanted) return;
+  h.wanted = defs;
+  h.fonts_dirty = !(defs == h.current);
+}
+
+const FontDefinitions& fonts() { return host().current; }
+
+std::vector<std::string> families() {
+  std::vector<std::string> out;
+  for (const auto& [name, list] : host().current.families) out.push_back(name);
+  return out;
+}
+
+bool has_family(std::string_view family) { return host().current.family(family) != nullptr; }
+
+ImFont* font(std::string_view family, float size) {
+  Host& h = host();
+  auto it = h.baked.find(family);
+  if (it == h.baked.end() || it->second.empty()) return nullptr;
+  ImFont* best = nullptr;
+  float best_d = 0;
+  bool exact = false;
+  for (const auto& [pt, f] : it->second) {
+    const float d = std::fabs(pt - size);
+    if (!best || d < best_d) best = f, best_d = d;
+    if (d < 0.005f) exact = true;
+  }
+  if (!exact) {
+    // Queue the size for the next install.
+    for (auto& [f, sizes] : h.wanted.sizes) {
+      if (f != family) continue;
+      if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
+        sizes.push_back(size);
+        h.fonts_dirty = true;
+      }
+      return best;
+    }
+    h.wanted.sizes.push_back({std::string(family), {size}});
+    h.fonts_dirty = true;
+  }
+  return best;
+}
+
+void request_repaint() { host().repaint_now = true; }
+
+void request_repaint_after(double seconds) {
+  if (!(seconds > 0)) return request_repaint();
+  const auto when = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  auto& d = host().deadline;
+  if (!d || when < *d) d = when;
+}
+
+bool wants_pointer() {
+  if (!host().context) return false;
+  return ImGui::GetIO().WantCaptureMouse;
+}
+
+bool wants_keyboard() {
+  if (!host().context) return false;
+  const ImGuiID id = ImGui::GetActiveID();
+  return id != 0 && ImGui::GetInputTextState(id) != nullptr;
+}
+
+}  // namespace gui_host
+
+namespace gui_pass {
+
+void create(Backend backend) {
+  Host& h = host();
+  if (h.context) return;
+  IMGUI_CHECKVERSION();
+  h = Host{};
+  h.backend = backend;
+  h.generation = ++g_generation;
+  h.context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigDragClickToInputText = true;
+  io.ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
+  if (backend == Backend::Headless) {
+    io.BackendPlatformName = "headless";
+    io.DisplaySize = ImVec2(1280, 720);
+    for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
+  }
+}
+
+void destroy() {
+  Host& h = host();
+  if (!h.context) return;
+  if (h.backend == Backend::SdlOpenGl && ImGui::GetIO().BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
+  if (h.backend == Backend::SdlOpenGl && ImGui::GetIO().BackendPlatformUserData) ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(h.context);
+  h = Host{};
+}
+
+bool exists() { return host().context != nullptr; }
+
+bool init_backends(void* sdl_window, void* gl_context) {
+  Host& h = host();
+  if (!h.context || h.backend != Backend::SdlOpenGl) return false;
+  if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdl_window), gl_context)) return false;
+  return ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+void process_event(const void* sdl_event) {
+  if (!host().context || host().backend != Backend::SdlOpenGl) return;
+  ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdl_event));
+}
+
+bool install_pending_fonts(float scale) {
+  Host& h = host();
+  if (!h.context || h.pass_open) return false;
+  if (!h.fonts_dirty && std::fabs(scale - h.baked_scale) < 1e-4f) return false;
+  return rebuild_atlas(scale);
+}
+
+void begin(const PassInput& in) {
+  Host& h = host();
+  if (!h.context || h.pass_open) return;
+  ImGuiIO& io = ImGui::GetIO();
+  if (h.backend == Backend::SdlOpenGl) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    // The backend works in window coordinates; the GUI works in points of
+    // the effective scale factor.
+    const ImVec2 window_size = io.DisplaySize;
+    const float fb_x = io.DisplayFramebufferScale.x * window_size.x;
+    const float fb_y = io.DisplayFramebufferScale.y * window_size.y;
+    if (in.scale > 0 && window_size.x > 0 && window_size.y > 0) {
+      const float to_points_x = (fb_x / window_size.x) / in.scale;
+      const float to_points_y = (fb_y / window_size.y) / in.scale;
+      io.DisplaySize = ImVec2(fb_x / in.scale, fb_y / in.scale);
+      io.DisplayFramebufferScale = ImVec2(in.scale, in.scale);
+      if (ImGui::IsMousePosValid(&io.MousePos)) {
+        io.MousePos.x *= to_points_x;
+        io.MousePos.y *= to_points_y;
+      }
+    }
+  } else {
+    io.DisplaySize = ImVec2(in.logical_width, in.logical_height);
+    io.DisplayFramebufferScale = ImVec2(in.scale, in.scale);
+    io.DeltaTime = in.delta_seconds > 0 ? in.delta_seconds : 1.0f / 60.0f;
+    io.MousePos = h.mouse ? *h.mouse : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int b = 0; b < 5; ++b) io.MouseDown[b] = h.buttons[b];
+    io.MouseWheelH = h.wheel.x;
+    io.MouseWheel = h.wheel.y;
+    h.wheel = ImVec2(0, 0);
+    if (!h.text.empty()) io.AddInputCharactersUTF8(h.text.c_str());
+    h.text.clear();
+    for (auto [k, down] : h.keys)
+      if (k >= 0 && k < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[k] = down;
+    h.keys.clear();
+    io.KeyCtrl = h.ctrl;
+    io.KeyShift = h.shift;
+    io.KeyAlt = h.alt;
+    io.KeySuper = h.super;
+  }
+  if (!io.Fonts->IsBuilt()) rebuild_atlas(in.scale > 0 ? in.scale : 1.0f);
+  ImGui::NewFrame();
+  h.pass_open = true;
+}
+
+bool end() {
+  Host& h = host();
+  if (!h.context || !h.pass_open) return false;
+  bool again = h.repaint_now;
+  h.repaint_now = false;
+  if (ImGui::IsAnyItemActive()) again = true;
+  if (gui_host::wants_keyboard()) gui_host::request_repaint_after(0.5);  // caret blink
+  if (h.deadline && Clock::now() >= *h.deadline) {
+    h.deadline.reset();
+    again = true;
+  }
+  if (h.fonts_dirty) again = true;
+  ImGui::Render();
+  const std::size_t hash = windows_hash();
+  if (hash != h.window_hash) {
+    h.window_hash = hash;
+    again = true;  // auto-sized windows settle a frame late
+  }
+  h.pass_open = false;
+  return again;
+}
+
+void render() {
+  Host& h = host();
+  if (!h.context || h.backend != Backend::SdlOpenGl) return;
+  if (ImDrawData* d = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(d);
+}
+
+std::optional<std::chrono::steady_clock::time_point> repaint_deadline() { return host().deadline; }
+
+void feed_headless_mouse(std::optional<float> x, std::optional<float> y) {
+  if (x && y) {
+    host().mouse = ImVec2(*x, *y);
+  } else {
+    host().mouse.reset();
+  }
+}
+void feed_headless_button(int button, bool down) {
+  if (button >= 0 && button < 5) host().buttons[button] = down;
+}
+void feed_headless_wheel(float x, float y) {
+  host().wheel.x += x;
+  host().wheel.y += y;
+}
+void feed_headless_text(const char* utf8) { host().text += utf8; }
+void feed_headless_key(int key_index, bool down) { host().keys.push_back({key_index, down}); }
+void feed_headless_modifiers(bool ctrl, bool shift, bool alt, bool super) {
+  Host& h = host();
+  h.ctrl = ctrl, h.shift = shift, h.alt = alt, h.super = super;
+}
+
+}  // namespace gui_pass
+
+GuiEnabled& GuiEnabled::operator=(GuiEnabled&& o) noexcept {
+  if (this != &o) {
+    if (owner) gui_pass::destroy();
+    owner = o.owner;
+    o.owner = false;
+  }
+  return *this;
+}
+
+GuiEnabled::~GuiEnabled() {
+  if (owner) gui_pass::destroy();
+}
+
+namespace {
+
+float primary_scale(World& w) {
+  if (auto e = primary_window(w))
+    if (const Window* win = w.get<Window>(*e)) return win->scale_factor();
+  return 1.0f;
+}
+
+}  // namespace
+
+void end_gui_pass(Ctx& ctx) {
+  if (gui_pass::end()) ctx.write(RequestRedraw{});
+}
+
+void GuiPlugin::build(App& app) {
+  World& w = app.world();
+  const PlatformMode* mode = w.try_res<PlatformMode>();
+  const bool headless = !mode || mode->headless;
+  if (!w.contains_resource<GuiEnabled>()) {
+    w.insert_resource(GuiEnabled{});
+    // The windowed runner creates the context once the window exists.
+    if (headless) gui_pass::create(gui_pass::Backend::Headless);
+  }
+  app.add_hook(FrameStage::BeginFrame, "engine::gui_install_fonts",
+               [](App& a) { gui_pass::install_pending_fonts(primary_scale(a.world())); });
+  app.add_hook(FrameStage::BeforePreUpdate, "engine::gui_begin_pass", [](App& a) {
+    World& world = a.world();
+    gui_pass::PassInput in;
+    in.scale = primary_scale(world);
+    if (auto e = primary_window(world)) {
+      if (const Window* win = world.get<Window>(*e)) {
+        in.logical_width = win->logical_size.x;
+        in.logical_height = win->logical_size.y;
+      }
+    }
+    if (const Time* t = world.try_res<Time>()) in.delta_seconds = t->delta_secs();
+    gui_pass::begin(in);
+  });
+  app.add_systems(Schedule::PostUpdate, system("engine::end_gui_pass", &end_gui_pass).after("canvas::handle_zoom"));
+}
+
+}  // namespace engine

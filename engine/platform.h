@@ -1,0 +1,25 @@
+#pragma once
+// Small operating-system services used by the application shell: the
+// executable's own path, the native error message box and the display check.
+// Everything here is safe to call without a window.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine::platform {
+
+// The running executable's own path, or nothing when the platform cannot
+// tell it.
+std::optional<std::filesystem::path> executable_path();
+
+// True when a graphical display is reachable (DISPLAY or WAYLAND_DISPLAY set).
+bool has_display();
+
+// Shows a blocking native message box with the error icon and one OK button,
+// owned by no window. Returns false when no box could be shown (no display,
+// no message-box service). Tried in order: the window shell's own box, then
+// `zenity` started with an argument vector (never through a shell).
+bool show_error_box(const std::string& title, const std::string& text);
+
+}  // namespace engine::platform

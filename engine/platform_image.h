@@ -1,0 +1,47 @@
+#pragma once
+// Image decoding: pictures (PNG, JPEG, BMP, GIF) to straight RGBA8, and the
+// ICO container (directory of images stored as PNG or 32-bit bitmaps).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Straight-alpha RGBA, 8 bits a channel, rows from the top.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
+};
+
+// A value or the reason there is none.
+template <class T>
+struct Decoded {
+  std::optional<T> value;
+  std::string error;
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// Decodes a PNG, JPEG, BMP or GIF picture held in memory.
+Decoded<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes);
+
+// One image of an ICO file: its size (from the image's own header) and its
+// stored bytes (a PNG stream, or a bitmap without file header).
+struct IcoImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool png = false;
+  std::span<const std::uint8_t> data;
+};
+
+// Reads the ICO directory; the spans point into `bytes`.
+Decoded<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint8_t> bytes);
+
+// Decodes one directory entry to RGBA.
+Decoded<RgbaImage> decode_ico_image(const IcoImage& image);
+
+}  // namespace engine

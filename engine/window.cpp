@@ -1,0 +1,311 @@
+#include "engine/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/gui_pass.h"
+#include "engine/gui_plugin.h"
+#include "engine/input.h"
+#include "engine/input_sdl.h"
+#include "engine/platform_headless.h"
+#include "engine/platform_image.h"
+#include "engine/render.h"
+#include "engine/render_gl.h"
+
+namespace engine {
+
+Vec2 Window::logical() const {
+  const float s = scale_factor() > 0 ? scale_factor() : 1.0f;
+  return Vec2{float(physical_width) / s, float(physical_height) / s};
+}
+
+bool event_wakes(const UpdateMode& mode, EventClass kind) {
+  switch (kind) {
+    case EventClass::Window: return mode.react_to_window_events;
+    case EventClass::User: return mode.react_to_user_events;
+    case EventClass::Device: return mode.react_to_device_events;
+  }
+  return false;
+}
+
+std::chrono::milliseconds wait_budget(const UpdateMode& mode, bool redraw_pending,
+                                      std::chrono::steady_clock::duration since_last_frame) {
+  using std::chrono::milliseconds;
+  if (redraw_pending) return milliseconds(0);
+  const auto since = std::chrono::duration_cast<milliseconds>(since_last_frame);
+  if (since.count() < 0) return mode.wait;
+  return since >= mode.wait ? milliseconds(0) : mode.wait - since;
+}
+
+std::optional<std::string> validate_icon(const RgbaImage& icon) {
+  if (icon.width == 0 || icon.height == 0) return std::string("icon has no pixels");
+  if (icon.pixels.size() != std::size_t{icon.width} * icon.height * 4)
+    return "icon has " + std::to_string(icon.pixels.size()) + " bytes for " + std::to_string(icon.width) + "x" +
+           std::to_string(icon.height) + " RGBA pixels";
+  return std::nullopt;
+}
+
+std::optional<Entity> primary_window(World& world) { return world.query<const Window>().with<PrimaryWindow>().single_entity(); }
+
+std::optional<std::string> HeadlessShell::set_icon(Entity window, const RgbaImage& icon) {
+  if (auto err = validate_icon(icon)) return err;
+  if (!has_native_window(window)) return std::string("no native window");
+  ++icons_set;
+  icon_width = icon.width;
+  icon_height = icon.height;
+  return std::nullopt;
+}
+
+namespace {
+
+// Follows the shell's observations in the window record.
+void observe(World& world, const PlatformEvent& ev) {
+  auto e = primary_window(world);
+  if (!e) return;
+  Mut<Window> win = world.get_mut<Window>(*e);
+  if (!win) return;
+  if (auto* r = std::get_if<WindowResized>(&ev)) {
+    win->logical_size = Vec2{r->width, r->height};
+  } else if (auto* f = std::get_if<WindowFocused>(&ev)) {
+    win->focused = f->focused;
+  }
+}
+
+// ----- the SDL window shell -----
+
+class SdlShell final : public WindowShell {
+ public:
+  SdlShell(SDL_Window* window, Entity entity) : window_(window), entity_(entity) {}
+  bool has_native_window(Entity window) const override { return window_ && window == entity_; }
+  std::optional<std::string> set_icon(Entity window, const RgbaImage& icon) override {
+    if (auto err = validate_icon(icon)) return err;
+    if (!has_native_window(window)) return std::string("no native window");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.pixels.data()),
+                                                        int(icon.width), int(icon.height), 32, int(icon.width * 4),
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return std::string(SDL_GetError());
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+    return std::nullopt;
+  }
+  std::string clipboard_text() const override {
+    char* t = SDL_GetClipboardText();
+    std::string out = t ? t : "";
+    SDL_free(t);
+    return out;
+  }
+  void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+
+ private:
+  SDL_Window* window_;
+  Entity entity_;
+};
+
+struct Geometry {
+  int window_w = 0, window_h = 0;  // SDL window coordinates
+  int drawable_w = 0, drawable_h = 0;
+};
+
+Geometry geometry_of(SDL_Window* w) {
+  Geometry g;
+  SDL_GetWindowSize(w, &g.window_w, &g.window_h);
+  SDL_GL_GetDrawableSize(w, &g.drawable_w, &g.drawable_h);
+  return g;
+}
+
+// Writes the shell's observations into the window record and returns the
+// translation geometry.
+sdl_input::WindowGeometry refresh_window(World& world, Entity e, SDL_Window* sdl) {
+  const Geometry g = geometry_of(sdl);
+  sdl_input::WindowGeometry out;
+  out.window = e;
+  out.sdl_window_id = SDL_GetWindowID(sdl);
+  Mut<Window> win = world.get_mut<Window>(e);
+  if (!win) return out;
+  Window& w = win.bypass_change_detection();
+  const float platform = g.window_w > 0 ? float(g.drawable_w) / float(g.window_w) : 1.0f;
+  w.platform_scale = platform > 0 ? platform : 1.0f;
+  w.physical_width = std::uint32_t(std::max(0, g.drawable_w));
+  w.physical_height = std::uint32_t(std::max(0, g.drawable_h));
+  w.logical_size = w.logical();
+  out.coords_to_logical = g.window_w > 0 ? (float(g.drawable_w) / float(g.window_w)) / w.scale_factor() : 1.0f;
+  out.logical_size = w.logical_size;
+  return out;
+}
+
+void apply_window_changes(SDL_Window* sdl, const Window& want, Window& applied) {
+  if (want.title != applied.title) SDL_SetWindowTitle(sdl, want.title.c_str());
+  if (want.min_size != applied.min_size)
+    SDL_SetWindowMinimumSize(sdl, int(want.min_size.x), int(want.min_size.y));
+  if (want.resizable != applied.resizable) SDL_SetWindowResizable(sdl, want.resizable ? SDL_TRUE : SDL_FALSE);
+  if (want.present_mode != applied.present_mode) {
+    // Reconfigured only on a real change of the setting.
+    SDL_GL_SetSwapInterval(want.present_mode == PresentMode::AutoVsync ? 1 : 0);
+  }
+  applied = want;
+}
+
+int run_windowed(App& app) {
+  World& world = app.world();
+  const auto entity = primary_window(world);
+  if (!entity) fatal("window shell: no primary window entity");
+  Window start = *world.get<Window>(*entity);
+
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fatal(std::string("window shell: ") + SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (start.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!start.decorated) flags |= SDL_WINDOW_BORDERLESS;
+  if (!start.visible) flags |= SDL_WINDOW_HIDDEN;
+  SDL_Window* sdl = SDL_CreateWindow(start.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     int(start.logical_size.x), int(start.logical_size.y), flags);
+  if (!sdl) fatal(std::string("window shell: cannot create the window: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(sdl, int(start.min_size.x), int(start.min_size.y));
+  SDL_GLContext gl = SDL_GL_CreateContext(sdl);
+  if (!gl) fatal(std::string("window shell: cannot create an OpenGL 3.3 context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(sdl, gl);
+  SDL_GL_SetSwapInterval(start.present_mode == PresentMode::AutoVsync ? 1 : 0);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+
+  world.insert_resource(WindowShellRef{std::make_shared<SdlShell>(sdl, *entity)});
+  sdl_input::Translator translator(refresh_window(world, *entity, sdl));
+  Window applied = *world.get<Window>(*entity);
+
+  GlRenderer renderer;
+  if (!renderer.init()) fatal("renderer: the shaders could not be built");
+  const bool gui = world.contains_resource<GuiEnabled>();
+  if (gui) {
+    gui_pass::create(gui_pass::Backend::SdlOpenGl);
+    if (!gui_pass::init_backends(sdl, gl)) fatal("GUI: the toolkit's backends could not start");
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto last_frame = Clock::now() - std::chrono::hours(1);  // the first frame runs at once
+  bool redraw_pending = true;
+  bool running = true;
+  std::vector<PlatformEvent> pending;
+  while (running) {
+    const Window* cur = world.get<Window>(*entity);
+    const bool focused = cur ? cur->focused : true;
+    const auto* modes = world.try_res<UpdateModeSettings>();
+    const UpdateMode mode = modes ? (focused ? modes->focused : modes->unfocused) : UpdateMode{};
+    auto budget = wait_budget(mode, redraw_pending, Clock::now() - last_frame);
+    if (auto deadline = gui_pass::repaint_deadline()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+      budget = std::max(std::chrono::milliseconds(0), std::min(budget, left));
+    }
+
+    bool wake = budget.count() == 0;
+    SDL_Event ev;
+    bool have = budget.count() > 0 ? SDL_WaitEventTimeout(&ev, int(budget.count())) != 0 : SDL_PollEvent(&ev) != 0;
+    if (!have) wake = true;  // the wait time has passed
+    while (have) {
+      const EventClass kind = ev.type >= SDL_USEREVENT ? EventClass::User : EventClass::Window;
+      if (event_wakes(mode, kind)) wake = true;
+      if (gui) gui_pass::process_event(&ev);
+      if (ev.type == SDL_WINDOWEVENT &&
+          (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
+        translator.set_geometry(refresh_window(world, *entity, sdl));
+      translator.translate(ev, pending);
+      if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) SDL_free(ev.drop.file);
+      have = SDL_PollEvent(&ev) != 0;
+    }
+    if (!wake) continue;
+
+    bool close_now = false;
+    for (const auto& p : pending) {
+      observe(world, p);
+      write_platform_event(world, p);
+      if (std::holds_alternative<WindowCloseRequested>(p) && world.res<WindowSettings>().close_when_requested)
+        close_now = true;
+    }
+    pending.clear();
+
+    last_frame = Clock::now();
+    const FrameResult result = app.update();
+    redraw_pending = result.redraw_requested;
+    if (result.exit) break;
+
+    // Apply what systems wrote into the window record, then draw.
+    if (const Window* want = world.get<Window>(*entity)) {
+      const bool scale_changed = want->scale_override != applied.scale_override;
+      apply_window_changes(sdl, *want, applied);
+      if (scale_changed) translator.set_geometry(refresh_window(world, *entity, sdl));
+    }
+    const Geometry g = geometry_of(sdl);
+    const Window* win = world.get<Window>(*entity);
+    renderer.draw_canvas(world, g.drawable_w, g.drawable_h, win ? win->logical_size.x : float(g.window_w),
+                         win ? win->logical_size.y : float(g.window_h));
+    if (gui) gui_pass::render();
+    SDL_GL_SwapWindow(sdl);
+
+    if (close_now && world.res<WindowSettings>().exit_when_all_closed) running = false;
+  }
+
+  if (gui) gui_pass::destroy();
+  world.remove_resource<WindowShellRef>();
+  SDL_GL_DeleteContext(gl);
+  SDL_DestroyWindow(sdl);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace
+
+void WindowPlugin::build(App& app) {
+  if (!app.has_plugin<InputPlugin>()) app.add_plugin<InputPlugin>();
+  World& world = app.world();
+  world.insert_resource(settings);
+  world.insert_resource(PlatformMode{headless});
+  world.insert_resource_if_absent(UpdateModeSettings{});
+  init_render_resources(world);
+  const Entity e = world.spawn(settings.primary, PrimaryWindow{});
+  if (headless) {
+    Mut<Window> w = world.get_mut<Window>(e);
+    Window& win = w.bypass_change_detection();
+    win.physical_width = std::uint32_t(win.logical_size.x * win.scale_factor());
+    win.physical_height = std::uint32_t(win.logical_size.y * win.scale_factor());
+    world.insert_resource(WindowShellRef{std::make_shared<HeadlessShell>(e)});
+  } else {
+    app.set_runner(&run_windowed);
+  }
+}
+
+namespace headless {
+
+void send(App& app, const PlatformEvent& event) {
+  World& world = app.world();
+  observe(world, event);
+  write_platform_event(world, event);
+  if (auto* c = std::get_if<CursorMoved>(&event)) {
+    gui_pass::feed_headless_mouse(c->position.x, c->position.y);
+  } else if (std::holds_alternative<CursorLeft>(event)) {
+    gui_pass::feed_headless_mouse(std::nullopt, std::nullopt);
+  } else if (auto* b = std::get_if<MouseButtonInput>(&event)) {
+    const int index = b->button == MouseButton::Left ? 0 : b->button == MouseButton::Right ? 1
+                      : b->button == MouseButton::Middle ? 2 : -1;
+    if (index >= 0) gui_pass::feed_headless_button(index, b->state == ButtonState::Pressed);
+  } else if (auto* w = std::get_if<MouseWheel>(&event)) {
+    gui_pass::feed_headless_wheel(w->x, w->y);
+  } else if (auto* k = std::get_if<KeyboardInput>(&event)) {
+    if (k->state == ButtonState::Pressed && !k->text.empty()) gui_pass::feed_headless_text(k->text.c_str());
+  }
+}
+
+HeadlessShell* shell(App& app) {
+  const auto* ref = app.world().try_res<WindowShellRef>();
+  return ref ? dynamic_cast<HeadlessShell*>(ref->shell.get()) : nullptr;
+}
+
+}  // namespace headless
+}  // namespace engine

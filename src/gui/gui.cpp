@@ -1,0 +1,100 @@
+#include "gui/gui.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gui {
+
+const TextStyleFont& TextStyles::of(TextStyle s) const {
+  switch (s) {
+    case TextStyle::Body: return body;
+    case TextStyle::Button: return button;
+    case TextStyle::Small: return small;
+    case TextStyle::Heading: return heading;
+    case TextStyle::Monospace: return monospace;
+  }
+  return body;
+}
+
+TextStyleFont& TextStyles::of(TextStyle s) { return const_cast<TextStyleFont&>(std::as_const(*this).of(s)); }
+
+Style::Style() {
+  imgui.ItemSpacing = ImVec2(8, 3);
+  imgui.IndentSpacing = 18;
+  imgui.ScrollbarSize = 10;
+  imgui.GrabMinSize = 12;
+  imgui.DisabledAlpha = 0.5f;
+  derive();
+}
+
+void Style::derive() {
+  imgui.FramePadding = ImVec2(4, std::max(0.0f, (min_interactive.y - text.body.size) / 2.0f));
+  const float touch = std::max(0.0f, interact_radius - 5.0f);
+  imgui.TouchExtraPadding = ImVec2(touch, touch);
+}
+
+bool operator==(const Style& a, const Style& b) {
+  return std::memcmp(&a.imgui, &b.imgui, sizeof(ImGuiStyle)) == 0 && a.text == b.text &&
+         a.button_margin.x == b.button_margin.x && a.button_margin.y == b.button_margin.y &&
+         a.min_interactive.x == b.min_interactive.x && a.min_interactive.y == b.min_interactive.y &&
+         a.slider_width == b.slider_width && a.combo_height == b.combo_height &&
+         a.checkbox_icon == b.checkbox_icon && a.checkbox_mark == b.checkbox_mark &&
+         a.checkbox_gap == b.checkbox_gap && a.interact_radius == b.interact_radius &&
+         a.resize_grab_side == b.resize_grab_side && a.resize_grab_corner == b.resize_grab_corner &&
+         a.floating_scroll_bars == b.floating_scroll_bars;
+}
+
+namespace {
+
+// State that belongs to one GUI context; replaced when a new context
+// appears.
+struct ContextState {
+  std::uint64_t generation = 0;
+  Style style;
+  Memory memory;
+};
+
+ContextState& state() {
+  static ContextState s;
+  const auto gen = engine::gui_host::context_generation();
+  if (s.generation != gen) {
+    s = ContextState{};
+    s.generation = gen;
+  }
+  return s;
+}
+
+}  // namespace
+
+const Style& style() { return state().style; }
+
+void set_style(const Style& s) {
+  state().style = s;
+  if (ImGui::GetCurrentContext()) ImGui::GetStyle() = s.imgui;
+}
+
+void set_fonts(const FontDefinitions& defs) { engine::gui_host::set_fonts(defs); }
+bool has_family(std::string_view family) { return engine::gui_host::has_family(family); }
+
+ImFont* font(TextStyle s) {
+  const TextStyleFont& f = style().text.of(s);
+  return engine::gui_host::font(f.family, f.size);
+}
+
+void request_repaint() { engine::gui_host::request_repaint(); }
+void request_repaint_after(double seconds) { engine::gui_host::request_repaint_after(seconds); }
+bool wants_pointer() { return engine::gui_host::wants_pointer(); }
+bool wants_keyboard() { return engine::gui_host::wants_keyboard(); }
+bool context_ready() { return engine::gui_host::pass_open(); }
+
+ImGuiID id(std::string_view name) { return ImHashStr(name.data(), name.size()); }
+
+ImGuiID id(std::string_view name, std::uint32_t object) {
+  return ImHashData(&object, sizeof object, ImHashStr(name.data(), name.size()));
+}
+
+Memory& memory() { return state().memory; }
+
+}  // namespace gui

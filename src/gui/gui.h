@@ -1,0 +1,117 @@
+#pragma once
+// The shared GUI layer over Dear ImGui: the style record (colours, spacing,
+// text styles and the sizes panels read through metrics()), fonts by text
+// style, repaint requests, the pointer and keyboard questions, and the
+// per-context temporary memory. Only this layer includes imgui_internal.h.
+
+#include <imgui.h>
+
+#include <any>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/gui.h"
+
+namespace gui {
+
+using FontDefinitions = engine::FontDefinitions;
+inline constexpr std::string_view kBoldFamily = "Bold";
+
+enum class TextStyle : std::uint8_t { Body, Button, Small, Heading, Monospace };
+
+struct TextStyleFont {
+  std::string family;
+  float size = 13.0f;
+  friend bool operator==(const TextStyleFont&, const TextStyleFont&) = default;
+};
+
+struct TextStyles {
+  TextStyleFont body{std::string(engine::kProportional), 13.0f};
+  TextStyleFont button{std::string(engine::kProportional), 13.0f};
+  TextStyleFont small{std::string(engine::kProportional), 9.0f};
+  TextStyleFont heading{std::string(engine::kProportional), 18.0f};
+  TextStyleFont monospace{std::string(engine::kMonospace), 13.0f};
+  const TextStyleFont& of(TextStyle s) const;
+  TextStyleFont& of(TextStyle s);
+  friend bool operator==(const TextStyles&, const TextStyles&) = default;
+};
+
+// The whole GUI style. The defaults are the toolkit's base layout; the
+// theme sets colours, the button margin and the text styles on top.
+struct Style {
+  ImGuiStyle imgui;
+  TextStyles text;
+  ImVec2 button_margin{4, 1};
+  ImVec2 min_interactive{40, 18};
+  float slider_width = 100.0f;
+  float combo_height = 200.0f;
+  float checkbox_icon = 14.0f, checkbox_mark = 8.0f, checkbox_gap = 4.0f;
+  float interact_radius = 5.0f;
+  float resize_grab_side = 5.0f, resize_grab_corner = 10.0f;
+  bool floating_scroll_bars = true;
+
+  Style();
+  // The ImGui fields that depend on the sizes above (frame padding from the
+  // minimum height, touch padding from the interaction radius).
+  void derive();
+};
+
+bool operator==(const Style& a, const Style& b);
+
+// The style in use (the toolkit's own record follows it).
+const Style& style();
+void set_style(const Style& s);
+// The sizes panels read (the current style).
+inline const Style& metrics() { return style(); }
+
+// Fonts: handed to the context, live at the start of the next pass.
+void set_fonts(const FontDefinitions& defs);
+bool has_family(std::string_view family);
+ImFont* font(TextStyle s);
+
+// Asks for another frame now / after a delay.
+void request_repaint();
+void request_repaint_after(double seconds);
+
+// Whether the GUI owns the pointer / the keyboard this frame.
+bool wants_pointer();
+bool wants_keyboard();
+
+// True while a GUI pass is open (panels return early otherwise).
+bool context_ready();
+
+// Ids that ignore the id stack.
+ImGuiID id(std::string_view name);
+ImGuiID id(std::string_view name, std::uint32_t object);
+
+// Temporary per-context storage: values by id, not persisted, dropped with
+// the context.
+class Memory {
+ public:
+  template <class T>
+  T* get(ImGuiID key) {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+  template <class T>
+  void insert(ImGuiID key, T value) {
+    values_[key] = std::move(value);
+  }
+  void remove(ImGuiID key) { values_.erase(key); }
+  void clear() { values_.clear(); }
+
+ private:
+  std::unordered_map<ImGuiID, std::any> values_;
+};
+Memory& memory();
+
+// Colours of texts that carry a meaning.
+namespace theme {
+inline constexpr ImU32 kLink = IM_COL32(0, 155, 255, 255);
+inline constexpr ImU32 kWarning = IM_COL32(255, 100, 0, 255);
+inline constexpr ImU32 kError = IM_COL32(255, 0, 0, 255);
+}  // namespace theme
+
+}  // namespace gui
