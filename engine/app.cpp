@@ -169,7 +169,11 @@ App::App() : impl_(std::make_unique<Impl>()) {
   impl_->world.add_message<AppExit>();
 }
 
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+
 App::~App() {
+  if (!impl_) return;
   // Systems and plugins may own values whose destructors reach the world:
   // drop them before it goes.
   for (auto& s : impl_->schedules) s.systems.clear();

@@ -78,6 +78,8 @@ class App {
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
+  App(App&&) noexcept;
+  App& operator=(App&&) noexcept;
 
   World& world();
 

@@ -72,6 +72,7 @@ BackgroundTask::BackgroundTask(std::string name, detail::Fn<void()> work) : impl
     impl->done.store(true);
   });
 }
+BackgroundTask::BackgroundTask() = default;
 BackgroundTask::BackgroundTask(BackgroundTask&&) noexcept = default;
 BackgroundTask& BackgroundTask::operator=(BackgroundTask&& other) noexcept {
   if (this != &other) {

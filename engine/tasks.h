@@ -77,7 +77,7 @@ class ComputePool {
 // A thread for blocking work.
 class BackgroundTask {
  public:
-  BackgroundTask() = default;
+  BackgroundTask();
   // Starts `work` on a new thread named `name` (for debuggers).
   BackgroundTask(std::string name, detail::Fn<void()> work);
   BackgroundTask(BackgroundTask&&) noexcept;

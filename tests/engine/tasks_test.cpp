@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/tasks.h"
+
+namespace {
+
+TEST(ComputePool, ScopeReturnsResultsInSpawnOrder) {
+  engine::ComputePool pool(4);
+  EXPECT_EQ(pool.thread_count(), 4u);
+  for (std::size_t n : {0u, 1u, 7u, 64u}) {
+    auto out = pool.scope<int>([n](engine::Scope<int>& s) {
+      for (std::size_t i = 0; i < n; ++i)
+        s.spawn([i] {
+          // Later tasks finish first more often than not.
+          std::this_thread::sleep_for(std::chrono::microseconds((64 - i % 64) * 5));
+          return int(i * i);
+        });
+    });
+    ASSERT_EQ(out.size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(out[i], int(i * i));
+  }
+}
+
+TEST(ComputePool, TasksRunInParallelOnSeveralThreads) {
+  engine::ComputePool pool(3);
+  std::atomic<int> inside{0}, most{0};
+  pool.scope<int>([&](engine::Scope<int>& s) {
+    for (int i = 0; i < 12; ++i)
+      s.spawn([&] {
+        int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        --inside;
+        return 0;
+      });
+  });
+  EXPECT_GE(most.load(), 2);
+  EXPECT_LE(most.load(), 3);
+}
+
+TEST(ComputePool, FailureOfEarliestTaskIsReRaisedAfterAllTasksEnded) {
+  engine::ComputePool pool(4);
+  std::atomic<int> finished{0};
+  try {
+    pool.scope<std::string>([&](engine::Scope<std::string>& s) {
+      for (int i = 0; i < 10; ++i)
+        s.spawn([i, &finished]() -> std::string {
+          ++finished;
+          if (i == 3 || i == 7) throw std::runtime_error("task " + std::to_string(i));
+          return "ok";
+        });
+    });
+    FAIL() << "no failure re-raised";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "task 3");
+  }
+  EXPECT_EQ(finished.load(), 10);
+}
+
+TEST(ComputePool, SingleThreadPoolRunsInline) {
+  engine::ComputePool pool(1);
+  auto me = std::this_thread::get_id();
+  auto ids = pool.scope<std::thread::id>([](engine::Scope<std::thread::id>& s) {
+    for (int i = 0; i < 3; ++i) s.spawn([] { return std::this_thread::get_id(); });
+  });
+  for (auto id : ids) EXPECT_EQ(id, me);
+}
+
+TEST(ComputePool, PluginKeepsAnExistingPool) {
+  engine::App app;
+  app.insert_resource(engine::ComputePool(2));
+  app.add_plugin<engine::TaskPoolPlugin>();
+  EXPECT_EQ(app.world().res<engine::ComputePool>().thread_count(), 2u);
+  engine::App fresh;
+  fresh.add_plugin<engine::TaskPoolPlugin>();
+  EXPECT_GE(fresh.world().res<engine::ComputePool>().thread_count(), 1u);
+}
+
+TEST(BackgroundTask, RunsOnAnotherThreadAndJoins) {
+  std::atomic<bool> go{false};
+  std::thread::id worker;
+  engine::BackgroundTask task("worker", [&] {
+    while (!go.load()) std::this_thread::yield();
+    worker = std::this_thread::get_id();
+  });
+  EXPECT_TRUE(task.started());
+  EXPECT_FALSE(task.finished());
+  go = true;
+  task.join();
+  EXPECT_TRUE(task.finished());
+  EXPECT_NE(worker, std::this_thread::get_id());
+  engine::BackgroundTask none;
+  EXPECT_FALSE(none.started());
+  EXPECT_FALSE(none.finished());
+}
+
+}  // namespace
