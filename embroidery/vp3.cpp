@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::string_view kMagic{"%vsm%\0", 6};
 constexpr std::string_view kProducer = "Produced by Tolvane software";  // 28 characters
-constexpr int kMaxShort = 127;
+constexpr int kMaxShort = 127;  // a stitch record
+constexpr int kMaxLong = 32767;  // a long-form record: one per travel
 // Positions are written in 0.001 mm, deltas in 0.1 mm.
 constexpr int kPositionScale = 100;
 constexpr std::size_t kMaxBlocks = 255;  // the file header counts them in one byte
@@ -63,14 +64,14 @@ bool tag_is(ByteReader& rd, std::uint8_t tag) {
   return rd.ok() && a == 0 && b == tag && c == 0;
 }
 
-// Reads a block's tag and length; returns the offset of the block's end (a
-// length running past the enclosing block's end `limit` is cut there), or 0
-// when the tag is wrong or the data ends.
+// Reads a block's tag and length; returns the offset of the block's end, or
+// 0 when the tag is wrong or the block runs past `limit` (the end of the
+// enclosing block: the file is cut short or damaged).
 std::size_t enter_block(ByteReader& rd, std::uint8_t tag, std::size_t limit) {
   if (!tag_is(rd, tag)) return 0;
   const std::uint32_t length = rd.u32be();
-  if (!rd.ok() || rd.pos() > limit) return 0;
-  return rd.pos() + std::min<std::size_t>(length, limit - rd.pos());
+  if (!rd.ok() || rd.pos() > limit || length > limit - rd.pos()) return 0;
+  return rd.pos() + length;
 }
 
 std::string_view read_narrow(ByteReader& rd) { return rd.text(rd.u16be()); }
@@ -78,7 +79,7 @@ std::string_view read_narrow(ByteReader& rd) { return rd.text(rd.u16be()); }
 }  // namespace
 
 bool write_vp3(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kMaxShort);
+  const auto list = to_records(p, kMaxShort, kMaxLong);
   if (!list) return false;
   const std::size_t blocks = list->block_threads.size();
   if (blocks > kMaxBlocks) return false;

@@ -7,7 +7,7 @@
 #include "embroidery/bytes.h"
 #include "embroidery/formats.h"
 #include "embroidery/hus_codec.h"
-#include "reader_fuzz.h"
+#include "format_testing.h"
 
 namespace embroidery {
 namespace {
@@ -118,7 +118,9 @@ TEST(HusCodecTest, SingleValueTablesAcrossBlocksAndStopAtTheCount) {
   for (const Case& c : {Case{11, true}, Case{8, true}, Case{1, true}, Case{12, false}}) {
     Bytes out;
     EXPECT_EQ(hus_expand(two_blocks(), c.count, out), c.ok) << c.count;
-    if (c.ok) EXPECT_EQ(std::string(out.begin(), out.end()), std::string(c.count, 'z'));
+    if (c.ok) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), std::string(c.count, 'z'));
+    }
   }
 }
 
@@ -174,20 +176,6 @@ TEST(HusCodecTest, RejectsMalformedStreams) {
 
 // ---- the file ----
 
-Pattern small_pattern() {
-  Pattern p;
-  p.add_thread({250, 5, 5, "", ""});
-  p.add_thread({0, 0, 0, "", ""});
-  p.add_stitch_abs(1.0, 2.0, JUMP, true);
-  p.add_stitch_abs(2.5, -1.0, NORMAL, true);
-  p.add_stitch_abs(2.5, -1.0, TRIM, true);
-  p.add_stitch_abs(2.5, -1.0, STOP, true);
-  p.add_stitch_abs(-3.0, 4.0, JUMP, true);
-  p.add_stitch_abs(-3.0, 5.0, NORMAL, true);
-  p.add_stitch_abs(-3.0, 5.0, END, true);
-  return p;
-}
-
 Bytes literal_stream(const Bytes& data) {
   Bytes out;
   hus_compress(data, out);
@@ -196,9 +184,7 @@ Bytes literal_stream(const Bytes& data) {
 
 TEST(HusFileTest, HeaderColourListAndStreams) {
   Bytes file;
-  ASSERT_TRUE(write_hus(small_pattern(), file));
-  // Records: jump (10, 20), stitch (15, -30), trim, colour change,
-  // jump (-55, 50), stitch (0, 10), end.
+  ASSERT_TRUE(write_hus(testing::small_pattern(), file));
   const Bytes attributes{0x81, 0x80, 0x88, 0x84, 0x81, 0x80, 0x90};
   const Bytes xs{10, 15, 0, 0, static_cast<std::uint8_t>(-55), 0, 0};
   const Bytes ys{20, static_cast<std::uint8_t>(-30), 0, 0, 50, 10, 0};
@@ -225,14 +211,10 @@ TEST(HusFileTest, HeaderColourListAndStreams) {
 
 TEST(HusFileTest, ReadsBackRecordsAndChartColours) {
   Bytes file;
-  ASSERT_TRUE(write_hus(small_pattern(), file));
+  ASSERT_TRUE(write_hus(testing::small_pattern(), file));
   Pattern p;
   ASSERT_TRUE(read_hus(file, p));
-  const std::vector<Stitch> expected{
-      {JUMP, 0.0, 0.0, 0},  {JUMP, 1.0, 2.0, 0},  {NORMAL, 2.5, -1.0, 0}, {TRIM, 2.5, -1.0, 0},
-      {STOP, 2.5, -1.0, 0}, {JUMP, -3.0, 4.0, 1}, {NORMAL, -3.0, 5.0, 1}, {END, -3.0, 5.0, 1},
-  };
-  EXPECT_EQ(p.stitches, expected);
+  EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
   ASSERT_EQ(p.threads.size(), 2u);
   EXPECT_EQ(p.threads[0], (Thread{255, 0, 0, "Red", "014"}));
   EXPECT_EQ(p.threads[1], (Thread{0, 0, 0, "Black", "026"}));
@@ -370,7 +352,7 @@ TEST(HusFileTest, ReaderRejectsMalformedFiles) {
 
 TEST(HusFileTest, ReaderSurvivesDamagedInput) {
   Bytes file;
-  ASSERT_TRUE(write_hus(small_pattern(), file));
+  ASSERT_TRUE(write_hus(testing::small_pattern(), file));
   testing::fuzz_reader(read_hus, file, 0x4855u, 2 * (1u << 21) + 2);
   // A file whose streams use code tables, not only literals.
   const Bytes block = coded_block();

@@ -1,17 +1,50 @@
 #pragma once
-// Feeds a format reader truncated, random and mutated input (deterministic
-// seed, bounded iterations). The reader may accept or reject each input; it
-// must not crash or hang, and what it accepts must be a well-formed pattern.
+// Shared by the format tests: a small design whose records are worked out by
+// hand, and a fuzz driver that feeds a reader truncated, random and mutated
+// input (deterministic seed, bounded iterations). The reader may accept or
+// reject each input; it must not crash or hang, and what it accepts must be
+// a well-formed pattern.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "embroidery/formats.h"
 
 namespace embroidery::testing {
+
+// Two colour blocks. In units of 0.1 mm, y up, the records are:
+//   jump (10, 20)    -> at (10, 20)
+//   stitch (15, -30) -> at (25, -10)
+//   trim, colour change
+//   jump (-55, 50)   -> at (-30, 40)
+//   stitch (0, 10)   -> at (-30, 50)
+//   end
+// Extents: x -30 ... 25, y -10 ... 50. Threads: (250, 5, 5), then black.
+inline Pattern small_pattern() {
+  Pattern p;
+  p.add_thread({250, 5, 5, "", ""});
+  p.add_thread({0, 0, 0, "", ""});
+  p.add_stitch_abs(1.0, 2.0, JUMP, true);
+  p.add_stitch_abs(2.5, -1.0, NORMAL, true);
+  p.add_stitch_abs(2.5, -1.0, TRIM, true);
+  p.add_stitch_abs(2.5, -1.0, STOP, true);
+  p.add_stitch_abs(-3.0, 4.0, JUMP, true);
+  p.add_stitch_abs(-3.0, 5.0, NORMAL, true);
+  p.add_stitch_abs(-3.0, 5.0, END, true);
+  return p;
+}
+
+// The stitches reading small_pattern() back gives (home node first).
+inline std::vector<Stitch> small_pattern_read_back() {
+  return {
+      {JUMP, 0.0, 0.0, 0},  {JUMP, 1.0, 2.0, 0},  {NORMAL, 2.5, -1.0, 0}, {TRIM, 2.5, -1.0, 0},
+      {STOP, 2.5, -1.0, 0}, {JUMP, -3.0, 4.0, 1}, {NORMAL, -3.0, 5.0, 1}, {END, -3.0, 5.0, 1},
+  };
+}
 
 // What every pattern a reader returns satisfies.
 // `max_stitches` bounds the stitch count (0: eight per input byte, as no
@@ -26,7 +59,9 @@ inline void expect_well_formed(const Pattern& p, std::size_t input_size, std::si
     ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
     ASSERT_GE(s.color, 0);
     ASSERT_LT(static_cast<std::size_t>(s.color), p.threads.size()) << "stitch " << i << " has no thread";
-    if (i + 1 < p.stitches.size()) ASSERT_FALSE(s.flags & END) << "END before the last node";
+    if (i + 1 < p.stitches.size()) {
+      ASSERT_FALSE(s.flags & END) << "END before the last node";
+    }
   }
 }
 
