@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "embroidery/formats.h"
@@ -126,6 +127,10 @@ inline void put_f32le(Bytes& out, float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   put_u32le(out, bits);
+}
+// Appends bytes given as ints (signed values as two's complement bytes).
+inline void put_bytes(Bytes& out, std::initializer_list<int> bytes) {
+  for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
 }
 inline void put_text(Bytes& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
 // Appends n copies of a byte.

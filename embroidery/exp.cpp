@@ -17,27 +17,10 @@ bool write_exp(const Pattern& p, Bytes& out) {
   out.reserve(list->records.size() * 2);
   for (const Record& r : list->records) {
     switch (r.cmd) {
-      case Cmd::Stitch:
-        put_u8(out, static_cast<std::uint8_t>(r.dx));
-        put_u8(out, static_cast<std::uint8_t>(r.dy));
-        break;
-      case Cmd::Jump:
-        put_u8(out, kEscape);
-        put_u8(out, 0x04);
-        put_u8(out, static_cast<std::uint8_t>(r.dx));
-        put_u8(out, static_cast<std::uint8_t>(r.dy));
-        break;
-      case Cmd::Trim:
-        put_u8(out, kEscape);
-        put_u8(out, 0x80);
-        put_u8(out, 0x07);
-        put_u8(out, 0x00);
-        break;
-      case Cmd::ColorChange:
-        put_u8(out, kEscape);
-        put_u8(out, 0x01);
-        put_fill(out, 2, 0);
-        break;
+      case Cmd::Stitch: put_bytes(out, {r.dx, r.dy}); break;
+      case Cmd::Jump: put_bytes(out, {kEscape, 0x04, r.dx, r.dy}); break;
+      case Cmd::Trim: put_bytes(out, {kEscape, 0x80, 0x07, 0x00}); break;
+      case Cmd::ColorChange: put_bytes(out, {kEscape, 0x01, 0, 0}); break;
       case Cmd::End: break;  // the format has no end record
     }
   }

@@ -57,9 +57,13 @@ std::vector<std::uint32_t> block_indices(const Pattern& p, const RecordList& lis
   Thread prev;
   for (std::size_t b = 0; b < list.block_threads.size(); ++b) {
     const Thread t = block_thread(p, list, b);
+    const bool same_as_prev = b > 0 && t.r == prev.r && t.g == prev.g && t.b == prev.b;
+    if (same_as_prev) {
+      out.push_back(out.back());  // a pause keeps its thread
+      continue;
+    }
     int idx = nearest_chart_index(chart, t.r, t.g, t.b, 1);
-    if (b > 0 && idx == static_cast<int>(out.back()) &&
-        (t.r != prev.r || t.g != prev.g || t.b != prev.b)) {
+    if (b > 0 && idx == static_cast<int>(out.back())) {
       std::array<bool, kChartSize> excluded{};
       excluded[static_cast<std::size_t>(idx)] = true;
       idx = nearest_chart_index(chart, t.r, t.g, t.b, 1, excluded);
@@ -81,26 +85,11 @@ bool write_jef(const Pattern& p, Bytes& out) {
   Bytes stream;
   for (const Record& r : list->records) {
     switch (r.cmd) {
-      case Cmd::Stitch:
-        put_u8(stream, static_cast<std::uint8_t>(r.dx));
-        put_u8(stream, static_cast<std::uint8_t>(r.dy));
-        break;
-      case Cmd::Jump:
-        put_u8(stream, kEscape);
-        put_u8(stream, 0x02);
-        put_u8(stream, static_cast<std::uint8_t>(r.dx));
-        put_u8(stream, static_cast<std::uint8_t>(r.dy));
-        break;
+      case Cmd::Stitch: put_bytes(stream, {r.dx, r.dy}); break;
+      case Cmd::Jump: put_bytes(stream, {kEscape, 0x02, r.dx, r.dy}); break;
       case Cmd::Trim: break;  // machines cut before jumps on their own
-      case Cmd::ColorChange:
-        put_u8(stream, kEscape);
-        put_u8(stream, 0x01);
-        put_fill(stream, 2, 0);
-        break;
-      case Cmd::End:
-        put_u8(stream, kEscape);
-        put_u8(stream, 0x10);
-        break;
+      case Cmd::ColorChange: put_bytes(stream, {kEscape, 0x01, 0, 0}); break;
+      case Cmd::End: put_bytes(stream, {kEscape, 0x10}); break;
     }
   }
 
