@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kListEnd = 512;       // the stitch section header starts here
 constexpr std::size_t kStitchStart = 528;   // first stitch record
-constexpr int kThumbW = 48, kThumbH = 38, kThumbStride = 6;
+constexpr int kThumbH = 38, kThumbStride = 6;
 constexpr std::size_t kThumbBytes = kThumbStride * kThumbH;
 constexpr int kMaxBlocks = 255;
 constexpr int kShortMin = -63, kShortMax = 62;  // short form range used when writing
@@ -127,17 +127,19 @@ std::vector<std::uint8_t> pec_block_indices(const Pattern& p, const RecordList& 
 std::vector<std::uint8_t> pec_thumbnail(const RecordList& list, int block) {
   std::vector<std::uint8_t> img(kThumbBytes, 0);
   draw_frame(img);
-  const double margin = block < 0 ? 4.0 : 5.0;
+  // The design, aspect kept, maps onto pixels 3 ... 44 across and 3 ... 34
+  // down, which lie inside the frame; every picture uses the whole design's
+  // extents, so a block appears where it sits in the design.
+  constexpr double kLeft = 3, kTop = 3, kSpanX = 41, kSpanY = 31;
   const double w = std::max(1, list.width()), h = std::max(1, list.height());
-  const double scale = std::min((kThumbW - margin) / w, (kThumbH - margin) / h);
+  const double scale = std::min(kSpanX / w, kSpanY / h);
   const double cx = (list.min_x + list.max_x) / 2.0, cy = (list.min_y + list.max_y) / 2.0;
   int current = 0;
   for (const Record& r : list.records) {
     if (r.cmd == Cmd::ColorChange) ++current;
     if (r.cmd != Cmd::Stitch || (block >= 0 && current != block)) continue;
-    const int px = static_cast<int>(std::floor(kThumbW / 2.0 + (r.x - cx) * scale));
-    const int py = static_cast<int>(std::floor(kThumbH / 2.0 - (r.y - cy) * scale));  // y down
-    if (px < 3 || px > 44 || py < 3 || py > 34) continue;  // stay inside the frame
+    const int px = static_cast<int>(std::lround(kLeft + kSpanX / 2 + (r.x - cx) * scale));
+    const int py = static_cast<int>(std::lround(kTop + kSpanY / 2 - (r.y - cy) * scale));  // y down
     img[static_cast<std::size_t>(py * kThumbStride + px / 8)] |= static_cast<std::uint8_t>(1u << (px % 8));
   }
   return img;

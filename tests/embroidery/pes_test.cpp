@@ -1,0 +1,325 @@
+// pes with its pec block: header and object fields, segments and colour log,
+// the pec colour list, stitch section, thumbnails, and what the reader
+// accepts. Expected values are worked out by hand from the layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "embroidery/bytes.h"
+#include "embroidery/colors.h"
+#include "embroidery/formats.h"
+#include "embroidery/pec.h"
+#include "format_testing.h"
+
+namespace embroidery {
+namespace {
+
+std::uint32_t u16_at(const Bytes& b, std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); }
+std::int32_t i16_at(const Bytes& b, std::size_t at) { return static_cast<std::int16_t>(u16_at(b, at)); }
+std::uint32_t u32_at(const Bytes& b, std::size_t at) { return u16_at(b, at) | (u16_at(b, at + 2) << 16); }
+float f32_at(const Bytes& b, std::size_t at) {
+  const std::uint32_t u = u32_at(b, at);
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+std::string text_at(const Bytes& b, std::size_t at, std::size_t n) {
+  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+int pec_nearest(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return nearest_chart_index(pec_chart(), r, g, b, 1); }
+
+class PesSmallDesignTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(write_pes(testing::small_pattern(), b));
+    pec = u32_at(b, 8);
+    ASSERT_LT(pec + 528, b.size());
+  }
+  Bytes b;
+  std::size_t pec = 0;
+  const int red = pec_nearest(250, 5, 5);
+  const int black = pec_nearest(0, 0, 0);
+};
+
+TEST_F(PesSmallDesignTest, HeaderAndEmbroideryObject) {
+  EXPECT_EQ(text_at(b, 0, 8), "#PES0001");
+  EXPECT_EQ(u16_at(b, 12), 1u);
+  EXPECT_EQ(u16_at(b, 14), 1u);
+  EXPECT_EQ(u16_at(b, 16), 1u);  // one object
+  EXPECT_EQ(u32_at(b, 18), 0x0000FFFFu);
+  EXPECT_EQ(u16_at(b, 22), 7u);
+  EXPECT_EQ(text_at(b, 24, 7), "CEmbOne");
+  for (std::size_t i = 31; i < 47; ++i) EXPECT_EQ(b[i], 0) << i;
+  // Width 55, height 60 (x -30 ... 25, y -10 ... 50).
+  const float transform[] = {1.0f, 0.0f, 0.0f, 1.0f, 1000.0f - 27.5f, 1000.0f + 30.0f};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(f32_at(b, 47 + 4 * i), transform[i]) << i;
+  EXPECT_EQ(u16_at(b, 71), 1u);
+  EXPECT_EQ(u32_at(b, 73), 0u);
+  EXPECT_EQ(u16_at(b, 77), 55u);
+  EXPECT_EQ(u16_at(b, 79), 60u);
+  for (std::size_t i = 81; i < 89; ++i) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(u16_at(b, 89), 4u);  // segments
+  EXPECT_EQ(u32_at(b, 91), 0x0000FFFFu);
+  EXPECT_EQ(u16_at(b, 95), 7u);
+  EXPECT_EQ(text_at(b, 97, 7), "CSewSeg");
+}
+
+TEST_F(PesSmallDesignTest, SegmentsAndColourLog) {
+  // Each: type, colour, count, points as (x - min x, min y - y).
+  struct Seg {
+    std::uint32_t type;
+    int color;
+    std::vector<std::pair<int, int>> pts;
+  };
+  const Seg segs[] = {
+      {1, red, {{30, -10}, {40, -30}}},   // jump from the origin to (10, 20)
+      {0, red, {{40, -30}, {55, 0}}},     // stitch to (25, -10)
+      {1, black, {{55, 0}, {0, -50}}},    // jump to (-30, 40) after the colour change
+      {0, black, {{0, -50}, {0, -60}}},   // stitch to (-30, 50)
+  };
+  std::size_t at = 104;
+  for (std::size_t s = 0; s < 4; ++s) {
+    if (s > 0) {
+      EXPECT_EQ(u16_at(b, at), 0x8003u) << s;
+      at += 2;
+    }
+    EXPECT_EQ(u16_at(b, at), segs[s].type) << s;
+    EXPECT_EQ(static_cast<int>(u16_at(b, at + 2)), segs[s].color) << s;
+    ASSERT_EQ(u16_at(b, at + 4), segs[s].pts.size()) << s;
+    at += 6;
+    for (const auto& [x, y] : segs[s].pts) {
+      EXPECT_EQ(i16_at(b, at), x) << s;
+      EXPECT_EQ(i16_at(b, at + 2), y) << s;
+      at += 4;
+    }
+  }
+  EXPECT_EQ(u16_at(b, at), 2u);  // colour log entries
+  EXPECT_EQ(u16_at(b, at + 2), 0u);
+  EXPECT_EQ(static_cast<int>(u16_at(b, at + 4)), red);
+  EXPECT_EQ(u16_at(b, at + 6), 2u);
+  EXPECT_EQ(static_cast<int>(u16_at(b, at + 8)), black);
+  EXPECT_EQ(u32_at(b, at + 10), 0u);
+  EXPECT_EQ(pec, at + 14);  // the pec block follows directly
+}
+
+TEST_F(PesSmallDesignTest, PecHeaderColourListAndStitchSection) {
+  EXPECT_EQ(text_at(b, pec, 3), "LA:");
+  EXPECT_EQ(b[pec + 19], 0x0D);
+  EXPECT_EQ(text_at(b, pec + 20, 12), std::string(12, ' '));
+  EXPECT_EQ(b[pec + 32], 0xFF);
+  EXPECT_EQ(b[pec + 33], 0x00);
+  EXPECT_EQ(b[pec + 34], 6);
+  EXPECT_EQ(b[pec + 35], 38);
+  EXPECT_EQ(text_at(b, pec + 36, 12), std::string(12, ' '));
+  EXPECT_EQ(b[pec + 48], 1);  // two colours
+  EXPECT_EQ(b[pec + 49], red);
+  EXPECT_EQ(b[pec + 50], black);
+  EXPECT_NE(red, black);
+  for (std::size_t i = pec + 51; i < pec + 512; ++i) ASSERT_EQ(b[i], ' ') << i - pec;
+  EXPECT_EQ(u16_at(b, pec + 512), 0u);
+  const Bytes section_head = {0x31, 0xFF, 0xF0, 55, 0, 60, 0, 0xE0, 0x01, 0xB0, 0x01};
+  EXPECT_EQ(Bytes(b.begin() + static_cast<std::ptrdiff_t>(pec + 517), b.begin() + static_cast<std::ptrdiff_t>(pec + 528)),
+            section_head);
+  const Bytes stream = {
+      0x90, 0x00, 0x90, 0x00,  // lead-in jump from the origin
+      0x90, 0x0A, 0x9F, 0xEC,  // jump (10, 20): y down -20
+      0x0F, 0x1E,              // stitch (15, -30): short form, y down +30
+      0xA0, 0x00, 0xA0, 0x00,  // trim without a move
+      0xFE, 0xB0, 0x02,        // colour change
+      0x9F, 0xC9, 0x9F, 0xCE,  // jump (-55, 50)
+      0x00, 0x76,              // stitch (0, 10): y down -10 in 7 bits
+      0xFF,                    // end
+  };
+  const std::size_t length = b[pec + 514] | (b[pec + 515] << 8) | (b[pec + 516] << 16);
+  EXPECT_EQ(length, 16 + stream.size());
+  EXPECT_EQ(Bytes(b.begin() + static_cast<std::ptrdiff_t>(pec + 528),
+                  b.begin() + static_cast<std::ptrdiff_t>(pec + 528 + stream.size())),
+            stream);
+  // Three thumbnails (the design, then each colour block) end the file.
+  EXPECT_EQ(b.size(), pec + 512 + length + 3 * 228);
+}
+
+TEST_F(PesSmallDesignTest, ThumbnailsHaveAFrameAndTheirOwnStitches) {
+  const std::size_t first = b.size() - 3 * 228;
+  auto row = [&](int image, int y) {
+    const std::size_t at = first + 228 * static_cast<std::size_t>(image) + 6 * static_cast<std::size_t>(y);
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 6));
+  };
+  auto pixel = [&](int image, int x, int y) { return (row(image, y)[static_cast<std::size_t>(x / 8)] >> (x % 8)) & 1; };
+  for (int img = 0; img < 3; ++img) {
+    EXPECT_EQ(row(img, 0), Bytes(6, 0));
+    EXPECT_EQ(row(img, 1), (Bytes{0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+    EXPECT_EQ(row(img, 36), row(img, 1));
+    EXPECT_EQ(row(img, 37), Bytes(6, 0));
+    // Rows 2 ... 35: the frame's sides are set and nothing lies outside them.
+    for (int y = 2; y <= 35; ++y) {
+      const int left = y == 2 || y == 35 ? 3 : y == 3 || y == 34 ? 2 : 1;
+      const int right = 47 - left;
+      for (int x = 0; x < 48; ++x) {
+        if (x == left || x == right) EXPECT_EQ(pixel(img, x, y), 1) << img << " " << x << "," << y;
+        if (x < left || x > right) EXPECT_EQ(pixel(img, x, y), 0) << img << " " << x << "," << y;
+      }
+    }
+    // Inside the frame: the block's stitches only.
+    int set = 0;
+    for (int y = 2; y <= 35; ++y)
+      for (int x = 3; x <= 44; ++x)
+        if (!((y == 2 || y == 35) && (x == 3 || x == 44)))
+          set += pixel(img, x, y);
+    EXPECT_GT(set, 0) << img;
+  }
+  // Block 1 ends at (25, -10), the right, lower end of the design; block 2
+  // lies on the left edge: their pictures differ.
+  EXPECT_NE(Bytes(b.begin() + static_cast<std::ptrdiff_t>(first + 228), b.begin() + static_cast<std::ptrdiff_t>(first + 456)),
+            Bytes(b.begin() + static_cast<std::ptrdiff_t>(first + 456), b.end()));
+}
+
+TEST(PesWriteTest, DistinctColoursClaimDistinctEntriesAndPausesRepeat) {
+  Pattern p;
+  p.add_thread({255, 255, 0, "", ""});
+  p.add_thread({254, 254, 1, "", ""});  // also nearest to yellow
+  p.add_thread({255, 255, 0, "", ""});  // the first colour again, later on
+  p.add_stitch_abs(1.0, 0.0, NORMAL, true);
+  p.add_stitch_abs(1.0, 0.0, STOP, true);
+  p.add_stitch_abs(2.0, 0.0, NORMAL, true);
+  p.add_stitch_abs(2.0, 0.0, STOP, true);
+  p.add_stitch_abs(3.0, 0.0, NORMAL, true);
+  auto list = to_records(p, kPecMaxStitch, kPecMaxJump);
+  ASSERT_TRUE(list);
+  const std::vector<std::uint8_t> idx = pec_block_indices(p, *list);
+  ASSERT_EQ(idx.size(), 3u);
+  EXPECT_EQ(idx[0], 13);  // Yellow
+  EXPECT_NE(idx[1], idx[0]);
+  EXPECT_NE(idx[1], 0);
+  EXPECT_EQ(idx[2], idx[0]);
+}
+
+TEST(PesWriteTest, ColourChangesAlternateTheirLastByte) {
+  Pattern p;
+  for (int i = 0; i < 3; ++i) {
+    p.add_stitch_abs(i, 0.0, NORMAL, true);
+    p.add_stitch_abs(i, 0.0, STOP, true);
+  }
+  Bytes b;
+  ASSERT_TRUE(write_pes(p, b));
+  std::vector<int> tags;
+  for (std::size_t i = u32_at(b, 8) + 528; i + 2 < b.size() && b[i] != 0xFF; ++i)
+    if (b[i] == 0xFE && b[i + 1] == 0xB0) tags.push_back(b[i + 2]);
+  EXPECT_EQ(tags, (std::vector<int>{2, 1, 2}));
+}
+
+TEST(PesWriteTest, EmptyDesignHasNoObject) {
+  Pattern p;
+  p.add_stitch_abs(0.0, 0.0, END, true);
+  Bytes b;
+  ASSERT_TRUE(write_pes(p, b));
+  EXPECT_EQ(u32_at(b, 8), 22u);
+  EXPECT_EQ(u16_at(b, 16), 0u);
+  EXPECT_EQ(u32_at(b, 18), 0u);
+  EXPECT_EQ(text_at(b, 22, 3), "LA:");
+}
+
+TEST(PesWriteTest, RefusesMoreColourBlocksThanTheListHolds) {
+  Pattern p;
+  for (int i = 0; i < 255; ++i) p.add_stitch_abs(0.1 * i, 0.0, STOP, true);  // 256 blocks
+  Bytes b;
+  EXPECT_FALSE(write_pes(p, b));
+  p.stitches.pop_back();  // 255 blocks fit
+  EXPECT_TRUE(write_pes(p, b));
+}
+
+// A pes file with no object and a pec block with the given colours and stream.
+Bytes pes_file(std::initializer_list<int> colors, std::initializer_list<int> stream) {
+  Bytes b;
+  put_text(b, "#PES0001");
+  put_u32le(b, 22);
+  put_u16le(b, 1);
+  put_u16le(b, 1);
+  put_u16le(b, 0);
+  put_fill(b, 4, 0);
+  const std::size_t pec = b.size();
+  put_text(b, "LA:x               \r");
+  put_fill(b, pec + 48 - b.size(), ' ');
+  put_u8(b, static_cast<std::uint32_t>(colors.size() - 1));
+  put_bytes(b, colors);
+  put_fill(b, pec + 512 - b.size(), ' ');
+  put_fill(b, 16, 0);
+  put_bytes(b, stream);
+  return b;
+}
+
+std::string kinds(const Pattern& p) {
+  std::string s;
+  for (std::size_t i = 1; i < p.stitches.size(); ++i) {
+    const int f = p.stitches[i].flags;
+    s += f == NORMAL ? 'S' : f == JUMP ? 'J' : f == TRIM ? 'T' : f == STOP ? 'C' : f == END ? 'E' : '?';
+  }
+  return s;
+}
+
+struct ReadCase {
+  const char* name;
+  Bytes file;
+  bool ok;
+  const char* kinds;  // after the home node
+  double last_x = 0.0, last_y = 0.0;
+};
+
+TEST(PesReadTest, StitchSection) {
+  Bytes bad_magic = pes_file({1}, {0x0A, 0x0A, 0xFF});
+  bad_magic[1] = 'X';
+  Bytes bad_offset = pes_file({1}, {0xFF});
+  patch_u32le(bad_offset, 8, 100000);
+  const ReadCase cases[] = {
+      {"lead_in_skipped", pes_file({1}, {0x90, 0x00, 0x90, 0x00, 0x0A, 0x76, 0xFF}), true, "SE", 1.0, 1.0},
+      {"lead_in_with_a_move_is_a_jump", pes_file({1}, {0x90, 0x05, 0x90, 0x00, 0xFF}), true, "JE", 0.5, 0.0},
+      {"long_stitch_without_flags", pes_file({1}, {0x87, 0xD0, 0x00, 0xFF}), true, "SE", 200.0, 0.0},
+      {"mixed_short_and_long_axes", pes_file({1}, {0x05, 0x8F, 0xFF, 0xFF}), true, "SE", 0.5, 0.1},
+      {"trim_with_a_move", pes_file({1}, {0x0A, 0x00, 0xA0, 0x14, 0xA0, 0x00, 0xFF}), true, "STJE", 3.0, 0.0},
+      {"trim_without_a_move", pes_file({1}, {0x0A, 0x00, 0xA0, 0x00, 0xA0, 0x00, 0xFF}), true, "STE", 1.0, 0.0},
+      {"both_flags_read_as_a_jump", pes_file({1}, {0xB0, 0x0A, 0xB0, 0x00, 0xFF}), true, "JE", 1.0, 0.0},
+      {"colour_change", pes_file({1, 2}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFF}), true, "SCSE", 2.0, 0.0},
+      {"no_end", pes_file({1}, {0x0A, 0x00, 0x0A, 0x00}), false, ""},
+      {"long_form_with_bit_6", pes_file({1}, {0xC0, 0x00, 0x00, 0xFF}), false, ""},
+      {"colour_change_cut_short", pes_file({1}, {0x0A, 0x00, 0xFE, 0xB0}), false, ""},
+      {"wrong_magic", bad_magic, false, ""},
+      {"pec_offset_beyond_file", bad_offset, false, ""},
+  };
+  for (const ReadCase& c : cases) {
+    Pattern p;
+    ASSERT_EQ(read_pes(c.file, p), c.ok) << c.name;
+    if (!c.ok) continue;
+    EXPECT_EQ(kinds(p), c.kinds) << c.name;
+    EXPECT_NEAR(p.stitches.back().x, c.last_x, 1e-9) << c.name;
+    EXPECT_NEAR(p.stitches.back().y, c.last_y, 1e-9) << c.name;
+  }
+}
+
+TEST(PesReadTest, ColourListGivesChartThreads) {
+  // 70 is taken modulo 65 (-> 5, Red); 0 is an unknown colour.
+  const Bytes f = pes_file({70, 0, 20}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFE, 0xB0, 0x01, 0xFF});
+  Pattern p;
+  ASSERT_TRUE(read_pes(f, p));
+  ASSERT_EQ(p.threads.size(), 3u);
+  EXPECT_EQ(p.threads[0], (Thread{237, 23, 31, "Red", ""}));
+  EXPECT_EQ(p.threads[2], (Thread{0, 0, 0, "Black", ""}));
+}
+
+TEST(PesReadTest, ReadsTheSmallDesignBack) {
+  Bytes b;
+  ASSERT_TRUE(write_pes(testing::small_pattern(), b));
+  Pattern p;
+  ASSERT_TRUE(read_pes(b, p));
+  EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
+}
+
+TEST(PesReadTest, SurvivesTruncatedRandomAndMutatedInput) {
+  Bytes valid;
+  ASSERT_TRUE(write_pes(testing::small_pattern(), valid));
+  testing::fuzz_reader(read_pes, valid, 9001);
+}
+
+}  // namespace
+}  // namespace embroidery
