@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Starts the real editor under a virtual X server with software OpenGL and
+# checks from outside: a 1280x720 window titled "Tolvane", the canvas clear
+# colour on screen, and that a close request ends the process with status 0.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+PY=/usr/bin/python3
+"$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
+
+WORK="$(mktemp -d)"
+XPID=""
+APID=""
+cleanup() {
+  [ -n "$APID" ] && kill "$APID" 2>/dev/null || true
+  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A free display: Xvfb picks it and writes its number.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XPID=$!
+for _ in $(seq 100); do
+  [ -s "$WORK/display" ] && break
+  sleep 0.1
+done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+export LIBGL_ALWAYS_SOFTWARE=1
+export APPDATA="$WORK/appdata"
+export ASAN_OPTIONS="detect_leaks=0"
+"$BIN" >"$WORK/app.log" 2>&1 &
+APID=$!
+
+WID="$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n1)" || true
+if [ -z "$WID" ]; then
+  echo "no window titled Tolvane appeared"
+  cat "$WORK/app.log"
+  exit 1
+fi
+
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  exit 1
+}
+
+NAME="$(xdotool getwindowname "$WID")"
+[ "$NAME" = "Tolvane" ] || fail "window title is '$NAME'"
+GEOM="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
+[ "$GEOM" = "1280x720" ] || fail "window size is '$GEOM'"
+
+# The canvas colour, seen from outside the program: wait until a frame is
+# on screen, then look at the window's centre.
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+CX=$((X + WIDTH / 2))
+CY=$((Y + HEIGHT / 2))
+ok=""
+for _ in $(seq 50); do
+  import -window root "$WORK/shot.png"
+  PIX="$(convert "$WORK/shot.png" -crop "1x1+$CX+$CY" -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:)"
+  read -r R G B <<<"$PIX"
+  if [ $((R > 241 && R < 247 && G > 237 && G < 243 && B > 227 && B < 233)) = 1 ]; then
+    ok=1
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$ok" ] || fail "canvas pixel is ($PIX), expected about (244, 240, 230)"
+
+# Ask the window to close, as a window manager would.
+"$PY" - "$WID" <<'PYEOF'
+import sys
+from Xlib import display, X, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+w.send_event(ev, event_mask=X.NoEventMask)
+d.flush()
+PYEOF
+
+for _ in $(seq 300); do
+  kill -0 "$APID" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$APID" 2>/dev/null; then
+  fail "the process did not end after the close request"
+fi
+set +e
+wait "$APID"
+STATUS=$?
+set -e
+APID=""
+[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+grep -q '^\[icon\] set 64x64 icon ok$' "$WORK/app.log" || fail "icon line missing"
+echo "ok: window 1280x720 titled Tolvane, canvas ($R, $G, $B), closed with status 0"
