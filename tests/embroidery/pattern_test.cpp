@@ -351,6 +351,30 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(write_file(sample(), path("noext")));
 }
 
+TEST_F(FileTest, TapWritesItsColourFileBesideIt) {
+  ASSERT_TRUE(write_file(sample(), path("design.TAP")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "design.edr"));
+  ASSERT_TRUE(write_file(sample(), path("other.dst")));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.edr"));
+  // Reading the tap takes its colours from the colour file.
+  Pattern back;
+  ASSERT_TRUE(read_file(back, path("design.TAP")));
+  ASSERT_FALSE(back.threads.empty());
+  EXPECT_EQ(std::tie(back.threads[0].r, back.threads[0].g, back.threads[0].b),
+            std::tie(sample().threads[0].r, sample().threads[0].g, sample().threads[0].b));
+}
+
+TEST_F(FileTest, RefusesFilesBeyondTheSizeCap) {
+  Bytes data;
+  ASSERT_TRUE(write_dst(sample(), data));
+  const std::string f = path("huge.dst");
+  put(f, std::string(data.begin(), data.end()));
+  Pattern p;
+  EXPECT_TRUE(read_file(p, f));
+  std::filesystem::resize_file(f, (64u << 20) + 1);  // sparse: cheap to make
+  EXPECT_FALSE(read_file(p, f));
+}
+
 TEST_F(FileTest, ReadFailuresLeaveThePatternAlone) {
   Pattern p = sample();
   const Pattern before = p;
