@@ -116,13 +116,87 @@ bool write_pes(const Pattern& p, Bytes& out) {
   return append_pec_block(*list, indices, out);
 }
 
+namespace {
+
+// Skips a string stored as a one-byte length and its bytes.
+void skip_string(ByteReader& r) { r.skip(r.u8()); }
+std::string read_string(ByteReader& r) { return std::string(r.text(r.u8())); }
+
+// The thread list that version 5 and later headers carry before their
+// objects, with exact colours. Empty when the version has none or the header
+// holds something this reader does not follow (programmable fills, motifs).
+std::vector<Thread> header_threads(ByteView in, int version) {
+  std::vector<Thread> threads;
+  if (version < 50) return threads;
+  ByteReader r(in);
+  r.seek(12);
+  r.skip(4);
+  for (int i = 0; i < 5; ++i) skip_string(r);  // name, category, author, keywords, comments
+  if (version >= 90) {
+    r.skip(14);
+    skip_string(r);  // hoop name
+    r.skip(version >= 100 ? 38 : 30);
+    skip_string(r);  // image file
+    r.skip(34);
+  } else {
+    r.skip(version >= 80 ? 38 : version >= 60 ? 36 : 24);
+    skip_string(r);  // image file
+    r.skip(version >= 80 ? 26 : 24);
+  }
+  for (int i = 0; i < 3; ++i)
+    if (r.u16le() != 0) return threads;  // fills, motifs, feathers
+  const std::uint16_t count = r.u16le();
+  for (std::uint16_t i = 0; i < count && r.ok(); ++i) {
+    Thread t;
+    t.catalog_number = read_string(r);
+    t.r = r.u8();
+    t.g = r.u8();
+    t.b = r.u8();
+    r.skip(5);  // 0, then the colour kind
+    t.description = read_string(r);
+    skip_string(r);  // brand
+    skip_string(r);  // chart name
+    if (r.ok()) threads.push_back(std::move(t));
+  }
+  return threads;
+}
+
+}  // namespace
+
 bool read_pes(ByteView in, Pattern& out) {
   ByteReader r(in);
   const std::string_view magic = r.text(4);
-  r.skip(4);  // version
+  const std::string_view digits = r.text(4);
   const std::uint32_t pec = r.u32le();
   if (!r.ok() || magic != "#PES" || pec < 12 || pec >= in.size()) return false;
-  return read_pec_block(in.subspan(pec), out);
+  Pattern p;
+  if (!read_pec_block(in.subspan(pec), p)) return false;
+
+  int version = 0;
+  for (char c : digits) version = c >= '0' && c <= '9' ? version * 10 + (c - '0') : -1000;
+  const std::vector<Thread> listed = header_threads(in.first(pec), version);
+  if (!listed.empty()) {
+    // One colour block per pec entry. With a full list the threads follow
+    // it in order; with a shorter one each distinct chart colour takes the
+    // next unused listed thread.
+    const std::size_t blocks = p.threads.size();
+    if (listed.size() >= blocks) {
+      std::copy(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(blocks), p.threads.begin());
+    } else {
+      std::vector<std::pair<Thread, Thread>> assigned;  // chart thread -> listed thread
+      for (Thread& t : p.threads) {
+        auto it = std::find_if(assigned.begin(), assigned.end(), [&](const auto& a) { return a.first == t; });
+        if (it != assigned.end()) {
+          t = it->second;
+        } else if (assigned.size() < listed.size()) {
+          assigned.emplace_back(t, listed[assigned.size()]);
+          t = assigned.back().second;
+        }
+      }
+    }
+  }
+  out = std::move(p);
+  return true;
 }
 
 }  // namespace embroidery

@@ -3,6 +3,7 @@
 // accepts. Expected values are worked out by hand from the layout.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -230,7 +231,20 @@ TEST(PesWriteTest, RefusesMoreColourBlocksThanTheListHolds) {
   EXPECT_TRUE(write_pes(p, b));
 }
 
-// A pes file with no object and a pec block with the given colours and stream.
+// A pec block with the given colours and stitch stream (no thumbnails).
+Bytes pec_block(std::initializer_list<int> colors, std::initializer_list<int> stream) {
+  Bytes b;
+  put_text(b, "LA:x               \r");
+  put_fill(b, 48 - b.size(), ' ');
+  put_u8(b, static_cast<std::uint32_t>(colors.size() - 1));
+  put_bytes(b, colors);
+  put_fill(b, 512 - b.size(), ' ');
+  put_fill(b, 16, 0);
+  put_bytes(b, stream);
+  return b;
+}
+
+// A version 1 pes file with no object, then the pec block.
 Bytes pes_file(std::initializer_list<int> colors, std::initializer_list<int> stream) {
   Bytes b;
   put_text(b, "#PES0001");
@@ -239,14 +253,8 @@ Bytes pes_file(std::initializer_list<int> colors, std::initializer_list<int> str
   put_u16le(b, 1);
   put_u16le(b, 0);
   put_fill(b, 4, 0);
-  const std::size_t pec = b.size();
-  put_text(b, "LA:x               \r");
-  put_fill(b, pec + 48 - b.size(), ' ');
-  put_u8(b, static_cast<std::uint32_t>(colors.size() - 1));
-  put_bytes(b, colors);
-  put_fill(b, pec + 512 - b.size(), ' ');
-  put_fill(b, 16, 0);
-  put_bytes(b, stream);
+  const Bytes pec = pec_block(colors, stream);
+  b.insert(b.end(), pec.begin(), pec.end());
   return b;
 }
 
@@ -305,6 +313,92 @@ TEST(PesReadTest, ColourListGivesChartThreads) {
   ASSERT_EQ(p.threads.size(), 3u);
   EXPECT_EQ(p.threads[0], (Thread{237, 23, 31, "Red", ""}));
   EXPECT_EQ(p.threads[2], (Thread{0, 0, 0, "Black", ""}));
+}
+
+struct ListedThread {
+  std::string catalog;
+  std::uint8_t r, g, b;
+  std::string description;
+};
+
+// A version 5 or 6 header laid out field by field, with its thread list;
+// `fills` is the count of programmable fills before the list.
+Bytes pes_with_threads(const char* version, const std::vector<ListedThread>& threads, Bytes pec, int fills = 0) {
+  const bool v6 = std::string(version) == "0060";
+  Bytes b;
+  put_text(b, "#PES");
+  put_text(b, version);
+  const std::size_t pec_at = b.size();
+  put_u32le(b, 0);
+  put_u16le(b, 1);
+  put_text(b, "02");
+  for (const char* s : {"name", "", "author", "", "notes"}) {
+    put_u8(b, static_cast<std::uint32_t>(std::strlen(s)));
+    put_text(b, s);
+  }
+  for (int i = 0; i < (v6 ? 18 : 12); ++i) put_u16le(b, 100);
+  put_u8(b, 0);  // no image file
+  for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) put_f32le(b, f);
+  put_u16le(b, static_cast<std::uint32_t>(fills));
+  put_u16le(b, 0);
+  put_u16le(b, 0);
+  put_u16le(b, static_cast<std::uint32_t>(threads.size()));
+  for (const ListedThread& t : threads) {
+    put_u8(b, static_cast<std::uint32_t>(t.catalog.size()));
+    put_text(b, t.catalog);
+    put_bytes(b, {t.r, t.g, t.b, 0});
+    put_u32le(b, 0x0A);
+    put_u8(b, static_cast<std::uint32_t>(t.description.size()));
+    put_text(b, t.description);
+    put_u8(b, 5);
+    put_text(b, "Brand");
+    put_u8(b, 0);
+  }
+  put_u16le(b, 0);  // no objects
+  put_fill(b, 4, 0);
+  patch_u32le(b, pec_at, static_cast<std::uint32_t>(b.size()));
+  b.insert(b.end(), pec.begin(), pec.end());
+  return b;
+}
+
+TEST(PesReadTest, ThreadListOfLaterVersionsGivesExactColours) {
+  const std::initializer_list<int> stream = {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFE, 0xB0, 0x01, 0x0A, 0x00, 0xFF};
+  const ListedThread a{"1001", 12, 34, 56, "Sea"}, c{"1002", 200, 100, 0, "Amber"}, d{"1003", 1, 2, 3, "Ink"};
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<std::array<int, 3>> rgb;  // per colour block
+  };
+  const Case cases[] = {
+      {"v6_full_list", pes_with_threads("0060", {a, c, d}, pec_block({5, 20, 5}, stream)),
+       {{12, 34, 56}, {200, 100, 0}, {1, 2, 3}}},
+      {"v5_full_list", pes_with_threads("0050", {a, c, d}, pec_block({5, 20, 5}, stream)),
+       {{12, 34, 56}, {200, 100, 0}, {1, 2, 3}}},
+      // Fewer listed threads than blocks: each distinct chart entry takes the next.
+      {"v6_short_list", pes_with_threads("0060", {a, c}, pec_block({5, 20, 5}, stream)),
+       {{12, 34, 56}, {200, 100, 0}, {12, 34, 56}}},
+      // A header with fills is not followed: chart colours.
+      {"v6_with_fills", pes_with_threads("0060", {a, c, d}, pec_block({5, 20, 5}, stream), 1),
+       {{237, 23, 31}, {0, 0, 0}, {237, 23, 31}}},
+      {"v1_ignores_the_list", [&] {
+         Bytes f = pes_with_threads("0060", {a, c, d}, pec_block({5, 20, 5}, stream));
+         std::memcpy(f.data() + 4, "0001", 4);
+         return f;
+       }(),
+       {{237, 23, 31}, {0, 0, 0}, {237, 23, 31}}},
+  };
+  for (const Case& k : cases) {
+    Pattern p;
+    ASSERT_TRUE(read_pes(k.file, p)) << k.name;
+    ASSERT_EQ(p.threads.size(), k.rgb.size()) << k.name;
+    for (std::size_t i = 0; i < k.rgb.size(); ++i)
+      EXPECT_EQ((std::array<int, 3>{p.threads[i].r, p.threads[i].g, p.threads[i].b}), k.rgb[i]) << k.name << " " << i;
+  }
+  Pattern p;
+  ASSERT_TRUE(read_pes(cases[0].file, p));
+  EXPECT_EQ(p.threads[1].description, "Amber");
+  EXPECT_EQ(p.threads[1].catalog_number, "1002");
+  testing::fuzz_reader(read_pes, cases[0].file, 31337, 0, 200);
 }
 
 TEST(PesReadTest, ReadsTheSmallDesignBack) {
