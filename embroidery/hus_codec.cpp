@@ -4,7 +4,8 @@
 // count and three code tables sent as code lengths: a small table that codes
 // the lengths of the literal/length table, the literal/length table itself
 // (symbols 0-255 are bytes, 256-509 back-references of 3-256 bytes) and the
-// distance table (symbol d means a distance of 2^(d-1) plus d-1 more bits).
+// distance table (symbol d means an offset of 2^(d-1) plus d-1 more bits;
+// offset 0 is the byte just before).
 // Bits are taken most significant first.
 #include "embroidery/hus_codec.h"
 
@@ -167,16 +168,32 @@ bool read_symbol_table(BitReader& bits, const Code& lengths_code, Code& code) {
 
 void hus_compress(ByteView data, Bytes& out) {
   constexpr std::size_t kChunk = 65535;
+  std::uint32_t acc = 0;  // bits not yet written, right-aligned
+  int pending = 0;
+  auto put = [&](std::uint32_t value, int bits) {
+    acc = (acc << bits) | (value & ((1u << bits) - 1));
+    pending += bits;
+    while (pending >= 8) {
+      pending -= 8;
+      out.push_back(static_cast<std::uint8_t>(acc >> pending));
+    }
+  };
   for (std::size_t at = 0; at < data.size(); at += kChunk) {
-    std::size_t n = std::min(kChunk, data.size() - at);
-    put_u16be(out, static_cast<std::uint32_t>(n));
-    // Length table: single value 10. Symbol table: 256 entries, each decoded
-    // through the length table as 10, i.e. length 8, so every byte codes as
-    // itself. Distance table: one unused entry of length 11.
-    for (std::uint8_t b : {0x02, 0xA0, 0x01, 0xFE}) put_u8(out, b);
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-               data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    const std::size_t n = std::min(kChunk, data.size() - at);
+    put(static_cast<std::uint32_t>(n), 16);
+    // Length table: a single value, 10, so each literal/length entry costs
+    // no bits and reads as length 10 - 2 = 8. Literal/length table: 256
+    // entries, all of length 8: every byte codes as itself. Distance table:
+    // a single value (no copies are made). Every table is either a single
+    // value or a complete code, as strict decoders require.
+    put(0, 5);
+    put(10, 5);
+    put(256, 9);
+    put(0, 5);
+    put(0, 5);
+    for (std::size_t i = at; i < at + n; ++i) put(data[i], 8);
   }
+  if (pending > 0) put(0, 8 - pending);
 }
 
 bool hus_expand(ByteView in, std::size_t count, Bytes& out) {

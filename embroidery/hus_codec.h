@@ -1,7 +1,7 @@
 #pragma once
 // The stream coding of hus files: each of the three record streams is a run
 // of blocks, each block a static Huffman code over literal bytes and
-// back-references (LZ77 with distances up to 2^15).
+// back-references into the bytes already decoded.
 
 #include <cstddef>
 
@@ -9,9 +9,9 @@
 
 namespace embroidery {
 
-// Encodes `data` as literal-only blocks of at most 65,535 bytes. Every block
-// header is 48 bits, so the data stays byte-aligned: a valid instance of the
-// coding that any complete decoder accepts.
+// Encodes `data` as literal-only blocks of at most 65,535 bytes each: a 45-bit
+// block header whose tables code every byte as itself, then 8 bits per byte;
+// the last byte is padded with zero bits.
 void hus_compress(ByteView data, Bytes& out);
 
 // Decodes a stream that must yield exactly `count` bytes into `out`. Returns

@@ -39,21 +39,56 @@ Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // ---- the literal-only form the writer uses ----
 
-TEST(HusCodecTest, LiteralFormIsLengthHighByteFirstThenFixedTablesThenTheBytes) {
+// The block header of the literal-only form: the token count, then tables
+// that code each byte as itself.
+BitWriter& literal_header(BitWriter& w, std::uint32_t count) {
+  w.put(count, 16);
+  w.put(0, 5).put(10, 5);  // length table: single value 10 (= length 8)
+  w.put(256, 9);           // literal/length table: 256 entries, no bits each
+  w.put(0, 5).put(0, 5);   // distance table: single value 0
+  return w;
+}
+
+TEST(HusCodecTest, LiteralFormIsHeaderThenEightBitsPerByte) {
+  BitWriter w;
+  literal_header(w, 3).put('A', 8).put('B', 8).put('C', 8);
   Bytes out;
   hus_compress(to_bytes("ABC"), out);
-  EXPECT_EQ(out, (Bytes{0x00, 0x03, 0x02, 0xA0, 0x01, 0xFE, 'A', 'B', 'C'}));
+  EXPECT_EQ(out, w.bytes());
+  EXPECT_EQ(out.size(), 9u);  // 45 + 24 bits
 }
 
 TEST(HusCodecTest, LiteralFormSplitsLongDataIntoBlocksOf65535) {
   Bytes data(65536 + 10, 0x55);
+  BitWriter w;
+  literal_header(w, 65535);
+  for (int i = 0; i < 65535; ++i) w.put(0x55, 8);
+  literal_header(w, 11);
+  for (int i = 0; i < 11; ++i) w.put(0x55, 8);
   Bytes out;
   hus_compress(data, out);
-  ASSERT_EQ(out.size(), data.size() + 2 * 6);
-  EXPECT_EQ(out[0], 0xFF);
-  EXPECT_EQ(out[1], 0xFF);
-  EXPECT_EQ(out[6 + 65535], 0x00);  // second block: 11 bytes
-  EXPECT_EQ(out[6 + 65536], 0x0B);
+  EXPECT_EQ(out, w.bytes());
+}
+
+TEST(HusCodecTest, DecodesTheByteAlignedLiteralFormOfOtherWriters) {
+  // Per block: length high byte first, 02 A0 01 FE (length table single
+  // value 10, 256 literal entries of length 8, one distance entry of length
+  // 11), then the bytes. 256 and 513 are sizes whose length bytes differ in
+  // order of size.
+  for (std::size_t n : {3u, 256u, 513u}) {
+    Bytes data(n), coded;
+    for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(i * 13);
+    // Two blocks: the first n / 2 bytes, then the rest.
+    for (auto [from, to] : {std::pair{std::size_t{0}, n / 2}, std::pair{n / 2, n}}) {
+      put_u16be(coded, static_cast<std::uint32_t>(to - from));
+      for (std::uint8_t b : {0x02, 0xA0, 0x01, 0xFE}) put_u8(coded, b);
+      coded.insert(coded.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+                   data.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    Bytes back;
+    ASSERT_TRUE(hus_expand(coded, n, back)) << n;
+    EXPECT_EQ(back, data) << n;
+  }
 }
 
 TEST(HusCodecTest, LiteralFormDecodesAtSizesWhoseLengthBytesDiffer) {
@@ -99,15 +134,13 @@ TEST(HusCodecTest, DecodesCodeTablesLiteralsAndOverlappingCopies) {
   EXPECT_EQ(std::string(out.begin(), out.end()), "ababababbbababb");
 }
 
-// A literal-only block holding 'z', then a block whose tables each have a
-// single value (no bits per token): two copies of 5 bytes from distance 1.
-Bytes two_blocks() {
-  Bytes coded;
-  hus_compress(to_bytes("z"), coded);
+// A literal-only block holding `first`, then a block whose tables each have
+// a single value (no bits per token): two copies of 5 bytes from distance 1.
+Bytes two_blocks(std::uint8_t first = 'z') {
   BitWriter w;
+  literal_header(w, 1).put(first, 8);
   w.put(2, 16).put(0, 5).put(0, 5).put(0, 9).put(258, 9).put(0, 5).put(0, 5);
-  coded.insert(coded.end(), w.bytes().begin(), w.bytes().end());
-  return coded;
+  return w.bytes();
 }
 
 TEST(HusCodecTest, SingleValueTablesAcrossBlocksAndStopAtTheCount) {
@@ -154,12 +187,10 @@ TEST(HusCodecTest, RejectsMalformedStreams) {
   const Case cases[] = {
       {"copy before the start", single_tables(258, 0), 5},
       {"distance beyond the output", [&] {
-         Bytes b;
-         hus_compress(to_bytes("ab"), b);
          BitWriter w;  // after "ab", a copy from distance 2^4 + 1
+         literal_header(w, 2).put('a', 8).put('b', 8);
          w.put(1, 16).put(0, 5).put(0, 5).put(0, 9).put(256, 9).put(0, 5).put(5, 5).put(0, 4);
-         b.insert(b.end(), w.bytes().begin(), w.bytes().end());
-         return b;
+         return w.bytes();
        }(), 5},
       {"truncated data", truncated, 15},
       {"empty input", {}, 1},
@@ -278,11 +309,7 @@ Bytes hus_file(std::uint32_t count, const Bytes& indices, const Bytes& attr, con
 
 TEST(HusFileTest, ReadsCompressedStreams) {
   // x stream: one literal 5, then two 5-byte copies: eleven steps of +0.5 mm.
-  Bytes xs;
-  hus_compress(Bytes{5}, xs);
-  BitWriter w;
-  w.put(2, 16).put(0, 5).put(0, 5).put(0, 9).put(258, 9).put(0, 5).put(0, 5);
-  xs.insert(xs.end(), w.bytes().begin(), w.bytes().end());
+  const Bytes xs = two_blocks(5);
   Bytes attr(10, 0x80);
   attr.push_back(0x90);
   const Bytes file = hus_file(11, {0x01, 0x00}, literal_stream(attr), xs, literal_stream(Bytes(11, 0)));
