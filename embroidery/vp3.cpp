@@ -285,6 +285,7 @@ bool read_vp3(ByteView in, Pattern& out) {
   }
   // The trim that closes the design is its end marker.
   sink.end();
+  add_default_threads(p);  // a file without colour blocks
   out = std::move(p);
   return true;
 }

@@ -197,6 +197,15 @@ TEST(Vp3Test, ReaderTravelsToABlockThatStartsElsewhere) {
   EXPECT_EQ(p.stitches, expected);
 }
 
+TEST(Vp3Test, DesignWithoutColourBlocksReadsAsAnEmptyDesignWithAThread) {
+  Bytes file = expected_small_file();
+  file[225] = 0;  // no colour blocks
+  Pattern p;
+  ASSERT_TRUE(read_vp3(file, p));
+  EXPECT_EQ(p.stitches, (std::vector<Stitch>{{JUMP, 0.0, 0.0, 0}, {END, 0.0, 0.0, 0}}));
+  EXPECT_EQ(p.threads.size(), 1u);
+}
+
 TEST(Vp3Test, ReaderRejectsBrokenStructure) {
   const Bytes good = expected_small_file();
   auto with_byte = [&](std::size_t at, std::uint8_t v) {
