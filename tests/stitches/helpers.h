@@ -1,9 +1,12 @@
 #pragma once
 // Small builders shared by the stitch-engine tests.
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "objects/path.h"
+#include "stitches/records.h"
 
 namespace stitches_test {
 
@@ -33,6 +36,20 @@ inline Subpath square_path(float x0, float y0, float side) {
 // A closed polygon ring (no repeated first point).
 inline std::vector<Vec2> rect_ring(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// Stitch lists equal bit for bit (coordinates by their bit patterns, so -0
+// and 0 differ and NaN equals the same NaN) and flag for flag.
+inline bool same_bits(const std::vector<stitches::Stitch>& a, const std::vector<stitches::Stitch>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::bit_cast<std::uint32_t>(a[i].x) != std::bit_cast<std::uint32_t>(b[i].x) ||
+        std::bit_cast<std::uint32_t>(a[i].y) != std::bit_cast<std::uint32_t>(b[i].y) ||
+        a[i].jump != b[i].jump || a[i].travel != b[i].travel || a[i].stop != b[i].stop) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace stitches_test
