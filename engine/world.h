@@ -509,8 +509,11 @@ class Query {
   using Item = std::tuple<Entity, Cs&...>;
 
   explicit Query(World& world) : world_(&world) {
+    auto stores = std::make_tuple(world.store<std::remove_const_t<Cs>>(false)...);
+    bool all_present = std::apply([](auto*... s) { return ((s != nullptr) && ...); }, stores);
+    if (!all_present) return;
     for (Entity e : world.entities())
-      if ((world.has<std::remove_const_t<Cs>>(e) && ...)) entities_.push_back(e);
+      if (std::apply([&](auto*... s) { return (s->has(e.index) && ...); }, stores)) entities_.push_back(e);
   }
 
   // Keeps only entities that carry every F (markers or any component).
