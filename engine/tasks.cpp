@@ -30,7 +30,7 @@ ComputePool& ComputePool::operator=(ComputePool&&) noexcept = default;
 
 std::size_t ComputePool::thread_count() const { return impl_->threads; }
 
-void ComputePool::run_all(std::vector<detail::Fn<void()>>& jobs) {
+void ComputePool::run_all(std::vector<detail::Fn<void()>>& jobs) const {
   std::vector<std::exception_ptr> failures(jobs.size());
   auto guarded = [&](std::size_t i) {
     try {

@@ -48,9 +48,10 @@ class ComputePool {
   std::size_t thread_count() const;
 
   // Calls fill(scope) to spawn tasks, runs them in parallel and joins.
-  // Returns the results in spawn order.
+  // Returns the results in spawn order. Const, so systems reach the pool
+  // through a read of the resource.
   template <class T, class F>
-  std::vector<T> scope(F&& fill) {
+  std::vector<T> scope(F&& fill) const {
     Scope<T> s;
     fill(s);
     std::vector<std::optional<T>> slots(s.tasks_.size());
@@ -67,7 +68,7 @@ class ComputePool {
 
   // Runs every job in parallel and joins; re-raises the earliest-spawned
   // failure after all jobs ended.
-  void run_all(std::vector<detail::Fn<void()>>& jobs);
+  void run_all(std::vector<detail::Fn<void()>>& jobs) const;
 
  private:
   struct Impl;

@@ -74,6 +74,29 @@ TEST(ComputePool, SingleThreadPoolRunsInline) {
   for (auto id : ids) EXPECT_EQ(id, me);
 }
 
+TEST(ComputePool, UsableFromASystemThroughARead) {
+  engine::App app;
+  app.add_plugin<engine::TaskPoolPlugin>();
+  struct Sum {
+    long total = 0;
+  };
+  app.init_resource<Sum>();
+  app.add_systems(engine::Schedule::Update, engine::system("regenerate", [](engine::Ctx& c) {
+                    const auto& pool = c.res<engine::ComputePool>();
+                    auto parts = pool.scope<long>([](engine::Scope<long>& s) {
+                      for (long chunk = 0; chunk < 8; ++chunk)
+                        s.spawn([chunk] {
+                          long t = 0;
+                          for (long i = chunk * 100; i < (chunk + 1) * 100; ++i) t += i;
+                          return t;
+                        });
+                    });
+                    for (long p : parts) c.res_mut<Sum>()->total += p;
+                  }));
+  app.update();
+  EXPECT_EQ(app.world().res<Sum>().total, 799L * 800 / 2);
+}
+
 TEST(ComputePool, PluginKeepsAnExistingPool) {
   engine::App app;
   app.insert_resource(engine::ComputePool(2));
