@@ -7,6 +7,7 @@
 #include "embroidery/dst_records.h"
 #include "embroidery/formats.h"
 #include "format_testing.h"
+#include "stitch_kinds.h"
 
 namespace embroidery {
 namespace {
@@ -160,15 +161,6 @@ Bytes dst_file(std::initializer_list<DstRecord> recs) {
   return b;
 }
 
-std::string kinds(const Pattern& p) {
-  std::string s;
-  for (std::size_t i = 1; i < p.stitches.size(); ++i) {  // after the home node
-    const int f = p.stitches[i].flags;
-    s += f == NORMAL ? 'S' : f == JUMP ? 'J' : f == TRIM ? 'T' : f == STOP ? 'C' : f == END ? 'E' : '?';
-  }
-  return s;
-}
-
 constexpr DstRecord S{DstKind::Stitch, 5, 0};
 constexpr DstRecord J{DstKind::Jump, 20, 0};
 constexpr DstRecord M1{DstKind::Jump, 2, 2}, M2{DstKind::Jump, -4, -4}, M3{DstKind::Jump, 2, 2};
@@ -197,7 +189,7 @@ TEST(DstReadTest, TrimsFromJumpRuns) {
   for (const ReadCase& c : cases) {
     Pattern p;
     ASSERT_TRUE(read_dst(c.file, p)) << c.name;
-    EXPECT_EQ(kinds(p), c.kinds) << c.name;
+    EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "embroidery/colors.h"
 #include "embroidery/formats.h"
 #include "format_testing.h"
+#include "stitch_kinds.h"
 
 namespace embroidery {
 namespace {
@@ -145,15 +146,6 @@ struct ReadCase {
   const char* kinds;  // after the home node
 };
 
-std::string kinds(const Pattern& p) {
-  std::string s;
-  for (std::size_t i = 1; i < p.stitches.size(); ++i) {
-    const int f = p.stitches[i].flags;
-    s += f == NORMAL ? 'S' : f == JUMP ? 'J' : f == TRIM ? 'T' : f == STOP ? 'C' : f == END ? 'E' : '?';
-  }
-  return s;
-}
-
 TEST(JefReadTest, Records) {
   Bytes bad_offset = jef_file({1}, {5, 5, 0x80, 0x10});
   patch_u32le(bad_offset, 0, 5000);
@@ -171,7 +163,7 @@ TEST(JefReadTest, Records) {
   for (const ReadCase& c : cases) {
     Pattern p;
     ASSERT_EQ(read_jef(c.file, p), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(kinds(p), c.kinds) << c.name;
+    if (c.ok) EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "embroidery/formats.h"
 #include "embroidery/pec.h"
 #include "format_testing.h"
+#include "stitch_kinds.h"
 
 namespace embroidery {
 namespace {
@@ -258,15 +259,6 @@ Bytes pes_file(std::initializer_list<int> colors, std::initializer_list<int> str
   return b;
 }
 
-std::string kinds(const Pattern& p) {
-  std::string s;
-  for (std::size_t i = 1; i < p.stitches.size(); ++i) {
-    const int f = p.stitches[i].flags;
-    s += f == NORMAL ? 'S' : f == JUMP ? 'J' : f == TRIM ? 'T' : f == STOP ? 'C' : f == END ? 'E' : '?';
-  }
-  return s;
-}
-
 struct ReadCase {
   const char* name;
   Bytes file;
@@ -299,7 +291,7 @@ TEST(PesReadTest, StitchSection) {
     Pattern p;
     ASSERT_EQ(read_pes(c.file, p), c.ok) << c.name;
     if (!c.ok) continue;
-    EXPECT_EQ(kinds(p), c.kinds) << c.name;
+    EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
     EXPECT_NEAR(p.stitches.back().x, c.last_x, 1e-9) << c.name;
     EXPECT_NEAR(p.stitches.back().y, c.last_y, 1e-9) << c.name;
   }

@@ -11,6 +11,7 @@
 
 #include "embroidery/colors.h"
 #include "embroidery/formats.h"
+#include "stitch_kinds.h"
 
 namespace embroidery {
 namespace {
@@ -85,21 +86,6 @@ class RoundTripTest : public ::testing::TestWithParam<FormatCase> {
   std::filesystem::path dir_;
 };
 
-std::string kinds(const Pattern& p) {
-  std::string s;
-  for (const Stitch& st : p.stitches) {
-    switch (st.flags) {
-      case NORMAL: s += 'S'; break;
-      case JUMP: s += 'J'; break;
-      case TRIM: s += 'T'; break;
-      case STOP: s += 'C'; break;
-      case END: s += 'E'; break;
-      default: s += '?'; break;
-    }
-  }
-  return s;
-}
-
 TEST_P(RoundTripTest, FileKeepsStitchesKindsAndColours) {
   const FormatCase& fc = GetParam();
   const Pattern design = sample_design();
@@ -111,7 +97,7 @@ TEST_P(RoundTripTest, FileKeepsStitchesKindsAndColours) {
   Pattern expected = design;
   if (fc.trims == Trims::Dropped)
     std::erase_if(expected.stitches, [](const Stitch& s) { return s.flags == TRIM; });
-  ASSERT_EQ(kinds(back), kinds(expected));
+  ASSERT_EQ(testing::stitch_kinds(back), testing::stitch_kinds(expected));
   for (std::size_t i = 0; i < back.stitches.size(); ++i) {
     const Stitch& a = back.stitches[i];
     const Stitch& e = expected.stitches[i];
