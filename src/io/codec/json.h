@@ -55,6 +55,8 @@ inline constexpr int kJsonDepthLimit = 128;
 class JsonReader {
  public:
   explicit JsonReader(std::string_view text) : s_(text) {}
+  // The reader keeps a view of the text: a temporary string would not outlive it.
+  explicit JsonReader(std::string&&) = delete;
 
   // Records the first error at the current place and returns false.
   bool fail(std::string message);
