@@ -108,12 +108,61 @@ std::vector<float> segment_start_lengths(const ArcTable& table, std::size_t segm
 
 float table_total(const ArcTable& table) { return table.empty() ? 0.0f : table.back().length; }
 
+namespace {
+
+// The number of samples with length < L, searched from a hint: when every
+// sample before the hint is below L, the search gallops forward from there,
+// otherwise it searches the part before the hint. Either way the partition
+// point of the whole (sorted) table is found.
+std::size_t locate(const ArcTable& table, float length, std::size_t hint) {
+  const auto below = [length](const ArcSample& s) { return s.length < length; };
+  const std::size_t m = table.size();
+  hint = std::min(hint, m);
+  if (hint > 0 && !below(table[hint - 1])) {
+    return static_cast<std::size_t>(
+        std::partition_point(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(hint), below) -
+        table.begin());
+  }
+  std::size_t lo = hint, step = 1;
+  std::size_t hi = lo;
+  while (hi < m && below(table[hi])) {
+    lo = hi + 1;
+    hi = std::min(m, hi + step);
+    step *= 2;
+  }
+  return static_cast<std::size_t>(
+      std::partition_point(table.begin() + static_cast<std::ptrdiff_t>(lo),
+                           table.begin() + static_cast<std::ptrdiff_t>(std::max(lo, hi)), below) -
+      table.begin());
+}
+
+std::optional<PointDir> point_at_index(const ArcTable& table,
+                                       const std::vector<CubicSegment>& segments, float length,
+                                       std::size_t j);
+
+}  // namespace
+
 std::optional<PointDir> point_at_length(const ArcTable& table,
                                         const std::vector<CubicSegment>& segments, float length) {
   if (table.empty()) return std::nullopt;
   const auto it = std::partition_point(table.begin(), table.end(),
                                        [length](const ArcSample& s) { return s.length < length; });
-  const std::size_t j = static_cast<std::size_t>(it - table.begin());
+  return point_at_index(table, segments, length, static_cast<std::size_t>(it - table.begin()));
+}
+
+std::optional<PointDir> point_at_length_hinted(const ArcTable& table,
+                                               const std::vector<CubicSegment>& segments,
+                                               float length, std::size_t& hint) {
+  if (table.empty()) return std::nullopt;
+  hint = locate(table, length, hint);
+  return point_at_index(table, segments, length, hint);
+}
+
+namespace {
+
+std::optional<PointDir> point_at_index(const ArcTable& table,
+                                       const std::vector<CubicSegment>& segments, float length,
+                                       std::size_t j) {
   std::uint64_t seg;
   float t;
   if (j == 0) {
@@ -162,6 +211,8 @@ std::optional<PointDir> point_at_length(const ArcTable& table,
   out.dir = dir.value_or(Vec2{1.0f, 0.0f});
   return out;
 }
+
+}  // namespace
 
 std::uint64_t segments_digest(const std::vector<CubicSegment>& segments) {
   SipHasher13 h;

@@ -62,6 +62,13 @@ struct PointDir {
 std::optional<PointDir> point_at_length(const ArcTable& table,
                                         const std::vector<CubicSegment>& segments, float length);
 
+// The same lookup for callers that walk a path with growing lengths: `hint`
+// carries the position found last time, so the search starts there. The
+// result is that of point_at_length for every hint.
+std::optional<PointDir> point_at_length_hinted(const ArcTable& table,
+                                               const std::vector<CubicSegment>& segments,
+                                               float length, std::size_t& hint);
+
 // Digest of a segment list: SipHash-1-3 (zero key) over the segment count and
 // every coordinate's bit pattern. Equal coordinates bit for bit, equal digest.
 std::uint64_t segments_digest(const std::vector<CubicSegment>& segments);

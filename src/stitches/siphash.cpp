@@ -53,15 +53,27 @@ void SipHasher13::write(const void* data, std::size_t size) {
 }
 
 void SipHasher13::write_u32(std::uint32_t v) {
+  // Word-aligned fast path: the geometry digests feed nothing but 4- and
+  // 8-byte values, so the pending bytes are always a multiple of four.
+  if (tail_len_ == 0 || tail_len_ == 4) {
+    tail_ |= static_cast<std::uint64_t>(v) << (8 * tail_len_);
+    tail_len_ += 4;
+    total_len_ += 4;
+    if (tail_len_ == 8) {
+      compress(tail_);
+      tail_ = 0;
+      tail_len_ = 0;
+    }
+    return;
+  }
   unsigned char b[4];
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
   write(b, 4);
 }
 
 void SipHasher13::write_u64(std::uint64_t v) {
-  unsigned char b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-  write(b, 8);
+  write_u32(static_cast<std::uint32_t>(v));
+  write_u32(static_cast<std::uint32_t>(v >> 32));
 }
 
 void SipHasher13::write_f32(float v) { write_u32(std::bit_cast<std::uint32_t>(v)); }

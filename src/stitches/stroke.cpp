@@ -225,8 +225,11 @@ std::vector<Stitch> resample_running(const ArcTable& table,
   const float limit = total + 0.000001f;
   const bool jitter = random_fraction > 0.000001f;
   float s = 0.0f;
+  std::size_t hint = 0;  // lengths only grow: each lookup starts where the last ended
   while (s <= limit && out.size() < kMaxRunningStitches) {
-    if (const auto p = point_at_length(table, segments, s)) out.push_back({p->point.x, p->point.y});
+    if (const auto p = point_at_length_hinted(table, segments, s, hint)) {
+      out.push_back({p->point.x, p->point.y});
+    }
     float next;
     if (jitter) {
       state = xorshift32(state);

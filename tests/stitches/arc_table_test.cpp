@@ -209,3 +209,55 @@ TEST(ArcTableCacheTest, DigestFollowsTheBitPatterns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SipHash13, MixedWritesMatchOneByteStream) {
+  // Integers after an odd number of bytes take the byte path; the digest must
+  // equal that of the same bytes written at once.
+  SipHasher13 mixed;
+  const unsigned char one = 0xAB;
+  mixed.write(&one, 1);
+  mixed.write_u32(0x01020304u);
+  mixed.write_u64(0x1122334455667788ULL);
+  mixed.write_f32(1.5f);
+  const unsigned char bytes[] = {0xAB, 0x04, 0x03, 0x02, 0x01, 0x88, 0x77, 0x66, 0x55,
+                                 0x44, 0x33, 0x22, 0x11, 0x00, 0x00, 0xC0, 0x3F};
+  SipHasher13 whole;
+  whole.write(bytes, sizeof bytes);
+  EXPECT_EQ(mixed.finish(), whole.finish());
+  SipHasher13 aligned;
+  aligned.write_u32(0x03020100u);
+  aligned.write_u32(0x07060504u);
+  EXPECT_EQ(aligned.finish(), 0xead411e67ebe2eeaULL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArcTable, HintedLookupMatchesTheFullSearch) {
+  const std::vector<CubicSegment> segs = {{{0, 0}, {3, 8}, {7, -8}, {10, 0}},
+                                          {{10, 0}, {10, 0}, {10, 0}, {10, 0}},  // zero length
+                                          line({10, 0}, {20, 5})};
+  const ArcTable table = arc_length_table(segs);
+  const float total = table.back().length;
+  // Growing, repeated, shrinking and out-of-range lengths, with stale hints.
+  std::vector<float> lengths = {-1.0f, 0.0f, 0.0f};
+  for (int i = 0; i <= 300; ++i) lengths.push_back(total * static_cast<float>(i) / 250.0f);
+  lengths.insert(lengths.end(), {3.0f, 1e-7f, total, total, 1e30f, 5.5f, NAN, 2.0f});
+  for (std::size_t start_hint : {std::size_t{0}, std::size_t{200}, table.size(), std::size_t{1} << 40}) {
+    std::size_t hint = start_hint;
+    for (float l : lengths) {
+      const auto a = point_at_length(table, segs, l);
+      const auto b = point_at_length_hinted(table, segs, l, hint);
+      ASSERT_EQ(a.has_value(), b.has_value());
+      EXPECT_EQ(a->point, b->point) << l;
+      EXPECT_EQ(a->dir, b->dir) << l;
+    }
+  }
+  std::size_t hint = 5;
+  EXPECT_FALSE(point_at_length_hinted(ArcTable{}, segs, 1.0f, hint));
+}
+
+}  // namespace
