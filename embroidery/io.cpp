@@ -42,40 +42,49 @@ const Format* format_for_path(const std::filesystem::path& p) {
   return format_for_extension(extension_of(p));
 }
 
-// Writes bytes to a fresh sibling of `target`, then renames it over the
-// target, so a failure at any point leaves the old file untouched.
-bool write_atomically(const std::filesystem::path& target, const Bytes& data) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  const auto stamp = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  std::filesystem::path tmp = target;
-  tmp += ".tmp" + std::to_string(rd()) + "-" + std::to_string(stamp & 0xFFFFFF) + "-" +
-         std::to_string(counter++);
-  std::error_code ec;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
+// Writes bytes to a fresh sibling of `target`; commit() renames it over the
+// target. Until then, and on any failure, the old file stays untouched; an
+// uncommitted sibling is removed.
+class StagedFile {
+ public:
+  StagedFile(const std::filesystem::path& target, const Bytes& data) : target_(target) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    tmp_ = target;
+    tmp_ += ".tmp" + std::to_string(rd()) + "-" + std::to_string(stamp & 0xFFFFFF) + "-" +
+            std::to_string(counter++);
+    std::ofstream f(tmp_, std::ios::binary | std::ios::trunc);
+    if (!f) return;
+    staged_ = true;  // from here on the sibling exists and must be cleaned up
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     f.flush();
-    if (!f) {
-      f.close();
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
     f.close();
-    if (f.fail()) {
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
+    ok_ = !f.fail();
   }
-  std::filesystem::rename(tmp, target, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile() {
+    std::error_code ec;
+    if (staged_) std::filesystem::remove(tmp_, ec);
   }
-  return true;
-}
+
+  bool ok() const { return ok_; }
+  bool commit() {
+    if (!ok_) return false;
+    std::error_code ec;
+    std::filesystem::rename(tmp_, target_, ec);
+    if (ec) return false;
+    staged_ = false;
+    return true;
+  }
+
+ private:
+  std::filesystem::path target_, tmp_;
+  bool staged_ = false;
+  bool ok_ = false;
+};
 
 bool read_whole(const std::filesystem::path& path, Bytes& out) {
   std::error_code ec;
@@ -109,16 +118,25 @@ bool write_file(const Pattern& pattern, const std::string& path) {
   if (!f) return false;
   Bytes data;
   if (!f->write(pattern, data)) return false;
-  if (!write_atomically(target, data)) return false;
-  if (f->extension == "tap") {
-    // The machine reads a tap's colours from an .edr file beside it. The
-    // stitch file is already written, so a failed colour file does not undo it.
-    Bytes colors;
-    std::filesystem::path edr = target;
-    edr.replace_extension(".edr");
-    if (write_edr(pattern, colors)) write_atomically(edr, colors);
+  if (f->extension != "tap") {
+    StagedFile file(target, data);
+    return file.commit();
   }
-  return true;
+  // The machine reads a tap's colours from an .edr file beside it. Both
+  // files are staged before either replaces an old one, so a failure of
+  // either leaves both old files as they were.
+  Bytes colors;
+  if (!write_edr(pattern, colors)) return false;
+  std::filesystem::path edr = target;
+  edr.replace_extension(".edr");
+  // A folder in the way would let the first rename succeed and the second
+  // fail; refuse before anything is replaced.
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec) || std::filesystem::is_directory(edr, ec)) return false;
+  StagedFile stitches(target, data);
+  StagedFile sidecar(edr, colors);
+  if (!stitches.ok() || !sidecar.ok()) return false;
+  return stitches.commit() && sidecar.commit();
 }
 
 bool read_file(Pattern& out, const std::string& path) {
@@ -130,14 +148,18 @@ bool read_file(Pattern& out, const std::string& path) {
   Pattern p;
   if (!f->read(data, p)) return false;
   if (f->extension == "tap") {
-    // Colours of a tap come from the .edr beside it, when there is one.
-    std::filesystem::path edr = source;
-    edr.replace_extension(".edr");
-    Bytes colors;
-    Pattern c;
-    if (read_whole(edr, colors) && read_edr(colors, c)) {
-      if (p.threads.size() < c.threads.size()) p.threads.resize(c.threads.size());
-      std::copy(c.threads.begin(), c.threads.end(), p.threads.begin());
+    // Colours of a tap come from the .edr beside it, when there is one
+    // (written in either case by other programs).
+    for (const char* ext : {".edr", ".EDR"}) {
+      std::filesystem::path edr = source;
+      edr.replace_extension(ext);
+      Bytes colors;
+      Pattern c;
+      if (read_whole(edr, colors) && read_edr(colors, c)) {
+        if (p.threads.size() < c.threads.size()) p.threads.resize(c.threads.size());
+        std::copy(c.threads.begin(), c.threads.end(), p.threads.begin());
+        break;
+      }
     }
   }
   out = std::move(p);

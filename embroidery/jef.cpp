@@ -1,5 +1,6 @@
 // jef: a little-endian header with extents, hoop margins and a colour list of
 // chart indices, then 2-byte stitch records and 4-byte control records.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -94,7 +95,10 @@ bool write_jef(const Pattern& p, Bytes& out) {
   }
 
   const int w = list->width(), h = list->height();
-  const int half_w = w / 2, half_h = h / 2;
+  // Extents from the origin, where the machine centres its hoop: left, top,
+  // right, bottom. For a centred design these are half the width and height.
+  const std::array<int, 4> extent = {std::max(0, -list->min_x), std::max(0, list->max_y),
+                                     std::max(0, list->max_x), std::max(0, -list->min_y)};
   out.clear();
   put_u32le(out, static_cast<std::uint32_t>(kListOffset + 8 * n));
   put_u32le(out, 0x14);
@@ -103,12 +107,14 @@ bool write_jef(const Pattern& p, Bytes& out) {
   put_u32le(out, n);
   put_u32le(out, static_cast<std::uint32_t>(stream.size() / 2));
   put_u32le(out, hoop_code(w, h));
-  // Extents from the design centre: left, top, right, bottom.
-  for (int v : {half_w, half_h, half_w, half_h}) put_i32le(out, v);
+  for (int v : extent) put_i32le(out, v);
+  // Margins from each side of the design to the same side of the hoop; all
+  // four are -1 when the design does not fit that hoop.
   for (const Hoop& hoop : kMarginHoops) {
-    const int mx = hoop.width / 2 - half_w, my = hoop.height / 2 - half_h;
-    const bool fits = mx >= 0 && my >= 0;
-    for (int v : {mx, my, mx, my}) put_i32le(out, fits ? v : -1);
+    const std::array<int, 4> margin = {hoop.width / 2 - extent[0], hoop.height / 2 - extent[1],
+                                       hoop.width / 2 - extent[2], hoop.height / 2 - extent[3]};
+    const bool fits = std::all_of(margin.begin(), margin.end(), [](int m) { return m >= 0; });
+    for (int v : margin) put_i32le(out, fits ? v : -1);
   }
   for (std::uint32_t idx : indices) put_u32le(out, idx);
   for (std::uint32_t i = 0; i < n; ++i) put_u32le(out, 0x0D);

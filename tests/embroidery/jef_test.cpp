@@ -31,14 +31,16 @@ TEST(JefWriteTest, HeaderAndStreamOfTheSmallDesign) {
   EXPECT_EQ(i32_at(b, 24), 2);
   // Extents x -30 ... 25, y -10 ... 50: width 55, height 60.
   EXPECT_EQ(i32_at(b, 32), 1);  // fits the 50 x 50 hoop
-  const std::int32_t extents[] = {27, 30, 27, 30};
+  // From the origin: left 30, top 50, right 25, bottom 10.
+  const std::int32_t extents[] = {30, 50, 25, 10};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(i32_at(b, 36 + 4 * static_cast<std::size_t>(i)), extents[i]);
-  // Margins: 110x110, 50x50, 140x200, 126x110.
-  const std::int32_t margins[4][2] = {{523, 520}, {223, 220}, {673, 970}, {603, 520}};
+  // Margins per side: 110x110, 50x50, 140x200, 126x110.
+  const std::int32_t margins[4][4] = {
+      {520, 500, 525, 540}, {220, 200, 225, 240}, {670, 950, 675, 990}, {600, 500, 605, 540}};
   for (int h = 0; h < 4; ++h)
     for (int side = 0; side < 4; ++side)
       EXPECT_EQ(i32_at(b, 52 + 16 * static_cast<std::size_t>(h) + 4 * static_cast<std::size_t>(side)),
-                margins[h][side % 2])
+                margins[h][side])
           << "hoop " << h << " side " << side;
   // (250, 5, 5) is nearest to Red (10); black to Black (1).
   EXPECT_EQ(i32_at(b, 116), 10);
@@ -80,6 +82,34 @@ TEST(JefWriteTest, HoopCodeAndMarginsFollowTheDesignSize) {
       EXPECT_EQ(i32_at(b, 52), 550 - static_cast<int>(c.w * 10) / 2) << c.w << "x" << c.h;
     } else {
       for (std::size_t i = 52; i < 68; i += 4) EXPECT_EQ(i32_at(b, i), -1) << c.w << "x" << c.h;
+    }
+  }
+}
+
+TEST(JefWriteTest, ExtentsAndMarginsAreMeasuredFromTheOrigin) {
+  // A design 40 x 30 mm that is not centred on the origin: it fits the
+  // 110 x 110 hoop only while no side reaches past 55 mm from the centre.
+  struct Case {
+    double left, top, right, bottom;  // mm from the origin
+    std::int32_t extents[4];
+    std::int32_t margins_110[4];      // -1 when the design leaves the hoop
+  };
+  const Case cases[] = {
+      {20.0, 15.0, 20.0, 15.0, {200, 150, 200, 150}, {350, 400, 350, 400}},
+      {5.0, 2.5, 35.0, 27.5, {50, 25, 350, 275}, {500, 525, 200, 275}},
+      {0.0, 30.0, 40.0, 0.0, {0, 300, 400, 0}, {550, 250, 150, 550}},
+      {-10.0, 40.0, 50.0, -10.0, {0, 400, 500, 0}, {550, 150, 50, 550}},  // wholly up and right
+      {0.0, 0.0, 56.0, 30.0, {0, 0, 560, 300}, {-1, -1, -1, -1}},        // 56 mm to the right
+  };
+  for (const Case& c : cases) {
+    Pattern p;
+    p.add_stitch_abs(-c.left, c.top, JUMP, true);
+    p.add_stitch_abs(c.right, -c.bottom, NORMAL, true);
+    Bytes b;
+    ASSERT_TRUE(write_jef(p, b));
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(i32_at(b, 36 + 4 * i), c.extents[i]) << c.left << "," << c.right << " extent " << i;
+      EXPECT_EQ(i32_at(b, 52 + 4 * i), c.margins_110[i]) << c.left << "," << c.right << " margin " << i;
     }
   }
 }
@@ -163,7 +193,9 @@ TEST(JefReadTest, Records) {
   for (const ReadCase& c : cases) {
     Pattern p;
     ASSERT_EQ(read_jef(c.file, p), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
+    }
   }
 }
 

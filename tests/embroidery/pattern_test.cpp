@@ -364,6 +364,26 @@ TEST_F(FileTest, TapWritesItsColourFileBesideIt) {
             std::tie(sample().threads[0].r, sample().threads[0].g, sample().threads[0].b));
 }
 
+TEST_F(FileTest, TapFailsWhenItsColourFileCannotBeWrittenAndReplacesNeither) {
+  put(path("design.tap"), "old stitches");
+  std::filesystem::create_directory(dir_ / "design.edr");  // in the way of the colour file
+  EXPECT_FALSE(write_file(sample(), path("design.tap")));
+  EXPECT_EQ(slurp(path("design.tap")), "old stitches");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "design.edr"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // no stray temporaries
+}
+
+TEST_F(FileTest, TapReadsAColourFileWithAnUpperCaseExtension) {
+  ASSERT_TRUE(write_file(sample(), path("design.tap")));
+  std::filesystem::remove(dir_ / "design.edr");
+  put(path("design.EDR"), std::string("\x0B\x16\x21\x00", 4));
+  Pattern back;
+  ASSERT_TRUE(read_file(back, path("design.tap")));
+  ASSERT_FALSE(back.threads.empty());
+  EXPECT_EQ(std::tie(back.threads[0].r, back.threads[0].g, back.threads[0].b),
+            std::make_tuple(std::uint8_t{11}, std::uint8_t{22}, std::uint8_t{33}));
+}
+
 TEST_F(FileTest, RefusesFilesBeyondTheSizeCap) {
   Bytes data;
   ASSERT_TRUE(write_dst(sample(), data));
