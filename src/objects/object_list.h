@@ -116,6 +116,11 @@ struct ObjectList {
   // target position (counted in the list before the move).
   void move_objects_to(std::span<const std::size_t> indices, std::size_t target);
 
+  // Widens the node selection to every node of the subpaths it touches
+  // (in ascending subpath order); sets `changed` only when that differs
+  // from the selection it had.
+  void select_connected_nodes();
+
   // Removes object i with its clean-ups: selection, branch groups, guide
   // references of fills.
   void remove_at(std::size_t i);

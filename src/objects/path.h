@@ -90,6 +90,9 @@ struct Subpath {
   NodeMode node_mode(std::size_t i) const;
   // The anchor properties of node i (empty when the list is short).
   NodeProps anchor(std::size_t i) const;
+  // Cuts or pads node_modes (with Smooth) and anchor_props (with empty
+  // properties) to exactly one entry per node.
+  void normalize_node_arrays();
 };
 
 // Independent deep copy (records are values; kept for symmetry with the
