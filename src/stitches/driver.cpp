@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "objects/object.h"
+#include "stitches/fill/entry.h"
 #include "stitches/geom.h"
 #include "stitches/start_end.h"
 #include "stitches/stroke.h"
@@ -63,6 +64,7 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
   } else if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
     out.rings = flatten_subpaths(object.subpaths);
     out.fill_rule = fill->fill_rule;
+    out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
   } else if (const auto* satin = style.get_if<StitchStyle::SatinColumn>()) {
     if (!satin->motif) {
       std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
