@@ -95,30 +95,9 @@ SplitOutcome split_path(const Subpath& path, const stitches::ArcTable& table,
   if (table.empty()) return Unsplit{};
 
   // Locate the cut on a segment.
-  const auto it = std::partition_point(table.begin(), table.end(),
-                                       [s](const stitches::ArcSample& a) { return a.length < s; });
-  const std::size_t k = static_cast<std::size_t>(it - table.begin());
-  std::uint64_t seg;
-  float t;
-  if (k == 0) {
-    seg = table.front().segment;
-    t = table.front().t;
-  } else if (k >= table.size()) {
-    seg = table.back().segment;
-    t = table.back().t;
-  } else {
-    const stitches::ArcSample& a = table[k - 1];
-    const stitches::ArcSample& b = table[k];
-    const float span = b.length - a.length;
-    const float f = span > 0.000001f ? (s - a.length) / span : 0.0f;
-    if (a.segment == b.segment) {
-      seg = a.segment;
-      t = a.t + f * (b.t - a.t);
-    } else {
-      seg = b.segment;
-      t = f * b.t;
-    }
-  }
+  const stitches::SegmentParam at = stitches::param_at_length(table, s);
+  const std::uint64_t seg = at.segment;
+  const float t = at.t;
   if (seg >= n) return Unsplit{};
 
   std::size_t e = static_cast<std::size_t>(seg);

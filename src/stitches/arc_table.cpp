@@ -28,6 +28,19 @@ inline std::optional<Vec2> try_normalise(Vec2 v) {
   return std::nullopt;
 }
 
+// The parameter at a length whose partition point in the table (the number
+// of samples with a smaller length) is j.
+SegmentParam param_at_index(const ArcTable& table, float length, std::size_t j) {
+  if (j == 0) return {table.front().segment, table.front().t};
+  if (j >= table.size()) return {table.back().segment, table.back().t};
+  const ArcSample& a = table[j - 1];
+  const ArcSample& b = table[j];
+  const float span = b.length - a.length;
+  const float f = span > 0.000001f ? (length - a.length) / span : 0.0f;
+  if (a.segment == b.segment) return {a.segment, a.t + f * (b.t - a.t)};
+  return {b.segment, f * b.t};
+}
+
 }  // namespace
 
 Vec2 cubic_point(const CubicSegment& s, float t) {
@@ -142,6 +155,12 @@ std::optional<PointDir> point_at_index(const ArcTable& table,
 
 }  // namespace
 
+SegmentParam param_at_length(const ArcTable& table, float length) {
+  const auto it = std::partition_point(table.begin(), table.end(),
+                                       [length](const ArcSample& s) { return s.length < length; });
+  return param_at_index(table, length, static_cast<std::size_t>(it - table.begin()));
+}
+
 std::optional<PointDir> point_at_length(const ArcTable& table,
                                         const std::vector<CubicSegment>& segments, float length) {
   if (table.empty()) return std::nullopt;
@@ -163,27 +182,9 @@ namespace {
 std::optional<PointDir> point_at_index(const ArcTable& table,
                                        const std::vector<CubicSegment>& segments, float length,
                                        std::size_t j) {
-  std::uint64_t seg;
-  float t;
-  if (j == 0) {
-    seg = table.front().segment;
-    t = table.front().t;
-  } else if (j == table.size()) {
-    seg = table.back().segment;
-    t = table.back().t;
-  } else {
-    const ArcSample& a = table[j - 1];
-    const ArcSample& b = table[j];
-    const float span = b.length - a.length;
-    const float f = span > 0.000001f ? (length - a.length) / span : 0.0f;
-    if (a.segment == b.segment) {
-      seg = a.segment;
-      t = a.t + f * (b.t - a.t);
-    } else {
-      seg = b.segment;
-      t = f * b.t;
-    }
-  }
+  const SegmentParam at = param_at_index(table, length, j);
+  const std::uint64_t seg = at.segment;
+  const float t = at.t;
   if (seg >= segments.size()) return std::nullopt;
   const CubicSegment& c = segments[seg];
   const float k = kPixelsPerMm;

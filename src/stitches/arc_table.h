@@ -52,6 +52,17 @@ std::vector<float> segment_start_lengths(const ArcTable& table, std::size_t segm
 // Total length of a table (its last sample), 0 when empty.
 float table_total(const ArcTable& table);
 
+// A place on a path as a segment and a curve parameter on it.
+struct SegmentParam {
+  std::uint64_t segment = 0;
+  float t = 0.0f;
+};
+
+// The segment and parameter at a cumulative length, interpolated between the
+// table's samples; lengths outside the path clamp to its ends. The table must
+// not be empty.
+SegmentParam param_at_length(const ArcTable& table, float length);
+
 struct PointDir {
   Vec2 point;
   Vec2 dir;  // unit direction of travel

@@ -8,6 +8,34 @@
 
 namespace stitches::geom {
 
+std::size_t band_of(float y, float y_min, float y_scale, std::size_t bucket_count) {
+  if (bucket_count == 0) return 0;
+  const std::int64_t v = sat_i64((y - y_min) * y_scale);
+  return static_cast<std::size_t>(
+      std::clamp<std::int64_t>(v, 0, static_cast<std::int64_t>(bucket_count) - 1));
+}
+
+EdgeBands EdgeBands::build(const std::vector<Edge>& edges) {
+  EdgeBands out;
+  float y_min = std::numeric_limits<float>::infinity();
+  float y_max = -std::numeric_limits<float>::infinity();
+  for (const Edge& e : edges) {
+    y_min = std::fmin(y_min, std::fmin(e.a.y, e.b.y));
+    y_max = std::fmax(y_max, std::fmax(e.a.y, e.b.y));
+  }
+  const std::size_t b = std::clamp<std::size_t>(edges.size() / 4, 1, 4096);
+  out.y_min = y_min;
+  out.y_scale = static_cast<float>(b) / std::fmax(y_max - y_min, 0.000001f);
+  out.buckets.assign(b, {});
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Edge& e = edges[i];
+    const std::size_t lo = out.band(std::fmin(e.a.y, e.b.y));
+    const std::size_t hi = out.band(std::fmax(e.a.y, e.b.y));
+    for (std::size_t k = lo; k <= hi; ++k) out.buckets[k].push_back(static_cast<std::uint32_t>(i));
+  }
+  return out;
+}
+
 EdgeIndex EdgeIndex::from_rings(const std::vector<std::vector<Vec2>>& rings, FillRule rule) {
   EdgeIndex idx;
   idx.fill_rule = rule;
@@ -16,31 +44,14 @@ EdgeIndex EdgeIndex::from_rings(const std::vector<std::vector<Vec2>>& rings, Fil
     if (n < 2) continue;
     for (std::size_t i = 0; i < n; ++i) idx.edges.push_back({ring[i], ring[(i + 1) % n]});
   }
-  float y_min = std::numeric_limits<float>::infinity();
-  float y_max = -std::numeric_limits<float>::infinity();
-  for (const Edge& e : idx.edges) {
-    y_min = std::fmin(y_min, std::fmin(e.a.y, e.b.y));
-    y_max = std::fmax(y_max, std::fmax(e.a.y, e.b.y));
-  }
-  const std::size_t b = std::clamp<std::size_t>(idx.edges.size() / 4, 1, 4096);
-  idx.y_min = y_min;
-  idx.y_scale = static_cast<float>(b) / std::fmax(y_max - y_min, 0.000001f);
-  idx.buckets.assign(b, {});
-  for (std::size_t i = 0; i < idx.edges.size(); ++i) {
-    const Edge& e = idx.edges[i];
-    const std::size_t lo = idx.band(std::fmin(e.a.y, e.b.y));
-    const std::size_t hi = idx.band(std::fmax(e.a.y, e.b.y));
-    for (std::size_t k = lo; k <= hi; ++k) idx.buckets[k].push_back(static_cast<std::uint32_t>(i));
-  }
+  EdgeBands bands = EdgeBands::build(idx.edges);
+  idx.buckets = std::move(bands.buckets);
+  idx.y_min = bands.y_min;
+  idx.y_scale = bands.y_scale;
   return idx;
 }
 
-std::size_t EdgeIndex::band(float y) const {
-  if (buckets.empty()) return 0;
-  const std::int64_t v = sat_i64((y - y_min) * y_scale);
-  const std::int64_t last = static_cast<std::int64_t>(buckets.size()) - 1;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, last));
-}
+std::size_t EdgeIndex::band(float y) const { return band_of(y, y_min, y_scale, buckets.size()); }
 
 bool EdgeIndex::contains(Vec2 p) const {
   if (buckets.empty()) return false;

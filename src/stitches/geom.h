@@ -19,6 +19,23 @@ struct Edge {
   Vec2 b;
 };
 
+// The band of y among bucket_count horizontal bands starting at y_min,
+// y_scale bands per mm: truncated toward zero and clamped to the bands (NaN
+// gives band 0).
+std::size_t band_of(float y, float y_min, float y_scale, std::size_t bucket_count);
+
+// Edges sorted into horizontal bands by y: about four edges a band, 1 to 4096
+// bands; bucket k lists every edge whose y-range touches band k. Shared by
+// every structure that looks edges up by y.
+struct EdgeBands {
+  std::vector<std::vector<std::uint32_t>> buckets;
+  float y_min = 0.0f;
+  float y_scale = 1.0f;
+
+  static EdgeBands build(const std::vector<Edge>& edges);
+  std::size_t band(float y) const { return band_of(y, y_min, y_scale, buckets.size()); }
+};
+
 struct EdgeIndex {
   std::vector<Edge> edges;
   std::vector<std::vector<std::uint32_t>> buckets;
