@@ -383,4 +383,34 @@ TEST(DriverParts, ColourBlocks) {
   EXPECT_TRUE(driver::build_colour_blocks(make_object(running(1), {}), out).empty());
 }
 
+TEST(Driver, FillStartAndEndLegsStayInsideTheShape) {
+  // A 20 mm square with a 6 mm hole; the start and end points lie well away
+  // from where the rows begin and end.
+  objects::Subpath hole = polyline_path({{7, 7}, {7, 13}, {13, 13}, {13, 7}}, true);
+  DesignObject o = make_object(StitchStyle::Fill{}, {square_path(0, 0, 20), hole});
+  o.start_point = Vec2{18, 2};
+  o.end_point = Vec2{2, 18};
+  ArcTableCache cache;
+  generate_object_stitches(o, cache, {});
+  ASSERT_FALSE(o.runs.empty());
+  EXPECT_EQ(o.stitches.front().x, 18.0f);
+  EXPECT_EQ(o.stitches.front().y, 2.0f);
+  EXPECT_EQ(o.stitches.back().x, 2.0f);
+  EXPECT_EQ(o.stitches.back().y, 18.0f);
+  const auto rings = flatten_subpaths(o.subpaths);
+  const auto idx = geom::EdgeIndex::from_rings(rings, objects::FillRule::EvenOdd);
+  std::size_t travel = 0;
+  for (const Stitch& st : o.stitches) {
+    if (!st.travel) continue;
+    ++travel;
+    // Inside, or on the outline when the leg runs along it.
+    EXPECT_TRUE(idx.contains({st.x, st.y}) || !idx.is_clear({st.x, st.y}, 0.01f))
+        << st.x << "," << st.y;
+  }
+  EXPECT_GT(travel, 0u);
+  const auto first = o.stitches;
+  generate_object_stitches(o, cache, {});
+  EXPECT_TRUE(stitches_test::same_bits(o.stitches, first));
+}
+
 }  // namespace
