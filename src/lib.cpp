@@ -9,6 +9,7 @@
 #include "engine/render_colour.h"
 #include "engine/window.h"
 #include "io.h"
+#include "objects/plugin.h"
 #include "redraw.h"
 #include "theme.h"
 #include "ui_mode.h"
@@ -30,7 +31,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"canvas::CanvasPlugin", nullptr},
     {"ruler::RulerPlugin", nullptr},
     {"grid::GridPlugin", nullptr},
-    {"objects::ObjectsPlugin", nullptr},
+    {"objects::ObjectsPlugin", &add<objects::ObjectsPlugin>},
     {"io::IoPlugin", &add<io::IoPlugin>},
     {"terms::TermsPlugin", nullptr},
     {"help::HelpPlugin", nullptr},

@@ -1,11 +1,11 @@
 #include "objects/object_list.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 #include <limits>
 #include <string>
 #include <unordered_set>
+
+#include "engine/fatal.h"
 
 namespace objects {
 
@@ -103,11 +103,7 @@ bool ObjectList::is_selected(std::size_t i) const {
 }
 
 std::vector<std::size_t> text_box_members(const std::vector<DesignObject>& objects, std::size_t i) {
-  if (i >= objects.size()) {
-    std::fprintf(stderr, "text_box_members: index %zu out of range (%zu objects)\n", i,
-                 objects.size());
-    std::terminate();
-  }
+  if (i >= objects.size()) engine::fatal("text_box_members: object index out of range");
   const auto& tb = objects[i].text_box_id;
   if (!tb) return {i};
   std::vector<std::size_t> out;

@@ -1,0 +1,22 @@
+#include "validation_plugin.h"
+
+#include "objects/object_list.h"
+#include "validation.h"
+
+namespace validation {
+
+void run_validation(engine::Ctx& ctx) {
+  if (!ctx.is_changed<objects::ObjectList>()) return;
+  const auto* list = ctx.try_res<objects::ObjectList>();
+  if (!list) return;
+  const ValidationResults results = compute_results(*list);
+  // Rebuilt, not updated: the resource counts as changed after every run.
+  if (auto out = ctx.try_res_mut<ValidationResults>()) *out = results;
+}
+
+void ValidationPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(ValidationResults{});
+  app.add_systems(engine::Schedule::Update, engine::system("validation::run_validation", run_validation));
+}
+
+}  // namespace validation
