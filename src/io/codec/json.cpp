@@ -65,6 +65,18 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   return len;
 }
 
+// True when s[i] leads a UTF-8 sequence that the end of the text cuts short.
+bool cut_utf8_sequence(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  const std::size_t len = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                          : b0 >= 0xF0 && b0 <= 0xF4                              ? 4
+                                                                                  : 0;
+  if (len == 0 || s.size() - i >= len) return false;
+  for (std::size_t k = i + 1; k < s.size(); ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
+  return true;
+}
+
 // A float for messages: shortest form, whole values with ".0".
 std::string float_text(double d) {
   char buf[64];
@@ -249,6 +261,10 @@ bool JsonReader::parse_string(std::string_view& out) {
     }
     const std::size_t len = utf8_sequence(s_, pos_);
     if (len == 0) {
+      if (cut_utf8_sequence(s_, pos_)) {
+        pos_ = s_.size();
+        return fail("EOF while parsing a string");
+      }
       ++pos_;
       return fail("invalid unicode code point");
     }
@@ -256,7 +272,7 @@ bool JsonReader::parse_string(std::string_view& out) {
   }
 }
 
-bool JsonReader::parse_number(Number& n) {
+bool JsonReader::scan_number(std::string_view& text, bool& integer) {
   const std::size_t start = pos_;
   const bool negative = s_[pos_] == '-';
   if (negative) ++pos_;
@@ -274,7 +290,7 @@ bool JsonReader::parse_number(Number& n) {
     ++pos_;
     return fail("invalid number");
   }
-  bool integer = true;
+  integer = true;
   if (!at_end() && s_[pos_] == '.') {
     integer = false;
     ++pos_;
@@ -296,7 +312,14 @@ bool JsonReader::parse_number(Number& n) {
     }
     while (!at_end() && is_digit(s_[pos_])) ++pos_;
   }
-  n.text = s_.substr(start, pos_ - start);
+  text = s_.substr(start, pos_ - start);
+  return true;
+}
+
+bool JsonReader::parse_number(Number& n) {
+  bool integer = true;
+  if (!scan_number(n.text, integer)) return false;
+  const bool negative = n.text.front() == '-';
   const char* first = n.text.data();
   const char* last = first + n.text.size();
   if (integer) {
@@ -543,8 +566,10 @@ bool JsonReader::skip_value_at(int c) {
     }
     default:
       if (c == '-' || is_digit(c)) {
-        Number n;
-        return parse_number(n);
+        // Skipped numbers are only scanned: their size does not matter.
+        std::string_view text;
+        bool integer;
+        return scan_number(text, integer);
       }
       ++pos_;
       return fail("expected value");

@@ -107,6 +107,7 @@ class JsonReader {
   bool enter();
   void leave() { --depth_; }
   bool parse_string(std::string_view& out);
+  bool scan_number(std::string_view& text, bool& integer);
   bool parse_number(Number& n);
   bool parse_literal(std::string_view word);
   bool describe_value(std::string& found);
