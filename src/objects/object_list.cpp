@@ -33,14 +33,16 @@ std::optional<std::size_t> ObjectList::index_of(std::uint32_t id) const {
   return std::nullopt;
 }
 
-DesignObject* ObjectList::primary() {
+const DesignObject* ObjectList::primary() const {
   if (selected.empty()) return nullptr;
   auto i = index_of(selected.front());
   return i ? &objects[*i] : nullptr;
 }
 
-const DesignObject* ObjectList::primary() const {
-  return const_cast<ObjectList*>(this)->primary();
+DesignObject* ObjectList::primary() {
+  if (selected.empty()) return nullptr;
+  auto i = index_of(selected.front());
+  return i ? &objects[*i] : nullptr;
 }
 
 void ObjectList::reset_selection_to(std::uint32_t id) {

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/object_list.h"
@@ -432,6 +433,17 @@ TEST(ObjectList, SelectedIndices) {
   EXPECT_EQ(selected_indices(l), (std::vector<std::size_t>{2, 0}));
   l.selected.clear();
   EXPECT_TRUE(selected_indices(l).empty());
+}
+
+TEST(ObjectList, PrimaryIsTheFirstObjectWithTheFirstSelectedId) {
+  ObjectList l = list_of({"a", "b", "c"});
+  l.objects[2].id = 1;  // a duplicate id behind the first one
+  EXPECT_EQ(l.primary(), nullptr);
+  l.selected = {1, 0};
+  ASSERT_NE(l.primary(), nullptr);
+  EXPECT_EQ(l.primary()->name, "b");
+  l.selected = {8, 0};
+  EXPECT_EQ(std::as_const(l).primary(), nullptr);
 }
 
 TEST(ObjectList, ApplyDesignRenumbersDuplicates) {
