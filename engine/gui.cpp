@@ -1,6 +1,7 @@
 #include "engine/gui.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "engine/gui_pass.h"
 #include "engine/gui_plugin.h"
@@ -72,6 +74,11 @@ struct Host {
   bool ctrl = false, shift = false, alt = false, super = false;
   std::vector<std::pair<int, bool>> keys;
   std::uint64_t generation = 0;
+  // User textures by id, and GL names waiting for the pass to be drawn.
+  std::unordered_map<std::uintptr_t, gui_host::TextureDesc> textures;
+  std::vector<unsigned> doomed;
+  std::uintptr_t next_headless_texture = 0x10000;
+  int max_texture_side = 16384;
 };
 
 std::uint64_t g_generation = 0;
@@ -232,6 +239,89 @@ bool wants_keyboard() {
   return id != 0 && ImGui::GetInputTextState(id) != nullptr;
 }
 
+namespace {
+
+bool live(TextureKey key) {
+  const Host& h = host();
+  return h.context && key.id && key.generation == h.generation && h.textures.count(key.id);
+}
+
+bool windowed() { return host().backend == gui_pass::Backend::SdlOpenGl; }
+
+GLint gl_filter(TextureFilter f) { return f == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR; }
+
+void upload(GLuint name, const TextureDesc& d, const std::uint8_t* rgba) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d.width, d.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(d.mag));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(d.min));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
+bool size_ok(int w, int h, std::size_t bytes) {
+  return w > 0 && h > 0 && w <= max_texture_side() && h <= max_texture_side() &&
+         bytes == std::size_t(w) * std::size_t(h) * 4;
+}
+
+}  // namespace
+
+TextureKey create_texture(const TextureDesc& desc, const std::uint8_t* rgba, std::size_t bytes) {
+  Host& h = host();
+  if (!h.context || !rgba || !size_ok(desc.width, desc.height, bytes)) return {};
+  std::uintptr_t id = 0;
+  if (windowed()) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (!name) return {};
+    upload(name, desc, rgba);
+    id = name;
+  } else {
+    id = h.next_headless_texture++;
+  }
+  h.textures[id] = desc;
+  return TextureKey{id, h.generation};
+}
+
+bool update_texture(TextureKey key, int x, int y, int w, int h, const std::uint8_t* rgba, std::size_t bytes) {
+  if (!live(key) || !rgba || w <= 0 || h <= 0 || bytes != std::size_t(w) * std::size_t(h) * 4) return false;
+  const TextureDesc& d = host().textures.at(key.id);
+  if (x < 0 || y < 0 || x > d.width - w || y > d.height - h) return false;
+  if (windowed()) {
+    glBindTexture(GL_TEXTURE_2D, GLuint(key.id));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
+  return true;
+}
+
+bool replace_texture(TextureKey key, int width, int height, const std::uint8_t* rgba, std::size_t bytes) {
+  if (!live(key) || !rgba || !size_ok(width, height, bytes)) return false;
+  TextureDesc& d = host().textures.at(key.id);
+  d.width = width;
+  d.height = height;
+  if (windowed()) upload(GLuint(key.id), d, rgba);
+  return true;
+}
+
+const TextureDesc* texture(TextureKey key) { return live(key) ? &host().textures.at(key.id) : nullptr; }
+
+void release_texture(TextureKey key) {
+  if (!live(key)) return;
+  Host& h = host();
+  h.textures.erase(key.id);
+  if (windowed()) h.doomed.push_back(GLuint(key.id));
+}
+
+std::size_t texture_count() { return host().context ? host().textures.size() : 0; }
+
+int max_texture_side() { return host().max_texture_side; }
+
 }  // namespace gui_host
 
 namespace gui_pass {
@@ -259,6 +349,10 @@ void create(Backend backend) {
 void destroy() {
   Host& h = host();
   if (!h.context) return;
+  if (h.backend == Backend::SdlOpenGl) {
+    for (const auto& [id, desc] : h.textures) h.doomed.push_back(GLuint(id));
+    if (!h.doomed.empty()) glDeleteTextures(GLsizei(h.doomed.size()), h.doomed.data());
+  }
   if (h.backend == Backend::SdlOpenGl && ImGui::GetIO().BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
   if (h.backend == Backend::SdlOpenGl && ImGui::GetIO().BackendPlatformUserData) ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(h.context);
@@ -271,6 +365,9 @@ bool init_backends(void* sdl_window, void* gl_context) {
   Host& h = host();
   if (!h.context || h.backend != Backend::SdlOpenGl) return false;
   if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdl_window), gl_context)) return false;
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  if (side > 0) h.max_texture_side = side;
   return ImGui_ImplOpenGL3_Init("#version 330 core");
 }
 
@@ -358,6 +455,9 @@ void render() {
   Host& h = host();
   if (!h.context || h.backend != Backend::SdlOpenGl) return;
   if (ImDrawData* d = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(d);
+  // Textures released during the pass were still used by its draw data.
+  if (!h.doomed.empty()) glDeleteTextures(GLsizei(h.doomed.size()), h.doomed.data());
+  h.doomed.clear();
 }
 
 std::optional<std::chrono::steady_clock::time_point> repaint_deadline() { return host().deadline; }

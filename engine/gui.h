@@ -7,6 +7,7 @@
 //
 // Everything here runs on the main thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -69,6 +70,48 @@ void request_repaint_after(double seconds);
 // edited) this frame.
 bool wants_pointer();
 bool wants_keyboard();
+
+// ----- user textures -----
+// Straight-alpha RGBA8 pixels, rows from the top, drawn as they are (the
+// GUI blends in gamma space); clamped at the edges, no mip levels. Without
+// a renderer (headless) the textures are kept as records only.
+
+enum class TextureFilter : std::uint8_t { Nearest, Linear };
+
+struct TextureDesc {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  TextureFilter mag = TextureFilter::Linear;
+  TextureFilter min = TextureFilter::Linear;
+};
+
+// A texture of the context of `generation` (see context_generation()).
+struct TextureKey {
+  std::uintptr_t id = 0;  // the toolkit's texture id; 0 = none
+  std::uint64_t generation = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+// Creates a texture from width * height * 4 bytes. Nothing when there is
+// no context, the size is empty or above max_texture_side(), or the byte
+// count does not match.
+TextureKey create_texture(const TextureDesc& desc, const std::uint8_t* rgba, std::size_t bytes);
+// Replaces a rectangle of the texture (w * h * 4 bytes); false when the
+// texture is gone or the rectangle does not lie inside it.
+bool update_texture(TextureKey key, int x, int y, int w, int h, const std::uint8_t* rgba, std::size_t bytes);
+// Replaces the whole texture, possibly with a new size; the id stays.
+bool replace_texture(TextureKey key, int width, int height, const std::uint8_t* rgba, std::size_t bytes);
+// The texture's record; nullptr when it is gone (released, or its context
+// was destroyed).
+const TextureDesc* texture(TextureKey key);
+// Frees the texture once the current pass has been drawn. A key of an
+// earlier context is ignored.
+void release_texture(TextureKey key);
+// Textures alive in the current context.
+std::size_t texture_count();
+// The largest texture side the renderer accepts.
+int max_texture_side();
 
 }  // namespace gui_host
 }  // namespace engine

@@ -30,6 +30,26 @@ bool Image::valid() const {
   return true;
 }
 
+void ShaderMaterial::set(std::string_view name, std::array<float, 4> value, std::uint8_t size) {
+  size = std::clamp<std::uint8_t>(size, 1, 4);
+  for (auto& u : uniforms)
+    if (u.name == name) {
+      u.value = value;
+      u.size = size;
+      return;
+    }
+  uniforms.push_back({std::string(name), value, size});
+}
+
+void ShaderMaterial::set_texture(std::string_view name, Handle<Image> image) {
+  for (auto& [n, h] : textures)
+    if (n == name) {
+      h = std::move(image);
+      return;
+    }
+  textures.emplace_back(std::string(name), std::move(image));
+}
+
 std::optional<Vec2> sprite_size(const Sprite& sprite, const Assets<Image>* images) {
   if (sprite.image) {
     const Image* img = images ? images->get(sprite.image) : nullptr;
@@ -46,18 +66,22 @@ std::vector<DrawItem> build_draw_list(World& world) {
   const auto* meshes = world.try_res<Assets<Mesh>>();
   const auto* materials = world.try_res<Assets<ColourMaterial>>();
   const auto* images = world.try_res<Assets<Image>>();
+  const auto* shaders = world.try_res<Assets<ShaderMaterial>>();
   for (std::uint32_t order = 0; order < all.size(); ++order) {
     const Entity e = all[order];
     const Transform* t = world.get<Transform>(e);
     if (!t) continue;
     if (const Visibility* v = world.get<Visibility>(e); v && !is_visible(*v)) continue;
-    const Mesh2d* m = world.get<Mesh2d>(e);
-    const MeshMaterial2d* mat = world.get<MeshMaterial2d>(e);
-    if (m && mat) {
+    if (const Mesh2d* m = world.get<Mesh2d>(e)) {
       const Mesh* mesh = meshes ? meshes->get(m->mesh) : nullptr;
-      const ColourMaterial* material = materials ? materials->get(mat->material) : nullptr;
-      if (mesh && material && !mesh->indices.empty())
-        items.push_back({DrawItem::Kind::Mesh, e, t->translation.z, order});
+      if (mesh && !mesh->indices.empty()) {
+        const MeshMaterial2d* mat = world.get<MeshMaterial2d>(e);
+        const MeshShaderMaterial2d* smat = world.get<MeshShaderMaterial2d>(e);
+        if (mat && materials && materials->get(mat->material))
+          items.push_back({DrawItem::Kind::Mesh, e, t->translation.z, order});
+        else if (!mat && smat && shaders && shaders->get(smat->material))
+          items.push_back({DrawItem::Kind::ShaderMesh, e, t->translation.z, order});
+      }
     }
     if (const Sprite* s = world.get<Sprite>(e)) {
       if (sprite_size(*s, images)) items.push_back({DrawItem::Kind::Sprite, e, t->translation.z, order});
@@ -72,6 +96,7 @@ std::vector<DrawItem> build_draw_list(World& world) {
 void init_render_resources(World& world) {
   world.init_resource<Assets<Mesh>>();
   world.init_resource<Assets<ColourMaterial>>();
+  world.init_resource<Assets<ShaderMaterial>>();
   world.init_resource<Assets<Image>>();
   world.init_resource<Gizmos>();
   world.init_resource<ClearColour>();

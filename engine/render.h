@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/components.h"
@@ -155,12 +157,41 @@ struct ColourMaterial {
   AlphaMode alpha_mode = AlphaMode::Opaque;
 };
 
-// Components of drawn entities (with a Transform; Visibility optional).
+// A material with a fragment shader of its own: complete GLSL 3.30 core
+// source that reads `in vec4 v_colour` (vertex colour, white when the mesh
+// has none) and `in vec2 v_uv`, and writes `out vec4 o_colour` (linear,
+// straight alpha). The uniforms it declares are set by name: `uniforms` as
+// float, vec2, vec3 or vec4 (by `size`), `textures` as sampler2D, bound to
+// texture units in list order. A texture whose image is missing samples
+// white. A source that does not compile draws nothing (reported once).
+struct ShaderMaterial {
+  struct Uniform {
+    std::string name;
+    std::array<float, 4> value{};
+    std::uint8_t size = 4;  // 1 to 4 components
+  };
+  std::string fragment;
+  std::vector<Uniform> uniforms;
+  std::vector<std::pair<std::string, Handle<Image>>> textures;
+  AlphaMode alpha_mode = AlphaMode::Opaque;
+
+  // Sets (or adds) a uniform of `size` components.
+  void set(std::string_view name, std::array<float, 4> value, std::uint8_t size = 4);
+  // Sets (or adds) the texture bound to the sampler `name`.
+  void set_texture(std::string_view name, Handle<Image> image);
+};
+
+// Components of drawn entities (with a Transform; Visibility optional). A
+// mesh is drawn with its colour material, or with its shader material when
+// it has one of those instead.
 struct Mesh2d {
   Handle<Mesh> mesh;
 };
 struct MeshMaterial2d {
   Handle<ColourMaterial> material;
+};
+struct MeshShaderMaterial2d {
+  Handle<ShaderMaterial> material;
 };
 // A quad centred on the transform: the image (or plain) tinted, sized
 // `custom_size` world units or the image's pixel size.
@@ -183,7 +214,7 @@ struct Gizmos {
 
 // One item of the frame's draw list.
 struct DrawItem {
-  enum class Kind : std::uint8_t { Mesh, Sprite, Gizmos } kind = Kind::Mesh;
+  enum class Kind : std::uint8_t { Mesh, ShaderMesh, Sprite, Gizmos } kind = Kind::Mesh;
   Entity entity;
   float z = 0;
   std::uint32_t order = 0;  // spawn order, keeps ties stable

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -135,10 +136,19 @@ struct GpuTexture {
   std::uint64_t version = 0;
 };
 
+// A linked shader material program and the locations of the uniforms
+// every program gets from the renderer.
+struct ShaderProgram {
+  GLuint id = 0;  // 0: the source did not build
+  GLint u_view_proj = -1, u_model = -1;
+};
+
 }  // namespace
 
 struct GlRenderer::Impl {
   GLuint program = 0, composite = 0;
+  GLuint white = 0;  // 1x1 white texture for samplers without an image
+  std::unordered_map<std::string, ShaderProgram> shader_programs;
   GLint u_view_proj = -1, u_model = -1, u_colour = -1, u_tex = -1, u_use_tex = -1, u_opaque = -1;
   GLint u_canvas = -1;
   GLuint empty_vao = 0;
@@ -298,6 +308,59 @@ struct GlRenderer::Impl {
     }
   }
 
+  const ShaderProgram& shader_program(const std::string& fragment) {
+    auto it = shader_programs.find(fragment);
+    if (it != shader_programs.end()) return it->second;
+    ShaderProgram p;
+    p.id = link(kVertex, fragment.c_str());  // a failure is reported once: the entry stays
+    if (p.id) {
+      p.u_view_proj = glGetUniformLocation(p.id, "u_view_proj");
+      p.u_model = glGetUniformLocation(p.id, "u_model");
+    }
+    return shader_programs.emplace(fragment, p).first->second;
+  }
+
+  // Makes the shader material's program current with its uniforms and
+  // textures; false when its program did not build.
+  bool use_shader_material(const ShaderMaterial& m, const std::array<float, 16>& view_proj,
+                           const std::array<float, 16>& model) {
+    const ShaderProgram& p = shader_program(m.fragment);
+    if (!p.id) return false;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.u_view_proj, 1, GL_FALSE, view_proj.data());
+    glUniformMatrix4fv(p.u_model, 1, GL_FALSE, model.data());
+    for (const auto& u : m.uniforms) {
+      const GLint loc = glGetUniformLocation(p.id, u.name.c_str());
+      if (loc < 0) continue;
+      switch (u.size) {
+        case 1: glUniform1fv(loc, 1, u.value.data()); break;
+        case 2: glUniform2fv(loc, 1, u.value.data()); break;
+        case 3: glUniform3fv(loc, 1, u.value.data()); break;
+        default: glUniform4fv(loc, 1, u.value.data()); break;
+      }
+    }
+    GLint unit = 0;
+    for (const auto& [name, image] : m.textures) {
+      const GLint loc = glGetUniformLocation(p.id, name.c_str());
+      if (loc < 0) continue;
+      GLuint tex = white;
+      if (image)
+        if (auto it = textures.find(image.id()); it != textures.end()) tex = it->second.tex;
+      glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glUniform1i(loc, unit);
+      ++unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (m.alpha_mode == AlphaMode::Blend) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    return true;
+  }
+
   void draw_gpu_mesh(const GpuMesh& g, GLenum mode) {
     if (!g.vao || g.count == 0) return;
     glBindVertexArray(g.vao);
@@ -327,6 +390,13 @@ bool GlRenderer::init() {
   r.u_opaque = glGetUniformLocation(r.program, "u_opaque");
   r.u_canvas = glGetUniformLocation(r.composite, "u_canvas");
   glGenVertexArrays(1, &r.empty_vao);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &r.white);
+  glBindTexture(GL_TEXTURE_2D, r.white);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   Mesh quad;
   quad.positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
   quad.uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
@@ -381,6 +451,16 @@ void GlRenderer::draw_canvas(World& world, int width, int height, float logical_
         glUniformMatrix4fv(r.u_model, 1, GL_FALSE, model.data());
         r.bind_material(mat->colour, mat->texture, mat->alpha_mode);
         r.draw_gpu_mesh(it->second, GL_TRIANGLES);
+      } else if (item.kind == DrawItem::Kind::ShaderMesh) {
+        const Transform* t = world.get<Transform>(item.entity);
+        const auto* shaders = world.try_res<Assets<ShaderMaterial>>();
+        const ShaderMaterial* mat =
+            shaders ? shaders->get(world.get<MeshShaderMaterial2d>(item.entity)->material) : nullptr;
+        auto it = r.meshes.find(world.get<Mesh2d>(item.entity)->mesh.id());
+        if (!t || !mat || it == r.meshes.end()) continue;
+        const bool ok = r.use_shader_material(*mat, vp, model_matrix(*t, Vec2{1, 1}));
+        if (ok) r.draw_gpu_mesh(it->second, GL_TRIANGLES);
+        glUseProgram(r.program);
       } else if (item.kind == DrawItem::Kind::Sprite) {
         const Transform* t = world.get<Transform>(item.entity);
         const Sprite* s = world.get<Sprite>(item.entity);

@@ -97,4 +97,48 @@ ImGuiID id(std::string_view name, std::uint32_t object) {
 
 Memory& memory() { return state().memory; }
 
+struct Texture::Owner {
+  engine::gui_host::TextureKey key;
+  std::string name;
+  ~Owner() { engine::gui_host::release_texture(key); }
+};
+
+Texture Texture::create(std::string name, int width, int height, std::span<const std::uint8_t> rgba,
+                        TextureOptions options) {
+  engine::gui_host::TextureDesc desc{name, width, height, options.mag, options.min};
+  const auto key = engine::gui_host::create_texture(desc, rgba.data(), rgba.size());
+  Texture t;
+  if (key) {
+    t.owner_ = std::make_shared<Owner>();  // built in place: a copy would release the texture
+    t.owner_->key = key;
+    t.owner_->name = std::move(name);
+  }
+  return t;
+}
+
+ImTextureID Texture::id() const {
+  if (!owner_ || !engine::gui_host::texture(owner_->key)) return ImTextureID();
+  return reinterpret_cast<ImTextureID>(owner_->key.id);
+}
+
+ImVec2 Texture::size() const {
+  const auto* d = owner_ ? engine::gui_host::texture(owner_->key) : nullptr;
+  return d ? ImVec2(float(d->width), float(d->height)) : ImVec2(0, 0);
+}
+
+const std::string& Texture::name() const {
+  static const std::string none;
+  return owner_ ? owner_->name : none;
+}
+
+bool Texture::update(int x, int y, int w, int h, std::span<const std::uint8_t> rgba) {
+  return owner_ && engine::gui_host::update_texture(owner_->key, x, y, w, h, rgba.data(), rgba.size());
+}
+
+bool Texture::replace(int width, int height, std::span<const std::uint8_t> rgba) {
+  return owner_ && engine::gui_host::replace_texture(owner_->key, width, height, rgba.data(), rgba.size());
+}
+
+int max_texture_side() { return engine::gui_host::max_texture_side(); }
+
 }  // namespace gui

@@ -8,6 +8,8 @@
 
 #include <any>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -106,6 +108,49 @@ class Memory {
   std::unordered_map<ImGuiID, std::any> values_;
 };
 Memory& memory();
+
+// A user texture: straight-alpha RGBA8 pixels (rows from the top) under a
+// name, clamped at the edges, no mip levels, with its own magnification and
+// minification filters. Handles share the texture; it is freed (after the
+// pass that may still draw it) when the last handle goes. Main thread only.
+using TextureFilter = engine::gui_host::TextureFilter;
+
+struct TextureOptions {
+  TextureFilter mag = TextureFilter::Linear;
+  TextureFilter min = TextureFilter::Linear;
+};
+
+class Texture {
+ public:
+  Texture() = default;  // empty
+  // Nothing (an empty handle) when there is no GUI context, the size is
+  // empty or above max_texture_side(), or `rgba` is not width * height * 4
+  // bytes.
+  static Texture create(std::string name, int width, int height, std::span<const std::uint8_t> rgba,
+                        TextureOptions options = {});
+
+  explicit operator bool() const { return id() != ImTextureID(); }
+  // The toolkit's id (for ImGui::Image and draw lists); null when empty or
+  // when its context is gone.
+  ImTextureID id() const;
+  // Size in pixels; zero when empty.
+  ImVec2 size() const;
+  const std::string& name() const;
+
+  // Replaces the rectangle at (x, y) of w x h pixels.
+  bool update(int x, int y, int w, int h, std::span<const std::uint8_t> rgba);
+  // Replaces the whole picture, possibly with a new size; the id stays.
+  bool replace(int width, int height, std::span<const std::uint8_t> rgba);
+
+  friend bool operator==(const Texture& a, const Texture& b) { return a.owner_ == b.owner_; }
+
+ private:
+  struct Owner;
+  std::shared_ptr<Owner> owner_;
+};
+
+// The largest texture side the renderer accepts.
+int max_texture_side();
 
 // Colours of texts that carry a meaning.
 namespace theme {

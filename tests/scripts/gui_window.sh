@@ -10,6 +10,7 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 PY=/usr/bin/python3
+source "$(dirname "$0")/lib/virtual_display.sh"
 "$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
 
 WORK="$(mktemp -d)"
@@ -22,16 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display: Xvfb picks it and writes its number.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XPID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  sleep 0.1
-done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_virtual_display "$WORK" 1600x1000x24
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export APPDATA="$WORK/appdata"
