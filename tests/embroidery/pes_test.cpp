@@ -3,6 +3,7 @@
 // accepts. Expected values are worked out by hand from the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -160,8 +161,12 @@ TEST_F(PesSmallDesignTest, ThumbnailsHaveAFrameAndTheirOwnStitches) {
       const int left = y == 2 || y == 35 ? 3 : y == 3 || y == 34 ? 2 : 1;
       const int right = 47 - left;
       for (int x = 0; x < 48; ++x) {
-        if (x == left || x == right) EXPECT_EQ(pixel(img, x, y), 1) << img << " " << x << "," << y;
-        if (x < left || x > right) EXPECT_EQ(pixel(img, x, y), 0) << img << " " << x << "," << y;
+        if (x == left || x == right) {
+          EXPECT_EQ(pixel(img, x, y), 1) << img << " " << x << "," << y;
+        }
+        if (x < left || x > right) {
+          EXPECT_EQ(pixel(img, x, y), 0) << img << " " << x << "," << y;
+        }
       }
     }
     // Inside the frame: the block's stitches only.
@@ -176,6 +181,87 @@ TEST_F(PesSmallDesignTest, ThumbnailsHaveAFrameAndTheirOwnStitches) {
   // lies on the left edge: their pictures differ.
   EXPECT_NE(Bytes(b.begin() + static_cast<std::ptrdiff_t>(first + 228), b.begin() + static_cast<std::ptrdiff_t>(first + 456)),
             Bytes(b.begin() + static_cast<std::ptrdiff_t>(first + 456), b.end()));
+}
+
+// The pixels set inside the frame of one thumbnail (rows 2 ... 35, columns
+// 3 ... 44), as (x, y) with y down.
+std::vector<std::pair<int, int>> thumbnail_pixels(const Bytes& b, std::size_t at) {
+  std::vector<std::pair<int, int>> set;
+  for (int y = 2; y <= 35; ++y)
+    for (int x = 3; x <= 44; ++x) {
+      const bool frame = (y == 2 || y == 35) && (x == 3 || x == 44);
+      if (!frame && ((b[at + 6 * static_cast<std::size_t>(y) + static_cast<std::size_t>(x / 8)] >> (x % 8)) & 1))
+        set.emplace_back(x, y);
+    }
+  return set;
+}
+
+TEST(PesWriteTest, ThumbnailScalesTheDesignIntoTheFrameWithYDown) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> stitches;  // mm, y up
+    std::vector<std::pair<int, int>> pixels;          // sorted by x, then y
+  };
+  const Case cases[] = {
+      // 10 x 0 mm: 41 pixels across, on the middle row.
+      {"horizontal", {{0.0, 0.0}, {5.0, 0.0}, {10.0, 0.0}}, {{3, 19}, {24, 19}, {44, 19}}},
+      // 10 x 10 mm: height decides, 31 pixels; the upper right corner of the
+      // design is the upper right of the picture.
+      {"rising_diagonal", {{0.0, 0.0}, {10.0, 10.0}}, {{8, 34}, {39, 3}}},
+      {"falling_diagonal", {{0.0, 10.0}, {10.0, 0.0}}, {{8, 3}, {39, 34}}},
+  };
+  for (const Case& c : cases) {
+    Pattern p;
+    for (const auto& [x, y] : c.stitches) p.add_stitch_abs(x, y, NORMAL, true);
+    p.add_stitch_abs(c.stitches.back().first, c.stitches.back().second, END, true);
+    Bytes b;
+    ASSERT_TRUE(write_pes(p, b));
+    auto px = thumbnail_pixels(b, b.size() - 2 * 228);  // the whole design
+    std::sort(px.begin(), px.end());
+    EXPECT_EQ(px, c.pixels) << c.name;
+    px = thumbnail_pixels(b, b.size() - 228);
+    std::sort(px.begin(), px.end());
+    EXPECT_EQ(px, c.pixels) << c.name << ": the only colour block";
+  }
+}
+
+TEST(PesWriteTest, LongStitchRunSpillsIntoMoreSegmentsAndALongStitchSection) {
+  // 70,000 stitches of one colour: 140,000 bytes of stitch data, beyond what
+  // two bytes of section length could hold; one segment holds 65,535 points.
+  Pattern p;
+  for (int i = 0; i < 70000; ++i) {
+    const int col = (i / 100) % 2 == 0 ? i % 100 : 99 - i % 100;  // rows sewn back and forth
+    p.add_stitch_abs(col * 0.5, (i / 100) * 0.1, NORMAL, true);
+  }
+  Bytes b;
+  ASSERT_TRUE(write_pes(p, b));
+  const std::size_t pec = u32_at(b, 8);
+  const std::size_t length = b[pec + 514] | (b[pec + 515] << 8) | (static_cast<std::size_t>(b[pec + 516]) << 16);
+  EXPECT_GT(length, 0xFFFFu);
+  EXPECT_EQ(b[pec + 512 + length - 1], 0xFF);  // the end byte closes the section
+  EXPECT_EQ(b.size(), pec + 512 + length + 2 * 228);
+  // Segments: stitch runs of at most 65,535 points (the first stitch is at
+  // the origin: no jump); the second run begins where the first ended.
+  ASSERT_EQ(u16_at(b, 89), 2u);
+  std::size_t at = 104;
+  std::pair<int, int> last_end{};
+  std::size_t points = 0;
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_EQ(u16_at(b, at), 0u) << s;
+    const std::size_t n = u16_at(b, at + 4);
+    EXPECT_EQ(n, s == 0 ? 65535u : 70000u + 2 - 65535u);
+    at += 6;
+    if (s > 0) {
+      EXPECT_EQ(std::make_pair(i16_at(b, at), i16_at(b, at + 2)), last_end);
+    }
+    last_end = {i16_at(b, at + 4 * (n - 1)), i16_at(b, at + 4 * (n - 1) + 2)};
+    points += n;
+    at += 4 * n + 2;
+  }
+  EXPECT_EQ(points, 70000u + 2);  // every stitch, plus each run's starting point
+  Pattern back;
+  ASSERT_TRUE(read_pes(b, back));
+  EXPECT_EQ(back.stitches.size(), p.stitches.size() + 1);  // END added
 }
 
 TEST(PesWriteTest, DistinctColoursClaimDistinctEntriesAndPausesRepeat) {

@@ -81,6 +81,31 @@ TEST(XxxTest, StitchesStayClearOfTheEscapeBytes) {
   }
 }
 
+TEST(XxxTest, ColourTableBeyondItsPaddedSizeIsNotPadded) {
+  // 23 colour blocks: more entries than the 21 the table is padded to.
+  Pattern p;
+  for (int i = 0; i < 23; ++i) {
+    p.add_thread({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), 7, "", ""});
+    p.add_stitch_abs(i * 0.5, 0.0, NORMAL, true);
+    if (i < 22) p.add_stitch_abs(i * 0.5, 0.0, STOP, true);
+  }
+  Bytes file;
+  ASSERT_TRUE(write_xxx(p, file));
+  ASSERT_EQ(file[0x27], 23);
+  const std::size_t table = (file[0xFC] | (file[0xFD] << 8)) + 6;
+  ASSERT_EQ(file.size(), table + 23 * 4 + 6);
+  for (std::size_t i = 0; i < 23; ++i)
+    EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(table + 4 * i),
+                    file.begin() + static_cast<std::ptrdiff_t>(table + 4 * i + 4)),
+              (Bytes{0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), 7}))
+        << i;
+  EXPECT_EQ(Bytes(file.end() - 6, file.end()), (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x01}));
+  Pattern back;
+  ASSERT_TRUE(read_xxx(file, back));
+  ASSERT_EQ(back.threads.size(), 23u);
+  EXPECT_EQ(back.threads[22], (Thread{22, 122, 7, "", ""}));
+}
+
 // A file around a record stream: header with the colour count and the end
 // marker's offset, the stream, then the table.
 Bytes xxx_file(const Bytes& stream, std::uint16_t colors, const Bytes& table) {
