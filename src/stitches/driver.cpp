@@ -6,6 +6,7 @@
 #include "objects/object.h"
 #include "stitches/fill/entry.h"
 #include "stitches/geom.h"
+#include "stitches/satincolumn.h"
 #include "stitches/start_end.h"
 #include "stitches/stroke.h"
 #include "stitches/travel.h"
@@ -45,8 +46,8 @@ void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
 }
 
 // Runs of one style. Styles whose generators are not part of the engine yet
-// (redwork, zigzag, wide run, fill rows, satin column, applique, decorative,
-// motif) contribute no runs; the shape data they set is still prepared.
+// (redwork, zigzag, wide run, applique, decorative, motif) contribute no
+// runs; the shape data they set is still prepared.
 driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTableCache& cache,
                                    const GuidePolylines& guides, const driver::Endpoints& ends) {
   driver::StyleOutput out;
@@ -69,6 +70,13 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
     if (!satin->motif) {
       std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
       if (ring.size() >= 3) out.rings.push_back(std::move(ring));
+      const satincolumn::Rail none;
+      const satincolumn::Rail& rail_b = object.subpaths.size() >= 2 ? object.subpaths[1].segments : none;
+      const satincolumn::SatinSettings settings{satin->spacing_mm, satin->pull_comp_mm, satin->max_stitch_mm,
+                                                satin->short_stitches,
+                                                satin->pattern ? &*satin->pattern : nullptr};
+      out.runs = satincolumn::satin_column_stitches(object.subpaths[0].segments, rail_b, settings,
+                                                    satin->underlay, ends.start, ends.end);
     } else {
       out.ordered = true;
     }
