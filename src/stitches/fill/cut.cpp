@@ -45,9 +45,7 @@ std::optional<CutIndex> cut_line_index(const std::vector<std::vector<Vec2>>& pol
 
 std::vector<Stitch> apply_cuts(const std::vector<Stitch>& in, const CutIndex& cuts) {
   if (in.size() < 2) return in;
-  std::vector<Stitch> out;
-  out.reserve(in.size());
-  out.push_back(in.front());
+  std::vector<Stitch> out(in.begin(), in.begin() + 1);
   std::vector<float> ts;
   for (std::size_t i = 1; i < in.size(); ++i) {
     Stitch s = in[i];
