@@ -1,5 +1,6 @@
 #include "objects/plugin.h"
 
+#include "objects/light_orbit.h"
 #include "objects/object_list.h"
 #include "objects/resources.h"
 
@@ -20,6 +21,7 @@ void ObjectsPlugin::build(engine::App& app) {
       .insert_resource_if_absent(NodeTransformState{})
       .insert_resource_if_absent(BoxSelectRect{})
       .add_message<EditGeneratorRequest>();
+  app.add_systems(engine::Schedule::Update, engine::system("objects::animate_point_orbit", &animate_point_orbit));
 }
 
 }  // namespace objects
