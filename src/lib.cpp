@@ -13,6 +13,7 @@
 #include "redraw.h"
 #include "theme.h"
 #include "ui_mode.h"
+#include "validation_plugin.h"
 
 extern const unsigned char tolvane_icon_ico[];
 extern const std::size_t tolvane_icon_ico_size;
@@ -42,7 +43,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"live_preview::LivePreviewPlugin", nullptr},
     {"stitches::StitchPlugin", nullptr},
     {"preview::PreviewPlugin", nullptr},
-    {"validation::ValidationPlugin", nullptr},
+    {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
     {"reference::ReferencePlugin", nullptr},
     {"hoop::HoopPlugin", nullptr},
