@@ -269,6 +269,11 @@ void WindowPlugin::build(App& app) {
   world.insert_resource(PlatformMode{headless});
   world.insert_resource_if_absent(UpdateModeSettings{});
   init_render_resources(world);
+  // Gizmo lines last one frame: the runner draws them after the frame, and
+  // the next frame starts with none (headless too, where nothing draws).
+  app.add_hook(FrameStage::BeginFrame, "engine::clear_gizmos", [](App& a) {
+    if (auto g = a.world().try_res_mut<Gizmos>(); g && !g.get().lines.empty()) g.bypass_change_detection().lines.clear();
+  });
   const Entity e = world.spawn(settings.primary, PrimaryWindow{});
   if (headless) {
     Mut<Window> w = world.get_mut<Window>(e);

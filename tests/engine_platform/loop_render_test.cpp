@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/app.h"
+#include "engine/ctx.h"
 #include "engine/platform_image.h"
 #include "engine/render.h"
 #include "engine/window.h"
@@ -165,4 +167,21 @@ TEST(Sprites, SizeFromCustomSizeOrImage) {
   EXPECT_EQ(*sprite_size(Sprite{{}, {}, Vec2{6, 6}}, &images), (Vec2{6, 6}));
   images.remove(h);
   EXPECT_FALSE(sprite_size(Sprite{h, {}, Vec2{2, 3}}, &images));
+}
+
+TEST(Gizmos, LinesLastOneFrameHeadlessToo) {
+  App app;
+  app.add_plugin(WindowPlugin(WindowSettings{}, true));
+  int per_frame = 2;
+  app.add_systems(Schedule::Update, system("draw_lines", [&per_frame](Ctx& ctx) {
+                    auto g = ctx.res_mut<Gizmos>();
+                    for (int i = 0; i < per_frame; ++i) g->line_2d(Vec2{0, 0}, Vec2{float(i), 1}, Colour::srgb_u8(0, 0, 0));
+                  }));
+  for (int frame = 0; frame < 3; ++frame) {
+    app.update();
+    EXPECT_EQ(app.world().res<Gizmos>().lines.size(), 2u) << frame;
+  }
+  per_frame = 0;
+  app.update();
+  EXPECT_TRUE(app.world().res<Gizmos>().lines.empty());
 }
