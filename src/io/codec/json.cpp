@@ -737,6 +737,18 @@ void append_json_string(std::string& out, std::string_view v) {
   out += '"';
   std::size_t i = 0;
   while (i < v.size()) {
+    // Plain printable ASCII is copied in runs.
+    std::size_t run = i;
+    while (run < v.size()) {
+      const auto b = static_cast<unsigned char>(v[run]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(v.data() + i, run - i);
+      i = run;
+      if (i == v.size()) break;
+    }
     const auto c = static_cast<unsigned char>(v[i]);
     if (c >= 0x80) {
       const std::size_t len = utf8_sequence(v, i);

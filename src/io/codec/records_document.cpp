@@ -226,6 +226,8 @@ void write_json(JsonWriter& w, const GeneratorSource& v) {
 
 Result<std::string, WriteError> write_save_file(const SaveFile& file) {
   std::string out;
+  // A plain object takes about two kilobytes; reserving spares most regrowth.
+  out.reserve(4096 + 2048 * file.objects.size());
   JsonWriter w(out);
   write_json(w, file);
   // Never write a file that cannot be read back.
