@@ -26,8 +26,11 @@ void filter_piece(const std::vector<Stitch>& in, std::size_t begin, std::size_t 
   }
   const Stitch& last = in[end - 1];
   // A short final stitch replaces the last kept one, unless that one is the
-  // piece's start or a machine stop.
-  if (dist(last, out.back()) < m && out.size() - first > 1 && !out.back().stop) out.pop_back();
+  // piece's start or a machine stop. A final stitch that is itself a machine
+  // stop is kept like any other stop, without removing anything.
+  if (!last.stop && dist(last, out.back()) < m && out.size() - first > 1 && !out.back().stop) {
+    out.pop_back();
+  }
   out.push_back(last);
 }
 

@@ -128,6 +128,24 @@ TEST(SplitPath, ClosedPathRotates) {
   EXPECT_NEAR(length_of(cut->path), 40.0f, 1e-3f);
 }
 
+TEST(SplitPath, ClosedCutInsideTheLastSegment) {
+  // Right half of s3, then s0, s1, s2, then the left half of s3: no whole
+  // segment follows the cut, and node 3 closes the list before the seam.
+  Subpath sq = stitches_test::square_path(0, 0, 10);
+  tag_nodes(sq);
+  const auto out = split_at(sq, 35.0f);
+  const auto* cut = out.get_if<SplitOutcome::Single>();
+  ASSERT_TRUE(cut);
+  ASSERT_EQ(cut->path.segments.size(), 5u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(cut->path.segments[i + 1], sq.segments[i]);
+  EXPECT_NEAR(cut->path.segments.front().p0.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(cut->path.segments.front().p0.y, 5.0f, 1e-3f);
+  EXPECT_EQ(cut->path.segments.front().p3, Vec2(0, 0));
+  EXPECT_EQ(cut->path.segments.back().p0, Vec2(0, 10));
+  EXPECT_EQ(cut->path.segments.back().p3, cut->path.segments.front().p0);
+  EXPECT_EQ(tags(cut->path), (std::vector<int>{-1, 0, 1, 2, 3}));
+}
+
 TEST(SplitPath, ClosedCutNearTheSeamOnTheLastSegment) {
   // A cut that snaps to the end of the last segment lands on node 0.
   Subpath tri = polyline_path({{0, 0}, {100, 0}, {0, 100}}, true);

@@ -32,6 +32,10 @@ TEST(FilterShortStitches, Table) {
   stop_mid[1].stop = true;
   std::vector<Stitch> stop_before_last = along_x({0, 1.0f, 1.1f});
   stop_before_last[1].stop = true;
+  std::vector<Stitch> stop_last = along_x({0, 1.0f, 1.1f});
+  stop_last[2].stop = true;
+  std::vector<Stitch> stop_last_long = along_x({0, 0.1f, 1.0f, 1.1f, 1.2f});
+  stop_last_long[4].stop = true;
   std::vector<Stitch> two_pieces = along_x({0, 0.1f, 0.5f, 5.0f, 5.1f, 5.2f, 6.0f});
   two_pieces[3].jump = true;
   std::vector<Stitch> jump_first = along_x({0, 0.1f, 0.2f});
@@ -42,6 +46,8 @@ TEST(FilterShortStitches, Table) {
       {"two stitches stay", along_x({0, 0.01f}), 0.25f, {0, 0.01f}},
       {"stop stitch stays", stop_mid, 0.25f, {0, 0.01f, 1.0f}},
       {"stop is not replaced by the end", stop_before_last, 0.25f, {0, 1.0f, 1.1f}},
+      {"a stop at the end keeps the stitch before it", stop_last, 0.25f, {0, 1.0f, 1.1f}},
+      {"a stop at the end after dropped stitches", stop_last_long, 0.25f, {0, 1.0f, 1.2f}},
       {"the piece start is not replaced", along_x({0, 0.1f, 0.2f}), 0.25f, {0, 0.2f}},
       {"pieces at jumps", two_pieces, 0.25f, {0, 0.5f, 5.0f, 6.0f}},
       {"leading jump does not split", jump_first, 0.25f, {0, 0.2f}},
