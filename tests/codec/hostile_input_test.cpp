@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Records are built with their leading fields only; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <random>
 #include <string>
 
@@ -136,7 +139,9 @@ TEST(CodecHostileInput, HugeNumbersAndLongTokens) {
     auto r = io::read_save_file(text);
     const std::string message = r ? std::string() : r.error().message;
     EXPECT_EQ(message.substr(0, prefix.size()), prefix) << text.substr(0, 80);
-    if (prefix.empty()) EXPECT_TRUE(r.ok()) << message;
+    if (prefix.empty()) {
+      EXPECT_TRUE(r.ok()) << message;
+    }
   }
   // Out-of-range floats are held as infinities and written as 0.0.
   auto r = io::read_save_file(std::get<0>(cases[9]));
