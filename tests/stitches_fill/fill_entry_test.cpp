@@ -208,3 +208,38 @@ TEST(RowFrame, LinearAndRadial) {
 }
 
 }  // namespace
+
+namespace {
+
+// A guide made of many short pieces spreads over many bands: every stitch
+// finds the pieces of the bands it spans, whatever band it lies in.
+TEST(CutGuides, ManyBandsAreSearchedAcrossTheStitchesYRange) {
+  std::vector<Vec2> guide;
+  for (int i = 0; i <= 40; ++i) guide.push_back({4.5f, static_cast<float>(i) - 1.0f});
+  const auto idx = stitches::fill::cut::cut_line_index({guide});
+  ASSERT_TRUE(idx.has_value());
+  EXPECT_EQ(idx->segments.size(), 40u);
+  EXPECT_EQ(idx->buckets.size(), 10u);
+  struct Case {
+    Vec2 from, to;
+    std::vector<Vec2> want;  // stitches after the jump to `from`
+  };
+  const Case cases[] = {
+      {{3, 0.5f}, {6, 0.5f}, {{4.5f, 0.5f}, {6, 0.5f}}},        // lowest band
+      {{3, 20.5f}, {6, 20.5f}, {{4.5f, 20.5f}, {6, 20.5f}}},    // a middle band
+      {{6, 38.5f}, {3, 38.5f}, {{4.5f, 38.5f}, {3, 38.5f}}},    // highest band, sewn backwards
+      {{3, 5}, {6, 35}, {{4.5f, 20}, {6, 35}}},                 // spans most bands: one cut
+      {{3, 45}, {6, 45}, {{6, 45}}},                            // above the guide
+  };
+  for (const Case& c : cases) {
+    const std::vector<Stitch> st{{c.from.x, c.from.y, true}, {c.to.x, c.to.y}};
+    const auto out = stitches::fill::cut::apply_cuts(st, *idx);
+    ASSERT_EQ(out.size(), c.want.size() + 1) << c.from.y;
+    for (std::size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_NEAR(out[i + 1].x, c.want[i].x, 1e-4f) << c.from.y << " stitch " << i;
+      EXPECT_NEAR(out[i + 1].y, c.want[i].y, 1e-4f) << c.from.y << " stitch " << i;
+    }
+  }
+}
+
+}  // namespace

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-#include "stitches/numeric.h"
 
 namespace stitches::fill::cut {
 
-std::size_t CutIndex::band(float y) const {
-  if (buckets.empty()) return 0;
-  const std::int64_t v = sat_i64((y - y_min) * y_scale);
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, static_cast<std::int64_t>(buckets.size()) - 1));
-}
+std::size_t CutIndex::band(float y) const { return geom::band_of(y, y_min, y_scale, buckets.size()); }
 
 std::optional<CutIndex> cut_line_index(const std::vector<std::vector<Vec2>>& polylines) {
   CutIndex idx;
@@ -24,22 +17,11 @@ std::optional<CutIndex> cut_line_index(const std::vector<std::vector<Vec2>>& pol
     }
   }
   if (idx.segments.empty()) return std::nullopt;
-  float y_min = std::numeric_limits<float>::infinity();
-  float y_max = -std::numeric_limits<float>::infinity();
-  for (const Segment& s : idx.segments) {
-    y_min = std::fmin(y_min, std::fmin(s.a.y, s.b.y));
-    y_max = std::fmax(y_max, std::fmax(s.a.y, s.b.y));
-  }
-  const std::size_t b = std::clamp<std::size_t>(idx.segments.size() / 4, 1, 4096);
-  idx.y_min = y_min;
-  idx.y_scale = static_cast<float>(b) / std::fmax(y_max - y_min, 0.000001f);
-  idx.buckets.assign(b, {});
-  for (std::size_t i = 0; i < idx.segments.size(); ++i) {
-    const Segment& s = idx.segments[i];
-    const std::size_t lo = idx.band(std::fmin(s.a.y, s.b.y));
-    const std::size_t hi = idx.band(std::fmax(s.a.y, s.b.y));
-    for (std::size_t k = lo; k <= hi; ++k) idx.buckets[k].push_back(static_cast<std::uint32_t>(i));
-  }
+  // Banded exactly like the edge index, open segments and no fill rule.
+  geom::EdgeBands bands = geom::EdgeBands::build(idx.segments);
+  idx.buckets = std::move(bands.buckets);
+  idx.y_min = bands.y_min;
+  idx.y_scale = bands.y_scale;
   return idx;
 }
 

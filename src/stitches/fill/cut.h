@@ -10,14 +10,12 @@
 #include "objects/path.h"
 #include "objects/style.h"
 #include "stitches/fill/region.h"
+#include "stitches/geom.h"
 #include "stitches/records.h"
 
 namespace stitches::fill::cut {
 
-struct Segment {
-  Vec2 a;
-  Vec2 b;
-};
+using Segment = geom::Edge;
 
 // Cut-guide segments banded by y like the edge index (open segments, no
 // fill rule).

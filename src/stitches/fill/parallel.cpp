@@ -427,7 +427,10 @@ class Sewer {
           xr ^= xr >> 17;
           xr ^= xr << 5;
           const float r = static_cast<float>(xr) * 2.3283064e-10f;
-          step = std::max(((r * 2.0f - 1.0f) * st_.random_fraction + 1.0f) * len_, 0.1f);
+          // An infinite variation times a zero draw is not a number: the
+          // step then takes the smallest length.
+          const float varied = ((r * 2.0f - 1.0f) * st_.random_fraction + 1.0f) * len_;
+          step = varied > 0.1f ? varied : 0.1f;
         } else {
           step = len_;
         }
@@ -626,7 +629,11 @@ std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st
               ? pattern->width
               : (static_cast<float>(pattern->rows.size()) * pattern->width) / static_cast<float>(offsets);
   }
-  if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) len = std::min(len, *st.max_stitch_mm);
+  // A stitch length that is not a number takes the limit: the maximum when
+  // one is given, else the smallest length.
+  if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) {
+    len = len < *st.max_stitch_mm ? len : *st.max_stitch_mm;
+  }
   len = len > 0.1f ? len : 0.1f;
 
   const RowTable rows = scan_rows(rot, vmin, vmax, st.spacing_mm, st.inset,
