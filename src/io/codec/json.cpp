@@ -588,10 +588,14 @@ bool JsonReader::begin_object() {
   return enter();
 }
 
-bool JsonReader::next_element(bool& has, bool first) {
+// Before an element or a key: the closing bracket ends the container; after
+// the first item a comma must come before the next.
+bool JsonReader::next_item(char close, bool& has, bool first) {
+  const bool list = close == ']';
+  const char* eof = list ? "EOF while parsing a list" : "EOF while parsing an object";
   int c = peek();
-  if (c < 0) return fail("EOF while parsing a list");
-  if (c == ']') {
+  if (c < 0) return fail(eof);
+  if (c == close) {
     ++pos_;
     leave();
     has = false;
@@ -600,19 +604,21 @@ bool JsonReader::next_element(bool& has, bool first) {
   if (!first) {
     if (c != ',') {
       ++pos_;
-      return fail("expected `,` or `]`");
+      return fail(list ? "expected `,` or `]`" : "expected `,` or `}`");
     }
     ++pos_;
     c = peek();
-    if (c == ']') {
+    if (c == close) {
       ++pos_;
       return fail("trailing comma");
     }
-    if (c < 0) return fail("EOF while parsing a value");
+    if (c < 0) return fail(list ? "EOF while parsing a value" : eof);
   }
   has = true;
   return true;
 }
+
+bool JsonReader::next_element(bool& has, bool first) { return next_item(']', has, first); }
 
 bool JsonReader::end_array() {
   int c = peek();
@@ -630,32 +636,11 @@ bool JsonReader::end_array() {
 }
 
 bool JsonReader::next_key(std::string_view& key, bool& has, bool first) {
-  int c = peek();
-  if (c < 0) return fail("EOF while parsing an object");
-  if (c == '}') {
-    ++pos_;
-    leave();
-    has = false;
-    return true;
-  }
-  if (!first) {
-    if (c != ',') {
-      ++pos_;
-      return fail("expected `,` or `}`");
-    }
-    ++pos_;
-    c = peek();
-    if (c == '}') {
-      ++pos_;
-      return fail("trailing comma");
-    }
-    if (c < 0) return fail("EOF while parsing an object");
-  }
+  if (!next_item('}', has, first) || !has) return !failed();
+  const int c = peek();
   ++pos_;
   if (c != '"') return fail("key must be a string");
-  if (!parse_string(key)) return false;
-  has = true;
-  return true;
+  return parse_string(key);
 }
 
 bool JsonReader::colon() {

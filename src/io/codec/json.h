@@ -105,6 +105,7 @@ class JsonReader {
  private:
   struct Number;
   bool enter();
+  bool next_item(char close, bool& has, bool first);
   void leave() { --depth_; }
   bool parse_string(std::string_view& out);
   bool scan_number(std::string_view& text, bool& integer);
