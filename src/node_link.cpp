@@ -170,11 +170,7 @@ std::vector<NodeRef> break_segment(objects::DesignObject& object, std::uint64_t 
   if (k >= n) return {};
   path.normalize_node_arrays();
   if (n == 1) {
-    path.segments.clear();
-    path.node_modes.clear();
-    path.anchor_props.clear();
-    path.meta_nodes.clear();
-    path.closed = false;
+    objects::delete_node(path, 0);  // a lone segment leaves an empty path
     return {};
   }
   if (path.closed) {

@@ -29,9 +29,7 @@ struct Inputs {
 std::optional<Inputs> gather(const ObjectList& list, bool difference) {
   if (list.selected.size() < 2) return std::nullopt;
   Inputs in;
-  in.positions = objects::selected_indices(list);
-  std::sort(in.positions.begin(), in.positions.end());
-  in.positions.erase(std::unique(in.positions.begin(), in.positions.end()), in.positions.end());
+  in.positions = objects::sorted_selected_positions(list);
   if (in.positions.empty() || (difference && in.positions.size() < 2)) return std::nullopt;
   if (difference) {
     in.base = in.positions[1];

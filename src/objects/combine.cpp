@@ -10,14 +10,6 @@ namespace objects {
 
 namespace {
 
-// Ascending, distinct list positions of the selected ids.
-std::vector<std::size_t> sorted_selected_positions(const ObjectList& list) {
-  std::vector<std::size_t> pos = selected_indices(list);
-  std::sort(pos.begin(), pos.end());
-  pos.erase(std::unique(pos.begin(), pos.end()), pos.end());
-  return pos;
-}
-
 void insert_at(ObjectList& list, std::size_t position, DesignObject object) {
   position = std::min(position, list.objects.size());
   list.objects.insert(list.objects.begin() + static_cast<std::ptrdiff_t>(position), std::move(object));
@@ -48,6 +40,13 @@ void relink_guides(std::vector<DesignObject>& objects, std::uint32_t old_id,
 }
 
 }  // namespace
+
+std::vector<std::size_t> sorted_selected_positions(const ObjectList& list) {
+  std::vector<std::size_t> pos = selected_indices(list);
+  std::sort(pos.begin(), pos.end());
+  pos.erase(std::unique(pos.begin(), pos.end()), pos.end());
+  return pos;
+}
 
 void remove_replaced_object(ObjectList& list, std::size_t position) {
   if (position >= list.objects.size()) return;

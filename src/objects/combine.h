@@ -11,6 +11,9 @@ namespace objects {
 
 struct ObjectList;
 
+// The list positions of the selected ids, ascending, each once.
+std::vector<std::size_t> sorted_selected_positions(const ObjectList& list);
+
 // Takes the object at `position` out of the list and drops it, then takes
 // its id out of every branch group: a group left with fewer than two
 // members is removed, every remaining group is marked stale. The selection
