@@ -60,6 +60,10 @@ struct DesignObject {
 
   bool operator==(const DesignObject&) const = default;
 
+  // An independent copy of every field, caches included (records are
+  // values; only a motif's object list inside the style stays shared).
+  DesignObject clone() const { return *this; }
+
   bool is_guide() const { return stitch_style.is<StitchStyle::Guide>(); }
   bool is_stop() const { return stitch_style.is<StitchStyle::Stop>(); }
 };
@@ -76,6 +80,9 @@ struct BranchGroup {
   bool stale = false;  // memory only
   bool expanded = false;
   bool operator==(const BranchGroup&) const = default;
+
+  // An independent copy, route cache included.
+  BranchGroup clone() const { return *this; }
 };
 
 // The outline of a saved object (stored inline on it) and its further

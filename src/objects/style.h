@@ -373,6 +373,10 @@ struct StitchStyle : StitchStyleVariant {
   template <class T> T* get_if() { return std::get_if<T>(&as_variant()); }
   template <class T> const T* get_if() const { return std::get_if<T>(&as_variant()); }
 
+  // A copy that owns everything the style holds; only a motif's object list
+  // is shared (its reference count goes up).
+  StitchStyle clone() const { return *this; }
+
   StitchKind kind() const { return static_cast<StitchKind>(index()); }
   // The display name of this style's kind ("Running", "Satin column", ...).
   std::string_view kind_name() const;

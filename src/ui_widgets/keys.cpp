@@ -1,12 +1,14 @@
 #include "ui_widgets/keys.h"
 
+#include "engine/input.h"
+
 namespace ui_widgets {
 
-bool letter_key_pressed(std::span<const LogicalKey> pressed, char letter) {
+bool letter_key_pressed(std::span<const engine::LogicalKey> pressed, char letter) {
   for (const auto& key : pressed) {
     // One character means one byte here: a letter is ASCII, and a longer
     // UTF-8 sequence can never equal it.
-    if (key.kind != LogicalKey::Kind::Character || key.text.size() != 1) continue;
+    if (key.kind != engine::LogicalKey::Kind::Character || key.text.size() != 1) continue;
     char c = key.text[0];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == letter) return true;

@@ -7,22 +7,18 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+struct LogicalKey;
+}
+
 namespace ui_widgets {
 
-// A logical key that went down this frame: what the keyboard layout makes of
-// it. Only character keys carry text; dead keys and named keys (arrows,
-// Enter, ...) never match a letter.
-struct LogicalKey {
-  enum class Kind : std::uint8_t { Character, Dead, Named };
-  Kind kind = Kind::Named;
-  std::string text;  // the character key's text (UTF-8)
-  bool operator==(const LogicalKey&) const = default;
-};
-
-// True when one of the keys is a character key whose text is exactly one
-// character equal to `letter` (a lower-case ASCII letter), ASCII capitals
-// folded to lower case.
-bool letter_key_pressed(std::span<const LogicalKey> pressed, char letter);
+// True when one of the logical keys that went down this frame is a character
+// key whose text is exactly one character equal to `letter` (a lower-case
+// ASCII letter), ASCII capitals folded to lower case. Dead keys, named keys
+// and texts of several characters never match. Testing the logical key makes
+// Ctrl+Z follow the letter printed on the user's keyboard on every layout.
+bool letter_key_pressed(std::span<const engine::LogicalKey> pressed, char letter);
 
 // Modifier choices of shortcut_text.
 inline constexpr std::uint8_t kShortcutPlain = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,6 +259,36 @@ TEST(ObjectList, LayerMoves) {
   }
 }
 
+TEST(ObjectList, LayerMovesBetweenTextBoxBlocks) {
+  struct Case {
+    const char* what;
+    const char* moved;
+    bool earlier;
+    const char* expected;
+  };
+  // A1, A2 share one text box and B1, B2, B3 another; C stands alone.
+  const Case cases[] = {
+      {"block jumps the whole block in front", "B3", true, "B1,B2,B3,A1,A2,C"},
+      {"block jumps the whole block behind", "A2", false, "B1,B2,B3,A1,A2,C"},
+      {"last block later over a single object", "B1", false, "A1,A2,C,B1,B2,B3"},
+      {"single object earlier over a block", "C", true, "A1,A2,C,B1,B2,B3"},
+      {"front block earlier stays", "A1", true, "A1,A2,B1,B2,B3,C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectList l = list_of({"A1", "A2", "B1", "B2", "B3", "C"});
+    join_text_box(l, 20, {"A1", "A2"});
+    join_text_box(l, 21, {"B1", "B2", "B3"});
+    std::size_t i = 0;
+    while (l.objects[i].name != c.moved) ++i;
+    if (c.earlier)
+      l.move_layer_earlier(i);
+    else
+      l.move_layer_later(i);
+    EXPECT_EQ(names(l), c.expected);
+  }
+}
+
 TEST(ObjectList, LayerMovesPlainObjects) {
   ObjectList l = list_of({"A", "B", "C"});
   l.move_layer_later(0);
@@ -284,6 +315,8 @@ TEST(ObjectList, MoveObjectsTo) {
       {{2}, 100, "A,B,D,E,C"},   // target past the end
       {{3, 1}, 0, "B,D,A,C,E"},  // marked objects keep their list order
       {{9}, 0, "A,B,C,D,E"},     // nothing valid: unchanged
+      {{1, 1, 3}, 3, "A,C,B,D,E"},  // an index given twice moves once
+      {{0, 9}, 2, "B,A,C,D,E"},     // invalid indices beside valid ones are ignored
   };
   for (const auto& c : cases) {
     ObjectList l = list_of({"A", "B", "C", "D", "E"});
@@ -318,6 +351,8 @@ TEST(ObjectList, RemoveAtSelection) {
       {"other selected ids stay", 3, {1, 2}, 1, {2}},
       {"unselected removal keeps selection", 3, {2}, 0, {2}},
       {"last object leaves nothing selected", 1, {0}, 0, {}},
+      {"every occurrence of the id leaves", 3, {1, 1}, 1, {0}},
+      {"removed id among others", 4, {1, 3, 1}, 1, {3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -558,4 +593,44 @@ TEST(ObjectList, CopiesShareNothing) {
   b.objects[0].subpaths[0].node_modes[1] = NodeMode::Smooth;
   EXPECT_EQ(a.objects[0].subpaths[0].segments[0].p3, (Vec2{3, 0}));
   EXPECT_EQ(a.objects[0].subpaths[0].node_modes[1], NodeMode::Free);
+}
+
+TEST(ObjectList, ClonesShareNothingButMotifObjects) {
+  DesignObject a = new_object(4, "a");
+  Subpath s;
+  s.segments.push_back({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  a.subpaths.push_back(s);
+  a.manual_points.push_back({1, 2, true});
+  a.stitches.resize(3);
+  SatinMotif motif;
+  motif.objects = std::make_shared<const std::vector<DesignObject>>(1);
+  StitchStyle::SatinColumn column;
+  column.motif = motif;
+  a.stitch_style = column;
+
+  DesignObject b = a.clone();
+  EXPECT_EQ(a, b);
+  b.subpaths[0].segments[0].p0 = {5, 5};
+  b.manual_points[0].jump = false;
+  b.stitches.clear();
+  auto& bm = *b.stitch_style.get_if<StitchStyle::SatinColumn>()->motif;
+  bm.flip = true;
+  EXPECT_EQ(a.subpaths[0].segments[0].p0, (Vec2{0, 0}));
+  EXPECT_TRUE(a.manual_points[0].jump);
+  EXPECT_EQ(a.stitches.size(), 3u);
+  const auto& am = *a.stitch_style.get_if<StitchStyle::SatinColumn>()->motif;
+  EXPECT_FALSE(am.flip);
+  EXPECT_EQ(am.objects.get(), bm.objects.get());
+
+  BranchGroup g;
+  g.member_ids = {1, 2};
+  g.combined_stitches.resize(2);
+  BranchGroup h = g.clone();
+  h.member_ids.push_back(3);
+  h.combined_stitches.clear();
+  EXPECT_EQ(g.member_ids, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(g.combined_stitches.size(), 2u);
+
+  StitchStyle style = a.stitch_style.clone();
+  EXPECT_EQ(style, a.stitch_style);
 }

@@ -56,6 +56,17 @@ const Case kCases[] = {
     {"notch: touching the inner maximum", {kNotch}, 2.0f, {{1, 7}}, {{1, 7}}},
     {"notch: below the inner maximum", {kNotch}, 1.0f, {{1.5f, 3}, {5, 6.5f}}, {{1.5f, 3}, {5, 6.5f}}},
     {"notch: through both minima", {kNotch}, 0.0f, {}, {}},
+    // Squares sharing a vertical side give two touching spans, also on the
+    // line through their bottom edges; the shared top edge gives nothing.
+    {"side-by-side squares", {kUnit, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}}, 0.5f,
+     {{0, 1}, {1, 2}}, {{0, 1}, {1, 2}}},
+    {"side-by-side squares, bottom edges", {kUnit, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}}, 0.0f,
+     {{0, 1}, {1, 2}}, {{0, 1}, {1, 2}}},
+    {"side-by-side squares, top edges", {kUnit, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}}, 1.0f, {}, {}},
+    // Squares stacked on one horizontal edge: the line along it belongs to
+    // the upper square only, so the span is there once.
+    {"stacked squares, shared edge", {kUnit, {{0, 1}, {1, 1}, {1, 2}, {0, 2}}}, 1.0f,
+     {{0, 1}}, {{0, 1}}},
     {"overlapping squares, same orientation",
      {{{0, 0}, {4, 0}, {4, 2}, {0, 2}}, {{2, 0}, {6, 0}, {6, 2}, {2, 2}}},
      1.0f,
@@ -77,6 +88,25 @@ TEST(ScanlineSpans, NanLineGivesNothing) {
   EXPECT_TRUE(scanline_spans({kOuter, kInner}, nan, true).empty());
 }
 
+TEST(ScanlineSpans, NotANumberCrossingsSortByTheirSign) {
+  // A triangle with one corner at x = NaN adds a crossing at NaN and one at
+  // x = 5 to the unit square's 0 and 1. In the total order of floats a
+  // negative NaN sorts before every number and a positive one after, which
+  // moves the inside stretches: (0, 1) or (1, 5).
+  struct Case {
+    float nan;
+    Spans expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{nan, {{0, 1}}}, {-nan, {{1, 5}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::signbit(c.nan) ? "negative NaN" : "positive NaN");
+    const Polys p = {kUnit, {{c.nan, 0}, {5, 1}, {5, 0}}};
+    EXPECT_EQ(scanline_spans(p, 0.5f, false), c.expected);
+    EXPECT_EQ(scanline_spans(p, 0.5f, true), c.expected);
+  }
+}
+
 TEST(ScanlineSpans, SpansSeparatedByAHairStayApart) {
   // Two squares whose facing sides are 1e-7 apart: both spans are kept.
   Polys p = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
@@ -88,7 +118,7 @@ TEST(ScanlineSpans, SpansSeparatedByAHairStayApart) {
 }
 
 TEST(ScanlineSpans, SlantedEdgesInterpolateFromTheirStart) {
-  // A triangle whose edges cross y = 1 at x = 0.5 and x = 3.5.
+  // A triangle whose edges cross y = 2 at x = 1 and x = 3.
   Polys tri = {{{0, 0}, {4, 0}, {2, 4}}};
   auto spans = scanline_spans(tri, 2.0f, false);
   ASSERT_EQ(spans.size(), 1u);

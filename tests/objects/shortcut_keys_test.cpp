@@ -4,8 +4,12 @@
 
 #include <vector>
 
+#include "engine/input.h"
+
 namespace ui_widgets {
 namespace {
+
+using engine::LogicalKey;
 
 struct TextCase {
   std::uint8_t modifier;
@@ -31,7 +35,7 @@ TEST(ShortcutText, Cases) {
   }
 }
 
-LogicalKey ch(const char* text) { return {LogicalKey::Kind::Character, text}; }
+LogicalKey ch(const char* text) { return LogicalKey::character(text); }
 
 struct KeyCase {
   const char* name;
@@ -48,8 +52,9 @@ const KeyCase kKeys[] = {
     {"match among several keys", {ch("a"), ch("y"), ch("q")}, 'y', true},
     {"text of two characters", {ch("zz")}, 'z', false},
     {"non-ASCII letter is not folded", {ch("\xC5\xB9")}, 'z', false},
-    {"dead key", {{LogicalKey::Kind::Dead, "z"}}, 'z', false},
-    {"named key", {{LogicalKey::Kind::Named, ""}}, 'z', false},
+    {"dead key", {LogicalKey::dead("z")}, 'z', false},
+    {"named key", {LogicalKey::of(engine::NamedKey::Enter)}, 'z', false},
+    {"unidentified key with text", {{LogicalKey::Kind::Unidentified, "z", engine::NamedKey::Enter}}, 'z', false},
     {"empty text", {ch("")}, 'z', false},
     {"digit", {ch("1")}, 'z', false},
 };
@@ -59,6 +64,16 @@ TEST(LetterKeyPressed, Cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(letter_key_pressed(c.keys, c.letter), c.expected);
   }
+}
+
+TEST(LetterKeyPressed, ReadsTheKeysThatWentDownThisFrame) {
+  engine::ButtonInput<LogicalKey> keys;
+  keys.press(LogicalKey::of(engine::NamedKey::Control));
+  keys.press(LogicalKey::character("Z"));
+  EXPECT_TRUE(letter_key_pressed(keys.get_just_pressed(), 'z'));
+  // Next frame the key is still held but no longer just pressed.
+  keys.clear();
+  EXPECT_FALSE(letter_key_pressed(keys.get_just_pressed(), 'z'));
 }
 
 }  // namespace
