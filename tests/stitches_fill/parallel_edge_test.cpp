@@ -178,4 +178,44 @@ TEST(ParallelFillBlocks, HintsChooseTheFirstAndLastRows) {
   }
 }
 
+
+// Needles from a pattern along one row (a strip one row high, entered at
+// u = 0): positions closer than the minimum to the last kept one are
+// dropped, a short last stitch is merged into the row end, and pattern gaps
+// longer than the maximum are split evenly.
+TEST(ParallelFillPattern, MinimumAndMaximumStitchWithAPattern) {
+  struct Case {
+    const char* what;
+    float length;
+    std::vector<float> row;
+    float width;
+    std::optional<float> min, max;
+    std::vector<float> want;  // u of every stitch, the entry jump first
+  };
+  const Case cases[] = {
+      {"no limits", 10.0f, {0.5f, 1.4f, 3.0f}, 4.0f, std::nullopt, std::nullopt,
+       {0, 0.5f, 1.4f, 3, 4.5f, 5.4f, 7, 8.5f, 9.4f, 10}},
+      {"minimum drops close needles", 10.0f, {0.5f, 1.4f, 3.0f}, 4.0f, 1.0f, std::nullopt,
+       {0, 1.4f, 3, 4.5f, 7, 8.5f, 10}},
+      {"short end merged", 9.0f, {0.5f, 1.4f, 3.0f}, 4.0f, 1.0f, std::nullopt, {0, 1.4f, 3, 4.5f, 7, 9}},
+      {"long gaps split", 10.0f, {0.0f}, 4.0f, std::nullopt, 1.5f,
+       {0, 4.0f / 3, 8.0f / 3, 4, 16.0f / 3, 20.0f / 3, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    ParallelSettings s = plain(1.0f, 3.0f);
+    objects::TatamiPattern p;
+    p.width = c.width;
+    p.rows = {c.row};
+    s.pattern = p;
+    s.min_stitch_mm = c.min;
+    s.max_stitch_mm = c.max;
+    const auto st = parallel_fill({rect_ring(0, 0, c.length, 1)}, s);
+    ASSERT_EQ(st.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < st.size(); ++i) {
+      EXPECT_NEAR(st[i].x, c.want[i], 1e-5f) << c.what << " stitch " << i;
+      EXPECT_EQ(st[i].jump, i == 0) << c.what << " stitch " << i;
+    }
+  }
+}
+
 }  // namespace
