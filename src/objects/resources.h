@@ -40,6 +40,8 @@ struct ViewSettings {
   bool show_all_guides = false;
   bool sim_playing = false;
   bool opaque_fills = true;
+  // Shows the depth-debug overlay in the Technical view (not stored).
+  bool depth_debug = false;
   bool show_rulers = true;
   RulerUnit ruler_unit = RulerUnit::Mm;
   bool show_grid = true;

@@ -44,7 +44,7 @@ TEST(ObjectsPlugin, InsertsDefaults) {
   EXPECT_EQ(v.grid_spacing_mm, 5.0f);
   EXPECT_EQ(v.view_mode, ViewMode::Technical);
   EXPECT_FALSE(v.show_needle_crosses || v.show_jump_stitches || v.show_path_lines ||
-               v.show_path_outline || v.show_all_guides || v.sim_playing);
+               v.show_path_outline || v.show_all_guides || v.sim_playing || v.depth_debug);
   EXPECT_TRUE(v.opaque_fills && v.show_rulers && v.show_grid && v.show_axes);
   EXPECT_EQ(v.ruler_unit, RulerUnit::Mm);
 
