@@ -8,9 +8,11 @@
 #include "engine/platform_image.h"
 #include "engine/render_colour.h"
 #include "engine/window.h"
+#include "boolean.h"
 #include "io.h"
 #include "objects/plugin.h"
 #include "redraw.h"
+#include "selection_menu.h"
 #include "theme.h"
 #include "ui_mode.h"
 #include "validation_plugin.h"
@@ -54,8 +56,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"recent::RecentFilesPlugin", nullptr},
     {"lines::LinesPlugin", nullptr},
     {"hdri::HdriPlugin", nullptr},
-    {"boolean::BooleanPlugin", nullptr},
-    {"selection_menu::SelectionMenuPlugin", nullptr},
+    {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
+    {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", nullptr},
     {"shape::ShapePlugin", nullptr},
     {"swatch_picker::SwatchPickerPlugin", nullptr},

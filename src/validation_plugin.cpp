@@ -1,6 +1,8 @@
 #include "validation_plugin.h"
 
+#include "lib.h"
 #include "objects/object_list.h"
+#include "ui_viewport/node_mode_panel.h"
 #include "validation.h"
 
 namespace validation {
@@ -17,6 +19,10 @@ void run_validation(engine::Ctx& ctx) {
 void ValidationPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(ValidationResults{});
   app.add_systems(engine::Schedule::Update, engine::system("validation::run_validation", run_validation));
+  // Viewport overlay panels draw after the bottom panel.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_node_mode_panel", ui_viewport::render_node_mode_panel)
+                      .after(UiSet::Bottom));
 }
 
 }  // namespace validation

@@ -173,9 +173,7 @@ struct PanelApp {
     app.insert_resource(objects::ViewSettings{});
     app.insert_resource(objects::NodeTransformState{});
     app.insert_resource(tool);
-    app.add_systems(engine::Schedule::Update,
-                    engine::system("ui_viewport::render_node_mode_panel", &ui_viewport::render_node_mode_panel)
-                        .after(UiSet::Bottom));
+    // The assembled app already draws the panel (the validation plugin adds it).
     frame();
     frame();
   }
