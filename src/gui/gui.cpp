@@ -50,10 +50,19 @@ namespace {
 
 // State that belongs to one GUI context; replaced when a new context
 // appears.
+// The item the pointer rests on: since when (GUI time) and the last frame
+// it was seen hovered.
+struct HoverTimer {
+  ImGuiID item = 0;
+  double since = 0.0;
+  int last_frame = -1;
+};
+
 struct ContextState {
   std::uint64_t generation = 0;
   Style style;
   Memory memory;
+  HoverTimer hover;
 };
 
 ContextState& state() {
@@ -88,6 +97,37 @@ void request_repaint_after(double seconds) { engine::gui_host::request_repaint_a
 bool wants_pointer() { return engine::gui_host::wants_pointer(); }
 bool wants_keyboard() { return engine::gui_host::wants_keyboard(); }
 bool context_ready() { return engine::gui_host::pass_open(); }
+
+bool hover_text(std::string_view text, std::string_view disabled_text) {
+  if (!context_ready() || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return false;
+  ImGuiContext& g = *GImGui;
+  const ImGuiLastItemData& last = g.LastItemData;
+  // Items without an id (plain text) are told apart by their place.
+  ImGuiID item = last.ID;
+  if (item == 0) item = ImHashData(&last.Rect, sizeof last.Rect, ImGui::GetCurrentWindow()->ID);
+  HoverTimer& timer = state().hover;
+  const int frame = ImGui::GetFrameCount();
+  const double now = ImGui::GetTime();
+  // A new item, or the same one after the pointer left it, starts the wait.
+  if (timer.item != item || timer.last_frame < frame - 1) {
+    timer.item = item;
+    timer.since = now;
+  }
+  timer.last_frame = frame;
+  const double waited = now - timer.since;
+  if (waited < kHoverDelay) {
+    request_repaint_after(kHoverDelay - waited);
+    return false;
+  }
+  const bool disabled = (last.InFlags & ImGuiItemFlags_Disabled) != 0;
+  const std::string_view shown = disabled && !disabled_text.empty() ? disabled_text : text;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+  return true;
+}
 
 ImGuiID id(std::string_view name) { return ImHashStr(name.data(), name.size()); }
 

@@ -84,6 +84,15 @@ bool wants_keyboard();
 // True while a GUI pass is open (panels return early otherwise).
 bool context_ready();
 
+// Seconds the pointer rests on one item before its hover text shows.
+inline constexpr double kHoverDelay = 0.4;
+
+// The hover text of the last item, called right after it: shown while the
+// pointer is on the item (disabled items included) once it has rested there
+// for kHoverDelay seconds. A disabled item shows `disabled_text` when one is
+// given. Returns whether the text was drawn this frame.
+bool hover_text(std::string_view text, std::string_view disabled_text = {});
+
 // Ids that ignore the id stack.
 ImGuiID id(std::string_view name);
 ImGuiID id(std::string_view name, std::uint32_t object);

@@ -1,6 +1,7 @@
 #include "objects/mirror.h"
 
 #include <cmath>
+#include <vector>
 
 #include "objects/bounds.h"
 #include "objects/object_list.h"
@@ -29,7 +30,11 @@ void mirror_selected(ObjectList& list, bool flip_x, bool flip_y) {
     if (props.angle_deg) props.angle_deg = mirror_angle(*props.angle_deg, flip_x, flip_y);
   };
 
+  // An object named twice in the selection is still mirrored once.
+  std::vector<bool> done(list.objects.size(), false);
   for (std::size_t i : selected_indices(list)) {
+    if (done[i]) continue;
+    done[i] = true;
     DesignObject& o = list.objects[i];
     for (Subpath& s : o.subpaths) {
       for (CubicSegment& g : s.segments) {

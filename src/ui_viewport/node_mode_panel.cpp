@@ -31,13 +31,12 @@ void record_item(std::string_view label) {
   gui::memory().insert(item_key(label), std::pair{objects::Vec2{lo.x, lo.y}, objects::Vec2{hi.x, hi.y}});
 }
 
+ImGuiID hover_key() { return item_key("#hover"); }
+
+// The item's hover text after the hover delay; the text shown is kept for
+// node_panel_hover_text().
 void hover_text(std::string_view text) {
-  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
-  ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::EndTooltip();
+  if (gui::hover_text(text)) gui::memory().insert(hover_key(), std::string(text));
 }
 
 bool text_button(const char* label, std::string_view hover, bool enabled = true) {
@@ -159,6 +158,12 @@ void apply_node_panel(objects::ObjectList& list, const NodePanelClicks& clicks) 
   }
 }
 
+std::optional<std::string> node_panel_hover_text() {
+  auto* t = gui::memory().get<std::string>(hover_key());
+  if (!t) return std::nullopt;
+  return *t;
+}
+
 std::optional<std::pair<objects::Vec2, objects::Vec2>> node_panel_item_rect(std::string_view label) {
   auto* r = gui::memory().get<std::pair<objects::Vec2, objects::Vec2>>(item_key(label));
   if (!r) return std::nullopt;
@@ -167,6 +172,7 @@ std::optional<std::pair<objects::Vec2, objects::Vec2>> node_panel_item_rect(std:
 
 void render_node_mode_panel(engine::Ctx& ctx) {
   if (!gui::context_ready()) return;
+  gui::memory().remove(hover_key());
   const auto* tool = ctx.try_res<tools::ActiveTool>();
   const auto* view = ctx.try_res<objects::ViewSettings>();
   auto list_mut = ctx.try_res_mut<objects::ObjectList>();

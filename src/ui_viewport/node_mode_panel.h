@@ -3,6 +3,7 @@
 // the canvas while nodes are edited with the pen or the edit tool.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,9 @@ void apply_node_panel(objects::ObjectList& list, const NodePanelClicks& clicks);
 // The rectangle (top-left, bottom-right, GUI points) where the panel drew
 // the control with this label in the last frame it showed.
 std::optional<std::pair<objects::Vec2, objects::Vec2>> node_panel_item_rect(std::string_view label);
+
+// The hover text the panel showed in the last frame it ran, if any.
+std::optional<std::string> node_panel_hover_text();
 
 // GUI system: draws the panel and applies its clicks.
 void render_node_mode_panel(engine::Ctx& ctx);

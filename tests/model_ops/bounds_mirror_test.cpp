@@ -204,6 +204,26 @@ TEST(Mirror, ObjectWithoutPathUsesTheSelectionCentre) {
   EXPECT_EQ(l.objects[0].manual_points[0].x, 9.0f);
 }
 
+TEST(Mirror, AnObjectNamedTwiceIsMirroredOnce) {
+  // Selections that repeat an id (or two ids of one object) mirror each
+  // object once, not back into place.
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> selected;
+  };
+  const Case cases[] = {
+      {"same id twice", {1, 2, 1}},
+      {"same id three times", {2, 2, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    ObjectList l = list_of({object(1, {square(0, 0, 4)}), object(2, {square(6, 0, 4)})}, c.selected);
+    objects::mirror_selected(l, true, false);
+    // Box 0..10: the square at 0 goes to 6..10, the one at 6 to 0..4.
+    EXPECT_EQ(l.objects[0].subpaths[0].segments[0].p0, (Vec2{10, 0})) << c.name;
+    EXPECT_EQ(l.objects[1].subpaths[0].segments[0].p0, (Vec2{4, 0})) << c.name;
+  }
+}
+
 TEST(Mirror, NothingWithoutBounds) {
   DesignObject bare = object(1, {});
   bare.fill_center = Vec2{1, 1};

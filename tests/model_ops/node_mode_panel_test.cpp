@@ -178,8 +178,8 @@ struct PanelApp {
     frame();
   }
   engine::Entity window() { return *engine::primary_window(app.world()); }
-  void frame() {
-    ms += 16;
+  void frame(std::int64_t step_ms = 16) {
+    ms += step_ms;
     clock->set(std::chrono::milliseconds(ms));
     app.update();
   }
@@ -188,6 +188,13 @@ struct PanelApp {
     auto r = ui_viewport::node_panel_item_rect(label);
     if (!r) return std::nullopt;
     return (r->first + r->second) / 2.0f;
+  }
+  // Rests the pointer on the control for one frame.
+  void hover(std::string_view label) {
+    const auto c = centre(label);
+    ASSERT_TRUE(c.has_value()) << label;
+    engine::headless::send(app, engine::CursorMoved{window(), engine::Vec2{c->x, c->y}, std::nullopt});
+    frame();
   }
   // Moves the pointer onto the control and clicks it over three frames.
   void click(std::string_view label) {
@@ -249,6 +256,69 @@ TEST(NodeModePanelGui, DisabledJoinDoesNothing) {
   p.click("Join");
   p.click("Break");
   EXPECT_EQ(p.list().objects[0].subpaths[0], before);
+}
+
+TEST(NodeModePanelGui, HoverTextsShowAfterTheDelayOnTheSameItem) {
+  PanelApp p(editing({open_line(4)}, {{0, 1}}), ActiveTool::Edit);
+  p.hover("Join");
+  EXPECT_FALSE(ui_viewport::node_panel_hover_text().has_value());
+  p.frame(200);  // frames are clamped to 0.25 s
+  p.frame(150);  // 0.366 s on Join
+  EXPECT_FALSE(ui_viewport::node_panel_hover_text().has_value());
+  p.frame(100);
+  p.frame();
+  EXPECT_EQ(ui_viewport::node_panel_hover_text(), "Select two loose ends — one on each path, or both ends of one");
+  // Another item starts its own wait.
+  p.hover("Break");
+  EXPECT_FALSE(ui_viewport::node_panel_hover_text().has_value());
+  p.frame(200);
+  p.frame(200);
+  EXPECT_EQ(ui_viewport::node_panel_hover_text(), "Select two nodes that sit next to each other on the path");
+  // Leaving the panel and coming back waits again.
+  engine::headless::send(p.app, engine::CursorMoved{p.window(), engine::Vec2{600, 100}, std::nullopt});
+  p.frame();
+  EXPECT_FALSE(ui_viewport::node_panel_hover_text().has_value());
+  p.hover("Break");
+  EXPECT_FALSE(ui_viewport::node_panel_hover_text().has_value());
+}
+
+TEST(NodeModePanelGui, HoverTextsOfEachSituation) {
+  struct Case {
+    const char* name;
+    Subpath path;
+    std::vector<NodeRef> nodes;
+    const char* label;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"open path ends: join closes", open_line(4), {{0, 0}, {0, 3}}, "Join",
+       "Link the two ends of this path, closing it into a loop"},
+      {"open path ends are no neighbours", open_line(4), {{0, 0}, {0, 3}}, "Break",
+       "Select two nodes that sit next to each other on the path"},
+      {"closed path ends: no join", square(0, 0, 10), {{0, 0}, {0, 3}}, "Join",
+       "Select two loose ends — one on each path, or both ends of one"},
+      {"closed path ends: break opens", square(0, 0, 10), {{0, 0}, {0, 3}}, "Break",
+       "Open this loop between the two selected nodes"},
+      {"middle segment splits", open_line(5), {{0, 2}, {0, 1}}, "Break",
+       "Split this path into two between the selected nodes"},
+      {"last segment trims", open_line(5), {{0, 3}, {0, 4}}, "Break",
+       "Remove the end node and the segment leading to it"},
+      {"lone segment", open_line(2), {{0, 0}, {0, 1}}, "Break",
+       "Remove this path — it is nothing but the segment between these nodes"},
+      {"select connected", open_line(3), {{0, 1}}, "Select connected",
+       "Select every node of the paths these nodes are on (A)"},
+      {"inset", open_line(3), {{0, 1}}, "Inset", "Move the selected nodes 0.25 mm inwards (or hold I and drag)"},
+      {"outset", open_line(3), {{0, 1}}, "Outset", "Move the selected nodes 0.25 mm outwards (or hold I and drag)"},
+      {"box switch", open_line(3), {{0, 1}}, "Scale / rotate box",
+       "Show the scale/rotate box when two or more nodes are selected"},
+  };
+  for (const Case& c : cases) {
+    PanelApp p(editing({c.path}, c.nodes), ActiveTool::Edit);
+    p.hover(c.label);
+    p.frame(200);
+    p.frame(200);
+    EXPECT_EQ(ui_viewport::node_panel_hover_text(), c.text) << c.name;
+  }
 }
 
 TEST(NodeModePanelGui, InsetMovesTheNodeIn) {

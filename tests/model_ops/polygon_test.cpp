@@ -87,7 +87,9 @@ TEST(FlattenToContours, Cases) {
   for (const Case& c : cases) {
     auto set = boolean::flatten_to_contours({c.path}, 0.1);
     ASSERT_EQ(set.size(), c.contours) << c.name;
-    if (c.contours) EXPECT_EQ(set[0].size(), c.points) << c.name;
+    if (c.contours) {
+      EXPECT_EQ(set[0].size(), c.points) << c.name;
+    }
   }
 }
 
