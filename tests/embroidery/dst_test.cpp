@@ -64,7 +64,9 @@ TEST(DstRecordTest, EveryMoveWithinTheLimitDecodesToItselfAndNoBitPairIsDoubled)
       // +w and -w of one weight are neighbouring bits; never both set.
       for (int byte = 0; byte < 3; ++byte)
         for (int bit = 0; bit < 8; bit += 2)
-          if (byte != 2 || bit >= 2) ASSERT_NE((b[byte] >> bit) & 3, 3) << dx << "," << dy;
+          if (byte != 2 || bit >= 2) {
+            ASSERT_NE((b[byte] >> bit) & 3, 3) << dx << "," << dy;
+          }
     }
   }
   std::uint8_t b[3] = {1, 2, 3};

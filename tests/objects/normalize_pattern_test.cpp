@@ -64,7 +64,9 @@ TEST(TatamiNormalizePattern, IsIdempotentAndLeavesOffsetsInRange) {
     for (std::size_t j = 0; j < row.size(); ++j) {
       EXPECT_GE(row[j], 0.0f);
       EXPECT_LT(row[j], p.width);
-      if (j > 0) EXPECT_GE(row[j] - row[j - 1], 0.001f);
+      if (j > 0) {
+        EXPECT_GE(row[j] - row[j - 1], 0.001f);
+      }
     }
   }
   auto again = p;
