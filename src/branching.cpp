@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "objects/combine.h"
 #include "objects/object_list.h"
 
 namespace branching {
@@ -89,7 +90,8 @@ std::vector<std::uint32_t> sewing_order(const objects::ObjectList& list, const s
 
 std::optional<std::string_view> branch_blocker(const objects::ObjectList& list) {
   const auto pos = objects::selected_indices(list);
-  if (pos.size() < 2) return "Select at least 2 objects to branch";
+  // An id named twice is still one object.
+  if (objects::sorted_selected_positions(list).size() < 2) return "Select at least 2 objects to branch";
   const std::uint32_t colour = rgb24(list.objects[pos.front()].thread_color);
   for (std::size_t p : pos)
     if (rgb24(list.objects[p].thread_color) != colour) return "All objects must share the same thread color to branch";
@@ -99,8 +101,13 @@ std::optional<std::string_view> branch_blocker(const objects::ObjectList& list) 
 }
 
 void branch_selected(objects::ObjectList& list, const std::vector<std::uint32_t>& ids) {
+  // Each object is sewn once: a repeated id keeps its first place.
+  std::vector<std::uint32_t> unique_ids;
+  unique_ids.reserve(ids.size());
+  for (std::uint32_t id : ids)
+    if (std::find(unique_ids.begin(), unique_ids.end(), id) == unique_ids.end()) unique_ids.push_back(id);
   objects::BranchGroup group;
-  group.member_ids = sewing_order(list, ids);
+  group.member_ids = sewing_order(list, unique_ids);
 
   // An object sews in one group only: it leaves any group it was in.
   auto is_member = [&](std::uint32_t id) {

@@ -56,6 +56,8 @@ TEST(BranchBlocker, ReasonsInOrder) {
       {"nothing", {}, "Select at least 2 objects to branch"},
       {"one object", {1}, "Select at least 2 objects to branch"},
       {"one real of two ids", {1, 99}, "Select at least 2 objects to branch"},
+      {"one object named twice", {1, 1}, "Select at least 2 objects to branch"},
+      {"two objects, one named twice", {1, 2, 1}, std::nullopt},
       {"same colour, other source", {1, 2}, std::nullopt},
       {"different colour", {1, 3}, "All objects must share the same thread color to branch"},
       {"colour checked before gradient", {1, 6}, "All objects must share the same thread color to branch"},
@@ -156,6 +158,23 @@ TEST(BranchSelected, ObjectsLeaveTheirOldGroup) {
     for (const auto& g : l.branch_groups)
       count += int(std::count(g.member_ids.begin(), g.member_ids.end(), id));
     EXPECT_LE(count, 1) << id;
+  }
+}
+
+TEST(BranchSelected, RepeatedIdsAreSewnOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> ids;
+    std::vector<std::uint32_t> members;
+  };
+  const Case cases[] = {
+      {"first id repeated", {1, 2, 1}, {1, 2}},
+      {"later id repeated", {2, 3, 3, 1}, {2, 3, 1}},
+      {"missing id repeated", {1, 99, 2, 99}, {1, 2, 99}},
+  };
+  for (const Case& c : cases) {
+    ObjectList l = list_of({sewn(1, {0, 0}, {1, 0}), sewn(2, {2, 0}, {3, 0}), sewn(3, {4, 0}, {5, 0})});
+    EXPECT_EQ(branch(l, c.ids), c.members) << c.name;
   }
 }
 
