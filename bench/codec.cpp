@@ -4,9 +4,6 @@
 
 #include "io/codec/codec.h"
 
-// Records are built with their leading fields only; the rest keep their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace {
 
 io::SaveFile design_of(int count) {

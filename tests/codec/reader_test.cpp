@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// Records are built with their leading fields only; the rest keep their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 #include <string>
 
 #include "io/codec/codec.h"

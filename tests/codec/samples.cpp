@@ -1,8 +1,5 @@
 #include "samples.h"
 
-// Records are built with their leading fields only; the rest keep their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 #include <cmath>
 #include <cstring>
 #include <iterator>
