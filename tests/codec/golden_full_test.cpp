@@ -226,4 +226,15 @@ TEST(CodecGoldenFull, FillAlgorithms) {
   }
 }
 
+// A font without identity, licence, palette, letters or joins: the keys that
+// are always written, with null for the absent ones and an empty letter list.
+TEST(CodecGoldenFull, BareStitchFont) {
+  font::TolvFont bare;
+  bare.name = "Plain";
+  bare.em_mm = 10.0f;
+  std::string out;
+  font::serialize_font_file(out, bare);
+  EXPECT_EQ(out, R"({"name":"Plain","em_mm":10.0,"version":2,"id":null,"license":null,"glyphs":[]})");
+}
+
 }  // namespace
