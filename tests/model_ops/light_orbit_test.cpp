@@ -51,7 +51,9 @@ TEST(PointOrbit, WhenItRuns) {
     const bool redraw = objects::step_point_orbit(l, s, list, true, 0.5f);
     EXPECT_EQ(redraw, c.moves) << c.name;
     EXPECT_EQ(s.bounds.has_value(), c.bounds_kept) << c.name;
-    if (c.bounds_kept) EXPECT_EQ(s.bounds->second, (Vec2{100, 100})) << c.name;
+    if (c.bounds_kept) {
+      EXPECT_EQ(s.bounds->second, (Vec2{100, 100})) << c.name;
+    }
     EXPECT_EQ(l.lighting_position_x != -40.0f, c.moves) << c.name;
     EXPECT_EQ(s.phase != 0.0f, c.moves) << c.name;
   }
