@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 struct SystemEntry {
-  detail::SystemSpec spec;
+  detail::SystemDecl decl;
   detail::SystemStatePtr state = detail::new_system_state();
 };
 
@@ -39,11 +39,11 @@ bool set_within(const ScheduleData& s, const Label& set, const Label& target, in
 
 bool matches(const ScheduleData& s, const SystemEntry& e, const Label& l) {
   switch (l.kind()) {
-    case Label::Kind::Name: return e.spec.name == l.name();
+    case Label::Kind::Name: return e.decl.name == l.name();
     case Label::Kind::Function:
-      return std::find(e.spec.keys.begin(), e.spec.keys.end(), l.key()) != e.spec.keys.end();
+      return std::find(e.decl.keys.begin(), e.decl.keys.end(), l.key()) != e.decl.keys.end();
     case Label::Kind::Set:
-      for (auto& set : e.spec.sets)
+      for (auto& set : e.decl.sets)
         if (set_within(s, set, l)) return true;
       return false;
   }
@@ -68,8 +68,8 @@ void resolve(ScheduleData& s, Schedule which) {
         if (a != b) edges.emplace(a, b);
   };
   for (std::size_t i = 0; i < n; ++i) {
-    for (auto& l : s.systems[i]->spec.before) link({i}, members(s, l));
-    for (auto& l : s.systems[i]->spec.after) link(members(s, l), {i});
+    for (auto& l : s.systems[i]->decl.before) link({i}, members(s, l));
+    for (auto& l : s.systems[i]->decl.after) link(members(s, l), {i});
   }
   for (auto& c : s.sets) {
     auto own = members(s, c.set());
@@ -96,7 +96,7 @@ void resolve(ScheduleData& s, Schedule which) {
   if (s.order.size() != n) {
     std::string names;
     for (std::size_t i = 0; i < n; ++i)
-      if (indegree[i] > 0) names += (names.empty() ? "" : ", ") + s.systems[i]->spec.name;
+      if (indegree[i] > 0) names += (names.empty() ? "" : ", ") + s.systems[i]->decl.name;
     fatal(std::string("ordering cycle in schedule ") + schedule_name(which) + " among: " + names);
   }
   s.dirty = false;
@@ -115,13 +115,13 @@ void run_entry(World& world, SystemEntry& e) {
     std::uint64_t this_run = world.begin_system_tick();
     TickGuard guard{world};
     bool run = true;
-    for (auto& c : e.spec.conditions)
+    for (auto& c : e.decl.conditions)
       if (!(*c)(ctx)) {
         run = false;
         break;
       }
     if (run) {
-      e.spec.body(ctx);
+      e.decl.body(ctx);
       detail::finish_system_run(*e.state, this_run);
     }
   }
@@ -202,9 +202,9 @@ App& App::add_systems(Schedule schedule, Systems systems) {
   auto& s = impl_->schedules[int(schedule)];
   auto& in = systems.impl();
   std::size_t base = s.systems.size();
-  for (auto& spec : in.specs) {
+  for (auto& decl : in.decls) {
     auto e = std::make_unique<SystemEntry>();
-    e->spec = std::move(spec);
+    e->decl = std::move(decl);
     s.systems.push_back(std::move(e));
   }
   for (auto [a, b] : in.edges) s.edges.emplace_back(a + base, b + base);
@@ -245,7 +245,7 @@ std::vector<std::string> App::system_order(Schedule schedule) {
   auto& s = impl_->schedules[int(schedule)];
   if (s.dirty) resolve(s, schedule);
   std::vector<std::string> names;
-  for (auto i : s.order) names.push_back(s.systems[i]->spec.name);
+  for (auto i : s.order) names.push_back(s.systems[i]->decl.name);
   return names;
 }
 

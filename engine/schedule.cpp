@@ -62,12 +62,12 @@ Systems::~Systems() = default;
 
 Systems Systems::single(std::string name, SystemFn body, const void* fn_key, bool exclusive) {
   Systems s;
-  detail::SystemSpec spec;
-  spec.name = std::move(name);
-  spec.body = std::move(body);
-  if (fn_key) spec.keys.push_back(fn_key);
-  spec.exclusive = exclusive;
-  s.impl_->specs.push_back(std::move(spec));
+  detail::SystemDecl decl;
+  decl.name = std::move(name);
+  decl.body = std::move(body);
+  if (fn_key) decl.keys.push_back(fn_key);
+  decl.exclusive = exclusive;
+  s.impl_->decls.push_back(std::move(decl));
   return s;
 }
 
@@ -76,10 +76,10 @@ namespace {
 // the part occupies.
 std::pair<std::size_t, std::size_t> append(detail::SystemsImpl& into, Systems& part) {
   auto& p = part.impl();
-  std::size_t base = into.specs.size();
-  for (auto& spec : p.specs) into.specs.push_back(std::move(spec));
+  std::size_t base = into.decls.size();
+  for (auto& decl : p.decls) into.decls.push_back(std::move(decl));
   for (auto [a, b] : p.edges) into.edges.emplace_back(a + base, b + base);
-  return {base, into.specs.size()};
+  return {base, into.decls.size()};
 }
 }  // namespace
 
@@ -103,34 +103,34 @@ Systems Systems::chain_of(Systems* parts, std::size_t count) {
 }
 
 Systems& Systems::in_set(Label set) & {
-  for (auto& spec : impl_->specs) spec.sets.push_back(set);
+  for (auto& decl : impl_->decls) decl.sets.push_back(set);
   return *this;
 }
 Systems& Systems::before(Label other) & {
-  for (auto& spec : impl_->specs) spec.before.push_back(other);
+  for (auto& decl : impl_->decls) decl.before.push_back(other);
   return *this;
 }
 Systems& Systems::after(Label other) & {
-  for (auto& spec : impl_->specs) spec.after.push_back(other);
+  for (auto& decl : impl_->decls) decl.after.push_back(other);
   return *this;
 }
 Systems& Systems::run_if(ConditionFn condition) & {
   auto shared = std::make_shared<ConditionFn>(std::move(condition));
-  for (auto& spec : impl_->specs) spec.conditions.push_back(shared);
+  for (auto& decl : impl_->decls) decl.conditions.push_back(shared);
   return *this;
 }
 Systems& Systems::on_main_thread() & {
-  for (auto& spec : impl_->specs) spec.main_thread = true;
+  for (auto& decl : impl_->decls) decl.main_thread = true;
   return *this;
 }
 Systems& Systems::chain() & {
-  for (std::size_t i = 1; i < impl_->specs.size(); ++i) impl_->edges.emplace_back(i - 1, i);
+  for (std::size_t i = 1; i < impl_->decls.size(); ++i) impl_->edges.emplace_back(i - 1, i);
   return *this;
 }
 Systems& Systems::also_known_as(const void* fn_key) & {
-  for (auto& spec : impl_->specs) spec.keys.push_back(fn_key);
+  for (auto& decl : impl_->decls) decl.keys.push_back(fn_key);
   return *this;
 }
-std::size_t Systems::size() const { return impl_->specs.size(); }
+std::size_t Systems::size() const { return impl_->decls.size(); }
 
 }  // namespace engine

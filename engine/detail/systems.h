@@ -12,7 +12,7 @@
 
 namespace engine::detail {
 
-struct SystemSpec {
+struct SystemDecl {
   std::string name;
   SystemFn body;
   std::vector<const void*> keys;  // function addresses that name it
@@ -23,7 +23,7 @@ struct SystemSpec {
 };
 
 struct SystemsImpl {
-  std::vector<SystemSpec> specs;
+  std::vector<SystemDecl> decls;
   std::vector<std::pair<std::size_t, std::size_t>> edges;  // (runs first, runs second)
 };
 

@@ -839,19 +839,24 @@ void JsonWriter::f32(float v) {
   comma_ = true;
 }
 
-void JsonWriter::u64(std::uint64_t v) {
-  separate();
+namespace {
+template <class Int>
+void append_integer(std::string& out, Int v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  out.append(buf, r.ptr);
+}
+}  // namespace
+
+void JsonWriter::u64(std::uint64_t v) {
+  separate();
+  append_integer(out_, v);
   comma_ = true;
 }
 
 void JsonWriter::i64(std::int64_t v) {
   separate();
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  append_integer(out_, v);
   comma_ = true;
 }
 
