@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "io/codec/codec.h"
+#include "files/io/codec.h"
 
 namespace {
 

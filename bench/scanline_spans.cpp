@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "satin_convert/scanline.h"
+#include "algo/satin_convert/scanline.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "stitches/fill/parallel.h"
-#include "stitches/satincolumn.h"
+#include "algo/stitches/fill/parallel.h"
+#include "algo/stitches/satincolumn.h"
 
 namespace {
 

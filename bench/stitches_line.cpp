@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "objects/object.h"
-#include "stitches/driver.h"
-#include "stitches/geom.h"
-#include "stitches/travel.h"
+#include "model/objects/object.h"
+#include "algo/stitches/driver.h"
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/travel.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void BM_EdgeIndexContains(benchmark::State& state) {
     const float r = 50.0f + 5.0f * std::sin(7.0f * a);
     ring.push_back({r * std::cos(a), r * std::sin(a)});
   }
-  const auto idx = stitches::geom::EdgeIndex::from_rings({ring}, objects::FillRule::NonZero);
+  const auto idx = stitches::edges::EdgeIndex::from_rings({ring}, objects::FillRule::NonZero);
   int inside = 0;
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k) {

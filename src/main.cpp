@@ -1,3 +1,3 @@
-#include "lib.h"
+#include "app/lib/lib.h"
 
 int main(int argc, char** argv) { return lib::run(argc, argv); }

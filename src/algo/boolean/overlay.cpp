@@ -1,0 +1,94 @@
+#include "algo/boolean/overlay.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace boolean {
+
+namespace {
+
+// Millimetres to overlay integers: one unit is a nanometre, far below any
+// stitch, and far inside the overlay's 62-bit coordinate range.
+constexpr double kScale = 1e6;
+// Coordinates are clamped to ±1e9 mm before scaling so that no input can
+// leave the overlay's range.
+constexpr double kLimitMm = 1e9;
+
+ClipperLib::cInt to_int(double v) {
+  v = std::clamp(v, -kLimitMm, kLimitMm);
+  return static_cast<ClipperLib::cInt>(std::llround(v * kScale));
+}
+
+ClipperLib::Paths to_paths(const ContourSet& set) {
+  ClipperLib::Paths out;
+  out.reserve(set.size());
+  for (const Contour& c : set) {
+    ClipperLib::Path p;
+    p.reserve(c.size());
+    for (const Point& pt : c) {
+      if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) continue;
+      p.emplace_back(to_int(pt.x), to_int(pt.y));
+    }
+    if (p.size() >= 3) out.push_back(std::move(p));
+  }
+  return out;
+}
+
+Contour to_contour(const ClipperLib::Path& path) {
+  Contour c;
+  c.reserve(path.size());
+  for (const auto& ip : path)
+    c.push_back(Point{static_cast<double>(ip.X) / kScale, static_cast<double>(ip.Y) / kScale});
+  return c;
+}
+
+// An outer node becomes a shape with its holes; the islands inside those
+// holes become shapes of their own, after it.
+void collect(const ClipperLib::PolyNode& outer, ShapeList& shapes) {
+  Shape shape;
+  shape.push_back(to_contour(outer.Contour));
+  for (const ClipperLib::PolyNode* hole : outer.Childs) shape.push_back(to_contour(hole->Contour));
+  shapes.push_back(std::move(shape));
+  for (const ClipperLib::PolyNode* hole : outer.Childs)
+    for (const ClipperLib::PolyNode* island : hole->Childs) collect(*island, shapes);
+}
+
+}  // namespace
+
+ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
+                  objects::FillRule fill_rule) {
+  const ClipperLib::PolyFillType fill =
+      fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+  ClipperLib::ClipType type = ClipperLib::ctUnion;
+  switch (rule) {
+    case OverlayRule::Subject:
+    case OverlayRule::Union: type = ClipperLib::ctUnion; break;
+    case OverlayRule::Intersect: type = ClipperLib::ctIntersection; break;
+    case OverlayRule::Difference: type = ClipperLib::ctDifference; break;
+  }
+  ShapeList shapes;
+  try {
+    ClipperLib::Clipper clipper;
+    const ClipperLib::Paths subj = to_paths(subject);
+    clipper.AddPaths(subj, ClipperLib::ptSubject, true);
+    if (rule != OverlayRule::Subject) {
+      const ClipperLib::Paths clp = to_paths(clip);
+      clipper.AddPaths(clp, ClipperLib::ptClip, true);
+    }
+    ClipperLib::PolyTree tree;
+    if (!clipper.Execute(type, tree, fill, fill)) return {};
+    for (const ClipperLib::PolyNode* outer : tree.Childs) collect(*outer, shapes);
+  } catch (const std::exception& e) {
+    // The library reports broken input by throwing; an overlay that cannot
+    // be computed has no area.
+    std::fprintf(stderr, "[boolean] overlay failed: %s\n", e.what());
+    return {};
+  }
+  return shapes;
+}
+
+}  // namespace boolean

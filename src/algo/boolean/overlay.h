@@ -1,0 +1,22 @@
+#pragma once
+// The polygon overlay: one boolean operation on a subject and a clip set of
+// closed contours, under one fill rule for both. Results are shapes: an
+// outer boundary followed by its holes, which run the other way; rings are
+// closed without a repeated closing point.
+
+#include "algo/boolean/polygon.h"
+#include "model/objects/style.h"
+
+namespace boolean {
+
+enum class OverlayRule : unsigned char {
+  Subject,     // the subject alone, its self-overlaps resolved
+  Union,       // subject or clip
+  Intersect,   // subject and clip
+  Difference,  // subject minus clip
+};
+
+ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
+                  objects::FillRule fill_rule);
+
+}  // namespace boolean

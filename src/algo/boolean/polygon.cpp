@@ -1,0 +1,221 @@
+#include "algo/boolean/polygon.h"
+
+#include <cmath>
+#include <utility>
+
+#include "algo/boolean/overlay.h"
+#include "model/objects/object.h"
+
+namespace boolean {
+
+namespace {
+
+using objects::Vec2;
+
+Vec2 mid(Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
+
+double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double dist2(Point a, Point b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+// Distance of p from the line through a and b (from a when they coincide).
+double line_distance(Point p, Point a, Point b, double ab_len) {
+  if (ab_len < 1e-12) return dist(p, a);
+  return std::abs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / ab_len;
+}
+
+constexpr double kSimplifyTolerance = 0.05;
+constexpr double kSignificantArea = 0.05;
+
+void simplify_into(const std::vector<Point>& chain, std::size_t first, std::size_t last,
+                   std::vector<Point>& out) {
+  // Appends the simplified chain[first..last] without its last point.
+  const Point a = chain[first], b = chain[last];
+  const double d = dist(a, b);
+  double best = -1.0;
+  std::size_t best_i = first;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    const double di = line_distance(chain[i], a, b, d);
+    if (di > best) {
+      best = di;
+      best_i = i;
+    }
+  }
+  if (best > kSimplifyTolerance) {
+    simplify_into(chain, first, best_i, out);
+    simplify_into(chain, best_i, last, out);
+  } else {
+    out.push_back(a);
+  }
+}
+
+Contour simplify_ring(const Contour& ring) {
+  const std::size_t n = ring.size();
+  std::size_t l = 0, r = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (ring[i].x < ring[l].x) l = i;
+    if (ring[i].x > ring[r].x) r = i;
+  }
+  // Chain 1 runs forward from l to r, chain 2 from r around to l.
+  std::vector<Point> chain1, chain2;
+  for (std::size_t i = l;; i = (i + 1) % n) {
+    chain1.push_back(ring[i]);
+    if (i == r) break;
+  }
+  for (std::size_t i = r;; i = (i + 1) % n) {
+    chain2.push_back(ring[i]);
+    if (i == l && chain2.size() > 1) break;
+  }
+  std::vector<Point> s1 = simplify_chain(chain1);
+  std::vector<Point> s2 = simplify_chain(chain2);
+  Contour out;
+  out.reserve(s1.size() + s2.size());
+  out.insert(out.end(), s1.begin(), s1.end() - 1);
+  out.insert(out.end(), s2.begin(), s2.end() - 1);
+  return out;
+}
+
+objects::Subpath straight_ring(const std::vector<Vec2>& pts) {
+  objects::Subpath sp;
+  const std::size_t n = pts.size();
+  sp.segments.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 p0 = pts[i], p3 = pts[(i + 1) % n];
+    const Vec2 d = p3 - p0;
+    sp.segments.push_back({p0, p0 + d / 3.0f, p0 + d * 0.6666667f, p3});
+  }
+  sp.node_modes.assign(n, objects::NodeMode::Free);
+  sp.anchor_props.assign(n, objects::NodeProps{});
+  sp.closed = true;
+  return sp;
+}
+
+}  // namespace
+
+void flatten_cubic(const objects::CubicSegment& segment, double tolerance, int depth,
+                   std::vector<Point>& out) {
+  objects::CubicSegment s = segment;
+  for (;;) {
+    if (depth > 23) break;
+    const Point p0{s.p0.x, s.p0.y}, p1{s.p1.x, s.p1.y}, p2{s.p2.x, s.p2.y}, p3{s.p3.x, s.p3.y};
+    const double len = dist(p0, p3);
+    double d1, d2;
+    if (len < 1e-9) {
+      d1 = dist(p1, p0);
+      d2 = dist(p2, p0);
+    } else {
+      d1 = line_distance(p1, p0, p3, len);
+      d2 = line_distance(p2, p0, p3, len);
+    }
+    // Flat enough; a non-finite distance (a broken point) also ends the
+    // halving, which could not make it finite.
+    if (!(d1 + d2 > tolerance)) break;
+    // de Casteljau halving at t = 0.5.
+    const Vec2 a = mid(s.p0, s.p1), b = mid(s.p1, s.p2), c = mid(s.p2, s.p3);
+    const Vec2 ab = mid(a, b), bc = mid(b, c), m = mid(ab, bc);
+    flatten_cubic({s.p0, a, ab, m}, tolerance, depth + 1, out);
+    s = {m, bc, c, s.p3};
+    ++depth;
+  }
+  out.push_back(Point{s.p3.x, s.p3.y});
+}
+
+ContourSet flatten_to_contours(const std::vector<objects::Subpath>& subpaths, double tolerance) {
+  ContourSet out;
+  std::vector<Point> pts;
+  for (const objects::Subpath& sp : subpaths) {
+    if (sp.segments.empty()) continue;
+    pts.clear();
+    pts.push_back(Point{sp.segments.front().p0.x, sp.segments.front().p0.y});
+    for (const auto& seg : sp.segments) flatten_cubic(seg, tolerance, 0, pts);
+    Contour ring;
+    ring.reserve(pts.size());
+    for (const Point& p : pts)
+      if (ring.empty() || dist2(p, ring.back()) >= 1e-12) ring.push_back(p);
+    if (ring.size() > 1 && dist2(ring.back(), ring.front()) < 1e-12) ring.pop_back();
+    if (ring.size() > 2) out.push_back(std::move(ring));
+  }
+  return out;
+}
+
+objects::FillRule object_fill_rule(const objects::DesignObject& object) {
+  if (const auto* fill = object.stitch_style.get_if<objects::StitchStyle::Fill>()) return fill->fill_rule;
+  return objects::FillRule::NonZero;
+}
+
+ContourSet paths_to_polygons(const objects::DesignObject& object, double tolerance) {
+  ContourSet rings = flatten_to_contours(object.subpaths, tolerance);
+  if (rings.empty()) return {};
+  ShapeList shapes = overlay(rings, {}, OverlayRule::Subject, object_fill_rule(object));
+  ContourSet out;
+  for (Shape& s : shapes)
+    for (Contour& c : s) out.push_back(std::move(c));
+  return out;
+}
+
+std::vector<Point> simplify_chain(const std::vector<Point>& chain) {
+  if (chain.size() <= 2) return chain;
+  std::vector<Point> out;
+  simplify_into(chain, 0, chain.size() - 1, out);
+  out.push_back(chain.back());
+  return out;
+}
+
+std::vector<objects::Subpath> contours_to_subpaths(ShapeList shapes) {
+  std::vector<objects::Subpath> out;
+  std::vector<Vec2> narrow;
+  for (Shape& shape : shapes) {
+    for (Contour& contour : shape) {
+      if (contour.empty()) continue;
+      Contour ring = std::move(contour);
+      if (ring.size() > 3) {
+        Contour simple = simplify_ring(ring);
+        if (simple.size() >= 3) ring = std::move(simple);
+      }
+      if (ring.size() < 3) continue;
+      narrow.clear();
+      bool finite = true;
+      for (const Point& p : ring) {
+        const Vec2 v{static_cast<float>(p.x), static_cast<float>(p.y)};
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+          finite = false;
+          break;
+        }
+        narrow.push_back(v);
+      }
+      if (!finite) continue;
+      out.push_back(straight_ring(narrow));
+    }
+  }
+  return out;
+}
+
+double signed_area(const Contour& c) {
+  double sum = 0.0;
+  const std::size_t n = c.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& a = c[i];
+    const Point& b = c[(i + 1) % n];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return sum * 0.5;
+}
+
+const Contour* next_significant_contour(const ShapeList& shapes, ContourCursor& cursor) {
+  while (cursor.shape < shapes.size()) {
+    const Shape& shape = shapes[cursor.shape];
+    if (cursor.contour >= shape.size()) {
+      ++cursor.shape;
+      cursor.contour = 0;
+      continue;
+    }
+    const Contour& c = shape[cursor.contour++];
+    if (c.size() > 2 && std::abs(signed_area(c)) > kSignificantArea) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace boolean

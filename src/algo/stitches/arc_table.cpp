@@ -1,0 +1,250 @@
+#include "algo/stitches/arc_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "algo/stitches/siphash.h"
+
+namespace stitches {
+
+namespace {
+
+inline float norm(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// The curve in the scaled power form used by the arc-length table.
+inline Vec2 scaled_power_point(Vec2 e, Vec2 f, Vec2 g, Vec2 h, float t) {
+  const float u = 1.0f - t;
+  const float t2 = t * t;
+  const float t3 = t2 * t;
+  const float u2 = u * u;
+  const float u3 = u2 * u;
+  return h * t3 + ((g * u) * t2 + ((f * u2) * t + e * u3));
+}
+
+// Normalises v when the reciprocal of its length is a finite positive number.
+inline std::optional<Vec2> try_normalise(Vec2 v) {
+  const float inv = 1.0f / norm(v);
+  if (std::isfinite(inv) && inv > 0.0f) return v * inv;
+  return std::nullopt;
+}
+
+// The parameter at a length whose partition point in the table (the number
+// of samples with a smaller length) is j.
+SegmentParam param_at_index(const ArcTable& table, float length, std::size_t j) {
+  if (j == 0) return {table.front().segment, table.front().t};
+  if (j >= table.size()) return {table.back().segment, table.back().t};
+  const ArcSample& a = table[j - 1];
+  const ArcSample& b = table[j];
+  const float span = b.length - a.length;
+  const float f = span > 0.000001f ? (length - a.length) / span : 0.0f;
+  if (a.segment == b.segment) return {a.segment, a.t + f * (b.t - a.t)};
+  return {b.segment, f * b.t};
+}
+
+}  // namespace
+
+Vec2 cubic_point(const CubicSegment& s, float t) {
+  const float u = 1.0f - t;
+  const float w0 = u * u * u;
+  const float w1 = 3.0f * u * u * t;
+  const float w2 = 3.0f * u * t * t;
+  const float w3 = t * t * t;
+  return {w0 * s.p0.x + w1 * s.p1.x + w2 * s.p2.x + w3 * s.p3.x,
+          w0 * s.p0.y + w1 * s.p1.y + w2 * s.p2.y + w3 * s.p3.y};
+}
+
+std::vector<Vec2> flatten_segments(const std::vector<CubicSegment>& segments) {
+  std::vector<Vec2> out;
+  if (segments.empty()) return out;
+  out.reserve(segments.size() * 100 + 1);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    for (int k = (i == 0 ? 0 : 1); k <= 100; ++k) {
+      out.push_back(cubic_point(segments[i], static_cast<float>(k) / 100.0f));
+    }
+  }
+  if (out.size() >= 2) {
+    const Vec2 d = out.back() - out.front();
+    if (d.x * d.x + d.y * d.y < 1e-8f) out.pop_back();
+  }
+  return out;
+}
+
+std::vector<std::vector<Vec2>> flatten_subpaths(const std::vector<objects::Subpath>& subpaths) {
+  std::vector<std::vector<Vec2>> out;
+  for (const objects::Subpath& sp : subpaths) {
+    if (sp.segments.empty()) continue;
+    std::vector<Vec2> line = flatten_segments(sp.segments);
+    if (!sp.closed) line.push_back(sp.segments.back().p3);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+ArcTable arc_length_table(const std::vector<CubicSegment>& segments) {
+  ArcTable table;
+  table.reserve(segments.size() * kArcSamplesPerSegment);
+  const float k = kPixelsPerMm;
+  float sum = 0.0f;
+  Vec2 q_prev;
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    const CubicSegment& seg = segments[s];
+    const Vec2 e = seg.p0 * k;
+    const Vec2 f = (seg.p1 * k) * 3.0f;
+    const Vec2 g = (seg.p2 * k) * 3.0f;
+    const Vec2 h = seg.p3 * k;
+    const Vec2 q0 = scaled_power_point(e, f, g, h, 0.0f);
+    if (s > 0) sum += norm(q0 - q_prev) / k;
+    table.push_back({s, sum, 0.0f});
+    q_prev = q0;
+    for (int i = 1; i < kArcSamplesPerSegment; ++i) {
+      const float t = static_cast<float>(i) / 200.0f;
+      const Vec2 q = scaled_power_point(e, f, g, h, t);
+      sum += norm(q - q_prev) / k;
+      table.push_back({s, sum, t});
+      q_prev = q;
+    }
+  }
+  return table;
+}
+
+std::vector<float> segment_start_lengths(const ArcTable& table, std::size_t segment_count) {
+  std::vector<float> out;
+  if (table.empty() || segment_count == 0) return out;
+  out.assign(segment_count + 1, 0.0f);
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const std::uint64_t seg = table[i].segment;
+    if (seg != table[i - 1].segment && seg <= segment_count) out[seg] = table[i].length;
+  }
+  out[segment_count] = table.back().length;
+  return out;
+}
+
+float table_total(const ArcTable& table) { return table.empty() ? 0.0f : table.back().length; }
+
+namespace {
+
+// The number of samples with length < L, searched from a hint: when every
+// sample before the hint is below L, the search gallops forward from there,
+// otherwise it searches the part before the hint. Either way the partition
+// point of the whole (sorted) table is found.
+std::size_t locate(const ArcTable& table, float length, std::size_t hint) {
+  const auto below = [length](const ArcSample& s) { return s.length < length; };
+  const std::size_t m = table.size();
+  hint = std::min(hint, m);
+  if (hint > 0 && !below(table[hint - 1])) {
+    return static_cast<std::size_t>(
+        std::partition_point(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(hint), below) -
+        table.begin());
+  }
+  std::size_t lo = hint, step = 1;
+  std::size_t hi = lo;
+  while (hi < m && below(table[hi])) {
+    lo = hi + 1;
+    hi = std::min(m, hi + step);
+    step *= 2;
+  }
+  return static_cast<std::size_t>(
+      std::partition_point(table.begin() + static_cast<std::ptrdiff_t>(lo),
+                           table.begin() + static_cast<std::ptrdiff_t>(std::max(lo, hi)), below) -
+      table.begin());
+}
+
+std::optional<PointDir> point_at_index(const ArcTable& table,
+                                       const std::vector<CubicSegment>& segments, float length,
+                                       std::size_t j);
+
+}  // namespace
+
+SegmentParam param_at_length(const ArcTable& table, float length) {
+  const auto it = std::partition_point(table.begin(), table.end(),
+                                       [length](const ArcSample& s) { return s.length < length; });
+  return param_at_index(table, length, static_cast<std::size_t>(it - table.begin()));
+}
+
+std::optional<PointDir> point_at_length(const ArcTable& table,
+                                        const std::vector<CubicSegment>& segments, float length) {
+  if (table.empty()) return std::nullopt;
+  const auto it = std::partition_point(table.begin(), table.end(),
+                                       [length](const ArcSample& s) { return s.length < length; });
+  return point_at_index(table, segments, length, static_cast<std::size_t>(it - table.begin()));
+}
+
+std::optional<PointDir> point_at_length_hinted(const ArcTable& table,
+                                               const std::vector<CubicSegment>& segments,
+                                               float length, std::size_t& hint) {
+  if (table.empty()) return std::nullopt;
+  hint = locate(table, length, hint);
+  return point_at_index(table, segments, length, hint);
+}
+
+namespace {
+
+std::optional<PointDir> point_at_index(const ArcTable& table,
+                                       const std::vector<CubicSegment>& segments, float length,
+                                       std::size_t j) {
+  const SegmentParam at = param_at_index(table, length, j);
+  const std::uint64_t seg = at.segment;
+  const float t = at.t;
+  if (seg >= segments.size()) return std::nullopt;
+  const CubicSegment& c = segments[seg];
+  const float k = kPixelsPerMm;
+  const CubicSegment scaled{c.p0 * k, c.p1 * k, c.p2 * k, c.p3 * k};
+  PointDir out;
+  out.point = cubic_point(scaled, t) / k;
+
+  const float t2 = t * t;
+  const float a3 = 3.0f * t2;
+  const float a2 = 6.0f * t - 9.0f * t2;
+  const float a1 = 9.0f * t2 - 12.0f * t + 3.0f;
+  const float a0 = 6.0f * t - 3.0f * t2 - 3.0f;
+  const Vec2 d = scaled.p3 * a3 + scaled.p2 * a2 + scaled.p1 * a1 + scaled.p0 * a0;
+  std::optional<Vec2> dir = try_normalise(d);
+  if (!dir) {
+    if (t < 0.5f) {
+      dir = try_normalise(c.p1 - c.p0);
+      if (!dir) dir = try_normalise(c.p2 - c.p0);
+    } else {
+      dir = try_normalise(c.p3 - c.p2);
+      if (!dir) dir = try_normalise(c.p3 - c.p1);
+    }
+  }
+  if (!dir) dir = try_normalise(c.p3 - c.p0);
+  out.dir = dir.value_or(Vec2{1.0f, 0.0f});
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t segments_digest(const std::vector<CubicSegment>& segments) {
+  SipHasher13 h;
+  h.write_u64(segments.size());
+  for (const CubicSegment& s : segments) {
+    for (const Vec2& p : {s.p0, s.p1, s.p2, s.p3}) {
+      h.write_f32(p.x);
+      h.write_f32(p.y);
+    }
+  }
+  return h.finish();
+}
+
+ArcData compute_arc_data(const std::vector<CubicSegment>& segments) {
+  auto table = std::make_shared<const ArcTable>(arc_length_table(segments));
+  auto starts = std::make_shared<const std::vector<float>>(segment_start_lengths(*table, segments.size()));
+  return {std::move(table), std::move(starts)};
+}
+
+ArcData arc_table_cache_get(ArcTableCache& cache, std::uint32_t object_id,
+                            std::uint64_t subpath_index,
+                            const std::vector<CubicSegment>& segments) {
+  const std::uint64_t digest = segments_digest(segments);
+  const ArcTableKey key{object_id, subpath_index};
+  auto it = cache.entries.find(key);
+  if (it != cache.entries.end() && it->second.digest == digest) {
+    return {it->second.table, it->second.starts};
+  }
+  ArcData data = compute_arc_data(segments);
+  cache.entries.insert_or_assign(key, ArcTableEntry{data.table, data.starts, digest});
+  return data;
+}
+
+}  // namespace stitches

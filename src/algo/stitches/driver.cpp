@@ -1,0 +1,348 @@
+#include "algo/stitches/driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/objects/object.h"
+#include "algo/stitches/fill/entry.h"
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/satincolumn.h"
+#include "algo/stitches/start_end.h"
+#include "algo/stitches/stroke.h"
+#include "algo/stitches/travel.h"
+
+namespace stitches {
+
+namespace {
+
+using objects::StitchStyle;
+
+void append(std::vector<Run>& to, std::vector<Run> from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// Running and bean stitches along the stroke pieces. bean_repeat_count is
+// absent for Running.
+void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
+                    const driver::Endpoints& ends, float spacing, float random_fraction,
+                    std::optional<std::uint8_t> bean_repeat_count, driver::StyleOutput& out) {
+  const stroke::StrokePieces pieces = stroke::stroke_pieces(object, cache, ends.start, ends.end);
+  out.ordered = pieces.endpoints_applied;
+  for (const stroke::StrokePiece& piece : pieces.pieces) {
+    const ArcData arc = stroke_arc_table(piece, object.id, cache);
+    std::vector<Stitch> st =
+        resample_running(*arc.table, piece.path.segments, spacing, random_fraction, object.random_seed);
+    if (bean_repeat_count) {
+      append(out.runs, stitches_to_runs(bean_repeat(st, *bean_repeat_count), RunKind::Bean));
+    } else {
+      append(out.runs, stitches_to_runs(std::move(st), RunKind::Running));
+    }
+  }
+}
+
+// Runs of one style. Styles whose generators are not part of the engine yet
+// (redwork, zigzag, wide run, applique, decorative, motif) contribute no
+// runs; the shape data they set is still prepared.
+driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTableCache& cache,
+                                   const GuidePolylines& guides, const driver::Endpoints& ends) {
+  driver::StyleOutput out;
+  const StitchStyle& style = object.stitch_style;
+  if (const auto* running = style.get_if<StitchStyle::Running>()) {
+    if (!running->redwork.enabled) {
+      stroke_running(object, cache, ends, running->spacing_mm, running->random_fraction,
+                     std::nullopt, out);
+    }
+  } else if (const auto* bean = style.get_if<StitchStyle::Bean>()) {
+    if (!bean->redwork.enabled) {
+      stroke_running(object, cache, ends, bean->spacing_mm, bean->random_fraction,
+                     bean->repeat_count, out);
+    }
+  } else if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
+    out.rings = flatten_subpaths(object.subpaths);
+    out.fill_rule = fill->fill_rule;
+    out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
+  } else if (const auto* satin = style.get_if<StitchStyle::SatinColumn>()) {
+    if (!satin->motif) {
+      std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
+      if (ring.size() >= 3) out.rings.push_back(std::move(ring));
+      const satincolumn::Rail none;
+      const satincolumn::Rail& rail_b = object.subpaths.size() >= 2 ? object.subpaths[1].segments : none;
+      const satincolumn::SatinSettings settings{satin->spacing_mm, satin->pull_comp_mm, satin->max_stitch_mm,
+                                                satin->short_stitches,
+                                                satin->pattern ? &*satin->pattern : nullptr};
+      out.runs = satincolumn::satin_column_stitches(object.subpaths[0].segments, rail_b, settings,
+                                                    satin->underlay, ends.start, ends.end);
+    } else {
+      out.ordered = true;
+    }
+  } else if (style.is<StitchStyle::Motif>()) {
+    out.ordered = true;
+  }
+  (void)guides;
+  return out;
+}
+
+bool has_gradient(const objects::DesignObject& object) {
+  const auto* fill = object.stitch_style.get_if<StitchStyle::Fill>();
+  return fill && fill->gradient && fill->gradient->stops.size() >= 2;
+}
+
+// Turns a closed contour ring so that it begins at its point nearest to s.
+void rotate_ring_to(Run& run, Vec2 s) {
+  auto& pts = run.points;
+  const std::size_t n = pts.size();
+  if (n < 3 || !(::geom::distance(pts.front(), pts.back()) < 0.001f)) return;
+  std::size_t m = 0;
+  float best = ::geom::distance(pts[0], s);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const float d = ::geom::distance(pts[i], s);
+    if (d < best) {
+      best = d;
+      m = i;
+    }
+  }
+  if (m == 0) return;
+  std::vector<Vec2> rotated;
+  rotated.reserve(n);
+  rotated.insert(rotated.end(), pts.begin() + static_cast<std::ptrdiff_t>(m), pts.end() - 1);
+  rotated.insert(rotated.end(), pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(m));
+  rotated.push_back(pts[m]);
+  pts = std::move(rotated);
+}
+
+// Fill: underlay ordering, then travel legs from the start point and to the
+// end point inside the shape.
+void order_fill(const objects::DesignObject& object, const driver::Endpoints& ends,
+                driver::StyleOutput& out) {
+  std::vector<Run>& runs = out.runs;
+  bool travel_legs = true;
+  if (ends.start) {
+    std::optional<std::size_t> last_underlay;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (is_underlay(runs[i].kind)) last_underlay = i;
+    }
+    if (last_underlay) {
+      const std::size_t u = *last_underlay + 1;
+      std::size_t b = 0;
+      while (b < std::min(u, runs.size()) && runs[b].kind == runs[0].kind) ++b;
+      std::vector<Run> head(std::make_move_iterator(runs.begin()),
+                            std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(b)));
+      pick_nearest_run(head, *ends.start);
+      std::move(head.begin(), head.end(), runs.begin());
+      if (runs[0].kind == RunKind::ContourUnderlay) rotate_ring_to(runs[0], *ends.start);
+    }
+  } else if (!ends.end) {
+    travel_legs = false;
+    if (has_gradient(object)) {
+      orient_underlay_runs(runs, false);
+    } else if (object.start_point) {
+      apply_start_end_points(runs, object.start_point, std::nullopt);
+    } else {
+      orient_underlay_runs(runs, false);
+    }
+  }
+  if (!travel_legs) return;
+
+  orient_underlay_runs(runs, ends.start.has_value());
+  std::optional<edges::EdgeIndex> index;
+  if (!out.rings.empty()) index = edges::EdgeIndex::from_rings(out.rings, out.fill_rule);
+  travel::TravelGrid grid;
+  const travel::TravelContext ctx{index ? &*index : nullptr, &grid, &out.rings};
+  if (ends.start && !runs.empty() && !runs.front().points.empty() &&
+      ::geom::distance(runs.front().points.front(), *ends.start) > 0.5f) {
+    const Vec2 s = *ends.start;
+    const Vec2 first = runs.front().points.front();
+    Run lead;
+    lead.colour_slot = runs.front().colour_slot;
+    lead.points.push_back(s);
+    const auto way = travel::travel_points(s, travel::travel_in_shape(ctx, s, first), first);
+    lead.points.insert(lead.points.end(), way.begin(), way.end());
+    lead.connected = true;
+    lead.kind = RunKind::Travel;
+    runs.insert(runs.begin(), std::move(lead));
+  }
+  if (ends.end && !runs.empty() && !runs.back().points.empty() &&
+      ::geom::distance(runs.back().points.back(), *ends.end) > 0.5f) {
+    const Vec2 e = *ends.end;
+    const Vec2 last = runs.back().points.back();
+    Run tail;
+    tail.colour_slot = runs.back().colour_slot;
+    tail.points = travel::travel_points(last, travel::travel_in_shape(ctx, last, e), e);
+    tail.points.push_back(e);
+    tail.kind = RunKind::Travel;
+    runs.back().connected = true;
+    runs.push_back(std::move(tail));
+  }
+}
+
+}  // namespace
+
+namespace driver {
+
+Endpoints generator_endpoints(const objects::DesignObject& object) {
+  const StitchStyle& style = object.stitch_style;
+  bool uses = false;
+  if (const auto* r = style.get_if<StitchStyle::Running>()) {
+    uses = !r->redwork.enabled;
+  } else if (const auto* b = style.get_if<StitchStyle::Bean>()) {
+    uses = !b->redwork.enabled;
+  } else if (style.is<StitchStyle::Zigzag>() || style.is<StitchStyle::WideRun>() ||
+             style.is<StitchStyle::SatinColumn>()) {
+    uses = true;
+  } else if (const auto* f = style.get_if<StitchStyle::Fill>()) {
+    uses = f->algorithm.is<objects::FillAlgorithm::Parallel>() ||
+           f->algorithm.is<objects::FillAlgorithm::Satin>();
+  }
+  if (!uses) return {};
+  return {object.start_point, object.end_point};
+}
+
+std::vector<Vec2> satin_column_ring(const std::vector<objects::Subpath>& subpaths) {
+  std::vector<Vec2> ring;
+  if (!subpaths.empty() && !subpaths[0].segments.empty()) {
+    ring = flatten_segments(subpaths[0].segments);
+    ring.push_back(subpaths[0].segments.back().p3);
+  }
+  if (subpaths.size() >= 2 && !subpaths[1].segments.empty()) {
+    std::vector<Vec2> b = flatten_segments(subpaths[1].segments);
+    b.push_back(subpaths[1].segments.back().p3);
+    ring.insert(ring.end(), b.rbegin(), b.rend());
+  }
+  return ring;
+}
+
+void order_for_endpoints(const objects::DesignObject& object, const Endpoints& ends,
+                         StyleOutput& out) {
+  const StitchStyle& style = object.stitch_style;
+  const auto* satin = style.get_if<StitchStyle::SatinColumn>();
+  if (style.is<StitchStyle::Motif>() || (satin && satin->motif)) return;
+  if (style.is<StitchStyle::Applique>()) {
+    orient_underlay_runs(out.runs, false);
+    return;
+  }
+  if (satin) {
+    if (!ends.start && !ends.end) orient_underlay_runs(out.runs, false);
+    return;
+  }
+  if (style.is<StitchStyle::Fill>()) {
+    order_fill(object, ends, out);
+    return;
+  }
+  const bool stroke_style = style.is<StitchStyle::Running>() || style.is<StitchStyle::Bean>() ||
+                            style.is<StitchStyle::Zigzag>() || style.is<StitchStyle::WideRun>();
+  if (stroke_style && out.ordered) return;
+  if (object.start_point || ends.end) {
+    apply_start_end_points(out.runs, object.start_point, ends.end);
+  } else {
+    orient_underlay_runs(out.runs, false);
+  }
+}
+
+void link_inside_shape(StyleOutput& out) {
+  travel::connect_underlay_runs(out.runs, out.rings, out.fill_rule);
+  if (out.rings.empty()) return;
+  std::vector<Run>& runs = out.runs;
+  if (std::none_of(runs.begin(), runs.end(), [](const Run& r) { return r.colour_slot.has_value(); })) {
+    return;
+  }
+  const edges::EdgeIndex index = edges::EdgeIndex::from_rings(out.rings, out.fill_rule);
+  travel::TravelGrid grid;
+  std::size_t i = 0;
+  while (i + 1 < runs.size()) {
+    const Run& a = runs[i];
+    const Run& b = runs[i + 1];
+    const bool qualifies = a.kind == RunKind::Fill && b.kind == RunKind::Fill && a.colour_slot &&
+                           b.colour_slot && *a.colour_slot == *b.colour_slot && !a.connected &&
+                           !a.points.empty() && !b.points.empty() &&
+                           ::geom::distance(a.points.back(), b.points.front()) <= 3.0f;
+    if (!qualifies) {
+      ++i;
+      continue;
+    }
+    const Vec2 from = a.points.back();
+    const Vec2 to = b.points.front();
+    const auto route = travel::travel_route(index, grid, out.rings, from, to);
+    if (!route) {
+      ++i;
+      continue;
+    }
+    runs[i].connected = true;
+    Run bridge;
+    bridge.colour_slot = runs[i].colour_slot;
+    bridge.points = travel::travel_points(from, *route, to);
+    bridge.connected = true;
+    bridge.kind = RunKind::Travel;
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(bridge));
+    i += 2;
+  }
+}
+
+std::vector<ColourBlock> build_colour_blocks(const objects::DesignObject& object,
+                                             const StyleOutput& out) {
+  std::vector<ColourBlock> blocks;
+  const auto* fill = object.stitch_style.get_if<StitchStyle::Fill>();
+  const bool gradient = fill && fill->gradient && fill->gradient->stops.size() >= 2;
+  if (!gradient && !out.colours) return blocks;
+  std::uint64_t total = 0;
+  for (const Run& run : out.runs) {
+    if (run.points.empty()) continue;
+    objects::Rgb colour;
+    std::optional<objects::ColorSource> source;
+    const std::uint64_t slot = run.colour_slot.value_or(0);
+    if (gradient) {
+      const auto& stops = fill->gradient->stops;
+      const auto& stop = stops[std::min<std::uint64_t>(slot, stops.size() - 1)];
+      colour = stop.color;
+      source = stop.source;
+    } else {
+      if (slot >= out.colours->size()) break;
+      colour = (*out.colours)[slot].color;
+      source = (*out.colours)[slot].source;
+    }
+    const std::uint64_t count = run.points.size();
+    if (!blocks.empty() && blocks.back().colour == colour && blocks.back().source == source) {
+      blocks.back().stitch_count += count;
+    } else {
+      blocks.push_back({source, total, count, colour});
+    }
+    total += count;
+  }
+  return blocks;
+}
+
+}  // namespace driver
+
+void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                              const GuidePolylines& guides) {
+  object.color_blocks.clear();
+  const StitchStyle& style = object.stitch_style;
+  if (style.is<StitchStyle::Guide>() || style.is<StitchStyle::Stop>()) {
+    object.runs.clear();
+    object.stitches.clear();
+    return;
+  }
+  if (style.is<StitchStyle::Manual>()) {
+    std::vector<Stitch> manual;
+    manual.reserve(object.manual_points.size());
+    for (const objects::ManualPoint& p : object.manual_points) manual.push_back({p.x, p.y, p.jump});
+    object.runs = stitches_to_runs(manual, RunKind::Manual);
+    object.stitches = std::move(manual);
+    return;
+  }
+  const bool any_segments = std::any_of(object.subpaths.begin(), object.subpaths.end(),
+                                        [](const objects::Subpath& s) { return !s.segments.empty(); });
+  if (!any_segments) {
+    object.runs.clear();
+    object.stitches.clear();
+    return;
+  }
+  const driver::Endpoints ends = driver::generator_endpoints(object);
+  driver::StyleOutput out = generate_style(object, cache, guides, ends);
+  driver::order_for_endpoints(object, ends, out);
+  driver::link_inside_shape(out);
+  object.color_blocks = driver::build_colour_blocks(object, out);
+  object.stitches = runs_to_stitches(out.runs);
+  object.runs = std::move(out.runs);
+}
+
+}  // namespace stitches

@@ -1,0 +1,58 @@
+#pragma once
+// The edge index: a shape's ring edges sorted into horizontal bands, answering
+// "is this point inside" (by the fill rule) and "is this point clear of every
+// edge by a radius" with a scan of one or a few bands.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/objects/path.h"
+#include "model/objects/style.h"
+
+namespace stitches::edges {
+
+using objects::FillRule;
+using objects::Vec2;
+
+struct Edge {
+  Vec2 a;
+  Vec2 b;
+};
+
+// The band of y among bucket_count horizontal bands starting at y_min,
+// y_scale bands per mm: truncated toward zero and clamped to the bands (NaN
+// gives band 0).
+std::size_t band_of(float y, float y_min, float y_scale, std::size_t bucket_count);
+
+// Edges sorted into horizontal bands by y: about four edges a band, 1 to 4096
+// bands; bucket k lists every edge whose y-range touches band k. Shared by
+// every structure that looks edges up by y.
+struct EdgeBands {
+  std::vector<std::vector<std::uint32_t>> buckets;
+  float y_min = 0.0f;
+  float y_scale = 1.0f;
+
+  static EdgeBands build(const std::vector<Edge>& edges);
+  std::size_t band(float y) const { return band_of(y, y_min, y_scale, buckets.size()); }
+};
+
+struct EdgeIndex {
+  std::vector<Edge> edges;
+  std::vector<std::vector<std::uint32_t>> buckets;
+  float y_min = 0.0f;
+  float y_scale = 1.0f;
+  FillRule fill_rule = FillRule::EvenOdd;
+
+  // Every ring with at least two points contributes its edges, the closing
+  // edge from the last point back to the first included.
+  static EdgeIndex from_rings(const std::vector<std::vector<Vec2>>& rings, FillRule rule);
+
+  // Inside by the fill rule (a crossing counts only strictly to the right).
+  bool contains(Vec2 p) const;
+  // No edge passes closer than r (a distance of exactly r is clear).
+  bool is_clear(Vec2 p, float r) const;
+  // The band of a y value, clamped to the buckets.
+  std::size_t band(float y) const;
+};
+
+}  // namespace stitches::edges

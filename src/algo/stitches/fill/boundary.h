@@ -1,0 +1,62 @@
+#pragma once
+// A shape's outline as a searchable structure, and travel along it: the one
+// way the fills and the driver's travel move the needle around a shape's edge
+// instead of across it.
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "model/objects/path.h"
+
+namespace stitches::fill::boundary {
+
+using objects::Vec2;
+
+struct Box {
+  float min_x, min_y, max_x, max_y;
+};
+
+// Distance from q to a box (0 inside it).
+float box_distance(const Box& b, Vec2 q);
+
+// One closed ring: edge k runs from point k to point (k + 1) mod n.
+struct BoundaryRing {
+  std::vector<float> arc;   // n + 1 cumulative lengths; arc[n] is the perimeter
+  std::vector<Box> boxes;   // one per 32 consecutive edges
+  std::vector<Vec2> points; // the ring's points (a copy of the input ring)
+  Box bounds;
+
+  struct Candidate {
+    Vec2 point;
+    float dist2;
+    float arc;
+  };
+
+  // The nearest point of the outline to q and its arc position.
+  std::pair<float, Vec2> nearest(Vec2 q) const;
+  // Updates best with any point of box g's edges strictly nearer to q.
+  void nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const;
+  // The point at arc position s.
+  Vec2 point_at(float s) const;
+  float perimeter() const { return arc.back(); }
+};
+
+struct BoundaryRoute {
+  Vec2 near_from;
+  std::vector<Vec2> points;  // strictly between the two projections
+  Vec2 near_to;
+};
+
+struct Boundary {
+  std::vector<BoundaryRing> rings;
+  static Boundary build(const std::vector<std::vector<Vec2>>& rings);
+};
+
+// The shorter way along the ring nearest to both points, in steps of at most
+// max_step (at least 0.1). Unless `always` is set, a way that is not clearly
+// the shorter one or is more than twice the straight distance is refused.
+std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
+                                                   float max_step, bool always);
+
+}  // namespace stitches::fill::boundary

@@ -1,0 +1,644 @@
+#include "algo/stitches/fill/parallel.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "algo/satin_convert/scanline.h"
+#include "algo/stitches/fill/boundary.h"
+#include "algo/stitches/numeric.h"
+#include "algo/stitches/row_pattern.h"
+
+namespace stitches::fill::parallel {
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+
+bool overlaps(const RowSpan& a, const RowSpan& b) { return b.u1 > a.u0 && a.u1 > b.u0; }
+
+// The rotated frame: rows run along u at constant v.
+struct Frame {
+  float c = 1.0f;
+  float s = 0.0f;
+  Vec2 to_uv(Vec2 p) const { return {p.x * c + p.y * s, p.y * c - p.x * s}; }
+  Vec2 to_xy(float u, float v) const { return {u * c - v * s, u * s + v * c}; }
+};
+
+// The inside spans of every row, merged within rows.
+struct RowTable {
+  std::vector<RowSpan> spans;
+  // For each row number, the range of its spans in `spans`.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::uint64_t row_count = 0;
+};
+
+RowTable scan_rows(const Rings& rot, float vmin, float vmax, float spacing, float inset,
+                   bool non_zero) {
+  RowTable t;
+  const float r0 = vmin + inset + 0.5f * spacing;
+  const float limit = vmax - inset + 0.000001f;
+  float r = r0;
+  std::uint64_t i = 0;
+  while (r <= limit && i < kMaxRows) {
+    const auto pieces = satin_convert::scanline_spans(rot, r, non_zero);
+    // Merge touching or overlapping pieces of this row as they come.
+    std::optional<RowSpan> open;
+    for (const auto& p : pieces) {
+      const float u0 = p.x_start + inset;
+      const float u1 = p.x_end - inset;
+      if (!(u1 - u0 > 0.0001f)) continue;
+      const RowSpan span{i, r, u0, u1};
+      if (open && span.u0 <= open->u1 + 0.001f) {
+        open->u1 = std::fmax(open->u1, span.u1);
+      } else {
+        if (open) t.spans.push_back(*open);
+        open = span;
+      }
+    }
+    if (open) t.spans.push_back(*open);
+    ++i;
+    const float next = r + spacing;
+    if (next == r) break;  // the spacing no longer moves the row
+    r = next;
+  }
+  t.row_count = i;
+  t.ranges.assign(static_cast<std::size_t>(i), {0, 0});
+  for (std::size_t k = 0; k < t.spans.size();) {
+    std::size_t e = k;
+    while (e < t.spans.size() && t.spans[e].row == t.spans[k].row) ++e;
+    t.ranges[static_cast<std::size_t>(t.spans[k].row)] = {k, e};
+    k = e;
+  }
+  return t;
+}
+
+std::vector<Block> build_blocks(const RowTable& t) {
+  const auto& spans = t.spans;
+  std::vector<char> taken(spans.size(), 0);
+  std::vector<Block> blocks;
+  for (std::size_t si = 0; si < spans.size(); ++si) {
+    if (taken[si]) continue;
+    Block blk{si};
+    taken[si] = 1;
+    for (;;) {
+      const RowSpan& cur = spans[blk.back()];
+      const std::uint64_t next_row = cur.row + 1;
+      if (next_row >= t.row_count) break;
+      const auto [b, e] = t.ranges[static_cast<std::size_t>(next_row)];
+      std::size_t j = e;
+      for (std::size_t q = b; q < e; ++q) {
+        if (overlaps(cur, spans[q])) {
+          j = q;
+          break;
+        }
+      }
+      if (j == e) break;
+      bool another = false;
+      for (std::size_t q = j + 1; q < e && !another; ++q) another = overlaps(cur, spans[q]);
+      if (another || taken[j]) break;
+      const auto [cb, ce] = t.ranges[static_cast<std::size_t>(cur.row)];
+      std::size_t overlapping = 0;
+      for (std::size_t q = cb; q < ce; ++q) overlapping += overlaps(spans[q], spans[j]) ? 1 : 0;
+      if (overlapping != 1) break;
+      taken[j] = 1;
+      blk.push_back(j);
+    }
+    blocks.push_back(std::move(blk));
+  }
+  return blocks;
+}
+
+class Sewer {
+ public:
+  Sewer(const ParallelSettings& st, Frame fr, float stitch_len, std::optional<objects::TatamiPattern> pattern,
+        float r0, const RowTable& rows, const std::vector<Block>& blocks,
+        const boundary::Boundary& outline)
+      : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
+        blocks_(blocks), outline_(outline), sewn_(rows.spans.size(), 0) {
+    stagger_ = st.stagger_fraction >= 0.000001f && st.stagger_repeats != 0;
+  }
+
+  std::vector<Stitch> run() {
+    const auto& spans = rows_.spans;
+    const std::size_t nb = blocks_.size();
+    std::vector<char> done(nb, 0);
+    std::optional<SpanPos> start_sp, end_sp;
+    Vec2 suv, euv;
+    if (st_.hints.start) {
+      suv = fr_.to_uv(*st_.hints.start);
+      start_sp = nearest_span(blocks_, spans, suv);
+    }
+    if (st_.hints.end) {
+      euv = fr_.to_uv(*st_.hints.end);
+      end_sp = nearest_span(blocks_, spans, euv);
+    }
+    const bool reserved = end_sp && !(start_sp && start_sp->block == end_sp->block);
+    if (reserved) done[end_sp->block] = 1;
+
+    for (std::size_t it = 0; it < nb && !full(); ++it) {
+      if (it == 0 && start_sp) {
+        const Block& blk = blocks_[start_sp->block];
+        done[start_sp->block] = 1;
+        std::optional<std::size_t> end_pos;
+        if (end_sp && end_sp->block == start_sp->block) end_pos = end_sp->position;
+        const auto seq = in_order(blk, row_order(blk.size(), start_sp->position, end_pos));
+        const RowSpan& f = spans[seq.front()];
+        sew_block(seq, std::fabs(suv.x - f.u0) > std::fabs(suv.x - f.u1));
+        continue;
+      }
+      if (it + 1 == nb && reserved) {
+        const Block& blk = blocks_[end_sp->block];
+        const auto seq = in_order(blk, row_order(blk.size(), std::nullopt, end_sp->position));
+        bool at_u1;
+        if (seq.size() == 1) {
+          const RowSpan& f = spans[seq.front()];
+          at_u1 = ::geom::distance({f.u1, f.v}, euv) > ::geom::distance({f.u0, f.v}, euv);
+        } else {
+          at_u1 = ::geom::distance(simulate(seq, true), euv) < ::geom::distance(simulate(seq, false), euv);
+        }
+        sew_block(seq, at_u1);
+        continue;
+      }
+      if (!choose_and_sew(done, it + 1 == nb && end_sp && !reserved, euv)) break;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  bool full() const { return out_.size() >= kMaxStitches; }
+
+  void emit(Vec2 uv, bool jump, bool travel) {
+    const Vec2 p = fr_.to_xy(uv.x, uv.y);
+    out_.push_back({p.x, p.y, jump, travel, false});
+  }
+
+  // Ends a row whose last stitch would be shorter than the minimum: the last
+  // needle moves to the exit, unless that would make its stitch longer than
+  // the maximum stitch length; then the short stitch is sewn instead.
+  void merge_into_exit(Vec2 uv) {
+    if (out_.empty()) return;
+    const Vec2 p = fr_.to_xy(uv.x, uv.y);
+    if (st_.max_stitch_mm && out_.size() >= 2 && !out_.back().jump) {
+      const Stitch& before = out_[out_.size() - 2];
+      if (::geom::distance({before.x, before.y}, p) > *st_.max_stitch_mm) {
+        out_.push_back({p.x, p.y, false, false, false});
+        return;
+      }
+    }
+    out_.back().x = p.x;
+    out_.back().y = p.y;
+  }
+
+  static std::vector<std::size_t> in_order(const Block& blk, const std::vector<std::size_t>& order) {
+    std::vector<std::size_t> seq;
+    seq.reserve(order.size());
+    for (std::size_t p : order) seq.push_back(blk[p]);
+    return seq;
+  }
+
+  // The final exit of a block sewn in this row sequence, its first row
+  // entered at u1 or u0 and every later row at its end nearer the last exit.
+  Vec2 simulate(const std::vector<std::size_t>& seq, bool first_at_u1) const {
+    const auto& spans = rows_.spans;
+    const RowSpan& f = spans[seq.front()];
+    Vec2 pos{first_at_u1 ? f.u0 : f.u1, f.v};
+    for (std::size_t i = 1; i < seq.size(); ++i) {
+      const RowSpan& s = spans[seq[i]];
+      const bool at_u0 = ::geom::distance(pos, {s.u0, s.v}) <= ::geom::distance(pos, {s.u1, s.v});
+      pos = {at_u0 ? s.u1 : s.u0, s.v};
+    }
+    return pos;
+  }
+
+  // A sewn span in row `row` overlaps span j.
+  bool sewn_beside(const RowSpan& j, std::int64_t row) const {
+    if (row < 0 || static_cast<std::uint64_t>(row) >= rows_.row_count) return false;
+    const auto [b, e] = rows_.ranges[static_cast<std::size_t>(row)];
+    for (std::size_t q = b; q < e; ++q) {
+      if (sewn_[q] && overlaps(j, rows_.spans[q])) return true;
+    }
+    return false;
+  }
+
+  bool choose_and_sew(std::vector<char>& done, bool end_scoring, Vec2 euv) {
+    const auto& spans = rows_.spans;
+    std::optional<std::size_t> chosen;
+    bool chosen_reversed = false;
+    std::optional<bool> chosen_at_u1;
+    float best = std::numeric_limits<float>::infinity();
+    bool decided = false;
+    for (std::size_t b = 0; b < blocks_.size() && !decided; ++b) {
+      if (done[b]) continue;
+      const Block& blk = blocks_[b];
+      const RowSpan& first = spans[blk.front()];
+      const RowSpan& last = spans[blk.back()];
+      const bool cf = sewn_beside(first, static_cast<std::int64_t>(first.row) - 1);
+      const bool cl = sewn_beside(last, static_cast<std::int64_t>(last.row) + 1);
+      std::vector<bool> candidates;  // reversed?
+      if (cf != cl) {
+        candidates.push_back(cl);
+      } else {
+        candidates = {false, true};
+      }
+      for (bool rev : candidates) {
+        if (first_row_) {
+          chosen = b;
+          chosen_reversed = rev;
+          decided = true;
+          break;
+        }
+        if (end_scoring) {
+          const auto seq = sequence(blk, rev);
+          for (bool at_u1 : {false, true}) {
+            const float d = ::geom::distance(simulate(seq, at_u1), euv);
+            if (d < best) {
+              best = d;
+              chosen = b;
+              chosen_reversed = rev;
+              chosen_at_u1 = at_u1;
+            }
+          }
+        } else {
+          const RowSpan& s = rev ? last : first;
+          for (float u : {s.u0, s.u1}) {
+            const float d = ::geom::distance(cur_, {u, s.v});
+            if (d < best) {
+              best = d;
+              chosen = b;
+              chosen_reversed = rev;
+            }
+          }
+        }
+      }
+    }
+    if (!chosen) return false;
+    done[*chosen] = 1;
+    sew_block(sequence(blocks_[*chosen], chosen_reversed), chosen_at_u1);
+    return true;
+  }
+
+  static std::vector<std::size_t> sequence(const Block& blk, bool reversed) {
+    std::vector<std::size_t> seq(blk.begin(), blk.end());
+    if (reversed) std::reverse(seq.begin(), seq.end());
+    return seq;
+  }
+
+  // A route point lies over rows that are already sewn.
+  bool over_sewn(Vec2 p) const {
+    const float k = std::round((p.y - r0_) / st_.spacing_mm);
+    if (!(k >= 0.0f) || !(k < static_cast<float>(rows_.row_count))) return false;
+    const auto [b, e] = rows_.ranges[static_cast<std::size_t>(k)];
+    const float margin = st_.inset + 0.5f;
+    for (std::size_t q = b; q < e; ++q) {
+      const RowSpan& s = rows_.spans[q];
+      if (sewn_[q] && s.u0 - margin <= p.x && p.x <= s.u1 + margin) return true;
+    }
+    return false;
+  }
+
+  void emit_route_point(Vec2 p, bool travel) {
+    if (::geom::distance(p, cur_) <= 0.001f) return;
+    emit(p, false, travel);
+    cur_ = p;
+  }
+
+  void travel_to(Vec2 target, bool always) {
+    const auto route = boundary::travel_along_boundary(outline_, cur_, target, 2.5f, always);
+    if (route) {
+      // The route begins with a straight stitch from the needle to the ring
+      // it follows; when that ring is not the one the needle is on, the
+      // stitch would cross the region (or a hole) unchecked, so such a route
+      // is not sewn when that stitch is longer than a link may be.
+      bool refused = ::geom::distance(cur_, route->near_from) > st_.max_link_mm;
+      if (!always && !refused) {
+        refused = over_sewn(route->near_from) || over_sewn(route->near_to) ||
+                  std::any_of(route->points.begin(), route->points.end(),
+                              [&](Vec2 p) { return over_sewn(p); });
+      }
+      if (!refused) {
+        emit_route_point(route->near_from, always);
+        for (Vec2 p : route->points) emit_route_point(p, true);
+        emit_route_point(route->near_to, false);
+        cur_ = route->near_to;
+      }
+    }
+    if (always) {
+      const float d = ::geom::distance(cur_, target);
+      if (d > 2.0f) {
+        const std::int64_t n = std::min<std::int64_t>(sat_i64(std::ceil(d * 0.5f)),
+                                                       static_cast<std::int64_t>(kMaxStitches));
+        const Vec2 from = cur_;
+        for (std::int64_t i = 1; i < n && !full(); ++i) {
+          const float t = static_cast<float>(i) / static_cast<float>(n);
+          const Vec2 p = from * (1.0f - t) + target * t;
+          emit(p, false, true);
+          cur_ = p;
+        }
+      }
+    }
+  }
+
+  void link_to(Vec2 entry) {
+    const float d = ::geom::distance(cur_, entry);
+    if (first_row_ || d > st_.max_link_mm) {
+      emit(entry, true, false);
+    } else if (d <= 0.0001f) {
+      // already there
+    } else if (d <= len_) {
+      emit(entry, false, false);
+    } else {
+      const Vec2 delta = entry - cur_;
+      for (float k = len_; k < d && !full();) {
+        emit({cur_.x + k * delta.x / d, cur_.y + k * delta.y / d}, false, false);
+        const float next = k + len_;
+        if (next == k) break;
+        k = next;
+      }
+      emit(entry, false, false);
+    }
+    cur_ = entry;
+  }
+
+  // Needles of one row from entry e towards exit x; returns where the row
+  // ended along u.
+  float needles(const RowSpan& sp, bool at_u1) {
+    const float e = at_u1 ? sp.u1 : sp.u0;
+    const float x = at_u1 ? sp.u0 : sp.u1;
+    const float dir = at_u1 ? -1.0f : 1.0f;
+    const float v = sp.v;
+    const std::optional<float>& min_st = st_.min_stitch_mm;
+    if (pattern_) {
+      std::vector<float> pos = pattern_row_offsets(*pattern_, sp.row, sp.u0, sp.u1);
+      if (at_u1) std::reverse(pos.begin(), pos.end());
+      float last = e;
+      for (float p : pos) {
+        if (full()) break;
+        if (!(sp.u0 + 0.000001f < p && p < sp.u1 - 0.000001f)) continue;
+        if (min_st && std::fabs(p - last) < *min_st) continue;
+        push_row_segment(st_.max_stitch_mm, fr_.c, fr_.s, out_, last, p, v);
+        last = p;
+      }
+      const float d = std::fabs(x - last);
+      if (d <= 0.000001f) {
+      } else if (min_st && d < *min_st) {
+        merge_into_exit({x, v});
+      } else {
+        push_row_segment(st_.max_stitch_mm, fr_.c, fr_.s, out_, last, x, v);
+      }
+      return x;
+    }
+
+    float g0 = e;
+    if (stagger_) {
+      const float q = static_cast<float>(sp.row % st_.stagger_repeats);
+      const float off = std::fmod(q * len_ * st_.stagger_fraction, len_);
+      if (dir > 0.0f) {
+        float first = static_cast<float>(sat_i64(std::ceil((e - off) / len_))) * len_ + off;
+        if (e + 0.000001f >= first) first += len_;
+        g0 = first - len_;
+      } else {
+        const float first = static_cast<float>(sat_i64(std::floor((e - off) / len_))) * len_ + off;
+        g0 = first < e - 0.000001f ? first + len_ : first;
+      }
+    }
+    std::uint32_t xr = std::bit_cast<std::uint32_t>(v) ^
+                       (static_cast<std::uint32_t>(sp.row) * 0x85EBCA6Bu) ^ st_.seed;
+    if (xr == 0) xr = 1;
+    const bool random = st_.random_fraction > 0.000001f;
+    float g = g0;
+    float step = len_;
+    float rem = (x - g) * dir;
+    if (!(rem > 0.000001f)) return e;
+    if (step < rem) {
+      for (;;) {
+        const float next = g + step * dir;
+        if (next == g || full()) break;  // positions too large to advance
+        g = next;
+        emit({g, v}, false, false);
+        if (random) {
+          xr ^= xr << 13;
+          xr ^= xr >> 17;
+          xr ^= xr << 5;
+          const float r = static_cast<float>(xr) * 2.3283064e-10f;
+          // An infinite variation times a zero draw is not a number: the
+          // step then takes the smallest length.
+          const float varied = ((r * 2.0f - 1.0f) * st_.random_fraction + 1.0f) * len_;
+          step = varied > 0.1f ? varied : 0.1f;
+        } else {
+          step = len_;
+        }
+        rem = (x - g) * dir;
+        if (!(rem > 0.000001f)) return g;
+        if (step >= rem) break;
+      }
+    }
+    if (min_st && rem < *min_st) {
+      merge_into_exit({x, v});
+    } else {
+      emit({x, v}, false, false);
+    }
+    return x;
+  }
+
+  // Sews the rows of one block in the given order; first_at_u1 fixes how the
+  // first row is entered (else the nearer end, u0 on ties).
+  void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_at_u1) {
+    const auto& spans = rows_.spans;
+    for (std::size_t p = 0; p < seq.size() && !full(); ++p) {
+      const RowSpan& sp = spans[seq[p]];
+      bool at_u1;
+      if (p == 0 && first_at_u1) {
+        at_u1 = *first_at_u1;
+      } else if (first_row_) {
+        at_u1 = false;
+      } else {
+        at_u1 = !(::geom::distance(cur_, {sp.u0, sp.v}) <= ::geom::distance(cur_, {sp.u1, sp.v}));
+      }
+      const Vec2 entry{at_u1 ? sp.u1 : sp.u0, sp.v};
+      if (p == 0 && blocks_sewn_ > 0) {
+        travel_to(entry, false);
+      } else if (p > 0 && prev_row_) {
+        const std::uint64_t gap = sp.row > *prev_row_ ? sp.row - *prev_row_ : *prev_row_ - sp.row;
+        if (gap >= 2) travel_to(entry, true);
+      }
+      link_to(entry);
+      first_row_ = false;
+      const float end_u = needles(sp, at_u1);
+      sewn_[seq[p]] = 1;
+      cur_ = {end_u, sp.v};
+      prev_row_ = sp.row;
+    }
+    ++blocks_sewn_;
+  }
+
+  const ParallelSettings& st_;
+  Frame fr_;
+  float len_;
+  std::optional<objects::TatamiPattern> pattern_;
+  float r0_;
+  const RowTable& rows_;
+  const std::vector<Block>& blocks_;
+  const boundary::Boundary& outline_;
+  std::vector<char> sewn_;
+  bool stagger_ = false;
+  std::vector<Stitch> out_;
+  Vec2 cur_{0.0f, 0.0f};
+  bool first_row_ = true;
+  std::optional<std::uint64_t> prev_row_;
+  std::size_t blocks_sewn_ = 0;
+};
+
+}  // namespace
+
+std::optional<SpanPos> nearest_span(const std::vector<Block>& blocks,
+                                    const std::vector<RowSpan>& spans, Vec2 uv) {
+  std::optional<SpanPos> best;
+  float best_d = 0.0f;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (std::size_t p = 0; p < blocks[b].size(); ++p) {
+      const RowSpan& s = spans[blocks[b][p]];
+      const float du = uv.x - std::clamp(uv.x, s.u0, s.u1);
+      const float dv = uv.y - s.v;
+      const float d = std::sqrt(du * du + dv * dv);
+      if (!best || d < best_d) {
+        best = SpanPos{b, p};
+        best_d = d;
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<std::size_t> row_order(std::size_t n, std::optional<std::size_t> start,
+                                   std::optional<std::size_t> end) {
+  std::vector<std::size_t> out;
+  if (n == 0) return out;
+  out.reserve(n);
+  const std::size_t last = n - 1;
+  auto asc = [&](std::size_t a, std::size_t b) {
+    if (a > b) return;
+    for (std::size_t i = a; i <= b; ++i) out.push_back(i);
+  };
+  auto desc = [&](std::size_t a, std::size_t b) {
+    if (a > b) return;
+    for (std::size_t i = b + 1; i-- > a;) out.push_back(i);
+  };
+  if (!start && !end) {
+    asc(0, last);
+    return out;
+  }
+  if (start) {
+    const std::size_t m = std::min(*start, last);
+    const std::optional<std::size_t> me = end ? std::optional(std::min(*end, last)) : std::nullopt;
+    if (!me || *me == m) {
+      if (m == 0) {
+        asc(0, last);
+      } else if (m >= last) {
+        desc(0, last);
+      } else if (m > last - m) {
+        asc(m, last);
+        desc(0, m - 1);
+      } else {
+        desc(0, m);
+        asc(m + 1, last);
+      }
+    } else if (m < *me) {
+      desc(0, m);
+      asc(m + 1, *me - 1);
+      desc(*me, last);
+    } else {
+      asc(m, last);
+      desc(*me + 1, m - 1);
+      asc(0, *me);
+    }
+    return out;
+  }
+  const std::size_t me = std::min(*end, last);
+  if (me == 0) {
+    desc(0, last);
+  } else if (*end >= last) {
+    asc(0, last);
+  } else if (me > last - me) {
+    asc(0, me - 1);
+    desc(me, last);
+  } else {
+    desc(me + 1, last);
+    asc(0, me);
+  }
+  return out;
+}
+
+void push_row_segment(std::optional<float> max_stitch_mm, float c, float s,
+                      std::vector<Stitch>& out, float from, float to, float v) {
+  const Frame fr{c, s};
+  auto put = [&](float u) {
+    const Vec2 p = fr.to_xy(u, v);
+    out.push_back({p.x, p.y, false, false, false});
+  };
+  if (max_stitch_mm && *max_stitch_mm > 0.001f) {
+    const std::int64_t n =
+        std::clamp<std::int64_t>(sat_i64(std::ceil(std::fabs(to - from) / *max_stitch_mm)), 1, 10000);
+    for (std::int64_t j = 1; j < n; ++j) {
+      put((static_cast<float>(j) / static_cast<float>(n)) * (to - from) + from);
+    }
+  }
+  put(to);
+}
+
+std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st) {
+  if (rings.empty() || rings.front().size() < 3) return {};
+  // A spacing that is not a positive number would never finish the rows.
+  if (!(st.spacing_mm > 0.0f) || !std::isfinite(st.spacing_mm)) return {};
+
+  std::optional<objects::TatamiPattern> pattern;
+  if (st.pattern) {
+    pattern = repeat_pattern_rows(scale_row_pattern(*st.pattern, st.pattern_scale), st.pattern_row_repeat);
+  }
+
+  const float theta = st.angle_deg * kDegToRad;
+  const Frame fr{std::cos(theta), std::sin(theta)};
+  Rings rot;
+  rot.reserve(rings.size());
+  float vmin = std::numeric_limits<float>::infinity();
+  float vmax = -std::numeric_limits<float>::infinity();
+  for (const auto& ring : rings) {
+    std::vector<Vec2> r;
+    r.reserve(ring.size());
+    for (Vec2 p : ring) {
+      const Vec2 q = fr.to_uv(p);
+      vmin = std::fmin(vmin, q.y);
+      vmax = std::fmax(vmax, q.y);
+      r.push_back(q);
+    }
+    rot.push_back(std::move(r));
+  }
+  if (!(vmax - vmin >= 0.000001f)) return {};
+
+  float len = st.stitch_mm;
+  if (pattern) {
+    std::size_t offsets = 0;
+    for (const auto& row : pattern->rows) offsets += row.size();
+    len = pattern->rows.empty() || offsets == 0
+              ? pattern->width
+              : (static_cast<float>(pattern->rows.size()) * pattern->width) / static_cast<float>(offsets);
+  }
+  // A stitch length that is not a number takes the limit: the maximum when
+  // one is given, else the smallest length.
+  if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) {
+    len = len < *st.max_stitch_mm ? len : *st.max_stitch_mm;
+  }
+  len = len > 0.1f ? len : 0.1f;
+
+  const RowTable rows = scan_rows(rot, vmin, vmax, st.spacing_mm, st.inset,
+                                  st.fill_rule == objects::FillRule::NonZero);
+  if (rows.spans.empty()) return {};
+  const std::vector<Block> blocks = build_blocks(rows);
+  const boundary::Boundary outline = boundary::Boundary::build(rot);
+  const float r0 = vmin + st.inset + 0.5f * st.spacing_mm;
+  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline);
+  return sewer.run();
+}
+
+}  // namespace stitches::fill::parallel

@@ -1,0 +1,124 @@
+#include "algo/stitches/fill/region.h"
+
+#include <cmath>
+#include <limits>
+
+namespace stitches::fill {
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+
+parallel::ParallelSettings parallel_settings(const objects::FillAlgorithm::Parallel& p, float inset,
+                                             std::uint32_t seed, objects::FillRule rule,
+                                             const Hints& hints) {
+  parallel::ParallelSettings s;
+  s.spacing_mm = p.spacing_mm;
+  s.angle_deg = p.angle_deg;
+  s.inset = inset;
+  s.stitch_mm = p.stitch_mm;
+  s.min_stitch_mm = p.min_stitch_mm;
+  s.max_stitch_mm = p.max_stitch_mm;
+  s.stagger_fraction = p.stagger_fraction;
+  s.stagger_repeats = p.stagger_repeats;
+  s.random_fraction = p.random_fraction;
+  s.seed = seed;
+  s.fill_rule = rule;
+  s.pattern = p.pattern;
+  s.pattern_scale = p.pattern_scale;
+  s.pattern_row_repeat = p.pattern_row_repeat;
+  s.max_link_mm = p.max_link_mm;
+  s.hints = hints;
+  return s;
+}
+
+}  // namespace
+
+std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm& algorithm,
+                                std::optional<float> inset, std::optional<Vec2> centre,
+                                const std::vector<Vec2>* guide, std::uint32_t seed,
+                                objects::FillRule rule, const Hints& hints) {
+  if (rings.empty() || rings.front().size() < 3) return {};
+  const float in = inset.value_or(0.0f);
+  (void)centre;
+  if (const auto* p = algorithm.get_if<objects::FillAlgorithm::Parallel>()) {
+    if (!guide) return parallel::parallel_fill(rings, parallel_settings(*p, in, seed, rule, hints));
+    // Rows that follow a guide line need a guide of at least two points; the
+    // guided rows themselves are sewn by their own generator, which the
+    // engine does not have yet, so a guided fill gives no stitches.
+    return {};
+  }
+  // Circular, spiral, meander, pantograph and satin fills are sewn by
+  // generators the engine does not have yet: they give no stitches.
+  return {};
+}
+
+Vec2 radial_centre(const Rings& rings, std::optional<Vec2> fill_center) {
+  if (fill_center) return *fill_center;
+  Vec2 sum{0.0f, 0.0f};
+  std::size_t count = 0;
+  for (const auto& ring : rings) {
+    for (Vec2 p : ring) {
+      sum.x += p.x;
+      sum.y += p.y;
+      ++count;
+    }
+  }
+  const float div = count == 0 ? 1.0f : static_cast<float>(count);
+  return {sum.x / div, sum.y / div};
+}
+
+RowFrame row_frame(float gradient_angle_deg, bool radial, const objects::FillAlgorithm& algorithm,
+                   const Rings& rings, Vec2 centre) {
+  RowFrame f;
+  float spacing = 0.0f;
+  std::optional<float> angle;
+  if (const auto* p = algorithm.get_if<objects::FillAlgorithm::Parallel>()) {
+    spacing = p->spacing_mm;
+    angle = p->angle_deg;
+  } else if (const auto* s = algorithm.get_if<objects::FillAlgorithm::Satin>()) {
+    spacing = s->spacing_mm;
+    angle = s->angle_deg;
+  } else if (const auto* m = algorithm.get_if<objects::FillAlgorithm::Meander>()) {
+    spacing = m->spacing_mm;
+  } else if (const auto* c = algorithm.get_if<objects::FillAlgorithm::Circular>()) {
+    spacing = c->spacing_mm;
+  } else if (const auto* sp = algorithm.get_if<objects::FillAlgorithm::Spiral>()) {
+    spacing = sp->spacing_mm;
+  }
+  f.row_spacing = spacing > 0.01f ? spacing : 0.01f;
+  if (angle) {
+    const float a = *angle * kDegToRad;
+    f.straight_rows = true;
+    f.row_normal = {-std::sin(a), std::cos(a)};
+  }
+  f.centre = centre;
+  if (radial) {
+    float far = -std::numeric_limits<float>::infinity();
+    for (const auto& ring : rings) {
+      for (Vec2 q : ring) far = std::fmax(far, distance(q, centre));
+    }
+    f.direction = {0.0f, 0.0f};
+    f.offset = 0.0f;
+    f.extent = far > 0.001f ? far : 0.001f;
+    return f;
+  }
+  const float g = gradient_angle_deg * kDegToRad;
+  const float cg = std::cos(g), sg = std::sin(g);
+  f.direction = {cg, sg};
+  float lo = std::numeric_limits<float>::infinity();
+  float hi = -std::numeric_limits<float>::infinity();
+  for (const auto& ring : rings) {
+    for (Vec2 q : ring) {
+      const float proj = q.y * sg + q.x * cg;
+      lo = std::fmin(lo, proj);
+      hi = std::fmax(hi, proj);
+    }
+  }
+  f.offset = std::isfinite(lo) ? lo : 0.0f;  // no points: no offset
+  const float range = hi - lo;
+  f.extent = range > 0.001f ? range : 0.001f;
+  return f;
+}
+
+}  // namespace stitches::fill

@@ -1,0 +1,72 @@
+#pragma once
+// Travel between pieces of an object: routes that stay inside the shape (a
+// straight line when it stays inside, else a detour found on a coarse grid),
+// the short travel stitches sewn along a route, and the linking of underlay
+// runs to what follows them.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/objects/path.h"
+#include "model/objects/style.h"
+#include "model/stitches/records.h"
+
+namespace stitches::edges {
+struct EdgeIndex;
+}
+
+namespace stitches::travel {
+
+using objects::Vec2;
+using Rings = std::vector<std::vector<Vec2>>;
+
+// The routing grid of one shape, built on first use and shared by every
+// route of that shape.
+struct TravelGrid {
+  enum class State : std::uint8_t { Unbuilt, Absent, Built };
+  State state = State::Unbuilt;
+  std::vector<std::uint8_t> inside_cells;  // 1: the cell centre is inside
+  std::vector<std::uint8_t> clear_cells;   // 1: inside and 0.5 mm clear of every edge
+  Vec2 origin;
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  float cell_size = 0.0f;
+  float clearance = 0.5f;
+
+  Vec2 centre(std::size_t cell) const;
+};
+
+// Builds the grid when it is still Unbuilt (a shape without a usable bounding
+// box leaves it Absent).
+void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& rings);
+
+// Waypoints from a to b that stay inside the shape, both ends excluded; an
+// empty list means the straight line is fine; none when no route exists.
+std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, TravelGrid& grid,
+                                              const Rings& rings, Vec2 a, Vec2 b);
+
+// The travel stitches along a, waypoints..., b: legs cut into pieces of at
+// most 2 mm; a itself is not included, b always is.
+std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2 b);
+
+// Links each underlay run to the run after it by a travel run when a route
+// inside the shape exists. Nothing happens without rings.
+void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule);
+
+struct TravelContext {
+  const edges::EdgeIndex* index = nullptr;  // absent when the object has no rings
+  TravelGrid* grid = nullptr;
+  const Rings* rings = nullptr;
+};
+
+// The route for a start or end leg: inside the shape when possible, else
+// along its boundary; an empty list means a straight travel.
+std::vector<Vec2> travel_in_shape(const TravelContext& ctx, Vec2 a, Vec2 b);
+
+enum class CellMap : std::uint8_t { Inside, Clear };
+
+// The open cell nearest to p within three rings of cells around p's cell.
+std::optional<std::size_t> nearest_open_cell(const TravelGrid& grid, Vec2 p, CellMap map);
+
+}  // namespace stitches::travel

@@ -1,0 +1,178 @@
+#include "app/lib/lib.h"
+
+#include <cstdio>
+
+#include "app/crash/crash.h"
+#include "engine/app.h"
+#include "engine/gui_plugin.h"
+#include "engine/platform_image.h"
+#include "engine/render_colour.h"
+#include "engine/window.h"
+#include "app/boolean/plugin.h"
+#include "app/io/plugin.h"
+#include "app/objects/plugin.h"
+#include "app/redraw/redraw.h"
+#include "app/selection_menu/selection_menu.h"
+#include "app/theme/theme.h"
+#include "app/ui_mode/ui_mode.h"
+#include "app/validation/plugin.h"
+
+extern const unsigned char tolvane_icon_ico[];
+extern const std::size_t tolvane_icon_ico_size;
+
+namespace {
+
+template <class P>
+void add(engine::App& app) {
+  app.add_plugin<P>();
+}
+
+// Modules not built yet keep their place with an empty entry.
+constexpr lib::FeaturePlugin kFeaturePlugins[] = {
+    {"tools::ToolsPlugin", nullptr},
+    {"pointer::PointerPlugin", nullptr},
+    {"canvas::CanvasPlugin", nullptr},
+    {"ruler::RulerPlugin", nullptr},
+    {"grid::GridPlugin", nullptr},
+    {"objects::ObjectsPlugin", &add<objects::ObjectsPlugin>},
+    {"io::IoPlugin", &add<io::IoPlugin>},
+    {"terms::TermsPlugin", nullptr},
+    {"help::HelpPlugin", nullptr},
+    {"update_check::UpdateCheckPlugin", nullptr},
+    {"convert_image::ConvertImagePlugin", nullptr},
+    {"bezier::BezierPlugin", nullptr},
+    {"freehand::FreehandPlugin", nullptr},
+    {"live_preview::LivePreviewPlugin", nullptr},
+    {"stitches::StitchPlugin", nullptr},
+    {"preview::PreviewPlugin", nullptr},
+    {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
+    {"meta::MetaPlugin", nullptr},
+    {"reference::ReferencePlugin", nullptr},
+    {"hoop::HoopPlugin", nullptr},
+    {"history::HistoryPlugin", nullptr},
+    {"palettes::PalettesPlugin", nullptr},
+    {"stitch_presets::StitchPresetsPlugin", nullptr},
+    {"preferences::PreferencesPlugin", nullptr},
+    {"recent::RecentFilesPlugin", nullptr},
+    {"lines::LinesPlugin", nullptr},
+    {"hdri::HdriPlugin", nullptr},
+    {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
+    {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
+    {"text_box::TextBoxPlugin", nullptr},
+    {"shape::ShapePlugin", nullptr},
+    {"swatch_picker::SwatchPickerPlugin", nullptr},
+    {"font_authoring::FontAuthoringPlugin", nullptr},
+    {"font_reconcile::FontReconcilePlugin", nullptr},
+    {"decorative_authoring::DecorativeAuthoringPlugin", nullptr},
+    {"motif_authoring::MotifAuthoringPlugin", nullptr},
+    {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
+    {"meander_authoring::MeanderAuthoringPlugin", nullptr},
+    {"clipboard::ClipboardPlugin", nullptr},
+    {"command_bar::CommandBarPlugin", nullptr},
+    {"worksheet::WorksheetPlugin", nullptr},
+    {"simulate_modal::SimulateModalPlugin", nullptr},
+    {"satin_modal::SatinConvertPlugin", nullptr},
+    {"qr::QrPlugin", nullptr},
+    {"pixel_art::PixelArtPlugin", nullptr},
+    {"bulk_export::BulkExportPlugin", nullptr},
+    {"project_settings::ProjectSettingsPlugin", nullptr},
+    {"preferences_modal::PreferencesModalPlugin", nullptr},
+    {"autosave::AutosavePlugin", nullptr},
+    {"incoming::IncomingPlugin", nullptr},
+    {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
+};
+
+engine::WindowSettings window_settings() {
+  engine::WindowSettings s;
+  s.primary.title = "Tolvane";
+  s.primary.logical_size = engine::Vec2{1280, 720};
+  s.primary.scale_override.reset();
+  s.primary.present_mode = engine::PresentMode::AutoNoVsync;
+  s.close_when_requested = false;  // io::handle_close_requested decides
+  s.exit_when_all_closed = true;
+  return s;
+}
+
+}  // namespace
+
+void set_window_icon_from(engine::World& world, std::span<const std::uint8_t> ico) {
+  if (world.contains_resource<IconSet>()) return;
+  const auto window = engine::primary_window(world);
+  if (!window) return;
+  auto dir = engine::read_ico_directory(ico);
+  if (!dir) {
+    std::fprintf(stderr, "[icon] ico parse failed: %s\n", dir.error.c_str());
+    return;
+  }
+  const auto& images = *dir.value;
+  if (images.empty()) {
+    std::fprintf(stderr, "[icon] ico is empty\n");
+    return;
+  }
+  const engine::IcoImage* chosen = &images.front();
+  for (const auto& img : images) {
+    if (img.width == 64) {
+      chosen = &img;
+      break;
+    }
+  }
+  auto rgba = engine::decode_ico_image(*chosen);
+  if (!rgba) {
+    std::fprintf(stderr, "[icon] ico decode failed: %s\n", rgba.error.c_str());
+    return;
+  }
+  const engine::RgbaImage& icon = *rgba.value;
+  if (auto err = engine::validate_icon(icon)) {
+    std::fprintf(stderr, "[icon] building the icon from RGBA pixels failed: %s\n", err->c_str());
+    return;
+  }
+  const auto* shell = world.try_res<engine::WindowShellRef>();
+  if (!shell || !shell->shell || !shell->shell->has_native_window(*window)) {
+    std::fprintf(stderr, "[icon] the window shell has no native window for entity %u (generation %u)\n",
+                 window->index, window->generation);
+  } else if (auto err = shell->shell->set_icon(*window, icon)) {
+    std::fprintf(stderr, "[icon] setting the icon failed: %s\n", err->c_str());
+  } else {
+    std::fprintf(stderr, "[icon] set %ux%u icon ok\n", icon.width, icon.height);
+  }
+  world.insert_resource(IconSet{});
+}
+
+void set_window_icon(engine::World& world) {
+  set_window_icon_from(world, std::span<const std::uint8_t>(tolvane_icon_ico, tolvane_icon_ico_size));
+}
+
+namespace lib {
+
+std::span<const FeaturePlugin> feature_plugins() { return kFeaturePlugins; }
+
+std::vector<std::string> assemble(engine::App& app, Mode mode) {
+  app.add_plugin(engine::WindowPlugin(window_settings(), mode == Mode::Headless));
+  app.insert_resource(engine::ClearColour{engine::Colour::hsla(40.0f, 0.41f, 0.93f, 1.0f)});
+  app.chain_sets(engine::Schedule::Update, {UiSet::Menu, UiSet::SidePanels, UiSet::Bottom});
+  app.add_plugin<engine::GuiPlugin>();
+  app.add_systems(engine::Schedule::Update, engine::system("set_window_icon", &set_window_icon));
+  app.add_systems(engine::Schedule::Update,
+                  engine::pipe("configure_gui_theme", &configure_gui_theme, &ui_mode::apply_ui_mode_style)
+                      .before(UiSet::Menu));
+  std::vector<std::string> added;
+  for (const auto& p : feature_plugins()) {
+    if (!p.add) continue;
+    p.add(app);
+    added.emplace_back(p.name);
+  }
+  return added;
+}
+
+int run(int, char**) {
+  crash::set_thread_name("main");
+  crash::install_crash_hook();
+  {
+    engine::App app;
+    assemble(app, Mode::Windowed);
+    app.run();  // the runner's status does not reach the process
+  }
+  return 0;
+}
+
+}  // namespace lib

@@ -1,0 +1,28 @@
+#include "app/validation/plugin.h"
+
+#include "app/gui/ui_set.h"
+#include "model/objects/object_list.h"
+#include "app/ui_viewport/node_mode_panel.h"
+#include "model/validation/validation.h"
+
+namespace validation {
+
+void run_validation(engine::Ctx& ctx) {
+  if (!ctx.is_changed<objects::ObjectList>()) return;
+  const auto* list = ctx.try_res<objects::ObjectList>();
+  if (!list) return;
+  const ValidationResults results = compute_results(*list);
+  // Rebuilt, not updated: the resource counts as changed after every run.
+  if (auto out = ctx.try_res_mut<ValidationResults>()) *out = results;
+}
+
+void ValidationPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(ValidationResults{});
+  app.add_systems(engine::Schedule::Update, engine::system("validation::run_validation", run_validation));
+  // Viewport overlay panels draw after the bottom panel.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_node_mode_panel", ui_viewport::render_node_mode_panel)
+                      .after(UiSet::Bottom));
+}
+
+}  // namespace validation

@@ -1,0 +1,144 @@
+#include "model/color_groups/color_groups.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "model/objects/object_list.h"
+
+namespace color_groups {
+
+using objects::DesignObject;
+
+namespace {
+bool ungrouped(const DesignObject& o) { return o.is_guide() || o.is_stop(); }
+
+bool contains(const std::vector<std::uint32_t>& v, std::uint32_t id) {
+  return std::find(v.begin(), v.end(), id) != v.end();
+}
+}  // namespace
+
+std::vector<ColourGroup> build_colour_groups(const std::vector<DesignObject>& objects) {
+  std::vector<ColourGroup> groups;
+  bool open = false;  // the last group may take the next object
+  for (const DesignObject& o : objects) {
+    if (ungrouped(o)) {
+      open = false;
+      continue;
+    }
+    if (open && groups.back().colour == o.thread_color) {
+      groups.back().ids.push_back(o.id);
+    } else {
+      groups.push_back(ColourGroup{{o.id}, o.thread_color});
+      open = true;
+    }
+  }
+  return groups;
+}
+
+std::optional<std::size_t> find_colour_group(const std::vector<ColourGroup>& groups,
+                                             std::uint32_t id) {
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    if (contains(groups[g].ids, id)) return g;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint32_t>> move_colour_group(objects::ObjectList& list,
+                                                            std::uint32_t id, MoveDirection direction,
+                                                            std::size_t target) {
+  const auto groups = build_colour_groups(list.objects);
+  const auto found = find_colour_group(groups, id);
+  if (!found) return std::nullopt;
+  const std::size_t g = *found;
+  const std::size_t n = groups.size();
+
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  auto move_to = [&order, g](std::size_t to) {
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(g));
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(to), g);
+  };
+  switch (direction) {
+    case MoveDirection::Earlier:
+      if (g == 0) return std::nullopt;
+      std::swap(order[g - 1], order[g]);
+      break;
+    case MoveDirection::Later:
+      if (g + 1 >= n) return std::nullopt;
+      std::swap(order[g], order[g + 1]);
+      break;
+    case MoveDirection::ToFront:
+      if (g == 0) return std::nullopt;
+      move_to(0);
+      break;
+    case MoveDirection::ToBack:
+      if (g + 1 >= n) return std::nullopt;
+      move_to(n - 1);
+      break;
+    case MoveDirection::ToPosition: {
+      const std::size_t to = std::min(target, n - 1);
+      if (to == g) return std::nullopt;
+      move_to(to);
+      break;
+    }
+  }
+  const std::vector<std::uint32_t> moved = groups[g].ids;
+
+  // Take every object out; guides and stops go to the tail in their order.
+  std::vector<DesignObject> all = std::move(list.objects);
+  list.objects.clear();
+  std::vector<DesignObject> tail;
+  std::unordered_map<std::uint32_t, std::size_t> by_id;  // first object bearing the id
+  std::vector<bool> used(all.size(), false);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (ungrouped(all[k])) {
+      tail.push_back(std::move(all[k]));
+      used[k] = true;
+    } else {
+      by_id.emplace(all[k].id, k);
+    }
+  }
+  list.objects.reserve(all.size());
+  for (std::size_t gi : order) {
+    for (std::uint32_t oid : groups[gi].ids) {
+      auto it = by_id.find(oid);
+      if (it == by_id.end() || used[it->second]) continue;
+      used[it->second] = true;
+      list.objects.push_back(std::move(all[it->second]));
+    }
+  }
+  // Objects that no group claimed (possible only with duplicate ids).
+  for (std::size_t k = 0; k < all.size(); ++k)
+    if (!used[k]) list.objects.push_back(std::move(all[k]));
+  for (DesignObject& o : tail) list.objects.push_back(std::move(o));
+  list.changed = true;
+
+  for (const ColourGroup& after : build_colour_groups(list.objects))
+    for (std::uint32_t oid : moved)
+      if (contains(after.ids, oid)) return after.ids;
+  return moved;
+}
+
+std::vector<std::uint32_t> widen_to_groups(const std::vector<DesignObject>& objects,
+                                           const std::vector<std::uint32_t>& selected) {
+  std::vector<std::uint32_t> out;
+  std::unordered_set<std::uint32_t> taken;
+  auto take = [&](std::uint32_t id) {
+    if (taken.insert(id).second) out.push_back(id);
+  };
+  // The objects do not change here, so the groups are built once.
+  std::optional<std::vector<ColourGroup>> groups;
+  for (std::uint32_t id : selected) {
+    if (taken.count(id)) continue;
+    if (!groups) groups = build_colour_groups(objects);
+    if (auto g = find_colour_group(*groups, id)) {
+      for (std::uint32_t member : (*groups)[*g].ids) take(member);
+    } else {
+      take(id);
+    }
+  }
+  return out;
+}
+
+}  // namespace color_groups

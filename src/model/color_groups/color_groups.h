@@ -1,0 +1,54 @@
+#pragma once
+// Colour groups: every run of consecutive objects sharing one thread colour,
+// as the machine sews them in one thread. Computed on demand, never stored.
+// Guide and Stop objects belong to no group and break a run.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/objects/path.h"
+
+namespace objects {
+struct DesignObject;
+struct ObjectList;
+}  // namespace objects
+
+namespace color_groups {
+
+struct ColourGroup {
+  std::vector<std::uint32_t> ids;  // in list order
+  objects::Rgb colour;
+  bool operator==(const ColourGroup&) const = default;
+};
+
+// The groups in list order (the first holds the objects nearest index 0).
+std::vector<ColourGroup> build_colour_groups(const std::vector<objects::DesignObject>& objects);
+
+// Index of the first group holding the id.
+std::optional<std::size_t> find_colour_group(const std::vector<ColourGroup>& groups,
+                                             std::uint32_t id);
+
+enum class MoveDirection : std::uint8_t {
+  Earlier = 0,     // one group towards index 0
+  Later = 1,       // one group towards the end
+  ToFront = 2,     // first group
+  ToBack = 3,      // last group
+  ToPosition = 4,  // the target position, limited to the last
+};
+
+// Moves the group holding `id`. Afterwards every Guide and Stop object stands
+// at the end of the list in its former relative order. Returns the ids of the
+// moved group after the move (of the merged group when it joined a neighbour
+// of its colour), or nothing when nothing moved. Sets `changed` on a move.
+std::optional<std::vector<std::uint32_t>> move_colour_group(objects::ObjectList& list,
+                                                            std::uint32_t id, MoveDirection direction,
+                                                            std::size_t target = 0);
+
+// The selection widened to whole colour groups: each selected id brings its
+// whole group (in group order) unless an earlier one brought it already; ids
+// in no group stay as they are.
+std::vector<std::uint32_t> widen_to_groups(const std::vector<objects::DesignObject>& objects,
+                                           const std::vector<std::uint32_t>& selected);
+
+}  // namespace color_groups

@@ -1,0 +1,287 @@
+#include "model/objects/node_ops.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/objects/object_list.h"
+#include "model/objects/path_ops.h"
+
+namespace objects {
+
+void Subpath::normalize_node_arrays() {
+  const std::size_t m = node_count();
+  node_modes.resize(m, NodeMode::Smooth);
+  anchor_props.resize(m, NodeProps{});
+}
+
+namespace {
+
+// A node with its neighbours and handle locations inside the segment list.
+struct NodeView {
+  Vec2 p;
+  std::optional<Vec2> prev, next;
+  Vec2* out = nullptr;  // p1 of the segment the node starts
+  Vec2* in = nullptr;   // p2 of the segment the node ends
+};
+
+std::optional<NodeView> view_node(Subpath& path, std::size_t i) {
+  auto& seg = path.segments;
+  const std::size_t n = seg.size();
+  if (n == 0) return std::nullopt;
+  NodeView v;
+  if (path.closed) {
+    i %= n;
+    const std::size_t before = (i + n - 1) % n;
+    v.p = seg[i].p0;
+    v.prev = seg[before].p0;
+    v.next = seg[i].p3;
+    v.out = &seg[i].p1;
+    v.in = &seg[before].p2;
+    return v;
+  }
+  if (i > n) return std::nullopt;
+  v.p = i < n ? seg[i].p0 : seg[n - 1].p3;
+  if (i > 0) {
+    v.prev = seg[i - 1].p0;
+    v.in = &seg[i - 1].p2;
+  }
+  if (i < n) {
+    v.next = seg[i].p3;
+    v.out = &seg[i].p1;
+  }
+  return v;
+}
+
+void empty_path(Subpath& path) {
+  path.segments.clear();
+  path.node_modes.clear();
+  path.anchor_props.clear();
+  path.meta_nodes.clear();
+  path.closed = false;
+}
+
+template <class T>
+void erase_at(std::vector<T>& v, std::size_t i) {
+  v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// Drops the meta nodes on the given segments, then lowers the index of those
+// above `above` by one.
+void renumber_meta(Subpath& path, std::size_t drop_a, std::size_t drop_b, std::optional<std::size_t> above) {
+  std::erase_if(path.meta_nodes, [&](const MetaNode& m) { return m.seg_idx == drop_a || m.seg_idx == drop_b; });
+  if (above)
+    for (MetaNode& m : path.meta_nodes)
+      if (m.seg_idx > *above) --m.seg_idx;
+}
+
+}  // namespace
+
+Vec2 node_position(const Subpath& path, std::size_t k) {
+  const auto& seg = path.segments;
+  return k < seg.size() ? seg[k].p0 : seg.back().p3;
+}
+
+void smooth_node(Subpath& path, std::size_t i) {
+  const auto v = view_node(path, i);
+  if (!v) return;
+  const Vec2 p = v->p;
+  const float out_len = v->out ? distance(*v->out, p) : 0.0f;
+  const float in_len = v->in ? distance(p, *v->in) : 0.0f;
+
+  Vec2 t = node_tangent(p, v->prev, v->next);
+  if (v->next && dot(t, *v->next - p) < 0.0f) t = -t;
+
+  const bool has_out = v->out && out_len > 1e-4f;
+  const bool has_in = v->in && in_len > 1e-4f;
+  Vec2 d = t;
+  if (has_out && has_in) {
+    const Vec2 s = (*v->out - p) / out_len + (p - *v->in) / in_len;
+    const float s2 = dot(s, s);
+    if (s2 >= 1e-6f) d = s / std::sqrt(s2);
+  } else if (has_out) {
+    d = (*v->out - p) / out_len;
+  } else if (has_in) {
+    d = (p - *v->in) / in_len;
+  }
+
+  float l0 = 1.0f;
+  if (v->prev && v->next)
+    l0 = std::max((distance(p, *v->prev) + distance(*v->next, p)) / 2.0f / 3.0f, 0.1f);
+  else if (v->prev)
+    l0 = std::max(distance(p, *v->prev) / 3.0f, 0.1f);
+  else if (v->next)
+    l0 = std::max(distance(*v->next, p) / 3.0f, 0.1f);
+
+  if (v->out) {
+    const float len = out_len > 1e-4f ? out_len : in_len > 1e-4f ? in_len : l0;
+    *v->out = p + d * len;
+  }
+  if (v->in) {
+    const float len = in_len > 1e-4f ? in_len : out_len > 1e-4f ? out_len : l0;
+    *v->in = p - d * len;
+  }
+}
+
+void delete_node(Subpath& path, std::size_t k) {
+  const std::size_t n = path.segments.size();
+  if (n == 0 || k >= path.node_count()) return;
+  path.normalize_node_arrays();
+  auto& seg = path.segments;
+  if (path.closed) {
+    if (n < 3) {
+      empty_path(path);
+      return;
+    }
+    const std::size_t e = (k + n - 1) % n;
+    if (k > 0) {
+      renumber_meta(path, e, k, k);
+      seg[k - 1] = CubicSegment{seg[k - 1].p0, seg[k - 1].p1, seg[k].p2, seg[k].p3};
+      erase_at(seg, k);
+      erase_at(path.node_modes, k);
+      erase_at(path.anchor_props, k);
+    } else {
+      renumber_meta(path, e, 0, std::nullopt);
+      const CubicSegment j{seg[n - 1].p0, seg[n - 1].p1, seg[0].p2, seg[0].p3};
+      seg.pop_back();
+      seg[0] = j;
+      // Old node n - 1 now starts the path; nodes 1..n-2 follow.
+      std::rotate(path.node_modes.begin(), path.node_modes.end() - 1, path.node_modes.end());
+      std::rotate(path.anchor_props.begin(), path.anchor_props.end() - 1, path.anchor_props.end());
+      erase_at(path.node_modes, 1);
+      erase_at(path.anchor_props, 1);
+    }
+    return;
+  }
+  if (n == 1) {
+    empty_path(path);
+    return;
+  }
+  if (k == 0) {
+    renumber_meta(path, 0, 0, 0);
+    erase_at(seg, 0);
+  } else if (k == n) {
+    renumber_meta(path, n - 1, n - 1, std::nullopt);
+    seg.pop_back();
+  } else {
+    renumber_meta(path, k - 1, k, k);
+    seg[k - 1] = CubicSegment{seg[k - 1].p0, seg[k - 1].p1, seg[k].p2, seg[k].p3};
+    erase_at(seg, k);
+  }
+  erase_at(path.node_modes, k);
+  erase_at(path.anchor_props, k);
+}
+
+void ObjectList::select_connected_nodes() {
+  if (node_selection.empty()) return;
+  const DesignObject* o = primary();
+  if (!o) return;
+  std::vector<std::uint64_t> subs;
+  for (const NodeRef& r : node_selection) subs.push_back(r.first);
+  std::sort(subs.begin(), subs.end());
+  subs.erase(std::unique(subs.begin(), subs.end()), subs.end());
+  std::vector<NodeRef> next;
+  for (std::uint64_t s : subs) {
+    if (s >= o->subpaths.size()) continue;
+    const std::size_t count = o->subpaths[s].node_count();
+    for (std::size_t k = 0; k < count; ++k) next.emplace_back(s, k);
+  }
+  if (next == node_selection) return;
+  node_selection = std::move(next);
+  changed = true;
+}
+
+std::vector<Vec2> flatten_segments_fine(const std::vector<CubicSegment>& segments) {
+  std::vector<Vec2> out;
+  if (segments.empty()) return out;
+  out.reserve(segments.size() * 64 + 1);
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    const CubicSegment& g = segments[s];
+    for (int i = s == 0 ? 0 : 1; i <= 64; ++i) {
+      const float t = static_cast<float>(i) / 64.0f;
+      const float u = 1.0f - t;
+      out.push_back(g.p0 * (u * u * u) + g.p1 * (3.0f * u * u * t) + g.p2 * (3.0f * u * t * t) + g.p3 * (t * t * t));
+    }
+  }
+  if (out.size() >= 2) {
+    const Vec2 d = out.back() - out.front();
+    if (dot(d, d) < 1e-8f) out.pop_back();
+  }
+  return out;
+}
+
+namespace {
+
+bool inside_even_odd(const std::vector<Vec2>& ring, Vec2 q) {
+  bool inside = false;
+  const std::size_t n = ring.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    const Vec2 a = ring[(j + n - 1) % n], b = ring[j];
+    if ((q.y < b.y) != (q.y < a.y)) {
+      const float x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (q.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+}  // namespace
+
+std::optional<NodeNormals> selected_node_normals(const ObjectList& list) {
+  if (list.selected.empty()) return std::nullopt;
+  const auto index = list.index_of(list.selected.front());
+  if (!index) return std::nullopt;
+  const DesignObject& o = list.objects[*index];
+  NodeNormals out;
+  out.object = *index;
+  for (const NodeRef& r : list.node_selection) {
+    if (r.first >= o.subpaths.size()) continue;
+    Subpath path = o.subpaths[r.first];  // view_node hands out handle pointers
+    if (path.segments.empty() || r.second >= path.node_count()) continue;
+    const auto v = view_node(path, r.second);
+    if (!v) continue;
+    const Vec2 t = node_tangent(v->p, v->prev, v->next);
+    const float t2 = dot(t, t);
+    if (!(t2 >= 1e-9f)) continue;
+    Vec2 normal = Vec2{-t.y, t.x} / std::sqrt(t2);
+    if (path.closed) {
+      const auto ring = flatten_segments_fine(path.segments);
+      if (ring.size() >= 3 && inside_even_odd(ring, v->p + normal * 0.05f)) normal = -normal;
+    }
+    out.entries.push_back({r.first, r.second, normal});
+  }
+  if (out.entries.empty()) return std::nullopt;
+  return out;
+}
+
+void offset_selected_nodes(ObjectList& list, const NodeNormals& normals, float distance) {
+  if (distance == 0.0f) return;
+  if (normals.object < list.objects.size()) {
+    DesignObject& o = list.objects[normals.object];
+    for (const NodeNormal& e : normals.entries) {
+      if (e.subpath >= o.subpaths.size()) continue;
+      Subpath& path = o.subpaths[e.subpath];
+      const std::size_t n = path.segments.size();
+      const std::size_t k = e.node;
+      if (n == 0 || k >= path.node_count()) continue;
+      const Vec2 d = e.normal * distance;
+      auto& seg = path.segments;
+      if (k < n) {
+        seg[k].p0 += d;
+        seg[k].p1 += d;
+      }
+      const std::size_t before = k >= 1 ? k - 1 : n - 1;  // k = 0 only reaches here closed
+      if (k >= 1 || path.closed) {
+        seg[before].p2 += d;
+        seg[before].p3 += d;
+      }
+    }
+    o.stale = true;
+  }
+  list.changed = true;
+}
+
+void inset_selected_nodes(ObjectList& list, float distance) {
+  if (auto normals = selected_node_normals(list)) offset_selected_nodes(list, *normals, distance);
+}
+
+}  // namespace objects

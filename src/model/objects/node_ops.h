@@ -1,0 +1,63 @@
+#pragma once
+// Edits of a path node by node: smoothing a node's handles, deleting a node,
+// and moving the selected nodes along their normals.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/objects/path.h"
+
+namespace objects {
+
+struct ObjectList;
+
+// Lines up node i's handles through the node (their lengths kept; a handle
+// collapsed onto the node takes the other one's length, or a third of the
+// mean distance to the neighbours). The node's mode is not changed. Nothing
+// for a path without segments or an index that names no node.
+void smooth_node(Subpath& path, std::size_t i);
+
+// Removes node k; the two segments around it become one that keeps the
+// neighbours' outer handles. Node modes, anchor data and meta nodes stay on
+// their nodes and segments; a path left with too few nodes is emptied.
+// Short node lists are padded first; an index that names no node does
+// nothing.
+void delete_node(Subpath& path, std::size_t k);
+
+// The position of node k (k below node_count()).
+Vec2 node_position(const Subpath& path, std::size_t k);
+
+// The outward normal of one selected node.
+struct NodeNormal {
+  std::uint64_t subpath = 0;
+  std::uint64_t node = 0;
+  Vec2 normal;
+  bool operator==(const NodeNormal&) const = default;
+};
+
+// The selected nodes' normals on the primary object at list position
+// `object`.
+struct NodeNormals {
+  std::size_t object = 0;
+  std::vector<NodeNormal> entries;
+};
+
+// Unit normals of the primary object's selected nodes, turned a quarter
+// turn counter-clockwise from the node tangent and, on closed subpaths,
+// pointing out of the area. Nothing when no entry could be made.
+std::optional<NodeNormals> selected_node_normals(const ObjectList& list);
+
+// Moves each listed node with both its handles by distance · normal; marks
+// the object stale. Sets `changed` for any non-zero distance.
+void offset_selected_nodes(ObjectList& list, const NodeNormals& normals, float distance);
+
+// The two above: negative distances move inwards, positive outwards.
+void inset_selected_nodes(ObjectList& list, float distance);
+
+// 64 samples per segment (65 for the first); the last point is dropped when
+// it repeats the first. Empty for no segments.
+std::vector<Vec2> flatten_segments_fine(const std::vector<CubicSegment>& segments);
+
+}  // namespace objects

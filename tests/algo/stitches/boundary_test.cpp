@@ -1,0 +1,155 @@
+#include "algo/stitches/fill/boundary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/stitch_helpers.h"
+
+using namespace stitches::fill::boundary;
+using objects::Vec2;
+using stitches_test::rect_ring;
+
+namespace {
+
+void expect_near(Vec2 a, Vec2 b, float tol = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+}
+
+TEST(BoundaryTest, BuildSquare) {
+  const Boundary b = Boundary::build({rect_ring(0, 0, 10, 10), {}});
+  ASSERT_EQ(b.rings.size(), 2u);
+  EXPECT_EQ(b.rings[0].arc, (std::vector<float>{0, 10, 20, 30, 40}));
+  ASSERT_EQ(b.rings[0].boxes.size(), 1u);
+  const Box& box = b.rings[0].boxes[0];
+  EXPECT_EQ(box.min_x, 0);
+  EXPECT_EQ(box.min_y, 0);
+  EXPECT_EQ(box.max_x, 10);
+  EXPECT_EQ(box.max_y, 10);
+  // A ring without points keeps arc [0], no boxes and an empty bound.
+  EXPECT_EQ(b.rings[1].arc, std::vector<float>{0});
+  EXPECT_TRUE(b.rings[1].boxes.empty());
+  EXPECT_GT(b.rings[1].bounds.min_x, b.rings[1].bounds.max_x);
+}
+
+TEST(BoundaryTest, ThirtyThreePointsMakeTwoBoxes) {
+  std::vector<Vec2> ring;
+  // A zigzag above y = 2 whose closing edge runs back along y = 0.
+  ring.push_back({0, 0});
+  for (int i = 1; i < 32; ++i) ring.push_back({static_cast<float>(i), 2.0f + static_cast<float>(i % 2)});
+  ring.push_back({32, 0});
+  const Boundary b = Boundary::build({ring});
+  ASSERT_EQ(b.rings[0].boxes.size(), 2u);
+  // Box 1 holds only the closing edge, from point 32 back to point 0.
+  const Box& last = b.rings[0].boxes[1];
+  EXPECT_EQ(last.min_x, 0);
+  EXPECT_EQ(last.max_x, 32);
+  // The nearest point on the closing edge is found through the second box.
+  const auto [s, p] = b.rings[0].nearest({16, -3});
+  expect_near(p, {16, 0});
+  EXPECT_NEAR(s, b.rings[0].arc[32] + 16.0f, 1e-3f);
+}
+
+TEST(BoundaryTest, NearestPrefersTheEarlierEdge) {
+  const Boundary b = Boundary::build({rect_ring(0, 0, 10, 10)});
+  struct Case { Vec2 q; float arc; Vec2 p; };
+  const std::vector<Case> cases = {
+      {{1, -0.5f}, 1, {1, 0}},
+      {{1, 10.5f}, 29, {1, 10}},
+      {{-1, -1}, 0, {0, 0}},    // corner: edge 0 at t = 0 wins over the closing edge
+      {{11, -1}, 10, {10, 0}},  // edge 0 at t = 1 wins over edge 1 at t = 0
+      {{5, 5}, 5, {5, 0}},      // equidistant from all four sides
+  };
+  for (const Case& c : cases) {
+    const auto [s, p] = b.rings[0].nearest(c.q);
+    EXPECT_NEAR(s, c.arc, 1e-5f) << c.q.x << "," << c.q.y;
+    expect_near(p, c.p);
+  }
+}
+
+TEST(BoundaryTest, TravelForwardAlongTheBottom) {
+  const Boundary b = Boundary::build({rect_ring(0, 0, 10, 10)});
+  const auto r = travel_along_boundary(b, {1, -0.5f}, {9, -0.5f}, 2.5f, false);
+  ASSERT_TRUE(r);
+  expect_near(r->near_from, {1, 0});
+  expect_near(r->near_to, {9, 0});
+  ASSERT_EQ(r->points.size(), 3u);
+  expect_near(r->points[0], {3.5f, 0});
+  expect_near(r->points[1], {6, 0});
+  expect_near(r->points[2], {8.5f, 0});
+}
+
+TEST(BoundaryTest, TravelBackwardThroughTheCorner) {
+  const Boundary b = Boundary::build({rect_ring(0, 0, 10, 10)});
+  const auto r = travel_along_boundary(b, {1, -0.5f}, {1, 10.5f}, 2.0f, false);
+  ASSERT_TRUE(r);
+  // Backward from arc 1 to arc 29 (mod 40): 12 mm, passing the corner (0, 0).
+  const std::vector<Vec2> expect = {{0, 1}, {0, 3}, {0, 5}, {0, 7}, {0, 9}};
+  ASSERT_EQ(r->points.size(), expect.size());
+  for (std::size_t i = 0; i < expect.size(); ++i) expect_near(r->points[i], expect[i]);
+  expect_near(r->near_to, {1, 10});
+}
+
+TEST(BoundaryTest, AcrossTheInsideNeedsAlways) {
+  const Boundary b = Boundary::build({rect_ring(0, 0, 10, 10)});
+  // Projections (0, 5) at arc 35 and (10, 5) at arc 15: 20 each way, more than
+  // twice the straight 8 mm.
+  EXPECT_FALSE(travel_along_boundary(b, {1, 5}, {9, 5}, 2.5f, false));
+  const auto r = travel_along_boundary(b, {1, 5}, {9, 5}, 2.5f, true);
+  ASSERT_TRUE(r);
+  expect_near(r->near_from, {0, 5});
+  expect_near(r->near_to, {10, 5});
+  // Half the perimeter each way: forward (35 -> 40 -> 15), through (0, 0).
+  ASSERT_EQ(r->points.size(), 7u);
+  expect_near(r->points[0], {0, 2.5f});
+  expect_near(r->points[1], {0, 0});
+  expect_near(r->points[2], {2.5f, 0});
+  expect_near(r->points[6], {10, 2.5f});
+}
+
+TEST(BoundaryTest, StepsAndRefusals) {
+  const Boundary sq = Boundary::build({rect_ring(0, 0, 10, 10)});
+  // A step of 0 (or negative, or NaN) is 0.1: points every 0.1 mm strictly
+  // between the projections at x = 1 and x = 9 (the f32 sum of the steps
+  // decides whether one lands a hair before 9).
+  for (float step : {0.0f, -3.0f, NAN}) {
+    const auto r = travel_along_boundary(sq, {1, -0.5f}, {9, -0.5f}, step, false);
+    ASSERT_TRUE(r);
+    ASSERT_GE(r->points.size(), 79u) << step;
+    ASSERT_LE(r->points.size(), 80u) << step;
+    EXPECT_NEAR(r->points[0].x, 1.1f, 1e-5f);
+    for (std::size_t i = 1; i < r->points.size(); ++i) {
+      EXPECT_NEAR(r->points[i].x - r->points[i - 1].x, 0.1f, 1e-4f);
+    }
+    EXPECT_LT(r->points.back().x, 9.0f);
+  }
+  // The way no longer than the step: no intermediate points.
+  const auto shortway = travel_along_boundary(sq, {1, -0.5f}, {2, -0.5f}, 2.0f, false);
+  ASSERT_TRUE(shortway);
+  EXPECT_TRUE(shortway->points.empty());
+
+  EXPECT_FALSE(travel_along_boundary(Boundary::build({}), {0, 0}, {1, 1}, 1.0f, true));
+  EXPECT_FALSE(travel_along_boundary(Boundary::build({{{1, 1}}}), {0, 0}, {1, 1}, 1.0f, true));
+  EXPECT_FALSE(
+      travel_along_boundary(Boundary::build({{{2, 2}, {2, 2}, {2, 2}}}), {0, 0}, {1, 1}, 1.0f, true));
+}
+
+TEST(BoundaryTest, PicksTheRingNearestToBothPoints) {
+  // The far ring comes first in the list; the near one must win.
+  const Boundary b = Boundary::build({rect_ring(100, 100, 110, 110), rect_ring(0, 0, 10, 10)});
+  const auto r = travel_along_boundary(b, {1, -0.5f}, {9, -0.5f}, 2.5f, false);
+  ASSERT_TRUE(r);
+  expect_near(r->near_from, {1, 0});
+}
+
+TEST(BoundaryTest, HostileValuesFinish) {
+  const Boundary huge = Boundary::build({rect_ring(0, 0, 1e9f, 1e9f)});
+  const auto r = travel_along_boundary(huge, {0, 0}, {1e9f, 1e9f}, 0.1f, true);
+  ASSERT_TRUE(r);
+  EXPECT_LE(r->points.size(), std::size_t{1} << 20);
+  const Boundary nan = Boundary::build({{{NAN, 0}, {1, NAN}, {2, 2}}});
+  (void)travel_along_boundary(nan, {0, 0}, {1, 1}, 1.0f, true);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "algo/stitches/edge_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/stitch_helpers.h"
+
+using stitches::edges::EdgeIndex;
+using objects::FillRule;
+using objects::Vec2;
+using stitches_test::rect_ring;
+
+namespace {
+
+std::vector<Vec2> circle_ring(int n, float r) {
+  std::vector<Vec2> ring;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    ring.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return ring;
+}
+
+TEST(EdgeIndexTest, EmptyIndex) {
+  const EdgeIndex idx = EdgeIndex::from_rings({}, FillRule::EvenOdd);
+  EXPECT_EQ(idx.buckets.size(), 1u);
+  EXPECT_TRUE(std::isinf(idx.y_min) && idx.y_min > 0);
+  for (Vec2 p : {Vec2{0, 0}, Vec2{1e30f, -1e30f}, Vec2{NAN, NAN}}) {
+    EXPECT_FALSE(idx.contains(p));
+    EXPECT_TRUE(idx.is_clear(p, 1.0f));
+  }
+  // Rings of fewer than two points add no edges.
+  const EdgeIndex one = EdgeIndex::from_rings({{{1, 1}}}, FillRule::NonZero);
+  EXPECT_TRUE(one.edges.empty());
+}
+
+TEST(EdgeIndexTest, BucketCounts) {
+  struct Case { int edges; std::size_t buckets; };
+  for (const Case& c : {Case{3, 1}, Case{4, 1}, Case{7, 1}, Case{8, 2}, Case{401, 100},
+                        Case{20000, 4096}}) {
+    const EdgeIndex idx = EdgeIndex::from_rings({circle_ring(c.edges, 10)}, FillRule::EvenOdd);
+    EXPECT_EQ(idx.edges.size(), static_cast<std::size_t>(c.edges));
+    EXPECT_EQ(idx.buckets.size(), c.buckets) << c.edges << " edges";
+  }
+}
+
+TEST(EdgeIndexTest, CrossingRulesOnTheSquare) {
+  // Right side runs upward from (10, 0) to (10, 10), left side downward.
+  const EdgeIndex idx = EdgeIndex::from_rings({rect_ring(0, 0, 10, 10)}, FillRule::EvenOdd);
+  struct Case { Vec2 p; bool inside; };
+  const std::vector<Case> cases = {
+      {{5, 5}, true},
+      {{5, 0}, true},     // on the lower end of the upward edge: counted
+      {{5, 10}, false},   // on its upper end: not counted
+      {{10, 5}, false},   // exactly on the right edge: the crossing is not strictly right
+      {{0, 5}, true},     // exactly on the left edge: the right edge is strictly right
+      {{-1, 5}, false},   // two crossings
+      {{11, 5}, false},
+      {{5, -0.001f}, false},
+      {{5, -100}, false},  // below y_min: first band
+      {{5, 100}, false},   // above the top: last band
+      {{NAN, 5}, false},
+      {{5, NAN}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(idx.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST(EdgeIndexTest, FillRules) {
+  // The same square twice in one direction: winding 2, two crossings.
+  const auto sq = rect_ring(0, 0, 10, 10);
+  EXPECT_TRUE(EdgeIndex::from_rings({sq, sq}, FillRule::NonZero).contains({5, 5}));
+  EXPECT_FALSE(EdgeIndex::from_rings({sq, sq}, FillRule::EvenOdd).contains({5, 5}));
+  // A hole drawn in the opposite direction is outside by both rules; one drawn
+  // in the same direction is inside by NonZero only.
+  const auto hole_rev = std::vector<Vec2>{{3, 3}, {3, 7}, {7, 7}, {7, 3}};
+  const auto hole_same = rect_ring(3, 3, 7, 7);
+  EXPECT_FALSE(EdgeIndex::from_rings({sq, hole_rev}, FillRule::NonZero).contains({5, 5}));
+  EXPECT_FALSE(EdgeIndex::from_rings({sq, hole_rev}, FillRule::EvenOdd).contains({5, 5}));
+  EXPECT_TRUE(EdgeIndex::from_rings({sq, hole_same}, FillRule::NonZero).contains({5, 5}));
+  EXPECT_FALSE(EdgeIndex::from_rings({sq, hole_same}, FillRule::EvenOdd).contains({5, 5}));
+  EXPECT_TRUE(EdgeIndex::from_rings({sq, hole_same}, FillRule::EvenOdd).contains({1, 5}));
+}
+
+TEST(EdgeIndexTest, Clearance) {
+  const EdgeIndex idx = EdgeIndex::from_rings({circle_ring(64, 20), rect_ring(0, 0, 10, 10)},
+                                              FillRule::EvenOdd);
+  struct Case { Vec2 p; float r; bool clear; };
+  const std::vector<Case> cases = {
+      {{5, 0.5f}, 0.5f, true},    // exactly 0.5 from the bottom edge: the test is strict
+      {{5, 0.49f}, 0.5f, false},
+      {{5, 5}, 4.9f, true},
+      {{5, 5}, 5.1f, false},
+      {{-0.3f, -0.4f}, 0.49f, true},  // 0.5 from the corner, measured to the vertex
+      {{-0.3f, -0.4f}, 0.51f, false},
+      {{-3.0f, -4.0f}, 4.9f, true},
+      {{5, 0.0f}, 0.0f, true},   // a radius of 0 or less is always clear
+      {{5, 0.0f}, -1.0f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(idx.is_clear(c.p, c.r), c.clear) << c.p.x << "," << c.p.y << " r " << c.r;
+  }
+}
+
+TEST(EdgeIndexTest, ZeroLengthEdges) {
+  // A ring of one repeated point: its edges have no length.
+  const EdgeIndex idx = EdgeIndex::from_rings({{{3, 3}, {3, 3}}}, FillRule::NonZero);
+  ASSERT_EQ(idx.edges.size(), 2u);
+  EXPECT_FALSE(idx.is_clear({3, 3.4f}, 0.5f));
+  EXPECT_TRUE(idx.is_clear({3, 3.6f}, 0.5f));
+  EXPECT_FALSE(idx.contains({2, 3}));
+  EXPECT_FALSE(idx.contains({3, 3}));
+}
+
+}  // namespace

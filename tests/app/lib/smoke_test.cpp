@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "app/lib/lib.h"
+
+TEST(Smoke, LibraryLinks) { SUCCEED(); }

@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "lib.h"
-
-TEST(Smoke, LibraryLinks) { SUCCEED(); }
