@@ -14,7 +14,7 @@ using embroidery::Pattern;
 
 constexpr const char* kFormats[] = {"pes", "dst", "jef", "vp3", "exp", "xxx", "hus", "tap", "edr"};
 
-// A satin-like zigzag over a 100 mm square, with a trim, a jump and a colour
+// A satin-like zigzag over a 100 mm square, with a trim, a jump and a color
 // change every 2,000 stitches; every move stays within 12 mm, as after the
 // export's splitting.
 Pattern make_pattern(int stitches) {

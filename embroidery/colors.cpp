@@ -1,4 +1,4 @@
-// Nearest-colour choice over a thread chart.
+// Nearest-color choice over a thread chart.
 #include "embroidery/colors.h"
 
 #include <climits>

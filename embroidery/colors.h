@@ -1,6 +1,6 @@
 #pragma once
-// Thread charts of the formats that store colours as chart indices, and the
-// nearest-colour choice used to map a design colour onto a chart.
+// Thread charts of the formats that store colors as chart indices, and the
+// nearest-color choice used to map a design color onto a chart.
 
 #include <cstdint>
 #include <span>
@@ -13,7 +13,7 @@ struct ChartColor {
   const char* number = "";  // the maker's catalogue number; may be empty
 };
 
-// Weighted ("red mean") distance between two colours; 0 for equal colours.
+// Weighted ("red mean") distance between two colors; 0 for equal colors.
 int color_distance(std::uint8_t r1, std::uint8_t g1, std::uint8_t b1, std::uint8_t r2,
                    std::uint8_t g2, std::uint8_t b2);
 

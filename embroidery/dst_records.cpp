@@ -112,7 +112,7 @@ long long append_dst_records(const RecordList& list, Bytes& out) {
 
 bool read_dst_records(ByteView body, PatternSink& sink) {
   std::vector<std::pair<int, int>> run;  // pending jumps
-  bool sewn = false;                     // a stitch since the last cut or colour change
+  bool sewn = false;                     // a stitch since the last cut or color change
   auto flush = [&] {
     std::size_t i = 0;
     bool cut = false;

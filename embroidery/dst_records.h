@@ -1,7 +1,7 @@
 #pragma once
 // The 3-byte stitch records shared by dst and tap: each record holds a move
 // of up to 121 units (0.1 mm) per axis in balanced ternary, y up, plus the
-// jump and colour-change bits.
+// jump and color-change bits.
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ struct DstRecord {
   int dx = 0, dy = 0;  // units, y up
 };
 
-// Encodes one record. Colour change and end carry their move too (callers
+// Encodes one record. Color change and end carry their move too (callers
 // pass 0, 0 for them). Returns false, writing nothing, when |dx| or |dy| is
 // above 121.
 bool encode_dst_record(const DstRecord& r, std::uint8_t out[3]);
@@ -28,7 +28,7 @@ bool encode_dst_record(const DstRecord& r, std::uint8_t out[3]);
 DstRecord decode_dst_record(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2);
 
 // Appends the records of a record list (moves within kDstMaxMove): a trim
-// becomes three jumps whose moves cancel, a colour change 00 00 C3, the end
+// becomes three jumps whose moves cancel, a color change 00 00 C3, the end
 // 00 00 F3. Returns the number of records appended, the end record included,
 // or -1 when a move is out of range.
 long long append_dst_records(const RecordList& r, Bytes& out);

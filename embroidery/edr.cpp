@@ -1,5 +1,5 @@
-// edr: the colour file of a tap. One entry of R, G, B, 0 per colour block in
-// sewing order; a stop repeats the colour, so there is one entry per colour
+// edr: the color file of a tap. One entry of R, G, B, 0 per color block in
+// sewing order; a stop repeats the color, so there is one entry per color
 // change plus one. No header.
 #include <utility>
 
@@ -10,14 +10,14 @@ namespace embroidery {
 
 namespace {
 
-// More entries than any design has colour blocks: a larger file is not a
-// colour file.
+// More entries than any design has color blocks: a larger file is not a
+// color file.
 constexpr std::size_t kMaxEntries = 65536;
 
 }  // namespace
 
 bool write_edr(const Pattern& p, Bytes& out) {
-  // Only the colour blocks matter here, so moves need not be split finely.
+  // Only the color blocks matter here, so moves need not be split finely.
   const auto list = to_records(p, 1 << 30);
   if (!list) return false;
   Bytes data;

@@ -1,4 +1,4 @@
-// hus: a 42-byte header, one chart index per colour block, then three coded
+// hus: a 42-byte header, one chart index per color block, then three coded
 // streams (see hus_codec) of one byte per record each: attribute, x delta and
 // y delta (0.1 mm, y up).
 #include <algorithm>
@@ -131,7 +131,7 @@ bool read_hus(ByteView in, Pattern& out) {
   const std::uint32_t y_at = rd.u32le();
   if (!rd.ok() || count == 0 || count > kMaxRecords) return false;
   if (attr_at < kHeaderSize || attr_at > x_at || x_at > y_at || y_at > in.size()) return false;
-  // The colour list lies between the header and the first stream.
+  // The color list lies between the header and the first stream.
   if (colors > (attr_at - kHeaderSize) / 2) return false;
 
   Bytes attributes, xs, ys;
@@ -147,7 +147,7 @@ bool read_hus(ByteView in, Pattern& out) {
     const int dy = static_cast<std::int8_t>(ys[i]);
     if (a & 0x10) break;  // end
     if (a & 0x04) {
-      // A colour change that also moves: travel first, then change.
+      // A color change that also moves: travel first, then change.
       if (dx != 0 || dy != 0) sink.jump(dx, dy);
       sink.color_change();
     } else if (a & 0x08) {

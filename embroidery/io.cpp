@@ -122,7 +122,7 @@ bool write_file(const Pattern& pattern, const std::string& path) {
     StagedFile file(target, data);
     return file.commit();
   }
-  // The machine reads a tap's colours from an .edr file beside it. Both
+  // The machine reads a tap's colors from an .edr file beside it. Both
   // files are staged before either replaces an old one, so a failure of
   // either leaves both old files as they were.
   Bytes colors;
@@ -148,7 +148,7 @@ bool read_file(Pattern& out, const std::string& path) {
   Pattern p;
   if (!f->read(data, p)) return false;
   if (f->extension == "tap") {
-    // Colours of a tap come from the .edr beside it, when there is one
+    // Colors of a tap come from the .edr beside it, when there is one
     // (written in either case by other programs).
     for (const char* ext : {".edr", ".EDR"}) {
       std::filesystem::path edr = source;

@@ -1,4 +1,4 @@
-// jef: a little-endian header with extents, hoop margins and a colour list of
+// jef: a little-endian header with extents, hoop margins and a color list of
 // chart indices, then 2-byte stitch records and 4-byte control records.
 #include <algorithm>
 #include <array>
@@ -49,8 +49,8 @@ std::string timestamp() {
   return std::string(buf, 14);
 }
 
-// Chart index per colour block: the nearest entry; when two neighbouring
-// blocks have different colours that land on one entry, the later block
+// Chart index per color block: the nearest entry; when two neighbouring
+// blocks have different colors that land on one entry, the later block
 // takes its next-nearest so the machine still asks for a thread change.
 std::vector<std::uint32_t> block_indices(const Pattern& p, const RecordList& list) {
   const auto chart = jef_chart();

@@ -1,4 +1,4 @@
-// The 78-colour thread chart of jef files (index 0 is a placeholder).
+// The 78-color thread chart of jef files (index 0 is a placeholder).
 #include "embroidery/colors.h"
 
 namespace embroidery {

@@ -54,7 +54,7 @@ struct Pattern {
 
 // Writes the pattern in the format chosen by the file's extension (compared
 // without regard to case): pes, dst, jef, vp3, exp, xxx, hus, tap (a tap also
-// writes an .edr colour file beside it), edr. Returns false on failure; the
+// writes an .edr color file beside it), edr. Returns false on failure; the
 // target is then left as it was.
 bool write_file(const Pattern& pattern, const std::string& path);
 

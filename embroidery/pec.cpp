@@ -1,4 +1,4 @@
-// The pec block: header, colour list, stitch section and thumbnails.
+// The pec block: header, color list, stitch section and thumbnails.
 #include "embroidery/pec.h"
 
 #include <algorithm>
@@ -195,7 +195,7 @@ bool read_pec_block(ByteView pec, Pattern& out) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t idx = r.u8() % chart.size();
     if (idx == 0) {
-      p.threads.push_back(default_thread(static_cast<int>(i)));  // unknown colour
+      p.threads.push_back(default_thread(static_cast<int>(i)));  // unknown color
     } else {
       const ChartColor& c = chart[idx];
       p.threads.push_back({c.r, c.g, c.b, c.name, c.number});

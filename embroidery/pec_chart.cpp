@@ -1,4 +1,4 @@
-// The 64-colour thread chart of the pec block of pes files (index 0 is not a colour).
+// The 64-color thread chart of the pec block of pes files (index 0 is not a color).
 #include "embroidery/colors.h"
 
 namespace embroidery {

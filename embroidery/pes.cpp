@@ -19,7 +19,7 @@ struct Segment {
   std::vector<std::pair<int, int>> points;  // units, y up
 };
 
-// Stitch runs and jumps as segments; colour changes and trims make none.
+// Stitch runs and jumps as segments; color changes and trims make none.
 std::vector<Segment> segments_of(const RecordList& list, const std::vector<std::uint8_t>& indices) {
   std::vector<Segment> segs;
   std::size_t block = 0;
@@ -91,7 +91,7 @@ bool write_pes(const Pattern& p, Bytes& out) {
     put_fill(out, 2, 0);
     put_class_name(out, "CSewSeg");
 
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> color_log;  // segment, colour
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> color_log;  // segment, color
     for (std::size_t i = 0; i < segs.size(); ++i) {
       const Segment& s = segs[i];
       if (color_log.empty() || color_log.back().second != s.color)
@@ -123,7 +123,7 @@ void skip_string(ByteReader& r) { r.skip(r.u8()); }
 std::string read_string(ByteReader& r) { return std::string(r.text(r.u8())); }
 
 // The thread list that version 5 and later headers carry before their
-// objects, with exact colours. Empty when the version has none or the header
+// objects, with exact colors. Empty when the version has none or the header
 // holds something this reader does not follow (programmable fills, motifs).
 std::vector<Thread> header_threads(ByteView in, int version) {
   std::vector<Thread> threads;
@@ -152,7 +152,7 @@ std::vector<Thread> header_threads(ByteView in, int version) {
     t.r = r.u8();
     t.g = r.u8();
     t.b = r.u8();
-    r.skip(5);  // 0, then the colour kind
+    r.skip(5);  // 0, then the color kind
     t.description = read_string(r);
     skip_string(r);  // brand
     skip_string(r);  // chart name
@@ -176,8 +176,8 @@ bool read_pes(ByteView in, Pattern& out) {
   for (char c : digits) version = c >= '0' && c <= '9' ? version * 10 + (c - '0') : -1000;
   const std::vector<Thread> listed = header_threads(in.first(pec), version);
   if (!listed.empty()) {
-    // One colour block per pec entry. With a full list the threads follow
-    // it in order; with a shorter one each distinct chart colour takes the
+    // One color block per pec entry. With a full list the threads follow
+    // it in order; with a shorter one each distinct chart color takes the
     // next unused listed thread.
     const std::size_t blocks = p.threads.size();
     if (listed.size() >= blocks) {

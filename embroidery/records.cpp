@@ -1,4 +1,4 @@
-// Pattern <-> unit records: rounding, splitting, colour blocks and extents.
+// Pattern <-> unit records: rounding, splitting, color blocks and extents.
 #include "embroidery/records.h"
 
 #include <algorithm>
@@ -78,7 +78,7 @@ std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit
       thread = s.color;
       pending_block = false;
     } else if (s.color != thread && !(s.flags & (TRIM | STOP | END))) {
-      // A new thread without a STOP still needs the machine to change colour.
+      // A new thread without a STOP still needs the machine to change color.
       w.control(Cmd::ColorChange);
       r.block_threads.push_back(s.color);
       thread = s.color;

@@ -26,7 +26,7 @@ struct Record {
 
 struct RecordList {
   std::vector<Record> records;  // always ends with exactly one End record
-  // Thread index of each colour block: one entry, plus one per ColorChange.
+  // Thread index of each color block: one entry, plus one per ColorChange.
   // An index may lie outside the pattern's thread list (see block_thread).
   std::vector<int> block_threads;
   // Extents over the positions of every record (0 when there are none).
@@ -48,19 +48,19 @@ int to_units(double mm);
 // Returns nothing when a coordinate is not finite or lies beyond 1 km.
 std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit = 0);
 
-// The thread of colour block b: the pattern's thread when the index is valid,
+// The thread of color block b: the pattern's thread when the index is valid,
 // else a default thread (see default_thread).
 Thread block_thread(const Pattern& p, const RecordList& r, std::size_t b);
 
-// A default thread for colour block i of a format that stores no colours.
+// A default thread for color block i of a format that stores no colors.
 Thread default_thread(int i);
 
-// Gives a pattern read from a format without colours one default thread per
-// colour block (STOP count + 1), keeping threads it already has.
+// Gives a pattern read from a format without colors one default thread per
+// color block (STOP count + 1), keeping threads it already has.
 void add_default_threads(Pattern& p);
 
 // Builds the pattern a reader returns: the home jump at 0, 0, then one stitch
-// per call at absolute positions, colour changes as STOP (advancing the thread
+// per call at absolute positions, color changes as STOP (advancing the thread
 // index), END last. Positions are whole units, y up. Constructing a sink
 // clears the pattern; threads may be added to it afterwards.
 class PatternSink {

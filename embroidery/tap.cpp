@@ -1,5 +1,5 @@
 // tap: the 3-byte records of dst (see dst_records) with no header at all;
-// the thread colours go into an .edr file beside it.
+// the thread colors go into an .edr file beside it.
 #include <utility>
 
 #include "embroidery/dst_records.h"

@@ -1,6 +1,6 @@
 // vp3: nested blocks with back-filled big-endian lengths. File header, one
-// design block, then one colour block per colour (a stop is a new block with
-// the same colour), each holding its thread and a stitch block. Positions are
+// design block, then one color block per color (a stop is a new block with
+// the same color), each holding its thread and a stitch block. Positions are
 // in 0.001 mm with y up; stitch deltas are in 0.1 mm with y down.
 #include <algorithm>
 #include <cmath>
@@ -130,7 +130,7 @@ bool write_vp3(const Pattern& p, Bytes& out) {
   std::size_t next = 0;  // next record to write
   int x = 0, y = 0;      // needle position in units
   for (std::size_t b = 0; b < blocks; ++b) {
-    // The block runs up to its colour change (not written) or to the end.
+    // The block runs up to its color change (not written) or to the end.
     std::size_t stop = next;
     while (list->records[stop].cmd != Cmd::ColorChange && list->records[stop].cmd != Cmd::End) ++stop;
     const int end_x = stop > next ? list->records[stop - 1].x : x;
@@ -140,13 +140,13 @@ bool write_vp3(const Pattern& p, Bytes& out) {
     const std::size_t color_len = open_block(data, kColorTag);
     put_i32be(data, i32(x * scale - cx));
     put_i32be(data, i32(y * scale - cy));
-    put_u8(data, 1);  // one colour in this thread
+    put_u8(data, 1);  // one color in this thread
     put_u8(data, 0);  // no transition
     put_u8(data, t.r);
     put_u8(data, t.g);
     put_u8(data, t.b);
     put_u8(data, 0);       // parts
-    put_u16be(data, 0);    // colour length
+    put_u16be(data, 0);    // color length
     put_u8(data, 5);       // thread type
     put_u8(data, 40);      // weight
     put_narrow(data, t.catalog_number);
@@ -190,7 +190,7 @@ bool write_vp3(const Pattern& p, Bytes& out) {
     close_block(data, color_len);
     x = end_x;
     y = end_y;
-    next = stop + 1;  // past the colour change
+    next = stop + 1;  // past the color change
   }
   close_block(data, design_len);
   close_block(data, file_len);
@@ -206,7 +206,7 @@ bool read_vp3(ByteView in, Pattern& out) {
   const std::size_t file_end = enter_block(rd, kFileTag, in.size());
   if (file_end == 0) return false;
   rd.skip(rd.u16be());  // notes
-  rd.skip(16 + 4 + 5);  // extents, record count, colour count and fixed bytes
+  rd.skip(16 + 4 + 5);  // extents, record count, color count and fixed bytes
   const std::size_t design_end = enter_block(rd, kDesignTag, file_end);
   if (design_end == 0) return false;
   const long long cx = rd.i32be();
@@ -285,7 +285,7 @@ bool read_vp3(ByteView in, Pattern& out) {
   }
   // The trim that closes the design is its end marker.
   sink.end();
-  add_default_threads(p);  // a file without colour blocks
+  add_default_threads(p);  // a file without color blocks
   out = std::move(p);
   return true;
 }

@@ -1,5 +1,5 @@
 // xxx: a 256-byte header, a stream of 2-, 4- and 5-byte records (0.1 mm,
-// y up, little-endian), the end marker 7F 7F 02 14 and an RGB colour table.
+// y up, little-endian), the end marker 7F 7F 02 14 and an RGB color table.
 #include <utility>
 
 #include "embroidery/bytes.h"
@@ -13,7 +13,7 @@ constexpr std::size_t kHeaderSize = 0x100;
 // Plain stitches stay within +-123 so that their first byte never reads as
 // one of the escapes 7D, 7E, 7F.
 constexpr int kMaxMove = 123;
-constexpr std::size_t kTableEntries = 21;  // the colour table is padded to this
+constexpr std::size_t kTableEntries = 21;  // the color table is padded to this
 // Offsets of the header fields.
 constexpr std::size_t kRecordCountAt = 0x17;
 constexpr std::size_t kColorCountAt = 0x27;
@@ -128,7 +128,7 @@ bool read_xxx(ByteView in, Pattern& out) {
     // Other codes are not commands this reader knows; they are skipped.
   }
 
-  // The colour table follows the end marker and two zero bytes.
+  // The color table follows the end marker and two zero bytes.
   if (rd.skip(2)) {
     for (std::uint16_t c = 0; c < colors && rd.has(4); ++c) {
       const std::uint32_t rgb = rd.u32be();

@@ -26,7 +26,7 @@ bool is_png(std::span<const std::uint8_t> d) {
 }
 
 // A bitmap entry: BITMAPINFOHEADER, then 32-bit BGRA rows bottom-up (the
-// height field counts the colour rows and the mask rows together).
+// height field counts the color rows and the mask rows together).
 Decoded<RgbaImage> decode_dib(std::span<const std::uint8_t> d) {
   if (d.size() < 40) return {std::nullopt, "bitmap header truncated"};
   const std::uint32_t header = rd32(d, 0);

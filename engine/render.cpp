@@ -13,7 +13,7 @@ std::uint64_t detail::next_asset_id() {
 }
 
 bool Mesh::valid() const {
-  if (!colours.empty() && colours.size() != positions.size()) return false;
+  if (!colors.empty() && colors.size() != positions.size()) return false;
   if (!uvs.empty() && uvs.size() != positions.size()) return false;
   if (indices.size() % 3 != 0) return false;
   return std::all_of(indices.begin(), indices.end(), [&](std::uint32_t i) { return i < positions.size(); });
@@ -64,7 +64,7 @@ std::vector<DrawItem> build_draw_list(World& world) {
   std::vector<DrawItem> items;
   const auto& all = world.entities();
   const auto* meshes = world.try_res<Assets<Mesh>>();
-  const auto* materials = world.try_res<Assets<ColourMaterial>>();
+  const auto* materials = world.try_res<Assets<ColorMaterial>>();
   const auto* images = world.try_res<Assets<Image>>();
   const auto* shaders = world.try_res<Assets<ShaderMaterial>>();
   for (std::uint32_t order = 0; order < all.size(); ++order) {
@@ -95,11 +95,11 @@ std::vector<DrawItem> build_draw_list(World& world) {
 
 void init_render_resources(World& world) {
   world.init_resource<Assets<Mesh>>();
-  world.init_resource<Assets<ColourMaterial>>();
+  world.init_resource<Assets<ColorMaterial>>();
   world.init_resource<Assets<ShaderMaterial>>();
   world.init_resource<Assets<Image>>();
   world.init_resource<Gizmos>();
-  world.init_resource<ClearColour>();
+  world.init_resource<ClearColor>();
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-// The 2D renderer's records: assets behind strong handles (meshes, colour
+// The 2D renderer's records: assets behind strong handles (meshes, color
 // materials, images), the components that draw them (mesh + material,
 // sprite), per-frame gizmo lines, and the draw list ordered by depth.
 // The GPU side (engine/render_gl.cpp) uploads what changed and draws the
@@ -17,7 +17,7 @@
 #include "engine/components.h"
 #include "engine/entity.h"
 #include "engine/math.h"
-#include "engine/render_colour.h"
+#include "engine/render_color.h"
 
 namespace engine {
 
@@ -107,11 +107,11 @@ class Assets {
   std::vector<Tracked> live_;
 };
 
-// A triangle list with u32 indices; colours are linear RGBA and UVs are
+// A triangle list with u32 indices; colors are linear RGBA and UVs are
 // optional. An empty mesh is legal and draws nothing.
 struct Mesh {
   std::vector<Vec3> positions;
-  std::vector<std::array<float, 4>> colours;  // empty, or one per position
+  std::vector<std::array<float, 4>> colors;  // empty, or one per position
   std::vector<Vec2> uvs;                      // empty, or one per position
   std::vector<std::uint32_t> indices;
   // Whether the attribute lists and indices fit together.
@@ -149,17 +149,17 @@ struct Image {
 
 enum class AlphaMode : std::uint8_t { Opaque, Blend };
 
-// The only shader: colour × texture sample (if any) × vertex colour (white
+// The only shader: color × texture sample (if any) × vertex color (white
 // when the mesh has none). Blend = straight-alpha "over".
-struct ColourMaterial {
-  Colour colour = Colour::linear_rgba(1, 1, 1, 1);
+struct ColorMaterial {
+  Color color = Color::linear_rgba(1, 1, 1, 1);
   Handle<Image> texture;
   AlphaMode alpha_mode = AlphaMode::Opaque;
 };
 
 // A material with a fragment shader of its own: complete GLSL 3.30 core
-// source that reads `in vec4 v_colour` (vertex colour, white when the mesh
-// has none) and `in vec2 v_uv`, and writes `out vec4 o_colour` (linear,
+// source that reads `in vec4 v_color` (vertex color, white when the mesh
+// has none) and `in vec2 v_uv`, and writes `out vec4 o_color` (linear,
 // straight alpha). The uniforms it declares are set by name: `uniforms` as
 // float, vec2, vec3 or vec4 (by `size`), `textures` as sampler2D, bound to
 // texture units in list order. A texture whose image is missing samples
@@ -182,13 +182,13 @@ struct ShaderMaterial {
 };
 
 // Components of drawn entities (with a Transform; Visibility optional). A
-// mesh is drawn with its colour material, or with its shader material when
+// mesh is drawn with its color material, or with its shader material when
 // it has one of those instead.
 struct Mesh2d {
   Handle<Mesh> mesh;
 };
 struct MeshMaterial2d {
-  Handle<ColourMaterial> material;
+  Handle<ColorMaterial> material;
 };
 struct MeshShaderMaterial2d {
   Handle<ShaderMaterial> material;
@@ -197,7 +197,7 @@ struct MeshShaderMaterial2d {
 // `custom_size` world units or the image's pixel size.
 struct Sprite {
   Handle<Image> image;
-  Colour tint = Colour::linear_rgba(1, 1, 1, 1);
+  Color tint = Color::linear_rgba(1, 1, 1, 1);
   std::optional<Vec2> custom_size;
 };
 
@@ -206,10 +206,10 @@ struct Sprite {
 struct Gizmos {
   struct Line {
     Vec2 start, end;
-    Colour colour;
+    Color color;
   };
   std::vector<Line> lines;
-  void line_2d(Vec2 start, Vec2 end, Colour colour) { lines.push_back({start, end, colour}); }
+  void line_2d(Vec2 start, Vec2 end, Color color) { lines.push_back({start, end, color}); }
 };
 
 // One item of the frame's draw list.
@@ -232,7 +232,7 @@ std::vector<DrawItem> build_draw_list(World& world);
 // set but missing.
 std::optional<Vec2> sprite_size(const Sprite& sprite, const Assets<Image>* images);
 
-// Inserts the asset stores, Gizmos and the ClearColour (when absent).
+// Inserts the asset stores, Gizmos and the ClearColor (when absent).
 void init_render_resources(World& world);
 
 }  // namespace engine

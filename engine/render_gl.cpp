@@ -18,32 +18,32 @@ namespace {
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec4 a_colour;
+layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_view_proj;
 uniform mat4 u_model;
-out vec4 v_colour;
+out vec4 v_color;
 out vec2 v_uv;
 void main() {
-  v_colour = a_colour;
+  v_color = a_color;
   v_uv = a_uv;
   gl_Position = u_view_proj * u_model * vec4(a_pos, 1.0);
 }
 )";
 
 const char* kFragment = R"(#version 330 core
-in vec4 v_colour;
+in vec4 v_color;
 in vec2 v_uv;
-uniform vec4 u_colour;
+uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform int u_use_tex;
 uniform int u_opaque;
-out vec4 o_colour;
+out vec4 o_color;
 void main() {
-  vec4 c = u_colour * v_colour;
+  vec4 c = u_color * v_color;
   if (u_use_tex != 0) c *= texture(u_tex, v_uv);
   if (u_opaque != 0) c.a = 1.0;
-  o_colour = c;
+  o_color = c;
 }
 )";
 
@@ -61,7 +61,7 @@ void main() {
 const char* kCompositeFragment = R"(#version 330 core
 in vec2 v_uv;
 uniform sampler2D u_canvas;
-out vec4 o_colour;
+out vec4 o_color;
 vec3 encode(vec3 c) {
   vec3 lo = c * 12.92;
   vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
@@ -69,7 +69,7 @@ vec3 encode(vec3 c) {
 }
 void main() {
   vec4 c = texture(u_canvas, v_uv);
-  o_colour = vec4(encode(clamp(c.rgb, 0.0, 1.0)), 1.0);
+  o_color = vec4(encode(clamp(c.rgb, 0.0, 1.0)), 1.0);
 }
 )";
 
@@ -149,7 +149,7 @@ struct GlRenderer::Impl {
   GLuint program = 0, composite = 0;
   GLuint white = 0;  // 1x1 white texture for samplers without an image
   std::unordered_map<std::string, ShaderProgram> shader_programs;
-  GLint u_view_proj = -1, u_model = -1, u_colour = -1, u_tex = -1, u_use_tex = -1, u_opaque = -1;
+  GLint u_view_proj = -1, u_model = -1, u_color = -1, u_tex = -1, u_use_tex = -1, u_opaque = -1;
   GLint u_canvas = -1;
   GLuint empty_vao = 0;
   GpuMesh quad;     // unit quad for sprites
@@ -170,9 +170,9 @@ struct GlRenderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.positions.size() * sizeof(Vec3)), m.positions.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
-    if (!m.colours.empty()) {
+    if (!m.colors.empty()) {
       glBindBuffer(GL_ARRAY_BUFFER, g.vbo[1]);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.colours.size() * sizeof(float) * 4), m.colours.data(),
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.colors.size() * sizeof(float) * 4), m.colors.data(),
                    GL_STATIC_DRAW);
       glEnableVertexAttribArray(1);
       glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(float) * 4, nullptr);
@@ -288,9 +288,9 @@ struct GlRenderer::Impl {
     fbo_h = h;
   }
 
-  void bind_material(const Colour& colour, const Handle<Image>& texture, AlphaMode alpha) {
-    const auto lin = colour.linear();
-    glUniform4f(u_colour, lin[0], lin[1], lin[2], lin[3]);
+  void bind_material(const Color& color, const Handle<Image>& texture, AlphaMode alpha) {
+    const auto lin = color.linear();
+    glUniform4f(u_color, lin[0], lin[1], lin[2], lin[3]);
     const GpuTexture* t = nullptr;
     if (texture)
       if (auto it = textures.find(texture.id()); it != textures.end()) t = &it->second;
@@ -364,7 +364,7 @@ struct GlRenderer::Impl {
   void draw_gpu_mesh(const GpuMesh& g, GLenum mode) {
     if (!g.vao || g.count == 0) return;
     glBindVertexArray(g.vao);
-    // Absent attributes read constants: white colour, zero UV.
+    // Absent attributes read constants: white color, zero UV.
     glVertexAttrib4f(1, 1, 1, 1, 1);
     glVertexAttrib2f(2, 0, 0);
     if (mode == GL_LINES)
@@ -384,7 +384,7 @@ bool GlRenderer::init() {
   if (!r.program || !r.composite) return false;
   r.u_view_proj = glGetUniformLocation(r.program, "u_view_proj");
   r.u_model = glGetUniformLocation(r.program, "u_model");
-  r.u_colour = glGetUniformLocation(r.program, "u_colour");
+  r.u_color = glGetUniformLocation(r.program, "u_color");
   r.u_tex = glGetUniformLocation(r.program, "u_tex");
   r.u_use_tex = glGetUniformLocation(r.program, "u_use_tex");
   r.u_opaque = glGetUniformLocation(r.program, "u_opaque");
@@ -417,8 +417,8 @@ void GlRenderer::draw_canvas(World& world, int width, int height, float logical_
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
-  const ClearColour* clear = world.try_res<ClearColour>();
-  const auto c = (clear ? clear->colour : Colour::srgba(0, 0, 0, 1)).linear();
+  const ClearColor* clear = world.try_res<ClearColor>();
+  const auto c = (clear ? clear->color : Color::srgba(0, 0, 0, 1)).linear();
   glClearColor(c[0], c[1], c[2], c[3]);
   glClear(GL_COLOR_BUFFER_BIT);
 
@@ -438,18 +438,18 @@ void GlRenderer::draw_canvas(World& world, int width, int height, float logical_
     glUniformMatrix4fv(r.u_view_proj, 1, GL_FALSE, vp.data());
     glUniform1i(r.u_tex, 0);
     const auto* meshes = world.try_res<Assets<Mesh>>();
-    const auto* materials = world.try_res<Assets<ColourMaterial>>();
+    const auto* materials = world.try_res<Assets<ColorMaterial>>();
     const auto* images = world.try_res<Assets<Image>>();
     for (const DrawItem& item : build_draw_list(world)) {
       if (item.kind == DrawItem::Kind::Mesh) {
         const Transform* t = world.get<Transform>(item.entity);
-        const ColourMaterial* mat = materials->get(world.get<MeshMaterial2d>(item.entity)->material);
+        const ColorMaterial* mat = materials->get(world.get<MeshMaterial2d>(item.entity)->material);
         const auto& handle = world.get<Mesh2d>(item.entity)->mesh;
         auto it = r.meshes.find(handle.id());
         if (!t || !mat || !meshes->get(handle) || it == r.meshes.end()) continue;
         const auto model = model_matrix(*t, Vec2{1, 1});
         glUniformMatrix4fv(r.u_model, 1, GL_FALSE, model.data());
-        r.bind_material(mat->colour, mat->texture, mat->alpha_mode);
+        r.bind_material(mat->color, mat->texture, mat->alpha_mode);
         r.draw_gpu_mesh(it->second, GL_TRIANGLES);
       } else if (item.kind == DrawItem::Kind::ShaderMesh) {
         const Transform* t = world.get<Transform>(item.entity);
@@ -474,17 +474,17 @@ void GlRenderer::draw_canvas(World& world, int width, int height, float logical_
         const auto* g = world.try_res<Gizmos>();
         Mesh lines;
         for (const auto& l : g->lines) {
-          const auto col = l.colour.linear();
+          const auto col = l.color.linear();
           lines.positions.push_back({l.start.x, l.start.y, 0});
           lines.positions.push_back({l.end.x, l.end.y, 0});
-          lines.colours.push_back(col);
-          lines.colours.push_back(col);
+          lines.colors.push_back(col);
+          lines.colors.push_back(col);
         }
         r.upload_mesh(r.gizmos, lines);
         r.gizmos.count = GLsizei(lines.positions.size());
         const auto model = model_matrix(Transform{}, Vec2{1, 1});
         glUniformMatrix4fv(r.u_model, 1, GL_FALSE, model.data());
-        r.bind_material(Colour::linear_rgba(1, 1, 1, 1), Handle<Image>(), AlphaMode::Blend);
+        r.bind_material(Color::linear_rgba(1, 1, 1, 1), Handle<Image>(), AlphaMode::Blend);
         r.draw_gpu_mesh(r.gizmos, GL_LINES);
       }
     }

@@ -204,7 +204,7 @@ TEST(DstReadTest, PositionsThreadsAndTrailingBytes) {
   EXPECT_EQ(p.stitches[1], (Stitch{JUMP, -6.0, 2.0, 0}));
   EXPECT_EQ(p.stitches[2], (Stitch{NORMAL, -5.5, 2.0, 0}));
   EXPECT_EQ(p.stitches[4].color, 1);
-  EXPECT_EQ(p.threads.size(), 2u);  // a default thread per colour block
+  EXPECT_EQ(p.threads.size(), 2u);  // a default thread per color block
   EXPECT_NE(p.threads[0], p.threads[1]);
 }
 

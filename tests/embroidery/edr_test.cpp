@@ -1,4 +1,4 @@
-// edr: one R, G, B, 0 entry per colour block.
+// edr: one R, G, B, 0 entry per color block.
 #include <gtest/gtest.h>
 
 #include "embroidery/formats.h"
@@ -7,11 +7,11 @@
 namespace embroidery {
 namespace {
 
-TEST(EdrTest, OneEntryPerColourBlockAStopRepeatingItsColour) {
+TEST(EdrTest, OneEntryPerColorBlockAStopRepeatingItsColor) {
   Pattern p;
   p.add_thread({10, 20, 30, "a", "1"});
   p.add_stitch_abs(1.0, 1.0, NORMAL, true);
-  p.add_stitch_abs(1.0, 1.0, STOP, true);  // pause: same colour again
+  p.add_stitch_abs(1.0, 1.0, STOP, true);  // pause: same color again
   p.add_thread({10, 20, 30, "a", "1"});
   p.add_stitch_abs(2.0, 1.0, NORMAL, true);
   p.add_stitch_abs(2.0, 1.0, STOP, true);

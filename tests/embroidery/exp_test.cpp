@@ -14,7 +14,7 @@ TEST(ExpWriteTest, RecordBytesOfTheSmallDesign) {
       0x80, 0x04, 10,   20,    // jump (10, 20)
       15,   0xE2,              // stitch (15, -30)
       0x80, 0x80, 0x07, 0x00,  // trim
-      0x80, 0x01, 0x00, 0x00,  // colour change
+      0x80, 0x01, 0x00, 0x00,  // color change
       0x80, 0x04, 0xC9, 50,    // jump (-55, 50)
       0,    10,                // stitch (0, 10)
   };                           // no end record

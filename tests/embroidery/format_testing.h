@@ -16,10 +16,10 @@
 
 namespace embroidery::testing {
 
-// Two colour blocks. In units of 0.1 mm, y up, the records are:
+// Two color blocks. In units of 0.1 mm, y up, the records are:
 //   jump (10, 20)    -> at (10, 20)
 //   stitch (15, -30) -> at (25, -10)
-//   trim, colour change
+//   trim, color change
 //   jump (-55, 50)   -> at (-30, 40)
 //   stitch (0, 10)   -> at (-30, 50)
 //   end

@@ -213,7 +213,7 @@ Bytes literal_stream(const Bytes& data) {
   return out;
 }
 
-TEST(HusFileTest, HeaderColourListAndStreams) {
+TEST(HusFileTest, HeaderColorListAndStreams) {
   Bytes file;
   ASSERT_TRUE(write_hus(testing::small_pattern(), file));
   const Bytes attributes{0x81, 0x80, 0x88, 0x84, 0x81, 0x80, 0x90};
@@ -222,12 +222,12 @@ TEST(HusFileTest, HeaderColourListAndStreams) {
   Bytes expected;
   put_u32le(expected, 0x00C8AF5B);
   put_u32le(expected, 7);   // records, end included
-  put_u32le(expected, 2);   // colours
+  put_u32le(expected, 2);   // colors
   put_i16le(expected, 25);  // max x
   put_i16le(expected, 50);  // max y
   put_i16le(expected, -30); // min x
   put_i16le(expected, -10); // min y
-  put_u32le(expected, 46);  // 42 + 2 colours
+  put_u32le(expected, 46);  // 42 + 2 colors
   put_u32le(expected, 46 + 13);
   put_u32le(expected, 46 + 26);
   put_fill(expected, 10, 0);
@@ -240,7 +240,7 @@ TEST(HusFileTest, HeaderColourListAndStreams) {
   EXPECT_EQ(file, expected);
 }
 
-TEST(HusFileTest, ReadsBackRecordsAndChartColours) {
+TEST(HusFileTest, ReadsBackRecordsAndChartColors) {
   Bytes file;
   ASSERT_TRUE(write_hus(testing::small_pattern(), file));
   Pattern p;
@@ -262,7 +262,7 @@ TEST(HusFileTest, MovesAreSplitAtTheFormatsLimitOf127) {
   ByteReader rd(file);
   rd.skip(4);
   const std::uint32_t n = rd.u32le();
-  rd.skip(16);  // colour count, extents, attribute stream offset
+  rd.skip(16);  // color count, extents, attribute stream offset
   const std::uint32_t x_at = rd.u32le(), y_at = rd.u32le();
   Bytes xs, ys;
   ASSERT_TRUE(hus_expand(ByteView(file).subspan(x_at, y_at - x_at), n, xs));
@@ -271,7 +271,7 @@ TEST(HusFileTest, MovesAreSplitAtTheFormatsLimitOf127) {
   EXPECT_EQ(ys, (Bytes{0x81, 0x81, 85, 84, 85, 0}));       // -127, -127, then thirds of 254
 }
 
-TEST(HusFileTest, NearestChartColour) {
+TEST(HusFileTest, NearestChartColor) {
   struct Case {
     std::uint8_t r, g, b;
     std::uint16_t index;
@@ -322,7 +322,7 @@ TEST(HusFileTest, ReadsCompressedStreams) {
 }
 
 TEST(HusFileTest, ReaderClampsChartIndexAndHandlesCommandsThatMove) {
-  // Index 40 is beyond the chart; a colour change carrying (3, 4) travels
+  // Index 40 is beyond the chart; a color change carrying (3, 4) travels
   // first; a trim carrying (1, 0) cuts first.
   const Bytes file = hus_file(4, {40, 0, 2, 0}, literal_stream({0x84, 0x88, 0x80, 0x90}),
                               literal_stream({3, 1, 1, 0}), literal_stream({4, 0, 0, 0}));

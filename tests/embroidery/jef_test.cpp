@@ -1,5 +1,5 @@
 // jef: header fields (offsets, counts, extents, hoop code and margins), the
-// colour list, record bytes, and what the reader accepts.
+// color list, record bytes, and what the reader accepts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,7 +22,7 @@ std::int32_t i32_at(const Bytes& b, std::size_t at) {
 TEST(JefWriteTest, HeaderAndStreamOfTheSmallDesign) {
   Bytes b;
   ASSERT_TRUE(write_jef(testing::small_pattern(), b));
-  // Two colour blocks: the list holds two indices and two 0x0D words.
+  // Two color blocks: the list holds two indices and two 0x0D words.
   EXPECT_EQ(i32_at(b, 0), 116 + 8 * 2);
   EXPECT_EQ(i32_at(b, 4), 0x14);
   for (std::size_t i = 8; i < 22; ++i) EXPECT_TRUE(b[i] >= '0' && b[i] <= '9') << "date digit " << i;
@@ -51,7 +51,7 @@ TEST(JefWriteTest, HeaderAndStreamOfTheSmallDesign) {
   const Bytes expected = {
       0x80, 0x02, 10,   20,    // jump (10, 20)
       15,   0xE2,              // stitch (15, -30)
-      0x80, 0x01, 0x00, 0x00,  // colour change (the trim writes nothing)
+      0x80, 0x01, 0x00, 0x00,  // color change (the trim writes nothing)
       0x80, 0x02, 0xC9, 50,    // jump (-55, 50)
       0,    10,                // stitch (0, 10)
       0x80, 0x10,              // end
@@ -114,7 +114,7 @@ TEST(JefWriteTest, ExtentsAndMarginsAreMeasuredFromTheOrigin) {
   }
 }
 
-TEST(JefWriteTest, NeighbouringBlocksWithDifferentColoursGetDifferentEntries) {
+TEST(JefWriteTest, NeighbouringBlocksWithDifferentColorsGetDifferentEntries) {
   Pattern p;
   p.add_thread({255, 0, 0, "", ""});
   p.add_thread({250, 2, 2, "", ""});  // nearest entry is red too
@@ -132,14 +132,14 @@ TEST(JefWriteTest, NeighbouringBlocksWithDifferentColoursGetDifferentEntries) {
   EXPECT_NE(second, first);
   EXPECT_NE(second, 0);
   EXPECT_EQ(third, second);
-  // The second block takes the entry nearest to its colour apart from red.
+  // The second block takes the entry nearest to its color apart from red.
   const auto chart = jef_chart();
   bool excluded[79] = {};
   excluded[10] = true;
   EXPECT_EQ(second, nearest_chart_index(chart, 250, 2, 2, 1, excluded));
 }
 
-// A jef file with the given colour list and stream.
+// A jef file with the given color list and stream.
 Bytes jef_file(std::initializer_list<std::int32_t> colors, std::initializer_list<int> stream) {
   Bytes b;
   put_u32le(b, static_cast<std::uint32_t>(116 + 8 * colors.size()));
@@ -155,8 +155,8 @@ Bytes jef_file(std::initializer_list<std::int32_t> colors, std::initializer_list
   return b;
 }
 
-TEST(JefReadTest, ColourListEntries) {
-  // 80 -> 1 (modulo 79), -2 -> 2, 0 -> pause keeping the previous colour.
+TEST(JefReadTest, ColorListEntries) {
+  // 80 -> 1 (modulo 79), -2 -> 2, 0 -> pause keeping the previous color.
   const Bytes f = jef_file({80, -2, 0}, {5, 5, 0x80, 0x01, 0, 0, 5, 5, 0x80, 0x01, 0, 0, 5, 5, 0x80, 0x10});
   Pattern p;
   ASSERT_TRUE(read_jef(f, p));

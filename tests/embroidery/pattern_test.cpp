@@ -26,7 +26,7 @@ TEST(PatternTest, FirstStitchGetsHomeJumpAndStopsAdvanceThreadWithAutoColor) {
   p.add_stitch_abs(3.0, 4.0, NORMAL, true);
   p.add_stitch_abs(3.0, 4.0, STOP, true);
   p.add_stitch_abs(5.0, 4.0, NORMAL, true);
-  p.add_stitch_abs(5.0, 4.0, STOP, false);  // no advance without auto colour
+  p.add_stitch_abs(5.0, 4.0, STOP, false);  // no advance without auto color
   p.add_stitch_abs(6.0, 4.0, END, true);
   ASSERT_EQ(p.stitches.size(), 6u);
   EXPECT_EQ(p.stitches[0], (Stitch{JUMP, 0.0, 0.0, 0}));
@@ -172,7 +172,7 @@ TEST(RecordsTest, ControlRecordsCarryNoMoveAndTravelIsAJump) {
   EXPECT_EQ(r->color_changes(), 2);
 }
 
-TEST(RecordsTest, ThreadChangeWithoutStopIsAColourChange) {
+TEST(RecordsTest, ThreadChangeWithoutStopIsAColorChange) {
   Pattern p;
   p.add_stitch_abs(1.0, 0.0, NORMAL, false);
   p.current_color = 3;
@@ -351,12 +351,12 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(write_file(sample(), path("noext")));
 }
 
-TEST_F(FileTest, TapWritesItsColourFileBesideIt) {
+TEST_F(FileTest, TapWritesItsColorFileBesideIt) {
   ASSERT_TRUE(write_file(sample(), path("design.TAP")));
   EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "design.edr"));
   ASSERT_TRUE(write_file(sample(), path("other.dst")));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.edr"));
-  // Reading the tap takes its colours from the colour file.
+  // Reading the tap takes its colors from the color file.
   Pattern back;
   ASSERT_TRUE(read_file(back, path("design.TAP")));
   ASSERT_FALSE(back.threads.empty());
@@ -364,16 +364,16 @@ TEST_F(FileTest, TapWritesItsColourFileBesideIt) {
             std::tie(sample().threads[0].r, sample().threads[0].g, sample().threads[0].b));
 }
 
-TEST_F(FileTest, TapFailsWhenItsColourFileCannotBeWrittenAndReplacesNeither) {
+TEST_F(FileTest, TapFailsWhenItsColorFileCannotBeWrittenAndReplacesNeither) {
   put(path("design.tap"), "old stitches");
-  std::filesystem::create_directory(dir_ / "design.edr");  // in the way of the colour file
+  std::filesystem::create_directory(dir_ / "design.edr");  // in the way of the color file
   EXPECT_FALSE(write_file(sample(), path("design.tap")));
   EXPECT_EQ(slurp(path("design.tap")), "old stitches");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "design.edr"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // no stray temporaries
 }
 
-TEST_F(FileTest, TapReadsAColourFileWithAnUpperCaseExtension) {
+TEST_F(FileTest, TapReadsAColorFileWithAnUpperCaseExtension) {
   ASSERT_TRUE(write_file(sample(), path("design.tap")));
   std::filesystem::remove(dir_ / "design.edr");
   put(path("design.EDR"), std::string("\x0B\x16\x21\x00", 4));

@@ -1,5 +1,5 @@
-// pes with its pec block: header and object fields, segments and colour log,
-// the pec colour list, stitch section, thumbnails, and what the reader
+// pes with its pec block: header and object fields, segments and color log,
+// the pec color list, stitch section, thumbnails, and what the reader
 // accepts. Expected values are worked out by hand from the layout.
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST_F(PesSmallDesignTest, HeaderAndEmbroideryObject) {
   EXPECT_EQ(text_at(b, 97, 7), "CSewSeg");
 }
 
-TEST_F(PesSmallDesignTest, SegmentsAndColourLog) {
-  // Each: type, colour, count, points as (x - min x, min y - y).
+TEST_F(PesSmallDesignTest, SegmentsAndColorLog) {
+  // Each: type, color, count, points as (x - min x, min y - y).
   struct Seg {
     std::uint32_t type;
     int color;
@@ -79,7 +79,7 @@ TEST_F(PesSmallDesignTest, SegmentsAndColourLog) {
   const Seg segs[] = {
       {1, red, {{30, -10}, {40, -30}}},   // jump from the origin to (10, 20)
       {0, red, {{40, -30}, {55, 0}}},     // stitch to (25, -10)
-      {1, black, {{55, 0}, {0, -50}}},    // jump to (-30, 40) after the colour change
+      {1, black, {{55, 0}, {0, -50}}},    // jump to (-30, 40) after the color change
       {0, black, {{0, -50}, {0, -60}}},   // stitch to (-30, 50)
   };
   std::size_t at = 104;
@@ -98,7 +98,7 @@ TEST_F(PesSmallDesignTest, SegmentsAndColourLog) {
       at += 4;
     }
   }
-  EXPECT_EQ(u16_at(b, at), 2u);  // colour log entries
+  EXPECT_EQ(u16_at(b, at), 2u);  // color log entries
   EXPECT_EQ(u16_at(b, at + 2), 0u);
   EXPECT_EQ(static_cast<int>(u16_at(b, at + 4)), red);
   EXPECT_EQ(u16_at(b, at + 6), 2u);
@@ -107,7 +107,7 @@ TEST_F(PesSmallDesignTest, SegmentsAndColourLog) {
   EXPECT_EQ(pec, at + 14);  // the pec block follows directly
 }
 
-TEST_F(PesSmallDesignTest, PecHeaderColourListAndStitchSection) {
+TEST_F(PesSmallDesignTest, PecHeaderColorListAndStitchSection) {
   EXPECT_EQ(text_at(b, pec, 3), "LA:");
   EXPECT_EQ(b[pec + 19], 0x0D);
   EXPECT_EQ(text_at(b, pec + 20, 12), std::string(12, ' '));
@@ -116,7 +116,7 @@ TEST_F(PesSmallDesignTest, PecHeaderColourListAndStitchSection) {
   EXPECT_EQ(b[pec + 34], 6);
   EXPECT_EQ(b[pec + 35], 38);
   EXPECT_EQ(text_at(b, pec + 36, 12), std::string(12, ' '));
-  EXPECT_EQ(b[pec + 48], 1);  // two colours
+  EXPECT_EQ(b[pec + 48], 1);  // two colors
   EXPECT_EQ(b[pec + 49], red);
   EXPECT_EQ(b[pec + 50], black);
   EXPECT_NE(red, black);
@@ -130,7 +130,7 @@ TEST_F(PesSmallDesignTest, PecHeaderColourListAndStitchSection) {
       0x90, 0x0A, 0x9F, 0xEC,  // jump (10, 20): y down -20
       0x0F, 0x1E,              // stitch (15, -30): short form, y down +30
       0xA0, 0x00, 0xA0, 0x00,  // trim without a move
-      0xFE, 0xB0, 0x02,        // colour change
+      0xFE, 0xB0, 0x02,        // color change
       0x9F, 0xC9, 0x9F, 0xCE,  // jump (-55, 50)
       0x00, 0x76,              // stitch (0, 10): y down -10 in 7 bits
       0xFF,                    // end
@@ -140,7 +140,7 @@ TEST_F(PesSmallDesignTest, PecHeaderColourListAndStitchSection) {
   EXPECT_EQ(Bytes(b.begin() + static_cast<std::ptrdiff_t>(pec + 528),
                   b.begin() + static_cast<std::ptrdiff_t>(pec + 528 + stream.size())),
             stream);
-  // Three thumbnails (the design, then each colour block) end the file.
+  // Three thumbnails (the design, then each color block) end the file.
   EXPECT_EQ(b.size(), pec + 512 + length + 3 * 228);
 }
 
@@ -226,7 +226,7 @@ TEST(PesWriteTest, ThumbnailScalesTheDesignIntoTheFrameWithYDown) {
 }
 
 TEST(PesWriteTest, LongStitchRunSpillsIntoMoreSegmentsAndALongStitchSection) {
-  // 70,000 stitches of one colour: 140,000 bytes of stitch data, beyond what
+  // 70,000 stitches of one color: 140,000 bytes of stitch data, beyond what
   // two bytes of section length could hold; one segment holds 65,535 points.
   Pattern p;
   for (int i = 0; i < 70000; ++i) {
@@ -264,11 +264,11 @@ TEST(PesWriteTest, LongStitchRunSpillsIntoMoreSegmentsAndALongStitchSection) {
   EXPECT_EQ(back.stitches.size(), p.stitches.size() + 1);  // END added
 }
 
-TEST(PesWriteTest, DistinctColoursClaimDistinctEntriesAndPausesRepeat) {
+TEST(PesWriteTest, DistinctColorsClaimDistinctEntriesAndPausesRepeat) {
   Pattern p;
   p.add_thread({255, 255, 0, "", ""});
   p.add_thread({254, 254, 1, "", ""});  // also nearest to yellow
-  p.add_thread({255, 255, 0, "", ""});  // the first colour again, later on
+  p.add_thread({255, 255, 0, "", ""});  // the first color again, later on
   p.add_stitch_abs(1.0, 0.0, NORMAL, true);
   p.add_stitch_abs(1.0, 0.0, STOP, true);
   p.add_stitch_abs(2.0, 0.0, NORMAL, true);
@@ -284,7 +284,7 @@ TEST(PesWriteTest, DistinctColoursClaimDistinctEntriesAndPausesRepeat) {
   EXPECT_EQ(idx[2], idx[0]);
 }
 
-TEST(PesWriteTest, ColourChangesAlternateTheirLastByte) {
+TEST(PesWriteTest, ColorChangesAlternateTheirLastByte) {
   Pattern p;
   for (int i = 0; i < 3; ++i) {
     p.add_stitch_abs(i, 0.0, NORMAL, true);
@@ -309,7 +309,7 @@ TEST(PesWriteTest, EmptyDesignHasNoObject) {
   EXPECT_EQ(text_at(b, 22, 3), "LA:");
 }
 
-TEST(PesWriteTest, RefusesMoreColourBlocksThanTheListHolds) {
+TEST(PesWriteTest, RefusesMoreColorBlocksThanTheListHolds) {
   Pattern p;
   for (int i = 0; i < 255; ++i) p.add_stitch_abs(0.1 * i, 0.0, STOP, true);  // 256 blocks
   Bytes b;
@@ -318,7 +318,7 @@ TEST(PesWriteTest, RefusesMoreColourBlocksThanTheListHolds) {
   EXPECT_TRUE(write_pes(p, b));
 }
 
-// A pec block with the given colours and stitch stream (no thumbnails).
+// A pec block with the given colors and stitch stream (no thumbnails).
 Bytes pec_block(std::initializer_list<int> colors, std::initializer_list<int> stream) {
   Bytes b;
   put_text(b, "LA:x               \r");
@@ -383,8 +383,8 @@ TEST(PesReadTest, StitchSection) {
   }
 }
 
-TEST(PesReadTest, ColourListGivesChartThreads) {
-  // 70 is taken modulo 65 (-> 5, Red); 0 is an unknown colour.
+TEST(PesReadTest, ColorListGivesChartThreads) {
+  // 70 is taken modulo 65 (-> 5, Red); 0 is an unknown color.
   const Bytes f = pes_file({70, 0, 20}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFE, 0xB0, 0x01, 0xFF});
   Pattern p;
   ASSERT_TRUE(read_pes(f, p));
@@ -439,13 +439,13 @@ Bytes pes_with_threads(const char* version, const std::vector<ListedThread>& thr
   return b;
 }
 
-TEST(PesReadTest, ThreadListOfLaterVersionsGivesExactColours) {
+TEST(PesReadTest, ThreadListOfLaterVersionsGivesExactColors) {
   const std::initializer_list<int> stream = {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFE, 0xB0, 0x01, 0x0A, 0x00, 0xFF};
   const ListedThread a{"1001", 12, 34, 56, "Sea"}, c{"1002", 200, 100, 0, "Amber"}, d{"1003", 1, 2, 3, "Ink"};
   struct Case {
     const char* name;
     Bytes file;
-    std::vector<std::array<int, 3>> rgb;  // per colour block
+    std::vector<std::array<int, 3>> rgb;  // per color block
   };
   const Case cases[] = {
       {"v6_full_list", pes_with_threads("0060", {a, c, d}, pec_block({5, 20, 5}, stream)),
@@ -455,7 +455,7 @@ TEST(PesReadTest, ThreadListOfLaterVersionsGivesExactColours) {
       // Fewer listed threads than blocks: each distinct chart entry takes the next.
       {"v6_short_list", pes_with_threads("0060", {a, c}, pec_block({5, 20, 5}, stream)),
        {{12, 34, 56}, {200, 100, 0}, {12, 34, 56}}},
-      // A header with fills is not followed: chart colours.
+      // A header with fills is not followed: chart colors.
       {"v6_with_fills", pes_with_threads("0060", {a, c, d}, pec_block({5, 20, 5}, stream), 1),
        {{237, 23, 31}, {0, 0, 0}, {237, 23, 31}}},
       {"v1_ignores_the_list", [&] {

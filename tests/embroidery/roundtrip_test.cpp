@@ -1,5 +1,5 @@
 // Every format: a design written to a file and read back keeps its stitches,
-// stitch kinds, colour changes and colours (as far as the format stores
+// stitch kinds, color changes and colors (as far as the format stores
 // them); long moves are split within the format's limit; writing what was
 // read gives the same bytes again.
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ const Thread kRed{200, 30, 40, "Red", "101"};
 const Thread kGreen{30, 160, 60, "Green", "102"};
 const Thread kBlue{20, 40, 200, "Blue", "103"};
 
-// A design built the way the export builds one: three colours, a pause on
-// the same colour, trims, jumps of 5, 30 and 200 mm, coordinates on both
+// A design built the way the export builds one: three colors, a pause on
+// the same color, trims, jumps of 5, 30 and 200 mm, coordinates on both
 // sides of the centre; then split at 12 mm and rounded to 0.1 mm.
 Pattern sample_design() {
   Pattern p;
@@ -49,7 +49,7 @@ Pattern sample_design() {
   add(0.0, 15.0, JUMP);  // 30 mm
   add(2.0, 13.0, NORMAL);
   add(4.0, 11.0, NORMAL);
-  add(4.0, 11.0, STOP);  // pause, same colour
+  add(4.0, 11.0, STOP);  // pause, same color
   p.add_thread(kRed);
   add(4.0, 5.0, NORMAL);
   add(6.0, -5.0, NORMAL);
@@ -86,7 +86,7 @@ class RoundTripTest : public ::testing::TestWithParam<FormatCase> {
   std::filesystem::path dir_;
 };
 
-TEST_P(RoundTripTest, FileKeepsStitchesKindsAndColours) {
+TEST_P(RoundTripTest, FileKeepsStitchesKindsAndColors) {
   const FormatCase& fc = GetParam();
   const Pattern design = sample_design();
   const std::string path = (dir_ / (std::string("design.") + fc.ext)).string();
@@ -130,9 +130,9 @@ TEST_P(RoundTripTest, FileKeepsStitchesKindsAndColours) {
     }
   }
   if (fc.colors == Colors::Chart) {
-    // The three design colours stay three distinct threads.
+    // The three design colors stay three distinct threads.
     auto rgb = [&](std::size_t b) { return std::tie(back.threads[b].r, back.threads[b].g, back.threads[b].b); };
-    EXPECT_EQ(rgb(0), rgb(1));  // the pause keeps its colour
+    EXPECT_EQ(rgb(0), rgb(1));  // the pause keeps its color
     EXPECT_NE(rgb(1), rgb(2));
     EXPECT_NE(rgb(2), rgb(3));
     EXPECT_NE(rgb(1), rgb(3));

@@ -1,6 +1,6 @@
 #pragma once
 // A pattern's stitch kinds as letters, for comparing whole sequences in one
-// assertion: S stitch, J jump, T trim, C stop (colour change), E end, ? any
+// assertion: S stitch, J jump, T trim, C stop (color change), E end, ? any
 // combination of flags.
 #include <string>
 

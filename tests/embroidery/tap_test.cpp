@@ -1,4 +1,4 @@
-// tap: dst records without a header, and the .edr colour file beside it.
+// tap: dst records without a header, and the .edr color file beside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,12 +32,12 @@ TEST(TapTest, RecordsFromTheFirstByteWithTrimsAsJumpRuns) {
                       0x42, 0x81, 0x83,  // trim: jump (2, 2),
                       0x42, 0x42, 0x83,  //       jump (-4, -4),
                       0x42, 0x81, 0x83,  //       jump (2, 2)
-                      0x00, 0x00, 0xC3,  // colour change
+                      0x00, 0x00, 0xC3,  // color change
                       0x00, 0x00, 0xF3,  // end
                   }));
 }
 
-TEST(TapTest, ReadsBackWithADefaultThreadPerColourBlock) {
+TEST(TapTest, ReadsBackWithADefaultThreadPerColorBlock) {
   Bytes file;
   ASSERT_TRUE(write_tap(testing::small_pattern(), file));
   Pattern p;
@@ -55,7 +55,7 @@ TEST(TapTest, ReaderNeedsTheEndRecord) {
   }
 }
 
-TEST(TapTest, FileWriteLeavesAColourFileBesideItWhateverTheCase) {
+TEST(TapTest, FileWriteLeavesAColorFileBesideItWhateverTheCase) {
   const auto dir = std::filesystem::path(TOLVANE_BINARY_DIR) / "tests" / "emb_tap";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -65,7 +65,7 @@ TEST(TapTest, FileWriteLeavesAColourFileBesideItWhateverTheCase) {
   const Bytes edr((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(edr, (Bytes{10, 20, 30, 0, 40, 50, 60, 0}));
 
-  // Reading the tap takes the colours from there.
+  // Reading the tap takes the colors from there.
   Pattern p;
   ASSERT_TRUE(read_file(p, (dir / "design.TAP").string()));
   ASSERT_EQ(p.threads.size(), 2u);

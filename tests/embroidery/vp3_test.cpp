@@ -1,4 +1,4 @@
-// vp3: the nested blocks with their lengths, header fields, colour blocks and
+// vp3: the nested blocks with their lengths, header fields, color blocks and
 // stitch data, and what the reader makes of other writers' files.
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ Bytes expected_small_file() {
   put_i32be(f, -3000);  // min x
   put_i32be(f, -1000);  // min y
   put_u32be(f, 6);      // stitch records
-  for (std::uint8_t b : {0x00, 0x02, 0x0C, 0x00, 0x01}) put_u8(f, b);  // 2 colour blocks, 1 design
+  for (std::uint8_t b : {0x00, 0x02, 0x0C, 0x00, 0x01}) put_u8(f, b);  // 2 color blocks, 1 design
   EXPECT_EQ(f.size(), 98u);  // where the design block starts with a 28-character producer
 
   put_tag(f, 0x03, 259);
@@ -148,7 +148,7 @@ TEST(Vp3Test, TravelIsOneLongRecordAndStitchesStayShort) {
                          0x00, 0x40, 0x00, 0x80, 0x03}));
 }
 
-TEST(Vp3Test, StopIsANewBlockWithTheSameColour) {
+TEST(Vp3Test, StopIsANewBlockWithTheSameColor) {
   Pattern design;
   design.add_thread({9, 8, 7, "", ""});
   design.add_stitch_abs(1.0, 0.0, NORMAL, true);
@@ -158,7 +158,7 @@ TEST(Vp3Test, StopIsANewBlockWithTheSameColour) {
   design.add_stitch_abs(2.0, 0.0, END, true);
   Bytes file;
   ASSERT_TRUE(write_vp3(design, file));
-  EXPECT_EQ(file[98 - 4], 2);  // colour blocks in the file header
+  EXPECT_EQ(file[98 - 4], 2);  // color blocks in the file header
   Pattern p;
   ASSERT_TRUE(read_vp3(file, p));
   ASSERT_EQ(p.threads.size(), 2u);
@@ -197,9 +197,9 @@ TEST(Vp3Test, ReaderTravelsToABlockThatStartsElsewhere) {
   EXPECT_EQ(p.stitches, expected);
 }
 
-TEST(Vp3Test, DesignWithoutColourBlocksReadsAsAnEmptyDesignWithAThread) {
+TEST(Vp3Test, DesignWithoutColorBlocksReadsAsAnEmptyDesignWithAThread) {
   Bytes file = expected_small_file();
-  file[225] = 0;  // no colour blocks
+  file[225] = 0;  // no color blocks
   Pattern p;
   ASSERT_TRUE(read_vp3(file, p));
   EXPECT_EQ(p.stitches, (std::vector<Stitch>{{JUMP, 0.0, 0.0, 0}, {END, 0.0, 0.0, 0}}));

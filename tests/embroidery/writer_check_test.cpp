@@ -3,10 +3,10 @@
 // counts, geometry (the decoded deltas reach every intended position, each
 // record within its format's limit), header values recomputed from the
 // decoded records, control records without movement, one end marker, and
-// colours. The design walks the per-record limits of every format (62/63 and
+// colors. The design walks the per-record limits of every format (62/63 and
 // -63/-64 for pec, 121/122 for dst, 123/124 for xxx, 127/128 and -128 for
 // the signed-byte formats), has a stitch and a jump longer than any record,
-// trims, a pause on one colour and two colour changes.
+// trims, a pause on one color and two color changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 namespace embroidery {
 namespace {
 
-// One decoded record: kind S stitch, J jump, T trim, C colour change or
+// One decoded record: kind S stitch, J jump, T trim, C color change or
 // pause, E end; the needle position after it (units, y up).
 struct Rec {
   char kind;
@@ -42,7 +42,7 @@ constexpr Rgb kRed{200, 30, 40}, kGreen{30, 160, 60}, kBlue{20, 40, 200};
 struct Intended {
   Pattern pattern;
   std::vector<Rec> nodes;
-  std::vector<Rgb> blocks;  // colour of each colour block, in sewing order
+  std::vector<Rgb> blocks;  // color of each color block, in sewing order
 };
 
 Intended design() {
@@ -73,7 +73,7 @@ Intended design() {
   at('T', 765, -55);
   at('J', -1735, 400);  // a 250 mm jump
   at('S', -1735, 390);
-  at('C', -1735, 390);  // pause on the same colour
+  at('C', -1735, 390);  // pause on the same color
   thread(kRed);
   at('S', -1700, 390);
   at('J', -1650, 390);  // a 5 mm travel without a cut
@@ -305,7 +305,7 @@ TEST(WriterCheckTest, Dst) {
   EXPECT_EQ(dst_field(b, "PD"), "******");
 }
 
-TEST(WriterCheckTest, TapAndItsColourFile) {
+TEST(WriterCheckTest, TapAndItsColorFile) {
   const Intended d = design();
   const Bytes b = write_as("tap", d.pattern);
   const std::vector<Rec> recs = decode_dst_body(b, 0, "tap");
@@ -475,7 +475,7 @@ TEST(WriterCheckTest, PesAndPec) {
             (Bytes{0x31, 0xFF, 0xF0}));
   EXPECT_EQ(static_cast<int>(le(b, pec + 520, 2)), w);
   EXPECT_EQ(static_cast<int>(le(b, pec + 522, 2)), h);
-  // Colour list: one entry per block; distinct colours, distinct entries.
+  // Color list: one entry per block; distinct colors, distinct entries.
   const std::size_t n = b[pec + 48] + 1u;
   ASSERT_EQ(n, static_cast<std::size_t>(count_of(recs, 'C') + 1));
   ASSERT_EQ(n, d.blocks.size());
@@ -517,7 +517,7 @@ TEST(WriterCheckTest, PesAndPec) {
   }
   ASSERT_FALSE(seg_ends.empty());
   EXPECT_EQ(seg_ends.back(), std::make_pair(recs.back().x, recs.back().y));
-  // Colour log: an entry where a segment's colour differs from the one before.
+  // Color log: an entry where a segment's color differs from the one before.
   const std::size_t log = le(b, at, 2);
   std::size_t expected_log = 0;
   for (std::size_t s = 0; s < seg_colors.size(); ++s)
@@ -764,7 +764,7 @@ TEST(WriterCheckTest, Hus) {
   EXPECT_EQ(sle(b, 18, 2), e.min_y);
   ASSERT_EQ(n, d.blocks.size());
   for (std::size_t i = 0; i < n; ++i) EXPECT_LT(le(b, 42 + 2 * i, 2), 29u) << i;
-  EXPECT_EQ(le(b, 42, 2), le(b, 44, 2));  // the pause repeats its colour
+  EXPECT_EQ(le(b, 42, 2), le(b, 44, 2));  // the pause repeats its color
 }
 
 }  // namespace

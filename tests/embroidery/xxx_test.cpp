@@ -1,4 +1,4 @@
-// xxx: header fields, the record stream, the colour table, and what the
+// xxx: header fields, the record stream, the color table, and what the
 // reader accepts from other writers.
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 namespace embroidery {
 namespace {
 
-TEST(XxxTest, HeaderStreamAndColourTable) {
+TEST(XxxTest, HeaderStreamAndColorTable) {
   Bytes file;
   ASSERT_TRUE(write_xxx(testing::small_pattern(), file));
 
   Bytes expected(0x100, 0);
   patch_u32le(expected, 0x17, 6);      // records before the end marker
-  patch_u32le(expected, 0x27, 2);      // colours
+  patch_u32le(expected, 0x27, 2);      // colors
   patch_u16le(expected, 0x2D, 55);     // width
   patch_u16le(expected, 0x2F, 60);     // height
   patch_u16le(expected, 0x31, 0xFFE2); // last x: -30
@@ -28,13 +28,13 @@ TEST(XxxTest, HeaderStreamAndColourTable) {
       0x7F, 0x01, 0x0A, 0x14,  // jump (10, 20)
       0x0F, 0xE2,              // stitch (15, -30)
       0x7F, 0x03, 0x00, 0x00,  // trim
-      0x7F, 0x08, 0x00, 0x00,  // colour change
+      0x7F, 0x08, 0x00, 0x00,  // color change
       0x7F, 0x01, 0xC9, 0x32,  // jump (-55, 50)
       0x00, 0x0A,              // stitch (0, 10)
       0x7F, 0x7F, 0x02, 0x14,  // end
       0x00, 0x00,
-      0x00, 0xFA, 0x05, 0x05,  // colour 1
-      0x00, 0x00, 0x00, 0x00,  // colour 2: black
+      0x00, 0xFA, 0x05, 0x05,  // color 1
+      0x00, 0x00, 0x00, 0x00,  // color 2: black
   };
   expected.insert(expected.end(), stream.begin(), stream.end());
   put_fill(expected, 19 * 4, 0);  // the table holds 21 entries
@@ -42,7 +42,7 @@ TEST(XxxTest, HeaderStreamAndColourTable) {
   EXPECT_EQ(file, expected);
 }
 
-TEST(XxxTest, ReadsBackStitchesAndExactColours) {
+TEST(XxxTest, ReadsBackStitchesAndExactColors) {
   Bytes file;
   ASSERT_TRUE(write_xxx(testing::small_pattern(), file));
   Pattern p;
@@ -81,8 +81,8 @@ TEST(XxxTest, StitchesStayClearOfTheEscapeBytes) {
   }
 }
 
-TEST(XxxTest, ColourTableBeyondItsPaddedSizeIsNotPadded) {
-  // 23 colour blocks: more entries than the 21 the table is padded to.
+TEST(XxxTest, ColorTableBeyondItsPaddedSizeIsNotPadded) {
+  // 23 color blocks: more entries than the 21 the table is padded to.
   Pattern p;
   for (int i = 0; i < 23; ++i) {
     p.add_thread({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), 7, "", ""});
@@ -106,7 +106,7 @@ TEST(XxxTest, ColourTableBeyondItsPaddedSizeIsNotPadded) {
   EXPECT_EQ(back.threads[22], (Thread{22, 122, 7, "", ""}));
 }
 
-// A file around a record stream: header with the colour count and the end
+// A file around a record stream: header with the color count and the end
 // marker's offset, the stream, then the table.
 Bytes xxx_file(const Bytes& stream, std::uint16_t colors, const Bytes& table) {
   Bytes f(0x100, 0);
@@ -122,7 +122,7 @@ TEST(XxxTest, ReadsRecordsOfOtherWriters) {
   const Bytes stream{
       0x7D, 0x2C, 0x01, 0x38, 0xFF,  // long move (300, -200): a jump
       0x05, 0x05,                    // stitch
-      0x7F, 0x0B, 0x00, 0x00,        // colour change (the 0A ... 17 codes)
+      0x7F, 0x0B, 0x00, 0x00,        // color change (the 0A ... 17 codes)
       0x7F, 0x05, 0x00, 0x00,        // unknown command: skipped
       0x7E, 0x00, 0x00, 0x0A, 0x00,  // long move (0, 10)
       0x7F, 0x7F, 0x03, 0x14,        // end (variant)
@@ -134,7 +134,7 @@ TEST(XxxTest, ReadsRecordsOfOtherWriters) {
       {JUMP, 30.5, -18.5, 1}, {END, 30.5, -18.5, 1},
   };
   EXPECT_EQ(p.stitches, expected);
-  // The header claims three colours; the table ends after two.
+  // The header claims three colors; the table ends after two.
   ASSERT_GE(p.threads.size(), 2u);
   EXPECT_EQ(p.threads[0], (Thread{1, 2, 3, "", ""}));
   EXPECT_EQ(p.threads[1], (Thread{4, 5, 6, "", ""}));

@@ -19,7 +19,7 @@ using objects::DesignObject;
 using objects::ObjectList;
 
 // The selection in ascending, distinct list positions, with the object whose
-// style, colour and fill rule the result takes.
+// style, color and fill rule the result takes.
 struct Inputs {
   std::vector<std::size_t> positions;
   std::size_t base = 0;

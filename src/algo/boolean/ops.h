@@ -23,14 +23,14 @@ enum class BooleanError : std::uint8_t {
 using BooleanOutcome = std::variant<std::uint64_t, BooleanError>;
 
 // "Union": the area of all selected objects, in the front-most one's place,
-// with the primary object's style and colour.
+// with the primary object's style and color.
 BooleanOutcome union_selected(objects::ObjectList& list);
 // "Difference": the other selected objects' area minus the front-most
 // object's (the cutter, which stays), in the place of the second one, whose
-// style and colour it takes.
+// style and color it takes.
 BooleanOutcome difference_selected(objects::ObjectList& list);
 // "Intersection": the area all selected objects share, in the front-most
-// one's place, with the primary object's style and colour.
+// one's place, with the primary object's style and color.
 BooleanOutcome intersect_selected(objects::ObjectList& list);
 
 }  // namespace boolean

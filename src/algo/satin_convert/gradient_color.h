@@ -1,5 +1,5 @@
 #pragma once
-// The colour of a fill gradient at a position along it.
+// The color of a fill gradient at a position along it.
 
 #include <span>
 
@@ -7,8 +7,8 @@
 
 namespace satin_convert {
 
-// Colour of the stops at x: black without stops; the first stop's colour at
-// or before its position (or with one stop); the last stop's colour at or
+// Color of the stops at x: black without stops; the first stop's color at
+// or before its position (or with one stop); the last stop's color at or
 // after its position (and for a NaN x); otherwise the channels are blended
 // between the first stop from the second on whose position is >= x and the
 // stop before it, rounded half away from zero. Stops are taken in the order

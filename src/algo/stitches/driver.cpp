@@ -153,7 +153,7 @@ void order_fill(const objects::DesignObject& object, const driver::Endpoints& en
     const Vec2 s = *ends.start;
     const Vec2 first = runs.front().points.front();
     Run lead;
-    lead.colour_slot = runs.front().colour_slot;
+    lead.color_slot = runs.front().color_slot;
     lead.points.push_back(s);
     const auto way = travel::travel_points(s, travel::travel_in_shape(ctx, s, first), first);
     lead.points.insert(lead.points.end(), way.begin(), way.end());
@@ -166,7 +166,7 @@ void order_fill(const objects::DesignObject& object, const driver::Endpoints& en
     const Vec2 e = *ends.end;
     const Vec2 last = runs.back().points.back();
     Run tail;
-    tail.colour_slot = runs.back().colour_slot;
+    tail.color_slot = runs.back().color_slot;
     tail.points = travel::travel_points(last, travel::travel_in_shape(ctx, last, e), e);
     tail.points.push_back(e);
     tail.kind = RunKind::Travel;
@@ -242,7 +242,7 @@ void link_inside_shape(StyleOutput& out) {
   travel::connect_underlay_runs(out.runs, out.rings, out.fill_rule);
   if (out.rings.empty()) return;
   std::vector<Run>& runs = out.runs;
-  if (std::none_of(runs.begin(), runs.end(), [](const Run& r) { return r.colour_slot.has_value(); })) {
+  if (std::none_of(runs.begin(), runs.end(), [](const Run& r) { return r.color_slot.has_value(); })) {
     return;
   }
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(out.rings, out.fill_rule);
@@ -251,8 +251,8 @@ void link_inside_shape(StyleOutput& out) {
   while (i + 1 < runs.size()) {
     const Run& a = runs[i];
     const Run& b = runs[i + 1];
-    const bool qualifies = a.kind == RunKind::Fill && b.kind == RunKind::Fill && a.colour_slot &&
-                           b.colour_slot && *a.colour_slot == *b.colour_slot && !a.connected &&
+    const bool qualifies = a.kind == RunKind::Fill && b.kind == RunKind::Fill && a.color_slot &&
+                           b.color_slot && *a.color_slot == *b.color_slot && !a.connected &&
                            !a.points.empty() && !b.points.empty() &&
                            ::geom::distance(a.points.back(), b.points.front()) <= 3.0f;
     if (!qualifies) {
@@ -268,7 +268,7 @@ void link_inside_shape(StyleOutput& out) {
     }
     runs[i].connected = true;
     Run bridge;
-    bridge.colour_slot = runs[i].colour_slot;
+    bridge.color_slot = runs[i].color_slot;
     bridge.points = travel::travel_points(from, *route, to);
     bridge.connected = true;
     bridge.kind = RunKind::Travel;
@@ -277,33 +277,33 @@ void link_inside_shape(StyleOutput& out) {
   }
 }
 
-std::vector<ColourBlock> build_colour_blocks(const objects::DesignObject& object,
+std::vector<ColorBlock> build_color_blocks(const objects::DesignObject& object,
                                              const StyleOutput& out) {
-  std::vector<ColourBlock> blocks;
+  std::vector<ColorBlock> blocks;
   const auto* fill = object.stitch_style.get_if<StitchStyle::Fill>();
   const bool gradient = fill && fill->gradient && fill->gradient->stops.size() >= 2;
-  if (!gradient && !out.colours) return blocks;
+  if (!gradient && !out.colors) return blocks;
   std::uint64_t total = 0;
   for (const Run& run : out.runs) {
     if (run.points.empty()) continue;
-    objects::Rgb colour;
+    objects::Rgb color;
     std::optional<objects::ColorSource> source;
-    const std::uint64_t slot = run.colour_slot.value_or(0);
+    const std::uint64_t slot = run.color_slot.value_or(0);
     if (gradient) {
       const auto& stops = fill->gradient->stops;
       const auto& stop = stops[std::min<std::uint64_t>(slot, stops.size() - 1)];
-      colour = stop.color;
+      color = stop.color;
       source = stop.source;
     } else {
-      if (slot >= out.colours->size()) break;
-      colour = (*out.colours)[slot].color;
-      source = (*out.colours)[slot].source;
+      if (slot >= out.colors->size()) break;
+      color = (*out.colors)[slot].color;
+      source = (*out.colors)[slot].source;
     }
     const std::uint64_t count = run.points.size();
-    if (!blocks.empty() && blocks.back().colour == colour && blocks.back().source == source) {
+    if (!blocks.empty() && blocks.back().color == color && blocks.back().source == source) {
       blocks.back().stitch_count += count;
     } else {
-      blocks.push_back({source, total, count, colour});
+      blocks.push_back({source, total, count, color});
     }
     total += count;
   }
@@ -340,7 +340,7 @@ void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cach
   driver::StyleOutput out = generate_style(object, cache, guides, ends);
   driver::order_for_endpoints(object, ends, out);
   driver::link_inside_shape(out);
-  object.color_blocks = driver::build_colour_blocks(object, out);
+  object.color_blocks = driver::build_color_blocks(object, out);
   object.stitches = runs_to_stitches(out.runs);
   object.runs = std::move(out.runs);
 }

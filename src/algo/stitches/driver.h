@@ -1,6 +1,6 @@
 #pragma once
 // The stitch driver: the one entry that turns a whole design object into its
-// runs, stitches and colour blocks. It dispatches on the stitch style, orders
+// runs, stitches and color blocks. It dispatches on the stitch style, orders
 // the result for the object's start and end points, links pieces by travel
 // inside the shape and stores the three lists on the object.
 
@@ -23,7 +23,7 @@ namespace stitches {
 // Sampled polylines of the visible guide objects, by object id.
 using GuidePolylines = std::unordered_map<std::uint32_t, std::vector<Vec2>>;
 
-// Regenerates the object's runs, stitches and colour blocks, replacing each
+// Regenerates the object's runs, stitches and color blocks, replacing each
 // list whole. Never fails: missing data gives empty or partial lists.
 void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
                               const GuidePolylines& guides);
@@ -37,7 +37,7 @@ struct StyleOutput {
   std::vector<Run> runs;
   Rings rings;  // shape outline for travel; empty but for Fill and SatinColumn
   objects::FillRule fill_rule = objects::FillRule::EvenOdd;
-  std::optional<std::vector<objects::SlotColor>> colours;
+  std::optional<std::vector<objects::SlotColor>> colors;
   bool ordered = false;  // the generator already placed start and end
 };
 
@@ -56,13 +56,13 @@ std::vector<Vec2> satin_column_ring(const std::vector<objects::Subpath>& subpath
 void order_for_endpoints(const objects::DesignObject& object, const Endpoints& ends,
                          StyleOutput& out);
 
-// Links underlay runs, and nearby fill rows of one colour, by travel runs
+// Links underlay runs, and nearby fill rows of one color, by travel runs
 // inside the shape.
 void link_inside_shape(StyleOutput& out);
 
-// Colour blocks of multi-colour objects (gradient fills, motifs); empty when
-// the object sews in its own thread colour.
-std::vector<ColourBlock> build_colour_blocks(const objects::DesignObject& object,
+// Color blocks of multi-color objects (gradient fills, motifs); empty when
+// the object sews in its own thread color.
+std::vector<ColorBlock> build_color_blocks(const objects::DesignObject& object,
                                              const StyleOutput& out);
 
 }  // namespace driver

@@ -270,7 +270,7 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
     }
     runs[j].connected = true;
     Run travel;
-    travel.colour_slot = runs[j].colour_slot;
+    travel.color_slot = runs[j].color_slot;
     travel.points = travel_points(from, *route, to);
     travel.connected = true;
     travel.kind = RunKind::Travel;

@@ -1,5 +1,5 @@
 #pragma once
-// The shared GUI layer over Dear ImGui: the style record (colours, spacing,
+// The shared GUI layer over Dear ImGui: the style record (colors, spacing,
 // text styles and the sizes panels read through metrics()), fonts by text
 // style, repaint requests, the pointer and keyboard questions, and the
 // per-context temporary memory. Only this layer includes imgui_internal.h.
@@ -41,7 +41,7 @@ struct TextStyles {
 };
 
 // The whole GUI style. The defaults are the toolkit's base layout; the
-// theme sets colours, the button margin and the text styles on top.
+// theme sets colors, the button margin and the text styles on top.
 struct Style {
   ImGuiStyle imgui;
   TextStyles text;
@@ -161,7 +161,7 @@ class Texture {
 // The largest texture side the renderer accepts.
 int max_texture_side();
 
-// Colours of texts that carry a meaning.
+// Colors of texts that carry a meaning.
 namespace theme {
 inline constexpr ImU32 kLink = IM_COL32(0, 155, 255, 255);
 inline constexpr ImU32 kWarning = IM_COL32(255, 100, 0, 255);

@@ -6,7 +6,7 @@
 #include "engine/app.h"
 #include "engine/gui_plugin.h"
 #include "engine/platform_image.h"
-#include "engine/render_colour.h"
+#include "engine/render_color.h"
 #include "engine/window.h"
 #include "app/boolean/plugin.h"
 #include "app/io/plugin.h"
@@ -148,7 +148,7 @@ std::span<const FeaturePlugin> feature_plugins() { return kFeaturePlugins; }
 
 std::vector<std::string> assemble(engine::App& app, Mode mode) {
   app.add_plugin(engine::WindowPlugin(window_settings(), mode == Mode::Headless));
-  app.insert_resource(engine::ClearColour{engine::Colour::hsla(40.0f, 0.41f, 0.93f, 1.0f)});
+  app.insert_resource(engine::ClearColor{engine::Color::hsla(40.0f, 0.41f, 0.93f, 1.0f)});
   app.chain_sets(engine::Schedule::Update, {UiSet::Menu, UiSet::SidePanels, UiSet::Bottom});
   app.add_plugin<engine::GuiPlugin>();
   app.add_systems(engine::Schedule::Update, engine::system("set_window_icon", &set_window_icon));

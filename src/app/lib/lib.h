@@ -1,5 +1,5 @@
 #pragma once
-// Assembly of the application: crash hook, window, clear colour, GUI sets,
+// Assembly of the application: crash hook, window, clear color, GUI sets,
 // GUI toolkit, window icon, theme and the feature plugins in their fixed
 // order.
 

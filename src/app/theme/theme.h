@@ -1,5 +1,5 @@
 #pragma once
-// The GUI theme: one warm light colour set, the compiled-in Inter fonts, the
+// The GUI theme: one warm light color set, the compiled-in Inter fonts, the
 // button margin and text styles, and the larger touch layout. The piped
 // system configure_gui_theme -> ui_mode::apply_ui_mode_style runs before the
 // Menu set every frame.
@@ -14,8 +14,8 @@ class Ctx;
 
 namespace theme {
 
-// Fills the colour set and the visual switches of the theme into `s`
-// (every colour is replaced together).
+// Fills the color set and the visual switches of the theme into `s`
+// (every color is replaced together).
 void apply_visuals(ImGuiStyle& s);
 
 // The fonts: "Inter" first in the proportional family, "Inter" second in
@@ -33,7 +33,7 @@ gui::Style touch_style(const gui::Style& base);
 inline constexpr float kTouchTextScale = 1.18f;
 
 // The theme stage kept by configure_gui_theme: 0 nothing done, 1 fonts
-// requested and colours set, 2 complete.
+// requested and colors set, 2 complete.
 struct ThemeStage {
   std::uint8_t stage = 0;
 };

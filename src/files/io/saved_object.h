@@ -19,13 +19,13 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
-// A thread colour: red, green, blue.
+// A thread color: red, green, blue.
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   bool operator==(const Rgb&) const = default;
 };
 
-// The palette entry a colour was picked from.
+// The palette entry a color was picked from.
 struct ColorSource {
   std::int32_t id = 0;
   std::string name;
@@ -33,14 +33,14 @@ struct ColorSource {
   bool operator==(const ColorSource&) const = default;
 };
 
-// A colour that replaces one colour slot of a stitch font or a motif.
+// A color that replaces one color slot of a stitch font or a motif.
 struct SlotColor {
   Rgb color;
   std::optional<ColorSource> source;
   bool operator==(const SlotColor&) const = default;
 };
 
-// One entry per colour slot: none keeps the slot's own colour.
+// One entry per color slot: none keeps the slot's own color.
 using ColorOverrides = std::vector<std::optional<SlotColor>>;
 
 enum class TiePattern : std::uint8_t { BackAndForth, Star, Cross, Triangle, Zigzag };

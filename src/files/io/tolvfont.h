@@ -1,6 +1,6 @@
 #pragma once
 // The stitch-font record: letters drawn as saved design objects, with their
-// metrics, colour slots and the join strokes of a joining font. The same
+// metrics, color slots and the join strokes of a joining font. The same
 // record is a library file of its own and the embedded copy in a design.
 
 #include <array>
@@ -23,7 +23,7 @@ struct Uuid {
 
 enum class GlyphForm : std::uint8_t { Isolated, Initial, Medial, Final };
 
-// One named colour slot of the font.
+// One named color slot of the font.
 struct FontColor {
   std::string name;
   io::Rgb color;

@@ -92,9 +92,9 @@ std::optional<std::string_view> branch_blocker(const objects::ObjectList& list) 
   const auto pos = objects::selected_indices(list);
   // An id named twice is still one object.
   if (objects::sorted_selected_positions(list).size() < 2) return "Select at least 2 objects to branch";
-  const std::uint32_t colour = rgb24(list.objects[pos.front()].thread_color);
+  const std::uint32_t color = rgb24(list.objects[pos.front()].thread_color);
   for (std::size_t p : pos)
-    if (rgb24(list.objects[p].thread_color) != colour) return "All objects must share the same thread color to branch";
+    if (rgb24(list.objects[p].thread_color) != color) return "All objects must share the same thread color to branch";
   for (std::size_t p : pos)
     if (has_gradient(list.objects[p])) return "A gradient fill sews several threads and cannot be branched";
   return std::nullopt;

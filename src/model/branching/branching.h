@@ -1,5 +1,5 @@
 #pragma once
-// Branch groups: objects of one thread colour sewn as one thread, member
+// Branch groups: objects of one thread color sewn as one thread, member
 // after member in a nearest-neighbour order.
 
 #include <cstddef>

@@ -19,36 +19,36 @@ bool contains(const std::vector<std::uint32_t>& v, std::uint32_t id) {
 }
 }  // namespace
 
-std::vector<ColourGroup> build_colour_groups(const std::vector<DesignObject>& objects) {
-  std::vector<ColourGroup> groups;
+std::vector<ColorGroup> build_color_groups(const std::vector<DesignObject>& objects) {
+  std::vector<ColorGroup> groups;
   bool open = false;  // the last group may take the next object
   for (const DesignObject& o : objects) {
     if (ungrouped(o)) {
       open = false;
       continue;
     }
-    if (open && groups.back().colour == o.thread_color) {
+    if (open && groups.back().color == o.thread_color) {
       groups.back().ids.push_back(o.id);
     } else {
-      groups.push_back(ColourGroup{{o.id}, o.thread_color});
+      groups.push_back(ColorGroup{{o.id}, o.thread_color});
       open = true;
     }
   }
   return groups;
 }
 
-std::optional<std::size_t> find_colour_group(const std::vector<ColourGroup>& groups,
+std::optional<std::size_t> find_color_group(const std::vector<ColorGroup>& groups,
                                              std::uint32_t id) {
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (contains(groups[g].ids, id)) return g;
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint32_t>> move_colour_group(objects::ObjectList& list,
+std::optional<std::vector<std::uint32_t>> move_color_group(objects::ObjectList& list,
                                                             std::uint32_t id, MoveDirection direction,
                                                             std::size_t target) {
-  const auto groups = build_colour_groups(list.objects);
-  const auto found = find_colour_group(groups, id);
+  const auto groups = build_color_groups(list.objects);
+  const auto found = find_color_group(groups, id);
   if (!found) return std::nullopt;
   const std::size_t g = *found;
   const std::size_t n = groups.size();
@@ -114,7 +114,7 @@ std::optional<std::vector<std::uint32_t>> move_colour_group(objects::ObjectList&
   for (DesignObject& o : tail) list.objects.push_back(std::move(o));
   list.changed = true;
 
-  for (const ColourGroup& after : build_colour_groups(list.objects))
+  for (const ColorGroup& after : build_color_groups(list.objects))
     for (std::uint32_t oid : moved)
       if (contains(after.ids, oid)) return after.ids;
   return moved;
@@ -128,11 +128,11 @@ std::vector<std::uint32_t> widen_to_groups(const std::vector<DesignObject>& obje
     if (taken.insert(id).second) out.push_back(id);
   };
   // The objects do not change here, so the groups are built once.
-  std::optional<std::vector<ColourGroup>> groups;
+  std::optional<std::vector<ColorGroup>> groups;
   for (std::uint32_t id : selected) {
     if (taken.count(id)) continue;
-    if (!groups) groups = build_colour_groups(objects);
-    if (auto g = find_colour_group(*groups, id)) {
+    if (!groups) groups = build_color_groups(objects);
+    if (auto g = find_color_group(*groups, id)) {
       for (std::uint32_t member : (*groups)[*g].ids) take(member);
     } else {
       take(id);

@@ -1,5 +1,5 @@
 #pragma once
-// Colour groups: every run of consecutive objects sharing one thread colour,
+// Color groups: every run of consecutive objects sharing one thread color,
 // as the machine sews them in one thread. Computed on demand, never stored.
 // Guide and Stop objects belong to no group and break a run.
 
@@ -16,17 +16,17 @@ struct ObjectList;
 
 namespace color_groups {
 
-struct ColourGroup {
+struct ColorGroup {
   std::vector<std::uint32_t> ids;  // in list order
-  objects::Rgb colour;
-  bool operator==(const ColourGroup&) const = default;
+  objects::Rgb color;
+  bool operator==(const ColorGroup&) const = default;
 };
 
 // The groups in list order (the first holds the objects nearest index 0).
-std::vector<ColourGroup> build_colour_groups(const std::vector<objects::DesignObject>& objects);
+std::vector<ColorGroup> build_color_groups(const std::vector<objects::DesignObject>& objects);
 
 // Index of the first group holding the id.
-std::optional<std::size_t> find_colour_group(const std::vector<ColourGroup>& groups,
+std::optional<std::size_t> find_color_group(const std::vector<ColorGroup>& groups,
                                              std::uint32_t id);
 
 enum class MoveDirection : std::uint8_t {
@@ -40,12 +40,12 @@ enum class MoveDirection : std::uint8_t {
 // Moves the group holding `id`. Afterwards every Guide and Stop object stands
 // at the end of the list in its former relative order. Returns the ids of the
 // moved group after the move (of the merged group when it joined a neighbour
-// of its colour), or nothing when nothing moved. Sets `changed` on a move.
-std::optional<std::vector<std::uint32_t>> move_colour_group(objects::ObjectList& list,
+// of its color), or nothing when nothing moved. Sets `changed` on a move.
+std::optional<std::vector<std::uint32_t>> move_color_group(objects::ObjectList& list,
                                                             std::uint32_t id, MoveDirection direction,
                                                             std::size_t target = 0);
 
-// The selection widened to whole colour groups: each selected id brings its
+// The selection widened to whole color groups: each selected id brings its
 // whole group (in group order) unless an earlier one brought it already; ids
 // in no group stay as they are.
 std::vector<std::uint32_t> widen_to_groups(const std::vector<objects::DesignObject>& objects,

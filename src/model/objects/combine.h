@@ -28,8 +28,8 @@ void remove_replaced_object(ObjectList& list, std::size_t position);
 void select_new_objects(ObjectList& list, std::vector<std::uint32_t> ids);
 
 // Joins the selected objects (two or more) into one object "Combined" in
-// the place of the front-most one, with the primary object's style, colour,
-// colour source and fill centre and every subpath of every selected object,
+// the place of the front-most one, with the primary object's style, color,
+// color source and fill centre and every subpath of every selected object,
 // front to back. Does nothing with fewer than two distinct selected objects
 // or when the primary id names no object.
 void combine_selected(ObjectList& list);

@@ -56,7 +56,7 @@ struct DesignObject {
   std::vector<stitches::Run> runs;
   std::vector<stitches::Stitch> stitches;
   // Empty means one block over all stitches in thread_color.
-  std::vector<stitches::ColourBlock> color_blocks;
+  std::vector<stitches::ColorBlock> color_blocks;
 
   bool operator==(const DesignObject&) const = default;
 
@@ -68,7 +68,7 @@ struct DesignObject {
   bool is_stop() const { return stitch_style.is<StitchStyle::Stop>(); }
 };
 
-// Objects of one thread colour sewn as one unit in a computed order.
+// Objects of one thread color sewn as one unit in a computed order.
 struct BranchGroup {
   std::string name;
   std::vector<std::uint32_t> member_ids;  // in sewing order

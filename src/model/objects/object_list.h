@@ -96,9 +96,9 @@ struct ObjectList {
   // New object "Object N" (N = object count + 1) with the new-object
   // defaults, inserted at index 0 and made the only selection.
   void add_new_object();
-  // New guide "Guide N" (N = guide count + 1) in the guide colour.
+  // New guide "Guide N" (N = guide count + 1) in the guide color.
   void add_guide();
-  // New object taking colour, colour source and style of object i (a guide
+  // New object taking color, color source and style of object i (a guide
   // when that one is a guide); a plain new object when i is not valid.
   void add_object_like(std::size_t i);
 

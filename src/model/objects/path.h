@@ -1,7 +1,7 @@
 #pragma once
 // Geometry records shared by the design model, the stitch engine and the
 // design file: points, cubic segments, subpaths with their per-node data,
-// and thread-colour records.
+// and thread-color records.
 
 #include <array>
 #include <cstdint>
@@ -20,13 +20,13 @@ using geom::distance;
 using geom::dot;
 using geom::length;
 
-// Thread colour as three bytes.
+// Thread color as three bytes.
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   constexpr bool operator==(const Rgb&) const = default;
 };
 
-// Where a thread colour was picked from: equal when all three fields are.
+// Where a thread color was picked from: equal when all three fields are.
 struct ColorSource {
   std::uint32_t id = 0;
   std::string name;

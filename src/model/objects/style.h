@@ -19,7 +19,7 @@ namespace objects {
 
 struct DesignObject;
 
-// A thread colour with the palette entry it came from, if any.
+// A thread color with the palette entry it came from, if any.
 struct SlotColor {
   Rgb color;
   std::optional<ColorSource> source;
@@ -83,7 +83,7 @@ struct SatinMotif {
   bool flip = false;
   bool alternate = false;
   bool base_satin = false;
-  // Entry i replaces the thread of the motif's colour i; none keeps it.
+  // Entry i replaces the thread of the motif's color i; none keeps it.
   std::vector<std::optional<SlotColor>> color_overrides;
   // Motif objects compare by identity of the shared list (two styles that
   // hold the same library motif are equal); the other fields by value.
@@ -100,7 +100,7 @@ struct GradientStop {
   bool operator==(const GradientStop&) const = default;
 };
 
-// Blend of a fill through several thread colours.
+// Blend of a fill through several thread colors.
 struct FillGradient {
   std::vector<GradientStop> stops;
   float angle_deg = 0.0f;
@@ -404,7 +404,7 @@ FillAlgorithm default_fill_algorithm(FillKind kind);
 // kind's defaults); choosing Meander also turns both underlay switches off.
 void switch_fill_algorithm(style::Fill& fill, FillKind kind);
 
-// The gradient that turning the blend on creates: the object's colour at 0,
+// The gradient that turning the blend on creates: the object's color at 0,
 // white at 1, angle = the fill's angle + 90 for Parallel and Satin fills,
 // else 90; Linear; blend 1.
 FillGradient default_fill_gradient(const style::Fill& fill, Rgb thread_color,

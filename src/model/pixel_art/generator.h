@@ -17,10 +17,10 @@ namespace pixel_art {
 // How the cells of a generator are sewn; the names are the saved names.
 enum class CellStitch : std::uint8_t { Satin = 0, Cross = 1, Plus = 2, CrossPlus = 3 };
 
-// One thread colour of a quantised picture.
+// One thread color of a quantised picture.
 struct PixelPaletteEntry {
-  objects::Rgb source;  // colour as found in the picture
-  objects::Rgb target;  // thread colour the entry's cells are sewn in
+  objects::Rgb source;  // color as found in the picture
+  objects::Rgb target;  // thread color the entry's cells are sewn in
   bool skip = false;    // the entry's cells are not sewn
   bool operator==(const PixelPaletteEntry&) const = default;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Stitch, run and colour-block records: what every stitch generator
+// Stitch, run and color-block records: what every stitch generator
 // produces and what the preview, simulation and export read.
 
 #include <cstdint>
@@ -53,7 +53,7 @@ constexpr bool is_reversible(RunKind k) {
 
 // A stretch of needle points sewn one after the other without a jump.
 struct Run {
-  std::optional<std::uint64_t> colour_slot;
+  std::optional<std::uint64_t> color_slot;
   std::vector<Vec2> points;
   bool stop_after = false;
   bool connected = false;
@@ -61,12 +61,12 @@ struct Run {
   bool operator==(const Run&) const = default;
 };
 
-struct ColourBlock {
+struct ColorBlock {
   std::optional<objects::ColorSource> source;
   std::uint64_t first_stitch = 0;
   std::uint64_t stitch_count = 0;
-  objects::Rgb colour;
-  bool operator==(const ColourBlock&) const = default;
+  objects::Rgb color;
+  bool operator==(const ColorBlock&) const = default;
 };
 
 // Flattens runs into needle drops (jump at the start of a run that follows an

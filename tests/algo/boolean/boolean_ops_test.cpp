@@ -124,7 +124,7 @@ TEST(Union, OverlappingSquaresGiveOneStraightOutline) {
   EXPECT_EQ(u.subpaths[0].segments.size(), 8u);
   EXPECT_NEAR(covered_area(u), 175.0, 1e-3);
   expect_straight_free(u);
-  // The primary (back) object's style and colour, nothing else carried over.
+  // The primary (back) object's style and color, nothing else carried over.
   EXPECT_EQ(u.stitch_style, back.stitch_style);
   EXPECT_EQ(u.thread_color, back.thread_color);
   EXPECT_FALSE(u.thread_color_source.has_value());

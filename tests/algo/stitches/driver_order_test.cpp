@@ -1,4 +1,4 @@
-// Which start/end ordering the driver applies to each style, and the colour
+// Which start/end ordering the driver applies to each style, and the color
 // blocks' source comparison.
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ stitches::Run mk(RunKind kind, std::vector<Vec2> pts, std::optional<std::uint64_
   stitches::Run r;
   r.kind = kind;
   r.points = std::move(pts);
-  r.colour_slot = slot;
+  r.color_slot = slot;
   return r;
 }
 
@@ -169,8 +169,8 @@ TEST(DriverOrdering, ParallelFillPinsTheUnderlayOnlyForAStart) {
   }
 }
 
-TEST(DriverOrdering, ColourBlocksCompareTheSource) {
-  // Four stops of one colour: blocks split where the source changes and
+TEST(DriverOrdering, ColorBlocksCompareTheSource) {
+  // Four stops of one color: blocks split where the source changes and
   // merge where it is equal in all fields.
   const objects::ColorSource a{1, "Red", "P"}, b{1, "Red", "Q"};
   const objects::Rgb red{200, 0, 0};
@@ -184,8 +184,8 @@ TEST(DriverOrdering, ColourBlocksCompareTheSource) {
   out.runs = {mk(RunKind::Fill, {{0, 0}}, 0), mk(RunKind::Fill, {{0, 0}, {1, 0}}, 1),
               mk(RunKind::Fill, {{0, 0}}, 2), mk(RunKind::Fill, {{0, 0}, {1, 0}, {2, 0}}, 3),
               mk(RunKind::Fill, {{0, 0}}, 4)};
-  const auto blocks = driver::build_colour_blocks(o, out);
-  const std::vector<ColourBlock> expect = {
+  const auto blocks = driver::build_color_blocks(o, out);
+  const std::vector<ColorBlock> expect = {
       {a, 0, 1, red}, {b, 1, 2, red}, {a, 3, 4, red}, {std::nullopt, 7, 1, red}};
   EXPECT_EQ(blocks, expect);
 }

@@ -43,7 +43,7 @@ stitches::Run mk(RunKind kind, std::vector<Vec2> pts, std::optional<std::uint64_
   stitches::Run r;
   r.kind = kind;
   r.points = std::move(pts);
-  r.colour_slot = slot;
+  r.color_slot = slot;
   return r;
 }
 
@@ -51,7 +51,7 @@ stitches::Run mk(RunKind kind, std::vector<Vec2> pts, std::optional<std::uint64_
 void fill_with_junk(DesignObject& o) {
   o.runs = {mk(RunKind::Fill, {{1, 1}})};
   o.stitches = {{1, 1}};
-  o.color_blocks = {ColourBlock{}};
+  o.color_blocks = {ColorBlock{}};
 }
 
 TEST(Driver, NothingToSew) {
@@ -305,7 +305,7 @@ TEST(DriverParts, FillTravelToTheEndAndContourRotation) {
   EXPECT_EQ(tail.kind, RunKind::Travel);
   EXPECT_FALSE(tail.connected);
   EXPECT_EQ(tail.points.back(), e);
-  EXPECT_EQ(tail.colour_slot, std::optional<std::uint64_t>(0));
+  EXPECT_EQ(tail.color_slot, std::optional<std::uint64_t>(0));
   EXPECT_TRUE(out.runs[out.runs.size() - 2].connected);
   const auto idx = edges::EdgeIndex::from_rings(out.rings, objects::FillRule::EvenOdd);
   for (Vec2 p : tail.points) EXPECT_TRUE(idx.contains(p));
@@ -333,13 +333,13 @@ TEST(DriverParts, GradientRowsBridgedWhenCloseInside) {
     EXPECT_EQ(out.runs[0].connected, c.bridged);
     if (c.bridged) {
       EXPECT_EQ(out.runs[1].kind, RunKind::Travel);
-      EXPECT_EQ(out.runs[1].colour_slot, std::optional<std::uint64_t>(1));
+      EXPECT_EQ(out.runs[1].color_slot, std::optional<std::uint64_t>(1));
       EXPECT_EQ(out.runs[1].points.back(), Vec2(8, 4.5f));
     }
-    // Different colours are never bridged.
+    // Different colors are never bridged.
     EXPECT_FALSE(out.runs[out.runs.size() - 2].connected);
   }
-  // Without any colour slot nothing is bridged.
+  // Without any color slot nothing is bridged.
   driver::StyleOutput plain;
   plain.rings = {rect_ring(0, 0, 10, 10)};
   plain.runs = {mk(RunKind::Fill, {{1, 2}, {8, 2}}), mk(RunKind::Fill, {{8, 3}, {1, 3}})};
@@ -347,7 +347,7 @@ TEST(DriverParts, GradientRowsBridgedWhenCloseInside) {
   EXPECT_EQ(plain.runs.size(), 2u);
 }
 
-TEST(DriverParts, ColourBlocks) {
+TEST(DriverParts, ColorBlocks) {
   StitchStyle::Fill fill;
   objects::FillGradient g;
   const objects::ColorSource src{7, "Red", "Pal"};
@@ -358,29 +358,29 @@ TEST(DriverParts, ColourBlocks) {
   out.runs = {mk(RunKind::TatamiUnderlay, {{0, 0}, {1, 0}}, 0), mk(RunKind::Fill, {{0, 0}}),
               mk(RunKind::Fill, {}, 1), mk(RunKind::Fill, {{0, 0}, {1, 1}, {2, 2}}, 1),
               mk(RunKind::Fill, {{0, 0}}, 9)};
-  const auto blocks = driver::build_colour_blocks(o, out);
+  const auto blocks = driver::build_color_blocks(o, out);
   ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0], (ColourBlock{src, 0, 3, {255, 0, 0}}));
-  EXPECT_EQ(blocks[1], (ColourBlock{std::nullopt, 3, 4, {0, 0, 255}}));
+  EXPECT_EQ(blocks[0], (ColorBlock{src, 0, 3, {255, 0, 0}}));
+  EXPECT_EQ(blocks[1], (ColorBlock{std::nullopt, 3, 4, {0, 0, 255}}));
 
   // One stop: no blocks.
   fill.gradient->stops.resize(1);
   o.stitch_style = fill;
-  EXPECT_TRUE(driver::build_colour_blocks(o, out).empty());
+  EXPECT_TRUE(driver::build_color_blocks(o, out).empty());
 
-  // A colour list: a slot beyond its end ends the walk.
+  // A color list: a slot beyond its end ends the walk.
   DesignObject m = make_object(StitchStyle::Motif{}, {});
   driver::StyleOutput motif;
-  motif.colours = std::vector<objects::SlotColor>{{{1, 1, 1}, std::nullopt}, {{2, 2, 2}, std::nullopt}};
+  motif.colors = std::vector<objects::SlotColor>{{{1, 1, 1}, std::nullopt}, {{2, 2, 2}, std::nullopt}};
   motif.runs = {mk(RunKind::Zigzag, {{0, 0}}), mk(RunKind::Zigzag, {{0, 0}}, 1),
                 mk(RunKind::Zigzag, {{0, 0}}, 5), mk(RunKind::Zigzag, {{0, 0}}, 0)};
-  const auto mb = driver::build_colour_blocks(m, motif);
+  const auto mb = driver::build_color_blocks(m, motif);
   ASSERT_EQ(mb.size(), 2u);
-  EXPECT_EQ(mb[0].colour, (objects::Rgb{1, 1, 1}));
+  EXPECT_EQ(mb[0].color, (objects::Rgb{1, 1, 1}));
   EXPECT_EQ(mb[1].first_stitch, 1u);
   EXPECT_EQ(mb[1].stitch_count, 1u);
   // Neither: empty.
-  EXPECT_TRUE(driver::build_colour_blocks(make_object(running(1), {}), out).empty());
+  EXPECT_TRUE(driver::build_color_blocks(make_object(running(1), {}), out).empty());
 }
 
 TEST(Driver, FillStartAndEndLegsStayInsideTheShape) {

@@ -197,7 +197,7 @@ stitches::Run make_run(RunKind kind, std::vector<Vec2> pts, std::optional<std::u
   stitches::Run r;
   r.kind = kind;
   r.points = std::move(pts);
-  r.colour_slot = slot;
+  r.color_slot = slot;
   return r;
 }
 
@@ -220,7 +220,7 @@ TEST(ConnectUnderlay, LinksUnderlayRunsOnly) {
   EXPECT_TRUE(runs[0].connected);
   EXPECT_TRUE(runs[1].connected);
   EXPECT_FALSE(runs[1].stop_after);
-  EXPECT_EQ(runs[1].colour_slot, std::optional<std::uint64_t>(3));
+  EXPECT_EQ(runs[1].color_slot, std::optional<std::uint64_t>(3));
   const std::vector<Vec2> leg = {{4, 1}, {6, 1}};
   ASSERT_EQ(runs[1].points.size(), leg.size());
   for (std::size_t i = 0; i < leg.size(); ++i) EXPECT_NEAR(runs[1].points[i].x, leg[i].x, 1e-5f);

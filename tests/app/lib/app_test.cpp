@@ -7,7 +7,7 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/platform_headless.h"
-#include "engine/render_colour.h"
+#include "engine/render_color.h"
 #include "engine/time.h"
 #include "engine/window.h"
 #include "app/gui/gui.h"
@@ -71,7 +71,7 @@ TEST(Assembly, AddsTheBuiltPluginsInTableOrder) {
   EXPECT_EQ(s.added.back(), "redraw::RedrawPlugin");
 }
 
-TEST(Assembly, WindowAndClearColour) {
+TEST(Assembly, WindowAndClearColor) {
   ShellApp s;
   const Window* w = s.app.world().get<Window>(s.window());
   ASSERT_NE(w, nullptr);
@@ -80,8 +80,8 @@ TEST(Assembly, WindowAndClearColour) {
   EXPECT_EQ(w->min_size, (Vec2{180, 120}));
   EXPECT_FALSE(w->scale_override);
   EXPECT_FALSE(s.app.world().res<WindowSettings>().close_when_requested);
-  EXPECT_EQ(s.app.world().res<ClearColour>().colour, Colour::hsla(40.0f, 0.41f, 0.93f, 1.0f));
-  EXPECT_EQ(s.app.world().res<ClearColour>().colour.to_srgba_u8(), (std::array<std::uint8_t, 4>{244, 240, 230, 255}));
+  EXPECT_EQ(s.app.world().res<ClearColor>().color, Color::hsla(40.0f, 0.41f, 0.93f, 1.0f));
+  EXPECT_EQ(s.app.world().res<ClearColor>().color.to_srgba_u8(), (std::array<std::uint8_t, 4>{244, 240, 230, 255}));
 }
 
 TEST(Assembly, ThemeRunsBeforeMenuAndTheSetsAreChained) {
@@ -265,7 +265,7 @@ TEST(Icon, FailuresAndFallbacks) {
 TEST(Theme, FontsAndStylesOverTheFirstTwoFrames) {
   ShellApp s;
   s.frame_at(milliseconds(0));
-  // First frame: colours and button margin, toolkit fonts.
+  // First frame: colors and button margin, toolkit fonts.
   EXPECT_FALSE(gui::has_family("Bold"));
   EXPECT_EQ(gui::style().button_margin.x, 10.0f);
   EXPECT_EQ(gui::style().button_margin.y, 5.0f);

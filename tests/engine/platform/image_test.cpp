@@ -25,7 +25,7 @@ std::vector<std::uint8_t> bitmap_ico() {
   std::vector<std::uint8_t> dib;
   put32(dib, 40);
   put32(dib, 2);
-  put32(dib, 4);  // colour rows + mask rows
+  put32(dib, 4);  // color rows + mask rows
   put16(dib, 1);
   put16(dib, 32);
   put32(dib, 0);

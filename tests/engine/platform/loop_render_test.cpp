@@ -116,7 +116,7 @@ TEST(MeshAndImage, Validity) {
   m.indices = {0, 1};
   EXPECT_FALSE(m.valid());
   m.indices = {0, 1, 2};
-  m.colours = {{1, 1, 1, 1}};
+  m.colors = {{1, 1, 1, 1}};
   EXPECT_FALSE(m.valid());
 
   Image img{64, 192, TextureFormat::Rgba8Linear, {}, {}};
@@ -136,17 +136,17 @@ TEST(DrawList, BackToFrontByDepthWithStableTiesAndHiddenLeftOut) {
   init_render_resources(world);
   auto mesh = world.res_mut<Assets<Mesh>>()->add(Mesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {}, {0, 1, 2}});
   auto empty = world.res_mut<Assets<Mesh>>()->add(Mesh{});
-  auto mat = world.res_mut<Assets<ColourMaterial>>()->add(ColourMaterial{});
+  auto mat = world.res_mut<Assets<ColorMaterial>>()->add(ColorMaterial{});
   const Entity a = world.spawn(Transform::from_xyz(0, 0, 0.5f), Mesh2d{mesh}, MeshMaterial2d{mat});
   const Entity fabric = world.spawn(Transform::from_xyz(0, 0, -5), Mesh2d{mesh}, MeshMaterial2d{mat});
   const Entity b = world.spawn(Transform::from_xyz(0, 0, 0.5f), Mesh2d{mesh}, MeshMaterial2d{mat});
   world.spawn(Transform::from_xyz(0, 0, 1), Mesh2d{mesh}, MeshMaterial2d{mat}, Visibility::Hidden);
   world.spawn(Transform::from_xyz(0, 0, 2), Mesh2d{empty}, MeshMaterial2d{mat});     // nothing to draw
   world.spawn(Transform::from_xyz(0, 0, 3), Mesh2d{mesh});                           // no material
-  const Entity dot = world.spawn(Transform::from_xyz(0, 0, 4), Sprite{{}, Colour::srgba(1, 0, 0), Vec2{6, 6}});
+  const Entity dot = world.spawn(Transform::from_xyz(0, 0, 4), Sprite{{}, Color::srgba(1, 0, 0), Vec2{6, 6}});
   auto missing = world.res_mut<Assets<Image>>()->add(Image{});
-  world.spawn(Transform::from_xyz(0, 0, 5), Sprite{missing, Colour::srgba(1, 1, 1), std::nullopt});  // not loaded
-  world.res_mut<Gizmos>()->line_2d({0, 0}, {1, 1}, Colour::srgba(0, 0, 0));
+  world.spawn(Transform::from_xyz(0, 0, 5), Sprite{missing, Color::srgba(1, 1, 1), std::nullopt});  // not loaded
+  world.res_mut<Gizmos>()->line_2d({0, 0}, {1, 1}, Color::srgba(0, 0, 0));
 
   const auto list = build_draw_list(world);
   ASSERT_EQ(list.size(), 5u);
@@ -175,7 +175,7 @@ TEST(Gizmos, LinesLastOneFrameHeadlessToo) {
   int per_frame = 2;
   app.add_systems(Schedule::Update, system("draw_lines", [&per_frame](Ctx& ctx) {
                     auto g = ctx.res_mut<Gizmos>();
-                    for (int i = 0; i < per_frame; ++i) g->line_2d(Vec2{0, 0}, Vec2{float(i), 1}, Colour::srgb_u8(0, 0, 0));
+                    for (int i = 0; i < per_frame; ++i) g->line_2d(Vec2{0, 0}, Vec2{float(i), 1}, Color::srgb_u8(0, 0, 0));
                   }));
   for (int frame = 0; frame < 3; ++frame) {
     app.update();

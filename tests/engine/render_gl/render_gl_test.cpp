@@ -1,5 +1,5 @@
 // Draws real frames with the OpenGL renderer into a small window and reads
-// the pixels back: clear colour, flat, vertex-coloured and textured meshes,
+// the pixels back: clear color, flat, vertex-colored and textured meshes,
 // blending, depth order, sprites, gizmo lines, custom shader materials,
 // mip levels, samplers and the camera's translation and zoom.
 //
@@ -22,7 +22,7 @@
 #include "engine/platform.h"
 #include "engine/render.h"
 #include "engine/render_camera.h"
-#include "engine/render_colour.h"
+#include "engine/render_color.h"
 #include "engine/render_gl.h"
 #include "engine/world.h"
 
@@ -50,7 +50,7 @@ std::string show(const Rgb& c) {
   return ::testing::AssertionSuccess();
 }
 
-std::uint8_t srgb8(float linear) { return Colour::linear_rgba(linear, 0, 0).to_srgba_u8()[0]; }
+std::uint8_t srgb8(float linear) { return Color::linear_rgba(linear, 0, 0).to_srgba_u8()[0]; }
 
 // One frame read back, addressed in window pixels from the top-left.
 struct Frame {
@@ -106,7 +106,7 @@ class RenderGl : public ::testing::Test {
     renderer = std::make_unique<GlRenderer>();
     ASSERT_TRUE(renderer->init());
     init_render_resources(world);
-    world.res_mut<ClearColour>()->colour = Colour::srgb_u8(0, 0, 0);
+    world.res_mut<ClearColor>()->color = Color::srgb_u8(0, 0, 0);
     camera = world.spawn(Camera2d{}, Transform{}, OrthographicProjection{});
   }
 
@@ -127,22 +127,22 @@ class RenderGl : public ::testing::Test {
   static int px(float x) { return int(std::floor(x + kW / 2.0f)); }
   static int py(float y) { return int(std::floor(kH / 2.0f - y)); }
 
-  Handle<Mesh> rect(float x0, float y0, float x1, float y1, std::vector<std::array<float, 4>> colours = {},
+  Handle<Mesh> rect(float x0, float y0, float x1, float y1, std::vector<std::array<float, 4>> colors = {},
                     std::vector<Vec2> uvs = {}) {
     Mesh m;
     m.positions = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    m.colours = std::move(colours);
+    m.colors = std::move(colors);
     m.uvs = std::move(uvs);
     m.indices = {0, 1, 2, 0, 2, 3};
     return world.res_mut<Assets<Mesh>>()->add(std::move(m));
   }
-  Handle<ColourMaterial> material(Colour c, AlphaMode mode = AlphaMode::Opaque, Handle<Image> tex = {}) {
-    return world.res_mut<Assets<ColourMaterial>>()->add(ColourMaterial{c, std::move(tex), mode});
+  Handle<ColorMaterial> material(Color c, AlphaMode mode = AlphaMode::Opaque, Handle<Image> tex = {}) {
+    return world.res_mut<Assets<ColorMaterial>>()->add(ColorMaterial{c, std::move(tex), mode});
   }
-  Entity mesh_at(Handle<Mesh> m, Handle<ColourMaterial> mat, float z) {
+  Entity mesh_at(Handle<Mesh> m, Handle<ColorMaterial> mat, float z) {
     return world.spawn(Mesh2d{std::move(m)}, MeshMaterial2d{std::move(mat)}, Transform::from_xyz(0, 0, z));
   }
-  // A w x h image with one RGBA colour per pixel, rows from the top.
+  // A w x h image with one RGBA color per pixel, rows from the top.
   Handle<Image> image(std::uint32_t w, std::uint32_t h, std::vector<std::array<std::uint8_t, 4>> px,
                       TextureFormat format = TextureFormat::Rgba8Srgb, Sampler sampler = nearest()) {
     Image img;
@@ -170,31 +170,31 @@ const std::vector<Vec2> kUnitUvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
 }  // namespace
 
-TEST_F(RenderGl, CanvasClearColourShowsAtItsSrgbValue) {
-  world.res_mut<ClearColour>()->colour = Colour::hsla(40.0f, 0.41f, 0.93f, 1.0f);
+TEST_F(RenderGl, CanvasClearColorShowsAtItsSrgbValue) {
+  world.res_mut<ClearColor>()->color = Color::hsla(40.0f, 0.41f, 0.93f, 1.0f);
   const Frame f = draw();
   for (auto [x, y] : {std::pair{0, 0}, {kW / 2, kH / 2}, {kW - 1, kH - 1}}) EXPECT_TRUE(near(f.at(x, y), {244, 240, 230}));
   // Without a camera the canvas is still cleared.
   world.despawn(camera);
-  world.res_mut<ClearColour>()->colour = Colour::srgb_u8(10, 20, 200);
+  world.res_mut<ClearColor>()->color = Color::srgb_u8(10, 20, 200);
   EXPECT_TRUE(near(draw().at(5, 5), {10, 20, 200}));
 }
 
-TEST_F(RenderGl, MaterialColourTimesVertexColourInLinearLight) {
+TEST_F(RenderGl, MaterialColorTimesVertexColorInLinearLight) {
   struct Case {
     const char* what;
-    Colour material;
+    Color material;
     std::vector<std::array<float, 4>> vertex;
     Rgb want;
   };
   const std::array<float, 4> half_green{1, 0.5f, 1, 1};
   const Case cases[] = {
-      {"flat sRGB colour", Colour::srgb_u8(200, 30, 40), {}, {200, 30, 40}},
-      {"flat linear colour", Colour::linear_rgba(0.5f, 0.0f, 1.0f), {}, {srgb8(0.5f), 0, 255}},
-      {"vertex colours, white material", Colour::linear_rgba(1, 1, 1), {4, half_green}, {255, srgb8(0.5f), 255}},
-      {"both multiply", Colour::linear_rgba(0.5f, 1, 1), {4, half_green}, {srgb8(0.5f), srgb8(0.5f), 255}},
+      {"flat sRGB colour", Color::srgb_u8(200, 30, 40), {}, {200, 30, 40}},
+      {"flat linear colour", Color::linear_rgba(0.5f, 0.0f, 1.0f), {}, {srgb8(0.5f), 0, 255}},
+      {"vertex colours, white material", Color::linear_rgba(1, 1, 1), {4, half_green}, {255, srgb8(0.5f), 255}},
+      {"both multiply", Color::linear_rgba(0.5f, 1, 1), {4, half_green}, {srgb8(0.5f), srgb8(0.5f), 255}},
       // An opaque material ignores its alpha.
-      {"opaque ignores alpha", Colour::srgb_u8(0, 128, 0, 40), {}, {0, 128, 0}},
+      {"opaque ignores alpha", Color::srgb_u8(0, 128, 0, 40), {}, {0, 128, 0}},
   };
   for (const auto& c : cases) {
     const Entity e = mesh_at(rect(-20, -20, 20, 20, c.vertex), material(c.material), 0);
@@ -205,11 +205,11 @@ TEST_F(RenderGl, MaterialColourTimesVertexColourInLinearLight) {
   }
 }
 
-TEST_F(RenderGl, VertexColoursFollowTheirVertices) {
+TEST_F(RenderGl, VertexColorsFollowTheirVertices) {
   // Left edge red, right edge blue: the left and right ends keep their own
-  // colour.
+  // color.
   const std::array<float, 4> red{1, 0, 0, 1}, blue{0, 0, 1, 1};
-  mesh_at(rect(-40, -10, 40, 10, {red, blue, blue, red}), material(Colour::linear_rgba(1, 1, 1)), 0);
+  mesh_at(rect(-40, -10, 40, 10, {red, blue, blue, red}), material(Color::linear_rgba(1, 1, 1)), 0);
   const Frame f = draw();
   const Rgb left = f.at(px(-39), py(0)), right = f.at(px(39), py(0));
   EXPECT_GT(left[0], 240);
@@ -231,8 +231,8 @@ TEST_F(RenderGl, LargerDepthIsDrawnOnTopAndTiesKeepSpawnOrder) {
       {2.0f, 2.0f, {0, 255, 0}},  // a tie: the later spawn on top
   };
   for (const auto& c : cases) {
-    const Entity a = mesh_at(rect(-30, -30, 10, 10), material(Colour::srgb_u8(255, 0, 0)), c.z_first);
-    const Entity b = mesh_at(rect(-10, -10, 30, 30), material(Colour::srgb_u8(0, 255, 0)), c.z_second);
+    const Entity a = mesh_at(rect(-30, -30, 10, 10), material(Color::srgb_u8(255, 0, 0)), c.z_first);
+    const Entity b = mesh_at(rect(-10, -10, 30, 30), material(Color::srgb_u8(0, 255, 0)), c.z_second);
     const Frame f = draw();
     EXPECT_TRUE(near(f.at(px(0), py(0)), c.want)) << c.z_first << " vs " << c.z_second;
     EXPECT_TRUE(near(f.at(px(-25), py(-25)), {255, 0, 0}));
@@ -243,8 +243,8 @@ TEST_F(RenderGl, LargerDepthIsDrawnOnTopAndTiesKeepSpawnOrder) {
 }
 
 TEST_F(RenderGl, BlendedMaterialsMixInLinearLight) {
-  mesh_at(rect(-40, -40, 40, 40), material(Colour::srgb_u8(255, 0, 0)), 0);
-  mesh_at(rect(-20, -20, 60, 20), material(Colour::linear_rgba(0, 0, 1, 0.5f), AlphaMode::Blend), 1);
+  mesh_at(rect(-40, -40, 40, 40), material(Color::srgb_u8(255, 0, 0)), 0);
+  mesh_at(rect(-20, -20, 60, 20), material(Color::linear_rgba(0, 0, 1, 0.5f), AlphaMode::Blend), 1);
   const Frame f = draw();
   // Half blue over red, and half blue over the black canvas.
   EXPECT_TRUE(near(f.at(px(0), py(0)), {srgb8(0.5f), 0, srgb8(0.5f)}));
@@ -253,13 +253,13 @@ TEST_F(RenderGl, BlendedMaterialsMixInLinearLight) {
 }
 
 TEST_F(RenderGl, HiddenEntitiesAndMissingAssetsDrawNothing) {
-  const Entity hidden = mesh_at(rect(-10, -10, 10, 10), material(Colour::srgb_u8(255, 255, 255)), 0);
+  const Entity hidden = mesh_at(rect(-10, -10, 10, 10), material(Color::srgb_u8(255, 255, 255)), 0);
   world.insert(hidden, Visibility::Hidden);
   // A mesh whose asset was removed, and an empty mesh.
   auto gone = rect(20, -10, 40, 10);
-  mesh_at(gone, material(Colour::srgb_u8(255, 255, 255)), 0);
+  mesh_at(gone, material(Color::srgb_u8(255, 255, 255)), 0);
   world.res_mut<Assets<Mesh>>()->remove(gone);
-  mesh_at(world.res_mut<Assets<Mesh>>()->add(Mesh{}), material(Colour::srgb_u8(255, 255, 255)), 0);
+  mesh_at(world.res_mut<Assets<Mesh>>()->add(Mesh{}), material(Color::srgb_u8(255, 255, 255)), 0);
   const Frame f = draw();
   EXPECT_TRUE(near(f.at(px(0), py(0)), {0, 0, 0}));
   EXPECT_TRUE(near(f.at(px(30), py(0)), {0, 0, 0}));
@@ -269,12 +269,12 @@ TEST_F(RenderGl, HiddenEntitiesAndMissingAssetsDrawNothing) {
 
 TEST_F(RenderGl, ChangedAssetsAreUploadedAgain) {
   auto m = rect(-10, -10, 10, 10);
-  auto mat = material(Colour::srgb_u8(255, 0, 0));
+  auto mat = material(Color::srgb_u8(255, 0, 0));
   mesh_at(m, mat, 0);
   EXPECT_TRUE(near(draw().at(px(0), py(0)), {255, 0, 0}));
-  // Move the mesh and recolour the material, keeping both handles.
+  // Move the mesh and recolor the material, keeping both handles.
   world.res_mut<Assets<Mesh>>()->get_mut(m)->positions = {{30, -10, 0}, {50, -10, 0}, {50, 10, 0}, {30, 10, 0}};
-  world.res_mut<Assets<ColourMaterial>>()->get_mut(mat)->colour = Colour::srgb_u8(0, 0, 255);
+  world.res_mut<Assets<ColorMaterial>>()->get_mut(mat)->color = Color::srgb_u8(0, 0, 255);
   const Frame f = draw();
   EXPECT_TRUE(near(f.at(px(0), py(0)), {0, 0, 0}));
   EXPECT_TRUE(near(f.at(px(40), py(0)), {0, 0, 255}));
@@ -283,7 +283,7 @@ TEST_F(RenderGl, ChangedAssetsAreUploadedAgain) {
 TEST_F(RenderGl, TexturesMapUvsFromTheTopRowAndDecodeSrgb) {
   // 2 x 2: top row red, green; bottom row blue, grey 128.
   auto tex = image(2, 2, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {128, 128, 128, 255}});
-  mesh_at(rect(-40, -40, 40, 40, {}, kUnitUvs), material(Colour::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
+  mesh_at(rect(-40, -40, 40, 40, {}, kUnitUvs), material(Color::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
   const Frame f = draw();
   EXPECT_TRUE(near(f.at(px(-20), py(20)), {255, 0, 0}));
   EXPECT_TRUE(near(f.at(px(20), py(20)), {0, 255, 0}));
@@ -294,7 +294,7 @@ TEST_F(RenderGl, TexturesMapUvsFromTheTopRowAndDecodeSrgb) {
 TEST_F(RenderGl, LinearTexturesAreNotDecodedAndMultiplyTheMaterial) {
   auto tex = image(1, 1, {{128, 255, 255, 255}}, TextureFormat::Rgba8Linear);
   mesh_at(rect(-20, -20, 20, 20, {}, kUnitUvs),
-          material(Colour::linear_rgba(1, 0.5f, 1), AlphaMode::Opaque, tex), 0);
+          material(Color::linear_rgba(1, 0.5f, 1), AlphaMode::Opaque, tex), 0);
   EXPECT_TRUE(near(draw().at(px(0), py(0)), {srgb8(128 / 255.0f), srgb8(0.5f), 255}));
 }
 
@@ -303,16 +303,16 @@ TEST_F(RenderGl, CallerSuppliedMipLevelsAreSampledWhenMinified) {
   Image img;
   img.width = img.height = 4;
   img.sampler = nearest();
-  for (auto [side, colour] : {std::pair<int, std::array<std::uint8_t, 4>>{4, {255, 0, 0, 255}},
+  for (auto [side, color] : {std::pair<int, std::array<std::uint8_t, 4>>{4, {255, 0, 0, 255}},
                               {2, {0, 255, 0, 255}},
                               {1, {0, 0, 255, 255}}}) {
     img.levels.emplace_back();
-    for (int i = 0; i < side * side; ++i) img.levels.back().insert(img.levels.back().end(), colour.begin(), colour.end());
+    for (int i = 0; i < side * side; ++i) img.levels.back().insert(img.levels.back().end(), color.begin(), color.end());
   }
   ASSERT_TRUE(img.valid());
   auto tex = world.res_mut<Assets<Image>>()->add(std::move(img));
-  mesh_at(rect(0, 0, 2, 2, {}, kUnitUvs), material(Colour::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
-  mesh_at(rect(-40, -40, -8, -8, {}, kUnitUvs), material(Colour::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
+  mesh_at(rect(0, 0, 2, 2, {}, kUnitUvs), material(Color::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
+  mesh_at(rect(-40, -40, -8, -8, {}, kUnitUvs), material(Color::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
   const Frame f = draw();
   EXPECT_TRUE(near(f.at(px(1), py(1)), {0, 255, 0}));
   // Magnified, level 0 shows.
@@ -333,7 +333,7 @@ TEST_F(RenderGl, SamplerAddressModesPerAxis) {
     auto tex = image(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}}, TextureFormat::Rgba8Srgb, s);
     // u runs 0..2 across 80 pixels.
     const Entity e = mesh_at(rect(-40, -10, 40, 10, {}, {{0, 1}, {2, 1}, {2, 0}, {0, 0}}),
-                             material(Colour::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
+                             material(Color::linear_rgba(1, 1, 1), AlphaMode::Opaque, tex), 0);
     const Frame f = draw();
     EXPECT_TRUE(near(f.at(px(-30), py(0)), {255, 0, 0}));
     EXPECT_TRUE(near(f.at(px(-10), py(0)), {0, 0, 255}));
@@ -346,15 +346,15 @@ TEST_F(RenderGl, SamplerAddressModesPerAxis) {
 TEST_F(RenderGl, SpritesTakeTheirSizeTintAndTransform) {
   // Plain sprite 20 x 10, tinted green; rotated a quarter turn it stands
   // 10 x 20.
-  const Entity plain = world.spawn(Sprite{{}, Colour::srgb_u8(0, 255, 0), Vec2{20, 10}}, Transform::from_xyz(-40, 0, 0));
+  const Entity plain = world.spawn(Sprite{{}, Color::srgb_u8(0, 255, 0), Vec2{20, 10}}, Transform::from_xyz(-40, 0, 0));
   Transform turned = Transform::from_xyz(40, 0, 0);
   turned.rotation = float(M_PI / 2);
-  world.spawn(Sprite{{}, Colour::srgb_u8(0, 0, 255), Vec2{20, 10}}, turned);
+  world.spawn(Sprite{{}, Color::srgb_u8(0, 0, 255), Vec2{20, 10}}, turned);
   // An image sprite takes the image's pixel size (8 x 4), doubled by scale.
   auto tex = image(8, 4, std::vector<std::array<std::uint8_t, 4>>(32, {255, 255, 0, 255}));
   Transform scaled = Transform::from_xyz(0, 40, 0);
   scaled.scale = Vec3{2, 2, 1};
-  world.spawn(Sprite{tex, Colour::linear_rgba(1, 1, 1), std::nullopt}, scaled);
+  world.spawn(Sprite{tex, Color::linear_rgba(1, 1, 1), std::nullopt}, scaled);
 
   const Frame f = draw();
   EXPECT_TRUE(near(f.at(px(-40 - 8), py(0)), {0, 255, 0}));
@@ -367,8 +367,8 @@ TEST_F(RenderGl, SpritesTakeTheirSizeTintAndTransform) {
   EXPECT_TRUE(near(f.at(px(0), py(40 + 5)), {0, 0, 0}));
 
   // A translucent tint blends; a hidden sprite is not drawn.
-  world.get_mut<Sprite>(plain)->tint = Colour::linear_rgba(0, 1, 0, 0.5f);
-  world.spawn(Sprite{{}, Colour::srgb_u8(255, 255, 255), Vec2{10, 10}}, Transform::from_xyz(0, -40, 0),
+  world.get_mut<Sprite>(plain)->tint = Color::linear_rgba(0, 1, 0, 0.5f);
+  world.spawn(Sprite{{}, Color::srgb_u8(255, 255, 255), Vec2{10, 10}}, Transform::from_xyz(0, -40, 0),
               Visibility::Hidden);
   const Frame g = draw();
   EXPECT_TRUE(near(g.at(px(-40), py(0)), {0, srgb8(0.5f), 0}));
@@ -377,16 +377,16 @@ TEST_F(RenderGl, SpritesTakeTheirSizeTintAndTransform) {
 
 TEST_F(RenderGl, SpritesWithAMissingImageAreNotDrawn) {
   auto tex = image(2, 2, std::vector<std::array<std::uint8_t, 4>>(4, {255, 255, 255, 255}));
-  world.spawn(Sprite{tex, Colour::linear_rgba(1, 1, 1), Vec2{20, 20}}, Transform::from_xyz(0, 0, 0));
+  world.spawn(Sprite{tex, Color::linear_rgba(1, 1, 1), Vec2{20, 20}}, Transform::from_xyz(0, 0, 0));
   world.res_mut<Assets<Image>>()->remove(tex);
   EXPECT_TRUE(near(draw().at(px(0), py(0)), {0, 0, 0}));
 }
 
 TEST_F(RenderGl, GizmoLinesLastOneFrameAndLieAtDepthZero) {
   // Under the line a mesh at z -1, over its right half a mesh at z 1.
-  mesh_at(rect(-60, -20, 0, 20), material(Colour::srgb_u8(255, 0, 0)), -1);
-  mesh_at(rect(20, -20, 60, 20), material(Colour::srgb_u8(0, 255, 0)), 1);
-  world.res_mut<Gizmos>()->line_2d(Vec2{-70, 0.5f}, Vec2{70, 0.5f}, Colour::srgb_u8(0, 0, 255));
+  mesh_at(rect(-60, -20, 0, 20), material(Color::srgb_u8(255, 0, 0)), -1);
+  mesh_at(rect(20, -20, 60, 20), material(Color::srgb_u8(0, 255, 0)), 1);
+  world.res_mut<Gizmos>()->line_2d(Vec2{-70, 0.5f}, Vec2{70, 0.5f}, Color::srgb_u8(0, 0, 255));
   const Frame f = draw();
   EXPECT_TRUE(near(f.at(px(-40), py(0.5f)), {0, 0, 255}));
   EXPECT_TRUE(near(f.at(px(10), py(0.5f)), {0, 0, 255}));
@@ -398,7 +398,7 @@ TEST_F(RenderGl, GizmoLinesLastOneFrameAndLieAtDepthZero) {
 
 TEST_F(RenderGl, CameraTranslationAndZoom) {
   // A 20 x 20 square around (30, 10).
-  mesh_at(rect(20, 0, 40, 20), material(Colour::srgb_u8(255, 255, 255)), 0);
+  mesh_at(rect(20, 0, 40, 20), material(Color::srgb_u8(255, 255, 255)), 0);
   struct Case {
     Vec2 translation;
     float scale;
@@ -458,8 +458,8 @@ void main() {
   auto mat = world.res_mut<Assets<ShaderMaterial>>()->add(sm);
   const Entity e = world.spawn(Mesh2d{rect(-40, -20, 40, 20, {}, kUnitUvs)}, MeshShaderMaterial2d{mat},
                                Transform::from_xyz(0, 0, 0));
-  // A colour-material mesh drawn after it still uses the colour program.
-  mesh_at(rect(50, -5, 60, 5), material(Colour::srgb_u8(0, 255, 0)), 1);
+  // A color-material mesh drawn after it still uses the color program.
+  mesh_at(rect(50, -5, 60, 5), material(Color::srgb_u8(0, 255, 0)), 1);
   Frame f = draw();
   EXPECT_TRUE(near(f.at(px(-20), py(0)), {srgb8(0.5f), 0, 0}));
   EXPECT_TRUE(near(f.at(px(20), py(0)), {srgb8(0.5f), srgb8(0.25f), srgb8(0.5f)}));

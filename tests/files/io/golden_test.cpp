@@ -134,7 +134,7 @@ TEST(CodecGolden, OneObjectOfEachStitchStyle) {
   }
 }
 
-TEST(CodecGolden, ObjectWithHoopShapeAndNegativeColourSourceId) {
+TEST(CodecGolden, ObjectWithHoopShapeAndNegativeColorSourceId) {
   SavedObject o = object_with(GuideStyle{});
   o.hoop_id = 4;
   o.shape = SavedShapeDef{ShapeStar{5, 2.0f, 5.0f}, {0.0f, 0.0f}, 0.0f};

@@ -103,7 +103,7 @@ TEST(CodecRecordTexts, TypeAndLengthErrorsNameTheRecord) {
 
 // Lists and fixed-length arrays name their shape; enumerations given as a
 // value of another kind are refused as a value that cannot start there.
-TEST(CodecRecordTexts, ListsPointsColoursAndNames) {
+TEST(CodecRecordTexts, ListsPointsColorsAndNames) {
   const std::pair<std::string, std::string> cases[] = {
       {error_of<std::vector<SavedObject>>("{}"), "invalid type: map, expected a sequence"},
       {error_of<std::vector<std::uint32_t>>("[1,-1]"), "invalid value: integer `-1`, expected u32"},

@@ -7,7 +7,7 @@
 #include "model/objects/object_list.h"
 
 using namespace objects;
-using color_groups::ColourGroup;
+using color_groups::ColorGroup;
 using color_groups::MoveDirection;
 
 namespace {
@@ -44,10 +44,10 @@ Ids ids(const ObjectList& l) {
 
 }  // namespace
 
-TEST(ColourGroups, Build) {
+TEST(ColorGroups, Build) {
   struct Case {
     const char* pattern;
-    std::vector<ColourGroup> expected;
+    std::vector<ColorGroup> expected;
   };
   const Case cases[] = {
       {"", {}},
@@ -60,25 +60,25 @@ TEST(ColourGroups, Build) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(color_groups::build_colour_groups(design(c.pattern).objects), c.expected);
+    EXPECT_EQ(color_groups::build_color_groups(design(c.pattern).objects), c.expected);
   }
 }
 
-TEST(ColourGroups, VisibilityPlaysNoPart) {
+TEST(ColorGroups, VisibilityPlaysNoPart) {
   ObjectList l = design("rrr");
   l.objects[1].visible = false;
-  EXPECT_EQ(color_groups::build_colour_groups(l.objects).size(), 1u);
+  EXPECT_EQ(color_groups::build_color_groups(l.objects).size(), 1u);
 }
 
-TEST(ColourGroups, Find) {
-  const auto groups = color_groups::build_colour_groups(design("rrGbb").objects);
-  EXPECT_EQ(color_groups::find_colour_group(groups, 1), 0u);
-  EXPECT_EQ(color_groups::find_colour_group(groups, 4), 1u);
-  EXPECT_FALSE(color_groups::find_colour_group(groups, 2).has_value());  // the guide
-  EXPECT_FALSE(color_groups::find_colour_group(groups, 99).has_value());
+TEST(ColorGroups, Find) {
+  const auto groups = color_groups::build_color_groups(design("rrGbb").objects);
+  EXPECT_EQ(color_groups::find_color_group(groups, 1), 0u);
+  EXPECT_EQ(color_groups::find_color_group(groups, 4), 1u);
+  EXPECT_FALSE(color_groups::find_color_group(groups, 2).has_value());  // the guide
+  EXPECT_FALSE(color_groups::find_color_group(groups, 99).has_value());
 }
 
-TEST(ColourGroups, Move) {
+TEST(ColorGroups, Move) {
   struct Case {
     const char* what;
     const char* pattern;
@@ -114,14 +114,14 @@ TEST(ColourGroups, Move) {
     SCOPED_TRACE(c.what);
     ObjectList l = design(c.pattern);
     l.changed = false;
-    auto r = color_groups::move_colour_group(l, c.id, c.direction, c.target);
+    auto r = color_groups::move_color_group(l, c.id, c.direction, c.target);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(ids(l), c.order);
     EXPECT_EQ(l.changed, c.result.has_value());
   }
 }
 
-TEST(ColourGroups, WidenSelection) {
+TEST(ColorGroups, WidenSelection) {
   struct Case {
     const char* what;
     const char* pattern;

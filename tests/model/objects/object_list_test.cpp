@@ -159,7 +159,7 @@ TEST(ObjectList, OneIdCounterForEveryKind) {
   EXPECT_EQ(l.next_id, 6u);
 }
 
-TEST(ObjectList, AddObjectLikeCopiesColourSourceAndStyle) {
+TEST(ObjectList, AddObjectLikeCopiesColorSourceAndStyle) {
   ObjectList l = list_of({"fill", "guide"});
   l.objects[0].thread_color = {200, 10, 20};
   l.objects[0].thread_color_source = ColorSource{7, "Cherry", "House"};
@@ -178,7 +178,7 @@ TEST(ObjectList, AddObjectLikeCopiesColourSourceAndStyle) {
   EXPECT_EQ(l.selected, std::vector<std::uint32_t>{l.objects[0].id});
 
   // Modelled on a guide, the new object is a guide named as guides are and
-  // takes the model's colour.
+  // takes the model's color.
   l.add_object_like(2);
   EXPECT_EQ(l.objects[0].name, "Guide 2");
   EXPECT_TRUE(l.objects[0].is_guide());

@@ -85,7 +85,7 @@ TEST(StitchesToRuns, OpensARunAtEveryJump) {
     EXPECT_EQ(r.kind, RunKind::Decorative);
     EXPECT_FALSE(r.connected);
     EXPECT_FALSE(r.stop_after);
-    EXPECT_FALSE(r.colour_slot);
+    EXPECT_FALSE(r.color_slot);
   }
   EXPECT_TRUE(stitches_to_runs({}, RunKind::Fill).empty());
 }

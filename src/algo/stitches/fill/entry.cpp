@@ -44,10 +44,10 @@ std::vector<Run> fill_object_runs(const objects::DesignObject& object,
   std::vector<Run> rows = cut::fill_with_cuts(rings, algorithm, inset, object.fill_center, guide,
                                               object.random_seed, style.fill_rule, cuts, hints);
   if (style.gradient && style.gradient->stops.size() >= 2) {
-    // The underlay is sewn in the first stop's colour. The rows keep the
+    // The underlay is sewn in the first stop's color. The rows keep the
     // order the region fill gave them until the gradient bands are sewn by
     // their own generator.
-    for (Run& r : runs) r.colour_slot = 0;
+    for (Run& r : runs) r.color_slot = 0;
   }
   runs.insert(runs.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   return runs;

@@ -94,7 +94,7 @@ TEST(FillObject, CutGuidesAreFoundByIdAndMissingOnesIgnored) {
   EXPECT_EQ(on_line, 0u);
 }
 
-TEST(FillObject, GradientPutsTheUnderlayInTheFirstColour) {
+TEST(FillObject, GradientPutsTheUnderlayInTheFirstColor) {
   DesignObject o = fill_object(1, 0, 0, 20, 15, true, false);
   auto& f = *o.stitch_style.get_if<StitchStyle::Fill>();
   f.gradient = objects::FillGradient{};
@@ -103,13 +103,13 @@ TEST(FillObject, GradientPutsTheUnderlayInTheFirstColour) {
   stitches::generate_object_stitches(o, cache, {});
   ASSERT_FALSE(o.runs.empty());
   EXPECT_EQ(o.runs.front().kind, RunKind::ContourUnderlay);
-  EXPECT_EQ(o.runs.front().colour_slot, std::optional<std::uint64_t>(0));
+  EXPECT_EQ(o.runs.front().color_slot, std::optional<std::uint64_t>(0));
   ASSERT_FALSE(o.color_blocks.empty());
-  EXPECT_EQ(o.color_blocks.front().colour, (objects::Rgb{255, 0, 0}));
+  EXPECT_EQ(o.color_blocks.front().color, (objects::Rgb{255, 0, 0}));
   // One stop is no gradient.
   f.gradient->stops.resize(1);
   stitches::generate_object_stitches(o, cache, {});
-  EXPECT_FALSE(o.runs.front().colour_slot.has_value());
+  EXPECT_FALSE(o.runs.front().color_slot.has_value());
   EXPECT_TRUE(o.color_blocks.empty());
 }
 

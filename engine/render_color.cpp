@@ -1,4 +1,4 @@
-#include "engine/render_colour.h"
+#include "engine/render_color.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ float linear_to_srgb(float c) {
 
 namespace {
 
-Colour hsla_to_srgba(const Colour& h) {
+Color hsla_to_srgba(const Color& h) {
   float hue = std::fmod(h.c0, 360.0f);
   if (hue < 0) hue += 360.0f;
   const float s = h.c1, l = h.c2;
@@ -34,10 +34,10 @@ Colour hsla_to_srgba(const Colour& h) {
     default: r = chroma, b = x; break;
   }
   const float m = l - chroma / 2.0f;
-  return Colour::srgba(r + m, g + m, b + m, h.alpha);
+  return Color::srgba(r + m, g + m, b + m, h.alpha);
 }
 
-Colour srgba_to_hsla(const Colour& c) {
+Color srgba_to_hsla(const Color& c) {
   const float r = c.c0, g = c.c1, b = c.c2;
   const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
   const float chroma = mx - mn;
@@ -55,37 +55,37 @@ Colour srgba_to_hsla(const Colour& c) {
   }
   const float denom = 1.0f - std::fabs(2.0f * l - 1.0f);
   const float s = (chroma == 0 || denom <= 0) ? 0.0f : chroma / denom;
-  return Colour::hsla(hue, s, l, c.alpha);
+  return Color::hsla(hue, s, l, c.alpha);
 }
 
 }  // namespace
 
-Colour Colour::srgb_u8(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+Color Color::srgb_u8(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   return srgba(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
 }
 
-Colour Colour::to_srgba() const {
+Color Color::to_srgba() const {
   switch (kind) {
-    case ColourKind::Srgba: return *this;
-    case ColourKind::LinearRgba: return srgba(linear_to_srgb(c0), linear_to_srgb(c1), linear_to_srgb(c2), alpha);
-    case ColourKind::Hsla: return hsla_to_srgba(*this);
+    case ColorKind::Srgba: return *this;
+    case ColorKind::LinearRgba: return srgba(linear_to_srgb(c0), linear_to_srgb(c1), linear_to_srgb(c2), alpha);
+    case ColorKind::Hsla: return hsla_to_srgba(*this);
   }
   return *this;
 }
 
-Colour Colour::to_linear() const {
-  if (kind == ColourKind::LinearRgba) return *this;
-  const Colour s = to_srgba();
+Color Color::to_linear() const {
+  if (kind == ColorKind::LinearRgba) return *this;
+  const Color s = to_srgba();
   return linear_rgba(srgb_to_linear(s.c0), srgb_to_linear(s.c1), srgb_to_linear(s.c2), alpha);
 }
 
-Colour Colour::to_hsla() const {
-  if (kind == ColourKind::Hsla) return *this;
+Color Color::to_hsla() const {
+  if (kind == ColorKind::Hsla) return *this;
   return srgba_to_hsla(to_srgba());
 }
 
-std::array<std::uint8_t, 4> Colour::to_srgba_u8() const {
-  const Colour s = to_srgba();
+std::array<std::uint8_t, 4> Color::to_srgba_u8() const {
+  const Color s = to_srgba();
   auto q = [](float v) {
     if (!(v > 0.0f)) return std::uint8_t{0};  // also NaN
     if (v >= 1.0f) return std::uint8_t{255};
@@ -94,8 +94,8 @@ std::array<std::uint8_t, 4> Colour::to_srgba_u8() const {
   return {q(s.c0), q(s.c1), q(s.c2), q(s.alpha)};
 }
 
-std::array<float, 4> Colour::linear() const {
-  const Colour l = to_linear();
+std::array<float, 4> Color::linear() const {
+  const Color l = to_linear();
   return {l.c0, l.c1, l.c2, l.alpha};
 }
 

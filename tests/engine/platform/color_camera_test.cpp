@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "engine/render_camera.h"
-#include "engine/render_colour.h"
+#include "engine/render_color.h"
 
-using engine::Colour;
+using engine::Color;
 
-TEST(Colour, CanvasHslGivesItsSrgbBytes) {
-  const Colour c = Colour::hsla(40.0f, 0.41f, 0.93f, 1.0f);
+TEST(Color, CanvasHslGivesItsSrgbBytes) {
+  const Color c = Color::hsla(40.0f, 0.41f, 0.93f, 1.0f);
   const auto s = c.to_srgba();
   EXPECT_NEAR(s.c0, 0.959f, 0.001f);
   EXPECT_NEAR(s.c1, 0.940f, 0.001f);
@@ -16,7 +16,7 @@ TEST(Colour, CanvasHslGivesItsSrgbBytes) {
   EXPECT_EQ(c.to_srgba_u8(), (std::array<std::uint8_t, 4>{244, 240, 230, 255}));
 }
 
-TEST(Colour, HslHueSectorsAndRoundTrips) {
+TEST(Color, HslHueSectorsAndRoundTrips) {
   struct Case {
     float h, s, l;
     std::array<std::uint8_t, 4> rgb;
@@ -28,7 +28,7 @@ TEST(Colour, HslHueSectorsAndRoundTrips) {
       {200, 0.5f, 1.0f, {255, 255, 255, 255}}, {200, 0.5f, 0.0f, {0, 0, 0, 255}},
   };
   for (const auto& c : cases) {
-    const Colour hsl = Colour::hsla(c.h, c.s, c.l);
+    const Color hsl = Color::hsla(c.h, c.s, c.l);
     EXPECT_EQ(hsl.to_srgba_u8(), c.rgb) << c.h << " " << c.s << " " << c.l;
     // Back to HSL and out again gives the same bytes.
     EXPECT_EQ(hsl.to_srgba().to_hsla().to_srgba_u8(), c.rgb) << c.h;
@@ -36,7 +36,7 @@ TEST(Colour, HslHueSectorsAndRoundTrips) {
   }
 }
 
-TEST(Colour, SrgbLinearCurve) {
+TEST(Color, SrgbLinearCurve) {
   // Known points of the curve, both sides of the linear segment.
   EXPECT_FLOAT_EQ(engine::srgb_to_linear(0.0f), 0.0f);
   EXPECT_FLOAT_EQ(engine::srgb_to_linear(1.0f), 1.0f);
@@ -45,21 +45,21 @@ TEST(Colour, SrgbLinearCurve) {
   for (int i = 0; i <= 255; ++i) {
     const float v = i / 255.0f;
     EXPECT_NEAR(engine::linear_to_srgb(engine::srgb_to_linear(v)), v, 1e-5f) << i;
-    EXPECT_EQ(Colour::srgb_u8(std::uint8_t(i), 0, 0).to_linear().to_srgba_u8()[0], i);
+    EXPECT_EQ(Color::srgb_u8(std::uint8_t(i), 0, 0).to_linear().to_srgba_u8()[0], i);
   }
 }
 
-TEST(Colour, EightBitOutputClampsAndRounds) {
-  EXPECT_EQ(Colour::srgba(1.5f, -0.2f, NAN, 0.5f).to_srgba_u8(), (std::array<std::uint8_t, 4>{255, 0, 0, 128}));
-  EXPECT_EQ(Colour::linear_rgba(0.2f, 0, 1).to_srgba_u8(), (std::array<std::uint8_t, 4>{124, 0, 255, 255}));
+TEST(Color, EightBitOutputClampsAndRounds) {
+  EXPECT_EQ(Color::srgba(1.5f, -0.2f, NAN, 0.5f).to_srgba_u8(), (std::array<std::uint8_t, 4>{255, 0, 0, 128}));
+  EXPECT_EQ(Color::linear_rgba(0.2f, 0, 1).to_srgba_u8(), (std::array<std::uint8_t, 4>{124, 0, 255, 255}));
 }
 
-TEST(ClearColour, EqualOnlyWithSameKindAndComponents) {
-  const engine::ClearColour hsl{Colour::hsla(40, 0.41f, 0.93f)};
-  const engine::ClearColour same_bytes_other_kind{hsl.colour.to_srgba()};
-  EXPECT_EQ(hsl, (engine::ClearColour{Colour::hsla(40, 0.41f, 0.93f)}));
+TEST(ClearColor, EqualOnlyWithSameKindAndComponents) {
+  const engine::ClearColor hsl{Color::hsla(40, 0.41f, 0.93f)};
+  const engine::ClearColor same_bytes_other_kind{hsl.color.to_srgba()};
+  EXPECT_EQ(hsl, (engine::ClearColor{Color::hsla(40, 0.41f, 0.93f)}));
   EXPECT_NE(hsl, same_bytes_other_kind);
-  EXPECT_NE(hsl, (engine::ClearColour{Colour::hsla(40, 0.41f, 0.93f, 0.5f)}));
+  EXPECT_NE(hsl, (engine::ClearColor{Color::hsla(40, 0.41f, 0.93f, 0.5f)}));
 }
 
 TEST(Camera, ViewportAndWorldConversions) {
