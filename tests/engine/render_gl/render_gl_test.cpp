@@ -436,15 +436,15 @@ TEST_F(RenderGl, CameraTranslationAndZoom) {
 
 TEST_F(RenderGl, ShaderMaterialsSetUniformsAndTextures) {
   const char* fragment = R"(#version 330 core
-in vec4 v_colour;
+in vec4 v_color;
 in vec2 v_uv;
 uniform vec4 u_tint;
 uniform float u_gain;
 uniform sampler2D u_pattern;
 uniform sampler2D u_missing;
-out vec4 o_colour;
+out vec4 o_color;
 void main() {
-  o_colour = vec4(texture(u_pattern, v_uv).rgb * u_tint.rgb * u_gain, u_tint.a) * v_colour * texture(u_missing, v_uv);
+  o_color = vec4(texture(u_pattern, v_uv).rgb * u_tint.rgb * u_gain, u_tint.a) * v_color * texture(u_missing, v_uv);
 }
 )";
   // Left half red, right half white.
