@@ -9,6 +9,11 @@
 #include "engine/render_color.h"
 #include "engine/window.h"
 #include "app/boolean/plugin.h"
+#include "app/canvas/canvas.h"
+#include "app/grid/grid.h"
+#include "app/hoop/hoop.h"
+#include "app/lines/lines.h"
+#include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
 #include "app/redraw/redraw.h"
@@ -30,10 +35,10 @@ void add(engine::App& app) {
 // Modules not built yet keep their place with an empty entry.
 constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"tools::ToolsPlugin", nullptr},
-    {"pointer::PointerPlugin", nullptr},
-    {"canvas::CanvasPlugin", nullptr},
+    {"pointer::PointerPlugin", &add<pointer::PointerPlugin>},
+    {"canvas::CanvasPlugin", &add<canvas::CanvasPlugin>},
     {"ruler::RulerPlugin", nullptr},
-    {"grid::GridPlugin", nullptr},
+    {"grid::GridPlugin", &add<grid::GridPlugin>},
     {"objects::ObjectsPlugin", &add<objects::ObjectsPlugin>},
     {"io::IoPlugin", &add<io::IoPlugin>},
     {"terms::TermsPlugin", nullptr},
@@ -48,13 +53,13 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
     {"reference::ReferencePlugin", nullptr},
-    {"hoop::HoopPlugin", nullptr},
+    {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
     {"preferences::PreferencesPlugin", nullptr},
     {"recent::RecentFilesPlugin", nullptr},
-    {"lines::LinesPlugin", nullptr},
+    {"lines::LinesPlugin", &add<lines::LinesPlugin>},
     {"hdri::HdriPlugin", nullptr},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},

@@ -13,6 +13,7 @@ struct EditorSettings {
   UiMode ui_mode = UiMode::Auto;  // only Touch selects the touch layout
   float ui_scale = 1.0f;          // on top of the platform's scale factor
   bool vsync = false;             // the main window waits for the display
+  bool fingers_pan_with_pencil = true;  // one finger pans once a pen touched the canvas
   friend bool operator==(const EditorSettings&, const EditorSettings&) = default;
 };
 

@@ -1,0 +1,273 @@
+#include "app/lines/lines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "app/thread_texture/thread_texture.h"
+#include "engine/components.h"
+
+namespace lines {
+
+std::int32_t layer_key(float z) {
+  const float v = z * 1000000.0f;
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+float layer_depth(std::int32_t key) { return float(double(key) / 1000000.0); }
+
+void Lines2d::add_segment(engine::Vec2 start, engine::Vec2 end, float z, float width, engine::Color color) {
+  segments[layer_key(z)].push_back(LineSegment{color, color, start, end, width});
+}
+
+void Lines2d::begin_ribbon_layer(std::int32_t key) {
+  ribbons[key].clear();
+  ribbon_order.push_back(key);
+}
+
+void Lines2d::add_ribbon_segment(engine::Vec2 start, engine::Vec2 end, float z, float start_width, float end_width,
+                                 const std::array<engine::Color, 5>& start_colors,
+                                 const std::array<engine::Color, 5>& end_colors, float start_v, float end_v) {
+  ribbons[layer_key(z)].push_back(
+      RibbonSegment{start_colors, end_colors, start, end, start_width, end_width, start_v, end_v});
+}
+
+void Lines2d::clear_segments() {
+  for (auto& [key, list] : segments) list.clear();
+}
+
+float effective_width_scale(float width_scale) { return width_scale > 0.0f ? width_scale : 1.0f; }
+
+namespace {
+
+constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+void mix(std::uint64_t& h, std::uint32_t w) { h = (h ^ std::uint64_t(w)) * kFnvPrime; }
+void mix(std::uint64_t& h, float f) { mix(h, std::bit_cast<std::uint32_t>(f)); }
+
+// Unit normal (-d.y, d.x) / |d| of a segment long enough to draw.
+bool unit_normal(engine::Vec2 start, engine::Vec2 end, engine::Vec2& n) {
+  const engine::Vec2 d = end - start;
+  const float len2 = d.x * d.x + d.y * d.y;
+  if (!(len2 >= 0.000001f)) return false;
+  const float len = std::sqrt(len2);
+  n = engine::Vec2{-d.y / len, d.x / len};
+  return true;
+}
+
+engine::Vec3 at_z0(engine::Vec2 p) { return engine::Vec3{p.x, p.y, 0.0f}; }
+
+}  // namespace
+
+// Alpha enters the hash too: a layer whose lines only fade must be rebuilt.
+std::uint64_t flat_fingerprint(const std::vector<LineSegment>& segments, float s) {
+  std::uint64_t h = kFnvBasis;
+  mix(h, s);
+  mix(h, static_cast<std::uint32_t>(segments.size()));
+  for (const auto& seg : segments) {
+    mix(h, seg.start.x);
+    mix(h, seg.start.y);
+    mix(h, seg.end.x);
+    mix(h, seg.end.y);
+    mix(h, seg.width);
+    for (float c : seg.start_color.linear()) mix(h, c);
+    for (float c : seg.end_color.linear()) mix(h, c);
+  }
+  return h;
+}
+
+engine::Mesh flat_geometry(const std::vector<LineSegment>& segments, float s) {
+  engine::Mesh m;
+  m.positions.reserve(segments.size() * 4);
+  m.colors.reserve(segments.size() * 4);
+  m.indices.reserve(segments.size() * 6);
+  for (const auto& seg : segments) {
+    engine::Vec2 n;
+    if (!unit_normal(seg.start, seg.end, n)) continue;
+    n = n * (seg.width * s * 0.5f);
+    const auto b = static_cast<std::uint32_t>(m.positions.size());
+    const auto c0 = seg.start_color.linear(), c1 = seg.end_color.linear();
+    m.positions.push_back(at_z0(seg.start + n));
+    m.positions.push_back(at_z0(seg.start - n));
+    m.positions.push_back(at_z0(seg.end + n));
+    m.positions.push_back(at_z0(seg.end - n));
+    m.colors.insert(m.colors.end(), {c0, c0, c1, c1});
+    m.indices.insert(m.indices.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+  }
+  return m;
+}
+
+engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s) {
+  static constexpr float kAcross[5] = {1.0f, 0.5f, 0.0f, -0.5f, -1.0f};
+  static constexpr float kU[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+  engine::Mesh m;
+  m.positions.reserve(segments.size() * 10);
+  m.colors.reserve(segments.size() * 10);
+  m.uvs.reserve(segments.size() * 10);
+  m.indices.reserve(segments.size() * 24);
+  for (const auto& seg : segments) {
+    engine::Vec2 n;
+    if (!unit_normal(seg.start, seg.end, n)) continue;
+    const engine::Vec2 half = n * (0.5f * s);
+    const auto b = static_cast<std::uint32_t>(m.positions.size());
+    auto end_row = [&](engine::Vec2 p, float width, const std::array<engine::Color, 5>& colors, float v) {
+      for (int k = 0; k < 5; ++k) {
+        m.positions.push_back(at_z0(p + half * (width * kAcross[k])));
+        m.colors.push_back(colors[std::size_t(k)].linear());
+        m.uvs.push_back(engine::Vec2{kU[k], v});
+      }
+    };
+    end_row(seg.start, seg.start_width, seg.start_colors, seg.start_v);
+    end_row(seg.end, seg.end_width, seg.end_colors, seg.end_v);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const std::uint32_t sk = b + k, ek = b + 5 + k;
+      m.indices.insert(m.indices.end(), {sk, sk + 1, ek, sk + 1, ek + 1, ek});
+    }
+  }
+  return m;
+}
+
+engine::Image thread_texture_image(const std::vector<std::uint8_t>& base) {
+  engine::Image img;
+  img.width = thread_texture::kWidth;
+  img.height = thread_texture::kHeight;
+  img.format = engine::TextureFormat::Rgba8Linear;
+  img.levels = thread_texture::split_levels(thread_texture::build_mip_chain(base));
+  img.sampler.label = "thread_texture";
+  img.sampler.address_u = engine::AddressMode::ClampToEdge;
+  img.sampler.address_v = engine::AddressMode::Repeat;
+  img.sampler.mag = img.sampler.min = img.sampler.mip = engine::FilterMode::Linear;
+  img.sampler.lod_min = 0.0f;
+  img.sampler.lod_max = 32.0f;
+  img.sampler.anisotropy = 1;
+  return img;
+}
+
+void clear_lines(engine::Ctx& ctx) { ctx.res_mut<Lines2d>()->clear_segments(); }
+
+void load_thread_texture(engine::Ctx& ctx) {
+  const auto base = thread_texture::generate_thread_texture();
+  engine::Image img = thread_texture_image(base);
+  auto handle = ctx.res_mut<engine::Assets<engine::Image>>()->add(std::move(img));
+  ctx.commands().insert_resource(ThreadTexture{std::move(handle), thread_texture::brightness_gain(base)});
+}
+
+namespace {
+
+void spawn_layer(engine::Ctx& ctx, std::int32_t key, LineBatchMesh& entry) {
+  entry.entity = ctx.commands()
+                     .spawn(LineMesh{key}, engine::Mesh2d{entry.mesh}, engine::MeshMaterial2d{entry.material},
+                            engine::Transform::from_xyz(0.0f, 0.0f, layer_depth(key)))
+                     .id();
+}
+
+void drop_layer(engine::Ctx& ctx, const LineBatchMesh& entry) { ctx.commands().despawn(entry.entity); }
+
+}  // namespace
+
+void render_lines(engine::Ctx& ctx) {
+  auto lines = ctx.res_mut<Lines2d>();
+  Lines2d& buf = *lines;
+  auto& meshes = *ctx.res_mut<engine::Assets<engine::Mesh>>();
+  auto& materials = *ctx.res_mut<engine::Assets<engine::ColorMaterial>>();
+  const ThreadTexture* texture = ctx.try_res<ThreadTexture>();
+
+  const float s = effective_width_scale(buf.width_scale);
+  engine::Handle<engine::Image> want_texture;
+  float gain = 1.0f;
+  if (buf.use_thread_texture && texture) {
+    want_texture = texture->image;
+    gain = texture->brightness_gain;
+  }
+
+  // 1. Flat layers, rebuilt only when their content changed.
+  std::vector<std::int32_t> drawn;
+  for (const auto& [key, list] : buf.segments) {
+    if (list.empty()) continue;
+    drawn.push_back(key);
+    const std::uint64_t f = flat_fingerprint(list, s);
+    auto it = buf.segment_meshes.find(key);
+    if (it != buf.segment_meshes.end()) {
+      if (it->second.fingerprint == f) continue;
+      it->second.fingerprint = f;
+      if (engine::Mesh* m = meshes.get_mut(it->second.mesh)) *m = flat_geometry(list, s);
+      continue;
+    }
+    LineBatchMesh entry;
+    entry.mesh = meshes.add(flat_geometry(list, s));
+    entry.material = materials.add(engine::ColorMaterial{engine::Color::linear_rgba(1, 1, 1, 1), {},
+                                                         engine::AlphaMode::Blend});
+    entry.fingerprint = f;
+    spawn_layer(ctx, key, entry);
+    buf.segment_meshes.emplace(key, std::move(entry));
+  }
+
+  // 2. Ribbon materials follow the thread-texture switch.
+  for (auto& [key, entry] : buf.ribbon_meshes) {
+    const engine::ColorMaterial* mat = materials.get(entry.material);
+    if (!mat || mat->texture == want_texture) continue;
+    engine::ColorMaterial* m = materials.get_mut(entry.material);
+    m->texture = want_texture;
+    m->color = engine::Color::linear_rgba(gain, gain, gain, 1.0f);
+  }
+
+  // 3. Ribbon layers restarted since the last run.
+  std::vector<std::int32_t> order;
+  order.swap(buf.ribbon_order);
+  static const std::vector<RibbonSegment> kNone;
+  for (std::int32_t key : order) {
+    auto rit = buf.ribbons.find(key);
+    const auto& list = rit == buf.ribbons.end() ? kNone : rit->second;
+    engine::Mesh geo = ribbon_geometry(list, s);
+    auto it = buf.ribbon_meshes.find(key);
+    if (it != buf.ribbon_meshes.end()) {
+      engine::Mesh* m = meshes.get_mut(it->second.mesh);
+      if (!m) continue;
+      m->positions = std::move(geo.positions);
+      m->colors = std::move(geo.colors);
+      m->uvs = std::move(geo.uvs);
+      if (m->indices.size() != geo.indices.size()) m->indices = std::move(geo.indices);
+      continue;
+    }
+    LineBatchMesh entry;
+    entry.mesh = meshes.add(std::move(geo));
+    entry.material = materials.add(engine::ColorMaterial{engine::Color::linear_rgba(gain, gain, gain, 1.0f),
+                                                         want_texture, engine::AlphaMode::Blend});
+    spawn_layer(ctx, key, entry);
+    buf.ribbon_meshes.emplace(key, std::move(entry));
+  }
+
+  // 4. Ribbon layers without content go.
+  for (auto it = buf.ribbon_meshes.begin(); it != buf.ribbon_meshes.end();) {
+    auto rit = buf.ribbons.find(it->first);
+    if (rit == buf.ribbons.end() || rit->second.empty()) {
+      drop_layer(ctx, it->second);
+      it = buf.ribbon_meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // 5. Flat layers not drawn this frame go.
+  for (auto it = buf.segment_meshes.begin(); it != buf.segment_meshes.end();) {
+    if (std::find(drawn.begin(), drawn.end(), it->first) == drawn.end()) {
+      drop_layer(ctx, it->second);
+      it = buf.segment_meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void LinesPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(Lines2d{})
+      .add_systems(engine::Schedule::Startup, engine::system("lines::load_thread_texture", &load_thread_texture))
+      .add_systems(engine::Schedule::First, engine::system("lines::clear_lines", &clear_lines))
+      .add_systems(engine::Schedule::PostUpdate, engine::system("lines::render_lines", &render_lines));
+}
+
+}  // namespace lines
