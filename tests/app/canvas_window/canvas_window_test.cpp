@@ -1,0 +1,246 @@
+// The real application in a window under a virtual X server: a design with
+// one hoop (none active, as after loading) shows the surround colour, the
+// fabric inside the frame, a dashed frame where the camera maths puts it
+// and the grid; one wheel notch zooms about the window centre; without
+// input the loop wakes only at the pacing's rate and asks for no redraws.
+//
+// The design is put in place through the model before the loop starts (as
+// opening a file would replace the hoop list); the screen is read from
+// outside with ImageMagick's import and the wheel turned with xdotool.
+// Needs a display (tests/scripts/canvas_window.sh); skips without one.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/canvas/canvas.h"
+#include "app/lib/lib.h"
+#include "engine/app.h"
+#include "engine/components.h"
+#include "engine/platform.h"
+#include "engine/render_camera.h"
+#include "engine/render_color.h"
+#include "engine/window.h"
+#include "model/hoop/hoops.h"
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+using namespace std::chrono_literals;
+
+std::string run_text(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+
+// A screenshot of the window's content, pixels from the top-left.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ok() const { return w > 0 && rgb.size() == std::size_t(w) * h * 3; }
+  Rgb at(int x, int y) const {
+    const std::size_t i = (std::size_t(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+Shot screenshot(const std::string& wid) {
+  const std::string data = run_text("import -window " + wid + " -depth 8 ppm:- 2>/dev/null");
+  Shot s;
+  // P6 <w> <h> <max>\n<bytes>
+  std::size_t pos = 0;
+  auto token = [&]() {
+    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    const std::size_t start = pos;
+    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return data.substr(start, pos - start);
+  };
+  if (token() != "P6") return s;
+  s.w = std::atoi(token().c_str());
+  s.h = std::atoi(token().c_str());
+  if (token() != "255") return {};
+  ++pos;
+  s.rgb.assign(data.begin() + std::ptrdiff_t(pos), data.end());
+  return s;
+}
+
+bool near(const Rgb& a, const Rgb& b, int tol) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[std::size_t(i)] - b[std::size_t(i)]) > tol) return false;
+  return true;
+}
+
+std::string show(const Rgb& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+Rgb rgb_of(const engine::Color& c) {
+  const auto u = c.to_srgba_u8();
+  return {u[0], u[1], u[2]};
+}
+
+// Whether the hoop's blue lies within `r` pixels of (x, y).
+bool blue_near(const Shot& s, int x, int y, int r = 1) {
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const Rgb c = s.at(x + dx, y + dy);
+      if (c[2] > 200 && c[0] < 60 && c[1] < 60) return true;
+    }
+  return false;
+}
+
+// What the loop reports to the driver thread.
+struct Probe {
+  std::atomic<int> frames{0};
+  std::atomic<int> redraws{0};
+  std::atomic<float> scale{0};
+  std::atomic<float> tx{0}, ty{0};
+  std::atomic<bool> focused{false};
+  std::atomic<bool> quit{false};
+};
+
+TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
+  if (!engine::platform::has_display()) GTEST_SKIP() << "no display";
+  for (const char* tool : {"xdotool", "import"}) ASSERT_TRUE(have(tool)) << "missing " << tool;
+
+  engine::App app;
+  lib::assemble(app, lib::Mode::Windowed);
+  // One hoop of 100 x 80 mm about the origin, drawn in pure blue; loading
+  // leaves no hoop active, so its frame is dashed.
+  hoop::HoopFrame frame;
+  frame.id = 1;
+  frame.name = "Hoop 1";
+  frame.width_mm = 100;
+  frame.height_mm = 80;
+  frame.color = {0, 0, 255};
+  hoop::load_frames(*app.world().res_mut<hoop::Hoops>(), {frame});
+
+  Probe probe;
+  app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&probe](engine::Ctx& ctx) {
+                                            ++probe.frames;
+                                            for (auto r = ctx.read<engine::RequestRedraw>(); r.next();) ++probe.redraws;
+                                            auto cam = ctx.query<const engine::Transform, const engine::OrthographicProjection>()
+                                                           .with<canvas::MainCamera>();
+                                            if (auto one = cam.single()) {
+                                              probe.scale = std::get<2>(*one).scale;
+                                              probe.tx = std::get<1>(*one).translation.x;
+                                              probe.ty = std::get<1>(*one).translation.y;
+                                            }
+                                            auto win = ctx.query<const engine::Window>().with<engine::PrimaryWindow>();
+                                            if (auto w = win.single()) probe.focused = std::get<1>(*w).focused;
+                                            if (probe.quit) ctx.write(engine::AppExit{});
+                                          }).after("redraw::keep_drawing_after_input"));
+
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  };
+  std::thread driver([&] {
+    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
+      const auto end = std::chrono::steady_clock::now() + limit;
+      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      return cond();
+    };
+    std::string wid;
+    if (!wait_for([&] { return probe.frames >= 3; }, 60000ms)) {
+      failures.push_back("no frames");
+      probe.quit = true;
+      return;
+    }
+    wid = run_text("xdotool search --sync --name '^Tolvane$' | head -n1");
+    while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+    std::this_thread::sleep_for(700ms);  // frames drawn after start-up settled
+
+    const Shot s = screenshot(wid);
+    check(s.ok() && s.w == 1280 && s.h == 720, "screenshot of 1280 x 720");
+    if (s.ok()) {
+      // Camera at the origin, scale 1: canvas (x, y) is window (640 + x, 360 - y).
+      const Rgb surround = rgb_of(engine::Color::hsla(40, 0.287f, 0.86f, 1));
+      const Rgb fabric = rgb_of(engine::Color::hsla(40, 0.41f, 0.93f, 1));
+      check(near(s.at(40, 60), surround, 3), "surround " + show(s.at(40, 60)) + ", want " + show(surround));
+      check(near(s.at(540, 310), fabric, 3), "fabric " + show(s.at(540, 310)) + ", want " + show(fabric));
+      // The frame: 50 mm = 188.975 px left and 40 mm = 151.18 px up. The top
+      // edge runs from the left corner: dash 0..18.9 px, gap to 30.24 px.
+      const int left = 640 - 189, top = 360 - 151;
+      check(blue_near(s, left + 9, top), "a dash at the start of the top edge");
+      check(!blue_near(s, left + 24, top), "a gap 6.5 mm along the top edge");
+      check(blue_near(s, left + 39, top), "the second dash of the top edge");
+      // The left edge runs upwards from the bottom corner.
+      const int bottom = 360 + 151;
+      check(blue_near(s, left, bottom - 9), "a dash at the start of the left edge");
+      check(!blue_near(s, left, bottom - 24), "a gap on the left edge");
+      // The axes through the origin, green vertical and red horizontal.
+      const Rgb green = rgb_of(engine::Color::srgba(0.1f, 0.65f, 0.1f));
+      const Rgb red = rgb_of(engine::Color::srgba(0.85f, 0.15f, 0.15f));
+      check(near(s.at(640, 60), green, 3), "vertical axis " + show(s.at(640, 60)));
+      check(near(s.at(40, 360), red, 3), "horizontal axis " + show(s.at(40, 360)));
+      // Grid lines: darker columns in row 60 (surround), each a multiple of
+      // 5 mm (18.8975 px) from the centre.
+      int grid_columns = 0, off_grid = 0;
+      for (int x = 0; x < 1280; ++x) {
+        if (x == 639 || x == 640) continue;
+        const Rgb c = s.at(x, 60);
+        if (c[0] < surround[0] - 8 && c[1] < surround[1] - 8) {
+          const float k = (float(x) + 0.5f - 640.0f) / 18.8975f;
+          if (std::abs(k - std::round(k)) * 18.8975f < 1.0f)
+            ++grid_columns;
+          else
+            ++off_grid;
+        }
+      }
+      check(grid_columns >= 10, "grid lines in a row: " + std::to_string(grid_columns));
+      check(off_grid == 0, "dark pixels off the grid: " + std::to_string(off_grid));
+    }
+
+    // One wheel notch up over the window centre: scale x 0.9, translation kept.
+    const float before = probe.scale;
+    std::system(("xdotool mousemove --window " + wid + " 640 360 click 4").c_str());
+    const bool zoomed = wait_for([&] { return std::abs(probe.scale - before * 0.9f) < 1e-5f; }, 5000ms);
+    check(zoomed, "scale after a notch: " + std::to_string(probe.scale.load()));
+    check(probe.tx == 0.0f && probe.ty == 0.0f, "translation unchanged");
+    std::this_thread::sleep_for(700ms);
+    const Shot z = screenshot(wid);
+    if (z.ok() && zoomed) {
+      // The frame now lies 188.975 / 0.9 = 209.97 px left and 167.98 px up.
+      const int zl = 640 - 210, zt = 360 - 168;
+      check(blue_near(z, zl + 9, zt), "the zoomed top edge's first dash");
+      check(!blue_near(z, 640 - 189 + 9, 360 - 151, 0), "no frame left at the old place");
+    }
+
+    // Idle: after the half second of frames that follow input, the loop
+    // wakes 4 times a second focused (1 unfocused) and asks for no redraw.
+    std::this_thread::sleep_for(1000ms);
+    const int f0 = probe.frames, r0 = probe.redraws;
+    std::this_thread::sleep_for(3000ms);
+    const int frames = probe.frames - f0, redraws = probe.redraws - r0;
+    const bool focused = probe.focused;
+    const int lo = focused ? 9 : 2, hi = focused ? 14 : 4;
+    check(frames >= lo && frames <= hi,
+          "idle frames in 3 s: " + std::to_string(frames) + (focused ? " (focused)" : " (unfocused)"));
+    check(redraws == 0, "idle redraw requests: " + std::to_string(redraws));
+    probe.quit = true;
+  });
+  app.run();
+  driver.join();
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
