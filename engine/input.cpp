@@ -53,6 +53,19 @@ void mouse_button_input_system(Ctx& ctx) {
   }
 }
 
+// The cursor over the window: the last position moved to this frame, none
+// once it left (a move after leaving brings it back).
+void cursor_position_system(Ctx& ctx) {
+  std::optional<std::optional<Vec2>> last;
+  for (const CursorMoved& ev : ctx.read<CursorMoved>()) last = ev.position;
+  if (!ctx.read<CursorLeft>().empty()) {
+    ctx.read<CursorLeft>().clear();
+    // Leaving after the frame's moves wins; a later move re-enters.
+    last = std::optional<Vec2>{};
+  }
+  if (last) ctx.res_mut<CursorPosition>()->position = *last;
+}
+
 void InputPlugin::build(App& app) {
   app.add_message<KeyboardInput>()
       .add_message<KeyboardFocusLost>()
@@ -74,7 +87,8 @@ void InputPlugin::build(App& app) {
       .init_resource<CursorPosition>();
   app.add_systems(Schedule::PreUpdate,
                   group(system("engine::keyboard_input_system", keyboard_input_system),
-                        system("engine::mouse_button_input_system", mouse_button_input_system))
+                        system("engine::mouse_button_input_system", mouse_button_input_system),
+                        system("engine::cursor_position_system", cursor_position_system))
                       .in_set(InputSystems::Update));
 }
 

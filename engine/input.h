@@ -3,8 +3,8 @@
 // (each registered by InputPlugin); the input systems of InputPlugin run
 // first in PreUpdate (set InputSystems) and fold them into the state
 // resources ButtonInput<KeyCode>, ButtonInput<LogicalKey>,
-// ButtonInput<MouseButton>; the platform keeps CursorPosition. Positions are logical pixels
-// of the window, y down.
+// ButtonInput<MouseButton> and CursorPosition (from the cursor's moves and
+// its leaving). Positions are logical pixels of the window, y down.
 
 #include <algorithm>
 #include <cstdint>
@@ -252,9 +252,9 @@ enum class AppLifecycle : std::uint8_t { Idle, Running, WillSuspend, Suspended, 
 
 // ----- state resources -----
 
-// The cursor over the primary window, none while outside. The platform
-// writes it after pumping a frame's events (it knows their order; the
-// CursorMoved/CursorLeft messages are for systems that follow motion).
+// The cursor over the primary window, none while outside: the last
+// position the cursor moved to, cleared when it leaves (leaving wins within
+// one frame).
 struct CursorPosition {
   std::optional<Vec2> position;
 };

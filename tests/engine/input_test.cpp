@@ -143,6 +143,25 @@ TEST_F(InputFrames, MouseButtons) {
   EXPECT_TRUE(mouse().just_released(MouseButton::Right));
 }
 
+TEST_F(InputFrames, CursorPositionFollowsMovesAndLeaving) {
+  auto pos = [&] { return app.world().res<engine::CursorPosition>().position; };
+  app.update();
+  EXPECT_FALSE(pos());
+  app.world().write_message(engine::CursorMoved{{}, engine::Vec2{10, 20}, std::nullopt});
+  app.world().write_message(engine::CursorMoved{{}, engine::Vec2{30, 40}, std::nullopt});
+  app.update();
+  EXPECT_EQ(pos(), (engine::Vec2{30, 40})) << "the frame's last move";
+  app.update();
+  EXPECT_EQ(pos(), (engine::Vec2{30, 40})) << "kept while the cursor rests";
+  app.world().write_message(engine::CursorMoved{{}, engine::Vec2{1, 1}, std::nullopt});
+  app.world().write_message(engine::CursorLeft{});
+  app.update();
+  EXPECT_FALSE(pos()) << "moving out of the window ends with leaving it";
+  app.world().write_message(engine::CursorMoved{{}, engine::Vec2{5, 6}, std::nullopt});
+  app.update();
+  EXPECT_EQ(pos(), (engine::Vec2{5, 6}));
+}
+
 TEST_F(InputFrames, SystemsAfterTheInputSetSeeThisFramesInput) {
   struct Seen {
     bool z = false;

@@ -50,10 +50,11 @@ GEOM="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
 [ "$GEOM" = "1280x720" ] || fail "window size is '$GEOM'"
 
 # The canvas colour, seen from outside the program: wait until a frame is
-# on screen, then look at the window's centre.
+# on screen, then look near the window's top-left corner (the centre holds
+# the axes, and grid lines pass every 5 mm).
 eval "$(xdotool getwindowgeometry --shell "$WID")"
-CX=$((X + WIDTH / 2))
-CY=$((Y + HEIGHT / 2))
+CX=$((X + 40))
+CY=$((Y + 60))
 ok=""
 for _ in $(seq 50); do
   import -window root "$WORK/shot.png"

@@ -16,7 +16,9 @@
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/preview/preview.h"
 #include "app/redraw/redraw.h"
+#include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
 #include "app/theme/theme.h"
 #include "app/ui_mode/ui_mode.h"
@@ -37,7 +39,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"tools::ToolsPlugin", nullptr},
     {"pointer::PointerPlugin", &add<pointer::PointerPlugin>},
     {"canvas::CanvasPlugin", &add<canvas::CanvasPlugin>},
-    {"ruler::RulerPlugin", nullptr},
+    {"ruler::RulerPlugin", &add<ruler::RulerPlugin>},
     {"grid::GridPlugin", &add<grid::GridPlugin>},
     {"objects::ObjectsPlugin", &add<objects::ObjectsPlugin>},
     {"io::IoPlugin", &add<io::IoPlugin>},
@@ -49,7 +51,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"freehand::FreehandPlugin", nullptr},
     {"live_preview::LivePreviewPlugin", nullptr},
     {"stitches::StitchPlugin", nullptr},
-    {"preview::PreviewPlugin", nullptr},
+    {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
     {"reference::ReferencePlugin", nullptr},

@@ -1,0 +1,39 @@
+#pragma once
+// Canvas preview systems kept in step with the view: the guides shown on
+// the canvas, the size of one screen pixel in canvas units for overlays,
+// and the point light's marker and orbit path.
+
+#include <utility>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/math.h"
+#include "engine/render_color.h"
+
+namespace objects {
+struct LightingSettings;
+struct LightOrbitState;
+}  // namespace objects
+namespace lines {
+struct Lines2d;
+}
+
+namespace preview {
+
+// Adds the light's orbit path (when asked and the bounds are known) and its
+// marker (when asked), sized for a screen pixel of `pixel_size` canvas
+// units; nothing unless the point light is in use.
+void add_light_marker(lines::Lines2d& lines, const objects::LightingSettings& light,
+                      const objects::LightOrbitState& orbit, float pixel_size);
+
+// Systems.
+void update_guide_visibility(engine::Ctx& ctx);
+void update_stitch_line_width(engine::Ctx& ctx);
+void draw_light_marker(engine::Ctx& ctx);
+
+class PreviewPlugin final : public engine::Plugin {
+ public:
+  void build(engine::App& app) override;
+};
+
+}  // namespace preview

@@ -1,0 +1,193 @@
+// The canvas systems in the assembled application, run headless: the
+// pointer in design millimetres, wheel zoom over the canvas and over a GUI
+// window, zoom to fit through a request, a middle-button pan and the
+// touch layout's right click.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "app/canvas/canvas.h"
+#include "app/gui/gui.h"
+#include "app/gui/ui_set.h"
+#include "app/history/requests.h"
+#include "app/lib/lib.h"
+#include "app/pointer/pointer.h"
+#include "engine/app.h"
+#include "engine/components.h"
+#include "engine/platform_headless.h"
+#include "engine/render_camera.h"
+#include "engine/time.h"
+#include "engine/window.h"
+#include "model/hoop/hoops.h"
+
+using namespace engine;
+using std::chrono::milliseconds;
+
+namespace {
+
+struct Canvas : ::testing::Test {
+  App app;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  int t = 0;
+  bool gui_window = false;  // a floating window at the top-left corner
+  int undos = 0, redos = 0;
+
+  void SetUp() override {
+    lib::assemble(app, lib::Mode::Headless);
+    app.set_clock(clock);
+    app.add_systems(Schedule::Update, system("test::window", [this](Ctx&) {
+                      if (!gui_window || !gui::context_ready()) return;
+                      ImGui::SetNextWindowPos(ImVec2(0, 0));
+                      ImGui::SetNextWindowSize(ImVec2(300, 200));
+                      ImGui::Begin("test window");
+                      ImGui::End();
+                    }).in_set(UiSet::Menu));
+    app.add_systems(Schedule::Update, system("test::history", [this](Ctx& ctx) {
+                      for (auto r = ctx.read<history::UndoRequest>(); r.next();) ++undos;
+                      for (auto r = ctx.read<history::RedoRequest>(); r.next();) ++redos;
+                    }));
+    frame();
+    frame();
+  }
+  void frame() {
+    t += 16;
+    clock->set(milliseconds(t));
+    app.update();
+  }
+  Entity window() { return *primary_window(app.world()); }
+  void send(const PlatformEvent& e) { headless::send(app, e); }
+  void move_to(float x, float y) { send(CursorMoved{window(), Vec2{x, y}, std::nullopt}); }
+  std::pair<Transform, OrthographicProjection> camera() {
+    auto q = app.world().query<const Transform, const OrthographicProjection>().with<canvas::MainCamera>();
+    auto one = q.single();
+    EXPECT_TRUE(one);
+    return {std::get<1>(*one), std::get<2>(*one)};
+  }
+  const pointer::CanvasPointer& ptr() { return app.world().res<pointer::CanvasPointer>(); }
+};
+
+TEST_F(Canvas, PointerInDesignMillimetres) {
+  move_to(640, 360);
+  frame();
+  ASSERT_TRUE(ptr().screen);
+  ASSERT_TRUE(ptr().world);
+  EXPECT_NEAR(ptr().world->x, 0.0f, 1e-4);
+  EXPECT_NEAR(ptr().world->y, 0.0f, 1e-4);
+  EXPECT_EQ(ptr().source, pointer::PointerSource::Mouse);
+  EXPECT_EQ(ptr().samples, (std::vector<Vec2>{{640, 360}}));
+  move_to(640 + 37.795f, 360 - 37.795f);
+  frame();
+  EXPECT_NEAR(ptr().world->x, 10.0f, 1e-3);
+  EXPECT_NEAR(ptr().world->y, 10.0f, 1e-3);
+  send(CursorLeft{window()});
+  frame();
+  EXPECT_FALSE(ptr().screen);
+  EXPECT_FALSE(ptr().world);
+}
+
+TEST_F(Canvas, WheelZoomsOverTheCanvasOnly) {
+  move_to(640, 360);
+  frame();
+  send(MouseWheel{MouseScrollUnit::Line, 0, 1, window()});
+  frame();
+  EXPECT_FLOAT_EQ(camera().second.scale, 0.9f);
+  EXPECT_EQ(camera().first.translation, (Vec3{0, 0, 0})) << "about the window centre";
+
+  gui_window = true;
+  frame();
+  move_to(100, 100);
+  frame();
+  frame();
+  send(MouseWheel{MouseScrollUnit::Line, 0, 1, window()});
+  frame();
+  EXPECT_FLOAT_EQ(camera().second.scale, 0.9f) << "over a GUI window the wheel does not zoom";
+  move_to(640, 360);
+  frame();
+  frame();
+  EXPECT_FLOAT_EQ(camera().second.scale, 0.9f) << "nor later, back on the canvas";
+}
+
+TEST_F(Canvas, ZoomToFitShowsTheHoops) {
+  hoop::HoopFrame f;
+  f.width_mm = 100;
+  f.height_mm = 50;
+  f.center_mm = {10, 0};
+  hoop::load_frames(*app.world().res_mut<hoop::Hoops>(), {f});
+  app.world().write_message(canvas::ZoomRequest::Fit);
+  frame();
+  // The whole 1280 x 720 window is free: the wider ratio wins.
+  const float want = (100 * 3.7795f / 1280.0f) / 0.9f;
+  EXPECT_NEAR(camera().second.scale, want, 1e-6);
+  EXPECT_NEAR(camera().first.translation.x, 37.795f, 1e-3);
+  EXPECT_NEAR(camera().first.translation.y, 0.0f, 1e-4);
+}
+
+TEST_F(Canvas, KeyboardShortcutZoomsInTheSameFrame) {
+  auto key = [&](KeyCode k, ButtonState s) {
+    KeyboardInput in;
+    in.key_code = k;
+    in.state = s;
+    in.window = window();
+    send(in);
+  };
+  key(KeyCode::ControlLeft, ButtonState::Pressed);
+  key(KeyCode::Equal, ButtonState::Pressed);
+  frame();
+  EXPECT_FLOAT_EQ(camera().second.scale, 0.9f);
+  key(KeyCode::Digit0, ButtonState::Pressed);
+  frame();
+  EXPECT_EQ(camera().second.scale, 1.0f);
+}
+
+TEST_F(Canvas, MiddleDragPansWithAnyTool) {
+  move_to(600, 300);
+  frame();
+  frame();  // the canvas rectangle is recorded
+  send(MouseButtonInput{MouseButton::Middle, ButtonState::Pressed, window()});
+  frame();
+  move_to(610, 320);
+  frame();
+  EXPECT_EQ(camera().first.translation.x, -10.0f);
+  EXPECT_EQ(camera().first.translation.y, 20.0f);
+  send(MouseButtonInput{MouseButton::Middle, ButtonState::Released, window()});
+  frame();
+  move_to(700, 320);
+  frame();
+  EXPECT_EQ(camera().first.translation.x, -10.0f) << "released: the view stays";
+  EXPECT_FALSE(app.world().res<canvas::PanState>().active);
+}
+
+TEST_F(Canvas, SecondaryClickIsARightClickWithinOneFrame) {
+  app.world().write_message(pointer::SecondaryClick{});
+  app.world().write_message(pointer::SecondaryClick{});
+  frame();
+  EXPECT_TRUE(ptr().buttons.just_pressed(MouseButton::Right));
+  EXPECT_TRUE(ptr().buttons.just_released(MouseButton::Right));
+  EXPECT_FALSE(ptr().buttons.pressed(MouseButton::Right));
+  frame();
+  EXPECT_FALSE(ptr().buttons.just_pressed(MouseButton::Right)) << "several in one frame count as one";
+}
+
+TEST_F(Canvas, TwoFingerTapAsksForUndo) {
+  auto touch = [&](TouchPhase ph, std::uint64_t id, Vec2 p) {
+    TouchInput in;
+    in.phase = ph;
+    in.id = id;
+    in.position = p;
+    in.window = window();
+    send(in);
+  };
+  touch(TouchPhase::Started, 1, {600, 300});
+  touch(TouchPhase::Started, 2, {700, 300});
+  frame();
+  touch(TouchPhase::Ended, 1, {600, 300});
+  touch(TouchPhase::Ended, 2, {700, 300});
+  frame();
+  frame();
+  EXPECT_EQ(undos, 1);
+  EXPECT_EQ(redos, 0);
+}
+
+}  // namespace
