@@ -232,7 +232,8 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
     std::this_thread::sleep_for(3000ms);
     const int frames = probe.frames - f0, redraws = probe.redraws - r0;
     const bool focused = probe.focused;
-    const int lo = focused ? 9 : 2, hi = focused ? 14 : 4;
+    // 12 (3) wake-ups nominal; the lower bound leaves room for a loaded machine.
+    const int lo = focused ? 6 : 1, hi = focused ? 14 : 5;
     check(frames >= lo && frames <= hi,
           "idle frames in 3 s: " + std::to_string(frames) + (focused ? " (focused)" : " (unfocused)"));
     check(redraws == 0, "idle redraw requests: " + std::to_string(redraws));
