@@ -21,6 +21,7 @@
 #include "engine/time.h"
 #include "engine/window.h"
 #include "model/hoop/hoops.h"
+#include "model/tools/active_tool.h"
 
 using namespace engine;
 using std::chrono::milliseconds;
@@ -66,6 +67,19 @@ struct Canvas : ::testing::Test {
     return {std::get<1>(*one), std::get<2>(*one)};
   }
   const pointer::CanvasPointer& ptr() { return app.world().res<pointer::CanvasPointer>(); }
+  void button(MouseButton b, ButtonState st) { send(MouseButtonInput{b, st, window()}); }
+  void touch(TouchPhase ph, std::uint64_t id, Vec2 p) {
+    TouchInput in;
+    in.phase = ph;
+    in.id = id;
+    in.position = p;
+    in.window = window();
+    send(in);
+  }
+  Vec2 translation() {
+    const auto t = camera().first.translation;
+    return {t.x, t.y};
+  }
 };
 
 TEST_F(Canvas, PointerInDesignMillimetres) {
@@ -171,14 +185,6 @@ TEST_F(Canvas, SecondaryClickIsARightClickWithinOneFrame) {
 }
 
 TEST_F(Canvas, TwoFingerTapAsksForUndo) {
-  auto touch = [&](TouchPhase ph, std::uint64_t id, Vec2 p) {
-    TouchInput in;
-    in.phase = ph;
-    in.id = id;
-    in.position = p;
-    in.window = window();
-    send(in);
-  };
   touch(TouchPhase::Started, 1, {600, 300});
   touch(TouchPhase::Started, 2, {700, 300});
   frame();
@@ -188,6 +194,84 @@ TEST_F(Canvas, TwoFingerTapAsksForUndo) {
   frame();
   EXPECT_EQ(undos, 1);
   EXPECT_EQ(redos, 0);
+}
+
+TEST_F(Canvas, PanToolDragsWithTheLeftButtonAndStopsOverTheGui) {
+  app.world().insert_resource(tools::ActiveTool::Pan);
+  gui_window = true;  // a window over the canvas at (0, 0)-(300, 200)
+  frame();
+  frame();
+  // A press over the window starts nothing.
+  move_to(100, 100);
+  frame();
+  button(MouseButton::Left, ButtonState::Pressed);
+  frame();
+  move_to(150, 100);
+  frame();
+  EXPECT_FALSE(app.world().res<canvas::PanState>().active);
+  button(MouseButton::Left, ButtonState::Released);
+  frame();
+
+  // A drag started on the canvas follows the pointer.
+  move_to(600, 400);
+  frame();
+  button(MouseButton::Left, ButtonState::Pressed);
+  frame();
+  move_to(620, 400);
+  frame();
+  EXPECT_EQ(translation(), (Vec2{-20, 0}));
+  // Over the window the view stands still ...
+  move_to(100, 100);
+  frame();
+  frame();
+  EXPECT_EQ(translation(), (Vec2{-20, 0}));
+  EXPECT_TRUE(app.world().res<canvas::PanState>().active);
+  // ... and back on the canvas it goes on without a jump.
+  move_to(640, 420);
+  frame();
+  EXPECT_EQ(translation(), (Vec2{-20, 0}));
+  move_to(650, 420);
+  frame();
+  EXPECT_EQ(translation(), (Vec2{-30, 0}));
+
+  // Another tool ends a left-button drag.
+  app.world().insert_resource(tools::ActiveTool::Select);
+  frame();
+  EXPECT_FALSE(app.world().res<canvas::PanState>().active);
+}
+
+TEST_F(Canvas, TouchesOverTheGuiAreIgnoredAndSilenceTheMouse) {
+  gui_window = true;
+  frame();
+  frame();
+  // A finger landing on the window never becomes a press, even when held.
+  touch(TouchPhase::Started, 1, {100, 100});
+  frame();
+  t += 300;
+  touch(TouchPhase::Moved, 1, {600, 400});
+  frame();
+  EXPECT_FALSE(ptr().buttons.pressed(MouseButton::Left));
+  // While it is down the mouse is not read.
+  move_to(500, 300);
+  button(MouseButton::Right, ButtonState::Pressed);
+  frame();
+  EXPECT_FALSE(ptr().buttons.pressed(MouseButton::Right));
+  EXPECT_FALSE(ptr().screen);
+  touch(TouchPhase::Ended, 1, {600, 400});
+  frame();
+  t += 600;  // half a second after the last touch the mouse counts again
+  frame();
+  EXPECT_TRUE(ptr().buttons.pressed(MouseButton::Right));
+  EXPECT_EQ(ptr().source, pointer::PointerSource::Mouse);
+
+  // A finger held on the canvas for 0.12 s presses at its start point.
+  touch(TouchPhase::Started, 2, {600, 300});
+  frame();
+  t += 150;
+  frame();
+  EXPECT_TRUE(ptr().buttons.just_pressed(MouseButton::Left));
+  EXPECT_EQ(ptr().source, pointer::PointerSource::Finger);
+  EXPECT_EQ(*ptr().screen, (Vec2{600, 300}));
 }
 
 }  // namespace
