@@ -274,4 +274,15 @@ TEST_F(Canvas, TouchesOverTheGuiAreIgnoredAndSilenceTheMouse) {
   EXPECT_EQ(*ptr().screen, (Vec2{600, 300}));
 }
 
+TEST_F(Canvas, GesturesMoveAndZoomTheCameraInOrder) {
+  // Pan 10 px right at scale 1, then spread twice about the window centre;
+  // a second gesture pans at the halved scale.
+  app.world().write_message(pointer::CanvasGesture{{10, 0}, {640, 360}, 2.0f});
+  app.world().write_message(pointer::CanvasGesture{{0, 10}, {640, 360}, 1.0f});
+  frame();
+  EXPECT_FLOAT_EQ(camera().second.scale, 0.5f);
+  EXPECT_FLOAT_EQ(translation().x, -10.0f);
+  EXPECT_FLOAT_EQ(translation().y, 5.0f);
+}
+
 }  // namespace
