@@ -14,6 +14,7 @@
 #include "app/history/requests.h"
 #include "app/lib/lib.h"
 #include "app/pointer/pointer.h"
+#include "app/ruler/ruler.h"
 #include "engine/app.h"
 #include "engine/components.h"
 #include "engine/platform_headless.h"
@@ -283,6 +284,31 @@ TEST_F(Canvas, GesturesMoveAndZoomTheCameraInOrder) {
   EXPECT_FLOAT_EQ(camera().second.scale, 0.5f);
   EXPECT_FLOAT_EQ(translation().x, -10.0f);
   EXPECT_FLOAT_EQ(translation().y, 5.0f);
+}
+
+TEST_F(Canvas, RulerMeasuresADragAndDrawsItOverTheCanvas) {
+  app.world().insert_resource(tools::ActiveTool::Ruler);
+  auto background_vertices = [] { return ImGui::GetBackgroundDrawList()->VtxBuffer.Size; };
+  move_to(600, 300);
+  frame();
+  const int idle = background_vertices();
+  button(MouseButton::Left, ButtonState::Pressed);
+  frame();
+  move_to(600 + 37.795f, 300);
+  frame();
+  EXPECT_GT(background_vertices(), idle) << "the live measurement is drawn";
+  button(MouseButton::Left, ButtonState::Released);
+  frame();
+  const auto& r = app.world().res<ruler::RulerState>();
+  ASSERT_EQ(r.measurements.size(), 1u);
+  EXPECT_NEAR(geom::distance(r.measurements[0].first, r.measurements[0].second), 10.0f, 1e-3);
+  EXPECT_GT(background_vertices(), idle);
+
+  app.world().insert_resource(tools::ActiveTool::Select);
+  frame();
+  frame();
+  EXPECT_TRUE(app.world().res<ruler::RulerState>().measurements.empty()) << "another tool empties the ruler";
+  EXPECT_EQ(background_vertices(), idle);
 }
 
 }  // namespace
