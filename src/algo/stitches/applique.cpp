@@ -35,11 +35,11 @@ std::vector<Run> applique_stitches(const std::vector<objects::Subpath>& subpaths
 
   std::vector<Run> placement, tackdown, border;
   for (const Path& p : paths) {
-    append(placement,
-           stitches_to_runs(resample_running(*p.arc.table, p.subpath->segments,
-                                             std::fmax(style.placement_spacing_mm, 0.05f), 0.0f,
-                                             kPlacementSeed),
-                            RunKind::AppliquePlacement));
+    std::vector<Stitch> line = resample_running(*p.arc.table, p.subpath->segments,
+                                                std::fmax(style.placement_spacing_mm, 0.05f), 0.0f,
+                                                kPlacementSeed);
+    drop_non_finite(line);
+    append(placement, stitches_to_runs(std::move(line), RunKind::AppliquePlacement));
   }
   if (style.tackdown) {
     for (const Path& p : paths) {

@@ -53,7 +53,7 @@ namespace zigzag {
 // so that work and memory stay bounded.
 inline constexpr std::size_t kMaxSamples = 500000;
 // Never more needle drops in one zigzag, splits included.
-inline constexpr std::size_t kMaxOutput = 4000000;
+inline constexpr std::size_t kMaxOutput = 2000000;
 
 struct ZigzagProfile {
   Profile width_keys;
