@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "line_helpers.h"
+#include "algo/stitches/driver.h"
 #include "algo/stitches/stitch_guard.h"
 
 using namespace stitches;
@@ -260,6 +261,31 @@ TEST(Zigzag, AngleOverrideTurnsTheNeedle) {
   const float d = std::sqrt(0.5f);
   EXPECT_NEAR(st[1].x, 0.3f - d, 1e-4f);
   EXPECT_NEAR(st[1].y, -d, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Zigzag, DriverKeepsAnAlignedBandOnItsDrawnSideWhenSewnBackwards) {
+  objects::DesignObject o;
+  o.id = 3;
+  o.subpaths = {polyline({{0, 0}, {10, 0}})};
+  objects::StitchStyle::Zigzag z;
+  z.spacing_mm = 0.6f;
+  z.width_mm = 2.0f;
+  z.align = 1.0f;
+  o.stitch_style = z;
+  ArcTableCache cache;
+  for (const std::optional<Vec2> start : {std::optional<Vec2>{}, std::optional<Vec2>{Vec2{10, 0}}}) {
+    o.start_point = start;
+    generate_object_stitches(o, cache, {});
+    ASSERT_EQ(o.runs.size(), 1u);
+    EXPECT_EQ(o.runs[0].kind, RunKind::Zigzag);
+    ASSERT_FALSE(o.stitches.empty());
+    EXPECT_NEAR(o.stitches.front().x, start ? 10.0f : 0.0f, 1e-3f);
+    for (const Stitch& s : o.stitches) EXPECT_GE(s.y, -1e-5f) << (start ? "backwards" : "forwards");
+  }
 }
 
 }  // namespace
