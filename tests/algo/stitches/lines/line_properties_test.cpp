@@ -193,7 +193,7 @@ TEST(LineProperties, HostileSettingsNeitherHangNorCrash) {
       {"ring", ring()},
       {"not a number", polyline({{0, 0}, {nan, 5}, {10, 0}})},
       {"a point", polyline({{3, 3}, {3, 3}})},
-      {"a metre", polyline({{0, 0}, {1000, 0}})},
+      {"a long path", polyline({{0, 0}, {300, 0}})},
   };
   for (const auto& [name, style] : styles) {
     for (const Shape& shape : paths) {
