@@ -11,6 +11,7 @@
 #include "algo/stitches/driver.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/travel.h"
+#include "driver_bench.h"
 
 namespace {
 
@@ -36,16 +37,7 @@ void BM_RunningPath(benchmark::State& state) {
   style.random_fraction = 0.2f;
   o.stitch_style = style;
   o.subpaths = {wave(static_cast<int>(state.range(0)))};
-  stitches::ArcTableCache cache;  // warm after the first pass, as in regeneration
-  std::size_t count = 0;
-  for (auto _ : state) {
-    stitches::generate_object_stitches(o, cache, {});
-    count = o.stitches.size();
-    benchmark::DoNotOptimize(o.stitches.data());
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
-  state.SetComplexityN(state.range(0));
-  state.counters["stitches"] = static_cast<double>(count);
+  run_driver_benchmark(state, o);
 }
 BENCHMARK(BM_RunningPath)->RangeMultiplier(4)->Range(16, 4096)->Complexity(benchmark::oN);
 

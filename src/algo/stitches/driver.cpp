@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "model/objects/object.h"
+#include "algo/stitches/applique.h"
+#include "algo/stitches/decorative.h"
 #include "algo/stitches/fill/entry.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/satincolumn.h"
 #include "algo/stitches/start_end.h"
 #include "algo/stitches/stroke.h"
 #include "algo/stitches/travel.h"
+#include "algo/stitches/widerun.h"
+#include "algo/stitches/zigzag.h"
 
 namespace stitches {
 
@@ -40,9 +44,27 @@ void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
   }
 }
 
+// Zigzag along the stroke pieces; a piece sewn against the drawn direction
+// puts its band on the other side, so its align is negated.
+void stroke_zigzag(const objects::DesignObject& object, ArcTableCache& cache,
+                   const driver::Endpoints& ends, const StitchStyle::Zigzag& style,
+                   driver::StyleOutput& out) {
+  const stroke::StrokePieces pieces = stroke::stroke_pieces(object, cache, ends.start, ends.end);
+  out.ordered = pieces.endpoints_applied;
+  for (const stroke::StrokePiece& piece : pieces.pieces) {
+    const ArcData arc = stroke_arc_table(piece, object.id, cache);
+    const ZigzagPath path{*arc.table, piece.path.segments, *arc.starts, piece.path.meta_nodes,
+                          piece.path.anchor_props, piece.path.closed};
+    const ZigzagSettings settings{style.spacing_mm, style.width_mm, style.pull_comp_mm,
+                                  style.max_stitch_mm, style.pattern ? &*style.pattern : nullptr,
+                                  piece.reversed ? -style.align : style.align};
+    append(out.runs, stitches_to_runs(zigzag_entry(path, settings), RunKind::Zigzag));
+  }
+}
+
 // Runs of one style. Styles whose generators are not part of the engine yet
-// (redwork, zigzag, wide run, applique, decorative, motif) contribute no
-// runs; the shape data they set is still prepared.
+// (redwork, motif) contribute no runs; the shape data they set is still
+// prepared.
 driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTableCache& cache,
                                    const GuidePolylines& guides, const driver::Endpoints& ends) {
   driver::StyleOutput out;
@@ -57,6 +79,16 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
       stroke_running(object, cache, ends, bean->spacing_mm, bean->random_fraction,
                      bean->repeat_count, out);
     }
+  } else if (const auto* zigzag = style.get_if<StitchStyle::Zigzag>()) {
+    stroke_zigzag(object, cache, ends, *zigzag, out);
+  } else if (const auto* wide = style.get_if<StitchStyle::WideRun>()) {
+    WideRunResult r = wide_run_stitches(object, *wide, cache, ends.start, ends.end);
+    out.runs = std::move(r.runs);
+    out.ordered = r.endpoints_applied;
+  } else if (const auto* applique = style.get_if<StitchStyle::Applique>()) {
+    out.runs = applique_stitches(object.subpaths, *applique);
+  } else if (const auto* decorative = style.get_if<StitchStyle::Decorative>()) {
+    out.runs = decorative_stitches(object, *decorative, cache);
   } else if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
     out.rings = flatten_subpaths(object.subpaths);
     out.fill_rule = fill->fill_rule;
