@@ -1,0 +1,20 @@
+#pragma once
+// The stitches module in the application: the arc-table cache resource and
+// the system that re-stitches changed objects on the compute pool.
+
+#include "engine/app.h"
+
+namespace stitches {
+
+// Regenerates stale objects and branch groups (registered by the preview
+// plugin, after the fill meshes).
+void resample_stitches(engine::Ctx& ctx);
+
+// Makes the arc-table cache exist (an existing one is kept) and the compute
+// pool the regeneration runs on.
+class StitchPlugin final : public engine::Plugin {
+ public:
+  void build(engine::App& app) override;
+};
+
+}  // namespace stitches
