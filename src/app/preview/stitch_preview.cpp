@@ -1,5 +1,6 @@
 #include "app/preview/stitch_preview.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>

@@ -1,5 +1,7 @@
 #include "app/stitches/plugin.h"
 
+#include <algorithm>
+
 #include "algo/stitches/regen.h"
 #include "app/pointer/pointer.h"
 #include "engine/tasks.h"

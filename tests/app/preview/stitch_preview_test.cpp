@@ -254,11 +254,12 @@ TEST(SimulationPlayback, AdvancesFiveStitchesPerFrameAtSpeedOne) {
     float speed;
     std::uint64_t total;
     std::vector<std::uint64_t> positions;  // after each frame
+    bool want_playing;
   } cases[] = {
-      {"speed 1 over 12 stitches", 1.0f, 12, {5, 10, 12, 12}},
-      {"speed 0.3", 0.3f, 100, {1, 3, 4, 6}},
-      {"negative speed stands still", -1.0f, 100, {0, 0}},
-      {"empty design", 1.0f, 0, {0}},
+      {"speed 1 over 12 stitches", 1.0f, 12, {5, 10, 12, 12}, false},
+      {"speed 0.3", 0.3f, 100, {1, 3, 4, 6}, true},
+      {"negative speed stands still", -1.0f, 100, {0, 0}, true},
+      {"empty design", 1.0f, 0, {0}, false},
   };
   for (const auto& c : cases) {
     auto list = design({obj(1, row(0, 0, int(c.total)))});
@@ -271,9 +272,8 @@ TEST(SimulationPlayback, AdvancesFiveStitchesPerFrameAtSpeedOne) {
       EXPECT_TRUE(preview::advance_simulation(v, list)) << c.what;
       EXPECT_EQ(v.sim_position, c.positions[i]) << c.what << " frame " << i;
     }
-    const bool ends = c.speed > 0 || c.total == 0;
-    EXPECT_EQ(v.sim_playing, !ends) << c.what;
-    if (ends) {
+    EXPECT_EQ(v.sim_playing, c.want_playing) << c.what;
+    if (!c.want_playing) {
       EXPECT_EQ(v.sim_carry, 0.0f) << c.what;
     }
   }
