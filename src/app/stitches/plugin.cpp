@@ -10,6 +10,11 @@
 
 namespace stitches {
 
+bool defer_slow_objects(const pointer::CanvasPointer* pointer, const preferences::EditorSettings* settings) {
+  if (!pointer) return false;
+  return (!settings || settings->defer_slow_restitch) && pointer->buttons.pressed(engine::MouseButton::Left);
+}
+
 void resample_stitches(engine::Ctx& ctx) {
   const auto& design = ctx.res<objects::ObjectList>();
   const bool any = std::any_of(design.objects.begin(), design.objects.end(), [](const auto& o) { return o.stale; }) ||
@@ -17,11 +22,8 @@ void resample_stitches(engine::Ctx& ctx) {
                                [](const auto& g) { return g.stale; });
   if (!any) return;  // nothing is written, so nothing counts as changed
 
-  bool defer = false;
-  if (const auto* pointer = ctx.try_res<pointer::CanvasPointer>()) {
-    const auto* settings = ctx.try_res<preferences::EditorSettings>();
-    defer = (!settings || settings->defer_slow_restitch) && pointer->buttons.pressed(engine::MouseButton::Left);
-  }
+  const bool defer =
+      defer_slow_objects(ctx.try_res<pointer::CanvasPointer>(), ctx.try_res<preferences::EditorSettings>());
 
   TaskRunner runner;
   const engine::ComputePool* pool = ctx.try_res<engine::ComputePool>();

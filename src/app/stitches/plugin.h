@@ -4,7 +4,19 @@
 
 #include "engine/app.h"
 
+namespace pointer {
+struct CanvasPointer;
+}
+namespace preferences {
+struct EditorSettings;
+}
+
 namespace stitches {
+
+// Slow objects wait while the left button is held on the canvas, unless the
+// editor settings turn that off (missing settings count as on; without a
+// pointer nothing waits).
+bool defer_slow_objects(const pointer::CanvasPointer* pointer, const preferences::EditorSettings* settings);
 
 // Regenerates stale objects and branch groups (registered by the preview
 // plugin, after the fill meshes).
