@@ -10,6 +10,17 @@
 
 namespace stitches {
 
+TaskRunner pool_runner(const engine::ComputePool& pool) {
+  TaskRunner runner;
+  runner.threads = pool.thread_count();
+  runner.run = [&pool](std::size_t tasks, const std::function<std::vector<RegenCost>(std::size_t)>& body) {
+    return pool.scope<std::vector<RegenCost>>([&](engine::Scope<std::vector<RegenCost>>& scope) {
+      for (std::size_t t = 0; t < tasks; ++t) scope.spawn([&body, t] { return body(t); });
+    });
+  };
+  return runner;
+}
+
 bool defer_slow_objects(const pointer::CanvasPointer* pointer, const preferences::EditorSettings* settings) {
   if (!pointer) return false;
   return (!settings || settings->defer_slow_restitch) && pointer->buttons.pressed(engine::MouseButton::Left);
@@ -25,16 +36,8 @@ void resample_stitches(engine::Ctx& ctx) {
   const bool defer =
       defer_slow_objects(ctx.try_res<pointer::CanvasPointer>(), ctx.try_res<preferences::EditorSettings>());
 
-  TaskRunner runner;
   const engine::ComputePool* pool = ctx.try_res<engine::ComputePool>();
-  if (pool) {
-    runner.threads = pool->thread_count();
-    runner.run = [pool](std::size_t tasks, const std::function<std::vector<RegenCost>(std::size_t)>& body) {
-      return pool->scope<std::vector<RegenCost>>([&](engine::Scope<std::vector<RegenCost>>& scope) {
-        for (std::size_t t = 0; t < tasks; ++t) scope.spawn([&body, t] { return body(t); });
-      });
-    };
-  }
+  const TaskRunner runner = pool ? pool_runner(*pool) : TaskRunner{};
   auto& costs = ctx.local<ResampleCost>();
   resample_design(*ctx.res_mut<objects::ObjectList>(), *ctx.res_mut<ArcTableCache>(), costs, defer,
                   pool ? &runner : nullptr);
