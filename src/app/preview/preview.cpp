@@ -6,6 +6,7 @@
 #include "app/canvas/canvas.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
+#include "app/preview/fill_mesh.h"
 #include "app/preview/overlays.h"
 #include "app/preview/stitch_preview.h"
 #include "app/stitches/plugin.h"
@@ -196,9 +197,11 @@ void PreviewPlugin::build(engine::App& app) {
                        .before(&draw_guides)
                        .before("bezier::handle_select_tool"))
       .add_systems(engine::Schedule::Update,
+                   engine::system("preview::sync_object_meshes", &sync_object_meshes)
+                       .after("bezier::sync_handle_visuals"))
+      .add_systems(engine::Schedule::Update,
                    engine::system("stitches::resample_stitches", &stitches::resample_stitches)
-                       .after("preview::sync_object_meshes")
-                       .after("bezier::sync_handle_visuals"));
+                       .after(&sync_object_meshes));
 }
 
 }  // namespace preview
