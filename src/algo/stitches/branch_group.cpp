@@ -36,9 +36,8 @@ bool carries_travel(const objects::StitchStyle& s) {
 }
 
 const objects::DesignObject* find(const objects::ObjectList& list, std::uint32_t id) {
-  for (const auto& o : list.objects)
-    if (o.id == id) return &o;
-  return nullptr;
+  const auto i = list.index_of(id);
+  return i ? &list.objects[*i] : nullptr;
 }
 
 const std::vector<CubicSegment>* first_segments(const objects::DesignObject& o) {

@@ -32,9 +32,8 @@ bool is_fill_of(const objects::DesignObject& o, const std::unordered_set<std::ui
 }
 
 const objects::DesignObject* find(const objects::ObjectList& list, std::uint32_t id) {
-  for (const auto& o : list.objects)
-    if (o.id == id) return &o;
-  return nullptr;
+  const auto i = list.index_of(id);
+  return i ? &list.objects[*i] : nullptr;
 }
 
 }  // namespace

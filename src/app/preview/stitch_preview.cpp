@@ -66,9 +66,8 @@ std::unordered_set<std::uint32_t> grouped_ids(const objects::ObjectList& list) {
 }
 
 const objects::DesignObject* find(const objects::ObjectList& list, std::uint32_t id) {
-  for (const auto& o : list.objects)
-    if (o.id == id) return &o;
-  return nullptr;
+  const auto i = list.index_of(id);
+  return i ? &list.objects[*i] : nullptr;
 }
 
 std::uint64_t shown_count(bool simulating, std::uint64_t total, std::uint64_t position, std::uint64_t k) {
