@@ -214,7 +214,9 @@ void sync_object_meshes(engine::Ctx& ctx) {
       const engine::Entity e = *found;
       const bool shown = technical && fill && o.visible;
       ctx.commands().insert(e, shown ? engine::Visibility::Visible : engine::Visibility::Hidden);
-      if (!technical || !fill) continue;
+      // A hidden fill is still kept up to date, so it shows at once when
+      // the Technical view returns.
+      if (!fill) continue;
       ctx.commands().insert(e, place);
       ObjectMesh record = *ctx.get<ObjectMesh>(e);
       bool rebuilt = false;

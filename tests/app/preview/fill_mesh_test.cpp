@@ -177,6 +177,18 @@ TEST(FillMeshSystem, OneEntityPerFillInTheTechnicalView) {
     ASSERT_TRUE(mat);
     EXPECT_EQ(mat->alpha_mode, engine::AlphaMode::Blend);
   }
+  // Outside the Technical view the entities are hidden but still follow
+  // their objects.
+  m.app.world().res_mut<objects::ViewSettings>()->view_mode = objects::ViewMode::Preview;
+  m.list().objects[2].subpaths = {square(40, 0, 10)};
+  m.list().objects[2].stale = true;
+  m.app.update();
+  for (auto e : m.entities()) {
+    EXPECT_EQ(*m.get<engine::Visibility>(e), engine::Visibility::Hidden);
+    if (m.get<preview::ObjectMesh>(e)->object_id == 3) {
+      EXPECT_NEAR(m.get<engine::Transform>(e)->translation.x, 40 * kMm, 1e-3);
+    }
+  }
   // Deleting an object despawns its entity at the next run.
   m.list().objects.erase(m.list().objects.begin());
   m.app.update();

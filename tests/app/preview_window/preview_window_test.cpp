@@ -1,7 +1,8 @@
 // The real application under a virtual X server: a design applied to the
 // editor is stitched on its first frames and its stitches appear on the
-// canvas in the thread colour over the object's area and nowhere else; in
-// the simulation view at a given position only the stitches up to it show.
+// canvas in the thread colour over the object's area and nowhere else, a
+// fill as a flat area in the Technical view; in the simulation view at a
+// given position only the stitches up to it show.
 // Needs a display (tests/scripts/preview_window.sh); skips without one.
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "app/lib/lib.h"
-#include "app/preview/stitch_preview.h"
 #include "engine/app.h"
 #include "engine/platform.h"
 #include "model/objects/object_list.h"
@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 
 constexpr float kPx = 3.7795f;  // window pixels per mm at the start-up zoom
 
-// A red zigzag band 8 mm wide along y = 0 from x = -30 to 30 mm.
+// A red zigzag band 8 mm wide along y = 0 from x = -30 to 30 mm, sewn
+// first, behind a green filled square from (-10, 15) to (10, 35) mm.
 objects::LoadedDesign red_band() {
   auto o = model_ops_test::object(1, {model_ops_test::poly({{-30, 0}, {30, 0}}, false)});
   objects::StitchStyle::Zigzag z;
@@ -38,13 +39,27 @@ objects::LoadedDesign red_band() {
   o.stitch_style = z;
   o.thread_color = {255, 0, 0};
   objects::prepare_loaded_object(o);
+  auto square = model_ops_test::object(2, {model_ops_test::square(-10, 15, 20)});
+  square.stitch_style = objects::StitchStyle::Fill{};
+  square.thread_color = {0, 255, 0};
+  objects::prepare_loaded_object(square);
   objects::LoadedDesign d;
+  d.objects.push_back(std::move(square));
   d.objects.push_back(std::move(o));
   return d;
 }
 
 // The thread (255, 0, 0), not the red axis of the grid.
 bool red(const Rgb& c) { return c[0] > 245 && c[1] < 20 && c[2] < 20; }
+bool green(const Rgb& c) { return c[1] > 245 && c[0] < 20 && c[2] < 20; }
+
+// Green pixels in the middle of the square (a 12 mm box about (0, 25) mm).
+int green_in_square(const Shot& s) {
+  int n = 0;
+  for (int y = int(360 - 31 * kPx); y < int(360 - 19 * kPx); ++y)
+    for (int x = int(640 - 6 * kPx); x < int(640 + 6 * kPx); ++x) n += green(s.at(x, y));
+  return n;
+}
 
 // Red pixels inside and outside the window box of x0..x1, y0..y1 (mm).
 struct RedCount {
@@ -84,12 +99,12 @@ TEST(PreviewWindow, AppliedDesignShowsItsStitchesAndTheSimulationCutsThemOff) {
   app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&probe](engine::Ctx& ctx) {
                     ++probe.frames;
                     const auto& list = ctx.res<objects::ObjectList>();
-                    probe.stitched = !list.objects.empty() && !list.objects[0].stale &&
-                                     list.objects[0].stitches.size() > 50;
+                    probe.stitched = list.objects.size() == 2 && !list.objects[1].stale &&
+                                     list.objects[1].stitches.size() > 50;
                     if (probe.phase == 1 && !probe.simulating) {
                       auto view = ctx.res_mut<objects::ViewSettings>();
                       view->view_mode = objects::ViewMode::Simulation;
-                      view->sim_position = preview::counted_stitch_total(list) / 2;
+                      view->sim_position = list.objects[1].stitches.size() / 2;
                       probe.simulating = true;
                     }
                     if (probe.simulating) ctx.write(engine::RequestRedraw{});
@@ -125,6 +140,9 @@ TEST(PreviewWindow, AppliedDesignShowsItsStitchesAndTheSimulationCutsThemOff) {
       const auto right = count_red(s, 20.0f, -5.5f, 31.5f, 5.5f);
       check(left.inside > 200 && right.inside > 200,
             "red at both ends: " + std::to_string(left.inside) + ", " + std::to_string(right.inside));
+      // The Technical view shows the fill as a flat area in its colour.
+      const int g = green_in_square(s);
+      check(g > 1500, "green fill area: " + std::to_string(g));
     }
     probe.phase = 1;
     wait_for([&] { return probe.simulating.load(); }, 5000ms);
@@ -140,6 +158,9 @@ TEST(PreviewWindow, AppliedDesignShowsItsStitchesAndTheSimulationCutsThemOff) {
             "one end only at half the stitches: " + std::to_string(left.inside) + ", " + std::to_string(right.inside));
       const auto all = count_red(h, -31.5f, -5.5f, 31.5f, 5.5f);
       check(all.outside == 0, "nothing outside the band");
+      // The square is sewn after the band and its flat fill belongs to the
+      // Technical view: nothing of it shows yet.
+      check(green_in_square(h) == 0, "no green at half the band: " + std::to_string(green_in_square(h)));
     }
     probe.quit = true;
   });
