@@ -8,6 +8,7 @@
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/fill/entry.h"
 #include "algo/stitches/edge_index.h"
+#include "algo/stitches/redwork.h"
 #include "algo/stitches/satincolumn.h"
 #include "algo/stitches/start_end.h"
 #include "algo/stitches/stroke.h"
@@ -70,12 +71,20 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
   driver::StyleOutput out;
   const StitchStyle& style = object.stitch_style;
   if (const auto* running = style.get_if<StitchStyle::Running>()) {
-    if (!running->redwork.enabled) {
+    if (running->redwork.enabled) {
+      out.runs = redwork_stitches(object, cache, running->spacing_mm, 1, running->random_fraction,
+                                  running->redwork.join_gap_mm,
+                                  running->redwork.split_at_crossings, object.start_point);
+    } else {
       stroke_running(object, cache, ends, running->spacing_mm, running->random_fraction,
                      std::nullopt, out);
     }
   } else if (const auto* bean = style.get_if<StitchStyle::Bean>()) {
-    if (!bean->redwork.enabled) {
+    if (bean->redwork.enabled) {
+      out.runs = redwork_stitches(object, cache, bean->spacing_mm, bean->repeat_count,
+                                  bean->random_fraction, bean->redwork.join_gap_mm,
+                                  bean->redwork.split_at_crossings, object.start_point);
+    } else {
       stroke_running(object, cache, ends, bean->spacing_mm, bean->random_fraction,
                      bean->repeat_count, out);
     }
