@@ -20,16 +20,6 @@ namespace {
 // An edge never gets more stitch intervals than this.
 constexpr std::int64_t kMaxEdgeIntervals = 100000;
 
-float path_total(const RedworkPath& path) {
-  return path.arc_table ? table_total(*path.arc_table) : 0.0f;
-}
-
-Vec2 point_on(const RedworkPath& path, float length) {
-  if (!path.arc_table || path.segments == nullptr) return {0.0f, 0.0f};
-  const auto pd = point_at_length(*path.arc_table, *path.segments, length);
-  return pd ? pd->point : Vec2{0.0f, 0.0f};
-}
-
 float distance(Vec2 a, const Stitch& s) { return ::geom::distance(a, {s.x, s.y}); }
 
 }  // namespace
@@ -44,7 +34,7 @@ std::vector<Stitch> sew_trail(const Route& route, const RedworkNetwork& network,
   for (const std::uint64_t local : route.trail) {
     const RedworkEdge& g = network.edges[route.edges[local]];
     const RedworkPath& path = paths[g.path];
-    const float total = path_total(path);
+    const float total = path_length(path);
     const float len = g.length_mm;
     std::int64_t n = sat_i64(std::round(len / spacing));
     n = std::clamp<std::int64_t>(n, 1, kMaxEdgeIntervals);
@@ -60,16 +50,8 @@ std::vector<Stitch> sew_trail(const Route& route, const RedworkNetwork& network,
         off = off + (r * params.random_fraction) * step;
         off = std::clamp(off, 0.0f, len);
       }
-      float pos = forwards ? g.start_mm + off : (g.start_mm + len) - off;
-      if (total <= 0.000001f) {
-        pos = 0.0f;
-      } else if (path.closed) {
-        pos = std::fmod(pos, total);
-        if (pos < 0.0f) pos += std::fabs(total);
-      } else {
-        pos = std::clamp(pos, 0.0f, total);
-      }
-      const Vec2 p = point_on(path, pos);
+      const float pos = forwards ? g.start_mm + off : (g.start_mm + len) - off;
+      const Vec2 p = path_point(path, on_path(pos, total, path.closed));
       out.push_back({p.x, p.y});
     }
     cur = g.node_a != cur ? g.node_a : g.node_b;
@@ -117,7 +99,7 @@ std::vector<Run> redwork_path(const std::vector<RedworkPath>& paths, const Redwo
   if (start) {
     p = *start;
   } else if (!paths.empty()) {
-    p = point_on(paths.front(), 0.0f);
+    p = path_point(paths.front(), 0.0f);
   }
   std::uint32_t state = seed == 0 ? 1u : seed;
   std::vector<std::vector<Stitch>> lists;

@@ -68,6 +68,13 @@ inline constexpr float kMinStretch = 0.2f;
 // Never more chords per path in the crossing search.
 inline constexpr std::uint64_t kMaxChords = 4000;
 
+// A path's total length (0 without a table), the point at an arc length
+// ((0, 0) where the table gives none), and an arc length brought onto the
+// path: taken modulo the length on a closed path, clamped on an open one.
+float path_length(const RedworkPath& path);
+Vec2 path_point(const RedworkPath& path, float length);
+float on_path(float pos, float total, bool closed);
+
 // The cut list (arc lengths, in the order found) of every path.
 std::vector<std::vector<float>> find_crossings(const std::vector<RedworkPath>& paths);
 

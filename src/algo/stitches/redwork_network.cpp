@@ -12,6 +12,24 @@
 
 namespace stitches::redwork {
 
+float path_length(const RedworkPath& path) {
+  return path.arc_table ? table_total(*path.arc_table) : 0.0f;
+}
+
+Vec2 path_point(const RedworkPath& path, float length) {
+  if (!path.arc_table || path.segments == nullptr) return {0.0f, 0.0f};
+  const auto pd = point_at_length(*path.arc_table, *path.segments, length);
+  return pd ? pd->point : Vec2{0.0f, 0.0f};
+}
+
+float on_path(float pos, float total, bool closed) {
+  if (total <= 0.000001f) return 0.0f;
+  if (!closed) return std::clamp(pos, 0.0f, total);
+  float p = std::fmod(pos, total);
+  if (p < 0.0f) p += std::fabs(total);
+  return p;
+}
+
 namespace {
 
 struct Cell {
@@ -44,21 +62,11 @@ std::int32_t cell_coord(float v) {
 // entered into millions of cells.
 constexpr std::int64_t kMaxChordCells = 1 << 16;
 
-float total_length(const RedworkPath& path) {
-  return path.arc_table ? table_total(*path.arc_table) : 0.0f;
-}
-
 // Eligible paths have a table and a finite length above the minimum stretch.
 bool eligible(const RedworkPath& path) {
   if (!path.arc_table || path.arc_table->empty() || path.segments == nullptr) return false;
-  const float t = total_length(path);
+  const float t = path_length(path);
   return std::isfinite(t) && t > kMinStretch;
-}
-
-Vec2 point_on(const RedworkPath& path, float length) {
-  if (!path.arc_table || path.segments == nullptr) return {0.0f, 0.0f};
-  const auto pd = point_at_length(*path.arc_table, *path.segments, length);
-  return pd ? pd->point : Vec2{0.0f, 0.0f};
 }
 
 std::vector<CrossingPiece> make_chords(const std::vector<RedworkPath>& paths) {
@@ -66,14 +74,14 @@ std::vector<CrossingPiece> make_chords(const std::vector<RedworkPath>& paths) {
   for (std::size_t pi = 0; pi < paths.size(); ++pi) {
     const RedworkPath& path = paths[pi];
     if (!eligible(path)) continue;
-    const float total = total_length(path);
+    const float total = path_length(path);
     const std::uint64_t n = std::min<std::uint64_t>(
         static_cast<std::uint64_t>(std::ceil(2.0f * total)), kMaxChords);
     const float step = total / static_cast<float>(n);
-    Vec2 prev = point_on(path, 0.0f);
+    Vec2 prev = path_point(path, 0.0f);
     for (std::uint64_t k = 1; k <= n; ++k) {
       const float t1 = static_cast<float>(k) * step;
-      const Vec2 p1 = point_on(path, std::min(t1, total));
+      const Vec2 p1 = path_point(path, std::min(t1, total));
       chords.push_back({pi, k - 1, prev, p1, static_cast<float>(k - 1) * step, t1});
       prev = p1;
     }
@@ -214,7 +222,7 @@ RedworkNetwork build_network(const std::vector<RedworkPath>& paths, const Redwor
   for (std::size_t pi = 0; pi < paths.size(); ++pi) {
     const RedworkPath& path = paths[pi];
     if (!eligible(path)) continue;
-    const float total = total_length(path);
+    const float total = path_length(path);
     const std::vector<float> breaks =
         path_breaks(pi < cuts.size() ? cuts[pi] : std::vector<float>{}, total, path.closed);
     if (!path.closed && breaks.size() < 2) continue;
@@ -222,16 +230,7 @@ RedworkNetwork build_network(const std::vector<RedworkPath>& paths, const Redwor
     std::vector<std::uint64_t> break_nodes;
     break_nodes.reserve(breaks.size());
     for (const float b : breaks) {
-      float pos = 0.0f;
-      if (total > 0.000001f) {
-        if (path.closed) {
-          pos = std::fmod(b, total);
-          if (pos < 0.0f) pos += std::fabs(total);
-        } else {
-          pos = std::clamp(b, 0.0f, total);
-        }
-      }
-      break_nodes.push_back(node_for(point_on(path, pos)));
+      break_nodes.push_back(node_for(path_point(path, on_path(b, total, path.closed))));
     }
 
     const std::size_t stretches = path.closed ? breaks.size() : breaks.size() - 1;
