@@ -53,34 +53,6 @@ float check_route(const RedworkNetwork& net, const std::vector<std::uint64_t>& c
   return doubled;
 }
 
-// The lines overshoot the border by 0.1 mm, so that every border junction
-// is a true crossing (an end that only touches a line may miss it by a
-// rounding error and stay apart); the overshoot is shorter than the
-// smallest stretch and merges into the border node.
-std::vector<Subpath> grid_paths(int cells, float size) {
-  std::vector<Subpath> out;
-  const float span = static_cast<float>(cells) * size + 0.1f;
-  for (int i = 0; i <= cells; ++i) out.push_back(open_line({-0.1f, static_cast<float>(i) * size}, {span, static_cast<float>(i) * size}));
-  for (int i = 0; i <= cells; ++i) out.push_back(open_line({static_cast<float>(i) * size, -0.1f}, {static_cast<float>(i) * size, span}));
-  return out;
-}
-
-Subpath pentagram(float r) {
-  std::vector<Vec2> tips;
-  for (int k = 0; k < 5; ++k) {
-    const float a = 1.5707964f + static_cast<float>(2 * k) * 1.2566371f;  // every second tip of five
-    tips.push_back({r * std::cos(a), r * std::sin(a)});
-  }
-  return polyline_path(tips, true);
-}
-
-// A trunk with three branches and a twig on the last branch: every node is
-// a dead end or a fork.
-std::vector<Subpath> tree_paths() {
-  return {open_line({0, 0}, {40, 0}), open_line({10, 0}, {10, 10}), open_line({20, 0}, {20, -8}),
-          open_line({30, 0}, {30, 12}), open_line({30, 6}, {36, 6})};
-}
-
 struct RouteCase {
   const char* name;
   std::vector<Subpath> paths;

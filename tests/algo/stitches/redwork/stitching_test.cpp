@@ -188,6 +188,75 @@ TEST(RedworkStitching, EmptySubpathsAreLeftOut) {
   EXPECT_EQ(cache.entries.size(), 2u);
 }
 
+float distance_to_run(Vec2 p, const std::vector<Vec2>& pts) {
+  float best = 1e30f;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const Vec2 d = pts[i + 1] - pts[i];
+    const float dd = ::geom::dot(d, d);
+    const float t = dd > 0.0f ? std::clamp(::geom::dot(p - pts[i], d) / dd, 0.0f, 1.0f) : 0.0f;
+    best = std::min(best, ::geom::distance(p, pts[i] + d * t));
+  }
+  return best;
+}
+
+// Whole networks through the driver: one run without a jump, every edge
+// sewn, the length sewn is the network's plus exactly the stretches the
+// route doubles, from the route's start node to its end node.
+TEST(RedworkStitching, NetworksAreSewnInOneRunFromTheRoutesStart) {
+  struct Case {
+    const char* name;
+    std::vector<Subpath> paths;
+    Vec2 start;
+    // The grid's border nodes lie at the 0.1 mm overshoot of one line and
+    // on the crossing line: passing such a node cuts its corner slightly.
+    float length_tolerance;
+  };
+  const std::vector<Case> cases = {
+      {"grid of 5 x 5 cells", grid_paths(5, 10.0f), {23, -1}, 2.0f},
+      {"star polygon", {pentagram(20.0f)}, {0, 25}, 0.1f},
+      {"tree with dead ends", tree_paths(), {41, 0}, 0.05f},
+  };
+  for (const Case& c : cases) {
+    objects::DesignObject o = objects::new_object(4, "net");
+    o.subpaths = c.paths;
+    objects::StitchStyle::Running running;
+    running.spacing_mm = 2.5f;
+    running.redwork.enabled = true;
+    o.stitch_style = running;
+    o.start_point = c.start;
+    stitches::ArcTableCache cache;
+    stitches::generate_object_stitches(o, cache, {});
+    ASSERT_EQ(o.runs.size(), 1u) << c.name;
+    const std::vector<Vec2>& pts = o.runs[0].points;
+
+    const Paths paths(c.paths);
+    const RedworkNetwork net = build_network(paths.list, params());
+    const auto comps = split_components(net);
+    ASSERT_EQ(comps.size(), 1u) << c.name;
+    const Route route = plan_route(net, comps[0], c.start);
+    float want_length = 0.0f;
+    for (const std::uint64_t local : route.trail) want_length += net.edges[route.edges[local]].length_mm;
+
+    float sewn = 0.0f;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const float step = ::geom::distance(pts[i - 1], pts[i]);
+      EXPECT_LE(step, 2.5f * 1.5f) << c.name;
+      sewn += step;
+    }
+    EXPECT_NEAR(sewn, want_length, c.length_tolerance) << c.name;
+    for (const RedworkEdge& e : net.edges) {
+      const Vec2 mid = path_point(paths.list[e.path], on_path(e.start_mm + e.length_mm * 0.5f,
+                                                                path_length(paths.list[e.path]),
+                                                                paths.list[e.path].closed));
+      EXPECT_LT(distance_to_run(mid, pts), 0.01f) << c.name;
+    }
+    EXPECT_LT(::geom::distance(pts.front(), net.nodes[route.start_node]), 0.15f) << c.name;
+    EXPECT_LT(::geom::distance(pts.back(), net.nodes[*walk_end(net, route)]), 0.15f) << c.name;
+    EXPECT_EQ(o.stitches.size(), pts.size());
+    for (std::size_t i = 1; i < o.stitches.size(); ++i) EXPECT_FALSE(o.stitches[i].jump) << c.name;
+  }
+}
+
 TEST(RedworkStitching, DisabledRedworkSewsPathsOneByOne) {
   objects::DesignObject o = objects::new_object(4, "net");
   o.subpaths = {open_line({0, 0}, {10, 0}), open_line({5, -5}, {5, 5})};
