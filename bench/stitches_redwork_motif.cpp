@@ -26,15 +26,14 @@ Subpath straight(Vec2 a, Vec2 b) {
   return sp;
 }
 
-// n x n cells of 5 mm, lines overshooting the border a little: 2n(n + 1)
-// edges (n = 31 gives 1984).
+// n x n cells of 5 mm: 2n(n + 1) edges (n = 31 gives 1984).
 std::vector<Subpath> grid(int n) {
   std::vector<Subpath> out;
-  const float span = static_cast<float>(n) * 5.0f + 0.1f;
+  const float span = static_cast<float>(n) * 5.0f;
   for (int i = 0; i <= n; ++i) {
     const float c = static_cast<float>(i) * 5.0f;
-    out.push_back(straight({-0.1f, c}, {span, c}));
-    out.push_back(straight({c, -0.1f}, {c, span}));
+    out.push_back(straight({0, c}, {span, c}));
+    out.push_back(straight({c, 0}, {c, span}));
   }
   return out;
 }

@@ -62,6 +62,10 @@ std::int32_t cell_coord(float v) {
 // entered into millions of cells.
 constexpr std::int64_t kMaxChordCells = 1 << 16;
 
+// Tolerance of the crossing test, as a fraction of a chord (chords are at
+// most 0.5 mm long on paths up to 2 m: a few nanometres).
+constexpr float kTouch = 1e-5f;
+
 // Eligible paths have a table and a finite length above the minimum stretch.
 bool eligible(const RedworkPath& path) {
   if (!path.arc_table || path.arc_table->empty() || path.segments == nullptr) return false;
@@ -142,7 +146,10 @@ std::vector<std::vector<float>> find_crossings(const std::vector<RedworkPath>& p
           const Vec2 w = B.p0 - A.p0;
           const float u = (db.y * w.x - db.x * w.y) / den;
           const float v = (da.y * w.x - da.x * w.y) / den;
-          if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) continue;
+          // Chords that touch at an end count. The end of a path that is
+          // drawn onto another path must meet it although rounding may put
+          // it a hair short, so the test allows kTouch beyond each end.
+          if (!(u >= -kTouch && u <= 1.0f + kTouch && v >= -kTouch && v <= 1.0f + kTouch)) continue;
           cuts[A.path].push_back(A.t0 + u * (A.t1 - A.t0));
           cuts[B.path].push_back(B.t0 + v * (B.t1 - B.t0));
         }

@@ -125,6 +125,26 @@ TEST(RedworkNetwork, LongPathsFindCrossingsWithCoarserChords) {
   EXPECT_EQ(net.edges.size(), 4u);
 }
 
+// Paths drawn to end exactly on another path join it, whatever rounding
+// does to the end points: a grid of lines that only touch at the border is
+// one network of every junction.
+TEST(RedworkNetwork, EndsDrawnOntoAPathJoinIt) {
+  for (const float size : {10.0f, 7.3f, 3.1f}) {
+    std::vector<Subpath> lines;
+    const float span = 5.0f * size;
+    for (int i = 0; i <= 5; ++i) {
+      const float c = static_cast<float>(i) * size;
+      lines.push_back(open_line({0, c}, {span, c}));
+      lines.push_back(open_line({c, 0}, {c, span}));
+    }
+    const Paths paths(lines);
+    const RedworkNetwork net = build_network(paths.list, params(0.05f));
+    EXPECT_EQ(net.nodes.size(), 36u) << size;
+    EXPECT_EQ(net.edges.size(), 60u) << size;
+    EXPECT_EQ(split_components(net).size(), 1u) << size;
+  }
+}
+
 TEST(RedworkComponents, OrderedByTheirSmallestEdge) {
   const Paths paths({open_line({0, 0}, {10, 0}), open_line({0, 20}, {10, 20}), open_line({5, -5}, {5, 5})});
   const RedworkNetwork net = build_network(paths.list, params());

@@ -75,15 +75,12 @@ inline std::vector<std::uint64_t> degrees(const RedworkNetwork& net) {
   return d;
 }
 
-// The lines overshoot the border by 0.1 mm, so that every border junction
-// is a true crossing (an end that only touches a line may miss it by a
-// rounding error and stay apart); the overshoot is shorter than the
-// smallest stretch and merges into the border node.
+// n x n cells: lines that meet at the border end on the line they meet.
 inline std::vector<Subpath> grid_paths(int cells, float size) {
   std::vector<Subpath> out;
-  const float span = static_cast<float>(cells) * size + 0.1f;
-  for (int i = 0; i <= cells; ++i) out.push_back(open_line({-0.1f, static_cast<float>(i) * size}, {span, static_cast<float>(i) * size}));
-  for (int i = 0; i <= cells; ++i) out.push_back(open_line({static_cast<float>(i) * size, -0.1f}, {static_cast<float>(i) * size, span}));
+  const float span = static_cast<float>(cells) * size;
+  for (int i = 0; i <= cells; ++i) out.push_back(open_line({0, static_cast<float>(i) * size}, {span, static_cast<float>(i) * size}));
+  for (int i = 0; i <= cells; ++i) out.push_back(open_line({static_cast<float>(i) * size, 0}, {static_cast<float>(i) * size, span}));
   return out;
 }
 

@@ -207,12 +207,10 @@ TEST(RedworkStitching, NetworksAreSewnInOneRunFromTheRoutesStart) {
     const char* name;
     std::vector<Subpath> paths;
     Vec2 start;
-    // The grid's border nodes lie at the 0.1 mm overshoot of one line and
-    // on the crossing line: passing such a node cuts its corner slightly.
     float length_tolerance;
   };
   const std::vector<Case> cases = {
-      {"grid of 5 x 5 cells", grid_paths(5, 10.0f), {23, -1}, 2.0f},
+      {"grid of 5 x 5 cells", grid_paths(5, 10.0f), {23, -1}, 0.1f},
       {"star polygon", {pentagram(20.0f)}, {0, 25}, 0.1f},
       {"tree with dead ends", tree_paths(), {41, 0}, 0.05f},
   };
@@ -250,8 +248,8 @@ TEST(RedworkStitching, NetworksAreSewnInOneRunFromTheRoutesStart) {
                                                                 paths.list[e.path].closed));
       EXPECT_LT(distance_to_run(mid, pts), 0.01f) << c.name;
     }
-    EXPECT_LT(::geom::distance(pts.front(), net.nodes[route.start_node]), 0.15f) << c.name;
-    EXPECT_LT(::geom::distance(pts.back(), net.nodes[*walk_end(net, route)]), 0.15f) << c.name;
+    EXPECT_LT(::geom::distance(pts.front(), net.nodes[route.start_node]), 0.01f) << c.name;
+    EXPECT_LT(::geom::distance(pts.back(), net.nodes[*walk_end(net, route)]), 0.01f) << c.name;
     EXPECT_EQ(o.stitches.size(), pts.size());
     for (std::size_t i = 1; i < o.stitches.size(); ++i) EXPECT_FALSE(o.stitches[i].jump) << c.name;
   }
