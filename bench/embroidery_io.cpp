@@ -61,9 +61,9 @@ void BM_Read(benchmark::State& state, const char* ext) {
     return;
   }
   for (auto _ : state) {
-    Pattern p;
-    if (!f->read(data, p)) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(p.stitches.data());
+    auto r = f->read(data);
+    if (!r) state.SkipWithError(r.error().message.c_str());
+    benchmark::DoNotOptimize(r);
   }
   state.SetComplexityN(state.range(0));
 }
