@@ -181,9 +181,8 @@ PatternSink::PatternSink(Pattern& out, std::size_t expected) : out_(out) {
 void PatternSink::move(int dx, int dy, int flags) {
   if (ended_ || refused_) return;
   // Room is kept for the home node and the END that closes the pattern.
-  const bool block = (flags & STOP) != 0;
-  if ((!(flags & END) && out_.stitches.size() + 2 >= kMaxReadStitches) ||
-      (block && static_cast<std::size_t>(out_.current_color) + 1 >= kMaxReadColorBlocks)) {
+  too_many_blocks_ = (flags & STOP) && static_cast<std::size_t>(out_.current_color) + 1 >= kMaxReadColorBlocks;
+  if (too_many_blocks_ || (!(flags & END) && out_.stitches.size() + 2 >= kMaxReadStitches)) {
     refused_ = true;
     return;
   }
@@ -194,8 +193,9 @@ void PatternSink::move(int dx, int dy, int flags) {
 
 base::Status PatternSink::status(std::string_view format) const {
   if (!refused_) return {};
-  return read_error(format, "it holds more than " + std::to_string(kMaxReadStitches) + " stitches or " +
-                                std::to_string(kMaxReadColorBlocks) + " color blocks, far more than any design");
+  const std::string what = too_many_blocks_ ? std::to_string(kMaxReadColorBlocks) + " color blocks"
+                                            : std::to_string(kMaxReadStitches) + " stitches";
+  return read_error(format, "it holds more than " + what + ", far more than any design");
 }
 
 base::Result<Decoded> finish_read(const PatternSink& sink, std::string_view format, Pattern&& p,

@@ -108,6 +108,7 @@ class PatternSink {
   long long x_ = 0, y_ = 0;
   bool ended_ = false;
   bool refused_ = false;
+  bool too_many_blocks_ = false;  // which cap refused
 };
 
 // The result of a reader: the sink's cap error; for a damaged file (a

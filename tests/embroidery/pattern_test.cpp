@@ -197,11 +197,41 @@ TEST(RecordsTest, StopAtTheEndTakesThePatternsCurrentThread) {
   EXPECT_EQ(block_thread(p, *r, 1), default_thread(1));  // no thread 1 in the list
 }
 
+TEST(RecordsTest, BlockWithoutAThreadKeepsTheLastKnownOne) {
+  const Thread green{30, 160, 60, "", ""};
+  const Thread blue{20, 40, 200, "", ""};
+  struct Case {
+    const char* name;
+    std::vector<Thread> threads;
+    std::vector<Thread> blocks;  // expected thread of each of the three blocks
+  };
+  const Case cases[] = {
+      {"one_thread_two_stops", {green}, {green, green, green}},
+      {"second_thread_then_none", {green, blue}, {green, blue, blue}},
+      {"no_threads_at_all", {}, {default_thread(0), default_thread(1), default_thread(2)}},
+  };
+  for (const Case& c : cases) {
+    Pattern p;
+    p.threads = c.threads;
+    p.add_stitch_abs(1.0, 0.0, NORMAL, true);
+    p.add_stitch_abs(1.0, 0.0, STOP, true);
+    p.add_stitch_abs(2.0, 0.0, NORMAL, true);
+    p.add_stitch_abs(2.0, 0.0, STOP, true);
+    p.add_stitch_abs(3.0, 0.0, NORMAL, true);
+    auto r = to_records(p, "pes", 121);
+    ASSERT_TRUE(r) << c.name;
+    ASSERT_EQ(r->block_threads.size(), 3u) << c.name;
+    for (std::size_t b = 0; b < 3; ++b) EXPECT_EQ(block_thread(p, *r, b), c.blocks[b]) << c.name << " block " << b;
+  }
+}
+
 TEST(RecordsTest, RejectsCoordinatesThatCannotBeWritten) {
   for (double bad : {double(NAN), double(INFINITY), 2.0e6}) {
     Pattern p;
     p.add_stitch_abs(bad, 0.0, NORMAL, true);
-    EXPECT_FALSE(to_records(p, "dst", 121)) << bad;
+    const auto r = to_records(p, "dst", 121);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_NE(r.error().message.find("DST"), std::string::npos) << r.error().message;
   }
 }
 
@@ -372,6 +402,44 @@ TEST_F(FileTest, TapFailsWhenItsColorFileCannotBeWrittenAndReplacesNeither) {
   EXPECT_EQ(slurp(path("design.tap")), "old stitches");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "design.edr"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // no stray temporaries
+}
+
+TEST_F(FileTest, TapPairIsReplacedTogetherOrNotAtAll) {
+  // The color file's name is taken by a folder, so its rename fails after
+  // the stitch file's has succeeded: the stitch file is put back as it was,
+  // or removed when there was none.
+  for (const bool old_tap : {true, false}) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "design.edr");
+    if (old_tap) put(path("design.tap"), "old stitches");
+    const auto s = write_file(sample(), path("design.tap"));
+    ASSERT_FALSE(s) << old_tap;
+    EXPECT_NE(s.error().message.find("design.edr"), std::string::npos) << s.error().message;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "design.tap"), old_tap);
+    if (old_tap) EXPECT_EQ(slurp(path("design.tap")), "old stitches");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), old_tap ? 2 : 1) << "no stray files";
+  }
+  // Both old files are replaced when nothing is in the way.
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  put(path("design.tap"), "old stitches");
+  put(path("design.edr"), "old colors");
+  ASSERT_TRUE(write_file(sample(), path("design.tap")));
+  EXPECT_NE(slurp(path("design.tap")), "old stitches");
+  EXPECT_EQ(slurp(path("design.edr")), std::string("\xC8\x0A\x0A\x00", 4));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+TEST_F(FileTest, DamagedFileOpensWithAWarning) {
+  Bytes data;
+  ASSERT_TRUE(write_dst(sample(), data));
+  data.resize(data.size() - 3);  // no end record
+  put(path("cut.dst"), std::string(data.begin(), data.end()));
+  const auto r = read_file(path("cut.dst"));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_NE(r->warning.find("DST"), std::string::npos) << r->warning;
+  EXPECT_NE(r->warning.find("no end record"), std::string::npos) << r->warning;
+  EXPECT_EQ(r->pattern.stitches.back().flags, END);
 }
 
 TEST_F(FileTest, TapReadsAColorFileWithAnUpperCaseExtension) {

@@ -387,6 +387,24 @@ TEST(PesReadTest, StitchSection) {
   }
 }
 
+TEST(PesWriteTest, StopsWithoutThreadsOfTheirOwnKeepTheLastColor) {
+  // One green thread and two stops: the machine is asked for green three
+  // times (two pauses), not for colors the design never had.
+  Pattern p;
+  p.add_thread({30, 160, 60, "", ""});
+  p.add_stitch_abs(1.0, 0.0, NORMAL, true);
+  p.add_stitch_abs(1.0, 0.0, STOP, true);
+  p.add_stitch_abs(2.0, 0.0, NORMAL, true);
+  p.add_stitch_abs(2.0, 0.0, STOP, true);
+  p.add_stitch_abs(3.0, 0.0, NORMAL, true);
+  auto list = to_records(p, "pes", kPecMaxStitch, kPecMaxJump);
+  ASSERT_TRUE(list);
+  const std::vector<std::uint8_t> idx = pec_block_indices(p, *list);
+  const auto chart = pec_chart();
+  const std::uint8_t green = static_cast<std::uint8_t>(nearest_chart_index(chart, 30, 160, 60, 1));
+  EXPECT_EQ(idx, (std::vector<std::uint8_t>{green, green, green}));
+}
+
 TEST(PesReadTest, ColorListGivesChartThreads) {
   // 70 is taken modulo 65 (-> 5, Red); 0 is an unknown color.
   const Bytes f = pes_file({70, 0, 20}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFE, 0xB0, 0x01, 0xFF});
