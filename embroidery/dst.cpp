@@ -30,31 +30,33 @@ void field(Bytes& out, const char* tag, long long value, int width, bool sign) {
 base::Status write_dst(const Pattern& p, Bytes& out) {
   const auto list = to_records(p, "dst", kDstMaxMove);
   if (!list) return list.error();
-  Bytes body;
-  const auto written = append_dst_records(*list, "dst", body);
+  // The records go straight after room for the header, which needs their
+  // count and extents.
+  out.assign(kHeaderSize, ' ');
+  const auto written = append_dst_records(*list, "dst", out);
   if (!written) return written.error();
   const DstBody& b = *written;
   const Record& last = list->records.back();
   auto clamp5 = [](long long v) { return std::clamp<long long>(v, -99999, 99999); };
 
-  out.clear();
-  out.reserve(kHeaderSize + body.size());
-  put_text(out, "LA:Untitled        \r");  // label, 16 characters
-  field(out, "ST", std::min<long long>(b.records - 1, 9999999), 7, false);  // records before the end
-  field(out, "CO", std::min(list->color_changes(), 999), 3, false);
+  Bytes header;
+  header.reserve(kHeaderSize);
+  Bytes& h = header;
+  put_text(h, "LA:Untitled        \r");  // label, 16 characters
+  field(h, "ST", std::min<long long>(b.records - 1, 9999999), 7, false);  // records before the end
+  field(h, "CO", std::min(list->color_changes(), 999), 3, false);
   // Extents over every position the records reach, trim marks included.
-  field(out, "+X", clamp5(b.max_x), 5, false);
-  field(out, "-X", clamp5(-b.min_x), 5, false);
-  field(out, "+Y", clamp5(b.max_y), 5, false);
-  field(out, "-Y", clamp5(-b.min_y), 5, false);
-  field(out, "AX", clamp5(last.x), 5, true);
-  field(out, "AY", clamp5(last.y), 5, true);
-  field(out, "MX", 0, 5, true);
-  field(out, "MY", 0, 5, true);
-  put_text(out, "PD:******\r");
-  put_u8(out, 0x1A);
-  put_fill(out, kHeaderSize - out.size(), ' ');
-  out.insert(out.end(), body.begin(), body.end());
+  field(h, "+X", clamp5(b.max_x), 5, false);
+  field(h, "-X", clamp5(-b.min_x), 5, false);
+  field(h, "+Y", clamp5(b.max_y), 5, false);
+  field(h, "-Y", clamp5(-b.min_y), 5, false);
+  field(h, "AX", clamp5(last.x), 5, true);
+  field(h, "AY", clamp5(last.y), 5, true);
+  field(h, "MX", 0, 5, true);
+  field(h, "MY", 0, 5, true);
+  put_text(h, "PD:******\r");
+  put_u8(h, 0x1A);
+  std::copy(h.begin(), h.end(), out.begin());  // spaces pad the rest
   return {};
 }
 

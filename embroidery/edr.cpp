@@ -13,7 +13,8 @@ base::Status write_edr(const Pattern& p, Bytes& out) {
   // Only the color blocks matter here, so moves need not be split finely.
   const auto list = to_records(p, "edr", 1 << 30);
   if (!list) return list.error();
-  Bytes data;
+  Bytes& data = out;
+  data.clear();
   data.reserve(4 * list->block_threads.size());
   for (std::size_t b = 0; b < list->block_threads.size(); ++b) {
     const Thread t = block_thread(p, *list, b);
@@ -22,7 +23,6 @@ base::Status write_edr(const Pattern& p, Bytes& out) {
     put_u8(data, t.b);
     put_u8(data, 0);
   }
-  out = std::move(data);
   return {};
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Per-format encoders and decoders. Each works on bytes in memory so it can be
-// tested without files. Encoders fail when the pattern cannot be written;
-// decoders fail on input they cannot make sense of (never crash or hang), and
-// keep what lies before a fault in a damaged file, saying so in a warning.
+// tested without files. Encoders replace the bytes of `out` (reusing its
+// storage) and fail when the pattern cannot be written, leaving `out`
+// unspecified. Decoders fail on input they cannot make sense of (never crash
+// or hang), and keep what lies before a fault in a damaged file, saying so in
+// a warning.
 // Every failure carries a message naming the format and what is wrong.
 
 #include <cstdint>

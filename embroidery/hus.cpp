@@ -96,7 +96,8 @@ base::Status write_hus(const Pattern& p, Bytes& out) {
   hus_compress(xs, x_stream);
   hus_compress(ys, y_stream);
 
-  Bytes data;
+  Bytes& data = out;
+  data.clear();
   data.reserve(kHeaderSize + 2 * colors + attr_stream.size() + x_stream.size() + y_stream.size());
   put_u32le(data, kMagic);
   put_u32le(data, static_cast<std::uint32_t>(list->records.size()));
@@ -118,7 +119,6 @@ base::Status write_hus(const Pattern& p, Bytes& out) {
   data.insert(data.end(), attr_stream.begin(), attr_stream.end());
   data.insert(data.end(), x_stream.begin(), x_stream.end());
   data.insert(data.end(), y_stream.begin(), y_stream.end());
-  out = std::move(data);
   return {};
 }
 

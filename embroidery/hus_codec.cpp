@@ -191,6 +191,7 @@ bool read_symbol_table(BitReader& bits, const Code& lengths_code, Code& code) {
 
 void hus_compress(ByteView data, Bytes& out) {
   constexpr std::size_t kChunk = 65535;
+  out.reserve(out.size() + data.size() + 8 * (data.size() / kChunk + 1));
   std::uint32_t acc = 0;  // bits not yet written, right-aligned
   int pending = 0;
   auto put = [&](std::uint32_t value, int bits) {

@@ -60,6 +60,9 @@ base::Status write_pes(const Pattern& p, Bytes& out) {
   const int w = list->width(), h = list->height();
 
   out.clear();
+  std::size_t points = 0;
+  for (const Segment& seg : segs) points += seg.points.size();
+  out.reserve(1024 + 4 * points + 8 * segs.size() + 2 * list->records.size());
   put_text(out, "#PES0001");
   const std::size_t pec_offset_at = out.size();
   put_u32le(out, 0);  // back-filled

@@ -9,9 +9,8 @@ namespace embroidery {
 base::Status write_tap(const Pattern& p, Bytes& out) {
   const auto list = to_records(p, "tap", kDstMaxMove);
   if (!list) return list.error();
-  Bytes body;
-  if (auto written = append_dst_records(*list, "tap", body); !written) return written.error();
-  out = std::move(body);
+  out.clear();
+  if (auto written = append_dst_records(*list, "tap", out); !written) return written.error();
   return {};
 }
 

@@ -91,7 +91,8 @@ base::Status write_vp3(const Pattern& p, Bytes& out) {
   const long long half_h = static_cast<long long>(list->height()) * scale / 2;
   auto i32 = [](long long v) { return static_cast<std::int32_t>(v); };
 
-  Bytes data;
+  Bytes& data = out;
+  data.clear();
   data.reserve(256 + 3 * list->records.size() + 128 * blocks);
   put_text(data, kMagic);
   put_wide(data, kProducer);
@@ -214,7 +215,6 @@ base::Status write_vp3(const Pattern& p, Bytes& out) {
   close_block(data, design_len);
   close_block(data, file_len);
   patch_u32be(data, count_at, records);
-  out = std::move(data);
   return {};
 }
 

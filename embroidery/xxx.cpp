@@ -34,7 +34,8 @@ base::Status write_xxx(const Pattern& p, Bytes& out) {
       !fits_i16(-list->min_x) || !fits_i16(-list->min_y))
     return write_error("xxx", "the design is larger than the format can describe (3276.7 mm)");
 
-  Bytes data;
+  Bytes& data = out;
+  data.clear();
   data.reserve(kHeaderSize + 2 * list->records.size() + 4 * (kTableEntries + list->block_threads.size()) + 64);
   data.resize(kHeaderSize, 0);
   std::uint32_t records = 0;
@@ -84,7 +85,6 @@ base::Status write_xxx(const Pattern& p, Bytes& out) {
   patch_u16le(data, kWidthAt + 10, static_cast<std::uint16_t>(-list->min_y));
   patch_u16le(data, 0xF2, 0x20);
   patch_u32le(data, kEndOffsetAt, static_cast<std::uint32_t>(end_at));
-  out = std::move(data);
   return {};
 }
 
