@@ -120,6 +120,7 @@ base::Result<DstBody> append_dst_records(const RecordList& list, std::string_vie
 }
 
 bool read_dst_records(ByteView body, PatternSink& sink) {
+  constexpr std::size_t kMaxPendingJumps = 4096;
   std::vector<std::pair<int, int>> run;  // pending jumps
   bool sewn = false;                     // a stitch since the last cut or color change
   auto flush = [&] {
@@ -144,6 +145,9 @@ bool read_dst_records(ByteView body, PatternSink& sink) {
     const DstRecord r = decode_dst_record(body[at], body[at + 1], body[at + 2]);
     if (r.kind == DstKind::Jump) {
       run.emplace_back(r.dx, r.dy);
+      // A run longer than any travel is handed on in parts, so that the
+      // pattern's caps bound it rather than the file's size.
+      if (run.size() >= kMaxPendingJumps) flush();
       continue;
     }
     flush();

@@ -6,8 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "embroidery/formats.h"
@@ -135,13 +136,17 @@ class Backup {
   bool failed_ = false;
 };
 
-const std::string kCannotSave = "The design cannot be saved: ";
+constexpr std::string_view kCannotSave = "The design cannot be saved: ";
+
+base::Error cannot_save(const std::filesystem::path& p, const std::string& why) {
+  return base::error(std::string(kCannotSave) + quoted(p) + " " + why);
+}
 
 base::Status save_one(const std::filesystem::path& target, const Bytes& data) {
   StagedFile file(target, data);
-  if (!file.ok()) return base::error(kCannotSave + quoted(target) + " cannot be written in its folder.");
+  if (!file.ok()) return cannot_save(target, "cannot be written in its folder.");
   std::error_code ec;
-  if (!file.commit(ec)) return base::error(kCannotSave + quoted(target) + " cannot be replaced (" + ec.message() + ").");
+  if (!file.commit(ec)) return cannot_save(target, "cannot be replaced (" + ec.message() + ").");
   return {};
 }
 
@@ -151,16 +156,15 @@ base::Status save_pair(const std::filesystem::path& first, const Bytes& first_da
                        const std::filesystem::path& second, const Bytes& second_data) {
   StagedFile a(first, first_data);
   StagedFile b(second, second_data);
-  if (!a.ok()) return base::error(kCannotSave + quoted(first) + " cannot be written in its folder.");
-  if (!b.ok()) return base::error(kCannotSave + quoted(second) + " cannot be written in its folder.");
+  if (!a.ok()) return cannot_save(first, "cannot be written in its folder.");
+  if (!b.ok()) return cannot_save(second, "cannot be written in its folder.");
   Backup old_first(first);
-  if (!old_first.ok()) return base::error(kCannotSave + "the old " + quoted(first) + " cannot be kept while it is replaced.");
+  if (!old_first.ok()) return cannot_save(first, "cannot be backed up before it is replaced.");
   std::error_code ec;
-  if (!a.commit(ec)) return base::error(kCannotSave + quoted(first) + " cannot be replaced (" + ec.message() + ").");
+  if (!a.commit(ec)) return cannot_save(first, "cannot be replaced (" + ec.message() + ").");
   if (!b.commit(ec)) {
     old_first.restore();
-    return base::error(kCannotSave + quoted(second) + " cannot be replaced (" + ec.message() +
-                       "); " + quoted(first) + " was left as it was.");
+    return cannot_save(second, "cannot be replaced (" + ec.message() + "); " + quoted(first) + " was left as it was.");
   }
   return {};
 }

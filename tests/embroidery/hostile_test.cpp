@@ -171,6 +171,8 @@ TEST(HostileFileTest, EveryReadEndsWithinTheCapsWithAClearError) {
        Outcome::Refused, "color blocks"},
       {"dst_more_stitches_than_any_design", read_dst, [&] { return dst_of(repeated({0x01, 0x00, 0x03}, stitches)); },
        Outcome::Refused, "stitches"},
+      {"dst_only_jumps", read_dst, [&] { return dst_of(repeated({0x01, 0x00, 0x83}, stitches)); }, Outcome::Refused,
+       "stitches"},
       {"tap_only_color_changes", read_tap, [&] { return tap_of(repeated({0x00, 0x00, 0xC3}, blocks)); },
        Outcome::Refused, "color blocks"},
       {"exp_only_color_changes", read_exp, [&] { return repeated({0x80, 0x01, 0x00, 0x00}, blocks); },
