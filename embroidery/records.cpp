@@ -157,6 +157,7 @@ Thread default_thread(int i) {
 }
 
 Thread block_thread(const Pattern& p, const RecordList& r, std::size_t b) {
+  if (p.threads.empty()) return default_thread(static_cast<int>(b));
   auto valid = [&](std::size_t i) {
     const int t = i < r.block_threads.size() ? r.block_threads[i] : -1;
     return t >= 0 && static_cast<std::size_t>(t) < p.threads.size() ? t : -1;
