@@ -61,6 +61,11 @@ void ObjectList::add_new_object() {
   reset_selection_to(id);
 }
 
+void apply_current_style(ObjectList& list) {
+  list.add_new_object();
+  if (list.current_style) list.objects.front().stitch_style = *list.current_style;
+}
+
 void ObjectList::add_guide() {
   const auto guides = std::count_if(objects.begin(), objects.end(),
                                     [](const DesignObject& o) { return o.is_guide(); });

@@ -145,6 +145,10 @@ std::vector<std::size_t> text_box_members(const std::vector<DesignObject>& objec
 // each id); ids that no object bears are left out.
 std::vector<std::size_t> selected_indices(const ObjectList& list);
 
+// A new object (as add_new_object) that takes the list's current style for
+// new objects; without one it keeps the default running stitch.
+void apply_current_style(ObjectList& list);
+
 // Clears references to deleted objects in fills (guide_id, cut_guide_ids)
 // and marks every fill changed so stale.
 void purge_deleted_refs(std::vector<DesignObject>& objects, std::span<const std::uint32_t> deleted);
