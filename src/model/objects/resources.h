@@ -103,6 +103,7 @@ struct SelectSnapshot {
   StitchStyle style;
   std::optional<Vec2> fill_center;
   std::vector<ManualPoint> manual_points;
+  std::optional<shape::ShapeDef> shape;
   bool operator==(const SelectSnapshot&) const = default;
 };
 

@@ -1,0 +1,105 @@
+#include "model/bezier/delete.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "model/objects/node_ops.h"
+#include "model/objects/object_list.h"
+
+namespace bezier {
+
+using objects::ObjectList;
+
+void delete_selected_objects(ObjectList& list) {
+  if (list.editing_text_box) {
+    list.remove_text_box(*list.editing_text_box);
+    list.changed = true;
+  }
+  // Ids whose objects went with the text box (or never existed) are dropped,
+  // so the rest of the selection is still deleted.
+  std::erase_if(list.selected, [&](std::uint32_t id) { return !list.index_of(id); });
+  if (list.selected.empty()) return;
+
+  std::vector<std::uint32_t> deleted = list.selected;
+  std::size_t first = list.objects.size();
+  for (std::size_t i = 0; i < list.objects.size(); ++i)
+    if (std::find(deleted.begin(), deleted.end(), list.objects[i].id) != deleted.end()) first = std::min(first, i);
+  std::erase_if(list.objects, [&](const objects::DesignObject& o) {
+    return std::find(deleted.begin(), deleted.end(), o.id) != deleted.end();
+  });
+
+  list.selected.clear();
+  if (!list.objects.empty()) list.selected.push_back(list.objects[std::min(first, list.objects.size() - 1)].id);
+  list.node_selection.clear();
+  list.meta_selection.reset();
+  list.selected_manual_points.clear();
+  list.shape_handle_drag.reset();
+  list.selected_gradient_stop.reset();
+  list.pen_state = pen::Idle{};
+  list.changed = true;
+
+  for (auto& g : list.branch_groups)
+    std::erase_if(g.member_ids,
+                  [&](std::uint32_t id) { return std::find(deleted.begin(), deleted.end(), id) != deleted.end(); });
+  std::erase_if(list.branch_groups, [](const objects::BranchGroup& g) { return g.member_ids.size() < 2; });
+  for (auto& g : list.branch_groups) g.stale = true;
+  objects::purge_deleted_refs(list.objects, deleted);
+}
+
+namespace {
+
+void delete_nodes(objects::DesignObject& o, std::vector<objects::NodeRef> nodes) {
+  std::sort(nodes.begin(), nodes.end(), [](const objects::NodeRef& a, const objects::NodeRef& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  for (const auto& [s, n] : nodes)
+    if (s < o.subpaths.size()) objects::delete_node(o.subpaths[s], n);
+  std::erase_if(o.subpaths, [](const objects::Subpath& s) { return s.segments.empty(); });
+  o.stale = true;
+}
+
+}  // namespace
+
+void delete_in_primary(ObjectList& list) {
+  objects::DesignObject* o = list.primary();
+  if (!o) return;
+  if (o->stitch_style.is<objects::StitchStyle::Manual>()) {
+    std::vector<std::uint64_t> pts = std::move(list.selected_manual_points);
+    list.selected_manual_points.clear();
+    std::sort(pts.begin(), pts.end(), std::greater<>());
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    for (std::uint64_t i : pts) {
+      if (i >= o->manual_points.size()) continue;
+      o->manual_points.erase(o->manual_points.begin() + static_cast<std::ptrdiff_t>(i));
+      o->stale = true;
+    }
+    return;
+  }
+  if (list.meta_selection) {
+    if (const auto* m = std::get_if<meta::MetaNode>(&*list.meta_selection)) {
+      if (m->subpath < o->subpaths.size() && m->index < o->subpaths[m->subpath].meta_nodes.size()) {
+        auto& metas = o->subpaths[m->subpath].meta_nodes;
+        metas.erase(metas.begin() + static_cast<std::ptrdiff_t>(m->index));
+        o->stale = true;
+      }
+      list.meta_selection.reset();
+      list.changed = true;
+      return;
+    }
+    if (const auto* a = std::get_if<meta::Anchor>(&*list.meta_selection)) {
+      delete_nodes(*o, {{a->subpath, a->node}});
+      list.node_selection.clear();
+      list.meta_selection.reset();
+      list.changed = true;
+      return;
+    }
+  }
+  if (list.node_selection.empty()) return;
+  delete_nodes(*o, list.node_selection);
+  list.node_selection.clear();
+  list.meta_selection.reset();
+  list.changed = true;
+}
+
+}  // namespace bezier
