@@ -43,6 +43,21 @@ void mark_background_window() {
   if (std::find(ids.begin(), ids.end(), w->ID) == ids.end()) ids.push_back(w->ID);
 }
 
+bool begin_left_panel(const char* id, float width) {
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4.0f, 4.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  const bool open = ImGui::BeginViewportSideBar(id, ImGui::GetMainViewport(), ImGuiDir_Left, width, flags);
+  ImGui::PopStyleVar(3);
+  mark_background_window();
+  return open;
+}
+
+void end_left_panel() { ImGui::End(); }
+
 bool pointer_over_gui() {
   if (!context_ready()) return false;
   if (wants_pointer()) return true;

@@ -29,6 +29,12 @@ std::optional<Rect> screen_rect();
 // belongs to the background layer, not to the floating windows.
 void mark_background_window();
 
+// A fixed panel along the left edge of the window, `width` points wide, that
+// takes its strip out of the free rect; its content follows when true.
+// end_left_panel() is called either way.
+bool begin_left_panel(const char* id, float width);
+void end_left_panel();
+
 // The GUI wants the pointer, or the pointer lies outside the free rect.
 bool pointer_over_gui();
 

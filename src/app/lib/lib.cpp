@@ -8,6 +8,7 @@
 #include "engine/platform_image.h"
 #include "engine/render_color.h"
 #include "engine/window.h"
+#include "app/bezier/plugin.h"
 #include "app/boolean/plugin.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
@@ -22,6 +23,7 @@
 #include "app/selection_menu/selection_menu.h"
 #include "app/stitches/plugin.h"
 #include "app/theme/theme.h"
+#include "app/tools/toolbar.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/validation/plugin.h"
 
@@ -37,7 +39,7 @@ void add(engine::App& app) {
 
 // Modules not built yet keep their place with an empty entry.
 constexpr lib::FeaturePlugin kFeaturePlugins[] = {
-    {"tools::ToolsPlugin", nullptr},
+    {"tools::ToolsPlugin", &add<tools::ToolsPlugin>},
     {"pointer::PointerPlugin", &add<pointer::PointerPlugin>},
     {"canvas::CanvasPlugin", &add<canvas::CanvasPlugin>},
     {"ruler::RulerPlugin", &add<ruler::RulerPlugin>},
@@ -48,7 +50,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"help::HelpPlugin", nullptr},
     {"update_check::UpdateCheckPlugin", nullptr},
     {"convert_image::ConvertImagePlugin", nullptr},
-    {"bezier::BezierPlugin", nullptr},
+    {"bezier::BezierPlugin", &add<bezier::BezierPlugin>},
     {"freehand::FreehandPlugin", nullptr},
     {"live_preview::LivePreviewPlugin", nullptr},
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
