@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Draws a triangle with the pen in the real editor under a virtual X server:
+# "Create Bezier" in the toolbar, three clicks on the canvas and a click on
+# the first point close the path; the screenshot must show thread on every
+# edge and the canvas inside. Then a close request ends the process with
+# status 0. $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+PY=/usr/bin/python3
+source "$(dirname "$0")/lib/virtual_display.sh"
+"$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
+
+WORK="$(mktemp -d)"
+XPID=""
+APID=""
+cleanup() {
+  [ -n "$APID" ] && kill "$APID" 2>/dev/null || true
+  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_virtual_display "$WORK" 1600x1000x24
+export LIBGL_ALWAYS_SOFTWARE=1
+export APPDATA="$WORK/appdata"
+export ASAN_OPTIONS="detect_leaks=0"
+"$BIN" >"$WORK/app.log" 2>&1 &
+APID=$!
+
+WID="$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n1)" || true
+[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  exit 1
+}
+
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+shot() { import -window root "$WORK/shot.png"; }
+# Mean luminance of the 5x5 pixels around window point ($1, $2).
+lum() {
+  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -colorspace gray -format '%[fx:int(255*mean+.5)]' info:
+}
+# The darkest pixel of the 7x7 pixels around window point ($1, $2).
+darkest() {
+  convert "$WORK/shot.png" -crop "7x7+$((X + $1 - 3))+$((Y + $2 - 3))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
+}
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.4
+}
+
+# Let the first frames settle, then remember the canvas at the triangle's centroid.
+AX=560; AY=280
+CXC=$((AX + 75)); CYC=$((AY + 43))
+sleep 2
+shot
+BEFORE="$(lum "$CXC" "$CYC")"
+for pt in "$((AX + 75)) $AY" "$((AX + 112)) $((AY + 65))" "$((AX + 37)) $((AY + 65))"; do
+  # shellcheck disable=SC2086
+  D="$(darkest $pt)"
+  [ "$D" -ge 120 ] || fail "the canvas is already dark ($D) at $pt before drawing"
+done
+
+# "Create Bezier": the top button of the "Add" group at the bottom of the
+# toolbar (four buttons of 44 points with 3 points between them).
+click_at 26 553
+click_at "$AX" "$AY"
+click_at $((AX + 150)) "$AY"
+click_at $((AX + 75)) $((AY + 130))
+click_at "$AX" "$AY"
+xdotool mousemove --window "$WID" 1200 650
+sleep 2
+
+ok=""
+for _ in $(seq 30); do
+  shot
+  A="$(darkest $((AX + 75)) "$AY")"
+  B="$(darkest $((AX + 112)) $((AY + 65)))"
+  C="$(darkest $((AX + 37)) $((AY + 65)))"
+  IN="$(lum "$CXC" "$CYC")"
+  if [ "$A" -lt 120 ] && [ "$B" -lt 120 ] && [ "$C" -lt 120 ] && [ $((IN - BEFORE)) -lt 6 ] && [ $((BEFORE - IN)) -lt 6 ]; then
+    ok=1
+    break
+  fi
+  sleep 0.3
+done
+[ -n "$ok" ] || { cp "$WORK/shot.png" /tmp/pen_window_fail.png 2>/dev/null || true; fail "edge midpoints $A $B $C (want dark), centroid $IN (canvas $BEFORE)"; }
+
+"$PY" - "$WID" <<'PYEOF'
+import sys
+from Xlib import display, X, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+w.send_event(ev, event_mask=X.NoEventMask)
+d.flush()
+PYEOF
+
+for _ in $(seq 300); do
+  kill -0 "$APID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APID" 2>/dev/null && fail "the process did not end after the close request"
+set +e
+wait "$APID"
+STATUS=$?
+set -e
+APID=""
+[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+echo "ok: triangle drawn with the pen, edges $A $B $C, centroid $IN (canvas $BEFORE)"
