@@ -16,6 +16,7 @@
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/preferences/preferences.h"
 #include "app/preview/preview.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
@@ -59,7 +60,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
-    {"preferences::PreferencesPlugin", nullptr},
+    {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", nullptr},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
     {"hdri::HdriPlugin", nullptr},
