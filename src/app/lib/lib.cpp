@@ -18,6 +18,7 @@
 #include "app/objects/plugin.h"
 #include "app/preferences/preferences.h"
 #include "app/preview/preview.h"
+#include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
@@ -61,7 +62,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
-    {"recent::RecentFilesPlugin", nullptr},
+    {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
     {"hdri::HdriPlugin", nullptr},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
