@@ -17,7 +17,9 @@
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
 #include "app/preferences/preferences.h"
+#include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
+#include "app/project_settings/project_settings.h"
 #include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
@@ -84,8 +86,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},
     {"bulk_export::BulkExportPlugin", nullptr},
-    {"project_settings::ProjectSettingsPlugin", nullptr},
-    {"preferences_modal::PreferencesModalPlugin", nullptr},
+    {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
+    {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
     {"autosave::AutosavePlugin", nullptr},
     {"incoming::IncomingPlugin", nullptr},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
