@@ -253,9 +253,12 @@ void begin_modal(std::string_view name, const ModalOptions& options, bool* shoul
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoCollapse);
   ImGuiWindow* dialog = ImGui::GetCurrentWindow();
-  // Backdrop, then dialog, in front of every other window.
-  ImGui::BringWindowToDisplayFront(backdrop);
-  ImGui::BringWindowToDisplayFront(dialog);
+  // Backdrop, then dialog, in front of every other window; pop-ups the
+  // dialog opened (combo lists, tooltips) stay in front of it.
+  if (opening || !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+    ImGui::BringWindowToDisplayFront(backdrop);
+    ImGui::BringWindowToDisplayFront(dialog);
+  }
   if (opening) ImGui::FocusWindow(dialog);
   modal_frames().push_back({key});
   if (options.min_width > 0) ImGui::Dummy(ImVec2(options.min_width, 0.0f));
