@@ -128,6 +128,27 @@ TEST(PreferencesDialogGui, HoopSizesClampAndReset) {
   EXPECT_EQ(d.res<hoop::HoopDefaults>().width_mm, 2000.0f);
 }
 
+TEST(PreferencesDialogGui, CtrlCommaOpensIt) {
+  Dialog d;
+  auto send = [&](engine::KeyCode k, engine::ButtonState s) {
+    engine::KeyboardInput in;
+    in.key_code = k;
+    in.state = s;
+    in.window = d.window();
+    engine::headless::send(d.app, in);
+  };
+  send(engine::KeyCode::Comma, engine::ButtonState::Pressed);  // no Control: nothing
+  d.frame();
+  send(engine::KeyCode::Comma, engine::ButtonState::Released);
+  d.frame();
+  EXPECT_FALSE(d.res<PreferencesModalState>().open);
+  send(engine::KeyCode::ControlRight, engine::ButtonState::Pressed);
+  send(engine::KeyCode::Comma, engine::ButtonState::Pressed);
+  d.frame();
+  d.frame();
+  EXPECT_TRUE(d.res<PreferencesModalState>().open);
+}
+
 TEST(PreferencesDialogGui, BackdropAndEscapeClose) {
   Dialog d;
   d.open();
