@@ -7,6 +7,7 @@
 
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
+#include "app/gui/widgets.h"
 #include "app/resource/resource.h"
 #include "app/theme/fabric_color.h"
 #include "engine/ctx.h"
@@ -326,7 +327,8 @@ void render_preferences_notice(engine::Ctx& ctx) {
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize |
                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
     ImGui::TextWrapped("%s", state->notice->c_str());
-    dismissed = ImGui::Button("OK");
+    dismissed = gui::button("OK");
+    gui::record_item("preferences.notice", "OK");
   }
   ImGui::End();
   if (dismissed) ctx.res_mut<PreferencesState>()->notice.reset();

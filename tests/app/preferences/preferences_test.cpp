@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
+#include "app/gui/widgets.h"
 #include "app/lib/lib.h"
+#include "app/preferences_modal/preferences_modal.h"
+#include "support/gui_driver.h"
 #include "app/preferences/preferences.h"
 #include "app/recent/recent.h"
 #include "app/theme/fabric_color.h"
@@ -247,6 +251,61 @@ TEST(RecentFilesPlugin, LoadsTheListOnceAtStart) {
     e.app.update();
     EXPECT_EQ(e.res<recent::RecentFiles>().paths, c.want) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreferencesPlugin, TheNoticeAboutAnInvalidFileGoesWithOk) {
+  AppData d;
+  put(d.prefs(), "not json");
+  gui_test::Driver g;
+  ASSERT_TRUE(g.res<preferences::PreferencesState>().notice.has_value());
+  for (int i = 0; i < 3; ++i) g.frame();
+  const auto ok = gui::item_rect("preferences.notice", "OK");
+  ASSERT_TRUE(ok.has_value());
+  g.click(ok->centre_x(), ok->centre_y());
+  EXPECT_FALSE(g.res<preferences::PreferencesState>().notice.has_value());
+}
+
+TEST(PreferencesPlugin, AFailedWriteKeepsTheLastTextAndTriesAgain) {
+  AppData d;
+  put(d.root / "blocker", "a file where the folder should be");
+  preferences::PreferencesState state;
+  state.last_written = "old";
+  EXPECT_FALSE(preferences::write_if_changed(state, d.root / "blocker" / "preferences.json", "new"));
+  EXPECT_EQ(state.last_written, "old");
+  EXPECT_TRUE(preferences::write_if_changed(state, d.prefs(), "new"));
+  EXPECT_EQ(state.last_written, "new");
+  EXPECT_EQ(slurp(d.prefs()), "new");
+  EXPECT_FALSE(preferences::write_if_changed(state, d.prefs(), "new"));  // same text: no write
+}
+
+TEST(PreferencesPlugin, DraggingAFieldWritesAtMostTwiceASecond) {
+  AppData d;
+  gui_test::Driver g;
+  g.write(preferences_modal::OpenPreferences{});
+  for (int i = 0; i < 5; ++i) g.frame();
+  const auto width = preferences_modal::item_rect("Width");
+  ASSERT_TRUE(width.has_value());
+  const float y = (width->min_y + width->max_y) / 2;
+  float x = (width->min_x + width->max_x) / 2;
+  g.move(x, y);
+  g.button(engine::ButtonState::Pressed);
+  std::set<std::string> texts;
+  for (int i = 0; i < 20; ++i) {  // 20 frames of 16 ms, the value changing in each
+    x += 4;
+    g.move(x, y);
+    if (fs::exists(d.prefs())) texts.insert(slurp(d.prefs()));
+  }
+  EXPECT_GT(g.res<hoop::HoopDefaults>().width_mm, 200.0f);
+  EXPECT_LE(texts.size(), 2u);
+  g.button(engine::ButtonState::Released);
+  g.frame();
+  const auto back = preferences::read_preferences(slurp(d.prefs()));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->default_hoop_width_mm, g.res<hoop::HoopDefaults>().width_mm);
 }
 
 }  // namespace
