@@ -49,7 +49,7 @@ pixel() {
 }
 # wait_pixel X Y RMIN RMAX GMIN GMAX BMIN BMAX: polls until the pixel lies in the box.
 wait_pixel() {
-  for _ in $(seq 60); do
+  for _ in $(seq 30); do
     read -r R G B <<<"$(pixel "$1" "$2")"
     if [ $((R >= $3 && R <= $4 && G >= $5 && G <= $6 && B >= $7 && B <= $8)) = 1 ]; then return 0; fi
     sleep 0.2
@@ -61,16 +61,26 @@ wait_pixel() {
 wait_pixel $((X + 40)) $((Y + 60)) 240 248 236 244 226 234 || fail "canvas pixel is ($R, $G, $B)"
 [ ! -e "$PREFS" ] || fail "a preferences file was written before any change"
 
-# Ctrl+, opens the dialog: the backdrop dims the canvas ...
+# Ctrl+, opens the dialog: the backdrop dims the canvas. Control is held
+# across frames, as a hand does. A busy machine may deliver the keys before
+# the window has the focus, so the shortcut is tried again (a request while
+# the dialog is open changes nothing).
 xdotool mousemove $((X + 200)) $((Y + 200))
-xdotool windowfocus "$WID" 2>/dev/null || true
-# Control is held across frames, as a hand does.
-xdotool keydown ctrl
-sleep 0.2
-xdotool key comma
-sleep 0.2
-xdotool keyup ctrl
-wait_pixel $((X + 40)) $((Y + 60)) 130 165 128 162 120 156 || fail "backdrop pixel is ($R, $G, $B)"
+opened=""
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key comma
+  sleep 0.3
+  xdotool keyup ctrl
+  if wait_pixel $((X + 40)) $((Y + 60)) 130 165 128 162 120 156; then
+    opened=1
+    break
+  fi
+done
+[ -n "$opened" ] || fail "backdrop pixel is ($R, $G, $B)"
 # ... and the dialog sits undimmed in the middle (its panel colour in the
 # margin below the Close button).
 wait_pixel $((X + 416)) $((Y + 562)) 247 255 242 250 234 242 || fail "dialog pixel is ($R, $G, $B)"

@@ -12,6 +12,15 @@ namespace {
 
 ImU32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
 
+// The theme's outline of the last item by its state: 1 point grey while
+// hovered, black while held, none at rest.
+void outline_last_item() {
+  if (!ImGui::IsItemActive() && !ImGui::IsItemHovered()) return;
+  const ImU32 col = ImGui::IsItemActive() ? rgb(0, 0, 0) : rgb(105, 105, 105);
+  ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), col,
+                                      ImGui::GetStyle().FrameRounding, 0, 1.0f);
+}
+
 }  // namespace
 
 bool button(const char* label, ImVec2 size) {
@@ -24,12 +33,7 @@ bool button(const char* label, ImVec2 size) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, st.button_margin);
   const bool clicked = ImGui::Button(label, want);
   ImGui::PopStyleVar();
-  // The state outline: 1 point grey while hovered, black while held.
-  if (ImGui::IsItemActive() || ImGui::IsItemHovered()) {
-    const ImU32 col = ImGui::IsItemActive() ? rgb(0, 0, 0) : rgb(105, 105, 105);
-    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), col,
-                                        ImGui::GetStyle().FrameRounding, 0, 1.0f);
-  }
+  outline_last_item();
   return clicked;
 }
 
@@ -96,6 +100,7 @@ bool drag_impl(const char* id, T* v, double speed, T min, T max, std::string_vie
   label += id;
   changed |= ImGui::DragScalar(label.c_str(), type, v, static_cast<float>(speed), &min, &max,
                                std::is_same_v<T, float> ? fmt.c_str() : fmt_int.c_str(), ImGuiSliderFlags_AlwaysClamp);
+  outline_last_item();
   // Typed values outside the range are stored as the nearest bound.
   const T after = std::clamp(*v, min, max);
   if (after != *v) {
