@@ -309,3 +309,45 @@ TEST(PreferencesPlugin, DraggingAFieldWritesAtMostTwiceASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreferencesPlugin, TheFreehandSwitchFollowsTheLayoutModeEvenWithoutAFile) {
+  struct Case {
+    const char* name;
+    std::optional<UiMode> stored;
+    bool freehand;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, false},
+      {"desktop", UiMode::Desktop, false},
+      {"touch", UiMode::Touch, true},
+  };
+  for (const Case& c : cases) {
+    AppData d;
+    if (c.stored) {
+      preferences::Preferences p;
+      p.ui_mode = *c.stored;
+      put(d.prefs(), preferences::write_preferences(p));
+    }
+    Editor e([](engine::App& app) { app.insert_resource(freehand::FreehandSettings{40, 2, true}); });
+    e.app.update();
+    EXPECT_EQ(e.res<freehand::FreehandSettings>().freehand, c.freehand) << c.name;
+  }
+}
+
+TEST(PreferencesPlugin, StoredVsyncAndTouchReachTheWindowAndTheStyle) {
+  AppData d;
+  preferences::Preferences p;
+  p.vsync = true;
+  p.ui_mode = UiMode::Touch;
+  put(d.prefs(), preferences::write_preferences(p));
+  gui_test::Driver g;
+  g.frame();
+  const auto window = g.window();
+  EXPECT_EQ(g.app.world().get<engine::Window>(window)->present_mode, engine::PresentMode::AutoVsync);
+  EXPECT_EQ(gui::metrics().min_interactive.y, 34.0f);
+  EXPECT_NEAR(gui::metrics().text.body.size, 15.93f, 1e-4f);
+}
+
+}  // namespace
