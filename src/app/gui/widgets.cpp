@@ -192,15 +192,6 @@ ModalStack& modal_stack() {
   return *memory().get<ModalStack>(key);
 }
 
-struct ModalFrame {
-  ImGuiID id = 0;
-};
-
-std::vector<ModalFrame>& modal_frames() {
-  static std::vector<ModalFrame> frames;
-  return frames;
-}
-
 }  // namespace
 
 bool modal_is_topmost(std::string_view name) {
@@ -265,7 +256,6 @@ void begin_modal(std::string_view name, const ModalOptions& options, bool* shoul
     ImGui::BringWindowToDisplayFront(dialog);
   }
   if (opening) ImGui::FocusWindow(dialog);
-  modal_frames().push_back({key});
   if (options.min_width > 0) ImGui::Dummy(ImVec2(options.min_width, 0.0f));
 
   const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
@@ -277,7 +267,6 @@ void begin_modal(std::string_view name, const ModalOptions& options, bool* shoul
 void end_modal() {
   ImGui::End();
   ImGui::PopStyleVar(2);
-  if (!modal_frames().empty()) modal_frames().pop_back();
 }
 
 // ----- recorded items -----

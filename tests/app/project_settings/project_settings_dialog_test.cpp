@@ -91,6 +91,16 @@ TEST(ProjectSettingsDialogGui, TieControlsGreyOutWithBothTiesOff) {
   EXPECT_TRUE(d.settings().hoop_alignment_marks);
 }
 
+TEST(ProjectSettingsDialogGui, EscapeWithAListOpenKeepsTheDialog) {
+  Dialog d;
+  d.open();
+  d.click_item("Pattern");
+  d.settle();
+  ASSERT_TRUE(project_settings::item_rect("Star").has_value());
+  d.key(engine::KeyCode::Escape);
+  EXPECT_TRUE(d.is_open());
+}
+
 TEST(ProjectSettingsDialogGui, CloseBackdropAndEscapeClose) {
   Dialog d;
   d.open();
