@@ -38,14 +38,19 @@ void put(const fs::path& p, const std::string& text) {
 // A per-user folder of its own for each test, through APPDATA.
 struct AppData {
   fs::path root;
+  std::string previous;
   AppData() {
+    if (const char* v = std::getenv("APPDATA")) previous = v;
     root = fs::temp_directory_path() /
            ("tolvane_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
     ::setenv("APPDATA", root.c_str(), 1);
   }
-  ~AppData() { fs::remove_all(root); }
+  ~AppData() {
+    fs::remove_all(root);
+    ::setenv("APPDATA", previous.c_str(), 1);
+  }
   fs::path folder() const { return root / "tolvane"; }
   fs::path prefs() const { return folder() / "preferences.json"; }
 };
