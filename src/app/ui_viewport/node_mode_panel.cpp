@@ -190,7 +190,9 @@ void render_node_mode_panel(engine::Ctx& ctx) {
 
   NodePanelClicks clicks;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos({vp->Pos.x + 8.0f, vp->Pos.y + vp->Size.y - 8.0f}, ImGuiCond_Always, {0.0f, 1.0f});
+  // The lower-left corner of the area the fixed panels (the toolbar) leave free.
+  ImGui::SetNextWindowPos({vp->WorkPos.x + 8.0f, vp->WorkPos.y + vp->WorkSize.y - 8.0f}, ImGuiCond_Always,
+                          {0.0f, 1.0f});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;

@@ -219,7 +219,9 @@ TEST(NodeModePanelGui, SitsAtTheLowerLeftCorner) {
   PanelApp p(editing({open_line(4)}, {{0, 1}}), ActiveTool::Edit);
   const auto r = ui_viewport::node_panel_item_rect("Scale / rotate box");
   ASSERT_TRUE(r.has_value());
-  EXPECT_LT(r->first.x, 40.0f);
+  // Right of the 52-point toolbar.
+  EXPECT_GT(r->first.x, 52.0f);
+  EXPECT_LT(r->first.x, 52.0f + 40.0f);
   const auto outset = ui_viewport::node_panel_item_rect("Outset");
   ASSERT_TRUE(outset.has_value());
   EXPECT_GT(outset->second.y, 720.0f - 60.0f);
