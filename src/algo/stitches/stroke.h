@@ -51,6 +51,11 @@ StrokePieces stroke_pieces(const objects::DesignObject& object, ArcTableCache& c
 ArcData stroke_arc_table(const stroke::StrokePiece& piece, std::uint32_t object_id,
                          ArcTableCache& cache);
 
+// Stitches of one piece at most, before and after the bean repeat; a longer
+// run stops there, without a stitch across the rest of the path, so that
+// hostile lengths cannot exhaust memory or time.
+inline constexpr std::size_t kMaxRunningStitches = 1000000;
+
 // Stitches every `spacing` mm along the path (at least 0.1 mm), the last on
 // the path's end; random_fraction > 0.000001 varies each step by up to that
 // fraction with xorshift32 seeded from `seed` (0 counts as 1).

@@ -22,6 +22,8 @@ constexpr std::uint32_t kMaxSamples = 1u << 20;
 // Travel stitches per leg at most (a leg of 2000 m).
 constexpr std::uint32_t kMaxLegPieces = 1u << 20;
 
+}  // namespace
+
 // Every interior sample every 0.4 mm from p to q is inside; with e > 0, the
 // samples at least e from both ends must also be clear of the outline by e.
 bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
@@ -37,6 +39,8 @@ bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
   }
   return true;
 }
+
+namespace {
 
 const std::vector<std::uint8_t>& cells_of(const TravelGrid& grid, CellMap map) {
   return map == CellMap::Clear ? grid.clear_cells : grid.inside_cells;
@@ -285,7 +289,7 @@ std::vector<Vec2> travel_in_shape(const TravelContext& ctx, Vec2 a, Vec2 b) {
   if (ctx.index && ctx.grid) {
     if (auto r = travel_route(*ctx.index, *ctx.grid, rings, a, b)) return std::move(*r);
   }
-  const auto boundary = fill::boundary::Boundary::build(rings);
+  const auto boundary = fill::boundary::Boundary::build(rings, ctx.index);
   auto route = fill::boundary::travel_along_boundary(boundary, a, b, 2.0f, true);
   if (!route) return {};
   return std::move(route->points);
