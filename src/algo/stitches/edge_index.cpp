@@ -76,6 +76,42 @@ bool EdgeIndex::contains(Vec2 p) const {
   return fill_rule == FillRule::NonZero ? winding != 0 : (crossings & 1u) != 0;
 }
 
+std::vector<satin_convert::Span> EdgeIndex::scanline_spans(float y) const {
+  std::vector<satin_convert::Crossing> crossings;
+  if (!buckets.empty()) {
+    for (std::uint32_t i : buckets[band(y)]) {
+      const satin_convert::Crossing c = satin_convert::edge_crossing(edges[i].a, edges[i].b, y);
+      if (c.dir != 0) crossings.push_back(c);
+    }
+  }
+  return satin_convert::spans_from_crossings(std::move(crossings), fill_rule == FillRule::NonZero);
+}
+
+bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
+  if (buckets.empty()) return false;
+  constexpr float kEps = 0.0001f;
+  const Vec2 d = q - p;
+  const float dl = ::geom::length(d);
+  if (!(dl > kEps) || !std::isfinite(dl)) return false;
+  const std::size_t lo = band(std::fmin(p.y, q.y));
+  const std::size_t hi = band(std::fmax(p.y, q.y));
+  for (std::size_t k = lo; k <= hi; ++k) {
+    for (std::uint32_t i : buckets[k]) {
+      const Edge& e = edges[i];
+      const Vec2 f = e.b - e.a;
+      const float fl = ::geom::length(f);
+      if (!(fl > kEps)) continue;
+      const float s1 = ::geom::cross(f, p - e.a) / fl;
+      const float s2 = ::geom::cross(f, q - e.a) / fl;
+      if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) continue;
+      const float s3 = ::geom::cross(d, e.a - p) / dl;
+      const float s4 = ::geom::cross(d, e.b - p) / dl;
+      if (s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps) return true;
+    }
+  }
+  return false;
+}
+
 bool EdgeIndex::is_clear(Vec2 p, float r) const {
   if (r <= 0.0f || buckets.empty()) return true;
   const std::size_t lo = band(p.y - r);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "algo/satin_convert/scanline.h"
 #include "model/objects/path.h"
 #include "model/objects/style.h"
 
@@ -53,6 +54,15 @@ struct EdgeIndex {
   bool is_clear(Vec2 p, float r) const;
   // The band of a y value, clamped to the buckets.
   std::size_t band(float y) const;
+  // The straight line from p to q crosses an edge properly: each passes
+  // from one side of the other to the other side by more than 0.0001 mm
+  // (touching an edge, or ending on it, is no crossing).
+  bool crosses(Vec2 p, Vec2 q) const;
+  // The inside spans of the line at y by the fill rule, exactly as
+  // satin_convert::scanline_spans gives them for the same rings: only the
+  // edges of y's band are crossed (in ring order), so the cost follows the
+  // band, not the node count.
+  std::vector<satin_convert::Span> scanline_spans(float y) const;
 };
 
 }  // namespace stitches::edges

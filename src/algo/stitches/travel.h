@@ -43,7 +43,8 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
 
 // Every interior sample every 0.4 mm from p to q is inside the shape; with
 // e > 0, the samples at least e from both ends are also clear of the
-// outline by e. Lines of hundreds of metres are refused unsampled.
+// outline by e; lines longer than 0.4 mm also cross no edge of the outline.
+// Lines of hundreds of metres are refused unsampled.
 bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e);
 
 // Waypoints from a to b that stay inside the shape, both ends excluded; an

@@ -114,3 +114,47 @@ TEST(EdgeIndexTest, ZeroLengthEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The banded scan gives exactly the spans of a scan over every edge: the same
+// crossings in the same order, for rows through vertices, outside the shape
+// and on shapes of many nodes.
+TEST(EdgeIndexTest, ScanlineSpansMatchAFullScan) {
+  std::vector<Vec2> star;
+  for (int k = 0; k < 10; ++k) {
+    const float a = 0.62831855f * static_cast<float>(k);
+    const float r = k % 2 == 0 ? 20.0f : 8.0f;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  std::vector<Vec2> fine;
+  for (int k = 0; k < 5000; ++k) {
+    const float a = 0.0012566371f * static_cast<float>(k);
+    fine.push_back({30.0f * std::cos(a), 30.0f * std::sin(a)});
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vec2>> rings;
+  };
+  const Case cases[] = {
+      {"star", {star}},
+      {"square with a hole", {rect_ring(0, 0, 10, 10), rect_ring(3, 3, 7, 7)}},
+      {"overlapping squares", {rect_ring(0, 0, 10, 10), rect_ring(5, 5, 15, 15)}},
+      {"5000-node circle", {fine}},
+      {"a ring with a NaN node", {{{0, 0}, {10, 0}, {std::nanf(""), 5}, {0, 10}}}},
+  };
+  for (const Case& c : cases) {
+    for (FillRule rule : {FillRule::EvenOdd, FillRule::NonZero}) {
+      const EdgeIndex idx = EdgeIndex::from_rings(c.rings, rule);
+      for (float y = -35.0f; y <= 35.0f; y += 0.37f) {
+        for (float row : {y, std::round(y)}) {
+          EXPECT_EQ(idx.scanline_spans(row),
+                    satin_convert::scanline_spans(c.rings, row, rule == FillRule::NonZero))
+              << c.what << " y " << row;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -96,20 +96,21 @@ std::vector<Corner> route_corners(const BoundaryRing& ring, bool forward, float 
   return out;
 }
 
-// How far v lies outside the shape beyond the stitch from a to b; the shape
-// lies on side `side` (+1 left, -1 right) of the direction of travel.
-float outward(Vec2 a, Vec2 b, Vec2 v, int side) {
+// How far the ring point v lies on the shape's side of the stitch from a to
+// b (the shape lies on side `side`, +1 left, -1 right, of the direction of
+// travel): that far the stitch cuts outside the shape, past the ring.
+float inward(Vec2 a, Vec2 b, Vec2 v, int side) {
   const Vec2 d = b - a;
   const float len = ::geom::length(d);
   if (!(len > 1e-9f)) return ::geom::distance(a, v);
   const float left = ::geom::cross(d, v - a) / len;
-  return side > 0 ? -left : left;
+  return side > 0 ? left : -left;
 }
 
 // Adds the ring's corner points that the stitches between the route's
-// points would cut outside the shape: between two neighbouring points the
-// corner farthest outside is kept while it lies beyond the tolerance, and
-// the two halves are checked again.
+// points would cut outside the shape past: between two neighbouring points
+// the point that reaches farthest into the shape is kept while it lies
+// beyond the tolerance, and the two halves are checked again.
 void add_corners(const BoundaryRing& ring, bool forward, float sf, float w,
                  const std::vector<float>& along, BoundaryRoute& route) {
   const int side = forward ? ring.region_side : -ring.region_side;
@@ -148,7 +149,7 @@ void add_corners(const BoundaryRing& ring, bool forward, float sf, float w,
       float worst = kCornerTolerance;
       std::size_t k = lo;
       for (std::size_t q = lo + 1; q < hi; ++q) {
-        const float d = outward(local[lo], local[hi], local[q], side);
+        const float d = inward(local[lo], local[hi], local[q], side);
         if (d > worst) {
           worst = d;
           k = q;

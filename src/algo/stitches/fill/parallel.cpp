@@ -36,22 +36,6 @@ struct RowTable {
   std::uint64_t row_count = 0;
 };
 
-// The inside pieces of the line v = r: only the edges of r's band are
-// crossed, in ring order, which gives exactly the pieces of a scan over every
-// edge at a cost that follows the band, not the node count.
-std::vector<satin_convert::Span> row_pieces(const edges::EdgeIndex& index, float r) {
-  std::vector<satin_convert::Crossing> crossings;
-  if (!index.buckets.empty()) {
-    for (std::uint32_t e : index.buckets[index.band(r)]) {
-      const edges::Edge& edge = index.edges[e];
-      const satin_convert::Crossing c = satin_convert::edge_crossing(edge.a, edge.b, r);
-      if (c.dir != 0) crossings.push_back(c);
-    }
-  }
-  return satin_convert::spans_from_crossings(std::move(crossings),
-                                             index.fill_rule == objects::FillRule::NonZero);
-}
-
 RowTable scan_rows(const edges::EdgeIndex& index, float vmin, float vmax, float spacing,
                    float inset) {
   RowTable t;
@@ -60,7 +44,7 @@ RowTable scan_rows(const edges::EdgeIndex& index, float vmin, float vmax, float 
   float r = r0;
   std::uint64_t i = 0;
   while (r <= limit && i < kMaxRows) {
-    const auto pieces = row_pieces(index, r);
+    const auto pieces = index.scanline_spans(r);
     // Merge touching or overlapping pieces of this row as they come.
     std::optional<RowSpan> open;
     for (const auto& p : pieces) {
@@ -317,6 +301,19 @@ class Sewer {
     return false;
   }
 
+  // The straight stitch from a to b strays outside the region: a sample
+  // every 0.2 mm lies outside and not on the outline.
+  bool leaves_region(Vec2 a, Vec2 b) const {
+    const float len = ::geom::distance(a, b);
+    const std::uint32_t m = std::max<std::uint32_t>(2, sat_u32(std::ceil(len / 0.2f)));
+    if (m > 1u << 16) return false;  // not a link
+    for (std::uint32_t k = 1; k < m; ++k) {
+      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
+      if (!index_.contains(p) && index_.is_clear(p, 0.01f)) return true;
+    }
+    return false;
+  }
+
   void emit_route_point(Vec2 p, bool travel) {
     if (::geom::distance(p, cur_) <= 0.001f) return;
     emit(p, false, travel);
@@ -365,6 +362,15 @@ class Sewer {
       emit(entry, true, false);
     } else if (d <= 0.0001f) {
       // already there
+    } else if (leaves_region(cur_, entry)) {
+      // A link past an inward corner of the outline (or the edge of a hole)
+      // follows the outline round it instead of cutting across.
+      if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true)) {
+        emit_route_point(route->near_from, false);
+        for (Vec2 p : route->points) emit_route_point(p, false);
+        emit_route_point(route->near_to, false);
+      }
+      if (::geom::distance(cur_, entry) > 0.0001f) emit(entry, false, false);
     } else if (d <= len_) {
       emit(entry, false, false);
     } else {
