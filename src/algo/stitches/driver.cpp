@@ -45,7 +45,7 @@ void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
     const ArcData arc = stroke_arc_table(piece, object.id, cache);
     std::vector<Stitch> st =
         resample_running(*arc.table, piece.path.segments, spacing, random_fraction, object.random_seed);
-    if (bean_repeat_count) st = bean_repeat(st, *bean_repeat_count);
+    if (bean_repeat_count) st = bean_repeat(st, *bean_repeat_count, &out.capped);
     if (st.size() >= kMaxRunningStitches) out.capped = true;
     total += st.size();
     append(out.runs, stitches_to_runs(std::move(st), bean_repeat_count ? RunKind::Bean : RunKind::Running));

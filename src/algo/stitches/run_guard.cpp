@@ -9,7 +9,23 @@ namespace stitches {
 
 namespace {
 
+// Stitches within this factor of the maximum count as within it: needle
+// positions accumulated in floats land a rounding error beyond it.
+constexpr float kSlack = 1.001f;
+
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Splitting a to b into n pieces gives pieces within the maximum: far from
+// the origin the floats between a and b may be too coarse for that.
+bool splits_evenly(Vec2 a, Vec2 b, std::size_t n, float max) {
+  Vec2 prev = a;
+  for (std::size_t j = 1; j <= n; ++j) {
+    const Vec2 q = j == n ? b : ::geom::lerp(a, b, static_cast<float>(j) / static_cast<float>(n));
+    if (::geom::distance(prev, q) > max * kSlack) return false;
+    prev = q;
+  }
+  return true;
+}
 
 // Removes non-finite points, and the runs they leave empty.
 bool drop_non_finite_points(std::vector<Run>& runs) {
@@ -58,9 +74,9 @@ bool guard_runs(std::vector<Run>& runs, std::optional<float> max_mm) {
     for (Vec2 p : run.points) {
       if (prev) {
         const float d = ::geom::distance(*prev, p);
-        if (d > max) {
+        if (d > max * kSlack) {
           const std::size_t n = sat_u32(std::ceil(d / max));
-          if (n > kMaxSplitPieces || total + n > kMaxObjectStitches) {
+          if (n > kMaxSplitPieces || total + n > kMaxObjectStitches || !splits_evenly(*prev, p, n, max)) {
             // Not sewn: the run ends here and the needle jumps on.
             changed = true;
             if (!piece.points.empty()) {

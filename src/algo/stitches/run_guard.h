@@ -21,10 +21,12 @@ inline constexpr std::size_t kMaxSplitPieces = 4096;
 
 // Drops points with a coordinate that is not finite (a run left empty goes,
 // handing its stop and its link state to the run before it), then splits
-// every sewn stitch longer than max_mm (when given, finite and above 0.001)
-// into equal pieces: inside a run, and from a connected run into the next.
-// A stitch that would need more than kMaxSplitPieces pieces becomes a jump:
-// the run is cut there. Returns whether anything was dropped or cut.
+// every sewn stitch longer than max_mm (when given, finite and above 0.001;
+// a stitch within 0.1 % of it counts as within it) into equal pieces: inside
+// a run, and from a connected run into the next. A stitch that would need
+// more than kMaxSplitPieces pieces, or whose pieces the floats so far from
+// the origin cannot keep within the maximum, becomes a jump: the run is cut
+// there. Returns whether anything was dropped or cut.
 bool guard_runs(std::vector<Run>& runs, std::optional<float> max_mm);
 
 }  // namespace stitches

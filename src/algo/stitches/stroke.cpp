@@ -254,7 +254,8 @@ std::vector<Stitch> resample_running(const ArcTable& table,
   return out;
 }
 
-std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count) {
+std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count,
+                                bool* capped) {
   const unsigned n = std::min(repeat_count, kMaxBeanRepeat);
   std::vector<Stitch> out;
   if (stitches.empty()) return out;
@@ -276,6 +277,8 @@ std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_
   }
   if (pairs == stitches.size() - 1) {
     add(stitches.back());
+  } else if (capped) {
+    *capped = true;
   }
   return out;
 }

@@ -64,8 +64,11 @@ std::vector<Stitch> resample_running(const ArcTable& table,
                                      float spacing, float random_fraction, std::uint32_t seed);
 
 // Each stitch sewn forward `repeat_count` times and back one time fewer
-// (repeat counts above 64 sew as 64).
-std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count);
+// (repeat counts above 64 sew as 64). The output stays below
+// kMaxRunningStitches: it ends with the last whole pair that fits, and
+// `capped` (when given) is set when that left stitches out.
+std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count,
+                                bool* capped = nullptr);
 
 // The xorshift32 step of the engine's seeded variation.
 inline std::uint32_t xorshift32(std::uint32_t x) {
