@@ -99,8 +99,13 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
   try {
     // Resolve the fill rule first: the offset needs outlines and holes that
     // run opposite ways and do not cross.
+    // Points on straight stretches (a straight segment flattened into many
+    // points) add nothing to the offset but its cost: drop those within a
+    // micrometre of the line through their neighbours.
+    ClipperLib::Paths input = to_paths(region);
+    ClipperLib::CleanPolygons(input, 0.001 * kScale);
     ClipperLib::Clipper clipper;
-    clipper.AddPaths(to_paths(region), ClipperLib::ptSubject, true);
+    clipper.AddPaths(input, ClipperLib::ptSubject, true);
     ClipperLib::Paths simple;
     if (!clipper.Execute(ClipperLib::ctUnion, simple, fill, fill)) return {};
     ClipperLib::ClipperOffset offset;
