@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,6 +154,43 @@ TEST(EdgeIndexTest, ScanlineSpansMatchAFullScan) {
               << c.what << " y " << row;
         }
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The clearance test answers as a scan of every edge would, on shapes of
+// few and of many edges, for points inside, outside and far away.
+TEST(EdgeIndexTest, ClearanceMatchesEveryEdge) {
+  std::vector<std::vector<Vec2>> plate{rect_ring(0, 0, 100, 100)};
+  for (int i = 0; i < 60; ++i) plate.push_back(circle_ring(200, 0.8f));
+  for (int i = 1; i < 61; ++i) {
+    for (Vec2& p : plate[static_cast<std::size_t>(i)]) p = p + Vec2{4.0f + 8.0f * (i % 12), 4.0f + 8.0f * (i / 12)};
+  }
+  const std::vector<std::vector<Vec2>> shapes[] = {plate, {circle_ring(64, 20)}, {{{0, 0}, {1000, 1}, {0, 2}}}};
+  for (const auto& rings : shapes) {
+    const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
+    const EdgeIndex bands_only = EdgeIndex::from_rings(rings, FillRule::EvenOdd, false);
+    std::uint32_t state = 99u;
+    for (int k = 0; k < 3000; ++k) {
+      state = state * 1664525u + 1013904223u;
+      const float x = static_cast<float>(state >> 8) / 16777216.0f * 140.0f - 20.0f;
+      state = state * 1664525u + 1013904223u;
+      const float y = static_cast<float>(state >> 8) / 16777216.0f * 140.0f - 20.0f;
+      const float r = 0.1f + static_cast<float>(k % 7) * 0.4f;
+      bool clear = true;
+      for (const auto& e : idx.edges) {
+        const Vec2 d = e.b - e.a;
+        const float w = d.x * d.x + d.y * d.y;
+        const float t = w < 1e-12f ? 0.0f : std::clamp(((x - e.a.x) * d.x + (y - e.a.y) * d.y) / w, 0.0f, 1.0f);
+        const float ex = x - (e.a.x + t * d.x), ey = y - (e.a.y + t * d.y);
+        clear = clear && !(r * r > ex * ex + ey * ey);
+      }
+      EXPECT_EQ(idx.is_clear({x, y}, r), clear) << x << "," << y << " r " << r;
+      EXPECT_EQ(bands_only.is_clear({x, y}, r), clear) << x << "," << y << " r " << r;
     }
   }
 }
