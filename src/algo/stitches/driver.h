@@ -40,6 +40,12 @@ struct GenerationReport {
 GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
                                           const GuidePolylines& guides);
 
+struct MotifLimits;
+// The same for an object stitched inside a motif: the nesting depth and the
+// stitch budget of the outermost object bound the work (motif.h).
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides, MotifLimits& limits);
+
 namespace driver {
 
 using Rings = std::vector<std::vector<Vec2>>;
