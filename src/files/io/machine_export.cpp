@@ -1,7 +1,6 @@
 #include "files/io/machine_export.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 
 #include "files/io/machine_pattern.h"
@@ -88,16 +87,10 @@ std::string hoop_split_error(const objects::ObjectList& design, std::span<const 
          "in the Object tab.";
 }
 
-base::Result<std::vector<std::string>> export_machine_files(
-    const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
-    const stitches::ties::ExportSettings& export_settings) {
-  const std::vector<SewingRun> runs = collect_sewing_runs(design);
-  if (hoops.size() <= 1) {
-    if (auto st = build_emb_pattern(path, runs, design.settings, export_settings); !st)
-      return st.error();
-    return std::vector<std::string>{path};
-  }
-
+base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path,
+                                                          const objects::ObjectList& design,
+                                                          std::span<const SewingRun> runs,
+                                                          std::span<const hoop::HoopFrame> hoops) {
   const multi_hoop::HoopAssignment assignment = multi_hoop::assign_to_hoops(runs, hoops);
   if (!assignment.unassigned.empty()) return base::error(hoop_split_error(design, assignment.unassigned));
 
@@ -109,29 +102,44 @@ base::Result<std::vector<std::string>> export_machine_files(
   if (design.settings.hoop_alignment_marks)
     for (std::size_t p = 0; p + 1 < used.size(); ++p) marks[p] = alignment_marks(hoops[used[p]], hoops[used[p + 1]]);
 
-  std::vector<std::string> written;
+  std::vector<HoopFile> files;
+  files.reserve(used.size());
   for (std::size_t p = 0; p < used.size(); ++p) {
     const hoop::HoopFrame& frame = hoops[used[p]];
     const auto& mine = assignment.hoop_runs[used[p]];
-    std::vector<SewingRun> file_runs;
-    // Owned stitch copies in the hoop's frame; a deque keeps them in place.
-    std::deque<std::vector<stitches::Stitch>> storage;
+    HoopFile& file = files.emplace_back();
+    file.path = hoop_file_path(path, used[p] + 1);
+    // Owned stitch copies in the hoop's frame; the deque keeps them in place.
     auto add_run = [&](SewingRun run) {
-      std::vector<stitches::Stitch>& copy = storage.emplace_back(run.stitches.begin(), run.stitches.end());
+      auto& copy = file.storage.emplace_back(run.stitches.begin(), run.stitches.end());
       for (stitches::Stitch& s : copy) {
         s.x -= frame.center_mm.x;
         s.y -= frame.center_mm.y;
       }
       run.stitches = copy;
-      file_runs.push_back(std::move(run));
+      file.runs.push_back(std::move(run));
     };
     if (p > 0 && marks[p - 1]) add_run(mark_run(*marks[p - 1], runs[mine.front()]));
     for (std::size_t r : mine) add_run(runs[r]);
     if (p + 1 < used.size() && marks[p]) add_run(mark_run(*marks[p], runs[mine.back()]));
+  }
+  return files;
+}
 
-    const std::string file = hoop_file_path(path, used[p] + 1);
-    if (auto st = build_emb_pattern(file, file_runs, design.settings, export_settings); !st) return st.error();
-    written.push_back(file);
+base::Result<std::vector<std::string>> export_machine_files(
+    const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
+    const stitches::ties::ExportSettings& export_settings) {
+  const std::vector<SewingRun> runs = collect_sewing_runs(design);
+  if (hoops.size() <= 1) {
+    if (auto st = build_emb_pattern(path, runs, design.settings, export_settings); !st) return st.error();
+    return std::vector<std::string>{path};
+  }
+  auto files = split_into_hoop_files(path, design, runs, hoops);
+  if (!files) return files.error();
+  std::vector<std::string> written;
+  for (const HoopFile& f : *files) {
+    if (auto st = build_emb_pattern(f.path, f.runs, design.settings, export_settings); !st) return st.error();
+    written.push_back(f.path);
   }
   return written;
 }

@@ -4,6 +4,7 @@
 // machine formats the export offers.
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "algo/stitches/ties.h"
 #include "base/result.h"
+#include "files/io/sewing_runs.h"
 #include "files/multi_hoop/assign.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
@@ -48,6 +50,22 @@ std::string hoop_file_path(const std::string& path, std::size_t number);
 
 // The message for objects that fit in no hoop, naming up to eight of them.
 std::string hoop_split_error(const objects::ObjectList& design, std::span<const std::uint32_t> ids);
+
+// One file of a design split between hoops: its path and its runs, moved
+// into the hoop's frame. The runs view `storage`, which the file owns.
+struct HoopFile {
+  std::string path;
+  std::vector<SewingRun> runs;
+  std::deque<std::vector<stitches::Stitch>> storage;
+};
+
+// Splits the design's runs between two or more hoops: one file per used hoop,
+// with alignment marks between consecutive used hoops when the design asks
+// for them. Fails with the hoop-split message when an object fits no hoop.
+base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path,
+                                                          const objects::ObjectList& design,
+                                                          std::span<const SewingRun> runs,
+                                                          std::span<const hoop::HoopFrame> hoops);
 
 // Writes the design as machine files of the format `path` names: one file
 // at `path` for at most one hoop, else one file per used hoop. Returns the

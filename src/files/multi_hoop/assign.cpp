@@ -1,6 +1,7 @@
 #include "files/multi_hoop/assign.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -30,16 +31,19 @@ HoopAssignment assign_to_hoops(std::span<const io::SewingRun> runs,
 
     constexpr float inf = std::numeric_limits<float>::infinity();
     geom::Vec2 lo{inf, inf}, hi{-inf, -inf};
-    bool any = false;
+    bool any = false, nan = false;
     for (std::size_t r = begin; r < end; ++r) {
       for (const stitches::Stitch& s : runs[r].stitches) {
         lo.x = std::min(lo.x, s.x);
         lo.y = std::min(lo.y, s.y);
         hi.x = std::max(hi.x, s.x);
         hi.y = std::max(hi.y, s.y);
+        nan = nan || std::isnan(s.x) || std::isnan(s.y);
         any = true;
       }
     }
+    // A stitch at NaN fits no hoop (min and max would skip it).
+    if (nan) lo = hi = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     std::optional<std::size_t> chosen;
     if (any) {
       std::optional<std::size_t> first_fit;
