@@ -1,5 +1,9 @@
 #include "app/io/plugin.h"
 
+#include "algo/stitches/ties.h"
+#include "app/file_dialog/native.h"
+#include "app/gui/ui_set.h"
+#include "app/io/export.h"
 #include "engine/input.h"
 
 namespace io {
@@ -14,6 +18,15 @@ void handle_close_requested(engine::Ctx& ctx) {
 void IoPlugin::build(engine::App& app) {
   app.add_message<engine::WindowCloseRequested>();
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
+  app.insert_resource_if_absent(stitches::ties::ExportSettings{})
+      .insert_resource_if_absent(file_dialog::Dialogs{})
+      .add_message<ExportRequest>()
+      .add_message<ImportStitchFileRequest>()
+      .add_systems(engine::Schedule::Update,
+                   engine::system("io::handle_export", &handle_export).in_set(UiSet::Menu).on_main_thread())
+      .add_systems(engine::Schedule::Update, engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
+                                                 .in_set(UiSet::Menu)
+                                                 .on_main_thread());
 }
 
 }  // namespace io
