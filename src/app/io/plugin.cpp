@@ -3,6 +3,7 @@
 #include "algo/stitches/ties.h"
 #include "app/file_dialog/native.h"
 #include "app/gui/ui_set.h"
+#include "app/io/current_file.h"
 #include "app/io/export.h"
 #include "engine/input.h"
 
@@ -20,6 +21,7 @@ void IoPlugin::build(engine::App& app) {
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
   app.insert_resource_if_absent(stitches::ties::ExportSettings{})
       .insert_resource_if_absent(file_dialog::Dialogs{})
+      .insert_resource_if_absent(CurrentFile{})
       .add_message<ExportRequest>()
       .add_message<ImportStitchFileRequest>()
       .add_systems(engine::Schedule::Update,
