@@ -9,6 +9,7 @@
 #include "app/canvas/canvas.h"
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
+#include "app/incoming/incoming.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "files/io/machine_export.h"
@@ -93,7 +94,10 @@ void handle_import_stitch_file(engine::Ctx& ctx) {
       file_dialog::store_result(kImportStitchFileKey, *picked);
     release_held_keys(ctx);
   }
+  // Machine files handed over by the platform come first, then the pick.
   std::vector<std::string> paths;
+  for (const incoming::OpenIncomingFile& f : ctx.read<incoming::OpenIncomingFile>())
+    if (incoming::classify_file(f.path) == incoming::FileClass::MachineFile) paths.push_back(f.path.string());
   if (auto picked = file_dialog::take_result(kImportStitchFileKey)) paths.push_back(picked->string());
   if (paths.empty()) return;
 

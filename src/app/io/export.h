@@ -33,8 +33,8 @@ std::string export_target_path(std::string chosen, std::string_view extension);
 // shows failures. A cancelled dialog leaves later requests for the next run.
 void handle_export(engine::Ctx& ctx);
 
-// Imports the stitch files chosen in the open dialog as Manual objects
-// centred on the view.
+// Imports the machine files handed over by the platform and the one chosen
+// in the open dialog, as Manual objects centred on the view.
 void handle_import_stitch_file(engine::Ctx& ctx);
 
 // Marks every held key as released: after a native dialog the key-up events

@@ -3,6 +3,7 @@
 #include "algo/stitches/ties.h"
 #include "app/file_dialog/native.h"
 #include "app/gui/ui_set.h"
+#include "app/incoming/incoming.h"
 #include "app/io/current_file.h"
 #include "app/io/export.h"
 #include "engine/input.h"
@@ -24,6 +25,7 @@ void IoPlugin::build(engine::App& app) {
       .insert_resource_if_absent(CurrentFile{})
       .add_message<ExportRequest>()
       .add_message<ImportStitchFileRequest>()
+      .add_message<incoming::OpenIncomingFile>()
       .add_systems(engine::Schedule::Update,
                    engine::system("io::handle_export", &handle_export).in_set(UiSet::Menu).on_main_thread())
       .add_systems(engine::Schedule::Update, engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)

@@ -7,6 +7,7 @@
 
 #include "app/canvas/canvas.h"
 #include "app/file_dialog/native.h"
+#include "app/incoming/incoming.h"
 #include "app/io/export.h"
 #include "app/io/plugin.h"
 #include "embroidery/pattern.h"
@@ -173,6 +174,46 @@ TEST_F(CommandsTest, ImportFailureIsShownAndChangesNothing) {
   app_.world().write_message(io::ImportStitchFileRequest{});
   app_.update();
   EXPECT_EQ(dialogs_->boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassifyFile, ByExtensionWithoutCase) {
+  using incoming::FileClass;
+  const std::pair<const char*, FileClass> cases[] = {
+      {"/a/rose.tlvds", FileClass::Design},   {"/a/rose.DST", FileClass::MachineFile},
+      {"rose.tap", FileClass::MachineFile},   {"/a/b.tolvfont", FileClass::StitchFont},
+      {"/a/b.TolvDeco", FileClass::Decorative}, {"/a/.pes", FileClass::Other},
+      {"/a/rose", FileClass::Other},          {"..", FileClass::Other},
+      {"/a/rose.png", FileClass::Other},
+  };
+  for (const auto& [path, cls] : cases) EXPECT_EQ(incoming::classify_file(path), cls) << path;
+}
+
+TEST_F(CommandsTest, HandedOverMachineFilesComeBeforeThePick) {
+  // Two files written first, then handed over with a design file and a pick.
+  dialogs_->answers = {dir_ / "a.dst", dir_ / "b.exp"};
+  app_.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
+  app_.world().write_message(io::ExportRequest{"exp", "Melco EXP"});
+  app_.update();
+  app_.update();
+  ASSERT_TRUE(fs::is_regular_file(dir_ / "b.exp"));
+  app_.world().res_mut<objects::ObjectList>().get_mut() = objects::ObjectList{};
+
+  dialogs_->answers = {dir_ / "a.dst"};
+  app_.world().write_message(incoming::OpenIncomingFile{dir_ / "b.exp"});
+  app_.world().write_message(incoming::OpenIncomingFile{dir_ / "rose.tlvds"});
+  app_.world().write_message(io::ImportStitchFileRequest{});
+  app_.update();
+  const auto& d = app_.world().res<objects::ObjectList>();
+  // Three blocks per file; the picked file came last and is selected.
+  ASSERT_EQ(d.objects.size(), 6u);
+  EXPECT_EQ(d.objects[3].name, "Imported 3");
+  EXPECT_EQ(d.selected, std::vector<std::uint32_t>{d.objects[3].id});
+  EXPECT_LT(d.objects[0].id, d.objects[3].id);
+  EXPECT_TRUE(dialogs_->boxes.empty());
 }
 
 }  // namespace
