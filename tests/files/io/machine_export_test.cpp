@@ -165,6 +165,20 @@ TEST_P(FidelityTest, ReimportGivesOneObjectPerColourBlock) {
   EXPECT_EQ(into.selected, std::vector<std::uint32_t>{ids.back()});
 }
 
+TEST_P(FidelityTest, NothingToSewStillWritesAFileThatReadsBack) {
+  // No run: no thread and no stitch, END at the home position; the write is
+  // still made and the file reads back without stitches.
+  const std::string path = at("empty." + std::string(GetParam().extension));
+  const auto written = export_machine_files(path, objects::ObjectList{}, {}, {});
+  ASSERT_TRUE(written) << written.error().message;
+  embroidery::Pattern back;
+  ASSERT_TRUE(embroidery::read_file(back, path));
+  for (const auto& s : back.stitches) EXPECT_NE(s.flags, embroidery::NORMAL);
+  const auto blocks = read_stitch_file(path);
+  ASSERT_FALSE(blocks);
+  EXPECT_EQ(blocks.error().message, "Imported embroidery file contained no stitches: " + path);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FidelityTest, ::testing::ValuesIn(MACHINE_FORMATS),
                          [](const auto& info) { return std::string(info.param.extension); });
 
