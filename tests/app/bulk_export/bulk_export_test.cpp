@@ -3,6 +3,7 @@
 #include "app/bulk_export/bulk_export.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <chrono>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "app/io/current_file.h"
 #include "app/lib/lib.h"
 #include "engine/app.h"
+#include "engine/gui_pass.h"
 #include "engine/platform_headless.h"
 #include "engine/time.h"
 #include "engine/window.h"
@@ -273,6 +275,19 @@ TEST_F(BulkDir, ChooseFolderAndCancel) {
   p.click("Cancel");
   EXPECT_FALSE(p.state().open);
   EXPECT_TRUE(fs::is_empty(dir_));
+
+  // Reopened, Escape closes it like Cancel; the folder is kept.
+  p.app.world().write_message(bulk_export::BulkExportRequest{});
+  p.frame();
+  p.frame();
+  EXPECT_TRUE(p.state().open);
+  EXPECT_EQ(p.state().folder, dir_);
+  engine::gui_pass::feed_headless_key(ImGuiKey_Escape, true);
+  p.frame();
+  engine::gui_pass::feed_headless_key(ImGuiKey_Escape, false);
+  p.frame();
+  EXPECT_FALSE(p.state().open);
+  EXPECT_EQ(p.state().folder, dir_);
 }
 
 }  // namespace
