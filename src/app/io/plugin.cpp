@@ -6,6 +6,7 @@
 #include "app/incoming/incoming.h"
 #include "app/io/current_file.h"
 #include "app/io/export.h"
+#include "app/preferences_modal/preferences_modal.h"
 #include "engine/input.h"
 
 namespace io {
@@ -17,8 +18,19 @@ void handle_close_requested(engine::Ctx& ctx) {
   ctx.write(engine::AppExit{0});
 }
 
+bool preferences_shortcut(const engine::ButtonInput<engine::KeyCode>& keys) {
+  return keys.just_pressed(engine::KeyCode::Comma) &&
+         keys.any_pressed({engine::KeyCode::ControlLeft, engine::KeyCode::ControlRight});
+}
+
+void handle_keyboard_shortcuts(engine::Ctx& ctx) {
+  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
+  if (keys && preferences_shortcut(*keys)) ctx.write(preferences_modal::OpenPreferences{});
+}
+
 void IoPlugin::build(engine::App& app) {
   app.add_message<engine::WindowCloseRequested>();
+  app.add_message<preferences_modal::OpenPreferences>();
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
   app.insert_resource_if_absent(stitches::ties::ExportSettings{})
       .insert_resource_if_absent(file_dialog::Dialogs{})
@@ -31,6 +43,8 @@ void IoPlugin::build(engine::App& app) {
       .add_systems(engine::Schedule::Update, engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
                                                  .in_set(UiSet::Menu)
                                                  .on_main_thread());
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts));
 }
 
 }  // namespace io
