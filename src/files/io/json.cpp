@@ -136,8 +136,11 @@ bool JsonReader::fail(std::string message) {
   ReadError e;
   e.message = std::move(message);
   std::size_t line_start = 0;
+  // A line ends at a line feed, a carriage return followed by one, or a
+  // lone carriage return (files with old Mac line ends).
   for (std::size_t k = 0; k < end; ++k) {
-    if (s_[k] == '\n') {
+    const bool cr_alone = s_[k] == '\r' && (k + 1 >= s_.size() || s_[k + 1] != '\n');
+    if (s_[k] == '\n' || cr_alone) {
       ++e.line;
       line_start = k + 1;
     }
@@ -404,10 +407,14 @@ bool JsonReader::describe_value(std::string& found) {
       if (!parse_literal("null")) return false;
       found = "null";
       return true;
+    // The opening bracket is taken, as the closing quote of a string is, so
+    // that every kind of value reports the place just past its first token.
     case '[':
+      ++pos_;
       found = "sequence";
       return true;
     case '{':
+      ++pos_;
       found = "map";
       return true;
     default:
