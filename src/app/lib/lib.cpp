@@ -21,6 +21,7 @@
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
+#include "app/stitches/plugin.h"
 #include "app/theme/theme.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/validation/plugin.h"
@@ -51,7 +52,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"bezier::BezierPlugin", nullptr},
     {"freehand::FreehandPlugin", nullptr},
     {"live_preview::LivePreviewPlugin", nullptr},
-    {"stitches::StitchPlugin", nullptr},
+    {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},

@@ -14,6 +14,7 @@ struct EditorSettings {
   float ui_scale = 1.0f;          // on top of the platform's scale factor
   bool vsync = false;             // the main window waits for the display
   bool fingers_pan_with_pencil = true;  // one finger pans once a pen touched the canvas
+  bool defer_slow_restitch = true;      // slow objects wait while the button is held
   friend bool operator==(const EditorSettings&, const EditorSettings&) = default;
 };
 
