@@ -87,9 +87,4 @@ base::Result<void, LoadError> apply_save_file(std::string_view text, objects::Ob
 // kMaxDesignFileBytes.
 base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path);
 
-// Writes the bytes to a temporary sibling named with the process id, flushes
-// it to disk and renames it over the target; on failure the target is left
-// as it was and the temporary file removed.
-base::Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
-
 }  // namespace io
