@@ -487,6 +487,7 @@ bool JsonReader::read_f32(float& v, std::string_view expected) {
   Number n;
   if (!parse_number(n)) return false;
   const char* first = n.text.data();
+  f32_out_of_range_ = false;
   auto r = std::from_chars(first, first + n.text.size(), v);
   if (r.ec == std::errc()) return true;
   // Out of the float range: overflow gives the largest finite value of its
@@ -505,6 +506,7 @@ bool JsonReader::read_f32(float& v, std::string_view expected) {
   else
     v = static_cast<float>(d);
   if (std::isinf(v)) v = std::signbit(v) ? -max : max;
+  f32_out_of_range_ = v == max || v == -max;
   return true;
 }
 
