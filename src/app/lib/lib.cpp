@@ -11,7 +11,9 @@
 #include "app/boolean/plugin.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
+#include "app/hdri/hdri.h"
 #include "app/hoop/hoop.h"
+#include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
@@ -50,7 +52,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", nullptr},
     {"freehand::FreehandPlugin", nullptr},
-    {"live_preview::LivePreviewPlugin", nullptr},
+    {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
@@ -63,7 +65,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"preferences::PreferencesPlugin", nullptr},
     {"recent::RecentFilesPlugin", nullptr},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
-    {"hdri::HdriPlugin", nullptr},
+    {"hdri::HdriPlugin", &add<hdri::HdriPlugin>},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", nullptr},
