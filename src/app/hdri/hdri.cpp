@@ -293,7 +293,8 @@ void load_requested_environment(engine::Ctx& ctx) {
   if (!lighting.lighting_enabled || !lighting.lighting_env_mode || current.selected >= current.presets.size() ||
       (current.loaded && *current.loaded == current.selected))
     return;
-  load_requested(*ctx.res_mut<EnvironmentLighting>(), lighting);
+  // The stitch preview repaints with the new map (or without a failed one).
+  if (load_requested(*ctx.res_mut<EnvironmentLighting>(), lighting)) ctx.write(engine::RequestRedraw{});
 }
 
 void apply_env_roughness(engine::Ctx& ctx) {
@@ -301,7 +302,7 @@ void apply_env_roughness(engine::Ctx& ctx) {
   const auto& current = ctx.res<EnvironmentLighting>();
   if (!current.map || (current.applied_roughness && *current.applied_roughness == lighting.lighting_env_roughness))
     return;
-  apply_roughness(*ctx.res_mut<EnvironmentLighting>(), lighting);
+  if (apply_roughness(*ctx.res_mut<EnvironmentLighting>(), lighting)) ctx.write(engine::RequestRedraw{});
 }
 
 void animate_env_rotation(engine::Ctx& ctx) {

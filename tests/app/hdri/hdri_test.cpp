@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/hdri/hdri.h"
+#include "engine/app.h"
 #include "app/resource/resource.h"
 #include "engine/platform_hdr.h"
 #include "model/objects/resources.h"
@@ -277,6 +278,45 @@ TEST(EnvRotation, AdvancesWrapsAndOnlySpinsInEnvironmentMode) {
   EXPECT_NEAR(l.lighting_env_rotation, 6.2832f - 0.0262f, 1e-3f);
   l.lighting_env_spin = false;
   EXPECT_FALSE(hdri::advance_env_rotation(l, 1.0f));
+}
+
+}  // namespace
+
+namespace {
+
+// The plugin in an app: presets listed from the per-user folder at start-up,
+// the selected one loaded once the environment mode is on, a redraw asked
+// for, and the roughness applied in the same frame.
+TEST(HdriPlugin, DiscoversLoadsAndAppliesTheRoughnessInOneFrame) {
+  TempDir appdata;
+  const char* old = std::getenv("APPDATA");
+  const std::string saved = old ? old : "";
+  setenv("APPDATA", appdata.path.c_str(), 1);
+  appdata.write("tolvane/hdri/zeta_2k.hdr", hdr_file(2, 2, {128, 128, 128, 129}));
+  appdata.write("tolvane/hdri/alpha.hdr", hdr_file(2, 2, {128, 128, 128, 130}));
+
+  engine::App app;
+  app.insert_resource_if_absent(objects::LightingSettings{});
+  app.add_plugin<hdri::HdriPlugin>();
+  app.update();
+  const auto& env = app.world().res<hdri::EnvironmentLighting>();
+  ASSERT_EQ(env.presets.size(), 2u);
+  EXPECT_EQ(env.presets[0].name, "Alpha");
+  EXPECT_EQ(env.presets[1].name, "Zeta");
+  EXPECT_FALSE(env.loaded);  // the point light is in use: nothing loaded
+
+  app.world().res_mut<objects::LightingSettings>()->lighting_env_mode = true;
+  app.world().res_mut<objects::LightingSettings>()->lighting_env_roughness = 0.5f;
+  const auto frame = app.update();
+  EXPECT_TRUE(frame.redraw_requested);
+  ASSERT_TRUE(env.map);
+  EXPECT_FLOAT_EQ(env.map->texels[0][0], 2.0f);
+  EXPECT_EQ(env.applied_roughness, 0.5f);
+  EXPECT_EQ(env.map->blurred, hdri::blur_environment(env.map->texels, 8));
+  EXPECT_FALSE(app.update().redraw_requested);  // nothing left to do
+
+  if (old) setenv("APPDATA", saved.c_str(), 1);
+  else unsetenv("APPDATA");
 }
 
 }  // namespace
