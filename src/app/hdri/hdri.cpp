@@ -62,12 +62,17 @@ base::Result<std::vector<std::uint8_t>> read_local_file(const fs::path& path) {
 
 }  // namespace
 
-void EnvironmentLighting::select_or_add_preset(const fs::path& path) {
+std::optional<std::size_t> EnvironmentLighting::find(const fs::path& path) const {
   for (std::size_t i = 0; i < presets.size(); ++i)
-    if (presets[i].path == path) {
-      selected = i;
-      return;
-    }
+    if (presets[i].path.compare(path) == 0) return i;
+  return std::nullopt;
+}
+
+void EnvironmentLighting::select_or_add_preset(const fs::path& path) {
+  if (const auto i = find(path)) {
+    selected = *i;
+    return;
+  }
   presets.push_back(HdriPreset{preset_display_name(path), path});
   selected = presets.size() - 1;
 }

@@ -54,6 +54,9 @@ struct EnvironmentLighting {
   std::size_t selected = 0;
   bool operator==(const EnvironmentLighting&) const = default;
 
+  // The index of the first preset whose path equals `path` (compared
+  // component by component).
+  std::optional<std::size_t> find(const std::filesystem::path& path) const;
   // Selects the preset with an equal path, or appends one named after the
   // file and selects it.
   void select_or_add_preset(const std::filesystem::path& path);

@@ -166,6 +166,11 @@ TEST(PresetDisplayName, Examples) {
       {"/x/", "HDRI"},
       {"\xC3\xA9t\xC3\xA9.hdr", "\xC3\x89t\xC3\xA9"},
       {"bad\xFF.hdr", "HDRI"},
+      {"/a/studio_small_2k.hdr", "Studio Small"},
+      {"/a/sunset-park_4K.hdr", "Sunset Park 4K"},  // only a lower-case k is a size suffix
+      {"/a/room_2.hdr", "Room 2"},
+      {"/a/k_2k.hdr", "K"},
+      {"/a/plain", "Plain"},
   };
   for (auto [path, want] : cases) EXPECT_EQ(hdri::preset_display_name(path), want) << path;
 }
@@ -189,8 +194,10 @@ TEST(DiscoverPresets, SortedByNameUserFilesOverrideAndOnlyLowerCaseHdr) {
 TEST(SelectOrAddPreset, SelectsAnEqualPathOrAppends) {
   hdri::EnvironmentLighting env;
   env.presets = {{"A", "/p/a.hdr"}, {"B", "/p/b.hdr"}};
-  env.select_or_add_preset("/p/b.hdr");
+  env.select_or_add_preset("/p//b.hdr");  // paths compare component by component
   EXPECT_EQ(env.selected, 1u);
+  EXPECT_EQ(env.find("/p/a.hdr"), 0u);
+  EXPECT_FALSE(env.find("/p/c.hdr"));
   env.select_or_add_preset("/q/night_sky_2k.hdr");
   EXPECT_EQ(env.selected, 2u);
   EXPECT_EQ(env.presets[2].name, "Night Sky");
