@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <vector>
 
@@ -44,6 +46,10 @@ void mark_background_window() {
 }
 
 bool begin_left_panel(const char* id, float width) {
+  // A window that first appears while a modal is open trips the toolkit's
+  // modal ordering: the panel waits until the modal has gone.
+  const ImGuiWindow* existing = ImGui::FindWindowByName(id);
+  if ((!existing || !existing->WasActive) && ImGui::GetTopMostPopupModal()) return false;
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                                  ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
@@ -56,7 +62,10 @@ bool begin_left_panel(const char* id, float width) {
   return open;
 }
 
-void end_left_panel() { ImGui::End(); }
+void end_left_panel(const char* id) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w && std::strcmp(w->Name, id) == 0) ImGui::End();
+}
 
 bool pointer_over_gui() {
   if (!context_ready()) return false;

@@ -31,9 +31,9 @@ void mark_background_window();
 
 // A fixed panel along the left edge of the window, `width` points wide, that
 // takes its strip out of the free rect; its content follows when true.
-// end_left_panel() is called either way.
+// end_left_panel(id) is called either way (it ends only a begun panel).
 bool begin_left_panel(const char* id, float width);
-void end_left_panel();
+void end_left_panel(const char* id);
 
 // The GUI wants the pointer, or the pointer lies outside the free rect.
 bool pointer_over_gui();

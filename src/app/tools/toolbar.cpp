@@ -218,7 +218,7 @@ void render_toolbar(engine::Ctx& ctx) {
     }
     ImGui::PopStyleVar();
   }
-  gui::end_left_panel();
+  gui::end_left_panel("tools.toolbar");
 
   if (!clicks.tool && !clicks.add) return;
   ActiveTool next = tool;
