@@ -131,7 +131,8 @@ bool apply_changes(objects::DesignObject& object, const std::vector<FieldChange>
     object.force_trim_after = trim.get<bool>();
   if (const json& hoop = map["hoop_id"]; hoop.is_null()) {
     object.hoop_id.reset();
-  } else if (hoop.is_number_unsigned() && hoop.get<std::uint64_t>() <= 0xFFFFFFFFu) {
+  } else if (hoop.is_number_integer() && (hoop.is_number_unsigned() || hoop.get<std::int64_t>() >= 0) &&
+             hoop.get<std::uint64_t>() <= 0xFFFFFFFFu) {
     object.hoop_id = static_cast<std::uint32_t>(hoop.get<std::uint64_t>());
   }
   if (style_touched || color_touched) object.stale = true;

@@ -182,3 +182,28 @@ TEST(MultiEditApply, NonStyleFieldsReadBackAndUnreadableValuesKeepTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MultiEditApply, HoopValuesThatDoNotFitKeepTheHoop) {
+  struct Case {
+    const char* what;
+    nlohmann::json value;
+    std::optional<std::uint32_t> hoop;
+  };
+  const Case cases[] = {{"null clears", nullptr, std::nullopt},
+                        {"signed 3", 3, 3u},
+                        {"unsigned 4", 4u, 4u},
+                        {"negative", -1, 7u},
+                        {"above 32 bits", 4294967296ull, 7u},
+                        {"float", 2.0, 7u},
+                        {"text", "2", 7u}};
+  for (const Case& c : cases) {
+    objects::DesignObject o;
+    o.hoop_id = 7;
+    EXPECT_TRUE(multi_edit::apply_changes(o, {{{"hoop_id"}, nlohmann::json(7), c.value}})) << c.what;
+    EXPECT_EQ(o.hoop_id, c.hoop) << c.what;
+  }
+}
+
+}  // namespace
