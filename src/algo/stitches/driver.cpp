@@ -7,7 +7,11 @@
 #include "algo/stitches/applique.h"
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/fill/entry.h"
+#include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/edge_index.h"
+#include "algo/stitches/motif.h"
+#include "algo/stitches/redwork.h"
+#include "algo/stitches/run_guard.h"
 #include "algo/stitches/satincolumn.h"
 #include "algo/stitches/start_end.h"
 #include "algo/stitches/stroke.h"
@@ -32,15 +36,21 @@ void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
                     std::optional<std::uint8_t> bean_repeat_count, driver::StyleOutput& out) {
   const stroke::StrokePieces pieces = stroke::stroke_pieces(object, cache, ends.start, ends.end);
   out.ordered = pieces.endpoints_applied;
+  std::size_t total = 0;
   for (const stroke::StrokePiece& piece : pieces.pieces) {
+    // The object's cap counts the repeated stitches: no more pieces once
+    // it is reached.
+    if (total >= kMaxObjectStitches) {
+      out.capped = true;
+      break;
+    }
     const ArcData arc = stroke_arc_table(piece, object.id, cache);
     std::vector<Stitch> st =
         resample_running(*arc.table, piece.path.segments, spacing, random_fraction, object.random_seed);
-    if (bean_repeat_count) {
-      append(out.runs, stitches_to_runs(bean_repeat(st, *bean_repeat_count), RunKind::Bean));
-    } else {
-      append(out.runs, stitches_to_runs(std::move(st), RunKind::Running));
-    }
+    if (bean_repeat_count) st = bean_repeat(st, *bean_repeat_count, &out.capped);
+    if (st.size() >= kMaxRunningStitches) out.capped = true;
+    total += st.size();
+    append(out.runs, stitches_to_runs(std::move(st), bean_repeat_count ? RunKind::Bean : RunKind::Running));
   }
 }
 
@@ -62,20 +72,33 @@ void stroke_zigzag(const objects::DesignObject& object, ArcTableCache& cache,
   }
 }
 
-// Runs of one style. Styles whose generators are not part of the engine yet
-// (redwork, motif) contribute no runs; the shape data they set is still
-// prepared.
+void take_motif_output(MotifOutput motif, driver::StyleOutput& out) {
+  out.runs = std::move(motif.runs);
+  if (!motif.colors.empty()) out.colors = std::move(motif.colors);
+  out.ordered = true;
+}
+
+// Runs of one style.
 driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTableCache& cache,
-                                   const GuidePolylines& guides, const driver::Endpoints& ends) {
+                                   const GuidePolylines& guides, const driver::Endpoints& ends,
+                                   MotifLimits& limits) {
   driver::StyleOutput out;
   const StitchStyle& style = object.stitch_style;
   if (const auto* running = style.get_if<StitchStyle::Running>()) {
-    if (!running->redwork.enabled) {
+    if (running->redwork.enabled) {
+      out.runs = redwork_stitches(object, cache, running->spacing_mm, 1, running->random_fraction,
+                                  running->redwork.join_gap_mm,
+                                  running->redwork.split_at_crossings, object.start_point);
+    } else {
       stroke_running(object, cache, ends, running->spacing_mm, running->random_fraction,
                      std::nullopt, out);
     }
   } else if (const auto* bean = style.get_if<StitchStyle::Bean>()) {
-    if (!bean->redwork.enabled) {
+    if (bean->redwork.enabled) {
+      out.runs = redwork_stitches(object, cache, bean->spacing_mm, bean->repeat_count,
+                                  bean->random_fraction, bean->redwork.join_gap_mm,
+                                  bean->redwork.split_at_crossings, object.start_point);
+    } else {
       stroke_running(object, cache, ends, bean->spacing_mm, bean->random_fraction,
                      bean->repeat_count, out);
     }
@@ -93,25 +116,57 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
     out.rings = flatten_subpaths(object.subpaths);
     out.fill_rule = fill->fill_rule;
     out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
+    // A fill that reached its stitch cap stopped early.
+    std::size_t rows = 0;
+    for (const Run& r : out.runs) rows += r.kind == RunKind::Fill ? r.points.size() : 0;
+    out.capped = rows >= fill::parallel::kMaxStitches;
   } else if (const auto* satin = style.get_if<StitchStyle::SatinColumn>()) {
+    std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
+    const satincolumn::Rail none;
+    const satincolumn::Rail& rail_a = object.subpaths[0].segments;
+    const satincolumn::Rail& rail_b = object.subpaths.size() >= 2 ? object.subpaths[1].segments : none;
+    const satincolumn::SatinSettings settings{satin->spacing_mm, satin->pull_comp_mm, satin->max_stitch_mm,
+                                              satin->short_stitches,
+                                              satin->pattern ? &*satin->pattern : nullptr};
     if (!satin->motif) {
-      std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
       if (ring.size() >= 3) out.rings.push_back(std::move(ring));
-      const satincolumn::Rail none;
-      const satincolumn::Rail& rail_b = object.subpaths.size() >= 2 ? object.subpaths[1].segments : none;
-      const satincolumn::SatinSettings settings{satin->spacing_mm, satin->pull_comp_mm, satin->max_stitch_mm,
-                                                satin->short_stitches,
-                                                satin->pattern ? &*satin->pattern : nullptr};
-      out.runs = satincolumn::satin_column_stitches(object.subpaths[0].segments, rail_b, settings,
-                                                    satin->underlay, ends.start, ends.end);
+      out.runs = satincolumn::satin_column_stitches(rail_a, rail_b, settings, satin->underlay, ends.start,
+                                                    ends.end);
     } else {
-      out.ordered = true;
+      std::vector<Run> base;
+      if (satin->motif->base_satin) {
+        base = satincolumn::satin_column_stitches(rail_a, rail_b, settings, satin->underlay, ends.start,
+                                                  ends.end);
+        if (ring.size() >= 3) travel::connect_underlay_runs(base, {ring}, objects::FillRule::EvenOdd);
+      }
+      const objects::SlotColor own{object.thread_color, object.thread_color_source};
+      take_motif_output(motif_run(rail_a, rail_b, *satin->motif, std::move(base), own, limits), out);
     }
-  } else if (style.is<StitchStyle::Motif>()) {
-    out.ordered = true;
+  } else if (const auto* motif = style.get_if<StitchStyle::Motif>()) {
+    const objects::SlotColor own{object.thread_color, object.thread_color_source};
+    take_motif_output(motif_style_stitches(object.id, object.subpaths, motif->width_mm, motif->align,
+                                           motif->motif, own, cache, limits),
+                      out);
   }
   (void)guides;
   return out;
+}
+
+// The longest stitch the style allows, when it sets one.
+std::optional<float> style_max_stitch(const StitchStyle& style) {
+  auto positive = [](float v) { return v > 0.0f ? std::optional(v) : std::nullopt; };
+  if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
+    const objects::FillAlgorithm& a = fill->algorithm;
+    if (const auto* p = a.get_if<objects::FillAlgorithm::Parallel>()) return p->max_stitch_mm;
+    if (const auto* c = a.get_if<objects::FillAlgorithm::Circular>()) return c->max_stitch_mm;
+    if (const auto* sp = a.get_if<objects::FillAlgorithm::Spiral>()) return sp->max_stitch_mm;
+    if (const auto* sa = a.get_if<objects::FillAlgorithm::Satin>()) return positive(sa->max_stitch_mm);
+    return std::nullopt;
+  }
+  if (const auto* z = style.get_if<StitchStyle::Zigzag>()) return z->max_stitch_mm;
+  if (const auto* w = style.get_if<StitchStyle::WideRun>()) return w->max_stitch_mm;
+  if (const auto* sc = style.get_if<StitchStyle::SatinColumn>()) return positive(sc->max_stitch_mm);
+  return std::nullopt;
 }
 
 bool has_gradient(const objects::DesignObject& object) {
@@ -344,14 +399,20 @@ std::vector<ColorBlock> build_color_blocks(const objects::DesignObject& object,
 
 }  // namespace driver
 
-void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
-                              const GuidePolylines& guides) {
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides) {
+  MotifLimits limits;
+  return generate_object_stitches(object, cache, guides, limits);
+}
+
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides, MotifLimits& limits) {
   object.color_blocks.clear();
   const StitchStyle& style = object.stitch_style;
   if (style.is<StitchStyle::Guide>() || style.is<StitchStyle::Stop>()) {
     object.runs.clear();
     object.stitches.clear();
-    return;
+    return {};
   }
   if (style.is<StitchStyle::Manual>()) {
     std::vector<Stitch> manual;
@@ -359,22 +420,26 @@ void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cach
     for (const objects::ManualPoint& p : object.manual_points) manual.push_back({p.x, p.y, p.jump});
     object.runs = stitches_to_runs(manual, RunKind::Manual);
     object.stitches = std::move(manual);
-    return;
+    return {};
   }
   const bool any_segments = std::any_of(object.subpaths.begin(), object.subpaths.end(),
                                         [](const objects::Subpath& s) { return !s.segments.empty(); });
   if (!any_segments) {
     object.runs.clear();
     object.stitches.clear();
-    return;
+    return {};
   }
   const driver::Endpoints ends = driver::generator_endpoints(object);
-  driver::StyleOutput out = generate_style(object, cache, guides, ends);
+  driver::StyleOutput out = generate_style(object, cache, guides, ends, limits);
   driver::order_for_endpoints(object, ends, out);
   driver::link_inside_shape(out);
+  GenerationReport report;
+  report.guarded = guard_runs(out.runs, style_max_stitch(style));
+  report.capped = out.capped;
   object.color_blocks = driver::build_color_blocks(object, out);
   object.stitches = runs_to_stitches(out.runs);
   object.runs = std::move(out.runs);
+  return report;
 }
 
 }  // namespace stitches

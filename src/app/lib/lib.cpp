@@ -8,18 +8,27 @@
 #include "engine/platform_image.h"
 #include "engine/render_color.h"
 #include "engine/window.h"
+#include "app/autosave/plugin.h"
 #include "app/boolean/plugin.h"
+#include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
+#include "app/hdri/hdri.h"
 #include "app/hoop/hoop.h"
+#include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/preferences/preferences.h"
+#include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
+#include "app/project_settings/project_settings.h"
+#include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
+#include "app/stitches/plugin.h"
 #include "app/theme/theme.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/validation/plugin.h"
@@ -49,8 +58,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", nullptr},
     {"freehand::FreehandPlugin", nullptr},
-    {"live_preview::LivePreviewPlugin", nullptr},
-    {"stitches::StitchPlugin", nullptr},
+    {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},
+    {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
@@ -59,10 +68,10 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
-    {"preferences::PreferencesPlugin", nullptr},
-    {"recent::RecentFilesPlugin", nullptr},
+    {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
+    {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
-    {"hdri::HdriPlugin", nullptr},
+    {"hdri::HdriPlugin", &add<hdri::HdriPlugin>},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", nullptr},
@@ -81,10 +90,10 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"satin_modal::SatinConvertPlugin", nullptr},
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},
-    {"bulk_export::BulkExportPlugin", nullptr},
-    {"project_settings::ProjectSettingsPlugin", nullptr},
-    {"preferences_modal::PreferencesModalPlugin", nullptr},
-    {"autosave::AutosavePlugin", nullptr},
+    {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},
+    {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
+    {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
+    {"autosave::AutosavePlugin", &add<autosave::AutosavePlugin>},
     {"incoming::IncomingPlugin", nullptr},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
 };
