@@ -1,5 +1,6 @@
 #include "app/io/plugin.h"
 
+#include "app/io/design_files.h"
 #include "engine/input.h"
 
 namespace io {
@@ -12,6 +13,7 @@ void handle_close_requested(engine::Ctx& ctx) {
 }
 
 void IoPlugin::build(engine::App& app) {
+  insert_design_resources(app.world());
   app.add_message<engine::WindowCloseRequested>();
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
 }

@@ -8,6 +8,7 @@
 #include "engine/platform_image.h"
 #include "engine/render_color.h"
 #include "engine/window.h"
+#include "app/autosave/plugin.h"
 #include "app/boolean/plugin.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
@@ -85,7 +86,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"bulk_export::BulkExportPlugin", nullptr},
     {"project_settings::ProjectSettingsPlugin", nullptr},
     {"preferences_modal::PreferencesModalPlugin", nullptr},
-    {"autosave::AutosavePlugin", nullptr},
+    {"autosave::AutosavePlugin", &add<autosave::AutosavePlugin>},
     {"incoming::IncomingPlugin", nullptr},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
 };

@@ -482,18 +482,22 @@ bool JsonReader::read_f32(float& v, std::string_view expected) {
   const char* first = n.text.data();
   auto r = std::from_chars(first, first + n.text.size(), v);
   if (r.ec == std::errc()) return true;
-  // Out of the float range: overflow gives an infinity, underflow the
-  // nearest tiny value, as narrowing the double would.
+  // Out of the float range: overflow gives the largest finite value of its
+  // sign (an infinity could not be written back), underflow the nearest tiny
+  // value, as narrowing the double would.
   const double d = n.kind == Number::Unsigned   ? static_cast<double>(n.u)
                    : n.kind == Number::Negative ? static_cast<double>(n.i)
                                                 : n.d;
-  const double max = std::numeric_limits<float>::max();
-  if (d > max)
-    v = std::numeric_limits<float>::infinity();
-  else if (d < -max)
-    v = -std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  if (!(d <= max) && !(d >= -static_cast<double>(max)))
+    v = 0.0f;
+  else if (d > max)
+    v = max;
+  else if (d < -static_cast<double>(max))
+    v = -max;
   else
     v = static_cast<float>(d);
+  if (std::isinf(v)) v = std::signbit(v) ? -max : max;
   return true;
 }
 
