@@ -1,6 +1,7 @@
 #include "app/io/plugin.h"
 
 #include "app/io/design_files.h"
+#include "app/preferences_modal/preferences_modal.h"
 #include "engine/input.h"
 
 namespace io {
@@ -12,10 +13,23 @@ void handle_close_requested(engine::Ctx& ctx) {
   ctx.write(engine::AppExit{0});
 }
 
+bool preferences_shortcut(const engine::ButtonInput<engine::KeyCode>& keys) {
+  return keys.just_pressed(engine::KeyCode::Comma) &&
+         keys.any_pressed({engine::KeyCode::ControlLeft, engine::KeyCode::ControlRight});
+}
+
+void handle_keyboard_shortcuts(engine::Ctx& ctx) {
+  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
+  if (keys && preferences_shortcut(*keys)) ctx.write(preferences_modal::OpenPreferences{});
+}
+
 void IoPlugin::build(engine::App& app) {
   insert_design_resources(app.world());
   app.add_message<engine::WindowCloseRequested>();
+  app.add_message<preferences_modal::OpenPreferences>();
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts));
 }
 
 }  // namespace io

@@ -17,7 +17,11 @@
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/preferences/preferences.h"
+#include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
+#include "app/project_settings/project_settings.h"
+#include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
@@ -61,8 +65,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
-    {"preferences::PreferencesPlugin", nullptr},
-    {"recent::RecentFilesPlugin", nullptr},
+    {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
+    {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
     {"hdri::HdriPlugin", nullptr},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
@@ -84,8 +88,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},
     {"bulk_export::BulkExportPlugin", nullptr},
-    {"project_settings::ProjectSettingsPlugin", nullptr},
-    {"preferences_modal::PreferencesModalPlugin", nullptr},
+    {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
+    {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
     {"autosave::AutosavePlugin", &add<autosave::AutosavePlugin>},
     {"incoming::IncomingPlugin", nullptr},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
