@@ -11,17 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/io/current_file.h"
 #include "base/result.h"
 #include "engine/world.h"
 #include "files/io/design.h"
 
 namespace io {
 
-// The path of the open design file; none for a design without a file yet.
-struct CurrentFile {
-  std::optional<std::filesystem::path> path;
-  bool operator==(const CurrentFile&) const = default;
-};
 
 // The fingerprint of the design as last saved or opened; none until then.
 struct DesignDirty {

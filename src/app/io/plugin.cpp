@@ -2,6 +2,12 @@
 
 #include "app/io/design_files.h"
 #include "app/preferences_modal/preferences_modal.h"
+#include "algo/stitches/ties.h"
+#include "app/file_dialog/native.h"
+#include "app/gui/ui_set.h"
+#include "app/incoming/incoming.h"
+#include "app/io/current_file.h"
+#include "app/io/export.h"
 #include "engine/input.h"
 
 namespace io {
@@ -30,6 +36,17 @@ void IoPlugin::build(engine::App& app) {
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
   app.add_systems(engine::Schedule::Update,
                   engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts));
+  app.insert_resource_if_absent(stitches::ties::ExportSettings{})
+      .insert_resource_if_absent(file_dialog::Dialogs{})
+      .insert_resource_if_absent(CurrentFile{})
+      .add_message<ExportRequest>()
+      .add_message<ImportStitchFileRequest>()
+      .add_message<incoming::OpenIncomingFile>()
+      .add_systems(engine::Schedule::Update,
+                   engine::system("io::handle_export", &handle_export).in_set(UiSet::Menu).on_main_thread())
+      .add_systems(engine::Schedule::Update, engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
+                                                 .in_set(UiSet::Menu)
+                                                 .on_main_thread());
 }
 
 }  // namespace io

@@ -10,6 +10,7 @@
 #include "engine/window.h"
 #include "app/autosave/plugin.h"
 #include "app/boolean/plugin.h"
+#include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
 #include "app/hoop/hoop.h"
@@ -87,7 +88,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"satin_modal::SatinConvertPlugin", nullptr},
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},
-    {"bulk_export::BulkExportPlugin", nullptr},
+    {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},
     {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
     {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
     {"autosave::AutosavePlugin", &add<autosave::AutosavePlugin>},
