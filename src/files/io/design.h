@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/font_reconcile/reconcile.h"
 #include "files/io/save_file.h"
@@ -75,6 +76,10 @@ struct LiveDesign {
 };
 LiveDesign rebuild_objects(SaveFile file);
 
+// Takes the embedded stitch fonts out of a parsed document, upgraded to the
+// current font format; a font of a newer format refuses the document.
+base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(SaveFile& file);
+
 // Parses the text and installs it into the editor's resources in place of
 // the open design; on failure nothing is touched. `font_folders` are the
 // library folders the embedded fonts are matched against.
@@ -89,7 +94,9 @@ base::Result<std::string, LoadError> read_design_file(const std::filesystem::pat
 
 // Writes the bytes to a temporary sibling named with the process id, flushes
 // it to disk and renames it over the target; on failure the target is left
-// as it was and the temporary file removed.
-base::Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// as it was and the temporary file removed. `before_rename` runs between the
+// flush and the rename (tests inject failures there).
+base::Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                   const disk::BeforeRename& before_rename = {});
 
 }  // namespace io
