@@ -381,9 +381,14 @@ void quit_modal(engine::Ctx& ctx) {
 }
 
 void update_window_title(engine::Ctx& ctx) {
-  if (!ctx.is_changed<CurrentFile>()) return;
+  // A change waits while there is no primary window yet (the window shell
+  // spawns it when the main loop starts).
+  bool& pending = ctx.local<bool>();
+  pending = pending || ctx.is_changed<CurrentFile>();
+  if (!pending) return;
   const auto window = engine::primary_window(ctx.world());
   if (!window) return;
+  pending = false;
   const std::string title = window_title(ctx.res<CurrentFile>().path);
   auto w = ctx.world().get_mut<engine::Window>(*window);
   if (w && w.get().title != title) w->title = title;

@@ -706,3 +706,23 @@ TEST(Shortcuts, CtrlShiftSInTheEditorShowsTheSaveAsDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The design the window test opens: written by the design writer, so that
+// reading it and writing it again gives the same bytes.
+TEST(ScriptFixture, ReadsBackToTheSameBytes) {
+  const fs::path fixture = fs::path(TOLVANE_SOURCE_DIR) / "tests/scripts/fixtures/rose.tlvds";
+  const std::string bytes = slurp(fixture);
+  ASSERT_FALSE(bytes.empty());
+  objects::ObjectList list;
+  reference::ReferenceImageList refs;
+  hoop::Hoops hoops;
+  font::FontStore fonts;
+  font_reconcile::FontReconcile reconcile;
+  ASSERT_TRUE(io::apply_save_file(bytes, list, refs, hoops, fonts, reconcile, {}).ok());
+  EXPECT_EQ(list.objects.size(), 2u);
+  EXPECT_EQ(io::design_to_json(list, refs, hoops, fonts).value(), bytes);
+}
+
+}  // namespace
