@@ -251,7 +251,8 @@ void begin_modal(std::string_view name, const ModalOptions& options, bool* shoul
   ImGuiWindow* dialog = ImGui::GetCurrentWindow();
   // Backdrop, then dialog, in front of every other window; pop-ups the
   // dialog opened (combo lists, tooltips) stay in front of it.
-  if (opening || !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+  // Of several modals only the topmost stays in front.
+  if (opening || (topmost && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))) {
     ImGui::BringWindowToDisplayFront(backdrop);
     ImGui::BringWindowToDisplayFront(dialog);
   }

@@ -105,13 +105,18 @@ void handle_import_stitch_file(engine::Ctx& ctx) {
   if (!design) return;
   for (const std::string& path : paths) {
     const objects::Vec2 center = view_center(ctx);
-    const auto blocks = read_stitch_file(path);
-    if (!blocks) {
-      std::fprintf(stderr, "%s\n", blocks.error().message.c_str());
-      dialogs(ctx)->error_box("Import failed", blocks.error().message);
+    const auto file = read_stitch_file(path);
+    if (!file) {
+      std::fprintf(stderr, "%s\n", file.error().message.c_str());
+      dialogs(ctx)->error_box("Import failed", file.error().message);
       continue;
     }
-    add_imported_objects(*design, *blocks, center);
+    add_imported_objects(*design, file->blocks, center);
+    // A damaged file brings in what could be read, and says so.
+    if (!file->warning.empty()) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), file->warning.c_str());
+      dialogs(ctx)->error_box("Import incomplete", path + ": " + file->warning);
+    }
   }
 }
 

@@ -13,8 +13,10 @@
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
+#include "app/hdri/hdri.h"
 #include "app/hoop/hoop.h"
 #include "app/incoming/plugin.h"
+#include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
@@ -57,7 +59,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", nullptr},
     {"freehand::FreehandPlugin", nullptr},
-    {"live_preview::LivePreviewPlugin", nullptr},
+    {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
@@ -70,7 +72,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
-    {"hdri::HdriPlugin", nullptr},
+    {"hdri::HdriPlugin", &add<hdri::HdriPlugin>},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", nullptr},

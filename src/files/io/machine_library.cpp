@@ -7,10 +7,10 @@ base::Status write_machine_file(const embroidery::Pattern& pattern, const std::s
   return {};
 }
 
-base::Result<embroidery::Pattern> read_machine_file(const std::string& path) {
-  embroidery::Pattern p;
-  if (!embroidery::read_file(p, path)) return base::error("Failed to read embroidery file: " + path);
-  return p;
+base::Result<embroidery::Decoded> read_machine_file(const std::string& path) {
+  auto decoded = embroidery::read_file(path);
+  if (!decoded) return base::error("Failed to read embroidery file: " + path);
+  return std::move(decoded).value();
 }
 
 }  // namespace io

@@ -14,8 +14,9 @@ namespace io {
 // {path}"; the target is then left as it was.
 base::Status write_machine_file(const embroidery::Pattern& pattern, const std::string& path);
 
-// Reads a machine file. Fails with "Failed to read embroidery file: {path}"
-// for an unknown, unreadable or malformed file.
-base::Result<embroidery::Pattern> read_machine_file(const std::string& path);
+// Reads a machine file: the pattern, and a warning for a damaged file whose
+// beginning could still be read. Fails with "Failed to read embroidery file:
+// {path}" for an unknown, unreadable or malformed file.
+base::Result<embroidery::Decoded> read_machine_file(const std::string& path);
 
 }  // namespace io

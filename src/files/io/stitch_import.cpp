@@ -45,14 +45,14 @@ std::vector<ImportedBlock> pattern_blocks(const embroidery::Pattern& pattern) {
   return blocks;
 }
 
-base::Result<std::vector<ImportedBlock>> read_stitch_file(const std::string& path) {
+base::Result<StitchFile> read_stitch_file(const std::string& path) {
   if (const auto nul = path.find('\0'); nul != std::string::npos)
     return base::error("Invalid import path: nul byte found in provided data at position: " + std::to_string(nul));
-  auto pattern = read_machine_file(path);
-  if (!pattern) return pattern.error();
-  std::vector<ImportedBlock> blocks = pattern_blocks(*pattern);
-  if (blocks.empty()) return base::error("Imported embroidery file contained no stitches: " + path);
-  return blocks;
+  auto decoded = read_machine_file(path);
+  if (!decoded) return decoded.error();
+  StitchFile file{pattern_blocks(decoded->pattern), std::move(decoded->warning)};
+  if (file.blocks.empty()) return base::error("Imported embroidery file contained no stitches: " + path);
+  return file;
 }
 
 std::vector<std::uint32_t> add_imported_objects(objects::ObjectList& design,

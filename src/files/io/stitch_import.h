@@ -22,10 +22,17 @@ struct ImportedBlock {
 // jump points. A thread index past the thread list gives black.
 std::vector<ImportedBlock> pattern_blocks(const embroidery::Pattern& pattern);
 
+// A machine file's color blocks, and the reader's warning when the file was
+// damaged and only its beginning could be read (empty otherwise).
+struct StitchFile {
+  std::vector<ImportedBlock> blocks;
+  std::string warning;
+};
+
 // Reads a machine file into its color blocks. Fails with "Invalid import
 // path: ...", "Failed to read embroidery file: {path}" or "Imported
 // embroidery file contained no stitches: {path}".
-base::Result<std::vector<ImportedBlock>> read_stitch_file(const std::string& path);
+base::Result<StitchFile> read_stitch_file(const std::string& path);
 
 // Adds one Manual object per block ("Imported 1", "Imported 2", ...), centred
 // on `center` (mm), so that the file's first block is sewn first; selects

@@ -15,7 +15,7 @@ struct EditorSettings {
   bool pen_new_object_per_path = false;  // a pen path away from open ends is an object of its own
   bool pen_match_last_style = false;     // new pen objects take the last selected object's stitch
   bool fingers_pan_with_pencil = true;  // one finger pans once a pen touched the canvas
-  bool defer_slow_restitch = true;      // slow objects keep their stitches until a drag ends
+  bool defer_slow_restitch = true;      // slow objects wait while the button is held
   friend bool operator==(const EditorSettings&, const EditorSettings&) = default;
 };
 

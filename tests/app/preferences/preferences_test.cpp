@@ -14,7 +14,7 @@
 #include "engine/app.h"
 #include "engine/time.h"
 #include "model/freehand/freehand_settings.h"
-#include "model/hdri/environment_lighting.h"
+#include "app/hdri/hdri.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/resources.h"
 #include "model/palettes/palette_library.h"
@@ -38,14 +38,19 @@ void put(const fs::path& p, const std::string& text) {
 // A per-user folder of its own for each test, through APPDATA.
 struct AppData {
   fs::path root;
+  std::string previous;
   AppData() {
+    if (const char* v = std::getenv("APPDATA")) previous = v;
     root = fs::temp_directory_path() /
            ("tolvane_prefs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root);
     ::setenv("APPDATA", root.c_str(), 1);
   }
-  ~AppData() { fs::remove_all(root); }
+  ~AppData() {
+    fs::remove_all(root);
+    ::setenv("APPDATA", previous.c_str(), 1);
+  }
   fs::path folder() const { return root / "tolvane"; }
   fs::path prefs() const { return folder() / "preferences.json"; }
 };
@@ -193,9 +198,8 @@ TEST(PreferencesPlugin, EnvironmentPresetIsSelectedOrAddedWhenTheFileExists) {
     preferences::Preferences p;
     p.lighting_env_source = hdr.string();
     put(d.prefs(), preferences::write_preferences(p));
-    Editor e([](engine::App& app) {
-      app.insert_resource(hdri::EnvironmentLighting{{{"Park", "/assets/hdri/park.hdr"}}, 0});
-    });
+    put(d.folder() / "hdri" / "park.hdr", "x");  // the one preset listed at start-up
+    Editor e;
     e.app.update();
     const auto& env = e.res<hdri::EnvironmentLighting>();
     ASSERT_EQ(env.presets.size(), c.presets) << c.name;

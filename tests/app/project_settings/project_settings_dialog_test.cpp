@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -99,6 +100,26 @@ TEST(ProjectSettingsDialogGui, EscapeWithAListOpenKeepsTheDialog) {
   ASSERT_TRUE(project_settings::item_rect("Star").has_value());
   d.key(engine::KeyCode::Escape);
   EXPECT_TRUE(d.is_open());
+}
+
+TEST(ProjectSettingsDialogGui, EscapeClosesOnlyTheTopmostModal) {
+  for (bool project_first : {true, false}) {
+    Dialog d;
+    auto prefs_open = [&] { return d.res<preferences_modal::PreferencesModalState>().open; };
+    if (project_first) d.open();
+    d.write(preferences_modal::OpenPreferences{});
+    d.settle();
+    if (!project_first) d.open();
+    ASSERT_TRUE(d.is_open());
+    ASSERT_TRUE(prefs_open());
+    d.key(engine::KeyCode::Escape);
+    // The one opened last goes first.
+    EXPECT_EQ(d.is_open(), project_first) << project_first;
+    EXPECT_EQ(prefs_open(), !project_first) << project_first;
+    d.key(engine::KeyCode::Escape);
+    EXPECT_FALSE(d.is_open());
+    EXPECT_FALSE(prefs_open());
+  }
 }
 
 TEST(ProjectSettingsDialogGui, CloseBackdropAndEscapeClose) {

@@ -53,18 +53,23 @@ TEST_P(FidelityTest, ReadBackAsTheMachineReadsIt) {
   ASSERT_TRUE(written) << written.error().message;
   EXPECT_EQ(*written, std::vector<std::string>{path});
 
-  embroidery::Pattern back;
-  ASSERT_TRUE(embroidery::read_file(back, path));
+  auto decoded = embroidery::read_file(path);
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  EXPECT_EQ(decoded->warning, "");
+  const embroidery::Pattern& back = decoded->pattern;
   ASSERT_GT(back.stitches.size(), 2u);
 
-  // No record longer than the pipeline's limit (within every format's).
+  // No record longer than the pipeline's 12 mm (within every format's own
+  // limit); vp3 places each colour block at an absolute position, so the
+  // move into a block is bounded by its long form only.
+  const int limit = f.extension == "vp3" ? 32767 : 121;
   int stops = 0;
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
   for (std::size_t i = 1; i < back.stitches.size(); ++i) {
     const auto& a = back.stitches[i - 1];
     const auto& b = back.stitches[i];
-    EXPECT_LE(std::abs(std::lround((b.x - a.x) * 10)), 121) << f.extension << " record " << i;
-    EXPECT_LE(std::abs(std::lround((b.y - a.y) * 10)), 121) << f.extension << " record " << i;
+    EXPECT_LE(std::abs(std::lround((b.x - a.x) * 10)), limit) << f.extension << " record " << i;
+    EXPECT_LE(std::abs(std::lround((b.y - a.y) * 10)), limit) << f.extension << " record " << i;
     stops += (b.flags & embroidery::STOP) != 0;
     x0 = std::min(x0, b.x), x1 = std::max(x1, b.x), y0 = std::min(y0, b.y), y1 = std::max(y1, b.y);
   }
@@ -125,8 +130,9 @@ TEST_P(FidelityTest, ReimportGivesOneObjectPerColourBlock) {
   const std::string path = at("design." + std::string(f.extension));
   ASSERT_TRUE(export_machine_files(path, design, {}, {}));
 
-  const auto blocks = read_stitch_file(path);
-  ASSERT_TRUE(blocks) << blocks.error().message;
+  const auto file = read_stitch_file(path);
+  ASSERT_TRUE(file) << file.error().message;
+  const auto* blocks = &file->blocks;
   // Red L; red Long and Far after the pause; blue.
   ASSERT_EQ(blocks->size(), 3u) << f.extension;
 
@@ -171,9 +177,9 @@ TEST_P(FidelityTest, NothingToSewStillWritesAFileThatReadsBack) {
   const std::string path = at("empty." + std::string(GetParam().extension));
   const auto written = export_machine_files(path, objects::ObjectList{}, {}, {});
   ASSERT_TRUE(written) << written.error().message;
-  embroidery::Pattern back;
-  ASSERT_TRUE(embroidery::read_file(back, path));
-  for (const auto& s : back.stitches) EXPECT_NE(s.flags, embroidery::NORMAL);
+  auto back = embroidery::read_file(path);
+  ASSERT_TRUE(back) << back.error().message;
+  for (const auto& s : back->pattern.stitches) EXPECT_NE(s.flags, embroidery::NORMAL);
   const auto blocks = read_stitch_file(path);
   ASSERT_FALSE(blocks);
   EXPECT_EQ(blocks.error().message, "Imported embroidery file contained no stitches: " + path);

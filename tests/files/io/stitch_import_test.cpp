@@ -137,3 +137,29 @@ TEST(ReadStitchFile, FailuresNameTheFile) {
 
 }  // namespace
 }  // namespace io
+
+namespace io {
+namespace {
+
+TEST(ReadStitchFile, DamagedFileGivesItsBeginningAndAWarning) {
+  const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "stitch_import_damaged";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // A dst header and stitch records, cut inside a record and without END.
+  std::string bytes(512, ' ');
+  bytes.replace(0, 3, "LA:");
+  bytes[124] = '\x1A';
+  for (int i = 0; i < 10; ++i) bytes += std::string("\x01\x00\x03", 3);  // +0.1 mm in x, sewn
+  bytes += std::string("\x01\x00", 2);
+  const std::string path = (dir / "cut.dst").string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  const auto r = read_stitch_file(path);
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(r->blocks.size(), 1u);
+  EXPECT_EQ(r->blocks[0].points.size(), 10u);
+  EXPECT_NE(r->warning.find("damaged"), std::string::npos) << r->warning;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace io
