@@ -29,6 +29,14 @@ Instance::~Instance() {
 
 namespace {
 
+// Records a failed write. The first failure of a kind is shown; while it
+// persists it is only written to standard error at each attempt.
+void note_failure(AutosaveState& state, const std::string& message) {
+  const bool first = state.last_error != message;
+  state.last_error = message;
+  if (first) io::show_message_box("Autosave failed", message);
+}
+
 // This editor's instance, made (with its lock) on first use.
 Instance& own_instance(AutosaveState& state) {
   if (!state.instance) {
@@ -63,7 +71,7 @@ void write_recovery(engine::World& world) {
   auto bytes = io::design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
                                    world.res<hoop::Hoops>(), world.res<font::FontStore>());
   if (!bytes) {
-    state.last_error = bytes.error().message;
+    note_failure(state, bytes.error().message);
     return;
   }
   Instance& instance = own_instance(state);
@@ -78,7 +86,7 @@ void write_recovery(engine::World& world) {
   auto written = write_copy(instance.files, bytes.value(), meta);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().message.c_str());
-    state.last_error = written.error().message;
+    note_failure(state, written.error().message);
     return;
   }
   state.last_error.reset();

@@ -29,7 +29,7 @@ struct AutosaveState {
   // A design resource changed since the last recovery write.
   bool dirty = false;
   std::shared_ptr<Instance> instance;
-  // The last write's failure, for the notice (none after a success).
+  // The last write's failure (none after a success); shown once.
   std::optional<std::string> last_error;
 };
 

@@ -6,6 +6,7 @@
 #include "app/autosave/plugin.h"
 #include "app/resource/resource.h"
 #include "engine/platform.h"
+#include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/font_reconcile/reconcile.h"
 #include "model/hoop/hoops.h"
@@ -98,7 +99,7 @@ base::Result<SaveReport> save_design_to(engine::World& world, const std::filesys
     return base::error(std::move(message));
   };
   if (!bytes) return fail(bytes.error().message);
-  if (auto written = write_file_atomically(path, bytes.value()); !written) return fail(written.error().message);
+  if (auto written = disk::write_atomically(path, bytes.value()); !written) return fail(written.error().message);
   world.res_mut<CurrentFile>()->path = path;
   autosave::clear_recovery(world);
   world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);

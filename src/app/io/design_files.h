@@ -18,7 +18,6 @@
 
 namespace io {
 
-
 // The fingerprint of the design as last saved or opened; none until then.
 struct DesignDirty {
   std::optional<std::uint64_t> fingerprint;

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <limits>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <system_error>
 
+#include "files/disk/disk.h"
 #include "files/io/design.h"
 #include "files/io/json.h"
 #include "model/text_box/fonts.h"
@@ -133,9 +133,9 @@ base::Status write_copy(const RecoveryFiles& files, std::string_view bytes, cons
   std::error_code ec;
   std::filesystem::create_directories(files.folder, ec);
   if (ec) return base::error("[autosave] could not create " + files.folder.string() + ": " + ec.message());
-  if (auto written = io::write_file_atomically(files.design(), bytes); !written)
+  if (auto written = disk::write_atomically(files.design(), bytes); !written)
     return base::error("[autosave] write failed: " + written.error().message);
-  (void)io::write_file_atomically(files.meta(), write_meta(meta));
+  (void)disk::write_atomically(files.meta(), write_meta(meta));
   return {};
 }
 
@@ -150,14 +150,9 @@ namespace {
 std::optional<std::string> read_whole(const std::filesystem::path& path, std::uint64_t limit) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > limit) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  auto bytes = disk::read_file(path, static_cast<std::size_t>(limit));
+  if (!bytes) return std::nullopt;
+  return std::move(bytes.value());
 }
 
 // The id of "recovery-<id><suffix>", or none.

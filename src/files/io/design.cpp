@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <unordered_set>
 #include <utility>
 
+#include "files/disk/disk.h"
 #include "files/io/codec.h"
 #include "files/io/convert.h"
 #include "algo/stitches/siphash.h"
@@ -224,15 +224,12 @@ base::Result<std::string, LoadError> read_design_file(const std::filesystem::pat
   const auto status = std::filesystem::status(path, ec);
   if (ec) return fail(ec.message());
   if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return fail(ec.message());
-  if (size > kMaxDesignFileBytes) return fail("the file is larger than 32 MiB");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("the file cannot be read");
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  auto bytes = disk::read_file(path, kMaxDesignFileBytes);
+  if (!bytes) {
+    return fail(bytes.error().kind == disk::ReadFailure::TooLarge ? "the file is larger than 32 MiB"
+                                                                  : bytes.error().message);
+  }
+  return std::move(bytes.value());
 }
 
 }  // namespace io

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/font_reconcile/reconcile.h"
 #include "files/io/save_file.h"
@@ -91,12 +90,5 @@ base::Result<void, LoadError> apply_save_file(std::string_view text, objects::Ob
 // The whole content of a design file: a regular local file of at most
 // kMaxDesignFileBytes.
 base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path);
-
-// Writes the bytes to a temporary sibling named with the process id, flushes
-// it to disk and renames it over the target; on failure the target is left
-// as it was and the temporary file removed. `before_rename` runs between the
-// flush and the rename (tests inject failures there).
-base::Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                   const disk::BeforeRename& before_rename = {});
 
 }  // namespace io

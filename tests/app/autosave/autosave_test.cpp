@@ -142,6 +142,19 @@ TEST_F(Editor, ASuspendWritesAtOnceAndRestartsTheTimer) {
   EXPECT_LT(world().res<autosave::AutosaveState>().timer.elapsed_secs(), 0.5);
 }
 
+TEST_F(Editor, AFolderThatCannotBeMadeIsShownOnce) {
+  fs::create_directories(root_ / "blocked");
+  std::ofstream(root_ / "blocked" / "tolvane") << "a file where the folder should be";
+  setenv("APPDATA", (root_ / "blocked").c_str(), 1);
+  app_->update();
+  world().res_mut<objects::ObjectList>()->objects.push_back(line_object(1));
+  run_seconds(95);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].first, "Autosave failed");
+  EXPECT_EQ(g_boxes[0].second.rfind("[autosave] could not create ", 0), 0u);
+  EXPECT_TRUE(world().res<autosave::AutosaveState>().dirty);  // tried again at each completion
+}
+
 TEST_F(Editor, TheSelectionAloneIsNoChange) {
   world().res_mut<objects::ObjectList>()->objects = {line_object(1), line_object(2)};
   const fs::path target = root_ / "d.tlvds";

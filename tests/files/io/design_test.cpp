@@ -399,23 +399,19 @@ TEST(DesignLoad, EmbeddedFontVersionsAreUpgraded) {
   }
 }
 
-TEST(DesignFile, WritingReplacesTheTargetWhole) {
-  const auto dir = std::filesystem::path(TOLVANE_BINARY_DIR) / "design_write_test";
+TEST(DesignFile, ReadingTakesOnlyRegularFiles) {
+  const auto dir = std::filesystem::path(TOLVANE_BINARY_DIR) / "design_read_test";
   std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const auto target = dir / "d.tlvds";
-  ASSERT_TRUE(io::write_file_atomically(target, "first").ok());
-  ASSERT_TRUE(io::write_file_atomically(target, kEmptyDesign).ok());
-  auto read = io::read_design_file(target);
+  std::filesystem::create_directories(dir / "folder.tlvds");
+  std::ofstream(dir / "d.tlvds", std::ios::binary) << kEmptyDesign;
+  auto read = io::read_design_file(dir / "d.tlvds");
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value(), kEmptyDesign);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
-  // A folder in the way: the write fails and leaves no temporary file.
-  std::filesystem::create_directories(dir / "folder.tlvds" / "x");
-  EXPECT_FALSE(io::write_file_atomically(dir / "folder.tlvds", "x").ok());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
-  EXPECT_FALSE(io::read_design_file(dir / "folder.tlvds").ok());
-  EXPECT_FALSE(io::read_design_file(dir / "none.tlvds").ok());
+  for (const auto& bad : {dir / "folder.tlvds", dir / "none.tlvds", std::filesystem::path("//host/share/d.tlvds")}) {
+    auto r = io::read_design_file(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().kind, io::LoadError::Kind::Unreadable);
+  }
   std::filesystem::remove_all(dir);
 }
 
