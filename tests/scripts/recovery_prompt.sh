@@ -151,7 +151,7 @@ ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [de
 w.send_event(ev, event_mask=X.NoEventMask)
 d.flush()
 PYEOF
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   kill -0 "$APID" 2>/dev/null || break
   sleep 0.1
 done
