@@ -31,7 +31,7 @@ export ASAN_OPTIONS="detect_leaks=0"
 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
 
-WID="$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n1)" || true
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
 [ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
 
 fail() {

@@ -8,6 +8,7 @@
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
+#include "model/tools/available.h"
 #include "model/objects/object_list.h"
 #include "model/text_box/placement.h"
 
@@ -18,20 +19,14 @@ using objects::StitchStyle;
 using ui_side_panel::LayerPanelTab;
 
 std::vector<ActiveTool> offered_tools(const ObjectList& list) {
+  // The tool keys and the toolbar share one availability table; the toolbar
+  // lists the allowed tools in its own order.
   using T = ActiveTool;
-  if (list.editing_text_box) return {T::Select};
-  if (list.pending_new_satin) return {T::Select, T::SatinColumn, T::Edit, T::Meta};
-  if (list.pending_new_manual) return {T::Select, T::Pen, T::Edit};
-  if (list.pending_new_bezier) return {T::Select, T::Pen, T::Edit, T::Meta};
-  const objects::DesignObject* o = list.primary();
-  if (!o) return {T::Select, T::Ruler};
-  if (o->shape) return {T::Select, T::Edit};
-  const StitchStyle& s = o->stitch_style;
-  if (s.is<StitchStyle::Guide>()) return {T::Select, T::Pen, T::Edit};
-  if (s.is<StitchStyle::Stop>()) return {T::Select};
-  if (s.is<StitchStyle::SatinColumn>()) return {T::Select, T::SatinColumn, T::Edit, T::Meta};
-  if (s.is<StitchStyle::Manual>()) return {T::Select, T::Pen, T::Edit};
-  return {T::Select, T::Pen, T::Edit, T::Meta};
+  const tools::Availability allowed = tools::available_tools(list);
+  std::vector<ActiveTool> out;
+  for (T t : {T::Select, T::Pen, T::SatinColumn, T::Edit, T::Meta, T::Ruler})
+    if (allowed[static_cast<std::size_t>(t)]) out.push_back(t);
+  return out;
 }
 
 bool primary_is_plain_path(const ObjectList& list) {
