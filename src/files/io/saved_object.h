@@ -10,14 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "geom/vec2.h"
+
 namespace io {
 
 // A point or vector in millimetres (or a pair of plain factors for a scale).
-struct Point {
-  float x = 0.0f;
-  float y = 0.0f;
-  bool operator==(const Point&) const = default;
-};
+using Point = geom::Vec2;
 
 // A thread color: red, green, blue.
 struct Rgb {
