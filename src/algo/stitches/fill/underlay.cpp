@@ -27,7 +27,7 @@ std::vector<Run> contour_underlay(const std::vector<std::vector<Vec2>>& rings, f
     moved.reserve(n);
     for (Vec2 p : ring) {
       const Vec2 d = c - p;
-      const float inv = 1.0f / std::sqrt(d.x * d.x + d.y * d.y);
+      const float inv = 1.0f / geom::length(d);
       moved.push_back(std::isfinite(inv) && inv > 0.0f ? p + (d * inv) * inset : p);
     }
     st.push_back({moved[0].x, moved[0].y, !st.empty(), false, false});
