@@ -53,7 +53,7 @@ base::Result<RgbaImage> decode_dib(std::span<const std::uint8_t> d) {
       dst[x * 4 + 3] = src[x * 4 + 3];
     }
   }
-  return std::move(img);
+  return img;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ base::Result<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes) {
   RgbaImage img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
                 std::vector<std::uint8_t>(px, px + std::size_t(w) * std::size_t(h) * 4)};
   stbi_image_free(px);
-  return std::move(img);
+  return img;
 }
 
 base::Result<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint8_t> b) {
@@ -100,7 +100,7 @@ base::Result<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint
     }
     out.push_back(img);
   }
-  return std::move(out);
+  return out;
 }
 
 base::Result<RgbaImage> decode_ico_image(const IcoImage& image) {

@@ -13,8 +13,6 @@ namespace {
 
 using objects::Vec2;
 
-Vec2 mid(Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
-
 // The squared distance in double precision: points closer than a
 // millionth of a millimetre count as one.
 double dist2(Point a, Point b) {
@@ -119,8 +117,8 @@ void flatten_cubic(const objects::CubicSegment& segment, double tolerance, int d
     // halving, which could not make it finite.
     if (!(d1 + d2 > tolerance)) break;
     // de Casteljau halving at t = 0.5.
-    const Vec2 a = mid(s.p0, s.p1), b = mid(s.p1, s.p2), c = mid(s.p2, s.p3);
-    const Vec2 ab = mid(a, b), bc = mid(b, c), m = mid(ab, bc);
+    const Vec2 a = geom::lerp(s.p0, s.p1, 0.5f), b = geom::lerp(s.p1, s.p2, 0.5f), c = geom::lerp(s.p2, s.p3, 0.5f);
+    const Vec2 ab = geom::lerp(a, b, 0.5f), bc = geom::lerp(b, c, 0.5f), m = geom::lerp(ab, bc, 0.5f);
     flatten_cubic({s.p0, a, ab, m}, tolerance, depth + 1, out);
     s = {m, bc, c, s.p3};
     ++depth;
