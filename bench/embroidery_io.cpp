@@ -1,8 +1,10 @@
 // Writing and reading a stitch pattern in every machine format, at several
-// sizes up to 100,000 stitches, to show that the cost grows linearly.
+// sizes up to 100,000 stitches, to show that the cost grows linearly; and
+// reading a hostile hus file, whose cost must grow linearly too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "embroidery/formats.h"
@@ -61,12 +63,58 @@ void BM_Read(benchmark::State& state, const char* ext) {
     return;
   }
   for (auto _ : state) {
-    Pattern p;
-    if (!f->read(data, p)) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(p.stitches.data());
+    auto r = f->read(data);
+    if (!r) state.SkipWithError(r.error().message.c_str());
+    benchmark::DoNotOptimize(r);
   }
   state.SetComplexityN(state.range(0));
 }
+
+// A hostile hus file: n records, each stream made of n blocks of one token,
+// every block sending a literal table whose codes are 16 bits long. The read
+// should cost time in proportion to n, however many tables the file sends.
+Bytes hostile_hus(std::uint32_t n) {
+  // One block, 61 bits: token count 1; length table a single value 18 (so
+  // every literal code is 16 bits); two literal symbols; distance table a
+  // single value 0; the token 0.
+  const std::pair<std::uint32_t, int> fields[] = {{1, 16}, {0, 5}, {18, 5}, {2, 9}, {0, 5}, {0, 5}, {0, 16}};
+  Bytes stream;
+  std::size_t bit = 0;
+  for (std::uint32_t b = 0; b < n; ++b)
+    for (const auto& [value, width] : fields)
+      for (int i = width - 1; i >= 0; --i, ++bit) {
+        if (bit % 8 == 0) stream.push_back(0);
+        if ((value >> i) & 1u) stream.back() = static_cast<std::uint8_t>(stream.back() | (0x80u >> (bit % 8)));
+      }
+  auto put_u32 = [](Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  Bytes f;
+  put_u32(f, 0x00C8AF5B);  // signature
+  put_u32(f, n);           // records
+  put_u32(f, 0);           // colors
+  f.resize(20, 0);         // extents
+  for (std::size_t k = 0; k < 3; ++k) put_u32(f, static_cast<std::uint32_t>(42 + k * stream.size()));
+  f.resize(42, 0);
+  for (int k = 0; k < 3; ++k) f.insert(f.end(), stream.begin(), stream.end());
+  return f;
+}
+
+void BM_ReadHostileHus(benchmark::State& state) {
+  const Bytes data = hostile_hus(static_cast<std::uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    auto r = embroidery::read_hus(data);
+    if (!r) state.SkipWithError(r.error().message.c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadHostileHus)
+    ->Name("read/hus_one_literal_blocks")
+    ->RangeMultiplier(4)
+    ->Range(4096, 262144)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 const bool kRegistered = [] {
   for (const char* ext : kFormats) {

@@ -1,10 +1,12 @@
-// Parallel fill of a 100 x 100 mm square with a hole, and a 300 mm satin
-// column: time per generation and stitches per second.
+// Parallel and circular fills of a 100 x 100 mm square with a hole, a spiral
+// fill of a 200 mm circle, and a 300 mm satin column: time per generation,
+// stitches per second and, for the radial fills, the jumps the router left.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "algo/stitches/fill/circular.h"
 #include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/satincolumn.h"
 
@@ -40,6 +42,32 @@ void BM_ParallelFillSquareWithHole(benchmark::State& state) {
   state.counters["stitches_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParallelFillSquareWithHole)->Unit(benchmark::kMillisecond);
+
+template <bool Spiral>
+void radial_fill(benchmark::State& state, const std::vector<std::vector<Vec2>>& rings) {
+  stitches::fill::circular::RadialSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  std::size_t count = 0, jumps = 0;
+  for (auto _ : state) {
+    auto st = Spiral ? stitches::fill::circular::spiral_fill(rings, s)
+                     : stitches::fill::circular::circular_fill(rings, s);
+    count += st.size();
+    jumps = 0;
+    for (const auto& p : st) jumps += p.jump ? 1 : 0;
+    benchmark::DoNotOptimize(st.data());
+  }
+  state.counters["stitches_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+  state.counters["jumps"] = static_cast<double>(jumps);
+}
+
+void BM_CircularFillSquareWithHole(benchmark::State& state) {
+  radial_fill<false>(state, {rect(0, 0, 100, 100), circle({50, 50}, 20, 400)});
+}
+BENCHMARK(BM_CircularFillSquareWithHole)->Unit(benchmark::kMillisecond);
+
+void BM_SpiralFillCircle200mm(benchmark::State& state) { radial_fill<true>(state, {circle({0, 0}, 100, 1000)}); }
+BENCHMARK(BM_SpiralFillCircle200mm)->Unit(benchmark::kMillisecond);
 
 void BM_SatinColumn300mm(benchmark::State& state) {
   // A gently waving column 300 mm long and 4 mm wide, 30 segments per rail.

@@ -27,42 +27,48 @@ void field(Bytes& out, const char* tag, long long value, int width, bool sign) {
 
 }  // namespace
 
-bool write_dst(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kDstMaxMove);
-  if (!list) return false;
-  Bytes body;
-  const long long n = append_dst_records(*list, body);
-  if (n < 0) return false;
+base::Status write_dst(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "dst", kDstMaxMove);
+  if (!list) return list.error();
+  // The records go straight after room for the header, which needs their
+  // count and extents.
+  out.assign(kHeaderSize, ' ');
+  const auto written = append_dst_records(*list, "dst", out);
+  if (!written) return written.error();
+  const DstBody& b = *written;
   const Record& last = list->records.back();
   auto clamp5 = [](long long v) { return std::clamp<long long>(v, -99999, 99999); };
 
-  out.clear();
-  put_text(out, "LA:Untitled        \r");  // label, 16 characters
-  field(out, "ST", std::min<long long>(n - 1, 9999999), 7, false);  // records before the end
-  field(out, "CO", std::min(list->color_changes(), 999), 3, false);
-  field(out, "+X", clamp5(std::max(0, list->max_x)), 5, false);
-  field(out, "-X", clamp5(std::max(0, -list->min_x)), 5, false);
-  field(out, "+Y", clamp5(std::max(0, list->max_y)), 5, false);
-  field(out, "-Y", clamp5(std::max(0, -list->min_y)), 5, false);
-  field(out, "AX", clamp5(last.x), 5, true);
-  field(out, "AY", clamp5(last.y), 5, true);
-  field(out, "MX", 0, 5, true);
-  field(out, "MY", 0, 5, true);
-  put_text(out, "PD:******\r");
-  put_u8(out, 0x1A);
-  put_fill(out, kHeaderSize - out.size(), ' ');
-  out.insert(out.end(), body.begin(), body.end());
-  return true;
+  Bytes header;
+  header.reserve(kHeaderSize);
+  Bytes& h = header;
+  put_text(h, "LA:Untitled        \r");  // label, 16 characters
+  field(h, "ST", std::min<long long>(b.records - 1, 9999999), 7, false);  // records before the end
+  field(h, "CO", std::min(list->color_changes(), 999), 3, false);
+  // Extents over every position the records reach, trim marks included.
+  field(h, "+X", clamp5(b.max_x), 5, false);
+  field(h, "-X", clamp5(-b.min_x), 5, false);
+  field(h, "+Y", clamp5(b.max_y), 5, false);
+  field(h, "-Y", clamp5(-b.min_y), 5, false);
+  field(h, "AX", clamp5(last.x), 5, true);
+  field(h, "AY", clamp5(last.y), 5, true);
+  field(h, "MX", 0, 5, true);
+  field(h, "MY", 0, 5, true);
+  put_text(h, "PD:******\r");
+  put_u8(h, 0x1A);
+  std::copy(h.begin(), h.end(), out.begin());  // spaces pad the rest
+  return {};
 }
 
-bool read_dst(ByteView in, Pattern& out) {
-  if (in.size() < kHeaderSize) return false;
+base::Result<Decoded> read_dst(ByteView in) {
+  if (in.size() < kHeaderSize) return read_error("dst", "it is shorter than the 512-byte header");
+  const ByteView body = in.subspan(kHeaderSize);
+  if (body.size() < 3) return read_error("dst", "it holds no stitch records");
   Pattern p;
-  PatternSink sink(p);
-  if (!read_dst_records(in.subspan(kHeaderSize), sink)) return false;
+  PatternSink sink(p, body.size() / 3);
+  const bool ended = read_dst_records(body, sink);
   add_default_threads(p);
-  out = std::move(p);
-  return true;
+  return finish_read(sink, "dst", std::move(p), ended ? "" : "it has no end record");
 }
 
 }  // namespace embroidery

@@ -1,6 +1,7 @@
 // Encoding and decoding of the 3-byte dst/tap stitch records.
 #include "embroidery/dst_records.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -82,13 +83,21 @@ DstRecord decode_dst_record(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
   return r;
 }
 
-long long append_dst_records(const RecordList& list, Bytes& out) {
-  long long count = 0;
+base::Result<DstBody> append_dst_records(const RecordList& list, std::string_view format, Bytes& out) {
+  DstBody body;
+  int x = 0, y = 0;
+  out.reserve(out.size() + 3 * (list.records.size() + 8));
   auto put = [&](DstKind kind, int dx, int dy) {
     std::uint8_t b[3];
     if (!encode_dst_record({kind, dx, dy}, b)) return false;
     out.insert(out.end(), b, b + 3);
-    ++count;
+    ++body.records;
+    x += dx;
+    y += dy;
+    body.min_x = std::min(body.min_x, x);
+    body.max_x = std::max(body.max_x, x);
+    body.min_y = std::min(body.min_y, y);
+    body.max_y = std::max(body.max_y, y);
     return true;
   };
   for (const Record& r : list.records) {
@@ -105,12 +114,13 @@ long long append_dst_records(const RecordList& list, Bytes& out) {
       case Cmd::ColorChange: put(DstKind::ColorChange, 0, 0); break;
       case Cmd::End: put(DstKind::End, 0, 0); break;
     }
-    if (!ok) return -1;
+    if (!ok) return write_error(format, "a move is longer than a record can hold");
   }
-  return count;
+  return body;
 }
 
 bool read_dst_records(ByteView body, PatternSink& sink) {
+  constexpr std::size_t kMaxPendingJumps = 4096;
   std::vector<std::pair<int, int>> run;  // pending jumps
   bool sewn = false;                     // a stitch since the last cut or color change
   auto flush = [&] {
@@ -131,10 +141,13 @@ bool read_dst_records(ByteView body, PatternSink& sink) {
     run.clear();
   };
 
-  for (std::size_t at = 0; at + 3 <= body.size(); at += 3) {
+  for (std::size_t at = 0; at + 3 <= body.size() && !sink.refused(); at += 3) {
     const DstRecord r = decode_dst_record(body[at], body[at + 1], body[at + 2]);
     if (r.kind == DstKind::Jump) {
       run.emplace_back(r.dx, r.dy);
+      // A run longer than any travel is handed on in parts, so that the
+      // pattern's caps bound it rather than the file's size.
+      if (run.size() >= kMaxPendingJumps) flush();
       continue;
     }
     flush();
@@ -152,6 +165,8 @@ bool read_dst_records(ByteView body, PatternSink& sink) {
         break;
     }
   }
+  flush();
+  sink.end();
   return false;
 }
 

@@ -1,5 +1,7 @@
 // exp: headerless 2-byte stitch records (dx, dy as signed bytes, y up) and
 // 4-byte escaped control records starting with 0x80.
+#include <string>
+
 #include "embroidery/bytes.h"
 #include "embroidery/records.h"
 
@@ -10,11 +12,11 @@ constexpr int kMaxMove = 127;  // -128 would read as the escape byte
 constexpr std::uint8_t kEscape = 0x80;
 }  // namespace
 
-bool write_exp(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kMaxMove);
-  if (!list) return false;
+base::Status write_exp(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "exp", kMaxMove);
+  if (!list) return list.error();
   out.clear();
-  out.reserve(list->records.size() * 2);
+  out.reserve(list->records.size() * 2 + 64);
   for (const Record& r : list->records) {
     switch (r.cmd) {
       case Cmd::Stitch: put_bytes(out, {r.dx, r.dy}); break;
@@ -24,14 +26,15 @@ bool write_exp(const Pattern& p, Bytes& out) {
       case Cmd::End: break;  // the format has no end record
     }
   }
-  return true;
+  return {};
 }
 
-bool read_exp(ByteView in, Pattern& out) {
+base::Result<Decoded> read_exp(ByteView in) {
   Pattern p;
-  PatternSink sink(p);
+  PatternSink sink(p, in.size() / 2);
   ByteReader r(in);
-  while (r.remaining() >= 2) {
+  std::string fault;
+  while (r.remaining() >= 2 && fault.empty() && !sink.refused()) {
     const std::int8_t dx = r.i8();
     const std::int8_t dy = r.i8();
     if (static_cast<std::uint8_t>(dx) != kEscape) {
@@ -41,7 +44,10 @@ bool read_exp(ByteView in, Pattern& out) {
     const std::uint8_t code = static_cast<std::uint8_t>(dy);
     const std::int8_t ex = r.i8();
     const std::int8_t ey = r.i8();
-    if (!r.ok()) return false;  // a control record cut short
+    if (!r.ok()) {
+      fault = "it ends inside a control record";
+      break;
+    }
     switch (code) {
       case 0x04: sink.jump(ex, ey); break;
       case 0x02: sink.stitch(ex, ey); break;
@@ -50,14 +56,13 @@ bool read_exp(ByteView in, Pattern& out) {
         if (ex != 0 || ey != 0) sink.jump(ex, ey);
         sink.color_change();
         break;
-      default: return false;
+      default: fault = "it holds a control record of an unknown kind"; break;
     }
   }
   // A single byte left over (an end-of-file mark some writers add) is ignored.
   sink.end();
   add_default_threads(p);
-  out = std::move(p);
-  return true;
+  return finish_read(sink, "exp", std::move(p), fault);
 }
 
 }  // namespace embroidery

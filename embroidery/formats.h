@@ -1,13 +1,18 @@
 #pragma once
 // Per-format encoders and decoders. Each works on bytes in memory so it can be
-// tested without files. Encoders return false when the pattern cannot be
-// written; decoders return false on malformed input (never crash or hang).
+// tested without files. Encoders replace the bytes of `out` (reusing its
+// storage) and fail when the pattern cannot be written, leaving `out`
+// unspecified. Decoders fail on input they cannot make sense of (never crash
+// or hang), and keep what lies before a fault in a damaged file, saying so in
+// a warning.
+// Every failure carries a message naming the format and what is wrong.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "embroidery/pattern.h"
 
 namespace embroidery {
@@ -15,29 +20,29 @@ namespace embroidery {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
-bool write_dst(const Pattern& p, Bytes& out);
-bool read_dst(ByteView in, Pattern& out);
-bool write_exp(const Pattern& p, Bytes& out);
-bool read_exp(ByteView in, Pattern& out);
-bool write_jef(const Pattern& p, Bytes& out);
-bool read_jef(ByteView in, Pattern& out);
-bool write_pes(const Pattern& p, Bytes& out);
-bool read_pes(ByteView in, Pattern& out);
-bool write_vp3(const Pattern& p, Bytes& out);
-bool read_vp3(ByteView in, Pattern& out);
-bool write_xxx(const Pattern& p, Bytes& out);
-bool read_xxx(ByteView in, Pattern& out);
-bool write_hus(const Pattern& p, Bytes& out);
-bool read_hus(ByteView in, Pattern& out);
-bool write_tap(const Pattern& p, Bytes& out);
-bool read_tap(ByteView in, Pattern& out);
-bool write_edr(const Pattern& p, Bytes& out);
-bool read_edr(ByteView in, Pattern& out);
+base::Status write_dst(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_dst(ByteView in);
+base::Status write_exp(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_exp(ByteView in);
+base::Status write_jef(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_jef(ByteView in);
+base::Status write_pes(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_pes(ByteView in);
+base::Status write_vp3(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_vp3(ByteView in);
+base::Status write_xxx(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_xxx(ByteView in);
+base::Status write_hus(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_hus(ByteView in);
+base::Status write_tap(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_tap(ByteView in);
+base::Status write_edr(const Pattern& p, Bytes& out);
+base::Result<Decoded> read_edr(ByteView in);
 
 struct Format {
   std::string_view extension;  // lower case, no dot
-  bool (*write)(const Pattern&, Bytes&);
-  bool (*read)(ByteView, Pattern&);
+  base::Status (*write)(const Pattern&, Bytes&);
+  base::Result<Decoded> (*read)(ByteView);
 };
 
 // The format for an extension (without the dot, any case), or nullptr.

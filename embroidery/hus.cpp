@@ -3,6 +3,7 @@
 // y delta (0.1 mm, y up).
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "embroidery/bytes.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr std::uint32_t kMagic = 0x00C8AF5B;
 constexpr std::size_t kHeaderSize = 42;
 constexpr int kMaxMove = 127;
-// Far more records than any design has; it bounds what a hostile file can
-// make the decoder produce.
-constexpr std::uint32_t kMaxRecords = 1u << 21;
 
 enum Attribute : std::uint8_t {
   kStitch = 0x80,
@@ -76,15 +74,18 @@ std::uint8_t attribute_of(Cmd cmd) {
 
 }  // namespace
 
-bool write_hus(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kMaxMove);
-  if (!list) return false;
+base::Status write_hus(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "hus", kMaxMove);
+  if (!list) return list.error();
   if (!fits_i16(list->min_x) || !fits_i16(list->max_x) || !fits_i16(list->min_y) || !fits_i16(list->max_y))
-    return false;
+    return write_error("hus", "the design is larger than the format can describe (3276.7 mm)");
   const std::size_t colors = list->block_threads.size();
-  if (colors > 0xFFFF) return false;
+  if (colors > 0xFFFF) return write_error("hus", "it has more than 65535 color blocks");
 
   Bytes attributes, xs, ys;
+  attributes.reserve(list->records.size());
+  xs.reserve(list->records.size());
+  ys.reserve(list->records.size());
   for (const Record& r : list->records) {
     attributes.push_back(attribute_of(r.cmd));
     xs.push_back(static_cast<std::uint8_t>(r.dx));
@@ -95,7 +96,9 @@ bool write_hus(const Pattern& p, Bytes& out) {
   hus_compress(xs, x_stream);
   hus_compress(ys, y_stream);
 
-  Bytes data;
+  Bytes& data = out;
+  data.clear();
+  data.reserve(kHeaderSize + 2 * colors + attr_stream.size() + x_stream.size() + y_stream.size());
   put_u32le(data, kMagic);
   put_u32le(data, static_cast<std::uint32_t>(list->records.size()));
   put_u32le(data, static_cast<std::uint32_t>(colors));
@@ -116,32 +119,39 @@ bool write_hus(const Pattern& p, Bytes& out) {
   data.insert(data.end(), attr_stream.begin(), attr_stream.end());
   data.insert(data.end(), x_stream.begin(), x_stream.end());
   data.insert(data.end(), y_stream.begin(), y_stream.end());
-  out = std::move(data);
-  return true;
+  return {};
 }
 
-bool read_hus(ByteView in, Pattern& out) {
+base::Result<Decoded> read_hus(ByteView in) {
   ByteReader rd(in);
-  if (rd.u32le() != kMagic) return false;
+  if (rd.u32le() != kMagic) return read_error("hus", "it does not start with the format's signature");
   const std::uint32_t count = rd.u32le();
   const std::uint32_t colors = rd.u32le();
   rd.skip(8);  // extents: recomputed from the records by whoever needs them
   const std::uint32_t attr_at = rd.u32le();
   const std::uint32_t x_at = rd.u32le();
   const std::uint32_t y_at = rd.u32le();
-  if (!rd.ok() || count == 0 || count > kMaxRecords) return false;
-  if (attr_at < kHeaderSize || attr_at > x_at || x_at > y_at || y_at > in.size()) return false;
+  if (!rd.ok()) return read_error("hus", "it is shorter than its header");
+  if (count == 0) return read_error("hus", "it holds no records");
+  // Every record becomes at most two stitches; refuse before decoding.
+  if (count > kMaxReadStitches)
+    return read_error("hus", "it declares " + std::to_string(count) + " records, more than the " +
+                                 std::to_string(kMaxReadStitches) + " any design could have");
+  if (attr_at < kHeaderSize || attr_at > x_at || x_at > y_at || y_at > in.size())
+    return read_error("hus", "its stream offsets point outside the file");
   // The color list lies between the header and the first stream.
-  if (colors > (attr_at - kHeaderSize) / 2) return false;
+  if (colors > (attr_at - kHeaderSize) / 2) return read_error("hus", "its color list overlaps the stitch data");
+  if (colors > kMaxReadColorBlocks)
+    return read_error("hus", "it lists more than " + std::to_string(kMaxReadColorBlocks) + " colors");
 
   Bytes attributes, xs, ys;
   if (!hus_expand(in.subspan(attr_at, x_at - attr_at), count, attributes) ||
       !hus_expand(in.subspan(x_at, y_at - x_at), count, xs) || !hus_expand(in.subspan(y_at), count, ys))
-    return false;
+    return read_error("hus", "a compressed stitch stream is damaged or shorter than the record count");
 
   Pattern p;
-  PatternSink sink(p);
-  for (std::size_t i = 0; i < count; ++i) {
+  PatternSink sink(p, count);
+  for (std::size_t i = 0; i < count && !sink.refused(); ++i) {
     const std::uint8_t a = attributes[i];
     const int dx = static_cast<std::int8_t>(xs[i]);
     const int dy = static_cast<std::int8_t>(ys[i]);
@@ -169,8 +179,7 @@ bool read_hus(ByteView in, Pattern& out) {
     p.threads.push_back({cc.r, cc.g, cc.b, cc.name, cc.number});
   }
   add_default_threads(p);
-  out = std::move(p);
-  return true;
+  return finish_read(sink, "hus", std::move(p));
 }
 
 }  // namespace embroidery

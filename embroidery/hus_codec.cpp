@@ -10,6 +10,7 @@
 #include "embroidery/hus_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -63,34 +64,48 @@ class BitReader {
 };
 
 // A canonical prefix code, or a table that always yields one value.
+//
+// Codes are handed out in order of length, and within one length in order of
+// symbol. Decoding compares the next bits with the first code of each length
+// in turn, so building a table costs time in proportion to its symbol count
+// (at most 510), never to 2^16: a hostile stream that starts a new block
+// every few bytes cannot make each block cost a large table.
 class Code {
  public:
   void set_single(int value) {
     single_ = value;
-    lengths_.clear();
-    table_.clear();
+    width_ = 0;
   }
 
-  // Builds the lookup table from code lengths (0 = symbol unused). Fails when
-  // a length exceeds 16 bits or the lengths ask for more codes than exist.
-  // An incomplete code is accepted; decoding an unassigned code fails.
+  // Builds the code from code lengths (0 = symbol unused). Fails when a length
+  // exceeds 16 bits or the lengths ask for more codes than exist. An
+  // incomplete code is accepted; decoding an unassigned code fails.
   bool build(const std::vector<std::uint8_t>& lengths) {
     single_ = -1;
-    lengths_ = lengths;
     width_ = 0;
-    for (std::uint8_t l : lengths) width_ = std::max<int>(width_, l);
-    if (width_ > kMaxCodeBits) return false;
-    table_.assign(std::size_t{1} << width_, -1);
-    std::size_t next = 0;
-    for (int len = 1; len <= width_; ++len) {
-      std::size_t span = std::size_t{1} << (width_ - len);
-      for (std::size_t s = 0; s < lengths.size(); ++s) {
-        if (lengths[s] != len) continue;
-        if (next + span > table_.size()) return false;
-        std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>(next), span, static_cast<std::int16_t>(s));
-        next += span;
-      }
+    count_.fill(0);
+    for (std::uint8_t l : lengths) {
+      if (l > kMaxCodeBits) return false;
+      ++count_[l];
+      width_ = std::max<int>(width_, l);
     }
+    // Room left in the code space, and the first code and the first entry
+    // of `symbols_` of each length.
+    std::int64_t room = 1;
+    std::uint32_t code = 0;
+    std::uint32_t index = 0;
+    for (int len = 1; len <= width_; ++len) {
+      room = 2 * room - count_[static_cast<std::size_t>(len)];
+      if (room < 0) return false;
+      first_code_[static_cast<std::size_t>(len)] = code;
+      first_index_[static_cast<std::size_t>(len)] = index;
+      code = (code + count_[static_cast<std::size_t>(len)]) << 1;
+      index += count_[static_cast<std::size_t>(len)];
+    }
+    symbols_.resize(index);
+    std::array<std::uint32_t, kMaxCodeBits + 1> next = first_index_;
+    for (std::size_t s = 0; s < lengths.size(); ++s)
+      if (lengths[s] != 0) symbols_[next[lengths[s]]++] = static_cast<std::int16_t>(s);
     return true;
   }
 
@@ -98,17 +113,25 @@ class Code {
   int decode(BitReader& bits) const {
     if (single_ >= 0) return single_;
     if (width_ == 0) return -1;
-    int s = table_[bits.peek(width_)];
-    if (s < 0) return -1;
-    bits.consume(lengths_[static_cast<std::size_t>(s)]);
-    return s;
+    const std::uint32_t window = bits.peek(width_);
+    for (int len = 1; len <= width_; ++len) {
+      const std::uint32_t code = window >> (width_ - len);
+      const std::uint32_t k = code - first_code_[static_cast<std::size_t>(len)];
+      if (code >= first_code_[static_cast<std::size_t>(len)] && k < count_[static_cast<std::size_t>(len)]) {
+        bits.consume(len);
+        return symbols_[first_index_[static_cast<std::size_t>(len)] + k];
+      }
+    }
+    return -1;
   }
 
  private:
   int single_ = -1;
   int width_ = 0;
-  std::vector<std::uint8_t> lengths_;
-  std::vector<std::int16_t> table_;
+  std::array<std::uint32_t, kMaxCodeBits + 1> count_{};
+  std::array<std::uint32_t, kMaxCodeBits + 1> first_code_{};
+  std::array<std::uint32_t, kMaxCodeBits + 1> first_index_{};
+  std::vector<std::int16_t> symbols_;  // symbols in code order
 };
 
 // A code length sent as 3 bits; 7 is followed by up to 13 one-bits, each
@@ -168,6 +191,7 @@ bool read_symbol_table(BitReader& bits, const Code& lengths_code, Code& code) {
 
 void hus_compress(ByteView data, Bytes& out) {
   constexpr std::size_t kChunk = 65535;
+  out.reserve(out.size() + data.size() + 8 * (data.size() / kChunk + 1));
   std::uint32_t acc = 0;  // bits not yet written, right-aligned
   int pending = 0;
   auto put = [&](std::uint32_t value, int bits) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "embroidery/formats.h"
@@ -42,19 +44,26 @@ const Format* format_for_path(const std::filesystem::path& p) {
   return format_for_extension(extension_of(p));
 }
 
+// A fresh name beside `target` for a staged file or a backup.
+std::filesystem::path sibling(const std::filesystem::path& target, const char* kind) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  const auto stamp =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::filesystem::path p = target;
+  p += std::string(kind) + std::to_string(rd()) + "-" + std::to_string(stamp & 0xFFFFFF) + "-" +
+       std::to_string(counter++);
+  return p;
+}
+
+std::string quoted(const std::filesystem::path& p) { return "\"" + p.filename().string() + "\""; }
+
 // Writes bytes to a fresh sibling of `target`; commit() renames it over the
 // target. Until then, and on any failure, the old file stays untouched; an
 // uncommitted sibling is removed.
 class StagedFile {
  public:
-  StagedFile(const std::filesystem::path& target, const Bytes& data) : target_(target) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    tmp_ = target;
-    tmp_ += ".tmp" + std::to_string(rd()) + "-" + std::to_string(stamp & 0xFFFFFF) + "-" +
-            std::to_string(counter++);
+  StagedFile(const std::filesystem::path& target, const Bytes& data) : target_(target), tmp_(sibling(target, ".tmp")) {
     std::ofstream f(tmp_, std::ios::binary | std::ios::trunc);
     if (!f) return;
     staged_ = true;  // from here on the sibling exists and must be cleaned up
@@ -71,9 +80,12 @@ class StagedFile {
   }
 
   bool ok() const { return ok_; }
-  bool commit() {
-    if (!ok_) return false;
-    std::error_code ec;
+  // Renames the staged file over the target; on failure `ec` says why.
+  bool commit(std::error_code& ec) {
+    if (!ok_) {
+      ec = std::make_error_code(std::errc::io_error);
+      return false;
+    }
     std::filesystem::rename(tmp_, target_, ec);
     if (ec) return false;
     staged_ = false;
@@ -86,18 +98,97 @@ class StagedFile {
   bool ok_ = false;
 };
 
-bool read_whole(const std::filesystem::path& path, Bytes& out) {
+// A copy of a file about to be replaced, so that the replacement can be
+// undone. A target that is not a regular file (absent, or a folder that the
+// rename will refuse) needs none: undoing then removes what was put there.
+class Backup {
+ public:
+  explicit Backup(const std::filesystem::path& target) : target_(target) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(target, ec)) return;
+    copy_ = sibling(target, ".bak");
+    taken_ = std::filesystem::copy_file(target, copy_, ec) && !ec;
+    failed_ = !taken_;
+  }
+  Backup(const Backup&) = delete;
+  Backup& operator=(const Backup&) = delete;
+  ~Backup() {
+    std::error_code ec;
+    if (taken_) std::filesystem::remove(copy_, ec);
+  }
+
+  // False when an existing file could not be copied.
+  bool ok() const { return !failed_; }
+  // Puts the old file (or its absence) back.
+  void restore() {
+    std::error_code ec;
+    if (taken_) {
+      std::filesystem::rename(copy_, target_, ec);
+      if (!ec) taken_ = false;
+    } else {
+      std::filesystem::remove(target_, ec);
+    }
+  }
+
+ private:
+  std::filesystem::path target_, copy_;
+  bool taken_ = false;
+  bool failed_ = false;
+};
+
+constexpr std::string_view kCannotSave = "The design cannot be saved: ";
+
+base::Error cannot_save(const std::filesystem::path& p, const std::string& why) {
+  return base::error(std::string(kCannotSave) + quoted(p) + " " + why);
+}
+
+base::Status save_one(const std::filesystem::path& target, const Bytes& data) {
+  StagedFile file(target, data);
+  if (!file.ok()) return cannot_save(target, "cannot be written in its folder.");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!file.commit(ec)) return cannot_save(target, "cannot be replaced (" + ec.message() + ").");
+  return {};
+}
+
+// Saves a stitch file and its color file as a pair: either both are replaced,
+// or both old files (or their absence) are left as they were.
+base::Status save_pair(const std::filesystem::path& first, const Bytes& first_data,
+                       const std::filesystem::path& second, const Bytes& second_data) {
+  StagedFile a(first, first_data);
+  StagedFile b(second, second_data);
+  if (!a.ok()) return cannot_save(first, "cannot be written in its folder.");
+  if (!b.ok()) return cannot_save(second, "cannot be written in its folder.");
+  Backup old_first(first);
+  if (!old_first.ok()) return cannot_save(first, "cannot be backed up before it is replaced.");
+  std::error_code ec;
+  if (!a.commit(ec)) return cannot_save(first, "cannot be replaced (" + ec.message() + ").");
+  if (!b.commit(ec)) {
+    old_first.restore();
+    return cannot_save(second, "cannot be replaced (" + ec.message() + "); " + quoted(first) + " was left as it was.");
+  }
+  return {};
+}
+
+base::Result<Bytes> read_whole(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return base::error(quoted(path) + " is not a readable file.");
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes) return false;
+  if (ec) return base::error(quoted(path) + " cannot be read (" + ec.message() + ").");
+  if (size > kMaxFileBytes)
+    return base::error(quoted(path) + " is larger than 64 MiB, too large for an embroidery machine file.");
   std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.resize(static_cast<std::size_t>(size));
+  if (!f) return base::error(quoted(path) + " cannot be opened.");
+  Bytes out(static_cast<std::size_t>(size));
   f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+  if (f.bad()) return base::error(quoted(path) + " cannot be read.");
   // The file may have changed size since it was measured: take what was read.
   out.resize(static_cast<std::size_t>(f.gcount()));
-  return !f.bad();
+  return out;
+}
+
+base::Error unknown_format(const std::filesystem::path& p) {
+  return base::error(quoted(p) + " is not an embroidery machine file this program knows (pes, dst, jef, vp3, exp, "
+                     "xxx, hus, tap or edr).");
 }
 
 }  // namespace
@@ -112,58 +203,48 @@ const Format* format_for_extension(std::string_view ext) {
   return nullptr;
 }
 
-bool write_file(const Pattern& pattern, const std::string& path) {
+base::Status write_file(const Pattern& pattern, const std::string& path) {
   const std::filesystem::path target(path);
   const Format* f = format_for_path(target);
-  if (!f) return false;
+  if (!f) return unknown_format(target);
   Bytes data;
-  if (!f->write(pattern, data)) return false;
-  if (f->extension != "tap") {
-    StagedFile file(target, data);
-    return file.commit();
-  }
-  // The machine reads a tap's colors from an .edr file beside it. Both
-  // files are staged before either replaces an old one, so a failure of
-  // either leaves both old files as they were.
+  if (auto s = f->write(pattern, data); !s) return s;
+  if (f->extension != "tap") return save_one(target, data);
+  // The machine reads a tap's colors from an .edr file beside it; the two
+  // are replaced together or not at all.
   Bytes colors;
-  if (!write_edr(pattern, colors)) return false;
+  if (auto s = write_edr(pattern, colors); !s) return s;
   std::filesystem::path edr = target;
   edr.replace_extension(".edr");
-  // A folder in the way would let the first rename succeed and the second
-  // fail; refuse before anything is replaced.
-  std::error_code ec;
-  if (std::filesystem::is_directory(target, ec) || std::filesystem::is_directory(edr, ec)) return false;
-  StagedFile stitches(target, data);
-  StagedFile sidecar(edr, colors);
-  if (!stitches.ok() || !sidecar.ok()) return false;
-  return stitches.commit() && sidecar.commit();
+  return save_pair(target, data, edr, colors);
 }
 
-bool read_file(Pattern& out, const std::string& path) {
+base::Result<Decoded> read_file(const std::string& path) {
   const std::filesystem::path source(path);
   const Format* f = format_for_path(source);
-  if (!f) return false;
-  Bytes data;
-  if (!read_whole(source, data)) return false;
-  Pattern p;
-  if (!f->read(data, p)) return false;
+  if (!f) return unknown_format(source);
+  auto data = read_whole(source);
+  if (!data) return data.error();
+  auto decoded = f->read(*data);
+  if (!decoded) return decoded;
   if (f->extension == "tap") {
     // Colors of a tap come from the .edr beside it, when there is one
     // (written in either case by other programs).
+    Pattern& p = decoded->pattern;
     for (const char* ext : {".edr", ".EDR"}) {
       std::filesystem::path edr = source;
       edr.replace_extension(ext);
-      Bytes colors;
-      Pattern c;
-      if (read_whole(edr, colors) && read_edr(colors, c)) {
-        if (p.threads.size() < c.threads.size()) p.threads.resize(c.threads.size());
-        std::copy(c.threads.begin(), c.threads.end(), p.threads.begin());
-        break;
-      }
+      auto colors = read_whole(edr);
+      if (!colors) continue;
+      auto c = read_edr(*colors);
+      if (!c) continue;
+      const std::vector<Thread>& listed = c->pattern.threads;
+      if (p.threads.size() < listed.size()) p.threads.resize(listed.size());
+      std::copy(listed.begin(), listed.end(), p.threads.begin());
+      break;
     }
   }
-  out = std::move(p);
-  return true;
+  return decoded;
 }
 
 }  // namespace embroidery

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "embroidery/bytes.h"
 #include "embroidery/colors.h"
@@ -18,7 +19,6 @@ constexpr int kMaxMove = 127;  // -128 would read as the escape byte
 constexpr std::uint8_t kEscape = 0x80;
 constexpr std::size_t kListOffset = 116;
 constexpr std::uint32_t kChartSize = 79;  // indices are taken modulo this
-constexpr std::size_t kMaxColors = 10000;
 
 struct Hoop {
   int width, height;  // units
@@ -77,13 +77,14 @@ std::vector<std::uint32_t> block_indices(const Pattern& p, const RecordList& lis
 
 }  // namespace
 
-bool write_jef(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kMaxMove);
-  if (!list) return false;
+base::Status write_jef(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "jef", kMaxMove);
+  if (!list) return list.error();
   const std::vector<std::uint32_t> indices = block_indices(p, *list);
   const auto n = static_cast<std::uint32_t>(indices.size());
 
   Bytes stream;
+  stream.reserve(2 * list->records.size() + 64);
   for (const Record& r : list->records) {
     switch (r.cmd) {
       case Cmd::Stitch: put_bytes(stream, {r.dx, r.dy}); break;
@@ -95,11 +96,11 @@ bool write_jef(const Pattern& p, Bytes& out) {
   }
 
   const int w = list->width(), h = list->height();
-  // Extents from the origin, where the machine centres its hoop: left, top,
-  // right, bottom. For a centred design these are half the width and height.
-  const std::array<int, 4> extent = {std::max(0, -list->min_x), std::max(0, list->max_y),
-                                     std::max(0, list->max_x), std::max(0, -list->min_y)};
+  // Extents from the design centre: left, top, right, bottom. An odd size
+  // gives the extra unit to the right and the bottom.
+  const std::array<int, 4> extent = {w / 2, h / 2, w - w / 2, h - h / 2};
   out.clear();
+  out.reserve(kListOffset + 8 * n + stream.size());
   put_u32le(out, static_cast<std::uint32_t>(kListOffset + 8 * n));
   put_u32le(out, 0x14);
   put_text(out, timestamp());
@@ -119,19 +120,23 @@ bool write_jef(const Pattern& p, Bytes& out) {
   for (std::uint32_t idx : indices) put_u32le(out, idx);
   for (std::uint32_t i = 0; i < n; ++i) put_u32le(out, 0x0D);
   out.insert(out.end(), stream.begin(), stream.end());
-  return true;
+  return {};
 }
 
-bool read_jef(ByteView in, Pattern& out) {
+base::Result<Decoded> read_jef(ByteView in) {
   ByteReader r(in);
   const std::uint32_t offset = r.u32le();
   r.seek(24);
   const std::uint32_t n = r.u32le();
-  if (!r.ok() || offset < kListOffset || offset > in.size()) return false;
-  if (n > kMaxColors || n > (in.size() - kListOffset) / 4) return false;
+  if (!r.ok() || in.size() < kListOffset) return read_error("jef", "it is shorter than its header");
+  if (offset < kListOffset || offset > in.size())
+    return read_error("jef", "its stitch data offset points outside the file");
+  if (n > (in.size() - kListOffset) / 4) return read_error("jef", "its color list runs past the end of the file");
+  if (n > kMaxReadColorBlocks)
+    return read_error("jef", "it lists more than " + std::to_string(kMaxReadColorBlocks) + " colors");
 
   Pattern p;
-  PatternSink sink(p);
+  PatternSink sink(p, (in.size() - offset) / 2);
   const auto chart = jef_chart();
   r.seek(kListOffset);
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -147,7 +152,8 @@ bool read_jef(ByteView in, Pattern& out) {
   }
 
   r.seek(offset);
-  while (r.remaining() >= 2) {
+  std::string fault = "it has no end record";
+  while (r.remaining() >= 2 && !sink.refused()) {
     const std::int8_t dx = r.i8();
     const std::int8_t dy = r.i8();
     if (static_cast<std::uint8_t>(dx) != kEscape) {
@@ -156,29 +162,31 @@ bool read_jef(ByteView in, Pattern& out) {
     }
     const std::uint8_t code = static_cast<std::uint8_t>(dy);
     if (code == 0x10) {
-      sink.end();
-      add_default_threads(p);
-      out = std::move(p);
-      return true;
+      fault.clear();
+      break;
     }
     const std::int8_t ex = r.i8();
     const std::int8_t ey = r.i8();
-    if (!r.ok()) return false;
-    switch (code) {
-      case 0x01:
-        if (ex != 0 || ey != 0) sink.jump(ex, ey);
-        sink.color_change();
-        break;
-      case 0x02: sink.jump(ex, ey); break;
-      case 0x04:
-      case 0x06:  // jumps some writers use to ask for a cut
-        sink.trim();
-        sink.jump(ex, ey);
-        break;
-      default: return false;
+    if (!r.ok()) {
+      fault = "it ends inside a control record";
+      break;
+    }
+    if (code == 0x01) {
+      if (ex != 0 || ey != 0) sink.jump(ex, ey);
+      sink.color_change();
+    } else if (code == 0x02) {
+      sink.jump(ex, ey);
+    } else if (code == 0x04 || code == 0x06) {  // jumps some writers use to ask for a cut
+      sink.trim();
+      sink.jump(ex, ey);
+    } else {
+      fault = "it holds a control record of an unknown kind";
+      break;
     }
   }
-  return false;  // no end record: the file is cut short
+  sink.end();
+  add_default_threads(p);
+  return finish_read(sink, "jef", std::move(p), fault);
 }
 
 }  // namespace embroidery

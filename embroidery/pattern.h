@@ -4,9 +4,12 @@
 // export and stitch-file import use. Readers and writers of the machine
 // formats live beside this file, one file per format.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace embroidery {
 
@@ -52,14 +55,27 @@ struct Pattern {
   void correct_for_max_stitch_length(double max_stitch, double max_jump);
 };
 
+// The most stitches (home node and END included) and color blocks a read
+// pattern may hold: far beyond any real design, they bound what a hostile
+// file can make a reader build.
+constexpr std::size_t kMaxReadStitches = 2'000'000;
+constexpr std::size_t kMaxReadColorBlocks = 5'000;
+
+// What a reader gives back: the pattern and, for a damaged file whose
+// beginning could still be read, a warning for the user (empty otherwise).
+struct Decoded {
+  Pattern pattern;
+  std::string warning;
+};
+
 // Writes the pattern in the format chosen by the file's extension (compared
 // without regard to case): pes, dst, jef, vp3, exp, xxx, hus, tap (a tap also
-// writes an .edr color file beside it), edr. Returns false on failure; the
-// target is then left as it was.
-bool write_file(const Pattern& pattern, const std::string& path);
+// writes an .edr color file beside it), edr. On failure the target (for a tap,
+// both files) is left as it was.
+base::Status write_file(const Pattern& pattern, const std::string& path);
 
-// Reads a file of one of the formats above into `out`. Returns false for an
-// unknown, unreadable or malformed file; never crashes or hangs.
-bool read_file(Pattern& out, const std::string& path);
+// Reads a file of one of the formats above. Fails for an unknown, unreadable
+// or malformed file; never crashes or hangs.
+base::Result<Decoded> read_file(const std::string& path);
 
 }  // namespace embroidery

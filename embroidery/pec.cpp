@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include "embroidery/bytes.h"
 #include "embroidery/colors.h"
@@ -145,9 +146,13 @@ std::vector<std::uint8_t> pec_thumbnail(const RecordList& list, int block) {
   return img;
 }
 
-bool append_pec_block(const RecordList& list, const std::vector<std::uint8_t>& indices, Bytes& out) {
+base::Status append_pec_block(const RecordList& list, const std::vector<std::uint8_t>& indices,
+                              std::string_view format, Bytes& out) {
   const int n = static_cast<int>(indices.size());
-  if (n < 1 || n > kMaxBlocks || list.width() > 32767 || list.height() > 32767) return false;
+  if (n < 1 || n > kMaxBlocks) return write_error(format, "it has more than 255 color blocks");
+  if (list.width() > 32767 || list.height() > 32767)
+    return write_error(format, "the design is larger than the format can describe (3276.7 mm)");
+  out.reserve(out.size() + kListEnd + 16 + 2 * list.records.size() + 64 + kThumbBytes * static_cast<std::size_t>(n + 1));
   const std::size_t start = out.size();
   put_text(out, "LA:Untitled        \r");  // label, 16 characters
   put_fill(out, 12, ' ');
@@ -172,25 +177,25 @@ bool append_pec_block(const RecordList& list, const std::vector<std::uint8_t>& i
   put_u16le(out, 0x01B0);
   put_stream(list, out);
   const std::size_t length = out.size() - (start + kListEnd);
-  if (length > 0xFFFFFF) return false;
+  if (length > 0xFFFFFF) return write_error(format, "its stitch data is longer than the format can hold");
   patch_u24le(out, length_at, static_cast<std::uint32_t>(length));
 
   for (int b = -1; b < n; ++b) {
     const std::vector<std::uint8_t> img = pec_thumbnail(list, b);
     out.insert(out.end(), img.begin(), img.end());
   }
-  return true;
+  return {};
 }
 
-bool read_pec_block(ByteView pec, Pattern& out) {
+base::Result<Decoded> read_pec_block(ByteView pec, std::string_view format) {
   ByteReader r(pec);
   r.seek(48);
   const std::uint8_t count_byte = r.u8();
-  if (!r.ok() || pec.size() < kStitchStart) return false;
+  if (!r.ok() || pec.size() < kStitchStart) return read_error(format, "its stitch block is cut short");
   const std::size_t n = count_byte == 0xFF ? 0 : count_byte + 1u;
 
   Pattern p;
-  PatternSink sink(p);
+  PatternSink sink(p, (pec.size() - kStitchStart) / 2);
   const auto chart = pec_chart();
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t idx = r.u8() % chart.size();
@@ -203,7 +208,8 @@ bool read_pec_block(ByteView pec, Pattern& out) {
   }
 
   // One axis value: short (7-bit) or long (12-bit with flags). Returns false
-  // for a long form with bit 6 set, which no valid record has.
+  // for a long form with bit 6 set, which no valid record has, and at the end
+  // of the data.
   auto axis = [&r](int& v, std::uint8_t& flags) {
     const std::uint8_t b = r.u8();
     if (!(b & 0x80)) {
@@ -220,24 +226,26 @@ bool read_pec_block(ByteView pec, Pattern& out) {
 
   r.seek(kStitchStart);
   bool first = true;
-  while (r.ok() && !r.at_end()) {
+  std::string_view fault = "its stitch data has no end mark";
+  while (!r.at_end() && !sink.refused()) {
     const std::uint8_t b = r.peek();
     if (b == 0xFF) {
-      sink.end();
-      add_default_threads(p);
-      out = std::move(p);
-      return true;
+      fault = {};
+      break;
     }
     if (b == 0xFE) {
       r.skip(3);  // FE B0 nn
-      if (!r.ok()) return false;
+      if (!r.ok()) break;
       sink.color_change();
       first = false;
       continue;
     }
     int dx = 0, dy = 0;
     std::uint8_t flags = 0;
-    if (!axis(dx, flags) || !axis(dy, flags)) return false;
+    if (!axis(dx, flags) || !axis(dy, flags)) {
+      if (r.ok()) fault = "its stitch data holds a malformed record";
+      break;
+    }
     dy = -dy;  // the stream runs y down
     if (first && flags == kJumpFlag && dx == 0 && dy == 0) {
       first = false;  // the lead-in record
@@ -253,7 +261,9 @@ bool read_pec_block(ByteView pec, Pattern& out) {
       sink.stitch(dx, dy);
     }
   }
-  return false;  // no end byte
+  sink.end();
+  add_default_threads(p);
+  return finish_read(sink, format, std::move(p), fault);
 }
 
 }  // namespace embroidery

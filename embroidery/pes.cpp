@@ -52,14 +52,17 @@ void put_class_name(Bytes& out, const char* name) {
 
 }  // namespace
 
-bool write_pes(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kPecMaxStitch, kPecMaxJump);
-  if (!list) return false;
+base::Status write_pes(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "pes", kPecMaxStitch, kPecMaxJump);
+  if (!list) return list.error();
   const std::vector<std::uint8_t> indices = pec_block_indices(p, *list);
   const std::vector<Segment> segs = segments_of(*list, indices);
   const int w = list->width(), h = list->height();
 
   out.clear();
+  std::size_t points = 0;
+  for (const Segment& seg : segs) points += seg.points.size();
+  out.reserve(1024 + 4 * points + 8 * segs.size() + 2 * list->records.size());
   put_text(out, "#PES0001");
   const std::size_t pec_offset_at = out.size();
   put_u32le(out, 0);  // back-filled
@@ -113,7 +116,7 @@ bool write_pes(const Pattern& p, Bytes& out) {
     put_fill(out, 4, 0);  // no further objects
   }
   patch_u32le(out, pec_offset_at, static_cast<std::uint32_t>(out.size()));
-  return append_pec_block(*list, indices, out);
+  return append_pec_block(*list, indices, "pes", out);
 }
 
 namespace {
@@ -163,14 +166,16 @@ std::vector<Thread> header_threads(ByteView in, int version) {
 
 }  // namespace
 
-bool read_pes(ByteView in, Pattern& out) {
+base::Result<Decoded> read_pes(ByteView in) {
   ByteReader r(in);
   const std::string_view magic = r.text(4);
   const std::string_view digits = r.text(4);
   const std::uint32_t pec = r.u32le();
-  if (!r.ok() || magic != "#PES" || pec < 12 || pec >= in.size()) return false;
-  Pattern p;
-  if (!read_pec_block(in.subspan(pec), p)) return false;
+  if (!r.ok() || magic != "#PES") return read_error("pes", "it does not start with the format's signature");
+  if (pec < 12 || pec >= in.size()) return read_error("pes", "its stitch block offset points outside the file");
+  auto decoded = read_pec_block(in.subspan(pec), "pes");
+  if (!decoded) return decoded;
+  Pattern& p = decoded->pattern;
 
   int version = 0;
   for (char c : digits) version = c >= '0' && c <= '9' ? version * 10 + (c - '0') : -1000;
@@ -195,8 +200,7 @@ bool read_pes(ByteView in, Pattern& out) {
       }
     }
   }
-  out = std::move(p);
-  return true;
+  return decoded;
 }
 
 }  // namespace embroidery

@@ -4,12 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace embroidery {
 
 namespace {
 
 constexpr double kMaxAbsMm = 1.0e6;  // 1 km: far beyond any hoop
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
 
 class RecordWriter {
  public:
@@ -55,10 +63,26 @@ class RecordWriter {
 
 }  // namespace
 
+base::Error read_error(std::string_view format, std::string_view what) {
+  return base::error("This " + upper(format) + " file cannot be read: " + std::string(what) + ".");
+}
+
+base::Error write_error(std::string_view format, std::string_view what) {
+  return base::error("The design cannot be saved as " + upper(format) + ": " + std::string(what) + ".");
+}
+
+std::string damage_warning(std::string_view format, std::string_view what) {
+  return "This " + upper(format) + " file is damaged (" + std::string(what) +
+         "); the stitches before the fault were read.";
+}
+
 int to_units(double mm) { return static_cast<int>(std::llround(mm * 10.0)); }
 
-std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit) {
+base::Result<RecordList> to_records(const Pattern& p, std::string_view format, int limit, int jump_limit) {
   RecordList r;
+  // Most designs need no splitting; a little room avoids regrowing for the
+  // trims and color changes that add records.
+  r.records.reserve(p.stitches.size() + p.stitches.size() / 8 + 2);
   r.block_threads.push_back(0);
   RecordWriter w(r, limit, jump_limit);
   bool pending_block = true;  // the current block's thread is not known yet
@@ -69,7 +93,7 @@ std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit
     const Stitch& s = p.stitches[i];
     if (!std::isfinite(s.x) || !std::isfinite(s.y) || std::fabs(s.x) > kMaxAbsMm ||
         std::fabs(s.y) > kMaxAbsMm)
-      return std::nullopt;
+      return write_error(format, "a stitch lies outside the design area or has no valid position");
     const int tx = to_units(s.x), ty = to_units(s.y);
     if (i == 0 && s.flags == JUMP && tx == 0 && ty == 0) continue;  // home node
 
@@ -133,8 +157,13 @@ Thread default_thread(int i) {
 }
 
 Thread block_thread(const Pattern& p, const RecordList& r, std::size_t b) {
-  const int t = b < r.block_threads.size() ? r.block_threads[b] : -1;
-  if (t >= 0 && static_cast<std::size_t>(t) < p.threads.size()) return p.threads[static_cast<std::size_t>(t)];
+  if (p.threads.empty()) return default_thread(static_cast<int>(b));
+  auto valid = [&](std::size_t i) {
+    const int t = i < r.block_threads.size() ? r.block_threads[i] : -1;
+    return t >= 0 && static_cast<std::size_t>(t) < p.threads.size() ? t : -1;
+  };
+  for (std::size_t i = b + 1; i-- > 0;)
+    if (const int t = valid(i); t >= 0) return p.threads[static_cast<std::size_t>(t)];
   return default_thread(static_cast<int>(b));
 }
 
@@ -145,13 +174,39 @@ void add_default_threads(Pattern& p) {
   while (p.threads.size() < blocks) p.threads.push_back(default_thread(static_cast<int>(p.threads.size())));
 }
 
-PatternSink::PatternSink(Pattern& out) : out_(out) { out_ = Pattern{}; }
+PatternSink::PatternSink(Pattern& out, std::size_t expected) : out_(out) {
+  out_ = Pattern{};
+  out_.stitches.reserve(std::min(expected + 2, kMaxReadStitches));
+}
 
 void PatternSink::move(int dx, int dy, int flags) {
-  if (ended_) return;
+  if (ended_ || refused_) return;
+  // Room is kept for the home node and the END that closes the pattern.
+  too_many_blocks_ = (flags & STOP) && static_cast<std::size_t>(out_.current_color) + 1 >= kMaxReadColorBlocks;
+  if (too_many_blocks_ || (!(flags & END) && out_.stitches.size() + 2 >= kMaxReadStitches)) {
+    refused_ = true;
+    return;
+  }
   x_ += dx;
   y_ += dy;
   out_.add_stitch_abs(static_cast<double>(x_) / 10.0, static_cast<double>(y_) / 10.0, flags, true);
+}
+
+base::Status PatternSink::status(std::string_view format) const {
+  if (!refused_) return {};
+  const std::string what = too_many_blocks_ ? std::to_string(kMaxReadColorBlocks) + " color blocks"
+                                            : std::to_string(kMaxReadStitches) + " stitches";
+  return read_error(format, "it holds more than " + what + ", far more than any design");
+}
+
+base::Result<Decoded> finish_read(const PatternSink& sink, std::string_view format, Pattern&& p,
+                                  std::string_view fault) {
+  if (base::Status s = sink.status(format); !s) return s.error();
+  if (fault.empty()) return Decoded{std::move(p), {}};
+  const bool sewn = std::any_of(p.stitches.begin(), p.stitches.end(),
+                                [](const Stitch& s) { return s.flags == NORMAL; });
+  if (!sewn) return read_error(format, fault);
+  return Decoded{std::move(p), damage_warning(format, fault)};
 }
 
 void PatternSink::trim() { move(0, 0, TRIM); }

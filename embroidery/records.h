@@ -6,9 +6,11 @@
 // every reader returns it.
 
 #include <cstdint>
-#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "embroidery/pattern.h"
 
 namespace embroidery {
@@ -36,6 +38,16 @@ struct RecordList {
   int color_changes() const { return static_cast<int>(block_threads.size()) - 1; }
 };
 
+// Errors worded for the user, naming the format (its extension, e.g. "dst"):
+// "This DST file cannot be read: <what>." and "The design cannot be saved as
+// DST: <what>."
+base::Error read_error(std::string_view format, std::string_view what);
+base::Error write_error(std::string_view format, std::string_view what);
+
+// The warning given with a damaged file whose beginning was read:
+// "This DST file is damaged (<what>); the stitches before the fault were read."
+std::string damage_warning(std::string_view format, std::string_view what);
+
 // Rounds millimetres to whole 0.1 mm units, half away from zero.
 int to_units(double mm);
 
@@ -45,11 +57,14 @@ int to_units(double mm);
 // `jump_limit` sets a different limit for jumps. A leading jump that
 // does not move (the home node) is dropped; stitches after END are ignored.
 // A STOP, or a change of thread index between stitches, gives a ColorChange.
-// Returns nothing when a coordinate is not finite or lies beyond 1 km.
-std::optional<RecordList> to_records(const Pattern& p, int limit, int jump_limit = 0);
+// Fails, naming the format, when a coordinate is not finite or lies beyond
+// 1 km.
+base::Result<RecordList> to_records(const Pattern& p, std::string_view format, int limit, int jump_limit = 0);
 
-// The thread of color block b: the pattern's thread when the index is valid,
-// else a default thread (see default_thread).
+// The thread of color block b: the pattern's thread when the index is valid;
+// otherwise the thread of the nearest earlier block that has one (a block
+// without a thread of its own keeps sewing in the last known color), and a
+// default thread (see default_thread) when no block before has one.
 Thread block_thread(const Pattern& p, const RecordList& r, std::size_t b);
 
 // A default thread for color block i of a format that stores no colors.
@@ -63,9 +78,14 @@ void add_default_threads(Pattern& p);
 // per call at absolute positions, color changes as STOP (advancing the thread
 // index), END last. Positions are whole units, y up. Constructing a sink
 // clears the pattern; threads may be added to it afterwards.
+//
+// The sink holds at most kMaxReadStitches stitches and kMaxReadColorBlocks
+// color blocks: a call beyond either is refused, and from then on the sink
+// takes nothing more (readers stop their loops on refused() and report
+// status()). `expected` stitches are reserved up front (capped).
 class PatternSink {
  public:
-  explicit PatternSink(Pattern& out);
+  explicit PatternSink(Pattern& out, std::size_t expected = 0);
   void stitch(int dx, int dy) { move(dx, dy, NORMAL); }
   void jump(int dx, int dy) { move(dx, dy, JUMP); }
   void move(int dx, int dy, int flags);
@@ -74,6 +94,10 @@ class PatternSink {
   // Adds END once; later calls do nothing.
   void end();
   bool ended() const { return ended_; }
+  // True once a stitch or color block beyond the caps was refused.
+  bool refused() const { return refused_; }
+  // The cap error, naming the format, once refused; success otherwise.
+  base::Status status(std::string_view format) const;
   long long x() const { return x_; }
   long long y() const { return y_; }
   // Number of stitches added so far (the home node included).
@@ -83,6 +107,15 @@ class PatternSink {
   Pattern& out_;
   long long x_ = 0, y_ = 0;
   bool ended_ = false;
+  bool refused_ = false;
+  bool too_many_blocks_ = false;  // which cap refused
 };
+
+// The result of a reader: the sink's cap error; for a damaged file (a
+// non-empty `fault`, e.g. "it has no end record") an error when no stitch
+// came before the fault, else `p` with the damage warning; `p` alone for a
+// sound file.
+base::Result<Decoded> finish_read(const PatternSink& sink, std::string_view format, Pattern&& p,
+                                  std::string_view fault = {});
 
 }  // namespace embroidery

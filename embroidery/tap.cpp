@@ -6,22 +6,21 @@
 
 namespace embroidery {
 
-bool write_tap(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kDstMaxMove);
-  if (!list) return false;
-  Bytes body;
-  if (append_dst_records(*list, body) < 0) return false;
-  out = std::move(body);
-  return true;
+base::Status write_tap(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "tap", kDstMaxMove);
+  if (!list) return list.error();
+  out.clear();
+  if (auto written = append_dst_records(*list, "tap", out); !written) return written.error();
+  return {};
 }
 
-bool read_tap(ByteView in, Pattern& out) {
+base::Result<Decoded> read_tap(ByteView in) {
+  if (in.size() < 3) return read_error("tap", "it holds no stitch records");
   Pattern p;
-  PatternSink sink(p);
-  if (!read_dst_records(in, sink)) return false;
+  PatternSink sink(p, in.size() / 3);
+  const bool ended = read_dst_records(in, sink);
   add_default_threads(p);
-  out = std::move(p);
-  return true;
+  return finish_read(sink, "tap", std::move(p), ended ? "" : "it has no end record");
 }
 
 }  // namespace embroidery

@@ -78,11 +78,11 @@ std::string_view read_narrow(ByteReader& rd) { return rd.text(rd.u16be()); }
 
 }  // namespace
 
-bool write_vp3(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kMaxShort, kMaxLong);
-  if (!list) return false;
+base::Status write_vp3(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "vp3", kMaxShort, kMaxLong);
+  if (!list) return list.error();
   const std::size_t blocks = list->block_threads.size();
-  if (blocks > kMaxBlocks) return false;
+  if (blocks > kMaxBlocks) return write_error("vp3", "it has more than 255 color blocks");
   // Positions in 0.001 mm must fit 32 bits; records hold at most 1 km.
   const long long scale = kPositionScale;
   const long long cx = (static_cast<long long>(list->min_x) + list->max_x) * scale / 2;
@@ -91,7 +91,9 @@ bool write_vp3(const Pattern& p, Bytes& out) {
   const long long half_h = static_cast<long long>(list->height()) * scale / 2;
   auto i32 = [](long long v) { return static_cast<std::int32_t>(v); };
 
-  Bytes data;
+  Bytes& data = out;
+  data.clear();
+  data.reserve(256 + 3 * list->records.size() + 128 * blocks);
   put_text(data, kMagic);
   put_wide(data, kProducer);
   const std::size_t file_len = open_block(data, kFileTag);
@@ -129,10 +131,23 @@ bool write_vp3(const Pattern& p, Bytes& out) {
   std::uint32_t records = 0;
   std::size_t next = 0;  // next record to write
   int x = 0, y = 0;      // needle position in units
+  auto put_trim = [&] {
+    put_u8(data, 0x80);
+    put_u8(data, 0x03);
+    ++records;
+  };
   for (std::size_t b = 0; b < blocks; ++b) {
     // The block runs up to its color change (not written) or to the end.
     std::size_t stop = next;
     while (list->records[stop].cmd != Cmd::ColorChange && list->records[stop].cmd != Cmd::End) ++stop;
+    // The block starts at its first needle position: the travel that opens
+    // it is carried by the block's start position, not by stitch records
+    // that other readers would sew.
+    while (next < stop && list->records[next].cmd == Cmd::Jump) {
+      x = list->records[next].x;
+      y = list->records[next].y;
+      ++next;
+    }
     const int end_x = stop > next ? list->records[stop - 1].x : x;
     const int end_y = stop > next ? list->records[stop - 1].y : y;
     const Thread t = block_thread(p, *list, b);
@@ -159,31 +174,36 @@ bool write_vp3(const Pattern& p, Bytes& out) {
     put_u8(data, 0x0A);
     put_u8(data, 0xF6);
     put_u8(data, 0);
+    bool cut = false;  // a trim since the last stitch
     for (; next < stop; ++next) {
       const Record& r = list->records[next];
       if (r.cmd == Cmd::Stitch) {
         put_u8(data, static_cast<std::uint8_t>(r.dx));
         put_u8(data, static_cast<std::uint8_t>(-r.dy));
+        ++records;
+        cut = false;
       } else if (r.cmd == Cmd::Jump) {
-        // No jump command exists: a long-form move stands for one.
+        // No jump command exists: a long-form move after a trim stands for
+        // one. Without the trim readers sew the move as a stitch, so every
+        // travel is cut.
+        if (!cut) put_trim();
+        cut = true;
         put_u8(data, 0x80);
         put_u8(data, 0x01);
         put_i16be(data, r.dx);
         put_i16be(data, -r.dy);
         put_u8(data, 0x80);
         put_u8(data, 0x02);
+        ++records;
       } else {
-        put_u8(data, 0x80);
-        put_u8(data, 0x03);
+        put_trim();
+        cut = true;
       }
-      ++records;
     }
     if (list->records[stop].cmd == Cmd::End) {
       // The design always ends with a trim; readers take the last one as
       // the end mark, so a trim of the design's own stays apart from it.
-      put_u8(data, 0x80);
-      put_u8(data, 0x03);
-      ++records;
+      put_trim();
     }
     close_block(data, stitch_len);
     put_u8(data, 0);
@@ -195,20 +215,19 @@ bool write_vp3(const Pattern& p, Bytes& out) {
   close_block(data, design_len);
   close_block(data, file_len);
   patch_u32be(data, count_at, records);
-  out = std::move(data);
-  return true;
+  return {};
 }
 
-bool read_vp3(ByteView in, Pattern& out) {
+base::Result<Decoded> read_vp3(ByteView in) {
   ByteReader rd(in);
-  if (rd.text(kMagic.size()) != kMagic) return false;
+  if (rd.text(kMagic.size()) != kMagic) return read_error("vp3", "it does not start with the format's signature");
   rd.skip(rd.u16be());  // producer
   const std::size_t file_end = enter_block(rd, kFileTag, in.size());
-  if (file_end == 0) return false;
+  if (file_end == 0) return read_error("vp3", "its file block is missing or cut short");
   rd.skip(rd.u16be());  // notes
   rd.skip(16 + 4 + 5);  // extents, record count, color count and fixed bytes
   const std::size_t design_end = enter_block(rd, kDesignTag, file_end);
-  if (design_end == 0) return false;
+  if (design_end == 0) return read_error("vp3", "its design block is missing or cut short");
   const long long cx = rd.i32be();
   const long long cy = rd.i32be();
   rd.skip(3 + 16 + 8);  // fixed bytes, half extents, size
@@ -216,18 +235,18 @@ bool read_vp3(ByteView in, Pattern& out) {
   rd.skip(2 + 16 + 6);  // fixed bytes
   rd.skip(rd.u16be());  // producer again
   const std::uint16_t blocks = rd.u16be();
-  if (!rd.ok()) return false;
+  if (!rd.ok()) return read_error("vp3", "its design header is cut short");
 
   Pattern p;
-  PatternSink sink(p);
+  PatternSink sink(p, (design_end - rd.pos()) / 2);
   bool pending_trim = false;  // a trim not yet followed by anything
   auto flush_trim = [&] {
     if (pending_trim) sink.trim();
     pending_trim = false;
   };
-  for (std::uint16_t b = 0; b < blocks; ++b) {
+  for (std::uint16_t b = 0; b < blocks && !sink.refused(); ++b) {
     const std::size_t color_end = enter_block(rd, kColorTag, design_end);
-    if (color_end == 0) return false;
+    if (color_end == 0) return read_error("vp3", "a color block is missing or cut short");
     const long long sx = rd.i32be();
     const long long sy = rd.i32be();
     const std::uint8_t colors = rd.u8();
@@ -246,7 +265,7 @@ bool read_vp3(ByteView in, Pattern& out) {
     rd.skip(rd.u16be());  // brand
     rd.skip(8);           // block shift
     const std::size_t stitch_end = enter_block(rd, kStitchTag, color_end);
-    if (stitch_end == 0 || !rd.skip(3)) return false;
+    if (stitch_end == 0 || !rd.skip(3)) return read_error("vp3", "a stitch block is missing or cut short");
     p.threads.push_back(std::move(t));
 
     if (b > 0) {
@@ -262,32 +281,36 @@ bool read_vp3(ByteView in, Pattern& out) {
       sink.jump(static_cast<int>(start_x - sink.x()), static_cast<int>(start_y - sink.y()));
     }
 
-    while (rd.pos() + 2 <= stitch_end) {
+    // A long-form move after a trim (until the next stitch) is a travel;
+    // anywhere else it is a long stitch.
+    bool cut = false;
+    while (rd.pos() + 2 <= stitch_end && !sink.refused()) {
       const std::uint8_t b0 = rd.u8();
       const std::uint8_t b1 = rd.u8();
       if (b0 != 0x80) {
         flush_trim();
         sink.stitch(static_cast<std::int8_t>(b0), -static_cast<std::int8_t>(b1));
+        cut = false;
       } else if (b1 == 0x01) {
-        if (rd.pos() + 4 > stitch_end) return false;
+        if (rd.pos() + 4 > stitch_end) return read_error("vp3", "a long move is cut short");
         const int dx = rd.i16be();
         const int dy = rd.i16be();
         if (rd.pos() + 2 <= stitch_end && rd.peek() == 0x80 && rd.peek(1) == 0x02) rd.skip(2);
         flush_trim();
-        sink.jump(dx, -dy);
+        sink.move(dx, -dy, cut ? JUMP : NORMAL);
       } else if (b1 == 0x03) {
         flush_trim();
         pending_trim = true;
+        cut = true;
       }
       // 80 00, 80 02 and unknown codes carry nothing.
     }
-    if (!rd.seek(color_end)) return false;
+    if (!rd.seek(color_end)) return read_error("vp3", "a color block is cut short");
   }
   // The trim that closes the design is its end marker.
   sink.end();
   add_default_threads(p);  // a file without color blocks
-  out = std::move(p);
-  return true;
+  return finish_read(sink, "vp3", std::move(p));
 }
 
 }  // namespace embroidery

@@ -1,5 +1,7 @@
 // xxx: a 256-byte header, a stream of 2-, 4- and 5-byte records (0.1 mm,
 // y up, little-endian), the end marker 7F 7F 02 14 and an RGB color table.
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "embroidery/bytes.h"
@@ -24,15 +26,18 @@ bool fits_i16(int v) { return v >= -32768 && v <= 32767; }
 
 }  // namespace
 
-bool write_xxx(const Pattern& p, Bytes& out) {
-  const auto list = to_records(p, kMaxMove);
-  if (!list) return false;
+base::Status write_xxx(const Pattern& p, Bytes& out) {
+  const auto list = to_records(p, "xxx", kMaxMove);
+  if (!list) return list.error();
   const Record& last = list->records.back();
   if (list->width() > 0xFFFF || list->height() > 0xFFFF || !fits_i16(last.x) || !fits_i16(last.y) ||
       !fits_i16(-list->min_x) || !fits_i16(-list->min_y))
-    return false;
+    return write_error("xxx", "the design is larger than the format can describe (3276.7 mm)");
 
-  Bytes data(kHeaderSize, 0);
+  Bytes& data = out;
+  data.clear();
+  data.reserve(kHeaderSize + 2 * list->records.size() + 4 * (kTableEntries + list->block_threads.size()) + 64);
+  data.resize(kHeaderSize, 0);
   std::uint32_t records = 0;
   std::size_t end_at = 0;
   for (const Record& r : list->records) {
@@ -80,27 +85,33 @@ bool write_xxx(const Pattern& p, Bytes& out) {
   patch_u16le(data, kWidthAt + 10, static_cast<std::uint16_t>(-list->min_y));
   patch_u16le(data, 0xF2, 0x20);
   patch_u32le(data, kEndOffsetAt, static_cast<std::uint32_t>(end_at));
-  out = std::move(data);
-  return true;
+  return {};
 }
 
-bool read_xxx(ByteView in, Pattern& out) {
-  if (in.size() < kHeaderSize) return false;
+base::Result<Decoded> read_xxx(ByteView in) {
+  if (in.size() < kHeaderSize) return read_error("xxx", "it is shorter than the 256-byte header");
   ByteReader rd(in);
   rd.seek(kColorCountAt);
   const std::uint16_t colors = rd.u16le();
   rd.seek(kHeaderSize);
 
   Pattern p;
-  PatternSink sink(p);
-  while (!sink.ended()) {
-    if (!rd.has(2)) return false;  // no end marker
+  PatternSink sink(p, (in.size() - kHeaderSize) / 2);
+  std::string fault;
+  while (!sink.ended() && !sink.refused()) {
+    if (!rd.has(2)) {
+      fault = "it has no end marker";
+      break;
+    }
     const std::uint8_t b0 = rd.u8();
     if (b0 == 0x7D || b0 == 0x7E) {
       // Long move: taken as a jump.
       const int dx = rd.i16le();
       const int dy = rd.i16le();
-      if (!rd.ok()) return false;
+      if (!rd.ok()) {
+        fault = "it ends inside a long move";
+        break;
+      }
       sink.jump(dx, dy);
       continue;
     }
@@ -117,7 +128,10 @@ bool read_xxx(ByteView in, Pattern& out) {
     }
     const int dx = rd.i8();
     const int dy = rd.i8();
-    if (!rd.ok()) return false;
+    if (!rd.ok()) {
+      fault = "it ends inside a control record";
+      break;
+    }
     if (code == 0x01) {
       sink.jump(dx, dy);
     } else if (code == 0x03) {
@@ -127,18 +141,19 @@ bool read_xxx(ByteView in, Pattern& out) {
     }
     // Other codes are not commands this reader knows; they are skipped.
   }
+  sink.end();
 
   // The color table follows the end marker and two zero bytes.
-  if (rd.skip(2)) {
-    for (std::uint16_t c = 0; c < colors && rd.has(4); ++c) {
+  if (fault.empty() && rd.skip(2)) {
+    const std::size_t listed = std::min<std::size_t>(colors, kMaxReadColorBlocks);
+    for (std::size_t c = 0; c < listed && rd.has(4); ++c) {
       const std::uint32_t rgb = rd.u32be();
       p.threads.push_back({static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                            static_cast<std::uint8_t>(rgb), "", ""});
     }
   }
   add_default_threads(p);
-  out = std::move(p);
-  return true;
+  return finish_read(sink, "xxx", std::move(p), fault);
 }
 
 }  // namespace embroidery

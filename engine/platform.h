@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine::platform {
 
@@ -21,5 +22,17 @@ bool has_display();
 // no message-box service). Tried in order: the window shell's own box, then
 // `zenity` started with an argument vector (never through a shell).
 bool show_error_box(const std::string& title, const std::string& text);
+
+// What a finished helper program printed and how it ended.
+struct ProcessOutput {
+  int exit_code = -1;   // -1 when it did not end normally
+  std::string out;      // standard output, at most max_output bytes
+};
+
+// Runs a helper program (looked up on PATH) with an argument vector, never
+// through a shell, waits for it and returns its standard output. Nothing when
+// it could not be started.
+std::optional<ProcessOutput> run_process(const std::vector<std::string>& argv,
+                                         std::size_t max_output = 64 * 1024);
 
 }  // namespace engine::platform

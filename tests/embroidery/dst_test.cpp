@@ -190,7 +190,7 @@ TEST(DstReadTest, TrimsFromJumpRuns) {
   };
   for (const ReadCase& c : cases) {
     Pattern p;
-    ASSERT_TRUE(read_dst(c.file, p)) << c.name;
+    ASSERT_TRUE(testing::read_into(read_dst, c.file, p)) << c.name;
     EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
   }
 }
@@ -199,7 +199,7 @@ TEST(DstReadTest, PositionsThreadsAndTrailingBytes) {
   Bytes f = dst_file({{DstKind::Jump, -60, 20}, S, C, S, E});
   f.push_back(0x1A);  // bytes after the end record are ignored
   Pattern p;
-  ASSERT_TRUE(read_dst(f, p));
+  ASSERT_TRUE(testing::read_into(read_dst, f, p));
   ASSERT_EQ(p.stitches.size(), 6u);
   EXPECT_EQ(p.stitches[1], (Stitch{JUMP, -6.0, 2.0, 0}));
   EXPECT_EQ(p.stitches[2], (Stitch{NORMAL, -5.5, 2.0, 0}));
@@ -208,14 +208,29 @@ TEST(DstReadTest, PositionsThreadsAndTrailingBytes) {
   EXPECT_NE(p.threads[0], p.threads[1]);
 }
 
-TEST(DstReadTest, RejectsShortAndUnendedFiles) {
-  Pattern p;
-  EXPECT_FALSE(read_dst(Bytes(511, ' '), p));
-  EXPECT_FALSE(read_dst(Bytes(512, ' '), p));
-  EXPECT_FALSE(read_dst(dst_file({S, S}), p));
+TEST(DstReadTest, ShortFilesAreRefusedAndUnendedOnesKeptWithAWarning) {
+  using testing::Outcome;
   Bytes cut = dst_file({S, E});
   cut.pop_back();
-  EXPECT_FALSE(read_dst(cut, p));
+  struct Case {
+    const char* name;
+    Bytes file;
+    Outcome outcome;
+    const char* kinds;  // after the home node
+  };
+  const Case cases[] = {
+      {"shorter_than_the_header", Bytes(511, ' '), Outcome::Refused, ""},
+      {"header_only", Bytes(512, ' '), Outcome::Refused, ""},
+      {"no_end_record", dst_file({S, S}), Outcome::Damaged, "SSE"},
+      {"end_record_cut_short", cut, Outcome::Damaged, "SE"},
+      {"jumps_only_and_no_end", dst_file({J, J}), Outcome::Refused, ""},
+      {"trailing_jump_run_kept", dst_file({S, J, J, J}), Outcome::Damaged, "STJJJE"},
+  };
+  for (const Case& c : cases) {
+    Pattern p;
+    ASSERT_EQ(testing::read_outcome(read_dst, c.file, p), c.outcome) << c.name;
+    if (c.outcome != Outcome::Refused) EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
+  }
 }
 
 TEST(DstReadTest, SurvivesTruncatedRandomAndMutatedInput) {

@@ -52,7 +52,7 @@ TEST(EdrTest, ReaderTakesWholeEntries) {
   };
   for (const Case& c : cases) {
     Pattern p;
-    ASSERT_EQ(read_edr(c.file, p), c.ok) << c.name;
+    ASSERT_EQ(static_cast<bool>(testing::read_into(read_edr, c.file, p)), c.ok) << c.name;
     if (!c.ok) continue;
     EXPECT_EQ(p.threads.size(), c.threads) << c.name;
     EXPECT_EQ(p.threads[0], (Thread{1, 2, 3, "", ""})) << c.name;

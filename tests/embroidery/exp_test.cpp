@@ -38,31 +38,35 @@ TEST(ExpWriteTest, NeverWritesTheEscapeAsAMove) {
   EXPECT_EQ(b, expected);
 }
 
+using testing::Outcome;
+
 struct ReadCase {
   const char* name;
   Bytes file;
-  bool ok;
+  Outcome outcome;
   std::vector<Stitch> stitches;  // after the home node, END excluded
 };
 
 TEST(ExpReadTest, Records) {
   const ReadCase cases[] = {
-      {"stitch_and_jump", {10, 0xF6, 0x80, 0x04, 0xF6, 10}, true, {{NORMAL, 1.0, -1.0, 0}, {JUMP, 0.0, 0.0, 0}}},
-      {"escaped_stitch", {0x80, 0x02, 5, 5}, true, {{NORMAL, 0.5, 0.5, 0}}},
+      {"stitch_and_jump", {10, 0xF6, 0x80, 0x04, 0xF6, 10}, Outcome::Clean, {{NORMAL, 1.0, -1.0, 0}, {JUMP, 0.0, 0.0, 0}}},
+      {"escaped_stitch", {0x80, 0x02, 5, 5}, Outcome::Clean, {{NORMAL, 0.5, 0.5, 0}}},
       {"trim_and_colour_change",
        {5, 0, 0x80, 0x80, 0x07, 0x00, 0x80, 0x01, 0, 0, 1, 0},
-       true,
+       Outcome::Clean,
        {{NORMAL, 0.5, 0.0, 0}, {TRIM, 0.5, 0.0, 0}, {STOP, 0.5, 0.0, 0}, {NORMAL, 0.6, 0.0, 1}}},
-      {"colour_change_with_a_move", {0x80, 0x01, 3, 0}, true, {{JUMP, 0.3, 0.0, 0}, {STOP, 0.3, 0.0, 0}}},
-      {"end_of_file_mark_ignored", {5, 5, 0x1A}, true, {{NORMAL, 0.5, 0.5, 0}}},
-      {"empty_file_is_an_empty_design", {}, true, {}},
-      {"unknown_escape", {5, 5, 0x80, 0x33, 0, 0}, false, {}},
-      {"control_record_cut_short", {5, 5, 0x80, 0x04, 1}, false, {}},
+      {"colour_change_with_a_move", {0x80, 0x01, 3, 0}, Outcome::Clean, {{JUMP, 0.3, 0.0, 0}, {STOP, 0.3, 0.0, 0}}},
+      {"end_of_file_mark_ignored", {5, 5, 0x1A}, Outcome::Clean, {{NORMAL, 0.5, 0.5, 0}}},
+      {"empty_file_is_an_empty_design", {}, Outcome::Clean, {}},
+      // A damaged file keeps what comes before the fault.
+      {"unknown_escape", {5, 5, 0x80, 0x33, 0, 0, 5, 5}, Outcome::Damaged, {{NORMAL, 0.5, 0.5, 0}}},
+      {"control_record_cut_short", {5, 5, 0x80, 0x04, 1}, Outcome::Damaged, {{NORMAL, 0.5, 0.5, 0}}},
+      {"nothing_before_the_fault", {0x80, 0x33, 0, 0, 5, 5}, Outcome::Refused, {}},
   };
   for (const ReadCase& c : cases) {
     Pattern p;
-    ASSERT_EQ(read_exp(c.file, p), c.ok) << c.name;
-    if (!c.ok) continue;
+    ASSERT_EQ(testing::read_outcome(read_exp, c.file, p), c.outcome) << c.name;
+    if (c.outcome == Outcome::Refused) continue;
     ASSERT_EQ(p.stitches.size(), c.stitches.size() + 2) << c.name;
     EXPECT_EQ(p.stitches.front(), (Stitch{JUMP, 0.0, 0.0, 0})) << c.name;
     for (std::size_t i = 0; i < c.stitches.size(); ++i) {
@@ -81,7 +85,7 @@ TEST(ExpReadTest, ReadsTheSmallDesignBack) {
   Bytes b;
   ASSERT_TRUE(write_exp(testing::small_pattern(), b));
   Pattern p;
-  ASSERT_TRUE(read_exp(b, p));
+  ASSERT_TRUE(testing::read_into(read_exp, b, p));
   EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
 }
 

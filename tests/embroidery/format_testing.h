@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "embroidery/formats.h"
@@ -65,11 +67,57 @@ inline void expect_well_formed(const Pattern& p, std::size_t input_size, std::si
   }
 }
 
-inline void fuzz_reader(bool (*read)(ByteView, Pattern&), const Bytes& valid, unsigned seed,
-                        std::size_t max_stitches = 0, int iterations = 400) {
+using Reader = base::Result<Decoded> (*)(ByteView);
+
+// How a read ended: a sound file, a damaged one read up to the fault (with a
+// warning), or a refusal (with an error).
+enum class Outcome { Clean, Damaged, Refused };
+
+inline Outcome outcome_of(const base::Result<Decoded>& r) {
+  if (!r) return Outcome::Refused;
+  return r->warning.empty() ? Outcome::Clean : Outcome::Damaged;
+}
+
+inline const char* outcome_name(Outcome o) {
+  return o == Outcome::Clean ? "clean" : o == Outcome::Damaged ? "damaged" : "refused";
+}
+
+// Reads `in` into `p` (left empty on refusal) and returns how the read ended;
+// every warning and error has a message.
+inline Outcome read_outcome(Reader read, ByteView in, Pattern& p) {
+  auto r = read(in);
+  const Outcome o = outcome_of(r);
+  EXPECT_FALSE(o == Outcome::Damaged && r->warning.find("damaged") == std::string::npos) << r->warning;
+  EXPECT_FALSE(o == Outcome::Refused && r.error().message.empty());
+  p = o == Outcome::Refused ? Pattern{} : std::move(r->pattern);
+  return o;
+}
+
+// Reads `in` with `read` into `out` (a damaged file's warning is accepted);
+// on failure the assertion shows the reader's message.
+inline ::testing::AssertionResult read_into(Reader read, ByteView in, Pattern& out) {
+  auto r = read(in);
+  if (!r) return ::testing::AssertionFailure() << r.error().message;
+  out = std::move(r->pattern);
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult read_file_into(Pattern& out, const std::string& path) {
+  auto r = read_file(path);
+  if (!r) return ::testing::AssertionFailure() << r.error().message;
+  out = std::move(r->pattern);
+  return ::testing::AssertionSuccess();
+}
+
+inline void fuzz_reader(Reader read, const Bytes& valid, unsigned seed, std::size_t max_stitches = 0,
+                        int iterations = 400) {
   auto check = [&](const Bytes& input) {
-    Pattern p;
-    if (read(input, p)) expect_well_formed(p, input.size(), max_stitches);
+    auto r = read(input);
+    if (r) {
+      expect_well_formed(r->pattern, input.size(), max_stitches);
+    } else {
+      EXPECT_FALSE(r.error().message.empty()) << "a failure says why";
+    }
   };
   // Every prefix (sampled for long files).
   const std::size_t step = std::max<std::size_t>(1, valid.size() / 500);

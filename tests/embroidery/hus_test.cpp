@@ -244,7 +244,7 @@ TEST(HusFileTest, ReadsBackRecordsAndChartColors) {
   Bytes file;
   ASSERT_TRUE(write_hus(testing::small_pattern(), file));
   Pattern p;
-  ASSERT_TRUE(read_hus(file, p));
+  ASSERT_TRUE(testing::read_into(read_hus, file, p));
   EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
   ASSERT_EQ(p.threads.size(), 2u);
   EXPECT_EQ(p.threads[0], (Thread{255, 0, 0, "Red", "014"}));
@@ -314,7 +314,7 @@ TEST(HusFileTest, ReadsCompressedStreams) {
   attr.push_back(0x90);
   const Bytes file = hus_file(11, {0x01, 0x00}, literal_stream(attr), xs, literal_stream(Bytes(11, 0)));
   Pattern p;
-  ASSERT_TRUE(read_hus(file, p));
+  ASSERT_TRUE(testing::read_into(read_hus, file, p));
   ASSERT_EQ(p.stitches.size(), 12u);  // home, 10 stitches, end
   EXPECT_DOUBLE_EQ(p.stitches[10].x, 5.0);
   EXPECT_EQ(p.stitches[11].flags, END);
@@ -327,7 +327,7 @@ TEST(HusFileTest, ReaderClampsChartIndexAndHandlesCommandsThatMove) {
   const Bytes file = hus_file(4, {40, 0, 2, 0}, literal_stream({0x84, 0x88, 0x80, 0x90}),
                               literal_stream({3, 1, 1, 0}), literal_stream({4, 0, 0, 0}));
   Pattern p;
-  ASSERT_TRUE(read_hus(file, p));
+  ASSERT_TRUE(testing::read_into(read_hus, file, p));
   const std::vector<Stitch> expected{
       {JUMP, 0.0, 0.0, 0}, {JUMP, 0.3, 0.4, 0},   {STOP, 0.3, 0.4, 0},   {TRIM, 0.3, 0.4, 1},
       {JUMP, 0.4, 0.4, 1}, {NORMAL, 0.5, 0.4, 1}, {END, 0.5, 0.4, 1},
@@ -348,7 +348,7 @@ TEST(HusFileTest, ReaderRejectsMalformedFiles) {
   Bytes good = hus_file(2, {0, 0}, attr, zero, zero);
   {
     Pattern p;
-    ASSERT_TRUE(read_hus(good, p));
+    ASSERT_TRUE(testing::read_into(read_hus, good, p));
   }
   auto with = [&](std::size_t at, std::uint32_t v) {
     Bytes b = good;
@@ -373,7 +373,7 @@ TEST(HusFileTest, ReaderRejectsMalformedFiles) {
   };
   for (const Case& c : cases) {
     Pattern p;
-    EXPECT_FALSE(read_hus(c.file, p)) << c.name;
+    EXPECT_FALSE(testing::read_into(read_hus, c.file, p)) << c.name;
   }
 }
 
@@ -389,7 +389,7 @@ TEST(HusFileTest, ReaderSurvivesDamagedInput) {
   const Bytes coded = hus_file(15, {0x05, 0x00}, attr, block, block);
   {
     Pattern p;
-    ASSERT_TRUE(read_hus(coded, p));
+    ASSERT_TRUE(testing::read_into(read_hus, coded, p));
   }
   testing::fuzz_reader(read_hus, coded, 0x4856u, 2 * (1u << 21) + 2);
 }

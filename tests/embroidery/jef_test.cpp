@@ -31,12 +31,12 @@ TEST(JefWriteTest, HeaderAndStreamOfTheSmallDesign) {
   EXPECT_EQ(i32_at(b, 24), 2);
   // Extents x -30 ... 25, y -10 ... 50: width 55, height 60.
   EXPECT_EQ(i32_at(b, 32), 1);  // fits the 50 x 50 hoop
-  // From the origin: left 30, top 50, right 25, bottom 10.
-  const std::int32_t extents[] = {30, 50, 25, 10};
+  // From the design centre: left 27, top 30, right 28, bottom 30.
+  const std::int32_t extents[] = {27, 30, 28, 30};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(i32_at(b, 36 + 4 * static_cast<std::size_t>(i)), extents[i]);
   // Margins per side: 110x110, 50x50, 140x200, 126x110.
   const std::int32_t margins[4][4] = {
-      {520, 500, 525, 540}, {220, 200, 225, 240}, {670, 950, 675, 990}, {600, 500, 605, 540}};
+      {523, 520, 522, 520}, {223, 220, 222, 220}, {673, 970, 672, 970}, {603, 520, 602, 520}};
   for (int h = 0; h < 4; ++h)
     for (int side = 0; side < 4; ++side)
       EXPECT_EQ(i32_at(b, 52 + 16 * static_cast<std::size_t>(h) + 4 * static_cast<std::size_t>(side)),
@@ -86,20 +86,22 @@ TEST(JefWriteTest, HoopCodeAndMarginsFollowTheDesignSize) {
   }
 }
 
-TEST(JefWriteTest, ExtentsAndMarginsAreMeasuredFromTheOrigin) {
-  // A design 40 x 30 mm that is not centred on the origin: it fits the
-  // 110 x 110 hoop only while no side reaches past 55 mm from the centre.
+TEST(JefWriteTest, ExtentsAndMarginsAreMeasuredFromTheDesignCentre) {
+  // Machines centre the design in the hoop, so where it lies relative to the
+  // origin does not matter; an odd size gives the extra unit to the right
+  // and the bottom.
   struct Case {
+    const char* name;
     double left, top, right, bottom;  // mm from the origin
     std::int32_t extents[4];
-    std::int32_t margins_110[4];      // -1 when the design leaves the hoop
+    std::int32_t margins_110[4];  // -1 when the design is larger than the hoop
   };
   const Case cases[] = {
-      {20.0, 15.0, 20.0, 15.0, {200, 150, 200, 150}, {350, 400, 350, 400}},
-      {5.0, 2.5, 35.0, 27.5, {50, 25, 350, 275}, {500, 525, 200, 275}},
-      {0.0, 30.0, 40.0, 0.0, {0, 300, 400, 0}, {550, 250, 150, 550}},
-      {-10.0, 40.0, 50.0, -10.0, {0, 400, 500, 0}, {550, 150, 50, 550}},  // wholly up and right
-      {0.0, 0.0, 56.0, 30.0, {0, 0, 560, 300}, {-1, -1, -1, -1}},        // 56 mm to the right
+      {"centred", 20.0, 15.0, 20.0, 15.0, {200, 150, 200, 150}, {350, 400, 350, 400}},
+      {"off_centre", 5.0, 2.5, 35.0, 27.5, {200, 150, 200, 150}, {350, 400, 350, 400}},
+      {"odd_size", 20.0, 15.0, 20.1, 15.1, {200, 150, 201, 151}, {350, 400, 349, 399}},
+      {"large_and_off_centre", 124.0, 62.0, 81.1, 45.0, {1025, 535, 1026, 535}, {-1, -1, -1, -1}},
+      {"wider_than_the_hoop", 56.0, 15.0, 56.0, 15.0, {560, 150, 560, 150}, {-1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
     Pattern p;
@@ -108,8 +110,8 @@ TEST(JefWriteTest, ExtentsAndMarginsAreMeasuredFromTheOrigin) {
     Bytes b;
     ASSERT_TRUE(write_jef(p, b));
     for (std::size_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(i32_at(b, 36 + 4 * i), c.extents[i]) << c.left << "," << c.right << " extent " << i;
-      EXPECT_EQ(i32_at(b, 52 + 4 * i), c.margins_110[i]) << c.left << "," << c.right << " margin " << i;
+      EXPECT_EQ(i32_at(b, 36 + 4 * i), c.extents[i]) << c.name << " extent " << i;
+      EXPECT_EQ(i32_at(b, 52 + 4 * i), c.margins_110[i]) << c.name << " margin " << i;
     }
   }
 }
@@ -159,7 +161,7 @@ TEST(JefReadTest, ColorListEntries) {
   // 80 -> 1 (modulo 79), -2 -> 2, 0 -> pause keeping the previous color.
   const Bytes f = jef_file({80, -2, 0}, {5, 5, 0x80, 0x01, 0, 0, 5, 5, 0x80, 0x01, 0, 0, 5, 5, 0x80, 0x10});
   Pattern p;
-  ASSERT_TRUE(read_jef(f, p));
+  ASSERT_TRUE(testing::read_into(read_jef, f, p));
   ASSERT_EQ(p.threads.size(), 3u);
   const auto chart = jef_chart();
   EXPECT_EQ(std::tie(p.threads[0].r, p.threads[0].g, p.threads[0].b), std::tie(chart[1].r, chart[1].g, chart[1].b));
@@ -169,10 +171,12 @@ TEST(JefReadTest, ColorListEntries) {
   EXPECT_EQ(p.stitches.back().color, 2);
 }
 
+using testing::Outcome;
+
 struct ReadCase {
   const char* name;
   Bytes file;
-  bool ok;
+  Outcome outcome;
   const char* kinds;  // after the home node
 };
 
@@ -182,18 +186,21 @@ TEST(JefReadTest, Records) {
   Bytes huge_count = jef_file({1}, {5, 5, 0x80, 0x10});
   patch_u32le(huge_count, 24, 0x7FFFFFFF);
   const ReadCase cases[] = {
-      {"plain", jef_file({1}, {5, 5, 0x80, 0x02, 10, 0, 5, 5, 0x80, 0x10}), true, "SJSE"},
-      {"cut_jumps", jef_file({1}, {5, 5, 0x80, 0x04, 10, 0, 0x80, 0x06, 1, 1, 0x80, 0x10}), true, "STJTJE"},
-      {"no_end", jef_file({1}, {5, 5, 5, 5}), false, ""},
-      {"unknown_escape", jef_file({1}, {5, 5, 0x80, 0x07, 0, 0, 0x80, 0x10}), false, ""},
-      {"offset_beyond_file", bad_offset, false, ""},
-      {"colour_count_beyond_file", huge_count, false, ""},
-      {"too_short", Bytes(20, 0), false, ""},
+      {"plain", jef_file({1}, {5, 5, 0x80, 0x02, 10, 0, 5, 5, 0x80, 0x10}), Outcome::Clean, "SJSE"},
+      {"cut_jumps", jef_file({1}, {5, 5, 0x80, 0x04, 10, 0, 0x80, 0x06, 1, 1, 0x80, 0x10}), Outcome::Clean, "STJTJE"},
+      // A damaged file keeps what comes before the fault.
+      {"no_end", jef_file({1}, {5, 5, 5, 5}), Outcome::Damaged, "SSE"},
+      {"unknown_escape", jef_file({1}, {5, 5, 0x80, 0x07, 0, 0, 0x80, 0x10}), Outcome::Damaged, "SE"},
+      {"control_record_cut_short", jef_file({1}, {5, 5, 0x80, 0x02, 1}), Outcome::Damaged, "SE"},
+      {"nothing_before_the_fault", jef_file({1}, {0x80, 0x07, 0, 0, 5, 5, 0x80, 0x10}), Outcome::Refused, ""},
+      {"offset_beyond_file", bad_offset, Outcome::Refused, ""},
+      {"colour_count_beyond_file", huge_count, Outcome::Refused, ""},
+      {"too_short", Bytes(20, 0), Outcome::Refused, ""},
   };
   for (const ReadCase& c : cases) {
     Pattern p;
-    ASSERT_EQ(read_jef(c.file, p), c.ok) << c.name;
-    if (c.ok) {
+    ASSERT_EQ(testing::read_outcome(read_jef, c.file, p), c.outcome) << c.name;
+    if (c.outcome != Outcome::Refused) {
       EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
     }
   }
@@ -203,7 +210,7 @@ TEST(JefReadTest, ReadsTheSmallDesignBackWithoutItsTrim) {
   Bytes b;
   ASSERT_TRUE(write_jef(testing::small_pattern(), b));
   Pattern p;
-  ASSERT_TRUE(read_jef(b, p));
+  ASSERT_TRUE(testing::read_into(read_jef, b, p));
   std::vector<Stitch> expected = testing::small_pattern_read_back();
   std::erase_if(expected, [](const Stitch& s) { return s.flags == TRIM; });
   EXPECT_EQ(p.stitches, expected);

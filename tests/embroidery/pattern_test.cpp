@@ -11,6 +11,7 @@
 #include "embroidery/colors.h"
 #include "embroidery/formats.h"
 #include "embroidery/records.h"
+#include "format_testing.h"
 
 namespace embroidery {
 namespace {
@@ -134,7 +135,7 @@ TEST(RecordsTest, DropsHomeNodeSplitsPerAxisAndAccumulatesInWholeUnits) {
   Pattern p;
   p.add_stitch_abs(0.04, 0.0, NORMAL, true);  // rounds to 0: a zero stitch
   p.add_stitch_abs(25.0, -0.33, NORMAL, true);
-  auto r = to_records(p, 100);
+  auto r = to_records(p, "dst", 100);
   ASSERT_TRUE(r);
   ASSERT_EQ(cmds_of(*r), (std::vector<Cmd>{Cmd::Stitch, Cmd::Stitch, Cmd::Stitch, Cmd::Stitch, Cmd::End}));
   EXPECT_EQ(r->records[0].dx, 0);
@@ -159,7 +160,7 @@ TEST(RecordsTest, ControlRecordsCarryNoMoveAndTravelIsAJump) {
   p.add_stitch_abs(6.0, 1.0, TRIM, true);  // a trim that also moves
   p.add_stitch_abs(6.0, 3.0, STOP, true);  // a stop that also moves
   p.add_stitch_abs(6.0, 4.0, END, true);
-  auto r = to_records(p, 121);
+  auto r = to_records(p, "dst", 121);
   ASSERT_TRUE(r);
   EXPECT_EQ(cmds_of(*r), (std::vector<Cmd>{Cmd::Stitch, Cmd::Trim, Cmd::ColorChange, Cmd::Jump, Cmd::Trim,
                                            Cmd::Jump, Cmd::Jump, Cmd::ColorChange, Cmd::Jump, Cmd::End}));
@@ -179,7 +180,7 @@ TEST(RecordsTest, ThreadChangeWithoutStopIsAColorChange) {
   p.add_stitch_abs(2.0, 0.0, NORMAL, false);
   p.add_stitch_abs(2.0, 0.0, STOP, false);  // a pause on the same thread
   p.add_stitch_abs(3.0, 0.0, NORMAL, false);
-  auto r = to_records(p, 121);
+  auto r = to_records(p, "dst", 121);
   ASSERT_TRUE(r);
   EXPECT_EQ(cmds_of(*r), (std::vector<Cmd>{Cmd::Stitch, Cmd::ColorChange, Cmd::Stitch, Cmd::ColorChange,
                                            Cmd::Stitch, Cmd::End}));
@@ -190,23 +191,53 @@ TEST(RecordsTest, StopAtTheEndTakesThePatternsCurrentThread) {
   Pattern p;
   p.add_stitch_abs(1.0, 0.0, NORMAL, true);
   p.add_stitch_abs(1.0, 0.0, STOP, true);
-  auto r = to_records(p, 121);
+  auto r = to_records(p, "dst", 121);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->block_threads, (std::vector<int>{0, 1}));
   EXPECT_EQ(block_thread(p, *r, 1), default_thread(1));  // no thread 1 in the list
+}
+
+TEST(RecordsTest, BlockWithoutAThreadKeepsTheLastKnownOne) {
+  const Thread green{30, 160, 60, "", ""};
+  const Thread blue{20, 40, 200, "", ""};
+  struct Case {
+    const char* name;
+    std::vector<Thread> threads;
+    std::vector<Thread> blocks;  // expected thread of each of the three blocks
+  };
+  const Case cases[] = {
+      {"one_thread_two_stops", {green}, {green, green, green}},
+      {"second_thread_then_none", {green, blue}, {green, blue, blue}},
+      {"no_threads_at_all", {}, {default_thread(0), default_thread(1), default_thread(2)}},
+  };
+  for (const Case& c : cases) {
+    Pattern p;
+    p.threads = c.threads;
+    p.add_stitch_abs(1.0, 0.0, NORMAL, true);
+    p.add_stitch_abs(1.0, 0.0, STOP, true);
+    p.add_stitch_abs(2.0, 0.0, NORMAL, true);
+    p.add_stitch_abs(2.0, 0.0, STOP, true);
+    p.add_stitch_abs(3.0, 0.0, NORMAL, true);
+    auto r = to_records(p, "pes", 121);
+    ASSERT_TRUE(r) << c.name;
+    ASSERT_EQ(r->block_threads.size(), 3u) << c.name;
+    for (std::size_t b = 0; b < 3; ++b) EXPECT_EQ(block_thread(p, *r, b), c.blocks[b]) << c.name << " block " << b;
+  }
 }
 
 TEST(RecordsTest, RejectsCoordinatesThatCannotBeWritten) {
   for (double bad : {double(NAN), double(INFINITY), 2.0e6}) {
     Pattern p;
     p.add_stitch_abs(bad, 0.0, NORMAL, true);
-    EXPECT_FALSE(to_records(p, 121)) << bad;
+    const auto r = to_records(p, "dst", 121);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_NE(r.error().message.find("DST"), std::string::npos) << r.error().message;
   }
 }
 
 TEST(RecordsTest, EmptyPatternIsJustTheEnd) {
   Pattern p;
-  auto r = to_records(p, 121);
+  auto r = to_records(p, "dst", 121);
   ASSERT_TRUE(r);
   EXPECT_EQ(cmds_of(*r), std::vector<Cmd>{Cmd::End});
   EXPECT_EQ(r->width(), 0);
@@ -331,7 +362,7 @@ TEST_F(FileTest, WritesByExtensionAndReadsBack) {
   const std::string f = path("design.DST");
   ASSERT_TRUE(write_file(sample(), f));
   Pattern back;
-  ASSERT_TRUE(read_file(back, f));
+  ASSERT_TRUE(testing::read_file_into(back, f));
   ASSERT_EQ(back.stitches.size(), 4u);
   EXPECT_NEAR(back.stitches[2].x, 4.0, 1e-9);
   // No temporary file is left beside the target.
@@ -358,7 +389,7 @@ TEST_F(FileTest, TapWritesItsColorFileBesideIt) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.edr"));
   // Reading the tap takes its colors from the color file.
   Pattern back;
-  ASSERT_TRUE(read_file(back, path("design.TAP")));
+  ASSERT_TRUE(testing::read_file_into(back, path("design.TAP")));
   ASSERT_FALSE(back.threads.empty());
   EXPECT_EQ(std::tie(back.threads[0].r, back.threads[0].g, back.threads[0].b),
             std::tie(sample().threads[0].r, sample().threads[0].g, sample().threads[0].b));
@@ -373,12 +404,50 @@ TEST_F(FileTest, TapFailsWhenItsColorFileCannotBeWrittenAndReplacesNeither) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // no stray temporaries
 }
 
+TEST_F(FileTest, TapPairIsReplacedTogetherOrNotAtAll) {
+  // The color file's name is taken by a folder, so its rename fails after
+  // the stitch file's has succeeded: the stitch file is put back as it was,
+  // or removed when there was none.
+  for (const bool old_tap : {true, false}) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "design.edr");
+    if (old_tap) put(path("design.tap"), "old stitches");
+    const auto s = write_file(sample(), path("design.tap"));
+    ASSERT_FALSE(s) << old_tap;
+    EXPECT_NE(s.error().message.find("design.edr"), std::string::npos) << s.error().message;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "design.tap"), old_tap);
+    if (old_tap) EXPECT_EQ(slurp(path("design.tap")), "old stitches");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), old_tap ? 2 : 1) << "no stray files";
+  }
+  // Both old files are replaced when nothing is in the way.
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  put(path("design.tap"), "old stitches");
+  put(path("design.edr"), "old colors");
+  ASSERT_TRUE(write_file(sample(), path("design.tap")));
+  EXPECT_NE(slurp(path("design.tap")), "old stitches");
+  EXPECT_EQ(slurp(path("design.edr")), std::string("\xC8\x0A\x0A\x00", 4));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+TEST_F(FileTest, DamagedFileOpensWithAWarning) {
+  Bytes data;
+  ASSERT_TRUE(write_dst(sample(), data));
+  data.resize(data.size() - 3);  // no end record
+  put(path("cut.dst"), std::string(data.begin(), data.end()));
+  const auto r = read_file(path("cut.dst"));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_NE(r->warning.find("DST"), std::string::npos) << r->warning;
+  EXPECT_NE(r->warning.find("no end record"), std::string::npos) << r->warning;
+  EXPECT_EQ(r->pattern.stitches.back().flags, END);
+}
+
 TEST_F(FileTest, TapReadsAColorFileWithAnUpperCaseExtension) {
   ASSERT_TRUE(write_file(sample(), path("design.tap")));
   std::filesystem::remove(dir_ / "design.edr");
   put(path("design.EDR"), std::string("\x0B\x16\x21\x00", 4));
   Pattern back;
-  ASSERT_TRUE(read_file(back, path("design.tap")));
+  ASSERT_TRUE(testing::read_file_into(back, path("design.tap")));
   ASSERT_FALSE(back.threads.empty());
   EXPECT_EQ(std::tie(back.threads[0].r, back.threads[0].g, back.threads[0].b),
             std::make_tuple(std::uint8_t{11}, std::uint8_t{22}, std::uint8_t{33}));
@@ -390,9 +459,9 @@ TEST_F(FileTest, RefusesFilesBeyondTheSizeCap) {
   const std::string f = path("huge.dst");
   put(f, std::string(data.begin(), data.end()));
   Pattern p;
-  EXPECT_TRUE(read_file(p, f));
+  EXPECT_TRUE(testing::read_file_into(p, f));
   std::filesystem::resize_file(f, (64u << 20) + 1);  // sparse: cheap to make
-  EXPECT_FALSE(read_file(p, f));
+  EXPECT_FALSE(testing::read_file_into(p, f));
 }
 
 TEST_F(FileTest, ReadFailuresLeaveThePatternAlone) {
@@ -400,10 +469,10 @@ TEST_F(FileTest, ReadFailuresLeaveThePatternAlone) {
   const Pattern before = p;
   put(path("junk.dst"), "not a design");
   put(path("design.txt"), std::string(600, ' '));
-  EXPECT_FALSE(read_file(p, path("junk.dst")));
-  EXPECT_FALSE(read_file(p, path("absent.dst")));
-  EXPECT_FALSE(read_file(p, path("design.txt")));
-  EXPECT_FALSE(read_file(p, dir_.string()));  // a folder
+  EXPECT_FALSE(testing::read_file_into(p, path("junk.dst")));
+  EXPECT_FALSE(testing::read_file_into(p, path("absent.dst")));
+  EXPECT_FALSE(testing::read_file_into(p, path("design.txt")));
+  EXPECT_FALSE(testing::read_file_into(p, dir_.string()));  // a folder
   EXPECT_EQ(p.stitches, before.stitches);
   EXPECT_EQ(p.threads, before.threads);
 }

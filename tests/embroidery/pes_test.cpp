@@ -260,7 +260,7 @@ TEST(PesWriteTest, LongStitchRunSpillsIntoMoreSegmentsAndALongStitchSection) {
   }
   EXPECT_EQ(points, 70000u + 2);  // every stitch, plus each run's starting point
   Pattern back;
-  ASSERT_TRUE(read_pes(b, back));
+  ASSERT_TRUE(testing::read_into(read_pes, b, back));
   EXPECT_EQ(back.stitches.size(), p.stitches.size() + 1);  // END added
 }
 
@@ -274,7 +274,7 @@ TEST(PesWriteTest, DistinctColorsClaimDistinctEntriesAndPausesRepeat) {
   p.add_stitch_abs(2.0, 0.0, NORMAL, true);
   p.add_stitch_abs(2.0, 0.0, STOP, true);
   p.add_stitch_abs(3.0, 0.0, NORMAL, true);
-  auto list = to_records(p, kPecMaxStitch, kPecMaxJump);
+  auto list = to_records(p, "pes", kPecMaxStitch, kPecMaxJump);
   ASSERT_TRUE(list);
   const std::vector<std::uint8_t> idx = pec_block_indices(p, *list);
   ASSERT_EQ(idx.size(), 3u);
@@ -345,10 +345,12 @@ Bytes pes_file(std::initializer_list<int> colors, std::initializer_list<int> str
   return b;
 }
 
+using testing::Outcome;
+
 struct ReadCase {
   const char* name;
   Bytes file;
-  bool ok;
+  Outcome outcome;
   const char* kinds;  // after the home node
   double last_x = 0.0, last_y = 0.0;
 };
@@ -359,35 +361,55 @@ TEST(PesReadTest, StitchSection) {
   Bytes bad_offset = pes_file({1}, {0xFF});
   patch_u32le(bad_offset, 8, 100000);
   const ReadCase cases[] = {
-      {"lead_in_skipped", pes_file({1}, {0x90, 0x00, 0x90, 0x00, 0x0A, 0x76, 0xFF}), true, "SE", 1.0, 1.0},
-      {"lead_in_with_a_move_is_a_jump", pes_file({1}, {0x90, 0x05, 0x90, 0x00, 0xFF}), true, "JE", 0.5, 0.0},
-      {"long_stitch_without_flags", pes_file({1}, {0x87, 0xD0, 0x00, 0xFF}), true, "SE", 200.0, 0.0},
-      {"mixed_short_and_long_axes", pes_file({1}, {0x05, 0x8F, 0xFF, 0xFF}), true, "SE", 0.5, 0.1},
-      {"trim_with_a_move", pes_file({1}, {0x0A, 0x00, 0xA0, 0x14, 0xA0, 0x00, 0xFF}), true, "STJE", 3.0, 0.0},
-      {"trim_without_a_move", pes_file({1}, {0x0A, 0x00, 0xA0, 0x00, 0xA0, 0x00, 0xFF}), true, "STE", 1.0, 0.0},
-      {"both_flags_read_as_a_jump", pes_file({1}, {0xB0, 0x0A, 0xB0, 0x00, 0xFF}), true, "JE", 1.0, 0.0},
-      {"colour_change", pes_file({1, 2}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFF}), true, "SCSE", 2.0, 0.0},
-      {"no_end", pes_file({1}, {0x0A, 0x00, 0x0A, 0x00}), false, ""},
-      {"long_form_with_bit_6", pes_file({1}, {0xC0, 0x00, 0x00, 0xFF}), false, ""},
-      {"colour_change_cut_short", pes_file({1}, {0x0A, 0x00, 0xFE, 0xB0}), false, ""},
-      {"wrong_magic", bad_magic, false, ""},
-      {"pec_offset_beyond_file", bad_offset, false, ""},
+      {"lead_in_skipped", pes_file({1}, {0x90, 0x00, 0x90, 0x00, 0x0A, 0x76, 0xFF}), Outcome::Clean, "SE", 1.0, 1.0},
+      {"lead_in_with_a_move_is_a_jump", pes_file({1}, {0x90, 0x05, 0x90, 0x00, 0xFF}), Outcome::Clean, "JE", 0.5, 0.0},
+      {"long_stitch_without_flags", pes_file({1}, {0x87, 0xD0, 0x00, 0xFF}), Outcome::Clean, "SE", 200.0, 0.0},
+      {"mixed_short_and_long_axes", pes_file({1}, {0x05, 0x8F, 0xFF, 0xFF}), Outcome::Clean, "SE", 0.5, 0.1},
+      {"trim_with_a_move", pes_file({1}, {0x0A, 0x00, 0xA0, 0x14, 0xA0, 0x00, 0xFF}), Outcome::Clean, "STJE", 3.0, 0.0},
+      {"trim_without_a_move", pes_file({1}, {0x0A, 0x00, 0xA0, 0x00, 0xA0, 0x00, 0xFF}), Outcome::Clean, "STE", 1.0, 0.0},
+      {"both_flags_read_as_a_jump", pes_file({1}, {0xB0, 0x0A, 0xB0, 0x00, 0xFF}), Outcome::Clean, "JE", 1.0, 0.0},
+      {"colour_change", pes_file({1, 2}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFF}), Outcome::Clean, "SCSE", 2.0, 0.0},
+      // A damaged file keeps what comes before the fault.
+      {"no_end", pes_file({1}, {0x0A, 0x00, 0x0A, 0x00}), Outcome::Damaged, "SSE", 2.0, 0.0},
+      {"long_form_with_bit_6", pes_file({1}, {0x0A, 0x00, 0xC0, 0x00, 0x00, 0xFF}), Outcome::Damaged, "SE", 1.0, 0.0},
+      {"colour_change_cut_short", pes_file({1}, {0x0A, 0x00, 0xFE, 0xB0}), Outcome::Damaged, "SE", 1.0, 0.0},
+      {"nothing_before_the_fault", pes_file({1}, {0xC0, 0x00, 0x00, 0xFF}), Outcome::Refused, ""},
+      {"wrong_magic", bad_magic, Outcome::Refused, ""},
+      {"pec_offset_beyond_file", bad_offset, Outcome::Refused, ""},
   };
   for (const ReadCase& c : cases) {
     Pattern p;
-    ASSERT_EQ(read_pes(c.file, p), c.ok) << c.name;
-    if (!c.ok) continue;
+    ASSERT_EQ(testing::read_outcome(read_pes, c.file, p), c.outcome) << c.name;
+    if (c.outcome == Outcome::Refused) continue;
     EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
     EXPECT_NEAR(p.stitches.back().x, c.last_x, 1e-9) << c.name;
     EXPECT_NEAR(p.stitches.back().y, c.last_y, 1e-9) << c.name;
   }
 }
 
+TEST(PesWriteTest, StopsWithoutThreadsOfTheirOwnKeepTheLastColor) {
+  // One green thread and two stops: the machine is asked for green three
+  // times (two pauses), not for colors the design never had.
+  Pattern p;
+  p.add_thread({30, 160, 60, "", ""});
+  p.add_stitch_abs(1.0, 0.0, NORMAL, true);
+  p.add_stitch_abs(1.0, 0.0, STOP, true);
+  p.add_stitch_abs(2.0, 0.0, NORMAL, true);
+  p.add_stitch_abs(2.0, 0.0, STOP, true);
+  p.add_stitch_abs(3.0, 0.0, NORMAL, true);
+  auto list = to_records(p, "pes", kPecMaxStitch, kPecMaxJump);
+  ASSERT_TRUE(list);
+  const std::vector<std::uint8_t> idx = pec_block_indices(p, *list);
+  const auto chart = pec_chart();
+  const std::uint8_t green = static_cast<std::uint8_t>(nearest_chart_index(chart, 30, 160, 60, 1));
+  EXPECT_EQ(idx, (std::vector<std::uint8_t>{green, green, green}));
+}
+
 TEST(PesReadTest, ColorListGivesChartThreads) {
   // 70 is taken modulo 65 (-> 5, Red); 0 is an unknown color.
   const Bytes f = pes_file({70, 0, 20}, {0x0A, 0x00, 0xFE, 0xB0, 0x02, 0x0A, 0x00, 0xFE, 0xB0, 0x01, 0xFF});
   Pattern p;
-  ASSERT_TRUE(read_pes(f, p));
+  ASSERT_TRUE(testing::read_into(read_pes, f, p));
   ASSERT_EQ(p.threads.size(), 3u);
   EXPECT_EQ(p.threads[0], (Thread{237, 23, 31, "Red", ""}));
   EXPECT_EQ(p.threads[2], (Thread{0, 0, 0, "Black", ""}));
@@ -467,13 +489,13 @@ TEST(PesReadTest, ThreadListOfLaterVersionsGivesExactColors) {
   };
   for (const Case& k : cases) {
     Pattern p;
-    ASSERT_TRUE(read_pes(k.file, p)) << k.name;
+    ASSERT_TRUE(testing::read_into(read_pes, k.file, p)) << k.name;
     ASSERT_EQ(p.threads.size(), k.rgb.size()) << k.name;
     for (std::size_t i = 0; i < k.rgb.size(); ++i)
       EXPECT_EQ((std::array<int, 3>{p.threads[i].r, p.threads[i].g, p.threads[i].b}), k.rgb[i]) << k.name << " " << i;
   }
   Pattern p;
-  ASSERT_TRUE(read_pes(cases[0].file, p));
+  ASSERT_TRUE(testing::read_into(read_pes, cases[0].file, p));
   EXPECT_EQ(p.threads[1].description, "Amber");
   EXPECT_EQ(p.threads[1].catalog_number, "1002");
   testing::fuzz_reader(read_pes, cases[0].file, 31337, 0, 200);
@@ -483,7 +505,7 @@ TEST(PesReadTest, ReadsTheSmallDesignBack) {
   Bytes b;
   ASSERT_TRUE(write_pes(testing::small_pattern(), b));
   Pattern p;
-  ASSERT_TRUE(read_pes(b, p));
+  ASSERT_TRUE(testing::read_into(read_pes, b, p));
   EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
 }
 

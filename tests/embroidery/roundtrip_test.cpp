@@ -11,6 +11,7 @@
 
 #include "embroidery/colors.h"
 #include "embroidery/formats.h"
+#include "format_testing.h"
 #include "stitch_kinds.h"
 
 namespace embroidery {
@@ -18,6 +19,10 @@ namespace {
 
 enum class Trims { Kept, Dropped };
 enum class Colors { Rgb, Chart, None };
+// How travels come back: as written, or (a format without a jump command)
+// with the travel that opens a color block as one jump to the block's start
+// and a trim before every other travel.
+enum class Travels { Kept, CutAndJoined };
 
 struct FormatCase {
   const char* ext;
@@ -27,7 +32,27 @@ struct FormatCase {
   std::span<const ChartColor> (*chart)();  // for Chart formats whose chart is known here
   // Bytes that may differ between two writes of the same design (a date).
   std::size_t volatile_from = 0, volatile_to = 0;
+  Travels travels = Travels::Kept;
 };
+
+// The stitches of `p` as a format of Travels::CutAndJoined reads them back.
+std::vector<Stitch> cut_and_joined(const std::vector<Stitch>& in) {
+  if (in.empty()) return {};
+  std::vector<Stitch> out{in[0]};  // the home node
+  for (std::size_t i = 1; i < in.size(); ++i) {
+    const Stitch& s = in[i];
+    const int before = out.back().flags;
+    const bool opens_block = before == STOP || out.size() == 1;
+    if (s.flags == JUMP && opens_block) {
+      while (i + 1 < in.size() && in[i + 1].flags == JUMP) ++i;  // one jump to the run's end
+      out.push_back(in[i]);
+      continue;
+    }
+    if (s.flags == JUMP && before != TRIM && before != JUMP) out.push_back({TRIM, out.back().x, out.back().y, s.color});
+    out.push_back(s);
+  }
+  return out;
+}
 
 const Thread kRed{200, 30, 40, "Red", "101"};
 const Thread kGreen{30, 160, 60, "Green", "102"};
@@ -92,11 +117,12 @@ TEST_P(RoundTripTest, FileKeepsStitchesKindsAndColors) {
   const std::string path = (dir_ / (std::string("design.") + fc.ext)).string();
   ASSERT_TRUE(write_file(design, path));
   Pattern back;
-  ASSERT_TRUE(read_file(back, path));
+  ASSERT_TRUE(testing::read_file_into(back, path));
 
   Pattern expected = design;
   if (fc.trims == Trims::Dropped)
     std::erase_if(expected.stitches, [](const Stitch& s) { return s.flags == TRIM; });
+  if (fc.travels == Travels::CutAndJoined) expected.stitches = cut_and_joined(expected.stitches);
   ASSERT_EQ(testing::stitch_kinds(back), testing::stitch_kinds(expected));
   for (std::size_t i = 0; i < back.stitches.size(); ++i) {
     const Stitch& a = back.stitches[i];
@@ -146,7 +172,7 @@ TEST_P(RoundTripTest, WritingWhatWasReadGivesTheSameBytes) {
   Bytes first, second;
   ASSERT_TRUE(f->write(sample_design(), first));
   Pattern back;
-  ASSERT_TRUE(f->read(first, back));
+  ASSERT_TRUE(testing::read_into(f->read, first, back));
   ASSERT_TRUE(f->write(back, second));
   ASSERT_EQ(first.size(), second.size());
   for (std::size_t i = fc.volatile_from; i < fc.volatile_to; ++i) first[i] = second[i] = 0;
@@ -170,7 +196,7 @@ TEST_P(RoundTripTest, WriterSplitsMovesBeyondItsLimit) {
   Bytes data;
   ASSERT_TRUE(f->write(p, data));
   Pattern back;
-  ASSERT_TRUE(f->read(data, back));
+  ASSERT_TRUE(testing::read_into(f->read, data, back));
   // Every original stitch is reached, in order; every step in between keeps
   // the kind of the move it belongs to and stays within the limit.
   std::size_t next = 1;  // skip the home node
@@ -201,7 +227,7 @@ TEST_P(RoundTripTest, EmptyDesignStillWritesAValidFile) {
   Bytes data;
   ASSERT_TRUE(f->write(p, data));
   Pattern back;
-  ASSERT_TRUE(f->read(data, back));
+  ASSERT_TRUE(testing::read_into(f->read, data, back));
   ASSERT_FALSE(back.stitches.empty());
   EXPECT_EQ(back.stitches.back().flags, END);
   for (const Stitch& s : back.stitches) {
@@ -216,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"exp", 127, Trims::Kept, Colors::None, nullptr},
                       FormatCase{"jef", 127, Trims::Dropped, Colors::Chart, jef_chart, 8, 22},
                       FormatCase{"pes", 2047, Trims::Kept, Colors::Chart, pec_chart},
-                      FormatCase{"vp3", 32767, Trims::Kept, Colors::Rgb, nullptr},
+                      FormatCase{"vp3", 32767, Trims::Kept, Colors::Rgb, nullptr, 0, 0, Travels::CutAndJoined},
                       FormatCase{"xxx", 32767, Trims::Kept, Colors::Rgb, nullptr},
                       FormatCase{"hus", 127, Trims::Kept, Colors::Chart, nullptr},
                       FormatCase{"tap", 121, Trims::Kept, Colors::Rgb, nullptr}),

@@ -41,17 +41,22 @@ TEST(TapTest, ReadsBackWithADefaultThreadPerColorBlock) {
   Bytes file;
   ASSERT_TRUE(write_tap(testing::small_pattern(), file));
   Pattern p;
-  ASSERT_TRUE(read_tap(file, p));
+  ASSERT_TRUE(testing::read_into(read_tap, file, p));
   EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
   EXPECT_EQ(p.threads.size(), 2u);
 }
 
-TEST(TapTest, ReaderNeedsTheEndRecord) {
+TEST(TapTest, ReaderKeepsWhatComesBeforeAMissingEndRecord) {
   Bytes file;
   ASSERT_TRUE(write_tap(tiny_design(), file));
-  for (std::size_t cut : {0u, 3u, 18u, 20u}) {
+  using testing::Outcome;
+  const std::pair<std::size_t, Outcome> cases[] = {
+      {0, Outcome::Refused}, {3, Outcome::Damaged}, {18, Outcome::Damaged}, {20, Outcome::Damaged}};
+  for (const auto& [cut, outcome] : cases) {
     Pattern p;
-    EXPECT_FALSE(read_tap(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), p)) << cut;
+    EXPECT_EQ(testing::read_outcome(read_tap, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)), p),
+              outcome)
+        << cut;
   }
 }
 
@@ -67,7 +72,7 @@ TEST(TapTest, FileWriteLeavesAColorFileBesideItWhateverTheCase) {
 
   // Reading the tap takes the colors from there.
   Pattern p;
-  ASSERT_TRUE(read_file(p, (dir / "design.TAP").string()));
+  ASSERT_TRUE(testing::read_file_into(p, (dir / "design.TAP").string()));
   ASSERT_EQ(p.threads.size(), 2u);
   EXPECT_EQ(p.threads[1], (Thread{40, 50, 60, "", ""}));
   std::filesystem::remove_all(dir);

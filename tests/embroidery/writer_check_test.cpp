@@ -260,6 +260,20 @@ std::vector<Rec> decode_dst_body(const Bytes& b, std::size_t from, const char* f
   return recs;
 }
 
+// Extents over every needle position the records reach, the moves of the
+// trim marks included.
+Extents dst_reach(const Bytes& b, std::size_t from) {
+  Extents e;
+  int x = 0, y = 0;
+  for (std::size_t at = from; at + 3 <= b.size(); at += 3) {
+    if (b[at + 2] == 0xF3) break;
+    for (const TernaryBit& t : kTernary)
+      if (b[at + static_cast<std::size_t>(t.byte)] >> t.bit & 1) (t.is_x ? x : y) += t.weight;
+    e = {std::min(e.min_x, x), std::max(e.max_x, x), std::min(e.min_y, y), std::max(e.max_y, y)};
+  }
+  return e;
+}
+
 // The value of a "TAG:" field of the dst header, parsed up to its CR.
 std::string dst_field(const Bytes& b, const std::string& tag) {
   const std::string head(b.begin(), b.begin() + 512);
@@ -292,7 +306,12 @@ TEST(WriterCheckTest, Dst) {
   for (const auto& [tag, at] : offsets) EXPECT_EQ(std::string(b.begin() + at, b.begin() + at + 3), tag);
   EXPECT_EQ(b[124], 0x1A);
   EXPECT_TRUE(std::all_of(b.begin() + 125, b.begin() + 512, [](std::uint8_t c) { return c == ' '; }));
-  const Extents e = extents_of(recs);
+  // The extents cover every position the records reach: the trim marks
+  // move 0.2 mm past the stitches at the right and bottom edges here.
+  const Extents e = dst_reach(b, 512);
+  const Extents sewn = extents_of(recs);
+  EXPECT_EQ(e.max_x, sewn.max_x + 2);
+  EXPECT_EQ(e.min_y, sewn.min_y - 2);
   EXPECT_EQ(dst_number(b, "ST"), static_cast<int>((b.size() - 512) / 3) - 1);
   EXPECT_EQ(dst_number(b, "CO"), count_of(recs, 'C'));
   EXPECT_EQ(dst_number(b, "+X"), e.max_x);
@@ -382,7 +401,8 @@ TEST(WriterCheckTest, Jef) {
   ASSERT_EQ(w, 2500);
   ASSERT_EQ(h, 1110);
   EXPECT_EQ(le(b, 32, 4), 0u);
-  const int ext[4] = {-e.min_x, e.max_y, e.max_x, -e.min_y};
+  // From the design centre: left, top, right, bottom.
+  const int ext[4] = {w / 2, h / 2, w - w / 2, h - h / 2};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(sle(b, 36 + 4 * i, 4), ext[i]) << i;
   for (std::size_t i = 52; i < 116; i += 4) EXPECT_EQ(sle(b, i, 4), -1) << i;
   // One chart entry per block, the pause repeating its entry, then 0x0D.
@@ -595,23 +615,31 @@ TEST(WriterCheckTest, Vp3) {
               (Bytes{0x0A, 0xF6, 0x00}));
     p += 3;
     if (k > 0) add(recs, 'C', 0, 0);
-    // The block starts where the needle is, relative to the design centre.
-    const int start_x = recs.empty() ? 0 : recs.back().x, start_y = recs.empty() ? 0 : recs.back().y;
-    EXPECT_EQ(sx, start_x * 100 - cx) << "block " << k;
-    EXPECT_EQ(sy, start_y * 100 - cy) << "block " << k;
+    // The block starts at its first needle position (relative to the design
+    // centre, 0.001 mm): the travel that opens the block.
+    EXPECT_EQ(sx % 100, 0) << "block " << k;
+    EXPECT_EQ(sy % 100, 0) << "block " << k;
+    const int start_x = (sx + cx) / 100, start_y = (sy + cy) / 100;
+    const Rec here = recs.empty() ? Rec{'S', 0, 0} : recs.back();
+    if (start_x != here.x || start_y != here.y) recs.push_back({'J', start_x, start_y});
+    // Read as a reader that knows no jump does: a long move is a travel
+    // only after a trim, otherwise a stitch.
+    bool cut = false;
     while (p < stitch_end) {
       ++records;
       if (b[p] != 0x80) {
         add(recs, 'S', static_cast<std::int8_t>(b[p]), -static_cast<std::int8_t>(b.at(p + 1)));
+        cut = false;
         p += 2;
       } else if (b.at(p + 1) == 0x01) {
-        add(recs, 'J', sbe(b, p + 2, 2), -sbe(b, p + 4, 2));
+        add(recs, cut ? 'J' : 'S', sbe(b, p + 2, 2), -sbe(b, p + 4, 2));
         EXPECT_EQ(b.at(p + 6), 0x80);
         EXPECT_EQ(b.at(p + 7), 0x02);
         p += 8;
       } else {
         EXPECT_EQ(b.at(p + 1), 0x03) << "at " << p;
         add(recs, 'T', 0, 0);
+        cut = true;
         p += 2;
       }
     }
@@ -625,7 +653,23 @@ TEST(WriterCheckTest, Vp3) {
   // The design closes with a trim, which is its end mark.
   ASSERT_EQ(recs.back().kind, 'T');
   recs.back().kind = 'E';
-  expect_path(recs, d.nodes, {127, 32767}, "vp3");
+  // Every travel inside a block is cut, so that no reader sews it; the
+  // travels that open a block (the first one included) are its start.
+  std::vector<Rec> want;
+  for (std::size_t i = 0; i < d.nodes.size(); ++i) {
+    const char before = i == 0 ? 'C' : d.nodes[i - 1].kind;
+    if (d.nodes[i].kind == 'J' && before != 'T' && before != 'C' && before != 'J')
+      want.push_back({'T', want.back().x, want.back().y});
+    want.push_back(d.nodes[i]);
+  }
+  expect_path(recs, want, {127, 32767}, "vp3");
+  // No stitch is longer than the design's longest, 45 mm split into
+  // pieces of at most 12.7 mm per axis.
+  for (std::size_t i = 1; i < recs.size(); ++i)
+    if (recs[i].kind == 'S') {
+      EXPECT_LE(std::abs(recs[i].x - recs[i - 1].x), 127) << "record " << i;
+      EXPECT_LE(std::abs(recs[i].y - recs[i - 1].y), 127) << "record " << i;
+    }
   const Extents e = extents_of(recs);
   EXPECT_EQ(hdr_max_x, e.max_x * 100);
   EXPECT_EQ(hdr_max_y, e.max_y * 100);

@@ -5,6 +5,7 @@
 #include "embroidery/bytes.h"
 #include "embroidery/formats.h"
 #include "format_testing.h"
+#include "stitch_kinds.h"
 
 namespace embroidery {
 namespace {
@@ -46,7 +47,7 @@ TEST(XxxTest, ReadsBackStitchesAndExactColors) {
   Bytes file;
   ASSERT_TRUE(write_xxx(testing::small_pattern(), file));
   Pattern p;
-  ASSERT_TRUE(read_xxx(file, p));
+  ASSERT_TRUE(testing::read_into(read_xxx, file, p));
   EXPECT_EQ(p.stitches, testing::small_pattern_read_back());
   ASSERT_EQ(p.threads.size(), 2u);
   EXPECT_EQ(p.threads[0], (Thread{250, 5, 5, "", ""}));
@@ -101,7 +102,7 @@ TEST(XxxTest, ColorTableBeyondItsPaddedSizeIsNotPadded) {
         << i;
   EXPECT_EQ(Bytes(file.end() - 6, file.end()), (Bytes{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x01}));
   Pattern back;
-  ASSERT_TRUE(read_xxx(file, back));
+  ASSERT_TRUE(testing::read_into(read_xxx, file, back));
   ASSERT_EQ(back.threads.size(), 23u);
   EXPECT_EQ(back.threads[22], (Thread{22, 122, 7, "", ""}));
 }
@@ -128,7 +129,7 @@ TEST(XxxTest, ReadsRecordsOfOtherWriters) {
       0x7F, 0x7F, 0x03, 0x14,        // end (variant)
   };
   Pattern p;
-  ASSERT_TRUE(read_xxx(xxx_file(stream, 3, {0, 1, 2, 3, 0, 4, 5, 6}), p));
+  ASSERT_TRUE(testing::read_into(read_xxx, xxx_file(stream, 3, {0, 1, 2, 3, 0, 4, 5, 6}), p));
   const std::vector<Stitch> expected{
       {JUMP, 0.0, 0.0, 0},   {JUMP, 30.0, -20.0, 0}, {NORMAL, 30.5, -19.5, 0}, {STOP, 30.5, -19.5, 0},
       {JUMP, 30.5, -18.5, 1}, {END, 30.5, -18.5, 1},
@@ -140,23 +141,27 @@ TEST(XxxTest, ReadsRecordsOfOtherWriters) {
   EXPECT_EQ(p.threads[1], (Thread{4, 5, 6, "", ""}));
 }
 
-TEST(XxxTest, ReaderRejectsFilesWithoutAnEnd) {
+TEST(XxxTest, ReaderKeepsWhatComesBeforeAMissingEnd) {
   Bytes file;
   ASSERT_TRUE(write_xxx(testing::small_pattern(), file));
+  using testing::Outcome;
   struct Case {
     const char* name;
     Bytes file;
+    Outcome outcome;
+    const char* kinds;  // after the home node
   };
   const Case cases[] = {
-      {"empty", {}},
-      {"header only", Bytes(file.begin(), file.begin() + 0x100)},
-      {"cut before the end marker", Bytes(file.begin(), file.begin() + 0x112)},
-      {"cut inside a long move", xxx_file({0x7D, 0x01, 0x02}, 0, {})},
-      {"stream without end marker", Bytes(0x100 + 40, 0x01)},
+      {"empty", {}, Outcome::Refused, ""},
+      {"header only", Bytes(file.begin(), file.begin() + 0x100), Outcome::Refused, ""},
+      {"cut before the end marker", Bytes(file.begin(), file.begin() + 0x112), Outcome::Damaged, "JSTCJE"},
+      {"cut inside a long move", xxx_file({0x7D, 0x01, 0x02}, 0, {}), Outcome::Refused, ""},
+      {"stream without end marker", Bytes(0x100 + 6, 0x01), Outcome::Damaged, "SSSE"},
   };
   for (const Case& c : cases) {
     Pattern p;
-    EXPECT_FALSE(read_xxx(c.file, p)) << c.name;
+    ASSERT_EQ(testing::read_outcome(read_xxx, c.file, p), c.outcome) << c.name;
+    if (c.outcome != Outcome::Refused) EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
   }
 }
 

@@ -8,6 +8,8 @@
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/fill/entry.h"
 #include "algo/stitches/edge_index.h"
+#include "algo/stitches/motif.h"
+#include "algo/stitches/redwork.h"
 #include "algo/stitches/satincolumn.h"
 #include "algo/stitches/start_end.h"
 #include "algo/stitches/stroke.h"
@@ -62,20 +64,33 @@ void stroke_zigzag(const objects::DesignObject& object, ArcTableCache& cache,
   }
 }
 
-// Runs of one style. Styles whose generators are not part of the engine yet
-// (redwork, motif) contribute no runs; the shape data they set is still
-// prepared.
+void take_motif_output(MotifOutput motif, driver::StyleOutput& out) {
+  out.runs = std::move(motif.runs);
+  if (!motif.colors.empty()) out.colors = std::move(motif.colors);
+  out.ordered = true;
+}
+
+// Runs of one style.
 driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTableCache& cache,
-                                   const GuidePolylines& guides, const driver::Endpoints& ends) {
+                                   const GuidePolylines& guides, const driver::Endpoints& ends,
+                                   MotifLimits& limits) {
   driver::StyleOutput out;
   const StitchStyle& style = object.stitch_style;
   if (const auto* running = style.get_if<StitchStyle::Running>()) {
-    if (!running->redwork.enabled) {
+    if (running->redwork.enabled) {
+      out.runs = redwork_stitches(object, cache, running->spacing_mm, 1, running->random_fraction,
+                                  running->redwork.join_gap_mm,
+                                  running->redwork.split_at_crossings, object.start_point);
+    } else {
       stroke_running(object, cache, ends, running->spacing_mm, running->random_fraction,
                      std::nullopt, out);
     }
   } else if (const auto* bean = style.get_if<StitchStyle::Bean>()) {
-    if (!bean->redwork.enabled) {
+    if (bean->redwork.enabled) {
+      out.runs = redwork_stitches(object, cache, bean->spacing_mm, bean->repeat_count,
+                                  bean->random_fraction, bean->redwork.join_gap_mm,
+                                  bean->redwork.split_at_crossings, object.start_point);
+    } else {
       stroke_running(object, cache, ends, bean->spacing_mm, bean->random_fraction,
                      bean->repeat_count, out);
     }
@@ -94,21 +109,32 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
     out.fill_rule = fill->fill_rule;
     out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
   } else if (const auto* satin = style.get_if<StitchStyle::SatinColumn>()) {
+    std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
+    const satincolumn::Rail none;
+    const satincolumn::Rail& rail_a = object.subpaths[0].segments;
+    const satincolumn::Rail& rail_b = object.subpaths.size() >= 2 ? object.subpaths[1].segments : none;
+    const satincolumn::SatinSettings settings{satin->spacing_mm, satin->pull_comp_mm, satin->max_stitch_mm,
+                                              satin->short_stitches,
+                                              satin->pattern ? &*satin->pattern : nullptr};
     if (!satin->motif) {
-      std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
       if (ring.size() >= 3) out.rings.push_back(std::move(ring));
-      const satincolumn::Rail none;
-      const satincolumn::Rail& rail_b = object.subpaths.size() >= 2 ? object.subpaths[1].segments : none;
-      const satincolumn::SatinSettings settings{satin->spacing_mm, satin->pull_comp_mm, satin->max_stitch_mm,
-                                                satin->short_stitches,
-                                                satin->pattern ? &*satin->pattern : nullptr};
-      out.runs = satincolumn::satin_column_stitches(object.subpaths[0].segments, rail_b, settings,
-                                                    satin->underlay, ends.start, ends.end);
+      out.runs = satincolumn::satin_column_stitches(rail_a, rail_b, settings, satin->underlay, ends.start,
+                                                    ends.end);
     } else {
-      out.ordered = true;
+      std::vector<Run> base;
+      if (satin->motif->base_satin) {
+        base = satincolumn::satin_column_stitches(rail_a, rail_b, settings, satin->underlay, ends.start,
+                                                  ends.end);
+        if (ring.size() >= 3) travel::connect_underlay_runs(base, {ring}, objects::FillRule::EvenOdd);
+      }
+      const objects::SlotColor own{object.thread_color, object.thread_color_source};
+      take_motif_output(motif_run(rail_a, rail_b, *satin->motif, std::move(base), own, limits), out);
     }
-  } else if (style.is<StitchStyle::Motif>()) {
-    out.ordered = true;
+  } else if (const auto* motif = style.get_if<StitchStyle::Motif>()) {
+    const objects::SlotColor own{object.thread_color, object.thread_color_source};
+    take_motif_output(motif_style_stitches(object.id, object.subpaths, motif->width_mm, motif->align,
+                                           motif->motif, own, cache, limits),
+                      out);
   }
   (void)guides;
   return out;
@@ -346,6 +372,12 @@ std::vector<ColorBlock> build_color_blocks(const objects::DesignObject& object,
 
 void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
                               const GuidePolylines& guides) {
+  MotifLimits limits;
+  generate_object_stitches(object, cache, guides, limits);
+}
+
+void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                              const GuidePolylines& guides, MotifLimits& limits) {
   object.color_blocks.clear();
   const StitchStyle& style = object.stitch_style;
   if (style.is<StitchStyle::Guide>() || style.is<StitchStyle::Stop>()) {
@@ -369,7 +401,7 @@ void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cach
     return;
   }
   const driver::Endpoints ends = driver::generator_endpoints(object);
-  driver::StyleOutput out = generate_style(object, cache, guides, ends);
+  driver::StyleOutput out = generate_style(object, cache, guides, ends, limits);
   driver::order_for_endpoints(object, ends, out);
   driver::link_inside_shape(out);
   object.color_blocks = driver::build_color_blocks(object, out);

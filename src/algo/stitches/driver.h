@@ -28,6 +28,12 @@ using GuidePolylines = std::unordered_map<std::uint32_t, std::vector<Vec2>>;
 void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
                               const GuidePolylines& guides);
 
+struct MotifLimits;
+// The same for an object stitched inside a motif: the nesting depth and the
+// stitch budget of the outermost object bound the work (motif.h).
+void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                              const GuidePolylines& guides, MotifLimits& limits);
+
 namespace driver {
 
 using Rings = std::vector<std::vector<Vec2>>;

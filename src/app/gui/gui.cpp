@@ -114,7 +114,14 @@ const Style& style() { return state().style; }
 
 void set_style(const Style& s) {
   state().style = s;
-  if (ImGui::GetCurrentContext()) ImGui::GetStyle() = s.imgui;
+  if (!ImGui::GetCurrentContext()) return;
+  ImGui::GetStyle() = s.imgui;
+  // Body text is the toolkit's default font: from the next pass on, and at
+  // once for the windows still to be drawn in this one.
+  if (ImFont* body = font(TextStyle::Body)) {
+    ImGui::GetIO().FontDefault = body;
+    if (context_ready() && GImGui->FontStack.empty()) ImGui::SetCurrentFont(body);
+  }
 }
 
 void set_fonts(const FontDefinitions& defs) { engine::gui_host::set_fonts(defs); }

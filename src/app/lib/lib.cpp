@@ -9,6 +9,7 @@
 #include "engine/render_color.h"
 #include "engine/window.h"
 #include "app/boolean/plugin.h"
+#include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
 #include "app/hoop/hoop.h"
@@ -16,10 +17,15 @@
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/preferences/preferences.h"
+#include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
+#include "app/project_settings/project_settings.h"
+#include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
+#include "app/stitches/plugin.h"
 #include "app/theme/theme.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/validation/plugin.h"
@@ -50,7 +56,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"bezier::BezierPlugin", nullptr},
     {"freehand::FreehandPlugin", nullptr},
     {"live_preview::LivePreviewPlugin", nullptr},
-    {"stitches::StitchPlugin", nullptr},
+    {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
@@ -59,8 +65,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
-    {"preferences::PreferencesPlugin", nullptr},
-    {"recent::RecentFilesPlugin", nullptr},
+    {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
+    {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
     {"hdri::HdriPlugin", nullptr},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
@@ -81,9 +87,9 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"satin_modal::SatinConvertPlugin", nullptr},
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},
-    {"bulk_export::BulkExportPlugin", nullptr},
-    {"project_settings::ProjectSettingsPlugin", nullptr},
-    {"preferences_modal::PreferencesModalPlugin", nullptr},
+    {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},
+    {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
+    {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
     {"autosave::AutosavePlugin", nullptr},
     {"incoming::IncomingPlugin", nullptr},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},

@@ -5,11 +5,18 @@
 
 #include "app/canvas/canvas.h"
 #include "app/lines/lines.h"
+#include "app/pointer/pointer.h"
+#include "app/preview/fill_mesh.h"
+#include "app/preview/overlays.h"
+#include "app/preview/stitch_preview.h"
+#include "app/stitches/plugin.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/render_camera.h"
 #include "model/objects/guides.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
+#include "model/preferences/editor_settings.h"
+#include "model/tools/active_tool.h"
 
 namespace preview {
 
@@ -78,13 +85,123 @@ void draw_light_marker(engine::Ctx& ctx) {
   add_light_marker(*lines, ctx.res<objects::LightingSettings>(), ctx.res<objects::LightOrbitState>(), px);
 }
 
+namespace {
+
+tools::ActiveTool active_tool(const engine::Ctx& ctx) {
+  const auto* t = ctx.try_res<tools::ActiveTool>();
+  return t ? *t : tools::ActiveTool::Select;
+}
+
+std::optional<objects::Vec2> pointer_mm(const engine::Ctx& ctx) {
+  const auto* p = ctx.try_res<pointer::CanvasPointer>();
+  if (!p || !p->world) return std::nullopt;
+  return objects::Vec2{p->world->x, p->world->y};
+}
+
+// Canvas units per screen pixel, stored by update_stitch_line_width.
+float pixel_size(const lines::Lines2d& buf) { return buf.camera_scale > 0.0f ? buf.camera_scale : 1.0f; }
+
+}  // namespace
+
+void draw_bezier_curves(engine::Ctx& ctx) {
+  const auto* p = ctx.try_res<pointer::CanvasPointer>();
+  const bool held = p && p->buttons.pressed(engine::MouseButton::Left);
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_bezier_curves(*buf, ctx.res<objects::ObjectList>(), ctx.res<objects::ViewSettings>(), held,
+                    pixel_size(buf.get()));
+}
+
+void draw_path_outline(engine::Ctx& ctx) {
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_path_outline(*buf, ctx.res<objects::ObjectList>(), ctx.res<objects::ViewSettings>(), pixel_size(buf.get()));
+}
+
+void draw_guides(engine::Ctx& ctx) {
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_guides(*buf, ctx.res<objects::ObjectList>(), pixel_size(buf.get()));
+}
+
+void draw_selection_bbox(engine::Ctx& ctx) {
+  SelectionBoxState state;
+  state.rotate = ctx.res<objects::SelectHandleMode>().rotate;
+  state.scale_handle = ctx.res<objects::SelectScaleState>().handle;
+  state.rotate_corner = ctx.res<objects::SelectRotateState>().handle;
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_selection_bbox(*buf, ctx.res<objects::ObjectList>(), active_tool(ctx), state, pixel_size(buf.get()));
+}
+
+void draw_node_transform_handles(engine::Ctx& ctx) {
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_node_transform_box(*buf, ctx.res<objects::ObjectList>(), active_tool(ctx),
+                         ctx.res<objects::NodeTransformState>(), pixel_size(buf.get()));
+}
+
+void draw_box_select(engine::Ctx& ctx) {
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_box_select(*buf, ctx.res<objects::BoxSelectRect>(), pixel_size(buf.get()));
+}
+
+void draw_stitch_preview(engine::Ctx& ctx) {
+  StitchPreviewInputs in;
+  in.view = &ctx.res<objects::ViewSettings>();
+  in.lighting = &ctx.res<objects::LightingSettings>();
+  in.thread_thickness_mm = ctx.res<objects::DisplaySettings>().thread_thickness_mm;
+  in.thread_texture = ctx.res<objects::ThreadTextureSettings>().enabled;
+  auto& layers = ctx.local<LayerFingerprints>();
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers);
+}
+
+void draw_placement_preview(engine::Ctx& ctx) {
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  const bool touch = settings && settings->ui_mode == preferences::UiMode::Touch;
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_placement_preview(*buf, ctx.res<objects::ObjectList>(), active_tool(ctx), pointer_mm(ctx), touch,
+                        pixel_size(buf.get()));
+}
+
+void draw_manual_nodes(engine::Ctx& ctx) {
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_manual_nodes(*buf, ctx.res<objects::ObjectList>(), active_tool(ctx), pointer_mm(ctx), pixel_size(buf.get()));
+}
+
+void draw_satin_resume_nodes(engine::Ctx& ctx) {
+  auto buf = ctx.res_mut<lines::Lines2d>();
+  add_satin_resume_nodes(*buf, ctx.res<objects::ObjectList>(), active_tool(ctx), pixel_size(buf.get()));
+}
+
+void update_simulation_playback(engine::Ctx& ctx) {
+  const auto& view = ctx.res<objects::ViewSettings>();
+  if (view.view_mode != objects::ViewMode::Simulation || !view.sim_playing) return;
+  if (advance_simulation(*ctx.res_mut<objects::ViewSettings>(), ctx.res<objects::ObjectList>()))
+    ctx.write(engine::RequestRedraw{});
+}
+
 void PreviewPlugin::build(engine::App& app) {
   app.add_systems(engine::Schedule::Update,
-                  engine::system("preview::update_guide_visibility", &update_guide_visibility))
+                  engine::chain(engine::system("preview::update_stitch_line_width", &update_stitch_line_width),
+                                engine::system("preview::draw_bezier_curves", &draw_bezier_curves),
+                                engine::system("preview::draw_path_outline", &draw_path_outline),
+                                engine::system("preview::draw_guides", &draw_guides),
+                                engine::system("preview::draw_selection_bbox", &draw_selection_bbox),
+                                engine::system("preview::draw_node_transform_handles", &draw_node_transform_handles),
+                                engine::system("preview::draw_box_select", &draw_box_select),
+                                engine::system("preview::draw_stitch_preview", &draw_stitch_preview),
+                                engine::system("preview::draw_placement_preview", &draw_placement_preview),
+                                engine::system("preview::draw_manual_nodes", &draw_manual_nodes),
+                                engine::system("preview::draw_satin_resume_nodes", &draw_satin_resume_nodes),
+                                engine::system("preview::draw_light_marker", &draw_light_marker),
+                                engine::system("preview::update_simulation_playback", &update_simulation_playback)))
       .add_systems(engine::Schedule::Update,
-                   engine::system("preview::update_stitch_line_width", &update_stitch_line_width))
+                   engine::system("preview::update_guide_visibility", &update_guide_visibility)
+                       .before(&draw_guides)
+                       .before("bezier::handle_select_tool"))
       .add_systems(engine::Schedule::Update,
-                   engine::system("preview::draw_light_marker", &draw_light_marker).after(&update_stitch_line_width));
+                   engine::system("preview::sync_object_meshes", &sync_object_meshes)
+                       .after("bezier::sync_handle_visuals"))
+      .add_systems(engine::Schedule::Update,
+                   engine::system("stitches::resample_stitches", &stitches::resample_stitches)
+                       .after(&sync_object_meshes));
 }
 
 }  // namespace preview

@@ -1,7 +1,8 @@
 #pragma once
-// Canvas preview systems kept in step with the view: the guides shown on
-// the canvas, the size of one screen pixel in canvas units for overlays,
-// and the point light's marker and orbit path.
+// The canvas preview systems: the design's stitches, the simulation
+// playback, the editing overlays, the guides shown on the canvas, the size
+// of one screen pixel in canvas units for overlays, and the point light's
+// marker and orbit path. The plugin also registers stitch regeneration.
 
 #include <utility>
 #include <vector>
@@ -30,6 +31,17 @@ void add_light_marker(lines::Lines2d& lines, const objects::LightingSettings& li
 void update_guide_visibility(engine::Ctx& ctx);
 void update_stitch_line_width(engine::Ctx& ctx);
 void draw_light_marker(engine::Ctx& ctx);
+void draw_bezier_curves(engine::Ctx& ctx);
+void draw_path_outline(engine::Ctx& ctx);
+void draw_guides(engine::Ctx& ctx);
+void draw_selection_bbox(engine::Ctx& ctx);
+void draw_node_transform_handles(engine::Ctx& ctx);
+void draw_box_select(engine::Ctx& ctx);
+void draw_stitch_preview(engine::Ctx& ctx);
+void draw_placement_preview(engine::Ctx& ctx);
+void draw_manual_nodes(engine::Ctx& ctx);
+void draw_satin_resume_nodes(engine::Ctx& ctx);
+void update_simulation_playback(engine::Ctx& ctx);
 
 class PreviewPlugin final : public engine::Plugin {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "engine/ctx.h"
 
@@ -86,9 +87,16 @@ gui::FontDefinitions font_definitions() {
   // The sizes of the text styles, desktop and touch.
   const gui::TextStyles base = theme_text_styles();
   d.sizes.clear();
+  // Besides the text styles: bold titles at the body size and the 11-point
+  // notes of the dialogs.
+  const gui::TextStyleFont extra[] = {{std::string(gui::kBoldFamily), base.body.size},
+                                      {std::string(engine::kProportional), 11.0f}};
+  std::vector<gui::TextStyleFont> faces;
   for (gui::TextStyle ts : {gui::TextStyle::Body, gui::TextStyle::Button, gui::TextStyle::Small,
-                            gui::TextStyle::Heading, gui::TextStyle::Monospace}) {
-    const auto& f = base.of(ts);
+                            gui::TextStyle::Heading, gui::TextStyle::Monospace})
+    faces.push_back(base.of(ts));
+  faces.insert(faces.end(), std::begin(extra), std::end(extra));
+  for (const gui::TextStyleFont& f : faces) {
     for (float size : {f.size, f.size * kTouchTextScale}) {
       auto it = std::find_if(d.sizes.begin(), d.sizes.end(), [&](const auto& p) { return p.first == f.family; });
       if (it == d.sizes.end()) {

@@ -8,6 +8,7 @@
 
 #include "engine/app.h"
 #include "app/gui/gui.h"
+#include "app/gui/widgets.h"
 #include "model/objects/node_ops.h"
 #include "model/objects/object_list.h"
 
@@ -41,7 +42,7 @@ void hover_text(std::string_view text) {
 
 bool text_button(const char* label, std::string_view hover, bool enabled = true) {
   ImGui::BeginDisabled(!enabled);
-  const bool clicked = ImGui::Button(label);
+  const bool clicked = gui::button(label);
   ImGui::EndDisabled();
   record_item(label);
   hover_text(hover);
@@ -195,7 +196,7 @@ void render_node_mode_panel(engine::Ctx& ctx) {
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   if (ImGui::Begin(kPanelId, nullptr, flags)) {
     bool box = box_mut.get().box_enabled;
-    if (ImGui::Checkbox("Scale / rotate box", &box)) box_mut->box_enabled = box;
+    if (gui::checkbox("Scale / rotate box", &box)) box_mut->box_enabled = box;
     record_item("Scale / rotate box");
     hover_text("Show the scale/rotate box when two or more nodes are selected");
 

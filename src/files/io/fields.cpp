@@ -118,7 +118,9 @@ bool read_record(JsonReader& r, const RecordDesc& d, void* rec) {
 void write_record(JsonWriter& w, const RecordDesc& d, const void* rec) {
   w.begin_object();
   for (const Field& f : d.fields) {
-    if (f.read_only || (f.omit && f.omit(rec))) continue;
+    if (f.read_only) continue;
+    if (f.omit && f.omit(rec) && (!w.value_form() || f.key == "motif" || f.key == "hoop_id"))
+      continue;
     w.key(f.key);
     f.write(w, rec);
   }
@@ -132,6 +134,8 @@ bool read_variant(JsonReader& r, const VariantDesc& d, void* out) {
   auto kind_at = [&](std::size_t i) { return d.cases[i].kind; };
   if (!read_enum_head(r, d.cases.size(), name_at, kind_at, d.bare_expected, index, with_data))
     return false;
+  if (with_data && r.value_form() && d.cases[index].kind == CaseKind::Record && r.peek() == '[')
+    return r.invalid_type(d.bare_expected);
   if (!d.cases[index].read(r, out)) return false;
   return !with_data || r.end_variant_object();
 }

@@ -83,6 +83,12 @@ class JsonReader {
   // Closes the one-key object of an enumeration value.
   bool end_variant_object();
 
+  // In-memory JSON values are read by stricter rules than design files in
+  // one place: the content of a variant with named fields must be an object
+  // (a file also accepts the fields as an array).
+  void set_value_form(bool on) { value_form_ = on; }
+  bool value_form() const { return value_form_; }
+
  private:
   struct Number;
   bool enter();
@@ -100,6 +106,7 @@ class JsonReader {
   int depth_ = 0;
   std::string scratch_;
   std::optional<ReadError> err_;
+  bool value_form_ = false;
 };
 
 class JsonWriter {
@@ -122,9 +129,16 @@ class JsonWriter {
   int max_depth() const { return max_depth_; }
   std::string& buffer() { return out_; }
 
+  // The form of in-memory JSON values: every field is written, absent optional
+  // values as null, except an absent "motif" or "hoop_id", which is left out as
+  // in the file.
+  void set_value_form(bool on) { value_form_ = on; }
+  bool value_form() const { return value_form_; }
+
  private:
   void separate();
   std::string& out_;
+  bool value_form_ = false;
   bool comma_ = false;
   int depth_ = 0;
   int max_depth_ = 0;

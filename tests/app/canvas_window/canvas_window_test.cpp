@@ -30,72 +30,14 @@
 #include "engine/render_color.h"
 #include "engine/window.h"
 #include "model/hoop/hoops.h"
+#include "support/screenshot.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-using Rgb = std::array<int, 3>;
+using namespace screen_test;
 using namespace std::chrono_literals;
-
-std::string run_text(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
-// A screenshot of the window's content, pixels from the top-left.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  bool ok() const { return w > 0 && rgb.size() == std::size_t(w) * h * 3; }
-  Rgb at(int x, int y) const {
-    const std::size_t i = (std::size_t(y) * w + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-Shot screenshot(const std::string& wid) {
-  const std::string data = run_text("import -window " + wid + " -depth 8 ppm:- 2>/dev/null");
-  Shot s;
-  // P6 <w> <h> <max>\n<bytes>
-  std::size_t pos = 0;
-  auto token = [&]() {
-    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    const std::size_t start = pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return data.substr(start, pos - start);
-  };
-  if (token() != "P6") return s;
-  s.w = std::atoi(token().c_str());
-  s.h = std::atoi(token().c_str());
-  if (token() != "255") return {};
-  ++pos;
-  s.rgb.assign(data.begin() + std::ptrdiff_t(pos), data.end());
-  return s;
-}
-
-bool near(const Rgb& a, const Rgb& b, int tol) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(a[std::size_t(i)] - b[std::size_t(i)]) > tol) return false;
-  return true;
-}
-
-std::string show(const Rgb& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
-
-Rgb rgb_of(const engine::Color& c) {
-  const auto u = c.to_srgba_u8();
-  return {u[0], u[1], u[2]};
-}
 
 // Whether the hoop's blue lies within `r` pixels of (x, y).
 bool blue_near(const Shot& s, int x, int y, int r = 1) {

@@ -2,6 +2,7 @@
 
 #include "model/objects/object.h"
 #include "algo/stitches/fill/cut.h"
+#include "algo/stitches/fill/gradient.h"
 #include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/underlay.h"
 
@@ -44,10 +45,13 @@ std::vector<Run> fill_object_runs(const objects::DesignObject& object,
   std::vector<Run> rows = cut::fill_with_cuts(rings, algorithm, inset, object.fill_center, guide,
                                               object.random_seed, style.fill_rule, cuts, hints);
   if (style.gradient && style.gradient->stops.size() >= 2) {
-    // The underlay is sewn in the first stop's color. The rows keep the
-    // order the region fill gave them until the gradient bands are sewn by
-    // their own generator.
+    // The underlay is sewn in the first stop's color; the rows are recut
+    // into one band of runs per stop.
     for (Run& r : runs) r.color_slot = 0;
+    const bool radial = style.gradient->shape == objects::GradientShape::Radial;
+    const RowFrame frame = row_frame(style.gradient->angle_deg, radial, algorithm, rings,
+                                     radial_centre(rings, object.fill_center));
+    rows = gradient::gradient_fill(std::move(rows), *style.gradient, frame);
   }
   runs.insert(runs.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   return runs;

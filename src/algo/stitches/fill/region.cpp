@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "algo/stitches/fill/circular.h"
+
 namespace stitches::fill {
 
 namespace {
@@ -40,7 +42,6 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
                                 objects::FillRule rule, const Hints& hints) {
   if (rings.empty() || rings.front().size() < 3) return {};
   const float in = inset.value_or(0.0f);
-  (void)centre;
   if (const auto* p = algorithm.get_if<objects::FillAlgorithm::Parallel>()) {
     if (!guide) return parallel::parallel_fill(rings, parallel_settings(*p, in, seed, rule, hints));
     // Rows that follow a guide line need a guide of at least two points; the
@@ -48,8 +49,17 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
     // engine does not have yet, so a guided fill gives no stitches.
     return {};
   }
-  // Circular, spiral, meander, pantograph and satin fills are sewn by
-  // generators the engine does not have yet: they give no stitches.
+  if (const auto* c = algorithm.get_if<objects::FillAlgorithm::Circular>()) {
+    return circular::circular_fill(
+        rings, {c->spacing_mm, c->stitch_mm, c->min_stitch_mm, c->max_stitch_mm, c->seam_offset_deg, in,
+                centre, rule});
+  }
+  if (const auto* sp = algorithm.get_if<objects::FillAlgorithm::Spiral>()) {
+    return circular::spiral_fill(
+        rings, {sp->spacing_mm, sp->stitch_mm, sp->min_stitch_mm, sp->max_stitch_mm, 0.0f, in, centre, rule});
+  }
+  // Meander, pantograph and satin fills are sewn by generators the engine
+  // does not have yet: they give no stitches.
   return {};
 }
 

@@ -144,3 +144,36 @@ TEST(FillObject, SerialAndParallelGenerationGiveTheSameBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A red-to-blue gradient along x with hard bands: red blocks first, and each
+// colour's needles on its own side of the middle. Bands share their meeting
+// needle and fold in fragments under 1.5 mm, so a needle may lie up to one
+// stitch (3 mm) and one fragment past the middle.
+TEST(FillObject, GradientBandsComeInStopOrder) {
+  DesignObject o = fill_object(1, 0, 0, 20, 10, false, false);
+  auto& f = *o.stitch_style.get_if<StitchStyle::Fill>();
+  objects::FillGradient g;
+  g.stops = {{0.0f, {255, 0, 0}, std::nullopt}, {1.0f, {0, 0, 255}, std::nullopt}};
+  g.blend = 0.0f;
+  f.gradient = g;
+  stitches::ArcTableCache cache;
+  stitches::generate_object_stitches(o, cache, {});
+  ASSERT_GE(o.color_blocks.size(), 2u);
+  EXPECT_EQ(o.color_blocks.front().color, (objects::Rgb{255, 0, 0}));
+  EXPECT_EQ(o.color_blocks.back().color, (objects::Rgb{0, 0, 255}));
+  for (const auto& block : o.color_blocks) {
+    const bool red = block.color == objects::Rgb{255, 0, 0};
+    for (std::uint64_t i = block.first_stitch; i < block.first_stitch + block.stitch_count; ++i) {
+      const auto& s = o.stitches[i];
+      if (s.jump || s.travel) continue;
+      if (red)
+        EXPECT_LE(s.x, 10.0f + 4.5f) << i;
+      else
+        EXPECT_GE(s.x, 10.0f - 4.5f) << i;
+    }
+  }
+}
+
+}  // namespace

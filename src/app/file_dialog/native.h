@@ -1,0 +1,43 @@
+#pragma once
+// Native dialogs: save, open, folder pick and the error message box. They
+// block the calling (main) thread until the user answers. The service is a
+// resource so that tests can put a scripted one in its place.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace file_dialog {
+
+// One file-type filter: a name shown to the user and extensions without dots.
+struct Filter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+class NativeDialogs {
+ public:
+  virtual ~NativeDialogs() = default;
+  // Asks for a file to write; nothing when cancelled.
+  virtual std::optional<std::filesystem::path> save_file(const Filter& filter, const std::string& suggested_name) = 0;
+  // Asks for an existing file to read; nothing when cancelled.
+  virtual std::optional<std::filesystem::path> open_file(const Filter& filter) = 0;
+  // Asks for a folder, starting in `start` when given; nothing when cancelled.
+  virtual std::optional<std::filesystem::path> pick_folder(const std::optional<std::filesystem::path>& start) = 0;
+  // Shows an error box with one OK button and waits until it is closed.
+  virtual void error_box(const std::string& title, const std::string& text) = 0;
+};
+
+// The dialogs of the desktop: zenity, else kdialog, each started with an
+// argument vector. Without either, every dialog reports that no file dialog
+// is available (on standard error) and counts as cancelled.
+std::shared_ptr<NativeDialogs> desktop_dialogs();
+
+// The resource systems reach the dialogs through.
+struct Dialogs {
+  std::shared_ptr<NativeDialogs> native = desktop_dialogs();
+};
+
+}  // namespace file_dialog

@@ -1,0 +1,296 @@
+#include "app/gui/widgets.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace gui {
+
+namespace {
+
+ImU32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
+
+// The theme's outline of the last item by its state: 1 point grey while
+// hovered, black while held, none at rest.
+void outline_last_item() {
+  if (!ImGui::IsItemActive() && !ImGui::IsItemHovered()) return;
+  const ImU32 col = ImGui::IsItemActive() ? rgb(0, 0, 0) : rgb(105, 105, 105);
+  ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), col,
+                                      ImGui::GetStyle().FrameRounding, 0, 1.0f);
+}
+
+}  // namespace
+
+bool button(const char* label, ImVec2 size) {
+  const Style& st = metrics();
+  const ImVec2 text = ImGui::CalcTextSize(label, nullptr, true);
+  ImVec2 want(size.x > 0 ? size.x : text.x + 2 * st.button_margin.x,
+              size.y > 0 ? size.y : text.y + 2 * st.button_margin.y);
+  want.x = std::max(want.x, st.min_interactive.x);
+  want.y = std::max(want.y, st.min_interactive.y);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, st.button_margin);
+  const bool clicked = ImGui::Button(label, want);
+  ImGui::PopStyleVar();
+  outline_last_item();
+  return clicked;
+}
+
+bool checkbox(const char* label, bool* v) {
+  const Style& st = metrics();
+  const float pad = std::max(0.0f, (st.checkbox_icon - ImGui::GetFontSize()) / 2.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, pad));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemInnerSpacing, ImVec2(st.checkbox_gap, ImGui::GetStyle().ItemInnerSpacing.y));
+  const bool changed = ImGui::Checkbox(label, v);
+  ImGui::PopStyleVar(2);
+  return changed;
+}
+
+void text(TextStyle style, std::string_view s) {
+  ImFont* f = font(style);
+  if (f) ImGui::PushFont(f);
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  if (f) ImGui::PopFont();
+}
+
+void weak_text(TextStyle style, std::string_view s, bool italic_look) {
+  (void)italic_look;  // the bundled fonts have no italic face: dimmed text stands for it
+  ImFont* f = font(style);
+  if (f) ImGui::PushFont(f);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(s.data(), s.data() + s.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  if (f) ImGui::PopFont();
+}
+
+void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
+
+int decimals_for_speed(double speed) {
+  if (!(speed > 0)) return 0;
+  return std::clamp(static_cast<int>(std::ceil(-std::log10(speed) - 1e-9)), 0, 3);
+}
+
+std::string drag_format(std::string_view suffix, int decimals) {
+  std::string fmt = decimals < 0 ? "%d" : "%." + std::to_string(decimals) + "f";
+  for (char c : suffix) {
+    fmt += c;
+    if (c == '%') fmt += '%';
+  }
+  return fmt;
+}
+
+namespace {
+
+template <class T>
+bool drag_impl(const char* id, T* v, double speed, T min, T max, std::string_view suffix, int decimals, float width) {
+  bool changed = false;
+  const T clamped = std::clamp(*v, min, max);
+  if (clamped != *v) {
+    *v = clamped;
+    changed = true;
+  }
+  constexpr ImGuiDataType type = std::is_same_v<T, float> ? ImGuiDataType_Float : ImGuiDataType_U64;
+  const std::string fmt = drag_format(suffix, std::is_same_v<T, float> ? (decimals < 0 ? decimals_for_speed(speed) : decimals) : -1);
+  const std::string fmt_int = std::is_same_v<T, float> ? fmt : "%llu" + fmt.substr(2);
+  if (width > 0) ImGui::SetNextItemWidth(width);
+  std::string label = "##";
+  label += id;
+  changed |= ImGui::DragScalar(label.c_str(), type, v, static_cast<float>(speed), &min, &max,
+                               std::is_same_v<T, float> ? fmt.c_str() : fmt_int.c_str(), ImGuiSliderFlags_AlwaysClamp);
+  outline_last_item();
+  // Typed values outside the range are stored as the nearest bound.
+  const T after = std::clamp(*v, min, max);
+  if (after != *v) {
+    *v = after;
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+bool drag_value(const char* id, float* v, double speed, float min, float max, std::string_view suffix, int decimals,
+                float width) {
+  return drag_impl(id, v, speed, min, max, suffix, decimals, width);
+}
+
+bool drag_value(const char* id, std::uint64_t* v, double speed, std::uint64_t min, std::uint64_t max,
+                std::string_view suffix, float width) {
+  return drag_impl(id, v, speed, min, max, suffix, -1, width);
+}
+
+// ----- frames -----
+
+namespace {
+
+struct OpenFrame {
+  FrameStyle style;
+  ImDrawListSplitter splitter;
+  ImVec2 start;
+};
+
+std::vector<OpenFrame>& open_frames() {
+  // Frames nest within one window while it is being drawn; the stack is
+  // empty between frames.
+  static std::vector<OpenFrame> frames;
+  return frames;
+}
+
+}  // namespace
+
+void begin_frame(const FrameStyle& style) {
+  auto& frames = open_frames();
+  frames.emplace_back();
+  OpenFrame& f = frames.back();
+  f.style = style;
+  f.start = ImGui::GetCursorScreenPos();
+  f.splitter.Split(ImGui::GetWindowDrawList(), 2);
+  f.splitter.SetCurrentChannel(ImGui::GetWindowDrawList(), 1);
+  ImGui::SetCursorScreenPos(ImVec2(f.start.x + style.margin_left, f.start.y + style.margin_top));
+  ImGui::BeginGroup();
+}
+
+void end_frame() {
+  auto& frames = open_frames();
+  if (frames.empty()) return;
+  ImGui::EndGroup();
+  OpenFrame& f = frames.back();
+  const ImVec2 inner_max = ImGui::GetItemRectMax();
+  const ImVec2 max(inner_max.x + f.style.margin_right, inner_max.y + f.style.margin_bottom);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  f.splitter.SetCurrentChannel(draw, 0);
+  draw->AddRectFilled(f.start, max, f.style.fill, f.style.rounding);
+  if (f.style.border_width > 0)
+    draw->AddRect(f.start, max, f.style.border, f.style.rounding, 0, f.style.border_width);
+  f.splitter.Merge(draw);
+  // The whole frame, margins included, is one item of the layout.
+  ImGui::SetCursorScreenPos(f.start);
+  ImGui::Dummy(ImVec2(max.x - f.start.x, max.y - f.start.y));
+  frames.pop_back();
+}
+
+// ----- modals -----
+
+namespace {
+
+struct ModalEntry {
+  ImGuiID id = 0;
+  int last_frame = -1;
+};
+
+struct ModalStack {
+  std::vector<ModalEntry> entries;  // in the order they opened
+};
+
+ModalStack& modal_stack() {
+  const ImGuiID key = id("gui.modal_stack");
+  if (auto* s = memory().get<ModalStack>(key)) return *s;
+  memory().insert(key, ModalStack{});
+  return *memory().get<ModalStack>(key);
+}
+
+}  // namespace
+
+bool modal_is_topmost(std::string_view name) {
+  const ImGuiID key = id(name);
+  const int frame = ImGui::GetFrameCount();
+  const auto& entries = modal_stack().entries;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->last_frame < frame - 1) continue;  // not drawn any more
+    return it->id == key;
+  }
+  return false;
+}
+
+void begin_modal(std::string_view name, const ModalOptions& options, bool* should_close) {
+  const ImGuiID key = id(name);
+  const int frame = ImGui::GetFrameCount();
+  auto& entries = modal_stack().entries;
+  std::erase_if(entries, [&](const ModalEntry& e) { return e.last_frame < frame - 1 && e.id != key; });
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const ModalEntry& e) { return e.id == key; });
+  bool opening = false;
+  if (it == entries.end() || it->last_frame < frame - 1) {
+    if (it != entries.end()) entries.erase(it);
+    entries.push_back({key, frame});
+    opening = true;
+    ImGui::ClosePopupsExceptModals();
+  }
+  const bool topmost = modal_is_topmost(name) || opening;
+  for (auto& e : entries)
+    if (e.id == key) e.last_frame = frame;
+
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const std::string backdrop_id = "##bd_" + std::string(name);
+  ImGui::SetNextWindowPos(vp->Pos, ImGuiCond_Always);
+  ImGui::SetNextWindowSize(vp->Size, ImGuiCond_Always);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 100));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::Begin(backdrop_id.c_str(), nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoNav);
+  const bool backdrop_clicked = ImGui::InvisibleButton("##backdrop", vp->Size);
+  ImGuiWindow* backdrop = ImGui::GetCurrentWindow();
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::Begin(std::string(name).c_str(), nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoCollapse);
+  ImGuiWindow* dialog = ImGui::GetCurrentWindow();
+  // Backdrop, then dialog, in front of every other window; pop-ups the
+  // dialog opened (combo lists, tooltips) stay in front of it.
+  // Of several modals only the topmost stays in front.
+  if (opening || (topmost && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))) {
+    ImGui::BringWindowToDisplayFront(backdrop);
+    ImGui::BringWindowToDisplayFront(dialog);
+  }
+  if (opening) ImGui::FocusWindow(dialog);
+  if (options.min_width > 0) ImGui::Dummy(ImVec2(options.min_width, 0.0f));
+
+  const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  bool close = options.close_on_backdrop && backdrop_clicked;
+  close |= options.close_on_escape && options.escape && topmost && !popup_open;
+  if (should_close) *should_close = close;
+}
+
+void end_modal() {
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+}
+
+// ----- recorded items -----
+
+namespace {
+
+ImGuiID item_key(std::string_view scope, std::string_view label) {
+  std::string key(scope);
+  key += '/';
+  key += label;
+  return id(key);
+}
+
+}  // namespace
+
+void record_item(std::string_view scope, std::string_view label) {
+  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  memory().insert(item_key(scope, label), Rect{lo.x, lo.y, hi.x, hi.y});
+}
+
+std::optional<Rect> item_rect(std::string_view scope, std::string_view label) {
+  const Rect* r = memory().get<Rect>(item_key(scope, label));
+  return r ? std::optional<Rect>(*r) : std::nullopt;
+}
+
+}  // namespace gui

@@ -1,0 +1,85 @@
+#pragma once
+// Widgets drawn the house way over Dear ImGui: buttons with the theme's
+// margin, minimum size and state outlines; check boxes with the theme's
+// icon size; drag values with range, clamp and suffix; vertical space;
+// framed cards; modal dialogs over a dimmed backdrop; and the places where
+// a scope's items were drawn (read back by tests and tools).
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "app/gui/areas.h"
+#include "app/gui/gui.h"
+
+namespace gui {
+
+// A button at least the minimum interactive size, with the button margin
+// around its label and an outline while hovered or held.
+bool button(const char* label, ImVec2 size = ImVec2(0, 0));
+
+// A check box whose box is the theme's icon size, the gap after it the
+// theme's gap.
+bool checkbox(const char* label, bool* v);
+
+// Text in one of the text styles.
+void text(TextStyle style, std::string_view s);
+// Dimmed text in a text style, wrapped at the available width.
+void weak_text(TextStyle style, std::string_view s, bool italic_look = false);
+
+// Moves the cursor down by `points` (no item spacing added).
+void space(float points);
+
+// Drag values: the value is clamped into [min, max] first (a clamp counts
+// as a change), then dragged `speed` per point or typed, clamped again.
+// `decimals` < 0 picks them from the speed (ceil(-log10 speed), 0..3).
+// Returns whether the value changed this frame.
+bool drag_value(const char* id, float* v, double speed, float min, float max, std::string_view suffix = {},
+                int decimals = -1, float width = 0.0f);
+bool drag_value(const char* id, std::uint64_t* v, double speed, std::uint64_t min, std::uint64_t max,
+                std::string_view suffix = {}, float width = 0.0f);
+
+// The format text a drag value shows: prefix, "%.{d}f" (or "%d"), suffix,
+// with "%" doubled.
+std::string drag_format(std::string_view suffix, int decimals);
+int decimals_for_speed(double speed);
+
+// A framed card: fill, border, corner radius and margins of its own
+// (never the theme's).
+struct FrameStyle {
+  ImU32 fill = 0;
+  ImU32 border = 0;
+  float border_width = 0.0f;
+  float rounding = 0.0f;
+  float margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
+};
+void begin_frame(const FrameStyle& style);
+void end_frame();
+
+// Modal dialogs: a dimmed backdrop over the whole window that takes the
+// clicks missing the dialog, and the dialog centred in front of it.
+// `escape` says whether Escape went down this frame. should_close is set
+// when the backdrop was clicked or Escape went down while this modal is the
+// topmost one and no pop-up is open. The owner closes it. end_modal() is
+// called whatever begin_modal returned.
+struct ModalOptions {
+  bool close_on_backdrop = true;
+  bool close_on_escape = true;
+  bool escape = false;
+  float min_width = 0.0f;
+};
+void begin_modal(std::string_view id, const ModalOptions& options, bool* should_close);
+void end_modal();
+// Whether this modal was the topmost one drawn last frame.
+bool modal_is_topmost(std::string_view id);
+
+// Where the items of a scope were drawn in the last frame that drew them:
+// record_item() right after an item stores its rectangle under its label.
+void record_item(std::string_view scope, std::string_view label);
+std::optional<Rect> item_rect(std::string_view scope, std::string_view label);
+
+}  // namespace gui

@@ -1,0 +1,123 @@
+#include "app/io/export.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "app/canvas/canvas.h"
+#include "app/file_dialog/native.h"
+#include "app/file_dialog/results.h"
+#include "app/incoming/incoming.h"
+#include "engine/components.h"
+#include "engine/input.h"
+#include "files/io/machine_export.h"
+#include "files/io/stitch_import.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+
+namespace io {
+
+namespace {
+
+// The machine files the import offers, in the order the open dialog lists them.
+constexpr const char* kImportExtensions[] = {"dst", "pes", "jef", "vp3", "exp", "xxx", "hus", "tap"};
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
+  if (const auto* d = ctx.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
+  return file_dialog::desktop_dialogs();
+}
+
+// The view centre in millimetres: the single main camera's position.
+objects::Vec2 view_center(engine::Ctx& ctx) {
+  auto q = ctx.query<const engine::Transform>().with<canvas::MainCamera>();
+  if (auto one = q.single()) {
+    const engine::Transform& t = std::get<1>(*one);
+    return {t.translation.x / canvas::kPixelsPerMm, t.translation.y / canvas::kPixelsPerMm};
+  }
+  return {0.0f, 0.0f};
+}
+
+}  // namespace
+
+std::string export_target_path(std::string chosen, std::string_view extension) {
+  std::string suffix = "." + std::string(extension);
+  std::string tail = chosen.size() >= suffix.size() ? chosen.substr(chosen.size() - suffix.size()) : std::string();
+  std::transform(tail.begin(), tail.end(), tail.begin(), ascii_lower);
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), ascii_lower);
+  if (tail != suffix) chosen += "." + std::string(extension);
+  return chosen;
+}
+
+void release_held_keys(engine::Ctx& ctx) {
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
+}
+
+void handle_export(engine::Ctx& ctx) {
+  auto reader = ctx.read<ExportRequest>();
+  while (const ExportRequest* request = reader.next()) {
+    const auto native = dialogs(ctx);
+    const auto chosen = native->save_file({fmt::format("{} embroidery file", request->label), {request->extension}},
+                                          fmt::format("design.{}", request->extension));
+    release_held_keys(ctx);
+    if (!chosen) return;  // later requests wait for the next run
+    const std::string path = export_target_path(chosen->string(), request->extension);
+
+    const auto* design = ctx.try_res<objects::ObjectList>();
+    const auto* hoops = ctx.try_res<hoop::Hoops>();
+    const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
+    const objects::ObjectList empty;
+    const auto result = export_machine_files(path, design ? *design : empty,
+                                             hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
+                                             settings ? *settings : stitches::ties::ExportSettings{});
+    if (result) continue;
+    const std::string& message = result.error().message;
+    std::fprintf(stderr, "Export failed: %s\n", message.c_str());
+    if (message.find("in no hoop") != std::string::npos)
+      native->error_box("Can't split the design between hoops", message);
+    else
+      native->error_box("Export failed", "Export failed: " + message);
+  }
+}
+
+void handle_import_stitch_file(engine::Ctx& ctx) {
+  auto requests = ctx.read<ImportStitchFileRequest>();
+  if (!requests.empty()) {
+    requests.clear();
+    const auto native = dialogs(ctx);
+    file_dialog::clear_result(kImportStitchFileKey);
+    if (auto picked = native->open_file({"Embroidery files", {std::begin(kImportExtensions), std::end(kImportExtensions)}}))
+      file_dialog::store_result(kImportStitchFileKey, *picked);
+    release_held_keys(ctx);
+  }
+  // Machine files handed over by the platform come first, then the pick.
+  std::vector<std::string> paths;
+  for (const incoming::OpenIncomingFile& f : ctx.read<incoming::OpenIncomingFile>())
+    if (incoming::classify_file(f.path) == incoming::FileClass::MachineFile) paths.push_back(f.path.string());
+  if (auto picked = file_dialog::take_result(kImportStitchFileKey)) paths.push_back(picked->string());
+  if (paths.empty()) return;
+
+  auto design = ctx.try_res_mut<objects::ObjectList>();
+  if (!design) return;
+  for (const std::string& path : paths) {
+    const objects::Vec2 center = view_center(ctx);
+    const auto file = read_stitch_file(path);
+    if (!file) {
+      std::fprintf(stderr, "%s\n", file.error().message.c_str());
+      dialogs(ctx)->error_box("Import failed", file.error().message);
+      continue;
+    }
+    add_imported_objects(*design, file->blocks, center);
+    // A damaged file brings in what could be read, and says so.
+    if (!file->warning.empty()) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), file->warning.c_str());
+      dialogs(ctx)->error_box("Import incomplete", path + ": " + file->warning);
+    }
+  }
+}
+
+}  // namespace io

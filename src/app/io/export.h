@@ -1,0 +1,44 @@
+#pragma once
+// The export and stitch-file import commands: requests, the systems that
+// answer them with native dialogs, and the pure steps they take.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ctx.h"
+#include "model/objects/path.h"
+
+namespace io {
+
+// Export of the design to one machine format (a row of MACHINE_FORMATS).
+struct ExportRequest {
+  std::string extension;
+  std::string label;
+};
+
+// Import of a machine stitch file chosen in an open dialog.
+struct ImportStitchFileRequest {};
+
+// The dialog-result key of the stitch-file import.
+inline constexpr std::string_view kImportStitchFileKey = "io.import-stitch-file";
+
+// The chosen name with ".{extension}" appended unless it already ends in it
+// (in any case).
+std::string export_target_path(std::string chosen, std::string_view extension);
+
+// Asks for a file name per request and writes the design in that format;
+// shows failures. A cancelled dialog leaves later requests for the next run.
+void handle_export(engine::Ctx& ctx);
+
+// Imports the machine files handed over by the platform and the one chosen
+// in the open dialog, as Manual objects centred on the view.
+void handle_import_stitch_file(engine::Ctx& ctx);
+
+// Marks every held key as released: after a native dialog the key-up events
+// went to the dialog.
+void release_held_keys(engine::Ctx& ctx);
+
+}  // namespace io

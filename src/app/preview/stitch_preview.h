@@ -1,0 +1,73 @@
+#pragma once
+// The design's stitches on the canvas: one retained ribbon layer per object
+// and per branch group, repainted only when a fingerprint of its content
+// changes, plus the per-frame needle crosses, jump lines, branch travel lines
+// and branch entry/exit markers. The simulation view cuts the drawing off
+// after a number of counted stitches.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "model/objects/path.h"
+#include "model/stitches/records.h"
+
+namespace objects {
+struct ObjectList;
+struct ViewSettings;
+struct LightingSettings;
+}  // namespace objects
+namespace lines {
+struct Lines2d;
+}
+
+namespace preview {
+
+inline constexpr float kCanvasPerMm = 3.7795f;
+
+// Everything the preview reads besides the design.
+struct StitchPreviewInputs {
+  const objects::ViewSettings* view = nullptr;
+  const objects::LightingSettings* lighting = nullptr;
+  float thread_thickness_mm = 0.4f;
+  bool thread_texture = true;
+  // The environment preset whose map was last loaded, and the roughness its
+  // specular table was built for (none until environment lighting loads one).
+  std::optional<std::uint64_t> env_preset;
+  std::optional<float> env_roughness;
+  // Objects another live preview draws at the moment.
+  std::array<std::optional<std::uint32_t>, 2> live_ids;
+};
+
+// Layer key -> fingerprint of what the retained layer holds.
+using LayerFingerprints = std::unordered_map<std::int32_t, std::uint64_t>;
+
+// The depth of the object at list index i of n: (n - 1 - i) x 0.0001 in f32.
+float object_depth(std::size_t index, std::size_t count);
+
+// FNV-1a over 32-bit words of the view mode, thread width, width scale and
+// the lighting values: a change repaints every layer.
+std::uint64_t stitch_settings_fingerprint(const StitchPreviewInputs& in, float width_scale);
+
+// Fingerprint of one layer's content (four lanes over the stitches).
+std::uint64_t stitch_layer_fingerprint(std::uint64_t settings, objects::Rgb color,
+                                       std::span<const stitches::ColorBlock> blocks,
+                                       std::span<const stitches::Stitch> stitches, std::uint64_t shown);
+
+// Counted stitches of the design: every stitch of a visible ungrouped object
+// and every non-travel stitch of every branch group.
+std::uint64_t counted_stitch_total(const objects::ObjectList& list);
+
+// One frame of the stitch preview into the line buffer; `layers` is the
+// system's memory of the retained layers, updated.
+void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
+                              LayerFingerprints& layers);
+
+// Advances a playing simulation by max(speed, 0) x 5 stitches per frame (the
+// fraction carried), stopping at the end of the design. Returns whether it
+// played this frame (and so wants another frame drawn).
+bool advance_simulation(objects::ViewSettings& view, const objects::ObjectList& list);
+
+}  // namespace preview

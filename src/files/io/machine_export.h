@@ -1,0 +1,78 @@
+#pragma once
+// Machine-file export of a whole design: one file, or one file per used hoop
+// with alignment marks where consecutive hoops overlap; and the table of
+// machine formats the export offers.
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "algo/stitches/ties.h"
+#include "base/result.h"
+#include "files/io/sewing_runs.h"
+#include "files/multi_hoop/assign.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+
+namespace io {
+
+struct MachineFormat {
+  std::string_view extension;  // lower case, no dot
+  std::string_view label;
+};
+
+inline constexpr std::array<MachineFormat, 8> MACHINE_FORMATS = {{
+    {"pes", "Brother PES"},
+    {"dst", "Tajima DST"},
+    {"jef", "Janome JEF"},
+    {"vp3", "Pfaff VP3"},
+    {"exp", "Melco EXP"},
+    {"xxx", "Singer XXX"},
+    {"hus", "Husqvarna HUS"},
+    {"tap", "Happy TAP"},
+}};
+
+// The object id alignment-mark runs carry.
+inline constexpr std::uint32_t kAlignmentMarkId = 0xFFFFFFFFu;
+
+// The 14 stitches of the two alignment crosses basted in the overlap of two
+// hoops, or none when the overlap is narrower than 16 mm either way.
+std::optional<std::vector<stitches::Stitch>> alignment_marks(const hoop::HoopFrame& a,
+                                                             const hoop::HoopFrame& b);
+
+// "{stem}_hoop{n}.{ext}" (or "{stem}_hoop{n}" without an extension) in the
+// folder of `path`; the extension keeps its case.
+std::string hoop_file_path(const std::string& path, std::size_t number);
+
+// The message for objects that fit in no hoop, naming up to eight of them.
+std::string hoop_split_error(const objects::ObjectList& design, std::span<const std::uint32_t> ids);
+
+// One file of a design split between hoops: its path and its runs, moved
+// into the hoop's frame. The runs view `storage`, which the file owns.
+struct HoopFile {
+  std::string path;
+  std::vector<SewingRun> runs;
+  std::deque<std::vector<stitches::Stitch>> storage;
+};
+
+// Splits the design's runs between two or more hoops: one file per used hoop,
+// with alignment marks between consecutive used hoops when the design asks
+// for them. Fails with the hoop-split message when an object fits no hoop.
+base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path,
+                                                          const objects::ObjectList& design,
+                                                          std::span<const SewingRun> runs,
+                                                          std::span<const hoop::HoopFrame> hoops);
+
+// Writes the design as machine files of the format `path` names: one file
+// at `path` for at most one hoop, else one file per used hoop. Returns the
+// paths written, in order, or the first failure (files written before it
+// stay).
+base::Result<std::vector<std::string>> export_machine_files(
+    const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
+    const stitches::ties::ExportSettings& export_settings);
+
+}  // namespace io

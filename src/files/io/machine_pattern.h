@@ -1,0 +1,45 @@
+#pragma once
+// Turns the sewing runs of one machine file into an embroidery pattern:
+// tiny-stitch filter, the trim rule, ties, thread changes and stops, rounding
+// to 0.1 mm, centring on the needle's start and splitting of long moves; and
+// writes it in the format the path's extension names.
+
+#include <span>
+#include <string>
+
+#include "algo/stitches/ties.h"
+#include "base/result.h"
+#include "embroidery/pattern.h"
+#include "files/io/sewing_runs.h"
+
+namespace io {
+
+// The longest stitch or jump a file receives, in millimetres; longer moves
+// are split. After rounding a step stays within every format's record limit.
+inline constexpr double kMaxMoveMm = 12.0;
+
+struct ThreadTexts {
+  std::string description;
+  std::string catalog_number;
+};
+
+// The thread's description and catalogue number for a run: palette and name
+// with the catalogue id when the color came from a palette, else the object's
+// name and no number. A text holding a NUL becomes empty.
+ThreadTexts thread_texts(const SewingRun& run);
+
+// The pattern of one file, ready to write: the runs sewn in order with trims,
+// stops, thread changes, ties and END; coordinates rounded to 0.1 mm and the
+// stitches centred on 0, 0 (the home node stays at 0, 0); then every move
+// longer than kMaxMoveMm, the one from home included, split.
+embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
+                                  const project_settings::ProjectSettings& settings,
+                                  const stitches::ties::ExportSettings& export_settings);
+
+// Builds the pattern and writes it to `path` (a tap also gets its .edr color
+// file). Fails with a readable message; the target is then left as it was.
+base::Status build_emb_pattern(const std::string& path, std::span<const SewingRun> runs,
+                               const project_settings::ProjectSettings& settings,
+                               const stitches::ties::ExportSettings& export_settings);
+
+}  // namespace io

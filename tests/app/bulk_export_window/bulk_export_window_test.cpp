@@ -1,0 +1,219 @@
+// The several-formats dialog in the real application's window under a
+// virtual X server: it opens on its request with the warning that no folder
+// is chosen, a click on "Choose…" takes the folder the (scripted) folder
+// dialog returns, a click on "Export" writes the files and shows "written"
+// in the success colour, and Escape closes it. The screen is read with
+// ImageMagick's import, clicks and keys come from xdotool.
+// Needs a display (tests/scripts/bulk_export_window.sh); skips without one.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/bulk_export/bulk_export.h"
+#include "app/file_dialog/native.h"
+#include "app/lib/lib.h"
+#include "engine/app.h"
+#include "engine/platform.h"
+#include "support/export_fixtures.h"
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Rgb = std::array<int, 3>;
+
+std::string run_text(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ok() const { return w > 0 && rgb.size() == std::size_t(w) * h * 3; }
+  // Pixels of text in colour `c` on the background `bg`: the blend of the
+  // two at a coverage of at least a half (thin glyphs are never fully
+  // covered), within `tol` on every channel.
+  int count_ink(const Rgb& c, const Rgb& bg, int tol) const {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      int k = 0;  // the channel where text and background differ most
+      for (int j = 1; j < 3; ++j)
+        if (std::abs(c[j] - bg[j]) > std::abs(c[k] - bg[k])) k = j;
+      const double a = double(rgb[i + k] - bg[k]) / double(c[k] - bg[k]);
+      if (a < 0.5 || a > 1.05) continue;
+      bool on_line = true;
+      for (int j = 0; j < 3; ++j)
+        on_line = on_line && std::abs(rgb[i + j] - (bg[j] + a * (c[j] - bg[j]))) <= tol;
+      n += on_line;
+    }
+    return n;
+  }
+};
+
+Shot screenshot(const std::string& wid) {
+  const std::string data = run_text("import -window " + wid + " -depth 8 ppm:- 2>/dev/null");
+  Shot s;
+  std::size_t pos = 0;
+  auto token = [&]() {
+    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    const std::size_t start = pos;
+    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return data.substr(start, pos - start);
+  };
+  if (token() != "P6") return s;
+  s.w = std::atoi(token().c_str());
+  s.h = std::atoi(token().c_str());
+  if (token() != "255") return {};
+  ++pos;
+  s.rgb.assign(data.begin() + std::ptrdiff_t(pos), data.end());
+  return s;
+}
+
+// The most common colour in the middle of the window: the dialog's popup
+// background (the dialog is centred and wider than 400 points).
+Rgb popup_background(const Shot& s) {
+  std::map<Rgb, int> seen;
+  for (int y = s.h / 2 - 40; y < s.h / 2 + 40; ++y)
+    for (int x = s.w / 2 - 150; x < s.w / 2 + 150; ++x) {
+      const std::size_t i = (std::size_t(y) * s.w + x) * 3;
+      ++seen[{s.rgb[i], s.rgb[i + 1], s.rgb[i + 2]}];
+    }
+  return std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// The folder dialog answers with the test's folder.
+struct ScriptedFolder final : file_dialog::NativeDialogs {
+  fs::path folder;
+  std::optional<fs::path> save_file(const file_dialog::Filter&, const std::string&) override { return {}; }
+  std::optional<fs::path> open_file(const file_dialog::Filter&) override { return {}; }
+  std::optional<fs::path> pick_folder(const std::optional<fs::path>&) override { return folder; }
+  void error_box(const std::string&, const std::string&) override {}
+};
+
+// What the loop reports to the driver thread.
+struct Probe {
+  std::atomic<int> frames{0};
+  std::atomic<bool> open{false}, has_folder{false}, has_results{false}, quit{false};
+  std::mutex m;
+  std::optional<std::pair<geom::Vec2, geom::Vec2>> choose, export_button;
+};
+
+TEST(BulkExportWindow, ChooseExportAndEscape) {
+  if (!engine::platform::has_display()) GTEST_SKIP() << "no display";
+  for (const char* tool : {"xdotool", "import"}) ASSERT_TRUE(have(tool)) << "missing " << tool;
+  const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "bulk_export_window";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+
+  engine::App app;
+  lib::assemble(app, lib::Mode::Windowed);
+  auto folder = std::make_shared<ScriptedFolder>();
+  folder->folder = dir;
+  app.insert_resource(file_dialog::Dialogs{folder});
+  app.insert_resource(export_test::fidelity_design());
+
+  Probe probe;
+  app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&probe](engine::Ctx& ctx) {
+                    if (++probe.frames == 3) ctx.write(bulk_export::BulkExportRequest{});
+                    const auto& s = ctx.res<bulk_export::BulkExportState>();
+                    probe.open = s.open;
+                    probe.has_folder = s.folder.has_value();
+                    probe.has_results = s.results.has_value();
+                    {
+                      std::lock_guard lock(probe.m);
+                      probe.choose = bulk_export::item_rect("Choose\u2026");
+                      probe.export_button = bulk_export::item_rect("Export");
+                    }
+                    ctx.write(engine::RequestRedraw{});
+                    if (probe.quit) ctx.write(engine::AppExit{});
+                  }));
+
+  std::vector<std::string> failures;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failures.push_back(what);
+  };
+  std::thread driver([&] {
+    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
+      const auto end = std::chrono::steady_clock::now() + limit;
+      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+      return cond();
+    };
+    auto finish = [&](const std::string& why) {
+      failures.push_back(why);
+      probe.quit = true;
+    };
+    if (!wait_for([&] { return probe.open && probe.choose.has_value(); }, 60000ms)) return finish("no dialog");
+    std::string wid = run_text("xdotool search --sync --name '^Tolvane$' | head -n1");
+    while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+    std::this_thread::sleep_for(700ms);
+
+    // The dialog's own colours on its popup background.
+    const Rgb warning{176, 111, 0}, success{46, 125, 79}, error{192, 57, 43};
+    const Shot form = screenshot(wid);
+    if (const char* dump = std::getenv("TOLVANE_DUMP_SHOT")) run_text("import -window " + wid + " " + dump);
+    check(form.ok(), "screenshot of the form");
+    const Rgb bg = popup_background(form);
+    check(form.count_ink(warning, bg, 10) > 20, "\"No folder chosen yet\" in the warning colour");
+    check(form.count_ink(success, bg, 10) == 0, "nothing written yet");
+
+    auto click = [&](const std::optional<std::pair<geom::Vec2, geom::Vec2>>& r) {
+      const geom::Vec2 c = (r->first + r->second) / 2.0f;
+      std::system(("xdotool mousemove --window " + wid + " " + std::to_string(int(c.x)) + " " +
+                   std::to_string(int(c.y)) + " sleep 0.2 click 1")
+                      .c_str());
+    };
+    {
+      std::lock_guard lock(probe.m);
+      click(probe.choose);
+    }
+    check(wait_for([&] { return probe.has_folder.load(); }, 5000ms), "the folder is taken");
+    std::this_thread::sleep_for(500ms);
+    std::optional<std::pair<geom::Vec2, geom::Vec2>> exp;
+    {
+      std::lock_guard lock(probe.m);
+      exp = probe.export_button;
+    }
+    if (!exp) return finish("no Export button");
+    click(exp);
+    check(wait_for([&] { return probe.has_results.load(); }, 10000ms), "the results view");
+    std::this_thread::sleep_for(700ms);
+    const Shot results = screenshot(wid);
+    check(results.count_ink(success, bg, 10) > 20, "\"written\" in the success colour");
+    check(results.count_ink(error, bg, 10) == 0, "no failed row");
+    check(fs::is_regular_file(dir / "design.pes") && fs::is_regular_file(dir / "design.dst"), "files written");
+
+    // Held for a moment, so that press and release fall in different frames.
+    std::system(("xdotool windowfocus --sync " + wid + " keydown Escape sleep 0.3 keyup Escape").c_str());
+    check(wait_for([&] { return !probe.open; }, 5000ms), "Escape closes the dialog");
+    probe.quit = true;
+  });
+  app.run();
+  driver.join();
+  fs::remove_all(dir);
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace

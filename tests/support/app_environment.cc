@@ -1,0 +1,32 @@
+// Linked into every test program of the app layer: the editor reads and
+// writes its per-user files (preferences, recent files) under APPDATA, so
+// each program run gets a fresh folder of its own, removed at the end, and
+// never touches the user's own files. Tests that need a folder of their
+// own set APPDATA again.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct AppDataFolder {
+  std::filesystem::path dir;
+  AppDataFolder() {
+    dir = std::filesystem::temp_directory_path() / ("tolvane-test-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    ::setenv("APPDATA", dir.c_str(), 1);
+  }
+  ~AppDataFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const AppDataFolder g_folder;
+
+}  // namespace

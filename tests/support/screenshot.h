@@ -1,0 +1,85 @@
+#pragma once
+// Screenshots of a window under the virtual X server for the pixel tests:
+// read from outside with ImageMagick's import, pixels from the top left.
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/render_color.h"
+
+namespace screen_test {
+
+using Rgb = std::array<int, 3>;
+
+inline std::string run_text(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0;
+}
+
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool ok() const { return w > 0 && rgb.size() == std::size_t(w) * h * 3; }
+  Rgb at(int x, int y) const {
+    const std::size_t i = (std::size_t(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+inline Shot screenshot(const std::string& wid) {
+  const std::string data = run_text("import -window " + wid + " -depth 8 ppm:- 2>/dev/null");
+  Shot s;
+  // P6 <w> <h> <max>\n<bytes>
+  std::size_t pos = 0;
+  auto token = [&]() {
+    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    const std::size_t start = pos;
+    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return data.substr(start, pos - start);
+  };
+  if (token() != "P6") return s;
+  s.w = std::atoi(token().c_str());
+  s.h = std::atoi(token().c_str());
+  if (token() != "255") return {};
+  ++pos;
+  s.rgb.assign(data.begin() + std::ptrdiff_t(pos), data.end());
+  return s;
+}
+
+inline bool near(const Rgb& a, const Rgb& b, int tol) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[std::size_t(i)] - b[std::size_t(i)]) > tol) return false;
+  return true;
+}
+
+inline std::string show(const Rgb& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+inline Rgb rgb_of(const engine::Color& c) {
+  const auto u = c.to_srgba_u8();
+  return {u[0], u[1], u[2]};
+}
+
+// The X window id of the first window with this exact name, waiting for it.
+inline std::string window_id(const std::string& name) {
+  std::string wid = run_text("xdotool search --sync --name '^" + name + "$' | head -n1");
+  while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+  return wid;
+}
+
+}  // namespace screen_test
