@@ -81,7 +81,7 @@ w.send_event(ev, event_mask=X.NoEventMask)
 d.flush()
 PYEOF
 
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   kill -0 "$APID" 2>/dev/null || break
   sleep 0.1
 done

@@ -1,29 +1,7 @@
 #!/usr/bin/env bash
-# Runs the renderer's and the GUI pass's pixel tests under a virtual X server
-# with software OpenGL. $1 = the tolvane binary (the test program lives in
-# the same build tree), $2 = the source folder.
+# The renderer's and the GUI pass's pixel tests under a virtual X server.
+# $1 = the tolvane binary (the test programs live in the same build tree).
 set -euo pipefail
 BUILD="$(cd "$(dirname "$1")/.." && pwd)"
-TESTS=("$BUILD/tests/test_engine_render_gl" "$BUILD/tests/test_app_gui")
-for t in "${TESTS[@]}"; do [ -x "$t" ] || { echo "missing $t"; exit 1; }; done
 source "$(dirname "$0")/lib/virtual_display.sh"
-
-WORK="$(mktemp -d)"
-XPID=""
-cleanup() {
-  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-start_virtual_display "$WORK" 640x480x24
-export LIBGL_ALWAYS_SOFTWARE=1
-# The display libraries (dbus) keep allocations until exit.
-export ASAN_OPTIONS="detect_leaks=0"
-
-# Every test must run: a skip here means the display was not usable.
-for t in "${TESTS[@]}"; do "$t" | tee -a "$WORK/out.log"; done
-if grep -q '^\[  SKIPPED \]' "$WORK/out.log"; then
-  echo "FAIL: tests skipped under the virtual display"
-  exit 1
-fi
+run_display_tests 640x480x24 "$BUILD/tests/test_engine_render_gl" "$BUILD/tests/test_app_gui"

@@ -92,4 +92,37 @@ ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule
   return shapes;
 }
 
+ContourSet inset_region(const ContourSet& region, double inset, objects::FillRule fill_rule,
+                        double arc_tolerance) {
+  const ClipperLib::PolyFillType fill =
+      fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+  ContourSet out;
+  try {
+    // Resolve the fill rule first: the offset needs outlines and holes that
+    // run opposite ways and do not cross.
+    // Points on straight stretches (a straight segment flattened into many
+    // points) add nothing to the offset but its cost: drop those within a
+    // micrometre of the line through their neighbours.
+    ClipperLib::Paths input = to_paths(region);
+    ClipperLib::CleanPolygons(input, 0.001 * kScale);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(input, ClipperLib::ptSubject, true);
+    ClipperLib::Paths simple;
+    if (!clipper.Execute(ClipperLib::ctUnion, simple, fill, fill)) return {};
+    ClipperLib::ClipperOffset offset;
+    offset.ArcTolerance = std::max(arc_tolerance * kScale, 1.0);
+    offset.AddPaths(simple, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths shrunk;
+    offset.Execute(shrunk, -std::clamp(inset, 0.0, kLimitMm) * kScale);
+    out.reserve(shrunk.size());
+    for (const auto& path : shrunk) {
+      if (path.size() >= 3) out.push_back(to_contour(path));
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[boolean] inset failed: %s\n", e.what());
+    return {};
+  }
+  return out;
+}
+
 }  // namespace boolean

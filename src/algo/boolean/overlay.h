@@ -19,4 +19,12 @@ enum class OverlayRule : unsigned char {
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
                   objects::FillRule fill_rule);
 
+// The region of the contours (under the fill rule) shrunk by `inset`: every
+// outline moves inward and every hole grows by that distance, corners that
+// turn into the region rounded within `arc_tolerance`. Parts narrower than
+// twice the inset vanish, and a region may split. Outlines come back
+// counter-clockwise (y up) and holes clockwise; the order is the library's.
+ContourSet inset_region(const ContourSet& region, double inset, objects::FillRule fill_rule,
+                        double arc_tolerance);
+
 }  // namespace boolean

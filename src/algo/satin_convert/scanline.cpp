@@ -8,11 +8,6 @@ namespace satin_convert {
 
 namespace {
 
-struct Crossing {
-  float x;
-  int dir;
-};
-
 // Key that orders floats by the IEEE-754 total order (-NaN < -inf < ... < -0
 // < +0 < ... < +inf < +NaN) as signed integers.
 std::int32_t total_order_key(float f) {
@@ -22,6 +17,18 @@ std::int32_t total_order_key(float f) {
 
 }  // namespace
 
+Crossing edge_crossing(objects::Vec2 a, objects::Vec2 b, float y) {
+  int dir = 0;
+  if (a.y <= y && y < b.y) {
+    dir = 1;
+  } else if (b.y <= y && y < a.y) {
+    dir = -1;
+  } else {
+    return {};
+  }
+  return {a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y)), dir};
+}
+
 std::vector<Span> scanline_spans(const std::vector<std::vector<objects::Vec2>>& polygons, float y,
                                  bool non_zero) {
   std::vector<Crossing> crossings;
@@ -29,20 +36,14 @@ std::vector<Span> scanline_spans(const std::vector<std::vector<objects::Vec2>>& 
     const std::size_t n = poly.size();
     if (n < 2) continue;
     for (std::size_t i = 0; i < n; ++i) {
-      const objects::Vec2 a = poly[i];
-      const objects::Vec2 b = poly[(i + 1) % n];
-      int dir = 0;
-      if (a.y <= y && y < b.y) {
-        dir = 1;
-      } else if (b.y <= y && y < a.y) {
-        dir = -1;
-      } else {
-        continue;
-      }
-      const float x = a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y));
-      crossings.push_back({x, dir});
+      const Crossing c = edge_crossing(poly[i], poly[(i + 1) % n], y);
+      if (c.dir != 0) crossings.push_back(c);
     }
   }
+  return spans_from_crossings(std::move(crossings), non_zero);
+}
+
+std::vector<Span> spans_from_crossings(std::vector<Crossing> crossings, bool non_zero) {
   std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) {
     return total_order_key(l.x) < total_order_key(r.x);
   });

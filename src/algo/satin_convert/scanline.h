@@ -26,4 +26,19 @@ struct Span {
 std::vector<Span> scanline_spans(const std::vector<std::vector<objects::Vec2>>& polygons, float y,
                                  bool non_zero);
 
+// Where one edge from a to b crosses the line at y, and its direction (+1
+// upward, -1 downward); dir 0 when the edge does not count (the same rule as
+// above: edges count on [lower y, upper y)).
+struct Crossing {
+  float x = 0.0f;
+  int dir = 0;
+};
+Crossing edge_crossing(objects::Vec2 a, objects::Vec2 b, float y);
+
+// The inside spans between crossings given in edge order (they are sorted
+// here, stably, by x), as scanline_spans makes them. Callers that look edges
+// up in an index pass the crossings of the edges the line can meet, in the
+// polygons' edge order, and get exactly the spans of a full scan.
+std::vector<Span> spans_from_crossings(std::vector<Crossing> crossings, bool non_zero);
+
 }  // namespace satin_convert

@@ -7,9 +7,11 @@
 #include "algo/stitches/applique.h"
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/fill/entry.h"
+#include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/motif.h"
 #include "algo/stitches/redwork.h"
+#include "algo/stitches/run_guard.h"
 #include "algo/stitches/satincolumn.h"
 #include "algo/stitches/start_end.h"
 #include "algo/stitches/stroke.h"
@@ -34,15 +36,21 @@ void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
                     std::optional<std::uint8_t> bean_repeat_count, driver::StyleOutput& out) {
   const stroke::StrokePieces pieces = stroke::stroke_pieces(object, cache, ends.start, ends.end);
   out.ordered = pieces.endpoints_applied;
+  std::size_t total = 0;
   for (const stroke::StrokePiece& piece : pieces.pieces) {
+    // The object's cap counts the repeated stitches: no more pieces once
+    // it is reached.
+    if (total >= kMaxObjectStitches) {
+      out.capped = true;
+      break;
+    }
     const ArcData arc = stroke_arc_table(piece, object.id, cache);
     std::vector<Stitch> st =
         resample_running(*arc.table, piece.path.segments, spacing, random_fraction, object.random_seed);
-    if (bean_repeat_count) {
-      append(out.runs, stitches_to_runs(bean_repeat(st, *bean_repeat_count), RunKind::Bean));
-    } else {
-      append(out.runs, stitches_to_runs(std::move(st), RunKind::Running));
-    }
+    if (bean_repeat_count) st = bean_repeat(st, *bean_repeat_count, &out.capped);
+    if (st.size() >= kMaxRunningStitches) out.capped = true;
+    total += st.size();
+    append(out.runs, stitches_to_runs(std::move(st), bean_repeat_count ? RunKind::Bean : RunKind::Running));
   }
 }
 
@@ -108,6 +116,10 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
     out.rings = flatten_subpaths(object.subpaths);
     out.fill_rule = fill->fill_rule;
     out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
+    // A fill that reached its stitch cap stopped early.
+    std::size_t rows = 0;
+    for (const Run& r : out.runs) rows += r.kind == RunKind::Fill ? r.points.size() : 0;
+    out.capped = rows >= fill::parallel::kMaxStitches;
   } else if (const auto* satin = style.get_if<StitchStyle::SatinColumn>()) {
     std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
     const satincolumn::Rail none;
@@ -138,6 +150,23 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
   }
   (void)guides;
   return out;
+}
+
+// The longest stitch the style allows, when it sets one.
+std::optional<float> style_max_stitch(const StitchStyle& style) {
+  auto positive = [](float v) { return v > 0.0f ? std::optional(v) : std::nullopt; };
+  if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
+    const objects::FillAlgorithm& a = fill->algorithm;
+    if (const auto* p = a.get_if<objects::FillAlgorithm::Parallel>()) return p->max_stitch_mm;
+    if (const auto* c = a.get_if<objects::FillAlgorithm::Circular>()) return c->max_stitch_mm;
+    if (const auto* sp = a.get_if<objects::FillAlgorithm::Spiral>()) return sp->max_stitch_mm;
+    if (const auto* sa = a.get_if<objects::FillAlgorithm::Satin>()) return positive(sa->max_stitch_mm);
+    return std::nullopt;
+  }
+  if (const auto* z = style.get_if<StitchStyle::Zigzag>()) return z->max_stitch_mm;
+  if (const auto* w = style.get_if<StitchStyle::WideRun>()) return w->max_stitch_mm;
+  if (const auto* sc = style.get_if<StitchStyle::SatinColumn>()) return positive(sc->max_stitch_mm);
+  return std::nullopt;
 }
 
 bool has_gradient(const objects::DesignObject& object) {
@@ -370,20 +399,20 @@ std::vector<ColorBlock> build_color_blocks(const objects::DesignObject& object,
 
 }  // namespace driver
 
-void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
-                              const GuidePolylines& guides) {
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides) {
   MotifLimits limits;
-  generate_object_stitches(object, cache, guides, limits);
+  return generate_object_stitches(object, cache, guides, limits);
 }
 
-void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
-                              const GuidePolylines& guides, MotifLimits& limits) {
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides, MotifLimits& limits) {
   object.color_blocks.clear();
   const StitchStyle& style = object.stitch_style;
   if (style.is<StitchStyle::Guide>() || style.is<StitchStyle::Stop>()) {
     object.runs.clear();
     object.stitches.clear();
-    return;
+    return {};
   }
   if (style.is<StitchStyle::Manual>()) {
     std::vector<Stitch> manual;
@@ -391,22 +420,26 @@ void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cach
     for (const objects::ManualPoint& p : object.manual_points) manual.push_back({p.x, p.y, p.jump});
     object.runs = stitches_to_runs(manual, RunKind::Manual);
     object.stitches = std::move(manual);
-    return;
+    return {};
   }
   const bool any_segments = std::any_of(object.subpaths.begin(), object.subpaths.end(),
                                         [](const objects::Subpath& s) { return !s.segments.empty(); });
   if (!any_segments) {
     object.runs.clear();
     object.stitches.clear();
-    return;
+    return {};
   }
   const driver::Endpoints ends = driver::generator_endpoints(object);
   driver::StyleOutput out = generate_style(object, cache, guides, ends, limits);
   driver::order_for_endpoints(object, ends, out);
   driver::link_inside_shape(out);
+  GenerationReport report;
+  report.guarded = guard_runs(out.runs, style_max_stitch(style));
+  report.capped = out.capped;
   object.color_blocks = driver::build_color_blocks(object, out);
   object.stitches = runs_to_stitches(out.runs);
   object.runs = std::move(out.runs);
+  return report;
 }
 
 }  // namespace stitches

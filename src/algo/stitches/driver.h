@@ -23,16 +23,28 @@ namespace stitches {
 // Sampled polylines of the visible guide objects, by object id.
 using GuidePolylines = std::unordered_map<std::uint32_t, std::vector<Vec2>>;
 
+// What a regeneration had to leave out, for statistics or a notice.
+struct GenerationReport {
+  // The object is too large: a stitch cap stopped its stitching early.
+  bool capped = false;
+  // Needle positions that were not numbers were dropped, or stitches too
+  // long to split were left to jumps.
+  bool guarded = false;
+};
+
 // Regenerates the object's runs, stitches and color blocks, replacing each
-// list whole. Never fails: missing data gives empty or partial lists.
-void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
-                              const GuidePolylines& guides);
+// list whole. Never fails: missing data gives empty or partial lists, and the
+// report says when that happened because of hostile sizes. No stitch with a
+// coordinate that is not finite, and no sewn stitch longer than the style's
+// maximum, is stored.
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides);
 
 struct MotifLimits;
 // The same for an object stitched inside a motif: the nesting depth and the
 // stitch budget of the outermost object bound the work (motif.h).
-void generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
-                              const GuidePolylines& guides, MotifLimits& limits);
+GenerationReport generate_object_stitches(objects::DesignObject& object, ArcTableCache& cache,
+                                          const GuidePolylines& guides, MotifLimits& limits);
 
 namespace driver {
 
@@ -45,6 +57,7 @@ struct StyleOutput {
   objects::FillRule fill_rule = objects::FillRule::EvenOdd;
   std::optional<std::vector<objects::SlotColor>> colors;
   bool ordered = false;  // the generator already placed start and end
+  bool capped = false;   // a stitch cap stopped the generator early
 };
 
 // The start and end points the generators and the ordering use: the object's

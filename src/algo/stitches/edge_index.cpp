@@ -27,18 +27,116 @@ EdgeBands EdgeBands::build(const std::vector<Edge>& edges) {
   out.y_min = y_min;
   out.y_scale = static_cast<float>(b) / std::fmax(y_max - y_min, 0.000001f);
   out.buckets.assign(b, {});
+  // Two passes: count each band's edges, then fill, so that every bucket is
+  // allocated once however many nodes the outline has.
+  std::vector<std::uint32_t> counts(b, 0);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> span(edges.size());
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const Edge& e = edges[i];
-    const std::size_t lo = out.band(std::fmin(e.a.y, e.b.y));
-    const std::size_t hi = out.band(std::fmax(e.a.y, e.b.y));
-    for (std::size_t k = lo; k <= hi; ++k) out.buckets[k].push_back(static_cast<std::uint32_t>(i));
+    const auto lo = static_cast<std::uint32_t>(out.band(std::fmin(e.a.y, e.b.y)));
+    const auto hi = static_cast<std::uint32_t>(out.band(std::fmax(e.a.y, e.b.y)));
+    span[i] = {lo, hi};
+    for (std::uint32_t k = lo; k <= hi; ++k) ++counts[k];
+  }
+  for (std::size_t k = 0; k < b; ++k) out.buckets[k].reserve(counts[k]);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    for (std::uint32_t k = span[i].first; k <= span[i].second; ++k) {
+      out.buckets[k].push_back(static_cast<std::uint32_t>(i));
+    }
   }
   return out;
 }
 
-EdgeIndex EdgeIndex::from_rings(const std::vector<std::vector<Vec2>>& rings, FillRule rule) {
+namespace {
+
+// Squared distance from p to the edge, as the clearance test measures it.
+float edge_distance2(const Edge& e, Vec2 p) {
+  const float dx = e.b.x - e.a.x;
+  const float dy = e.b.y - e.a.y;
+  const float w = dx * dx + dy * dy;
+  Vec2 c = e.a;
+  if (!(w < 1e-12f)) {
+    const float t = std::clamp(((p.x - e.a.x) * dx + (p.y - e.a.y) * dy) / w, 0.0f, 1.0f);
+    c = {e.a.x + t * dx, e.a.y + t * dy};
+  }
+  const float ex = p.x - c.x;
+  const float ey = p.y - c.y;
+  return ex * ex + ey * ey;
+}
+
+bool finite_edge(const Edge& e) {
+  return std::isfinite(e.a.x) && std::isfinite(e.a.y) && std::isfinite(e.b.x) && std::isfinite(e.b.y);
+}
+
+}  // namespace
+
+EdgeCells EdgeCells::build(const std::vector<Edge>& edges) {
+  EdgeCells out;
+  out.built = true;
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+  float x1 = -x0, y1 = -x0;
+  for (const Edge& e : edges) {
+    if (!finite_edge(e)) continue;
+    x0 = std::fmin(x0, std::fmin(e.a.x, e.b.x));
+    y0 = std::fmin(y0, std::fmin(e.a.y, e.b.y));
+    x1 = std::fmax(x1, std::fmax(e.a.x, e.b.x));
+    y1 = std::fmax(y1, std::fmax(e.a.y, e.b.y));
+  }
+  const double w = static_cast<double>(x1) - x0, h = static_cast<double>(y1) - y0;
+  const double side = std::fmax(w, h);
+  if (!(side > 0.0) || !std::isfinite(side)) {
+    // No extent: every edge is looked at.
+    for (std::size_t i = 0; i < edges.size(); ++i) out.wide.push_back(static_cast<std::uint32_t>(i));
+    return out;
+  }
+  const auto g = static_cast<std::uint32_t>(
+      std::clamp(std::sqrt(static_cast<double>(edges.size()) / 2.0), 1.0, 512.0));
+  out.x0 = x0;
+  out.y0 = y0;
+  out.inv_size = static_cast<float>(g / side);
+  out.columns = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::ceil(w / side * g)));
+  out.rows = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::ceil(h / side * g)));
+  auto col = [&](float x) { return std::min(out.columns - 1, sat_u32((x - out.x0) * out.inv_size)); };
+  auto row = [&](float y) { return std::min(out.rows - 1, sat_u32((y - out.y0) * out.inv_size)); };
+  const std::uint32_t wide_limit = 4 * g;
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(out.columns) * out.rows + 1, 0);
+  auto each_cell = [&](const Edge& e, auto&& f) {
+    const std::uint32_t c0 = col(std::fmin(e.a.x, e.b.x)), c1 = col(std::fmax(e.a.x, e.b.x));
+    const std::uint32_t r0 = row(std::fmin(e.a.y, e.b.y)), r1 = row(std::fmax(e.a.y, e.b.y));
+    for (std::uint32_t r = r0; r <= r1; ++r) {
+      for (std::uint32_t c = c0; c <= c1; ++c) f(static_cast<std::size_t>(r) * out.columns + c);
+    }
+  };
+  auto is_wide = [&](const Edge& e) {
+    if (!finite_edge(e)) return true;
+    const std::uint64_t cs = col(std::fmax(e.a.x, e.b.x)) - col(std::fmin(e.a.x, e.b.x)) + 1;
+    const std::uint64_t rs = row(std::fmax(e.a.y, e.b.y)) - row(std::fmin(e.a.y, e.b.y)) + 1;
+    return cs * rs > wide_limit;
+  };
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (is_wide(edges[i])) {
+      out.wide.push_back(static_cast<std::uint32_t>(i));
+    } else {
+      each_cell(edges[i], [&](std::size_t k) { ++counts[k + 1]; });
+    }
+  }
+  for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
+  out.starts = counts;
+  out.ids.resize(counts.back());
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (is_wide(edges[i])) continue;
+    each_cell(edges[i], [&](std::size_t k) { out.ids[counts[k]++] = static_cast<std::uint32_t>(i); });
+  }
+  return out;
+}
+
+EdgeIndex EdgeIndex::from_rings(const std::vector<std::vector<Vec2>>& rings, FillRule rule,
+                                bool with_cells) {
   EdgeIndex idx;
   idx.fill_rule = rule;
+  std::size_t count = 0;
+  for (const auto& ring : rings) count += ring.size() >= 2 ? ring.size() : 0;
+  idx.edges.reserve(count);
   for (const auto& ring : rings) {
     const std::size_t n = ring.size();
     if (n < 2) continue;
@@ -48,6 +146,7 @@ EdgeIndex EdgeIndex::from_rings(const std::vector<std::vector<Vec2>>& rings, Fil
   idx.buckets = std::move(bands.buckets);
   idx.y_min = bands.y_min;
   idx.y_scale = bands.y_scale;
+  if (with_cells) idx.cells = EdgeCells::build(idx.edges);
   return idx;
 }
 
@@ -76,26 +175,74 @@ bool EdgeIndex::contains(Vec2 p) const {
   return fill_rule == FillRule::NonZero ? winding != 0 : (crossings & 1u) != 0;
 }
 
-bool EdgeIndex::is_clear(Vec2 p, float r) const {
-  if (r <= 0.0f || buckets.empty()) return true;
-  const std::size_t lo = band(p.y - r);
-  const std::size_t hi = band(p.y + r);
-  if (lo > hi) return true;
-  const float r2 = r * r;
+std::vector<satin_convert::Span> EdgeIndex::scanline_spans(float y) const {
+  std::vector<satin_convert::Crossing> crossings;
+  if (!buckets.empty()) {
+    for (std::uint32_t i : buckets[band(y)]) {
+      const satin_convert::Crossing c = satin_convert::edge_crossing(edges[i].a, edges[i].b, y);
+      if (c.dir != 0) crossings.push_back(c);
+    }
+  }
+  return satin_convert::spans_from_crossings(std::move(crossings), fill_rule == FillRule::NonZero);
+}
+
+bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
+  if (buckets.empty()) return false;
+  constexpr float kEps = 0.0001f;
+  const Vec2 d = q - p;
+  const float dl = ::geom::length(d);
+  if (!(dl > kEps) || !std::isfinite(dl)) return false;
+  const std::size_t lo = band(std::fmin(p.y, q.y));
+  const std::size_t hi = band(std::fmax(p.y, q.y));
   for (std::size_t k = lo; k <= hi; ++k) {
     for (std::uint32_t i : buckets[k]) {
       const Edge& e = edges[i];
-      const float dx = e.b.x - e.a.x;
-      const float dy = e.b.y - e.a.y;
-      const float w = dx * dx + dy * dy;
-      Vec2 c = e.a;
-      if (!(w < 1e-12f)) {
-        const float t = std::clamp(((p.x - e.a.x) * dx + (p.y - e.a.y) * dy) / w, 0.0f, 1.0f);
-        c = {e.a.x + t * dx, e.a.y + t * dy};
+      const Vec2 f = e.b - e.a;
+      const float fl = ::geom::length(f);
+      if (!(fl > kEps)) continue;
+      const float s1 = ::geom::cross(f, p - e.a) / fl;
+      const float s2 = ::geom::cross(f, q - e.a) / fl;
+      if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) continue;
+      const float s3 = ::geom::cross(d, e.a - p) / dl;
+      const float s4 = ::geom::cross(d, e.b - p) / dl;
+      if (s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps) return true;
+    }
+  }
+  return false;
+}
+
+bool EdgeIndex::is_clear(Vec2 p, float r) const {
+  if (r <= 0.0f || buckets.empty()) return true;
+  if (band(p.y - r) > band(p.y + r)) return true;
+  const float r2 = r * r;
+  if (!cells.built) {
+    for (std::size_t k = band(p.y - r); k <= band(p.y + r); ++k) {
+      for (std::uint32_t i : buckets[k]) {
+        if (r2 > edge_distance2(edges[i], p)) return false;
       }
-      const float ex = p.x - c.x;
-      const float ey = p.y - c.y;
-      if (r2 > ex * ex + ey * ey) return false;
+    }
+    return true;
+  }
+  for (std::uint32_t i : cells.wide) {
+    if (r2 > edge_distance2(edges[i], p)) return false;
+  }
+  if (cells.columns == 0) return true;
+  // The cells of the square round the disc; a point or radius that is not a
+  // number finds no near edge, as the distance test would not either.
+  const float lx = (p.x - r - cells.x0) * cells.inv_size, hx = (p.x + r - cells.x0) * cells.inv_size;
+  const float ly = (p.y - r - cells.y0) * cells.inv_size, hy = (p.y + r - cells.y0) * cells.inv_size;
+  if (!(hx >= 0.0f) || !(hy >= 0.0f) || !(lx < static_cast<float>(cells.columns)) ||
+      !(ly < static_cast<float>(cells.rows))) {
+    return true;
+  }
+  const std::uint32_t c0 = sat_u32(lx), c1 = std::min(cells.columns - 1, sat_u32(hx));
+  const std::uint32_t r0 = sat_u32(ly), r1 = std::min(cells.rows - 1, sat_u32(hy));
+  for (std::uint32_t rr = r0; rr <= r1; ++rr) {
+    for (std::uint32_t c = c0; c <= c1; ++c) {
+      const std::size_t k = static_cast<std::size_t>(rr) * cells.columns + c;
+      for (std::uint32_t j = cells.starts[k]; j < cells.starts[k + 1]; ++j) {
+        if (r2 > edge_distance2(edges[cells.ids[j]], p)) return false;
+      }
     }
   }
   return true;

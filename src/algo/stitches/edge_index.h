@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "algo/satin_convert/scanline.h"
 #include "model/objects/path.h"
 #include "model/objects/style.h"
 
@@ -36,23 +37,55 @@ struct EdgeBands {
   std::size_t band(float y) const { return band_of(y, y_min, y_scale, buckets.size()); }
 };
 
+// Edges sorted into square cells by their bounding boxes, for questions
+// about a small disc: an edge that comes near a point is listed in the cell
+// of that near point. Edges that are not finite, or whose box covers more
+// than a few rows of cells, are kept aside in `wide` and always looked at.
+struct EdgeCells {
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float inv_size = 1.0f;  // cells per mm
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  std::vector<std::uint32_t> starts;  // columns * rows + 1 offsets into ids
+  std::vector<std::uint32_t> ids;
+  std::vector<std::uint32_t> wide;
+  bool built = false;
+
+  static EdgeCells build(const std::vector<Edge>& edges);
+};
+
 struct EdgeIndex {
   std::vector<Edge> edges;
   std::vector<std::vector<std::uint32_t>> buckets;
   float y_min = 0.0f;
   float y_scale = 1.0f;
   FillRule fill_rule = FillRule::EvenOdd;
+  EdgeCells cells;  // when built, answers is_clear without scanning whole bands
 
   // Every ring with at least two points contributes its edges, the closing
-  // edge from the last point back to the first included.
-  static EdgeIndex from_rings(const std::vector<std::vector<Vec2>>& rings, FillRule rule);
+  // edge from the last point back to the first included. Users that ask
+  // few clearance questions (the fills' rows) may leave the cells out.
+  static EdgeIndex from_rings(const std::vector<std::vector<Vec2>>& rings, FillRule rule,
+                              bool with_cells = true);
 
   // Inside by the fill rule (a crossing counts only strictly to the right).
   bool contains(Vec2 p) const;
-  // No edge passes closer than r (a distance of exactly r is clear).
+  // No edge passes closer than r (a distance of exactly r is clear). The
+  // answer is that of a scan over the bands of y - r .. y + r; the cells
+  // make its cost follow the edges near p, not the edges of those bands.
   bool is_clear(Vec2 p, float r) const;
   // The band of a y value, clamped to the buckets.
   std::size_t band(float y) const;
+  // The straight line from p to q crosses an edge properly: each passes
+  // from one side of the other to the other side by more than 0.0001 mm
+  // (touching an edge, or ending on it, is no crossing).
+  bool crosses(Vec2 p, Vec2 q) const;
+  // The inside spans of the line at y by the fill rule, exactly as
+  // satin_convert::scanline_spans gives them for the same rings: only the
+  // edges of y's band are crossed (in ring order), so the cost follows the
+  // band, not the node count.
+  std::vector<satin_convert::Span> scanline_spans(float y) const;
 };
 
 }  // namespace stitches::edges

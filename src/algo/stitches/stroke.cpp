@@ -12,9 +12,6 @@ namespace stitches {
 
 namespace {
 
-// Stitches of one piece at most; a longer run stops there so that hostile
-// lengths cannot exhaust memory or time.
-constexpr std::size_t kMaxRunningStitches = 1000000;
 constexpr std::uint8_t kMaxBeanRepeat = 64;
 
 }  // namespace
@@ -221,7 +218,12 @@ std::vector<Stitch> resample_running(const ArcTable& table,
   const bool jitter = random_fraction > 0.000001f;
   float s = 0.0f;
   std::size_t hint = 0;  // lengths only grow: each lookup starts where the last ended
-  while (s <= limit && out.size() < kMaxRunningStitches) {
+  bool stopped = false;  // the cap or a vanished step ended the walk early
+  while (s <= limit) {
+    if (out.size() >= kMaxRunningStitches) {
+      stopped = true;
+      break;
+    }
     if (const auto p = point_at_length_hinted(table, segments, s, hint)) {
       out.push_back({p->point.x, p->point.y});
     }
@@ -235,9 +237,15 @@ std::vector<Stitch> resample_running(const ArcTable& table,
     } else {
       next = s + step;
     }
-    if (!(next > s)) break;  // the step vanished at this magnitude
+    if (!(next > s)) {  // the step vanished at this magnitude
+      stopped = true;
+      break;
+    }
     s = next;
   }
+  // A walk that stopped early ends where it is: a stitch to the path's end
+  // would be as long as the rest of the path.
+  if (stopped) return out;
   if (const auto p = point_at_length(table, segments, total)) {
     if (out.empty() || !(::geom::distance({out.back().x, out.back().y}, p->point) <= 0.05f)) {
       out.push_back({p->point.x, p->point.y});
@@ -246,13 +254,19 @@ std::vector<Stitch> resample_running(const ArcTable& table,
   return out;
 }
 
-std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count) {
+std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count,
+                                bool* capped) {
   const unsigned n = std::min(repeat_count, kMaxBeanRepeat);
   std::vector<Stitch> out;
   if (stitches.empty()) return out;
-  out.reserve((stitches.size() - 1) * (2 * n) + 2);
+  // Per pair 2n stitches; the output stops before the pair that would pass
+  // the cap, and then without the final stitch (it would cross the rest of
+  // the line).
+  const std::size_t per_pair = 2 * static_cast<std::size_t>(n);
+  const std::size_t pairs = std::min(stitches.size() - 1, (kMaxRunningStitches - 1) / std::max<std::size_t>(per_pair, 1));
+  out.reserve(pairs * per_pair + 1);
   auto add = [&](const Stitch& s) { out.push_back({s.x, s.y}); };
-  for (std::size_t k = 0; k + 1 < stitches.size(); ++k) {
+  for (std::size_t k = 0; k < pairs; ++k) {
     const Stitch& a = stitches[k];
     const Stitch& b = stitches[k + 1];
     add(a);
@@ -261,7 +275,11 @@ std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_
       if (j < n) add(a);
     }
   }
-  add(stitches.back());
+  if (pairs == stitches.size() - 1) {
+    add(stitches.back());
+  } else if (capped) {
+    *capped = true;
+  }
   return out;
 }
 

@@ -51,6 +51,11 @@ StrokePieces stroke_pieces(const objects::DesignObject& object, ArcTableCache& c
 ArcData stroke_arc_table(const stroke::StrokePiece& piece, std::uint32_t object_id,
                          ArcTableCache& cache);
 
+// Stitches of one piece at most, before and after the bean repeat; a longer
+// run stops there, without a stitch across the rest of the path, so that
+// hostile lengths cannot exhaust memory or time.
+inline constexpr std::size_t kMaxRunningStitches = 1000000;
+
 // Stitches every `spacing` mm along the path (at least 0.1 mm), the last on
 // the path's end; random_fraction > 0.000001 varies each step by up to that
 // fraction with xorshift32 seeded from `seed` (0 counts as 1).
@@ -59,8 +64,11 @@ std::vector<Stitch> resample_running(const ArcTable& table,
                                      float spacing, float random_fraction, std::uint32_t seed);
 
 // Each stitch sewn forward `repeat_count` times and back one time fewer
-// (repeat counts above 64 sew as 64).
-std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count);
+// (repeat counts above 64 sew as 64). The output stays below
+// kMaxRunningStitches: it ends with the last whole pair that fits, and
+// `capped` (when given) is set when that left stitches out.
+std::vector<Stitch> bean_repeat(const std::vector<Stitch>& stitches, std::uint8_t repeat_count,
+                                bool* capped = nullptr);
 
 // The xorshift32 step of the engine's seeded variation.
 inline std::uint32_t xorshift32(std::uint32_t x) {

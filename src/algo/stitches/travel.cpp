@@ -22,8 +22,11 @@ constexpr std::uint32_t kMaxSamples = 1u << 20;
 // Travel stitches per leg at most (a leg of 2000 m).
 constexpr std::uint32_t kMaxLegPieces = 1u << 20;
 
+}  // namespace
+
 // Every interior sample every 0.4 mm from p to q is inside; with e > 0, the
-// samples at least e from both ends must also be clear of the outline by e.
+// samples at least e from both ends must also be clear of the outline by e;
+// and the line crosses no edge of the outline.
 bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
   const float len = ::geom::distance(p, q);
   const std::uint32_t m = sat_u32(std::ceil(len / kSampleStep));
@@ -35,8 +38,10 @@ bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
     if (!index.contains(s)) return false;
     if (e > 0.0f && std::fmin(u, 1.0f - u) * len >= e && !index.is_clear(s, e)) return false;
   }
-  return true;
+  return !index.crosses(p, q);
 }
+
+namespace {
 
 const std::vector<std::uint8_t>& cells_of(const TravelGrid& grid, CellMap map) {
   return map == CellMap::Clear ? grid.clear_cells : grid.inside_cells;
@@ -226,7 +231,9 @@ std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, Tra
     for (std::uint32_t i = 1; i < n && inside; ++i) {
       inside = index.contains(::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n)));
     }
-    if (inside) return std::vector<Vec2>{};
+    // Samples 0.4 mm apart can straddle an inward corner: the line must not
+    // cross the outline either.
+    if (inside && !index.crosses(a, b)) return std::vector<Vec2>{};
   }
   ensure_grid(grid, index, rings);
   if (grid.state != TravelGrid::State::Built) return std::nullopt;
@@ -285,10 +292,19 @@ std::vector<Vec2> travel_in_shape(const TravelContext& ctx, Vec2 a, Vec2 b) {
   if (ctx.index && ctx.grid) {
     if (auto r = travel_route(*ctx.index, *ctx.grid, rings, a, b)) return std::move(*r);
   }
-  const auto boundary = fill::boundary::Boundary::build(rings);
+  const auto boundary = fill::boundary::Boundary::build(rings, ctx.index);
   auto route = fill::boundary::travel_along_boundary(boundary, a, b, 2.0f, true);
   if (!route) return {};
-  return std::move(route->points);
+  if (!ctx.index) return std::move(route->points);
+  // With the shape known, the leg goes to the outline and back by the
+  // nearest points (a straight line inside the shape) rather than to the
+  // first step along it, which may cut a corner.
+  std::vector<Vec2> way;
+  way.reserve(route->points.size() + 2);
+  way.push_back(route->near_from);
+  way.insert(way.end(), route->points.begin(), route->points.end());
+  way.push_back(route->near_to);
+  return way;
 }
 
 }  // namespace stitches::travel

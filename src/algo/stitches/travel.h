@@ -41,6 +41,12 @@ struct TravelGrid {
 // box leaves it Absent).
 void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& rings);
 
+// Every interior sample every 0.4 mm from p to q is inside the shape; with
+// e > 0, the samples at least e from both ends are also clear of the
+// outline by e; lines longer than 0.4 mm also cross no edge of the outline.
+// Lines of hundreds of metres are refused unsampled.
+bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e);
+
 // Waypoints from a to b that stay inside the shape, both ends excluded; an
 // empty list means the straight line is fine; none when no route exists.
 std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, TravelGrid& grid,

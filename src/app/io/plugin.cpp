@@ -5,6 +5,7 @@
 #include "app/gui/ui_set.h"
 #include "app/incoming/incoming.h"
 #include "app/io/current_file.h"
+#include "app/io/design_files.h"
 #include "app/io/export.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "engine/input.h"
@@ -29,6 +30,7 @@ void handle_keyboard_shortcuts(engine::Ctx& ctx) {
 }
 
 void IoPlugin::build(engine::App& app) {
+  insert_design_resources(app.world());
   app.add_message<engine::WindowCloseRequested>();
   app.add_message<preferences_modal::OpenPreferences>();
   app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));

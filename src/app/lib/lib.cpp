@@ -8,11 +8,14 @@
 #include "engine/platform_image.h"
 #include "engine/render_color.h"
 #include "engine/window.h"
+#include "app/autosave/plugin.h"
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/grid/grid.h"
+#include "app/hdri/hdri.h"
 #include "app/hoop/hoop.h"
+#include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
@@ -55,7 +58,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", nullptr},
     {"freehand::FreehandPlugin", nullptr},
-    {"live_preview::LivePreviewPlugin", nullptr},
+    {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
@@ -68,7 +71,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
-    {"hdri::HdriPlugin", nullptr},
+    {"hdri::HdriPlugin", &add<hdri::HdriPlugin>},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", nullptr},
@@ -90,7 +93,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},
     {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
     {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
-    {"autosave::AutosavePlugin", nullptr},
+    {"autosave::AutosavePlugin", &add<autosave::AutosavePlugin>},
     {"incoming::IncomingPlugin", nullptr},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
 };

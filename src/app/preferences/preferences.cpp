@@ -13,7 +13,7 @@
 #include "engine/ctx.h"
 #include "files/disk/disk.h"
 #include "model/freehand/freehand_settings.h"
-#include "model/hdri/environment_lighting.h"
+#include "app/hdri/hdri.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/resources.h"
 #include "model/palettes/palette_library.h"

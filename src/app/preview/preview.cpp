@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/canvas/canvas.h"
+#include "app/hdri/hdri.h"
+#include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/preview/fill_mesh.h"
@@ -147,6 +149,15 @@ void draw_stitch_preview(engine::Ctx& ctx) {
   in.lighting = &ctx.res<objects::LightingSettings>();
   in.thread_thickness_mm = ctx.res<objects::DisplaySettings>().thread_thickness_mm;
   in.thread_texture = ctx.res<objects::ThreadTextureSettings>().enabled;
+  if (const auto* env = ctx.try_res<hdri::EnvironmentLighting>()) {
+    in.environment = env;
+    if (env->map && env->loaded) {
+      in.env_preset = *env->loaded;
+      in.env_roughness = env->applied_roughness;
+    }
+  }
+  if (const auto* live = ctx.try_res<live_preview::LivePreview>())
+    in.live_ids = {live->freehand_object, live->ladder_object};
   auto& layers = ctx.local<LayerFingerprints>();
   auto buf = ctx.res_mut<lines::Lines2d>();
   draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers);

@@ -7,7 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/hdri/hdri.h"
 #include "app/lines/lines.h"
+#include "app/preview/thread_painter.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 
@@ -37,15 +39,9 @@ engine::Color thread(objects::Rgb c) { return engine::Color::srgba(c.r / 255.0f,
 engine::Vec2 canvas(const stitches::Stitch& s) { return {s.x * kCanvasPerMm, s.y * kCanvasPerMm}; }
 engine::Vec2 canvas(objects::Vec2 p) { return {p.x * kCanvasPerMm, p.y * kCanvasPerMm}; }
 
-// Flat thread: a ribbon of one colour across its width, the texture running
-// along it. The shaded painter replaces this look.
-void paint_flat_thread(lines::Lines2d& buf, engine::Vec2 p, engine::Vec2 q, objects::Rgb color, float width,
-                       float depth) {
-  const engine::Color c = thread(color);
-  const std::array<engine::Color, 5> across{c, c, c, c, c};
-  const float dx = q.x - p.x, dy = q.y - p.y;
-  const float v = width > 0.0f ? std::sqrt(dx * dx + dy * dy) / width : 0.0f;
-  buf.add_ribbon_segment(p, q, depth, width, width, across, across, 0.0f, v);
+// The thread's look where it enters the fabric: 0.62 x its colour.
+engine::Color shade_of(objects::Rgb c) {
+  return engine::Color::srgba(c.r / 255.0f * 0.62f, c.g / 255.0f * 0.62f, c.b / 255.0f * 0.62f, 1.0f);
 }
 
 void needle_cross(lines::Lines2d& buf, engine::Vec2 p, float px, objects::Rgb color) {
@@ -157,6 +153,8 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
   const float px = buf.camera_scale > 0.0f ? buf.camera_scale : 1.0f;
   const float width = in.thread_thickness_mm * kCanvasPerMm;
   const std::size_t n = list.objects.size();
+  static const hdri::EnvironmentLighting kNoEnvironment;
+  const hdri::EnvironmentLighting& env = in.environment ? *in.environment : kNoEnvironment;
 
   LayerFingerprints fresh;
   fresh.reserve(layers.size());
@@ -206,7 +204,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
         if (next.jump) {
           if (view.show_jump_stitches) jumps.emplace_back(p, q);
         } else if (repaint) {
-          paint_flat_thread(buf, p, q, current, width, depth);
+          paint_thread_stitches(buf, p, q, shade_of(current), thread(current), width, depth, *in.lighting, env);
         }
       }
       ++k;
@@ -244,7 +242,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
         if (next.jump) {
           if (view.show_jump_stitches) jumps.emplace_back(p, q);
         } else if (!st.travel && !next.travel) {
-          if (repaint) paint_flat_thread(buf, p, q, color, width, depth);
+          if (repaint) paint_thread_stitches(buf, p, q, shade_of(color), thread(color), width, depth, *in.lighting, env);
         } else if (view.view_mode == ViewMode::Technical) {
           buf.add_segment(p, q, kTravelDepth, 0.8f * px, engine::Color::srgba(0.4f, 0.8f, 0.4f, 0.45f));
         }

@@ -22,6 +22,9 @@ struct LightingSettings;
 namespace lines {
 struct Lines2d;
 }
+namespace hdri {
+struct EnvironmentLighting;
+}
 
 namespace preview {
 
@@ -31,6 +34,9 @@ inline constexpr float kCanvasPerMm = 3.7795f;
 struct StitchPreviewInputs {
   const objects::ViewSettings* view = nullptr;
   const objects::LightingSettings* lighting = nullptr;
+  // The environment map for the environment lighting mode; none lights by
+  // the point light.
+  const hdri::EnvironmentLighting* environment = nullptr;
   float thread_thickness_mm = 0.4f;
   bool thread_texture = true;
   // The environment preset whose map was last loaded, and the roughness its

@@ -110,6 +110,22 @@ std::string lower_key(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::string> upper_first(std::string_view utf8) {
+  const auto cps = decode_utf8(utf8);
+  if (!cps) return std::nullopt;
+  std::string out;
+  const auto* ct = unicode_ctype();
+  for (std::size_t i = 0; i < cps->size(); ++i) {
+    char32_t cp = (*cps)[i];
+    if (i == 0) {
+      if (ct) cp = static_cast<char32_t>(ct->toupper(static_cast<wchar_t>(cp)));
+      else if (cp >= U'a' && cp <= U'z') cp -= 32;
+    }
+    encode_utf8(cp, out);
+  }
+  return out;
+}
+
 std::optional<fs::path> platform_data_home(const std::optional<std::string>& xdg_data_home,
                                            const std::optional<std::string>& home) {
   if (xdg_data_home && !xdg_data_home->empty()) return fs::path(*xdg_data_home);

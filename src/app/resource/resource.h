@@ -50,4 +50,8 @@ std::vector<std::filesystem::path> list_files_with_extension(
 // The key of a stem: lower-cased by the Unicode case rules of the C library.
 std::string lower_key(std::string_view utf8);
 
+// The text with its first character upper-cased by the same rules; nothing
+// when the text is not valid UTF-8.
+std::optional<std::string> upper_first(std::string_view utf8);
+
 }  // namespace resource

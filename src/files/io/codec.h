@@ -209,6 +209,10 @@ void write_json(io::JsonWriter& w, const TolvFont& v);
 
 // Appends the font record as compact JSON.
 void serialize_font_file(std::string& out, const TolvFont& font);
+// The text of a font file, or the writer's error: a font nested deeper than
+// the reader accepts (motifs inside motifs in its glyphs) is refused rather
+// than written.
+base::Result<std::string> write_font_file_text(const TolvFont& font);
 // Reads one font record at the reader's place, as stored (no migration).
 bool deserialize_font_file(io::JsonReader& r, TolvFont& font);
 // Reads a library file's text: one record, only whitespace after it, then the

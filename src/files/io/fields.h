@@ -5,6 +5,7 @@
 // walk these tables, so every record follows the same rules.
 // Internal to the codec's source files.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -120,6 +121,8 @@ template <class T>
 bool is_empty_value(const T& v) {
   return v == T{};
 }
+// A float that is not finite is written as 0.0, so it counts as zero.
+inline bool is_empty_value(float v) { return !std::isfinite(v) || v == 0.0f; }
 
 // Leaves the key out when the value is absent, empty or at its zero value.
 template <auto M>

@@ -203,6 +203,15 @@ void serialize_font_file(std::string& out, const TolvFont& font) {
   write_json(w, font);
 }
 
+base::Result<std::string> write_font_file_text(const TolvFont& font) {
+  std::string out;
+  JsonWriter w(out);
+  write_json(w, font);
+  if (w.max_depth() >= io::kJsonDepthLimit)
+    return base::error("recursion limit exceeded: the font nests too deeply to be read back");
+  return out;
+}
+
 bool deserialize_font_file(JsonReader& r, TolvFont& font) { return read_json(r, font); }
 
 void migrate_font_objects(TolvFont& font) {
@@ -222,6 +231,12 @@ io::ReadResult<TolvFont> read_font_file_text(std::string_view text) {
   auto result = io::read_json_text<TolvFont>(text);
   if (!result) return result;
   TolvFont& font = result.value();
+  // Reading a newer format as this one would drop what this version does
+  // not know when the font is saved again.
+  if (font.version > kFontFormatVersion)
+    return io::ReadError{"stitch font format v" + std::to_string(font.version) + " is newer than supported v" +
+                             std::to_string(kFontFormatVersion) + "; please update Tolvane",
+                         1, 0};
   if (font.version <= 1) migrate_font_objects(font);
   font.version = kFontFormatVersion;
   return result;

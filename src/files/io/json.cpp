@@ -136,8 +136,11 @@ bool JsonReader::fail(std::string message) {
   ReadError e;
   e.message = std::move(message);
   std::size_t line_start = 0;
+  // A line ends at a line feed, a carriage return followed by one, or a
+  // lone carriage return (files with old Mac line ends).
   for (std::size_t k = 0; k < end; ++k) {
-    if (s_[k] == '\n') {
+    const bool cr_alone = s_[k] == '\r' && (k + 1 >= s_.size() || s_[k + 1] != '\n');
+    if (s_[k] == '\n' || cr_alone) {
       ++e.line;
       line_start = k + 1;
     }
@@ -404,10 +407,14 @@ bool JsonReader::describe_value(std::string& found) {
       if (!parse_literal("null")) return false;
       found = "null";
       return true;
+    // The opening bracket is taken, as the closing quote of a string is, so
+    // that every kind of value reports the place just past its first token.
     case '[':
+      ++pos_;
       found = "sequence";
       return true;
     case '{':
+      ++pos_;
       found = "map";
       return true;
     default:
@@ -480,20 +487,26 @@ bool JsonReader::read_f32(float& v, std::string_view expected) {
   Number n;
   if (!parse_number(n)) return false;
   const char* first = n.text.data();
+  f32_out_of_range_ = false;
   auto r = std::from_chars(first, first + n.text.size(), v);
   if (r.ec == std::errc()) return true;
-  // Out of the float range: overflow gives an infinity, underflow the
-  // nearest tiny value, as narrowing the double would.
+  // Out of the float range: overflow gives the largest finite value of its
+  // sign (an infinity could not be written back), underflow the nearest tiny
+  // value, as narrowing the double would.
   const double d = n.kind == Number::Unsigned   ? static_cast<double>(n.u)
                    : n.kind == Number::Negative ? static_cast<double>(n.i)
                                                 : n.d;
-  const double max = std::numeric_limits<float>::max();
-  if (d > max)
-    v = std::numeric_limits<float>::infinity();
-  else if (d < -max)
-    v = -std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  if (!(d <= max) && !(d >= -static_cast<double>(max)))
+    v = 0.0f;
+  else if (d > max)
+    v = max;
+  else if (d < -static_cast<double>(max))
+    v = -max;
   else
     v = static_cast<float>(d);
+  if (std::isinf(v)) v = std::signbit(v) ? -max : max;
+  f32_out_of_range_ = v == max || v == -max;
   return true;
 }
 

@@ -58,7 +58,10 @@ class JsonReader {
   bool read_string(std::string& v, std::string_view expected);
   // A string as a view that stays valid until the next string is read.
   bool read_string_view(std::string_view& v, std::string_view expected);
+  // A number beyond the float range reads as the largest finite value of its
+  // sign; f32_out_of_range() then tells so until the next read_f32.
   bool read_f32(float& v, std::string_view expected);
+  bool f32_out_of_range() const { return f32_out_of_range_; }
   bool read_unsigned(std::uint64_t& v, std::uint64_t max, std::string_view expected);
   bool read_signed(std::int64_t& v, std::int64_t min, std::int64_t max,
                    std::string_view expected);
@@ -107,6 +110,7 @@ class JsonReader {
   std::string scratch_;
   std::optional<ReadError> err_;
   bool value_form_ = false;
+  bool f32_out_of_range_ = false;
 };
 
 class JsonWriter {

@@ -113,13 +113,6 @@ void write_value(std::string& out, const P& p, const Member& m) {
       m);
 }
 
-// A float beyond the 32-bit range reads as the largest finite value of its
-// sign (ui_scale keeps its infinity: its load rule makes it 1).
-float saturate(float v) {
-  constexpr float kMax = std::numeric_limits<float>::max();
-  return std::isinf(v) ? std::copysign(kMax, v) : v;
-}
-
 bool read_value(io::JsonReader& r, P& p, std::size_t index) {
   return std::visit(
       [&](auto member) -> bool {
@@ -128,8 +121,11 @@ bool read_value(io::JsonReader& r, P& p, std::size_t index) {
         if constexpr (std::is_same_v<T, bool>) {
           return r.read_bool(v, "a boolean");
         } else if constexpr (std::is_same_v<T, float>) {
+          // A float beyond the 32-bit range reads as the largest finite
+          // value of its sign; ui_scale takes it as not finite (its load
+          // rule then makes it 1).
           if (!r.read_f32(v, "a number")) return false;
-          if (member != &P::ui_scale) v = saturate(v);
+          if (member == &P::ui_scale && r.f32_out_of_range()) v = std::numeric_limits<float>::infinity();
           return true;
         } else if constexpr (std::is_same_v<T, Text>) {
           return io::read_json(r, v);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,6 +112,87 @@ TEST(EdgeIndexTest, ZeroLengthEdges) {
   EXPECT_TRUE(idx.is_clear({3, 3.6f}, 0.5f));
   EXPECT_FALSE(idx.contains({2, 3}));
   EXPECT_FALSE(idx.contains({3, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// The banded scan gives exactly the spans of a scan over every edge: the same
+// crossings in the same order, for rows through vertices, outside the shape
+// and on shapes of many nodes.
+TEST(EdgeIndexTest, ScanlineSpansMatchAFullScan) {
+  std::vector<Vec2> star;
+  for (int k = 0; k < 10; ++k) {
+    const float a = 0.62831855f * static_cast<float>(k);
+    const float r = k % 2 == 0 ? 20.0f : 8.0f;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  std::vector<Vec2> fine;
+  for (int k = 0; k < 5000; ++k) {
+    const float a = 0.0012566371f * static_cast<float>(k);
+    fine.push_back({30.0f * std::cos(a), 30.0f * std::sin(a)});
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vec2>> rings;
+  };
+  const Case cases[] = {
+      {"star", {star}},
+      {"square with a hole", {rect_ring(0, 0, 10, 10), rect_ring(3, 3, 7, 7)}},
+      {"overlapping squares", {rect_ring(0, 0, 10, 10), rect_ring(5, 5, 15, 15)}},
+      {"5000-node circle", {fine}},
+      {"a ring with a NaN node", {{{0, 0}, {10, 0}, {std::nanf(""), 5}, {0, 10}}}},
+  };
+  for (const Case& c : cases) {
+    for (FillRule rule : {FillRule::EvenOdd, FillRule::NonZero}) {
+      const EdgeIndex idx = EdgeIndex::from_rings(c.rings, rule);
+      for (float y = -35.0f; y <= 35.0f; y += 0.37f) {
+        for (float row : {y, std::round(y)}) {
+          EXPECT_EQ(idx.scanline_spans(row),
+                    satin_convert::scanline_spans(c.rings, row, rule == FillRule::NonZero))
+              << c.what << " y " << row;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The clearance test answers as a scan of every edge would, on shapes of
+// few and of many edges, for points inside, outside and far away.
+TEST(EdgeIndexTest, ClearanceMatchesEveryEdge) {
+  std::vector<std::vector<Vec2>> plate{rect_ring(0, 0, 100, 100)};
+  for (int i = 0; i < 60; ++i) plate.push_back(circle_ring(200, 0.8f));
+  for (int i = 1; i < 61; ++i) {
+    for (Vec2& p : plate[static_cast<std::size_t>(i)]) p = p + Vec2{4.0f + 8.0f * (i % 12), 4.0f + 8.0f * (i / 12)};
+  }
+  const std::vector<std::vector<Vec2>> shapes[] = {plate, {circle_ring(64, 20)}, {{{0, 0}, {1000, 1}, {0, 2}}}};
+  for (const auto& rings : shapes) {
+    const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
+    const EdgeIndex bands_only = EdgeIndex::from_rings(rings, FillRule::EvenOdd, false);
+    std::uint32_t state = 99u;
+    for (int k = 0; k < 3000; ++k) {
+      state = state * 1664525u + 1013904223u;
+      const float x = static_cast<float>(state >> 8) / 16777216.0f * 140.0f - 20.0f;
+      state = state * 1664525u + 1013904223u;
+      const float y = static_cast<float>(state >> 8) / 16777216.0f * 140.0f - 20.0f;
+      const float r = 0.1f + static_cast<float>(k % 7) * 0.4f;
+      bool clear = true;
+      for (const auto& e : idx.edges) {
+        const Vec2 d = e.b - e.a;
+        const float w = d.x * d.x + d.y * d.y;
+        const float t = w < 1e-12f ? 0.0f : std::clamp(((x - e.a.x) * d.x + (y - e.a.y) * d.y) / w, 0.0f, 1.0f);
+        const float ex = x - (e.a.x + t * d.x), ey = y - (e.a.y + t * d.y);
+        clear = clear && !(r * r > ex * ex + ey * ey);
+      }
+      EXPECT_EQ(idx.is_clear({x, y}, r), clear) << x << "," << y << " r " << r;
+      EXPECT_EQ(bands_only.is_clear({x, y}, r), clear) << x << "," << y << " r " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "engine/app.h"
 #include "engine/time.h"
 #include "model/freehand/freehand_settings.h"
-#include "model/hdri/environment_lighting.h"
+#include "app/hdri/hdri.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/resources.h"
 #include "model/palettes/palette_library.h"
@@ -198,9 +198,8 @@ TEST(PreferencesPlugin, EnvironmentPresetIsSelectedOrAddedWhenTheFileExists) {
     preferences::Preferences p;
     p.lighting_env_source = hdr.string();
     put(d.prefs(), preferences::write_preferences(p));
-    Editor e([](engine::App& app) {
-      app.insert_resource(hdri::EnvironmentLighting{{{"Park", "/assets/hdri/park.hdr"}}, 0});
-    });
+    put(d.folder() / "hdri" / "park.hdr", "x");  // the one preset listed at start-up
+    Editor e;
     e.app.update();
     const auto& env = e.res<hdri::EnvironmentLighting>();
     ASSERT_EQ(env.presets.size(), c.presets) << c.name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -18,6 +19,15 @@ using objects::ViewMode;
 using stitches::Stitch;
 
 Stitch st(float x, float y, bool jump = false, bool travel = false) { return Stitch{x, y, jump, travel, false}; }
+
+// Every painted stitch is three ribbon pieces: two tapered ends and the middle.
+constexpr std::size_t kPieces = 3;
+
+// The middle of a stitch along +x with lighting off: the thread colour x 0.94.
+std::array<std::uint8_t, 4> flat_middle(objects::Rgb c) {
+  const auto lin = engine::Color::srgba(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1).linear();
+  return engine::Color::linear_rgba(lin[0] * 0.94f, lin[1] * 0.94f, lin[2] * 0.94f, 1).to_srgba_u8();
+}
 
 objects::DesignObject obj(std::uint32_t id, std::vector<Stitch> stitches, objects::Rgb color = {10, 20, 30}) {
   objects::DesignObject o = objects::new_object(id, "o");
@@ -84,9 +94,9 @@ TEST(StitchPreview, SecondFrameRepaintsNothingButRedrawsTheOverlays) {
   const auto first = f.run(list);
   EXPECT_EQ(first.size(), 2u);
   const std::int32_t back = lines::layer_key(preview::object_depth(1, 2));
-  EXPECT_EQ(f.ribbons(back), 2u);
+  EXPECT_EQ(f.ribbons(back), 2u * kPieces);
   // Object 1: 0->1 and 5->6 painted, 1->(5,5) is the jump.
-  EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(0, 2))), 2u);
+  EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(0, 2))), 2u * kPieces);
   EXPECT_EQ(f.flat(0.1f), 2u * (3 + 3));  // crosses on every non-jump stitch
   EXPECT_EQ(f.flat(1.5f), 1u);            // the jump line
   const auto second = f.run(list);
@@ -152,19 +162,21 @@ TEST(StitchPreview, SkippedObjects) {
 
 TEST(StitchPreview, ColourBlocksSwitchTheThreadAlongTheObject) {
   Frame f;
+  f.light.lighting_enabled = false;
   auto o = obj(1, row(0, 0, 5), {1, 1, 1});
   o.color_blocks = {{std::nullopt, 0, 2, {200, 0, 0}}, {std::nullopt, 2, 1, {0, 200, 0}}};
   auto list = design({o});
   f.run(list);
   const auto& rib = f.buf.ribbons[0];
-  ASSERT_EQ(rib.size(), 4u);
-  const auto red = engine::Color::srgba(200 / 255.0f, 0, 0, 1).to_srgba_u8();
-  const auto green = engine::Color::srgba(0, 200 / 255.0f, 0, 1).to_srgba_u8();
-  EXPECT_EQ(rib[0].start_colors[2].to_srgba_u8(), red);
-  EXPECT_EQ(rib[1].start_colors[2].to_srgba_u8(), red);
-  EXPECT_EQ(rib[2].start_colors[2].to_srgba_u8(), green);
+  ASSERT_EQ(rib.size(), 4u * kPieces);
+  const auto red = flat_middle({200, 0, 0});
+  const auto green = flat_middle({0, 200, 0});
+  auto middle = [&](std::size_t stitch) { return rib[stitch * kPieces + 1].start_colors[2].to_srgba_u8(); };
+  EXPECT_EQ(middle(0), red);
+  EXPECT_EQ(middle(1), red);
+  EXPECT_EQ(middle(2), green);
   // Stitches past the last block keep the last block's colour.
-  EXPECT_EQ(rib[3].start_colors[2].to_srgba_u8(), green);
+  EXPECT_EQ(middle(3), green);
 }
 
 TEST(StitchPreview, SimulationCutsTheDrawingOff) {
@@ -184,8 +196,8 @@ TEST(StitchPreview, SimulationCutsTheDrawingOff) {
     f.view.sim_position = c.position;
     auto list = design({obj(1, row(0, 1, 5)), obj(2, row(0, 0, 5))});
     f.run(list);
-    EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(1, 2))), c.want_back) << c.position;
-    EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(0, 2))), c.want_front) << c.position;
+    EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(1, 2))), c.want_back * kPieces) << c.position;
+    EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(0, 2))), c.want_front * kPieces) << c.position;
   }
 }
 
@@ -214,6 +226,7 @@ objects::ObjectList grouped_design() {
 TEST(StitchPreview, BranchGroupsDrawTravelInTheTechnicalViewOnly) {
   for (ViewMode mode : {ViewMode::Technical, ViewMode::Preview}) {
     Frame f;
+    f.light.lighting_enabled = false;
     f.view.view_mode = mode;
     auto list = grouped_design();
     f.run(list);
@@ -221,9 +234,8 @@ TEST(StitchPreview, BranchGroupsDrawTravelInTheTechnicalViewOnly) {
     // (list index 0), in the first member's colour.
     ASSERT_EQ(f.layers.size(), 1u);
     const std::int32_t key = lines::layer_key(preview::object_depth(0, 2));
-    EXPECT_EQ(f.ribbons(key), 4u);
-    EXPECT_EQ(f.buf.ribbons[key][0].start_colors[2].to_srgba_u8(),
-              engine::Color::srgba(10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1).to_srgba_u8());
+    EXPECT_EQ(f.ribbons(key), 4u * kPieces);
+    EXPECT_EQ(f.buf.ribbons[key][1].start_colors[2].to_srgba_u8(), flat_middle({10, 20, 30}));
     EXPECT_EQ(f.flat(0.3f), mode == ViewMode::Technical ? 3u : 0u);
   }
   auto list = grouped_design();

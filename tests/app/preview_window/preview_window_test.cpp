@@ -49,8 +49,9 @@ objects::LoadedDesign red_band() {
   return d;
 }
 
-// The thread (255, 0, 0), not the red axis of the grid.
-bool red(const Rgb& c) { return c[0] > 245 && c[1] < 20 && c[2] < 20; }
+// The thread (255, 0, 0) shaded flat (its tips at 0.62), not the red axis of
+// the grid.
+bool red(const Rgb& c) { return c[0] > 140 && c[1] < 20 && c[2] < 20; }
 bool green(const Rgb& c) { return c[1] > 245 && c[0] < 20 && c[2] < 20; }
 
 // Green pixels in the middle of the square (a 12 mm box about (0, 25) mm).
@@ -91,8 +92,10 @@ TEST(PreviewWindow, AppliedDesignShowsItsStitchesAndTheSimulationCutsThemOff) {
   engine::App app;
   lib::assemble(app, lib::Mode::Windowed);
   app.world().res_mut<objects::ObjectList>()->apply_design(red_band());
-  // Flat thread 1.5 mm wide without the texture, so the colour is exact.
+  // Thread 1.5 mm wide without the texture and lighting, so only the thread's
+  // own colour shows.
   app.world().res_mut<objects::DisplaySettings>()->thread_thickness_mm = 1.5f;
+  app.world().res_mut<objects::LightingSettings>()->lighting_enabled = false;
   app.world().res_mut<objects::ThreadTextureSettings>()->enabled = false;
 
   Probe probe;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "files/io/codec.h"
 #include "samples.h"
@@ -113,7 +114,7 @@ TEST(CodecFont, OldVersionsAreMigratedWhenLoaded) {
     float zigzag, tackdown, border;
   };
   for (const Case c : {Case{0, 0.8f, 3.0f, 0.6f}, Case{1, 0.8f, 3.0f, 0.6f},
-                       Case{2, 0.4f, 1.5f, 0.3f}, Case{7, 0.4f, 1.5f, 0.3f}}) {
+                       Case{2, 0.4f, 1.5f, 0.3f}}) {
     SCOPED_TRACE(c.version);
     auto r = font::read_font_file_text(versioned_font(c.version));
     ASSERT_TRUE(r.ok()) << r.error().text();
@@ -177,6 +178,51 @@ TEST_F(CodecFontFile, ErrorsComeBackAsText) {
   auto network = font::load_font_file("//server/share/a.tolvfont");
   ASSERT_FALSE(network.ok());
   EXPECT_NE(network.error().message.find("not a local file"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader's faults found by trying hostile and odd files.
+TEST(CodecFont, ANewerFormatIsRefusedNotReadAsThisOne) {
+  auto r = font::read_font_file_text(versioned_font(7));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "stitch font format v7 is newer than supported v2; please update Tolvane");
+}
+
+TEST(CodecFont, AFontTooDeepToReadBackIsNotWritten) {
+  io::SavedObject inner;
+  inner.stitch_style = io::RunningStyle{1.0f};
+  for (int i = 0; i < 25; ++i) {
+    io::SavedSatinMotif m;
+    m.objects = {inner};
+    io::SavedObject outer;
+    outer.stitch_style = io::MotifStyle{3.0f, 0.0f, m};
+    inner = outer;
+  }
+  TolvFont f;
+  f.name = "Deep";
+  f.glyphs.push_back({});
+  f.glyphs[0].objects = {inner};
+  auto w = font::write_font_file_text(f);
+  ASSERT_FALSE(w.ok());
+  EXPECT_NE(w.error().message.find("recursion limit exceeded"), std::string::npos);
+  f.glyphs[0].objects[0].stitch_style = io::RunningStyle{1.0f};
+  auto shallow = font::write_font_file_text(f);
+  ASSERT_TRUE(shallow.ok());
+  EXPECT_TRUE(font::read_font_file_text(shallow.value()).ok());
+}
+
+TEST(CodecFont, ANonFiniteJoinAdvanceSavesTheSameTwice) {
+  TolvFont f;
+  f.name = "J";
+  f.em_mm = 10.0f;
+  f.joins.push_back({"a", "b", {}, {}, std::numeric_limits<float>::quiet_NaN()});
+  const std::string first = font::write_font_file_text(f).value();
+  auto back = font::read_font_file_text(first);
+  ASSERT_TRUE(back.ok()) << back.error().text();
+  EXPECT_EQ(font::write_font_file_text(back.value()).value(), first);
 }
 
 }  // namespace

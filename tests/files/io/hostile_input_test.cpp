@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
@@ -14,8 +15,7 @@ namespace {
 
 // Reads the text; when it reads, what is written from it reads back, and
 // from then on reading and writing change nothing. (The first writing may
-// change values: a number beyond the float range reads as an infinity and is
-// written as 0.0.)
+// change values: a non-finite value held in memory is written as 0.0.)
 void read_cleanly(const std::string& text) {
   auto r = io::read_save_file(text);
   if (!r) {
@@ -140,11 +140,18 @@ TEST(CodecHostileInput, HugeNumbersAndLongTokens) {
       EXPECT_TRUE(r.ok()) << message;
     }
   }
-  // Out-of-range floats are held as infinities and written as 0.0.
+  // Out-of-range floats read as the largest finite value of their sign, so
+  // writing them back keeps them.
   auto r = io::read_save_file(std::get<0>(cases[9]));
   ASSERT_TRUE(r.ok());
-  EXPECT_NE(io::write_save_file(r.value()).value().find(R"("opacity":0.0,"position_mm":[0.0,0.0])"),
-            std::string::npos);
+  const float max = std::numeric_limits<float>::max();
+  const auto& ref = r.value().references.at(0);
+  EXPECT_EQ(ref.opacity, max);
+  EXPECT_EQ(ref.position_mm.x, -max);
+  EXPECT_EQ(ref.position_mm.y, max);
+  auto again = io::read_save_file(io::write_save_file(r.value()).value());
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again.value() == r.value());
 }
 
 TEST(CodecHostileInput, LongListsAreReadInOnePass) {

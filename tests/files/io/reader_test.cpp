@@ -777,3 +777,30 @@ TEST(CodecReader, KeyTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where an error is reported: every kind of value in the wrong place is
+// placed just past its first token, and a lone carriage return ends a line.
+TEST(CodecReaderPositions, WrongKindsAndOldLineEnds) {
+  struct Case {
+    std::string text;
+    std::size_t line, column;
+  };
+  const Case cases[] = {
+      {R"({"version":[1],"objects":[]})", 1, 12},
+      {R"({"version":{},"objects":[]})", 1, 12},
+      {R"({"version":true,"objects":[]})", 1, 15},
+      {"{\r\"version\":\r\"x\",\"objects\":[]}", 3, 3},
+      {"{\r\n\"version\":\r\n\"x\",\"objects\":[]}", 3, 3},
+      {"{\n\"version\":\n\"x\",\"objects\":[]}", 3, 3},
+  };
+  for (const auto& c : cases) {
+    auto r = io::read_save_file(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().line, c.line) << c.text << ": " << r.error().text();
+    EXPECT_EQ(r.error().column, c.column) << c.text << ": " << r.error().text();
+  }
+}
+
+}  // namespace

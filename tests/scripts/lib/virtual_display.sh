@@ -14,3 +14,29 @@ start_virtual_display() {
   [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+# run_display_tests <WxHxD> <test program>...: runs GoogleTest programs that
+# draw with software OpenGL on a fresh virtual display, with a private
+# per-user folder; fails when one fails or when one skipped (a skip means
+# the display was not usable).
+run_display_tests() {
+  local screen="$1"; shift
+  local t
+  for t in "$@"; do [ -x "$t" ] || { echo "missing $t"; return 1; }; done
+  for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; return 1; }
+  done
+  WORK="$(mktemp -d)"
+  XPID=""
+  trap '[ -n "$XPID" ] && kill "$XPID" 2>/dev/null; rm -rf "$WORK"' EXIT
+  start_virtual_display "$WORK" "$screen"
+  export LIBGL_ALWAYS_SOFTWARE=1
+  export APPDATA="$WORK/appdata"
+  # The display libraries (dbus) keep allocations until exit.
+  export ASAN_OPTIONS="detect_leaks=0"
+  for t in "$@"; do "$t" | tee -a "$WORK/out.log"; done
+  if grep -q '^\[  SKIPPED \]' "$WORK/out.log"; then
+    echo "FAIL: tests skipped under the virtual display"
+    return 1
+  fi
+}

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "algo/stitches/edge_index.h"
+
 namespace stitches::fill::boundary {
 
 namespace {
@@ -28,7 +30,146 @@ float box_distance(const Box& b, Vec2 q) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings) {
+namespace {
+
+// Which side of the ring the shape lies on: tested just beside the middle of
+// the ring's longest edge.
+int region_side(const std::vector<Vec2>& pts, const edges::EdgeIndex& shape) {
+  const std::size_t n = pts.size();
+  if (n < 2) return 0;
+  std::size_t best = 0;
+  float best_len = -1.0f;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float len = ::geom::distance(pts[k], pts[(k + 1) % n]);
+    if (len > best_len) {
+      best_len = len;
+      best = k;
+    }
+  }
+  if (!(best_len > 1e-6f) || !std::isfinite(best_len)) return 0;
+  const Vec2 a = pts[best];
+  const Vec2 b = pts[(best + 1) % n];
+  const Vec2 m = (a + b) * 0.5f;
+  const Vec2 left{(a.y - b.y) / best_len, (b.x - a.x) / best_len};
+  const float eps = std::fmin(0.25f * best_len,
+                              std::fmax(0.001f, 1e-5f * (std::fabs(m.x) + std::fabs(m.y))));
+  const bool left_in = shape.contains(m + left * eps);
+  const bool right_in = shape.contains(m - left * eps);
+  if (left_in == right_in) return 0;
+  return left_in ? 1 : -1;
+}
+
+struct Corner {
+  float along;  // distance along the route
+  Vec2 point;
+};
+
+// The ring's points strictly inside the route, in travel order, with their
+// distance along it.
+std::vector<Corner> route_corners(const BoundaryRing& ring, bool forward, float sf, float w) {
+  std::vector<Corner> out;
+  const std::size_t n = ring.points.size();
+  const float p = ring.perimeter();
+  const auto& arc = ring.arc;
+  if (forward) {
+    // The first point past sf, then onwards round the ring.
+    const std::size_t j = static_cast<std::size_t>(
+        std::upper_bound(arc.begin(), arc.begin() + static_cast<std::ptrdiff_t>(n), sf) - arc.begin());
+    for (std::size_t c = 0; c < n; ++c) {
+      const std::size_t idx = (j + c) % n;
+      const float d = arc[idx] - sf + (j + c >= n ? p : 0.0f);
+      if (!(d < w)) break;
+      if (d > 0.000001f) out.push_back({d, ring.points[idx]});
+    }
+  } else {
+    // The last point before sf, then backwards round the ring.
+    const std::size_t j = static_cast<std::size_t>(
+        std::lower_bound(arc.begin(), arc.begin() + static_cast<std::ptrdiff_t>(n), sf) - arc.begin());
+    for (std::size_t c = 1; c <= n; ++c) {
+      const bool wrapped = c > j;
+      const std::size_t idx = wrapped ? j + n - c : j - c;
+      const float d = sf - arc[idx] + (wrapped ? p : 0.0f);
+      if (!(d < w)) break;
+      if (d > 0.000001f) out.push_back({d, ring.points[idx]});
+    }
+  }
+  return out;
+}
+
+// How far the ring point v lies on the shape's side of the stitch from a to
+// b (the shape lies on side `side`, +1 left, -1 right, of the direction of
+// travel): that far the stitch cuts outside the shape, past the ring.
+float inward(Vec2 a, Vec2 b, Vec2 v, int side) {
+  const Vec2 d = b - a;
+  const float len = ::geom::length(d);
+  if (!(len > 1e-9f)) return ::geom::distance(a, v);
+  const float left = ::geom::cross(d, v - a) / len;
+  return side > 0 ? left : -left;
+}
+
+// Adds the ring's corner points that the stitches between the route's
+// points would cut outside the shape past: between two neighbouring points
+// the point that reaches farthest into the shape is kept while it lies
+// beyond the tolerance, and the two halves are checked again.
+void add_corners(const BoundaryRing& ring, bool forward, float sf, float w,
+                 const std::vector<float>& along, BoundaryRoute& route) {
+  const int side = forward ? ring.region_side : -ring.region_side;
+  if (side == 0) return;
+  const std::vector<Corner> corners = route_corners(ring, forward, sf, w);
+  if (corners.empty()) return;
+
+  std::vector<Vec2> stops;  // near_from, the points, near_to
+  std::vector<float> at;
+  stops.push_back(route.near_from);
+  at.push_back(0.0f);
+  for (std::size_t i = 0; i < route.points.size(); ++i) {
+    stops.push_back(route.points[i]);
+    at.push_back(along[i]);
+  }
+  stops.push_back(route.near_to);
+  at.push_back(w);
+
+  std::vector<Vec2> out;
+  std::vector<Vec2> local;
+  std::vector<char> keep;
+  std::vector<std::pair<std::size_t, std::size_t>> stack;
+  std::size_t c = 0;
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    if (i > 0) out.push_back(stops[i]);
+    local.assign(1, stops[i]);
+    while (c < corners.size() && corners[c].along <= at[i]) ++c;
+    while (c < corners.size() && corners[c].along < at[i + 1]) local.push_back(corners[c++].point);
+    local.push_back(stops[i + 1]);
+    if (local.size() == 2 || out.size() >= kMaxRoutePoints) continue;
+    keep.assign(local.size(), 0);
+    stack.assign(1, {0, local.size() - 1});
+    while (!stack.empty()) {
+      const auto [lo, hi] = stack.back();
+      stack.pop_back();
+      float worst = kCornerTolerance;
+      std::size_t k = lo;
+      for (std::size_t q = lo + 1; q < hi; ++q) {
+        const float d = inward(local[lo], local[hi], local[q], side);
+        if (d > worst) {
+          worst = d;
+          k = q;
+        }
+      }
+      if (k == lo) continue;
+      keep[k] = 1;
+      stack.push_back({k, hi});
+      stack.push_back({lo, k});
+    }
+    for (std::size_t q = 1; q + 1 < local.size(); ++q) {
+      if (keep[q]) out.push_back(local[q]);
+    }
+  }
+  route.points = std::move(out);
+}
+
+}  // namespace
+
+Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edges::EdgeIndex* shape) {
   Boundary out;
   out.rings.reserve(rings.size());
   for (const auto& pts : rings) {
@@ -52,6 +193,7 @@ Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings) {
       grow(r.bounds, a);
     }
     r.arc.push_back(sum);
+    if (shape) r.region_side = region_side(pts, *shape);
     out.rings.push_back(std::move(r));
   }
   return out;
@@ -170,11 +312,14 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   const float step = std::fmax(max_step, 0.1f);
   const bool forward = fwd <= back;
   BoundaryRoute route{pf.second, {}, pt.second};
+  std::vector<float> along;  // how far along the route each point lies
   for (float k = step; k < w && route.points.size() < kMaxRoutePoints; k += step) {
     const float s = forward ? std::fmod(sf + k, p) : std::fmod(std::fmod(sf - k, p) + p, p);
     route.points.push_back(chosen->point_at(s));
+    along.push_back(k);
     if (k + step == k) break;  // the step no longer advances at this magnitude
   }
+  add_corners(*chosen, forward, sf, w, along, route);
   return route;
 }
 

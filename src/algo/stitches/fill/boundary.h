@@ -9,6 +9,10 @@
 
 #include "model/objects/path.h"
 
+namespace stitches::edges {
+struct EdgeIndex;
+}
+
 namespace stitches::fill::boundary {
 
 using objects::Vec2;
@@ -26,6 +30,10 @@ struct BoundaryRing {
   std::vector<Box> boxes;   // one per 32 consecutive edges
   std::vector<Vec2> points; // the ring's points (a copy of the input ring)
   Box bounds;
+  // The side of the ring the shape lies on, looking along the ring's point
+  // order: +1 left, -1 right, 0 not known (no shape given, or both sides or
+  // neither side of the ring are inside).
+  int region_side = 0;
 
   struct Candidate {
     Vec2 point;
@@ -42,6 +50,8 @@ struct BoundaryRing {
   float perimeter() const { return arc.back(); }
 };
 
+inline constexpr float kCornerTolerance = 0.05f;
+
 struct BoundaryRoute {
   Vec2 near_from;
   std::vector<Vec2> points;  // strictly between the two projections
@@ -50,12 +60,20 @@ struct BoundaryRoute {
 
 struct Boundary {
   std::vector<BoundaryRing> rings;
-  static Boundary build(const std::vector<std::vector<Vec2>>& rings);
+  // With the shape's edge index (built from the same rings), each ring
+  // learns which of its sides the shape lies on.
+  static Boundary build(const std::vector<std::vector<Vec2>>& rings,
+                        const edges::EdgeIndex* shape = nullptr);
 };
 
 // The shorter way along the ring nearest to both points, in steps of at most
 // max_step (at least 0.1). Unless `always` is set, a way that is not clearly
 // the shorter one or is more than twice the straight distance is refused.
+// Where the ring turns away from the shape between two steps (an inward
+// corner of an outline, the bulge of a hole), the ring's own corner points
+// are added, so that no stitch of the route strays more than
+// kCornerTolerance outside the shape; on a ring whose shape side is not
+// known, corners on either side count.
 std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
                                                    float max_step, bool always);
 

@@ -32,7 +32,7 @@ std::vector<Run> fill_object_runs(const objects::DesignObject& object,
   std::vector<Run> runs;
   const auto& ul = style.underlay;
   if (ul.contour) {
-    auto r = contour_underlay(rings, ul.inset_mm);
+    auto r = contour_underlay(rings, ul.inset_mm, style.fill_rule);
     runs.insert(runs.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
   }
   if (ul.tatami) {

@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "algo/satin_convert/scanline.h"
+#include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/numeric.h"
 #include "algo/stitches/row_pattern.h"
+#include "algo/stitches/travel.h"
 
 namespace stitches::fill::parallel {
 
@@ -34,15 +36,15 @@ struct RowTable {
   std::uint64_t row_count = 0;
 };
 
-RowTable scan_rows(const Rings& rot, float vmin, float vmax, float spacing, float inset,
-                   bool non_zero) {
+RowTable scan_rows(const edges::EdgeIndex& index, float vmin, float vmax, float spacing,
+                   float inset) {
   RowTable t;
   const float r0 = vmin + inset + 0.5f * spacing;
   const float limit = vmax - inset + 0.000001f;
   float r = r0;
   std::uint64_t i = 0;
   while (r <= limit && i < kMaxRows) {
-    const auto pieces = satin_convert::scanline_spans(rot, r, non_zero);
+    const auto pieces = index.scanline_spans(r);
     // Merge touching or overlapping pieces of this row as they come.
     std::optional<RowSpan> open;
     for (const auto& p : pieces) {
@@ -114,10 +116,11 @@ class Sewer {
  public:
   Sewer(const ParallelSettings& st, Frame fr, float stitch_len, std::optional<objects::TatamiPattern> pattern,
         float r0, const RowTable& rows, const std::vector<Block>& blocks,
-        const boundary::Boundary& outline)
+        const boundary::Boundary& outline, const edges::EdgeIndex& index)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
-        blocks_(blocks), outline_(outline), sewn_(rows.spans.size(), 0) {
+        blocks_(blocks), outline_(outline), index_(index), sewn_(rows.spans.size(), 0) {
     stagger_ = st.stagger_fraction >= 0.000001f && st.stagger_repeats != 0;
+    if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) max_step_ = std::fmax(*st.max_stitch_mm, len_);
   }
 
   std::vector<Stitch> run() {
@@ -298,6 +301,19 @@ class Sewer {
     return false;
   }
 
+  // The straight stitch from a to b strays outside the region: a sample
+  // every 0.2 mm lies outside and not on the outline.
+  bool leaves_region(Vec2 a, Vec2 b) const {
+    const float len = ::geom::distance(a, b);
+    const std::uint32_t m = std::max<std::uint32_t>(2, sat_u32(std::ceil(len / 0.2f)));
+    if (m > 1u << 16) return false;  // not a link
+    for (std::uint32_t k = 1; k < m; ++k) {
+      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
+      if (!index_.contains(p) && index_.is_clear(p, 0.01f)) return true;
+    }
+    return false;
+  }
+
   void emit_route_point(Vec2 p, bool travel) {
     if (::geom::distance(p, cur_) <= 0.001f) return;
     emit(p, false, travel);
@@ -309,9 +325,9 @@ class Sewer {
     if (route) {
       // The route begins with a straight stitch from the needle to the ring
       // it follows; when that ring is not the one the needle is on, the
-      // stitch would cross the region (or a hole) unchecked, so such a route
-      // is not sewn when that stitch is longer than a link may be.
-      bool refused = ::geom::distance(cur_, route->near_from) > st_.max_link_mm;
+      // stitch may cross a hole or leave the region: such a route is not
+      // sewn. The way along the ring itself keeps to the outline.
+      bool refused = !travel::segment_valid(index_, cur_, route->near_from, 0.0f);
       if (!always && !refused) {
         refused = over_sewn(route->near_from) || over_sewn(route->near_to) ||
                   std::any_of(route->points.begin(), route->points.end(),
@@ -346,11 +362,23 @@ class Sewer {
       emit(entry, true, false);
     } else if (d <= 0.0001f) {
       // already there
+    } else if (leaves_region(cur_, entry)) {
+      // A link past an inward corner of the outline (or the edge of a hole)
+      // follows the outline round it instead of cutting across.
+      if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true)) {
+        emit_route_point(route->near_from, false);
+        for (Vec2 p : route->points) emit_route_point(p, false);
+        emit_route_point(route->near_to, false);
+      }
+      if (::geom::distance(cur_, entry) > 0.0001f) emit(entry, false, false);
     } else if (d <= len_) {
       emit(entry, false, false);
     } else {
       const Vec2 delta = entry - cur_;
-      for (float k = len_; k < d && !full();) {
+      for (float k = len_; k < d;) {
+        // At the stitch cap the link stops where it is: the next row starts
+        // with a jump or not at all.
+        if (full()) return;
         emit({cur_.x + k * delta.x / d, cur_.y + k * delta.y / d}, false, false);
         const float next = k + len_;
         if (next == k) break;
@@ -414,7 +442,9 @@ class Sewer {
     if (step < rem) {
       for (;;) {
         const float next = g + step * dir;
-        if (next == g || full()) break;  // positions too large to advance
+        // Positions too large to advance, or the stitch cap reached: the row
+        // ends where it is, without a stitch across the rest of it.
+        if (next == g || full()) return g;
         g = next;
         emit({g, v}, false, false);
         if (random) {
@@ -426,6 +456,8 @@ class Sewer {
           // step then takes the smallest length.
           const float varied = ((r * 2.0f - 1.0f) * st_.random_fraction + 1.0f) * len_;
           step = varied > 0.1f ? varied : 0.1f;
+          // The maximum stitch length caps the variation too.
+          if (max_step_ && step > *max_step_) step = *max_step_;
         } else {
           step = len_;
         }
@@ -481,8 +513,10 @@ class Sewer {
   const RowTable& rows_;
   const std::vector<Block>& blocks_;
   const boundary::Boundary& outline_;
+  const edges::EdgeIndex& index_;
   std::vector<char> sewn_;
   bool stagger_ = false;
+  std::optional<float> max_step_;  // the cap of a varied step
   std::vector<Stitch> out_;
   Vec2 cur_{0.0f, 0.0f};
   bool first_row_ = true;
@@ -631,13 +665,13 @@ std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st
   }
   len = len > 0.1f ? len : 0.1f;
 
-  const RowTable rows = scan_rows(rot, vmin, vmax, st.spacing_mm, st.inset,
-                                  st.fill_rule == objects::FillRule::NonZero);
+  const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rot, st.fill_rule, false);
+  const RowTable rows = scan_rows(index, vmin, vmax, st.spacing_mm, st.inset);
   if (rows.spans.empty()) return {};
   const std::vector<Block> blocks = build_blocks(rows);
-  const boundary::Boundary outline = boundary::Boundary::build(rot);
+  const boundary::Boundary outline = boundary::Boundary::build(rot, &index);
   const float r0 = vmin + st.inset + 0.5f * st.spacing_mm;
-  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline);
+  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline, index);
   return sewer.run();
 }
 

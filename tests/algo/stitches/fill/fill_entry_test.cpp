@@ -19,28 +19,27 @@ using stitches::RunKind;
 using stitches::fill::Hints;
 using Rings = std::vector<std::vector<Vec2>>;
 
+// The inset is a true offset: the 10 x 10 square shrinks to the square from
+// (1, 1) to (9, 9), begun at its corner nearest the outline's first point and
+// sewn the way the outline runs.
 TEST(ContourUnderlay, SquareWithInsetOne) {
-  const auto runs = stitches::fill::contour_underlay({rect_ring(0, 0, 10, 10)}, 1.0f);
+  const auto runs = stitches::fill::contour_underlay({rect_ring(0, 0, 10, 10)}, 1.0f, FillRule::EvenOdd);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].kind, RunKind::ContourUnderlay);
   const auto& p = runs[0].points;
-  ASSERT_EQ(p.size(), 15u);
-  EXPECT_NEAR(p[0].x, 0.7071f, 1e-4f);
-  EXPECT_NEAR(p[0].y, 0.7071f, 1e-4f);
-  EXPECT_NEAR(p[1].x, 3.2071f, 1e-4f);
-  EXPECT_NEAR(p[1].y, 0.7071f, 1e-4f);
+  ASSERT_EQ(p.size(), 14u);  // 32 mm around: 12 stitches between the two ends
+  EXPECT_NEAR(p[0].x, 1.0f, 1e-4f);
+  EXPECT_NEAR(p[0].y, 1.0f, 1e-4f);
+  EXPECT_NEAR(p[1].x, 3.5f, 1e-4f);
+  EXPECT_NEAR(p[1].y, 1.0f, 1e-4f);
   EXPECT_EQ(p.back(), p.front());
   // Stitches stay 2.5 mm apart along the ring, across corners.
-  float along = 0.0f;
-  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-    along = dist(p[i - 1], p[i]);
-    EXPECT_LE(along, 2.5f + 1e-4f);
-  }
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) EXPECT_LE(dist(p[i - 1], p[i]), 2.5f + 1e-4f);
 }
 
 TEST(ContourUnderlay, InsetZeroRunsOnTheOutlineAndRingsSplitIntoRuns) {
   const auto runs = stitches::fill::contour_underlay(
-      {rect_ring(0, 0, 10, 10), {{0, 0}, {1, 1}}, rect_ring(20, 0, 25, 5)}, 0.0f);
+      {rect_ring(0, 0, 10, 10), {{0, 0}, {1, 1}}, rect_ring(20, 0, 25, 5)}, 0.0f, FillRule::EvenOdd);
   ASSERT_EQ(runs.size(), 2u);  // the two-point ring is skipped
   for (const auto& r : runs) EXPECT_EQ(r.kind, RunKind::ContourUnderlay);
   EXPECT_EQ(runs[0].points.front(), (Vec2{0, 0}));
@@ -50,13 +49,23 @@ TEST(ContourUnderlay, InsetZeroRunsOnTheOutlineAndRingsSplitIntoRuns) {
 }
 
 TEST(ContourUnderlay, DegenerateRingsAndHostileInsets) {
-  const auto same = stitches::fill::contour_underlay({{{3, 3}, {3, 3}, {3, 3}}}, 1.0f);
+  // A ring without area has nothing left inside it to sew; without an inset
+  // it is sewn as it is.
+  EXPECT_TRUE(stitches::fill::contour_underlay({{{3, 3}, {3, 3}, {3, 3}}}, 1.0f, FillRule::EvenOdd).empty());
+  const auto same = stitches::fill::contour_underlay({{{3, 3}, {3, 3}, {3, 3}}}, 0.0f, FillRule::EvenOdd);
   ASSERT_EQ(same.size(), 1u);
   EXPECT_EQ(same[0].points, (std::vector<Vec2>{{3, 3}, {3, 3}}));
+  // Insets that are not finite positive numbers sew on the outline; one
+  // wider than the shape leaves no underlay.
   const float inf = std::numeric_limits<float>::infinity();
-  (void)stitches::fill::contour_underlay({rect_ring(0, 0, 10, 10)}, inf);
-  (void)stitches::fill::contour_underlay({rect_ring(0, 0, 10, 10)}, std::nanf(""));
-  (void)stitches::fill::contour_underlay({{{0, 0}, {3e38f, 0}, {-3e38f, 1}}}, 0.0f);
+  for (float inset : {inf, std::nanf(""), -2.0f}) {
+    const auto runs = stitches::fill::contour_underlay({rect_ring(0, 0, 10, 10)}, inset, FillRule::EvenOdd);
+    ASSERT_EQ(runs.size(), 1u) << inset;
+    EXPECT_EQ(runs[0].points.front(), (Vec2{0, 0})) << inset;
+  }
+  EXPECT_TRUE(stitches::fill::contour_underlay({rect_ring(0, 0, 10, 10)}, 5.5f, FillRule::EvenOdd).empty());
+  (void)stitches::fill::contour_underlay({{{0, 0}, {3e38f, 0}, {-3e38f, 1}}}, 0.0f, FillRule::EvenOdd);
+  (void)stitches::fill::contour_underlay({{{0, 0}, {3e38f, 0}, {-3e38f, 1}}}, 1.0f, FillRule::EvenOdd);
 }
 
 TEST(TatamiUnderlay, SparseRowsOfKindOneAtTheGivenAngle) {

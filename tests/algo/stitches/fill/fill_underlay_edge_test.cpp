@@ -33,7 +33,7 @@ TEST(ContourUnderlayEdge, RemainderIsCarriedAcrossCorners) {
       {"ring shorter than one step", rect_ring(0, 0, 0.5f, 0.5f), {{0, 0}, {0, 0}}},
   };
   for (const Case& c : cases) {
-    const auto runs = stitches::fill::contour_underlay({c.ring}, 0.0f);
+    const auto runs = stitches::fill::contour_underlay({c.ring}, 0.0f, objects::FillRule::EvenOdd);
     ASSERT_EQ(runs.size(), 1u) << c.what;
     const auto& p = runs[0].points;
     ASSERT_EQ(p.size(), c.want.size()) << c.what;

@@ -1,0 +1,90 @@
+// Fills whose outlines have many nodes, as traced artwork gives them: a 60 mm
+// circle drawn as 8 arcs, as 1,000 and as 10,000 straight segments, and a
+// 100 mm plate with 500 small holes next to the plain plate. The cost should
+// follow the stitches, not the nodes: the segment circles stay within a
+// small factor of the arc circle.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "driver_bench.h"
+
+namespace {
+
+using objects::CubicSegment;
+using objects::Subpath;
+using objects::Vec2;
+
+CubicSegment straight(Vec2 a, Vec2 b) { return {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b}; }
+
+Vec2 on_circle(Vec2 c, float r, float a) { return {c.x + r * std::cos(a), c.y + r * std::sin(a)}; }
+
+// A closed circle of n cubic arcs (curved) or n straight segments.
+Subpath circle(Vec2 c, float r, int n, bool arcs) {
+  Subpath sp;
+  const float step = 6.2831853f / static_cast<float>(n);
+  const float handle = 4.0f / 3.0f * std::tan(step / 4.0f) * r;
+  for (int i = 0; i < n; ++i) {
+    const float a0 = step * static_cast<float>(i);
+    const float a1 = i + 1 == n ? 0.0f : step * static_cast<float>(i + 1);
+    const Vec2 p0 = on_circle(c, r, a0), p3 = on_circle(c, r, a1);
+    if (arcs) {
+      const Vec2 t0{-std::sin(a0), std::cos(a0)}, t1{-std::sin(a1), std::cos(a1)};
+      sp.segments.push_back({p0, p0 + t0 * handle, p3 - t1 * handle, p3});
+    } else {
+      sp.segments.push_back(straight(p0, p3));
+    }
+  }
+  sp.closed = true;
+  return sp;
+}
+
+Subpath square(float x0, float y0, float side) {
+  const Vec2 a{x0, y0}, b{x0 + side, y0}, c{x0 + side, y0 + side}, d{x0, y0 + side};
+  Subpath sp;
+  sp.segments = {straight(a, b), straight(b, c), straight(c, d), straight(d, a)};
+  sp.closed = true;
+  return sp;
+}
+
+objects::DesignObject fill_object(std::vector<Subpath> subpaths) {
+  objects::DesignObject o;
+  o.id = 1;
+  o.subpaths = std::move(subpaths);
+  objects::StitchStyle::Fill f;
+  objects::FillAlgorithm::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.angle_deg = 30.0f;
+  f.algorithm = p;
+  f.underlay.contour = true;
+  f.underlay.tatami = true;
+  o.stitch_style = f;
+  return o;
+}
+
+void BM_CircleOf8Arcs(benchmark::State& state) {
+  objects::DesignObject o = fill_object({circle({30, 30}, 30, 8, true)});
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_CircleOf8Arcs)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_CircleOfSegments(benchmark::State& state) {
+  objects::DesignObject o = fill_object({circle({30, 30}, 30, static_cast<int>(state.range(0)), false)});
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_CircleOfSegments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PlateWithHoles(benchmark::State& state) {
+  std::vector<Subpath> paths{square(0, 0, 100)};
+  const int holes = static_cast<int>(state.range(0));
+  for (int i = 0; i < holes; ++i) {
+    const float x = 4.0f + 4.0f * static_cast<float>(i % 24), y = 4.0f + 4.0f * static_cast<float>(i / 24);
+    paths.push_back(circle({x, y}, 0.8f, 8, true));
+  }
+  objects::DesignObject o = fill_object(std::move(paths));
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_PlateWithHoles)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "app/autosave/plugin.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "app/gui/gui.h"
+#include "app/gui/ui_set.h"
+#include "app/io/design_files.h"
+#include "engine/input.h"
+#include "files/font/store.h"
+#include "files/io/design.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "model/reference/reference.h"
+
+namespace autosave {
+
+Instance::~Instance() {
+  // A lock file without a copy beside it is of no use to anyone.
+  std::error_code ec;
+  if (lock && !std::filesystem::exists(files.design(), ec)) {
+    const auto path = lock->path();
+    lock.reset();
+    std::filesystem::remove(path, ec);
+  }
+}
+
+namespace {
+
+// Records a failed write. The first failure of a kind is shown; while it
+// persists it is only written to standard error at each attempt.
+void note_failure(AutosaveState& state, const std::string& message) {
+  const bool first = state.last_error != message;
+  state.last_error = message;
+  if (first) io::show_message_box("Autosave failed", message);
+}
+
+// This editor's instance, made (with its lock) on first use.
+Instance& own_instance(AutosaveState& state) {
+  if (!state.instance) {
+    state.instance = std::make_shared<Instance>();
+    state.instance->files = {recovery_dir(), new_instance_id()};
+  }
+  return *state.instance;
+}
+
+}  // namespace
+
+void clear_recovery(engine::World& world) {
+  auto* state = world.try_res<AutosaveState>();
+  if (!state || !state->instance) return;
+  clear_copy(state->instance->files);
+}
+
+void write_recovery(engine::World& world) {
+  const auto* prompt = world.try_res<RecoveryPrompt>();
+  auto state_mut = world.try_res_mut<AutosaveState>();
+  if (!prompt || !state_mut || !prompt->resolved) return;
+  AutosaveState& state = state_mut.get_mut();
+  if (!state.dirty) return;
+  if (io::design_is_empty(world)) return;
+  // Equal to the design as last saved or opened: nothing to recover.
+  const auto* saved = world.try_res<io::DesignDirty>();
+  if (saved && saved->fingerprint && io::current_fingerprint(world) == saved->fingerprint) {
+    if (state.instance) clear_copy(state.instance->files);
+    state.dirty = false;
+    return;
+  }
+  auto bytes = io::design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
+                                   world.res<hoop::Hoops>(), world.res<font::FontStore>());
+  if (!bytes) {
+    note_failure(state, bytes.error().message);
+    return;
+  }
+  Instance& instance = own_instance(state);
+  if (!instance.lock) {
+    std::error_code ec;
+    std::filesystem::create_directories(instance.files.folder, ec);
+    instance.lock = FileLock::try_acquire(instance.files.lock());
+  }
+  RecoveryMeta meta;
+  if (const auto* file = world.try_res<io::CurrentFile>(); file && file->path) meta.original_path = file->path->string();
+  meta.saved_at = now_seconds();
+  auto written = write_copy(instance.files, bytes.value(), meta);
+  if (!written) {
+    std::fprintf(stderr, "%s\n", written.error().message.c_str());
+    note_failure(state, written.error().message);
+    return;
+  }
+  state.last_error.reset();
+  state.dirty = false;
+}
+
+void track_dirty(engine::Ctx& ctx) {
+  if (ctx.is_changed<objects::ObjectList>() || ctx.is_changed<reference::ReferenceImageList>() ||
+      ctx.is_changed<hoop::Hoops>())
+    ctx.res_mut<AutosaveState>()->dirty = true;
+}
+
+void autosave_tick(engine::Ctx& ctx) {
+  const auto* time = ctx.try_res<engine::Time>();
+  if (!time) return;
+  auto state = ctx.res_mut<AutosaveState>();
+  state->timer.tick(time->delta);
+  if (state.get().timer.just_finished()) write_recovery(ctx.world());
+}
+
+void autosave_on_suspend(engine::Ctx& ctx) {
+  auto reader = ctx.read<engine::AppLifecycle>();
+  while (const engine::AppLifecycle* event = reader.next()) {
+    if (*event != engine::AppLifecycle::WillSuspend && *event != engine::AppLifecycle::Suspended) continue;
+    write_recovery(ctx.world());
+    ctx.res_mut<AutosaveState>()->timer.reset();
+    break;
+  }
+}
+
+void read_recovery_files(RecoveryPrompt& prompt, const std::filesystem::path& folder, std::string_view own_id) {
+  prompt.files_read = true;
+  auto orphan = find_orphan(folder, own_id);
+  if (!orphan) {
+    prompt.resolved = true;
+    return;
+  }
+  prompt.pending = std::move(orphan->bytes);
+  prompt.original_path = orphan->meta ? orphan->meta->original_path : std::nullopt;
+  prompt.saved_at = orphan->meta ? orphan->meta->saved_at : 0;
+  prompt.offer = std::make_shared<Orphan>(std::move(*orphan));
+}
+
+void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer) {
+  if (!answer.restore && !answer.discard) return;
+  auto prompt = world.res_mut<RecoveryPrompt>();
+  std::optional<std::string> bytes = std::move(prompt->pending);
+  prompt->pending.reset();
+  std::shared_ptr<Orphan> offer = std::move(prompt->offer);
+  prompt->offer.reset();
+  if (answer.discard) {
+    prompt->original_path.reset();
+    if (offer) clear_copy(offer->files);
+    prompt->resolved = true;
+    return;
+  }
+  const std::optional<std::string> original = prompt->original_path;
+  auto applied = io::apply_design_text(world, bytes ? *bytes : std::string());
+  world.res_mut<RecoveryPrompt>()->resolved = true;
+  if (!applied) return;
+  world.res_mut<io::CurrentFile>()->path =
+      original ? std::optional<std::filesystem::path>(*original) : std::nullopt;
+  // The restored copy becomes this editor's own: the next write replaces it
+  // and a save deletes it.
+  if (offer) {
+    auto state = world.res_mut<AutosaveState>();
+    auto instance = std::make_shared<Instance>();
+    instance->files = offer->files;
+    instance->lock = std::move(offer->lock);
+    state->instance = std::move(instance);
+  }
+}
+
+void recovery_modal(engine::Ctx& ctx) {
+  {
+    auto prompt = ctx.res_mut<RecoveryPrompt>();
+    if (!prompt.get().files_read) {
+      auto state = ctx.res_mut<AutosaveState>();
+      read_recovery_files(prompt.get_mut(), recovery_dir(), own_instance(state.get_mut()).files.id);
+    }
+    if (!prompt.get().pending) return;
+  }
+  if (!gui::context_ready()) return;
+  const RecoveryPrompt& prompt = ctx.res<RecoveryPrompt>();
+  const std::string label =
+      "Tolvane found work from a previous session that wasn't saved" + from_text(prompt.original_path) + ".";
+  const std::string when = last_autosaved_line(now_seconds(), prompt.saved_at);
+
+  RecoveryAnswer answer;
+  constexpr const char* kId = "Recover unsaved work?##autosave.recovery";
+  if (!ImGui::IsPopupOpen(kId)) ImGui::OpenPopup(kId);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f}, ImGuiCond_Always,
+                          {0.5f, 0.5f});
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+  if (ImGui::BeginPopupModal(kId, nullptr, flags)) {
+    constexpr float kWidth = 340.0f;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWidth);
+    ImGui::PushFont(gui::font(gui::TextStyle::Heading));
+    ImGui::TextUnformatted("Recover unsaved work?");
+    ImGui::PopFont();
+    ImGui::Dummy({kWidth, 6.0f});
+    ImGui::TextWrapped("%s", label.c_str());
+    ImGui::TextWrapped("%s", when.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy({kWidth, 12.0f});
+    answer.restore = ImGui::Button("Restore");
+    ImGui::SameLine();
+    answer.discard = ImGui::Button("Discard");
+    if (answer.restore || answer.discard) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+  apply_recovery_answer(ctx.world(), answer);
+}
+
+void AutosavePlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(AutosaveState{});
+  app.insert_resource_if_absent(RecoveryPrompt{});
+  app.add_message<engine::AppLifecycle>();
+  app.add_systems(engine::Schedule::Update, engine::system("autosave::recovery_modal", &recovery_modal)
+                                                .in_set(UiSet::Menu));
+  app.add_systems(engine::Schedule::Update, engine::system("autosave::track_dirty", &track_dirty));
+  app.add_systems(engine::Schedule::Update, engine::system("autosave::autosave_tick", &autosave_tick));
+  app.add_systems(engine::Schedule::Update, engine::system("autosave::autosave_on_suspend", &autosave_on_suspend));
+}
+
+}  // namespace autosave

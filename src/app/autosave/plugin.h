@@ -1,0 +1,76 @@
+#pragma once
+// Autosave and crash recovery: while the design has unsaved changes, a
+// recovery copy (byte for byte what a save writes) is kept every 30 s of
+// frame time and at once when the application is suspended; at the next
+// start a copy left by an editor that is no longer running is offered back
+// in the dialog "Recover unsaved work?".
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/time.h"
+#include "files/autosave/recovery.h"
+
+namespace autosave {
+
+// This editor's own recovery copy, with the lock that marks it as owned by a
+// running editor (taken before the first write).
+struct Instance {
+  RecoveryFiles files;
+  std::unique_ptr<FileLock> lock;
+  ~Instance();
+};
+
+struct AutosaveState {
+  engine::Timer timer = engine::Timer::from_seconds(30.0, engine::TimerMode::Repeating);
+  // A design resource changed since the last recovery write.
+  bool dirty = false;
+  std::shared_ptr<Instance> instance;
+  // The last write's failure (none after a success); shown once.
+  std::optional<std::string> last_error;
+};
+
+struct RecoveryPrompt {
+  std::optional<std::string> pending;  // the copy on offer
+  std::optional<std::string> original_path;
+  std::int64_t saved_at = 0;
+  bool files_read = false;
+  bool resolved = false;
+  // The offered copy's files and lock; Restore adopts them as this editor's.
+  std::shared_ptr<Orphan> offer;
+};
+
+// What the dialog's buttons asked for this frame.
+struct RecoveryAnswer {
+  bool restore = false;
+  bool discard = false;
+};
+
+// Writes the recovery copy when the question of this run is settled, the
+// design changed since the last copy and is not empty. A design equal to the
+// last saved or opened one needs no copy: its copy is deleted instead.
+void write_recovery(engine::World& world);
+// Deletes this editor's recovery copy (its design and meta files).
+void clear_recovery(engine::World& world);
+
+// The first-run read of the recovery folder (`folder`): the newest copy of
+// an ended editor goes on offer, else the question is settled.
+void read_recovery_files(RecoveryPrompt& prompt, const std::filesystem::path& folder, std::string_view own_id);
+// Applies the answer: Restore installs the copy (and adopts it as this
+// editor's copy), Discard deletes it; either settles the question.
+void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer);
+
+void track_dirty(engine::Ctx& ctx);
+void autosave_tick(engine::Ctx& ctx);
+void autosave_on_suspend(engine::Ctx& ctx);
+void recovery_modal(engine::Ctx& ctx);
+
+class AutosavePlugin final : public engine::Plugin {
+ public:
+  void build(engine::App& app) override;
+};
+
+}  // namespace autosave

@@ -1,0 +1,136 @@
+#include "app/io/design_files.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "app/autosave/plugin.h"
+#include "app/resource/resource.h"
+#include "engine/platform.h"
+#include "files/disk/disk.h"
+#include "files/font/store.h"
+#include "files/font_reconcile/reconcile.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "model/reference/reference.h"
+
+namespace io {
+
+namespace {
+
+void default_message_box(const std::string& title, const std::string& text) {
+  if (!engine::platform::show_error_box(title, text))
+    std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+}
+
+std::atomic<MessageBoxFn> g_message_box{&default_message_box};
+
+void show_load_error(const LoadError& e) {
+  const bool newer = e.kind == LoadError::Kind::NewerVersion || e.kind == LoadError::Kind::NewerFont;
+  show_message_box(newer ? "Unsupported file" : "Open failed", e.user_text);
+}
+
+}  // namespace
+
+void set_message_box(MessageBoxFn fn) { g_message_box.store(fn ? fn : &default_message_box); }
+
+void show_message_box(const std::string& title, const std::string& text) { g_message_box.load()(title, text); }
+
+std::vector<std::filesystem::path> library_font_folders() {
+  return font::font_folders(resource::resource_path("assets/fonts"), resource::app_data_dir() / "fonts");
+}
+
+void insert_design_resources(engine::World& world) {
+  world.insert_resource_if_absent(objects::ObjectList{});
+  world.insert_resource_if_absent(reference::ReferenceImageList{});
+  world.insert_resource_if_absent(hoop::Hoops{});
+  world.insert_resource_if_absent(font::FontStore{});
+  world.insert_resource_if_absent(font_reconcile::FontReconcile{});
+  world.insert_resource_if_absent(CurrentFile{});
+  world.insert_resource_if_absent(DesignDirty{});
+}
+
+base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text) {
+  insert_design_resources(world);
+  // The resources are marked changed only once the document was accepted:
+  // a failed load leaves them untouched.
+  auto list = world.res_mut<objects::ObjectList>();
+  auto refs = world.res_mut<reference::ReferenceImageList>();
+  auto hoops = world.res_mut<hoop::Hoops>();
+  auto fonts = world.res_mut<font::FontStore>();
+  auto reconcile = world.res_mut<font_reconcile::FontReconcile>();
+  auto applied = apply_save_file(text, list.bypass_change_detection(), refs.bypass_change_detection(),
+                                 hoops.bypass_change_detection(), fonts.bypass_change_detection(),
+                                 reconcile.bypass_change_detection(), library_font_folders());
+  if (!applied) {
+    show_load_error(applied.error());
+    return applied.error();
+  }
+  list.set_changed();
+  refs.set_changed();
+  hoops.set_changed();
+  fonts.set_changed();
+  reconcile.set_changed();
+  return {};
+}
+
+base::Result<void, LoadError> open_design(engine::World& world, const std::filesystem::path& path) {
+  auto text = read_design_file(path);
+  if (!text) {
+    std::fprintf(stderr, "%s\n", text.error().message.c_str());
+    show_load_error(text.error());
+    return text.error();
+  }
+  auto applied = apply_design_text(world, text.value());
+  if (!applied) return applied;
+  world.res_mut<CurrentFile>()->path = path;
+  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  return {};
+}
+
+base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path) {
+  insert_design_resources(world);
+  SaveReport report;
+  auto bytes = design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
+                              world.res<hoop::Hoops>(), world.res<font::FontStore>(), &report.missing_fonts);
+  auto fail = [](std::string why) {
+    std::string message = "Save failed: " + why;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    show_message_box("Save failed", message);
+    return base::error(std::move(message));
+  };
+  if (!bytes) return fail(bytes.error().message);
+  if (auto written = disk::write_atomically(path, bytes.value()); !written) return fail(written.error().message);
+  world.res_mut<CurrentFile>()->path = path;
+  autosave::clear_recovery(world);
+  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  if (!report.missing_fonts.empty()) {
+    std::string text = "The design was saved, but these stitch fonts could not be found and are not in the file:";
+    for (const auto& p : report.missing_fonts) text += "\n" + p;
+    show_message_box("Fonts missing", text);
+  }
+  return report;
+}
+
+std::optional<std::uint64_t> current_fingerprint(const engine::World& world) {
+  const auto* list = world.try_res<objects::ObjectList>();
+  const auto* refs = world.try_res<reference::ReferenceImageList>();
+  const auto* hoops = world.try_res<hoop::Hoops>();
+  const auto* fonts = world.try_res<font::FontStore>();
+  if (!list || !refs || !hoops || !fonts) return std::nullopt;
+  return design_fingerprint(*list, *refs, *hoops, *fonts);
+}
+
+bool design_is_empty(const engine::World& world) {
+  const auto* list = world.try_res<objects::ObjectList>();
+  const auto* refs = world.try_res<reference::ReferenceImageList>();
+  return (!list || (list->objects.empty() && list->text_boxes.empty())) && (!refs || refs->images.empty());
+}
+
+bool has_unsaved_changes(const engine::World& world) {
+  const auto* dirty = world.try_res<DesignDirty>();
+  if (!dirty || !dirty->fingerprint) return !design_is_empty(world);
+  const auto now = current_fingerprint(world);
+  return !now || *now != *dirty->fingerprint;
+}
+
+}  // namespace io

@@ -1,0 +1,229 @@
+#include "files/io/design.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+#include <utility>
+
+#include "files/disk/disk.h"
+#include "files/io/codec.h"
+#include "files/io/convert.h"
+#include "algo/stitches/siphash.h"
+#include "model/text_box/fonts.h"
+
+namespace io {
+
+// ---------------------------------------------------------------- snapshot
+
+SaveFile snapshot_design(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
+                         const hoop::Hoops& hoops, const font::FontStore& fonts,
+                         std::vector<std::string>* missing_fonts) {
+  SaveFile out;
+  out.version = kSaveFileVersion;
+
+  std::unordered_set<std::uint32_t> generator_ids;
+  for (const auto& o : list.objects)
+    if (o.generator_id) generator_ids.insert(*o.generator_id);
+
+  out.settings = settings_to_saved(list.settings);
+
+  // Stitch fonts in use, each path once (as the first text box names it),
+  // in component-wise order.
+  std::vector<std::string> used;
+  for (const auto& box : list.text_boxes) {
+    const auto* custom = std::get_if<text_box::font::Custom>(&box.font);
+    if (!custom) continue;
+    const bool known = std::any_of(used.begin(), used.end(),
+                                   [&](const std::string& p) { return text_box::same_path(p, custom->path); });
+    if (!known) used.push_back(custom->path);
+  }
+  std::stable_sort(used.begin(), used.end(),
+                   [](const std::string& a, const std::string& b) { return text_box::path_less(a, b); });
+  for (const auto& path : used) {
+    if (const auto* held = fonts.find(path)) {
+      out.embedded_fonts.push_back({path, *held});
+    } else if (auto loaded = font::load_font_file(path)) {
+      out.embedded_fonts.push_back({path, std::move(loaded.value())});
+    } else if (missing_fonts) {
+      missing_fonts->push_back(path);
+    }
+  }
+
+  for (const auto& g : list.generators)
+    if (generator_ids.count(g.id)) out.generators.push_back(generator_to_saved(g));
+
+  std::optional<std::uint32_t> primary;
+  if (!list.selected.empty()) primary = list.selected.front();
+  for (const auto& o : list.objects) {
+    if (o.text_box_id) continue;
+    if (primary && !out.selected_idx && o.id == *primary) out.selected_idx = out.objects.size();
+    out.objects.push_back(object_to_saved(o));
+  }
+
+  for (const auto& r : refs.images) out.references.push_back(reference_to_saved(r));
+  for (const auto& h : hoops.hoops) out.hoops.push_back(hoop_to_saved(h));
+  for (const auto& g : list.branch_groups) out.branch_groups.push_back(branch_group_to_saved(g));
+  out.text_boxes = text_boxes_to_saved(list.text_boxes);
+  return out;
+}
+
+base::Result<std::string> design_to_json(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
+                                         const hoop::Hoops& hoops, const font::FontStore& fonts,
+                                         std::vector<std::string>* missing_fonts) {
+  auto bytes = write_save_file(snapshot_design(list, refs, hoops, fonts, missing_fonts));
+  if (!bytes) {
+    std::string message = "Serialize failed: " + bytes.error().message;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return base::error(std::move(message));
+  }
+  return std::move(bytes.value());
+}
+
+// ---------------------------------------------------------------- fingerprint
+
+std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
+                                                const reference::ReferenceImageList& refs,
+                                                const hoop::Hoops& hoops, const font::FontStore& fonts) {
+  SaveFile file = snapshot_design(list, refs, hoops, fonts);
+  file.selected_idx.reset();
+  auto text = write_save_file(file);
+  if (!text) return std::nullopt;
+  stitches::SipHasher13 hasher(0, 0);
+  hasher.write(text.value().data(), text.value().size());
+  const unsigned char end = 0xFF;
+  hasher.write(&end, 1);
+  return hasher.finish();
+}
+
+// ---------------------------------------------------------------- loading
+
+namespace {
+
+std::string newer_design_text(std::uint32_t version) {
+  return "This design was created with a newer version of Tolvane (file format v" + std::to_string(version) +
+         ", this version supports up to v" + std::to_string(kSaveFileVersion) +
+         ").\n\nPlease update Tolvane to open it.";
+}
+
+void double_old_spacings(std::vector<SavedObject>& objects) {
+  for (auto& o : objects) {
+    if (auto* z = std::get_if<ZigzagStyle>(&o.stitch_style)) {
+      z->spacing_mm *= 2.0f;
+    } else if (auto* a = std::get_if<AppliqueStyle>(&o.stitch_style)) {
+      a->tackdown_spacing_mm *= 2.0f;
+      a->border_spacing_mm *= 2.0f;
+    }
+  }
+}
+
+void make_underlay_angles_relative(std::vector<SavedObject>& objects) {
+  for (auto& o : objects) {
+    auto* fill = std::get_if<FillStyle>(&o.stitch_style);
+    if (!fill) continue;
+    if (const auto* p = std::get_if<FillParallel>(&fill->algorithm))
+      fill->underlay.tatami_angle_deg -= p->angle_deg;
+    else if (const auto* s = std::get_if<FillSatin>(&fill->algorithm))
+      fill->underlay.tatami_angle_deg -= s->angle_deg;
+  }
+}
+
+}  // namespace
+
+base::Result<SaveFile, LoadError> parse_save_file(std::string_view text) {
+  if (text.size() > kMaxDesignFileBytes) {
+    LoadError e{LoadError::Kind::Unreadable, "Parse failed: the design file is larger than 32 MiB", ""};
+    e.user_text = "The design file is larger than 32 MiB and was not opened.";
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return e;
+  }
+  auto read = read_save_file(text);
+  if (!read) {
+    LoadError e{LoadError::Kind::Parse, "Parse failed: " + read.error().text(), ""};
+    e.user_text = e.message;
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return e;
+  }
+  SaveFile file = std::move(read.value());
+  if (auto newer = check_save_file_version(file)) {
+    std::fprintf(stderr, "%s\n", newer->c_str());
+    return LoadError{LoadError::Kind::NewerVersion, *newer, newer_design_text(file.version)};
+  }
+  if (file.version < 20) double_old_spacings(file.objects);
+  if (file.version < 23) make_underlay_angles_relative(file.objects);
+  return file;
+}
+
+LiveDesign rebuild_objects(SaveFile file) {
+  LiveDesign out;
+  out.design.selected_idx = file.selected_idx;
+  out.design.objects.reserve(file.objects.size());
+  for (auto& o : file.objects) out.design.objects.push_back(saved_to_object(std::move(o)));
+  for (auto& r : file.references) out.references.push_back(saved_to_reference(std::move(r)));
+  for (auto& h : effective_hoops(file)) out.hoops.push_back(saved_to_hoop(std::move(h)));
+  for (auto& g : file.branch_groups) out.design.branch_groups.push_back(saved_to_branch_group(std::move(g)));
+  for (auto& t : file.text_boxes) out.design.text_boxes.push_back(saved_to_text_box(std::move(t)));
+  for (auto& g : file.generators) out.design.generators.push_back(saved_to_generator(std::move(g)));
+  out.design.settings = saved_to_settings(file.settings);
+  return out;
+}
+
+base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
+                                              reference::ReferenceImageList& refs, hoop::Hoops& hoops,
+                                              font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                                              const std::vector<std::filesystem::path>& font_folders) {
+  auto parsed = parse_save_file(text);
+  if (!parsed) return parsed.error();
+  SaveFile file = std::move(parsed.value());
+
+  // A font of a newer format would lose what this version does not know if
+  // the design were saved again: the design is refused as a whole.
+  for (const auto& e : file.embedded_fonts) {
+    if (e.font.version <= font::kFontFormatVersion) continue;
+    LoadError err{LoadError::Kind::NewerFont, "", ""};
+    err.message = "Cannot open design: embedded font \"" + e.font.name + "\" has format v" +
+                  std::to_string(e.font.version) + ", newer than supported v" +
+                  std::to_string(font::kFontFormatVersion);
+    err.user_text = "This design embeds the stitch font \u201c" + e.font.name +
+                    "\u201d made with a newer version of Tolvane (font format v" + std::to_string(e.font.version) +
+                    ", this version supports up to v" + std::to_string(font::kFontFormatVersion) +
+                    ").\n\nPlease update Tolvane to open it.";
+    std::fprintf(stderr, "%s\n", err.message.c_str());
+    return err;
+  }
+  std::vector<SavedEmbeddedFont> embedded = std::move(file.embedded_fonts);
+  file.embedded_fonts.clear();
+  for (auto& e : embedded) {
+    if (e.font.version <= 1) font::migrate_font_objects(e.font);
+    e.font.version = font::kFontFormatVersion;
+  }
+
+  LiveDesign live = rebuild_objects(std::move(file));
+  list.apply_design(std::move(live.design));
+  reference::replace_images(refs, std::move(live.references));
+  font::rebuild_font_store(std::move(embedded), list.text_boxes, fonts, reconcile, true, font_folders);
+  hoop::load_frames(hoops, std::move(live.hoops));
+  return {};
+}
+
+base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path) {
+  auto fail = [&path](std::string why) {
+    LoadError e{LoadError::Kind::Unreadable, "", ""};
+    e.message = "Open failed: " + path.string() + ": " + why;
+    e.user_text = "Could not open " + path.filename().string() + ": " + why;
+    return e;
+  };
+  const std::string text = path.string();
+  if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0) return fail("not a local file");
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) return fail(ec.message());
+  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
+  auto bytes = disk::read_file(path, kMaxDesignFileBytes);
+  if (!bytes) {
+    return fail(bytes.error().kind == disk::ReadFailure::TooLarge ? "the file is larger than 32 MiB"
+                                                                  : bytes.error().message);
+  }
+  return std::move(bytes.value());
+}
+
+}  // namespace io

@@ -1,0 +1,90 @@
+#pragma once
+// The whole design in and out of its file: the snapshot of the live design
+// in saved form, its document bytes and fingerprint, and loading a document
+// back into the live resources (version rule, upgrades of older files, id
+// repairs, font store).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "files/font/store.h"
+#include "files/font_reconcile/reconcile.h"
+#include "files/io/save_file.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "model/reference/reference.h"
+
+namespace io {
+
+// Largest design file that is read: reading takes some forty times the
+// file's size in memory.
+inline constexpr std::uint64_t kMaxDesignFileBytes = 32ull << 20;
+
+// The saved form of the live design. Objects laid out from text boxes stay
+// out (their text boxes are written), as do generator entries no object uses
+// and stitch fonts no text box uses. A stitch font that a text box uses but
+// that is neither in the store nor readable is left out and, when
+// `missing_fonts` is given, its path is listed there.
+SaveFile snapshot_design(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
+                         const hoop::Hoops& hoops, const font::FontStore& fonts,
+                         std::vector<std::string>* missing_fonts = nullptr);
+
+// The document's bytes, or "Serialize failed: {}" (also written to standard
+// error).
+base::Result<std::string> design_to_json(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
+                                         const hoop::Hoops& hoops, const font::FontStore& fonts,
+                                         std::vector<std::string>* missing_fonts = nullptr);
+
+// The fingerprint of the saved form with the selection left out: SipHash-1-3
+// (key 0) over the document text followed by one 0xFF byte. A design that
+// cannot be serialised gets none (callers count it as changed).
+std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
+                                                const reference::ReferenceImageList& refs,
+                                                const hoop::Hoops& hoops, const font::FontStore& fonts);
+
+// Why a document was not loaded.
+struct LoadError {
+  enum class Kind : std::uint8_t {
+    Parse,         // "Parse failed: {reader's message}"
+    NewerVersion,  // the design's format is newer than this program reads
+    NewerFont,     // an embedded stitch font's format is newer
+    Unreadable,    // the file could not be read (missing, too large, not local)
+  };
+  Kind kind = Kind::Parse;
+  // The line for standard error.
+  std::string message;
+  // The text for the user's message box.
+  std::string user_text;
+};
+
+// Reads the document text: the version rule and the upgrades of older
+// formats (zigzag and applique spacings before v20, fill underlay angles
+// relative to the fill angle from v23 on).
+base::Result<SaveFile, LoadError> parse_save_file(std::string_view text);
+
+// The live lists of a parsed document.
+struct LiveDesign {
+  objects::LoadedDesign design;
+  std::vector<reference::ReferenceImage> references;
+  std::vector<hoop::HoopFrame> hoops;
+};
+LiveDesign rebuild_objects(SaveFile file);
+
+// Parses the text and installs it into the editor's resources in place of
+// the open design; on failure nothing is touched. `font_folders` are the
+// library folders the embedded fonts are matched against.
+base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
+                                              reference::ReferenceImageList& refs, hoop::Hoops& hoops,
+                                              font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                                              const std::vector<std::filesystem::path>& font_folders);
+
+// The whole content of a design file: a regular local file of at most
+// kMaxDesignFileBytes.
+base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path);
+
+}  // namespace io
