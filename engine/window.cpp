@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 #include "engine/gui_pass.h"
@@ -136,6 +137,22 @@ sdl_input::WindowGeometry refresh_window(World& world, Entity e, SDL_Window* sdl
   return out;
 }
 
+// Window titles are UTF-8. The X11 backend converts them through the
+// character-type locale, which is "C" until the program picks one: titles
+// beyond ASCII (the em dash of "rose.tlvds — Tolvane") would then not reach
+// the window manager. The user's locale is taken when it is UTF-8, else
+// C.UTF-8; number formatting (LC_NUMERIC) stays "C".
+void use_utf8_text_locale() {
+  auto utf8 = [](const char* name) {
+    if (!name) return false;
+    const std::string n(name);
+    return n.find("UTF-8") != std::string::npos || n.find("utf8") != std::string::npos ||
+           n.find("UTF8") != std::string::npos || n.find("utf-8") != std::string::npos;
+  };
+  if (utf8(std::setlocale(LC_CTYPE, ""))) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
 void apply_window_changes(SDL_Window* sdl, const Window& want, Window& applied) {
   if (want.title != applied.title) SDL_SetWindowTitle(sdl, want.title.c_str());
   if (want.min_size != applied.min_size)
@@ -156,6 +173,7 @@ int run_windowed(App& app) {
 
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  use_utf8_text_locale();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fatal(std::string("window shell: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real editor under a virtual X server with software OpenGL and
-# checks from outside: a 1280x720 window titled "Tolvane", the canvas clear
+# checks from outside: a 1280x720 window titled "Untitled — Tolvane", the canvas clear
 # colour on screen, and that a close request ends the process with status 0.
 # $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
@@ -31,7 +31,7 @@ export ASAN_OPTIONS="detect_leaks=0"
 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
 
-WID="$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n1)" || true
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
 if [ -z "$WID" ]; then
   echo "no window titled Tolvane appeared"
   cat "$WORK/app.log"
@@ -44,8 +44,13 @@ fail() {
   exit 1
 }
 
-NAME="$(xdotool getwindowname "$WID")"
-[ "$NAME" = "Tolvane" ] || fail "window title is '$NAME'"
+# The first frame names the design: a fresh start has none.
+for _ in $(seq 100); do
+  NAME="$(xdotool getwindowname "$WID")"
+  [ "$NAME" = "Untitled — Tolvane" ] && break
+  sleep 0.1
+done
+[ "$NAME" = "Untitled — Tolvane" ] || fail "window title is '$NAME'"
 GEOM="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
 [ "$GEOM" = "1280x720" ] || fail "window size is '$GEOM'"
 

@@ -38,7 +38,7 @@ fail() {
   exit 1
 }
 
-WID="$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n1)" || true
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
 [ -n "$WID" ] || fail "no window titled Tolvane appeared"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 

@@ -2,6 +2,8 @@
 // Screenshots of a window under the virtual X server for the pixel tests:
 // read from outside with ImageMagick's import, pixels from the top left.
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -78,6 +80,14 @@ inline Rgb rgb_of(const engine::Color& c) {
 // The X window id of the first window with this exact name, waiting for it.
 inline std::string window_id(const std::string& name) {
   std::string wid = run_text("xdotool search --sync --name '^" + name + "$' | head -n1");
+  while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+  return wid;
+}
+
+// The window of this process (found by its _NET_WM_PID, so whatever its
+// title says).
+inline std::string own_window_id() {
+  std::string wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
   while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
   return wid;
 }

@@ -7,46 +7,57 @@
 #include "app/io/current_file.h"
 #include "app/io/design_files.h"
 #include "app/io/export.h"
+#include "app/io/file_commands.h"
+#include "app/io/shortcuts.h"
 #include "app/preferences_modal/preferences_modal.h"
+#include "app/recent/recent.h"
 #include "engine/input.h"
+#include "engine/window.h"
 
 namespace io {
 
-void handle_close_requested(engine::Ctx& ctx) {
-  auto requests = ctx.read<engine::WindowCloseRequested>();
-  if (requests.empty()) return;
-  requests.clear();
-  ctx.write(engine::AppExit{0});
-}
-
-bool preferences_shortcut(const engine::ButtonInput<engine::KeyCode>& keys) {
-  return keys.just_pressed(engine::KeyCode::Comma) &&
-         keys.any_pressed({engine::KeyCode::ControlLeft, engine::KeyCode::ControlRight});
-}
-
-void handle_keyboard_shortcuts(engine::Ctx& ctx) {
-  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
-  if (keys && preferences_shortcut(*keys)) ctx.write(preferences_modal::OpenPreferences{});
-}
-
 void IoPlugin::build(engine::App& app) {
   insert_design_resources(app.world());
-  app.add_message<engine::WindowCloseRequested>();
-  app.add_message<preferences_modal::OpenPreferences>();
-  app.add_systems(engine::Schedule::Update, engine::system("io::handle_close_requested", &handle_close_requested));
   app.insert_resource_if_absent(stitches::ties::ExportSettings{})
       .insert_resource_if_absent(file_dialog::Dialogs{})
-      .insert_resource_if_absent(CurrentFile{})
-      .add_message<ExportRequest>()
+      .insert_resource_if_absent(ConfirmReplaceDialog{})
+      .insert_resource_if_absent(QuitDialog{})
+      .insert_resource_if_absent(recent::RecentFiles{});
+  app.add_message<SaveRequest>()
+      .add_message<SaveAsRequest>()
+      .add_message<LoadRequest>()
+      .add_message<NewRequest>()
+      .add_message<OpenDesign>()
+      .add_message<ImportDesignRequest>()
       .add_message<ImportStitchFileRequest>()
+      .add_message<ExportRequest>()
+      .add_message<recent::OpenRecentRequest>()
       .add_message<incoming::OpenIncomingFile>()
-      .add_systems(engine::Schedule::Update,
-                   engine::system("io::handle_export", &handle_export).in_set(UiSet::Menu).on_main_thread())
-      .add_systems(engine::Schedule::Update, engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
-                                                 .in_set(UiSet::Menu)
-                                                 .on_main_thread());
+      .add_message<preferences_modal::OpenPreferences>()
+      .add_message<engine::WindowCloseRequested>();
+
+  // One chain: the shortcuts write requests first, the handlers read them
+  // later in the same frame; every writer of OpenDesign runs before the
+  // system that opens; the dialogs run after what opens them. The menu bar
+  // and the SVG import take their places at the front and after the open.
   app.add_systems(engine::Schedule::Update,
-                  engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts));
+                  engine::chain(engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts),
+                                engine::system("io::handle_save", &handle_save).on_main_thread(),
+                                engine::system("io::handle_save_as", &handle_save_as).on_main_thread(),
+                                engine::system("io::handle_load", &handle_load).on_main_thread(),
+                                engine::system("io::handle_open_recent", &handle_open_recent),
+                                engine::system("io::handle_incoming_files", &handle_incoming_files),
+                                engine::system("io::handle_new", &handle_new),
+                                engine::system("io::confirm_replace_modal", &confirm_replace_modal).on_main_thread(),
+                                engine::system("io::handle_open_design", &handle_open_design).on_main_thread(),
+                                engine::system("io::handle_import_design", &handle_import_design).on_main_thread(),
+                                engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
+                                    .on_main_thread(),
+                                engine::system("io::handle_export", &handle_export).on_main_thread(),
+                                engine::system("io::handle_close_requested", &handle_close_requested),
+                                engine::system("io::quit_modal", &quit_modal).on_main_thread())
+                      .in_set(UiSet::Menu));
+  app.add_systems(engine::Schedule::Update, engine::system("io::update_window_title", &update_window_title));
 }
 
 }  // namespace io

@@ -15,6 +15,7 @@
 #include "app/grid/grid.h"
 #include "app/hdri/hdri.h"
 #include "app/hoop/hoop.h"
+#include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
@@ -94,7 +95,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
     {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
     {"autosave::AutosavePlugin", &add<autosave::AutosavePlugin>},
-    {"incoming::IncomingPlugin", nullptr},
+    {"incoming::IncomingPlugin", &add<incoming::IncomingPlugin>},
     {"redraw::RedrawPlugin", &add<redraw::RedrawPlugin>},
 };
 
@@ -180,12 +181,16 @@ std::vector<std::string> assemble(engine::App& app, Mode mode) {
   return added;
 }
 
-int run(int, char**) {
+int run(int argc, char** argv) {
   crash::set_thread_name("main");
   crash::install_crash_hook();
   {
     engine::App app;
     assemble(app, Mode::Windowed);
+    // The files the platform hands over: the command-line arguments.
+    incoming::PlatformFiles files;
+    for (int i = 1; i < argc; ++i) files.paths.emplace_back(argv[i]);
+    app.insert_resource(std::move(files));
     app.run();  // the runner's status does not reach the process
   }
   return 0;

@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
+#else
+#include <process.h>
 #endif
 
 namespace disk {
@@ -16,6 +17,14 @@ namespace disk {
 namespace fs = std::filesystem;
 
 namespace {
+
+long process_id() {
+#if defined(__unix__) || defined(__APPLE__)
+  return static_cast<long>(::getpid());
+#else
+  return static_cast<long>(::_getpid());
+#endif
+}
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -44,10 +53,22 @@ base::Result<std::string, ReadError> read_file(const fs::path& path, std::size_t
   return bytes;
 }
 
+fs::path temporary_sibling(const fs::path& path) {
+  return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(process_id()) + ".tmp");
+}
+
 base::Status write_atomically(const fs::path& path, std::string_view bytes, const BeforeRename& before_rename) {
-  std::random_device rd;
-  const fs::path temp = path.parent_path() /
-                        ("." + path.filename().string() + ".tmp-" + std::to_string(rd() & 0xffffffu));
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return base::error("no file name");
+  // A rename replaces a file whatever its permissions: a target the user
+  // marked read-only is refused here so that it keeps its content.
+  std::error_code st_ec;
+  const fs::file_status st = fs::status(path, st_ec);
+  if (!st_ec && fs::is_regular_file(st) &&
+      (st.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+          fs::perms::none)
+    return base::error(errno_text(EACCES) + " (the file is read-only)");
+  const fs::path temp = temporary_sibling(path);
   auto fail = [&](std::string message) -> base::Status {
     std::error_code ec;
     fs::remove(temp, ec);
@@ -83,6 +104,24 @@ std::optional<fs::path> free_sibling_name(const fs::path& path, std::string_view
     if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
   }
   return std::nullopt;
+}
+
+bool valid_file_name(std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  if (name.back() == '.' || name.back() == ' ') return false;
+  std::string stem(name.substr(0, name.find('.')));
+  for (char& c : stem)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const char* reserved : {"CON", "PRN", "AUX", "NUL"})
+    if (stem == reserved) return false;
+  if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' &&
+      stem[3] <= '9')
+    return false;
+  return true;
 }
 
 }  // namespace disk

@@ -168,14 +168,7 @@ LiveDesign rebuild_objects(SaveFile file) {
   return out;
 }
 
-base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
-                                              reference::ReferenceImageList& refs, hoop::Hoops& hoops,
-                                              font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
-                                              const std::vector<std::filesystem::path>& font_folders) {
-  auto parsed = parse_save_file(text);
-  if (!parsed) return parsed.error();
-  SaveFile file = std::move(parsed.value());
-
+base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(SaveFile& file) {
   // A font of a newer format would lose what this version does not know if
   // the design were saved again: the design is refused as a whole.
   for (const auto& e : file.embedded_fonts) {
@@ -197,11 +190,24 @@ base::Result<void, LoadError> apply_save_file(std::string_view text, objects::Ob
     if (e.font.version <= 1) font::migrate_font_objects(e.font);
     e.font.version = font::kFontFormatVersion;
   }
+  return embedded;
+}
+
+base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
+                                              reference::ReferenceImageList& refs, hoop::Hoops& hoops,
+                                              font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                                              const std::vector<std::filesystem::path>& font_folders) {
+  auto parsed = parse_save_file(text);
+  if (!parsed) return parsed.error();
+  SaveFile file = std::move(parsed.value());
+
+  auto embedded = take_embedded_fonts(file);
+  if (!embedded) return embedded.error();
 
   LiveDesign live = rebuild_objects(std::move(file));
   list.apply_design(std::move(live.design));
   reference::replace_images(refs, std::move(live.references));
-  font::rebuild_font_store(std::move(embedded), list.text_boxes, fonts, reconcile, true, font_folders);
+  font::rebuild_font_store(std::move(embedded.value()), list.text_boxes, fonts, reconcile, true, font_folders);
   hoop::load_frames(hoops, std::move(live.hoops));
   return {};
 }

@@ -75,6 +75,10 @@ struct LiveDesign {
 };
 LiveDesign rebuild_objects(SaveFile file);
 
+// Takes the embedded stitch fonts out of a parsed document, upgraded to the
+// current font format; a font of a newer format refuses the document.
+base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(SaveFile& file);
+
 // Parses the text and installs it into the editor's resources in place of
 // the open design; on failure nothing is touched. `font_folders` are the
 // library folders the embedded fonts are matched against.

@@ -151,6 +151,11 @@ class JsonWriter {
 // Appends a 32-bit float as the shortest decimal that reads back as the same
 // value, keeping one decimal on whole values; a non-finite value as 0.0.
 void append_f32(std::string& out, float v);
+// Whether the bytes are well-formed UTF-8.
+bool is_utf8(std::string_view s);
+// The bytes with every byte that is not part of well-formed UTF-8 replaced
+// by U+FFFD.
+std::string utf8_lossy(std::string_view s);
 // Appends a JSON string with its quotation marks; bytes that are not UTF-8
 // are replaced by U+FFFD.
 void append_json_string(std::string& out, std::string_view v);

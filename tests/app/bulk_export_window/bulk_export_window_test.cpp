@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -166,7 +168,7 @@ TEST(BulkExportWindow, ChooseExportAndEscape) {
       probe.quit = true;
     };
     if (!wait_for([&] { return probe.open && probe.choose.has_value(); }, 60000ms)) return finish("no dialog");
-    std::string wid = run_text("xdotool search --sync --name '^Tolvane$' | head -n1");
+    std::string wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
     while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
     std::this_thread::sleep_for(700ms);
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -107,7 +109,7 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
       probe.quit = true;
       return;
     }
-    wid = run_text("xdotool search --sync --name '^Tolvane$' | head -n1");
+    wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
     while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
     std::this_thread::sleep_for(700ms);  // frames drawn after start-up settled
 

@@ -154,7 +154,7 @@ TEST(ShadedThreadWindow, MiddleOutshinesTheEdgesAndPresetsChangeTheLight) {
       probe.quit = true;
       return;
     }
-    const std::string wid = window_id("Tolvane");
+    const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
     const Shot s = screenshot(wid);
     check(s.ok(), "screenshot");

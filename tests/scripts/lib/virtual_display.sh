@@ -13,6 +13,9 @@ start_virtual_display() {
   done
   [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
+  # Window titles are UTF-8 ("Untitled — Tolvane"): xdotool reads them
+  # through the locale.
+  export LC_ALL=C.UTF-8
 }
 
 # run_display_tests <WxHxD> <test program>...: runs GoogleTest programs that

@@ -1,0 +1,98 @@
+#include "app/incoming/plugin.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "app/incoming/incoming.h"
+#include "app/io/design_files.h"
+#include "app/resource/resource.h"
+#include "engine/platform.h"
+#include "files/disk/disk.h"
+#include "files/io/codec.h"
+#include "files/io/json.h"
+
+namespace incoming {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool desktop_question(const std::string& title, const std::string& text) {
+  if (!engine::platform::has_display()) return false;
+  if (auto r = engine::platform::run_process({"zenity", "--question", "--title=" + title, "--text=" + text}))
+    return r->exit_code == 0;
+  if (auto r = engine::platform::run_process({"kdialog", "--title", title, "--yesno", text}))
+    return r->exit_code == 0;
+  return false;
+}
+
+std::atomic<QuestionFn> g_question{&desktop_question};
+
+bool ask_replace(const std::string& name) {
+  return g_question.load()("Replace " + name + "?",
+                           name + " is already in your library. Replace it with the file you opened?");
+}
+
+}  // namespace
+
+void set_question_box(QuestionFn fn) { g_question.store(fn ? fn : &desktop_question); }
+
+Installed install_library_file(const fs::path& source, const fs::path& folder, bool decorative,
+                               bool (*replace_ok)(const std::string& name)) {
+  const std::string label = decorative ? "decorative stitch" : "stitch font";
+  const std::string name = io::utf8_lossy(source.filename().string());
+  auto failed = [&](const std::string& why) {
+    return Installed{"Couldn't install " + label, name + ": " + why};
+  };
+  if (!disk::valid_file_name(name)) return failed("the file name cannot be used in the library");
+  auto bytes = disk::read_file(source, kMaxLibraryFileBytes);
+  if (!bytes) return failed(bytes.error().message);
+  if (!decorative) {
+    auto font = font::read_font_file_text(bytes.value());
+    if (!font) return failed("not a stitch font file");
+  } else if (!io::is_utf8(bytes.value())) {
+    return failed("not a decorative stitch file");
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return failed(ec.message());
+  const fs::path target = folder / fs::path(name);
+  if (fs::exists(fs::symlink_status(target, ec)) && !(replace_ok && replace_ok(name))) return {};
+  if (auto st = disk::write_atomically(target, bytes.value()); !st) return failed(st.error().message);
+  return {"Installed " + label, name + " is now in your library."};
+}
+
+void collect_platform_files(engine::Ctx& ctx) {
+  auto files = ctx.try_res_mut<PlatformFiles>();
+  if (!files || files.get().paths.empty()) return;
+  std::vector<fs::path> paths = std::move(files->paths);
+  files->paths.clear();
+  for (auto& p : paths) ctx.write(OpenIncomingFile{std::move(p)});
+}
+
+void install_library_files(engine::Ctx& ctx) {
+  auto reader = ctx.read<OpenIncomingFile>();
+  while (const OpenIncomingFile* file = reader.next()) {
+    const FileClass kind = classify_file(file->path);
+    if (kind == FileClass::Other) {
+      std::fprintf(stderr, "[incoming] don't know how to open %s\n", io::utf8_lossy(file->path.string()).c_str());
+      continue;
+    }
+    if (kind != FileClass::StitchFont && kind != FileClass::Decorative) continue;
+    const bool decorative = kind == FileClass::Decorative;
+    const fs::path folder = resource::app_data_dir() / (decorative ? "decoratives" : "fonts");
+    const Installed result = install_library_file(file->path, folder, decorative, &ask_replace);
+    if (!result.title.empty()) io::show_message_box(result.title, result.text);
+  }
+}
+
+void IncomingPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(PlatformFiles{});
+  app.add_message<OpenIncomingFile>();
+  app.add_systems(engine::Schedule::PreUpdate,
+                  engine::system("incoming::collect_platform_files", &collect_platform_files));
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("incoming::install_library_files", &install_library_files).on_main_thread());
+}
+
+}  // namespace incoming

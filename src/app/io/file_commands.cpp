@@ -1,0 +1,403 @@
+#include "app/io/file_commands.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include "app/autosave/plugin.h"
+#include "app/file_dialog/native.h"
+#include "app/file_dialog/results.h"
+#include "app/gui/gui.h"
+#include "app/gui/widgets.h"
+#include "app/incoming/incoming.h"
+#include "app/io/design_files.h"
+#include "app/io/export.h"
+#include "app/recent/recent.h"
+#include "app/resource/resource.h"
+#include "engine/app.h"
+#include "engine/input.h"
+#include "engine/window.h"
+#include "files/io/json.h"
+#include "files/io/import_design.h"
+#include "files/recent/recent_file.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "model/reference/reference.h"
+#include "model/tools/active_tool.h"
+
+namespace io {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kQuitModalId = "io.quit_modal";
+constexpr const char* kConfirmModalId = "io.confirm_replace_modal";
+constexpr float kDialogWidth = 300.0f;
+
+std::shared_ptr<file_dialog::NativeDialogs> native_dialogs(const engine::World& world) {
+  if (const auto* d = world.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
+  return file_dialog::desktop_dialogs();
+}
+
+file_dialog::Filter design_filter() { return {kDesignFilterName, {kDesignExtension}}; }
+
+// The path as UTF-8 text, what cannot be converted replaced by U+FFFD.
+std::string path_text(const fs::path& p) { return utf8_lossy(p.string()); }
+
+void release_keys(engine::World& world) {
+  if (auto keys = world.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
+  if (auto keys = world.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
+}
+
+bool escape_pressed(const engine::World& world) {
+  const auto* keys = world.try_res<engine::ButtonInput<engine::KeyCode>>();
+  return keys && keys->just_pressed(engine::KeyCode::Escape);
+}
+
+// Draws the three-button dialog shared by the quit dialog and the replace
+// confirmation: heading, label, 12 points, "Save", "Don't save", "Cancel".
+// Backdrop clicks and Escape count as Cancel.
+DialogAnswer three_button_dialog(const char* modal_id, const engine::World& world, const std::string& heading,
+                                 const std::string& text) {
+  gui::ModalOptions options;
+  options.min_width = kDialogWidth;
+  options.escape = escape_pressed(world);
+  bool should_close = false;
+  DialogAnswer answer;
+  gui::begin_modal(modal_id, options, &should_close);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kDialogWidth);
+  gui::text(gui::TextStyle::Heading, heading);
+  ImGui::TextWrapped("%s", text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy({kDialogWidth, 0.0f});
+  gui::space(12.0f);
+  answer.save = gui::button("Save");
+  gui::record_item(modal_id, "Save");
+  ImGui::SameLine();
+  answer.discard = gui::button("Don't save");
+  gui::record_item(modal_id, "Don't save");
+  ImGui::SameLine();
+  answer.cancel = gui::button("Cancel");
+  gui::record_item(modal_id, "Cancel");
+  gui::end_modal();
+  if (!answer.save && !answer.discard && !answer.cancel && should_close) answer.cancel = true;
+  return answer;
+}
+
+bool write_to(engine::World& world, const fs::path& path) { return static_cast<bool>(save_design_to(world, path)); }
+
+}  // namespace
+
+// ----- pure helpers -----
+
+std::optional<std::string> file_name_text(const std::optional<fs::path>& path) {
+  if (!path) return std::nullopt;
+  const fs::path name = path->filename();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return path_text(name);
+}
+
+std::string window_title(const std::optional<fs::path>& path) {
+  return file_name_text(path).value_or("Untitled") + " \u2014 Tolvane";
+}
+
+std::string default_save_name(const std::optional<fs::path>& path) {
+  return file_name_text(path).value_or("design.tlvds");
+}
+
+ConfirmTexts confirm_texts(const PendingReplace& pending) {
+  if (std::holds_alternative<PendingNew>(pending))
+    return {"New file", "The current design will be lost. Save it first?"};
+  const fs::path& path = std::get<PendingOpen>(pending).path;
+  const std::string name = file_name_text(path).value_or(path_text(path));
+  return {"Open file", "The current design has unsaved changes. Save it before opening \u201c" + name + "\u201d?"};
+}
+
+// ----- operations -----
+
+bool has_unsaved_work(const engine::World& world) {
+  if (design_is_empty(world)) return false;
+  return has_unsaved_changes(world);
+}
+
+bool save_current_design(engine::World& world) {
+  insert_design_resources(world);
+  const std::optional<fs::path> path = world.res<CurrentFile>().path;
+  if (!path) return save_design_as(world);
+  return write_to(world, *path);
+}
+
+bool save_design_as(engine::World& world) {
+  insert_design_resources(world);
+  const std::string name = default_save_name(world.res<CurrentFile>().path);
+  const auto chosen = native_dialogs(world)->save_file(design_filter(), name);
+  if (!chosen) return false;
+  return write_to(world, *chosen);
+}
+
+void open_or_confirm(engine::Ctx& ctx, fs::path path) {
+  if (has_unsaved_work(ctx.world())) {
+    ctx.res_mut<ConfirmReplaceDialog>()->pending = PendingOpen{std::move(path)};
+    return;
+  }
+  ctx.write(OpenDesign{std::move(path)});
+}
+
+void reset_to_new_design(engine::World& world) {
+  insert_design_resources(world);
+  {
+    auto list = world.res_mut<objects::ObjectList>();
+    list.get_mut() = objects::ObjectList{};
+  }
+  reference::replace_images(world.res_mut<reference::ReferenceImageList>().get_mut(), {});
+  {
+    auto hoops = world.res_mut<hoop::Hoops>();
+    hoops->hoops.clear();
+    hoops->active.reset();
+  }
+  world.res_mut<CurrentFile>()->path.reset();
+  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  autosave::clear_recovery(world);
+  if (auto tool = world.try_res_mut<tools::ActiveTool>()) *tool = tools::ActiveTool::Select;
+}
+
+void write_recent_json(const std::vector<fs::path>& paths) {
+  const fs::path file = recent::recent_files_path();
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) {
+    std::fprintf(stderr, "[recent] could not create %s: %s\n", file.parent_path().string().c_str(),
+                 ec.message().c_str());
+    return;
+  }
+  const std::string text = recent::write_recent_files(paths);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) std::fprintf(stderr, "[recent] write failed: %s\n", file.string().c_str());
+}
+
+void remember_recent_file(engine::World& world, const fs::path& path) {
+  world.insert_resource_if_absent(recent::RecentFiles{});
+  auto list = world.res_mut<recent::RecentFiles>();
+  recent::remember(list->paths, path);
+  write_recent_json(list->paths);
+}
+
+void report_failure(const std::string& title, const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  show_message_box(title, line);
+}
+
+// ----- systems -----
+
+namespace {
+
+template <class Request, bool (*Save)(engine::World&)>
+void handle_save_requests(engine::Ctx& ctx) {
+  auto reader = ctx.read<Request>();
+  while (reader.next()) {
+    engine::World& world = ctx.world();
+    release_keys(world);
+    if (Save(world)) {
+      const auto path = world.res<CurrentFile>().path;
+      if (path) remember_recent_file(world, *path);
+    }
+  }
+}
+
+// The replace confirmation's "go on": the waiting action is carried out.
+void carry_out(engine::Ctx& ctx, PendingReplace pending) {
+  if (auto* open = std::get_if<PendingOpen>(&pending))
+    ctx.write(OpenDesign{std::move(open->path)});
+  else
+    reset_to_new_design(ctx.world());
+}
+
+}  // namespace
+
+void handle_save(engine::Ctx& ctx) { handle_save_requests<SaveRequest, &save_current_design>(ctx); }
+
+void handle_save_as(engine::Ctx& ctx) { handle_save_requests<SaveAsRequest, &save_design_as>(ctx); }
+
+void handle_load(engine::Ctx& ctx) {
+  auto reader = ctx.read<LoadRequest>();
+  while (reader.next()) {
+    file_dialog::clear_result(kOpenKey);
+    if (auto chosen = native_dialogs(ctx.world())->open_file(design_filter()))
+      file_dialog::store_result(kOpenKey, std::move(*chosen));
+    release_keys(ctx.world());
+  }
+  if (auto path = file_dialog::take_result(kOpenKey)) open_or_confirm(ctx, std::move(*path));
+}
+
+void handle_open_recent(engine::Ctx& ctx) {
+  auto reader = ctx.read<recent::OpenRecentRequest>();
+  while (const auto* request = reader.next()) open_or_confirm(ctx, request->path);
+}
+
+void handle_incoming_files(engine::Ctx& ctx) {
+  auto reader = ctx.read<incoming::OpenIncomingFile>();
+  while (const auto* file = reader.next())
+    if (incoming::classify_file(file->path) == incoming::FileClass::Design) open_or_confirm(ctx, file->path);
+}
+
+void handle_new(engine::Ctx& ctx) {
+  auto reader = ctx.read<NewRequest>();
+  while (reader.next()) {
+    if (has_unsaved_work(ctx.world()))
+      ctx.res_mut<ConfirmReplaceDialog>()->pending = PendingNew{};
+    else
+      reset_to_new_design(ctx.world());
+  }
+}
+
+void confirm_replace_modal(engine::Ctx& ctx) {
+  const auto* dialog = ctx.try_res<ConfirmReplaceDialog>();
+  if (!dialog || !dialog->pending || !gui::context_ready()) return;
+  const ConfirmTexts texts = confirm_texts(*dialog->pending);
+  const DialogAnswer answer = three_button_dialog(kConfirmModalId, ctx.world(), texts.heading, texts.text);
+  bool go_on = answer.discard;
+  if (answer.save) {
+    go_on = save_current_design(ctx.world());
+    release_keys(ctx.world());
+  }
+  if (go_on) {
+    PendingReplace pending = std::move(*ctx.res_mut<ConfirmReplaceDialog>()->pending);
+    ctx.res_mut<ConfirmReplaceDialog>()->pending.reset();
+    carry_out(ctx, std::move(pending));
+  } else if (answer.cancel) {
+    ctx.res_mut<ConfirmReplaceDialog>()->pending.reset();
+  }
+}
+
+void handle_open_design(engine::Ctx& ctx) {
+  auto reader = ctx.read<OpenDesign>();
+  while (const auto* request = reader.next()) {
+    engine::World& world = ctx.world();
+    insert_design_resources(world);
+    const fs::path path = request->path;
+    auto text = read_design_file(path);
+    std::optional<std::string> read_failure;
+    if (!text) {
+      read_failure = text.error().message;
+      // The reader's line names the file; the command's own prefix replaces
+      // its prefix.
+      constexpr std::string_view kOpenPrefix = "Open failed: ";
+      if (read_failure->rfind(kOpenPrefix, 0) == 0) read_failure->erase(0, kOpenPrefix.size());
+    } else if (!is_utf8(text.value())) {
+      read_failure = path_text(path) + ": stream did not contain valid UTF-8";
+    }
+    if (read_failure) {
+      report_failure("Read failed", "Read failed: " + *read_failure);
+      world.insert_resource_if_absent(recent::RecentFiles{});
+      auto recent_list = world.res_mut<recent::RecentFiles>();
+      if (recent::forget(recent_list.bypass_change_detection().paths, path) > 0) {
+        recent_list.set_changed();
+        write_recent_json(recent_list->paths);
+      }
+      continue;
+    }
+    if (!apply_design_text(world, text.value())) continue;
+    remember_recent_file(world, path);
+    world.res_mut<CurrentFile>()->path = path;
+    world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  }
+}
+
+void handle_import_design(engine::Ctx& ctx) {
+  auto reader = ctx.read<ImportDesignRequest>();
+  while (reader.next()) {
+    file_dialog::clear_result(kImportDesignKey);
+    if (auto chosen = native_dialogs(ctx.world())->open_file(design_filter()))
+      file_dialog::store_result(kImportDesignKey, std::move(*chosen));
+    release_keys(ctx.world());
+  }
+  const auto path = file_dialog::take_result(kImportDesignKey);
+  if (!path) return;
+  engine::World& world = ctx.world();
+  insert_design_resources(world);
+  auto text = read_design_file(*path);
+  if (!text) {
+    std::string why = text.error().message;
+    constexpr std::string_view kOpenPrefix = "Open failed: ";
+    if (why.rfind(kOpenPrefix, 0) == 0) why.erase(0, kOpenPrefix.size());
+    report_failure("Read failed", "Read failed: " + why);
+    return;
+  }
+  auto parsed = parse_save_file(text.value());
+  if (!parsed) {
+    const bool newer = parsed.error().kind == LoadError::Kind::NewerVersion;
+    show_message_box(newer ? "Unsupported file" : "Import failed", parsed.error().user_text);
+    return;
+  }
+  // The merge works on copies so that a refused document changes nothing.
+  objects::ObjectList list = world.res<objects::ObjectList>();
+  font::FontStore fonts = world.res<font::FontStore>();
+  font_reconcile::FontReconcile reconcile = world.res<font_reconcile::FontReconcile>();
+  auto merged = import_design(std::move(parsed.value()), list, fonts, reconcile, library_font_folders());
+  if (!merged) {
+    show_message_box("Unsupported file", merged.error().user_text);
+    return;
+  }
+  world.res_mut<objects::ObjectList>().get_mut() = std::move(list);
+  world.res_mut<font::FontStore>().get_mut() = std::move(fonts);
+  world.res_mut<font_reconcile::FontReconcile>().get_mut() = std::move(reconcile);
+}
+
+void handle_close_requested(engine::Ctx& ctx) {
+  auto requests = ctx.read<engine::WindowCloseRequested>();
+  if (requests.empty()) return;
+  requests.clear();
+  ctx.world().insert_resource_if_absent(QuitDialog{});
+  if (ctx.res<QuitDialog>().open) return;
+  if (has_unsaved_work(ctx.world()))
+    ctx.res_mut<QuitDialog>()->open = true;
+  else
+    ctx.write(engine::AppExit{0});
+}
+
+void quit_modal(engine::Ctx& ctx) {
+  const auto* dialog = ctx.try_res<QuitDialog>();
+  if (!dialog || !dialog->open || !gui::context_ready()) return;
+  const DialogAnswer answer = three_button_dialog(kQuitModalId, ctx.world(), "Quit Tolvane",
+                                                  "You have unsaved changes. Save before quitting?");
+  if (answer.save) {
+    const bool saved = save_current_design(ctx.world());
+    release_keys(ctx.world());
+    if (saved) {
+      ctx.res_mut<QuitDialog>()->open = false;
+      ctx.write(engine::AppExit{0});
+    }
+  } else if (answer.discard) {
+    ctx.res_mut<QuitDialog>()->open = false;
+    ctx.write(engine::AppExit{0});
+  } else if (answer.cancel) {
+    ctx.res_mut<QuitDialog>()->open = false;
+  }
+}
+
+void update_window_title(engine::Ctx& ctx) {
+  // A change waits while there is no primary window yet (the window shell
+  // spawns it when the main loop starts).
+  bool& pending = ctx.local<bool>();
+  pending = pending || ctx.is_changed<CurrentFile>();
+  if (!pending) return;
+  const auto window = engine::primary_window(ctx.world());
+  if (!window) return;
+  pending = false;
+  const std::string title = window_title(ctx.res<CurrentFile>().path);
+  auto w = ctx.world().get_mut<engine::Window>(*window);
+  if (w && w.get().title != title) w->title = title;
+}
+
+std::optional<gui::Rect> quit_button_rect(std::string_view label) { return gui::item_rect(kQuitModalId, label); }
+
+std::optional<gui::Rect> confirm_button_rect(std::string_view label) {
+  return gui::item_rect(kConfirmModalId, label);
+}
+
+}  // namespace io

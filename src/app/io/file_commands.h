@@ -1,0 +1,140 @@
+#pragma once
+// The file commands: new, open, save, save as, import design, open recent,
+// designs handed over by the platform, the unsaved-work confirmation, the
+// close request with its quit dialog and the window title. Requests are
+// messages; the systems below answer them in one chain (see plugin.cpp), so
+// a request is carried out in the frame it is written.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/gui/areas.h"
+#include "engine/ctx.h"
+
+namespace engine {
+class World;
+}
+
+namespace io {
+
+// ----- requests -----
+struct SaveRequest {};
+struct SaveAsRequest {};
+struct LoadRequest {};
+struct NewRequest {};
+struct ImportDesignRequest {};
+// Opens the design at the path (whoever asked: Open, Open Recent, a handed
+// over file, the replace confirmation).
+struct OpenDesign {
+  std::filesystem::path path;
+};
+
+// ----- state -----
+// The quit dialog is shown while `open`.
+struct QuitDialog {
+  bool open = false;
+  bool operator==(const QuitDialog&) const = default;
+};
+
+// The action that waits for the answer to the unsaved-work question.
+struct PendingNew {
+  bool operator==(const PendingNew&) const = default;
+};
+struct PendingOpen {
+  std::filesystem::path path;
+  bool operator==(const PendingOpen&) const = default;
+};
+using PendingReplace = std::variant<PendingNew, PendingOpen>;
+
+struct ConfirmReplaceDialog {
+  std::optional<PendingReplace> pending;
+  bool operator==(const ConfirmReplaceDialog&) const = default;
+};
+
+// Dialog-result keys and the design-file filter.
+inline constexpr std::string_view kOpenKey = "io.open";
+inline constexpr std::string_view kImportDesignKey = "io.import-design";
+inline constexpr const char* kDesignFilterName = "Tolvane design";
+inline constexpr const char* kDesignExtension = "tlvds";
+
+// ----- pure helpers -----
+// The name the title and the dialogs show for a path: its final component
+// (invalid characters replaced), or none when it has none.
+std::optional<std::string> file_name_text(const std::optional<std::filesystem::path>& path);
+// "{name} — Tolvane", "Untitled" for a design without a file.
+std::string window_title(const std::optional<std::filesystem::path>& path);
+// The name the save dialog proposes: the current file's name, else
+// "design.tlvds".
+std::string default_save_name(const std::optional<std::filesystem::path>& path);
+
+// Heading and text of the replace confirmation for the waiting action.
+struct ConfirmTexts {
+  std::string heading;
+  std::string text;
+};
+ConfirmTexts confirm_texts(const PendingReplace& pending);
+
+// ----- operations on the editor's resources -----
+// Whether the design holds work that is in no file: never for a design
+// without objects, text boxes and reference images; otherwise when no
+// fingerprint is stored, it differs, or it cannot be computed.
+bool has_unsaved_work(const engine::World& world);
+
+// Writes the design to its file, or through the save-as dialog when it has
+// none. On success the design counts as saved and its recovery copy is
+// gone. Failures are shown; the recent list is left to the caller.
+bool save_current_design(engine::World& world);
+// Asks for a path with the save dialog and writes there; on success the
+// path is the current file. False when cancelled or the write failed.
+bool save_design_as(engine::World& world);
+
+// Either writes one OpenDesign for the path at once, or, with unsaved work,
+// leaves it waiting in the replace confirmation (dropping what waited).
+void open_or_confirm(engine::Ctx& ctx, std::filesystem::path path);
+
+// The empty, unnamed design: objects, reference images, hoops and history
+// cleared, no file, the empty design's fingerprint stored, the recovery
+// copy deleted, the Select tool.
+void reset_to_new_design(engine::World& world);
+
+// Puts the path first in the recent list (at most ten, no duplicates) and
+// writes recent.json.
+void remember_recent_file(engine::World& world, const std::filesystem::path& path);
+// Writes recent.json from the entries; failures go to standard error.
+void write_recent_json(const std::vector<std::filesystem::path>& paths);
+
+// Shows a failure the user must see: one line on standard error and the
+// same text in a message box titled `title`.
+void report_failure(const std::string& title, const std::string& line);
+
+// ----- systems -----
+void handle_save(engine::Ctx& ctx);
+void handle_save_as(engine::Ctx& ctx);
+void handle_load(engine::Ctx& ctx);
+void handle_open_recent(engine::Ctx& ctx);
+void handle_incoming_files(engine::Ctx& ctx);
+void handle_new(engine::Ctx& ctx);
+void confirm_replace_modal(engine::Ctx& ctx);
+void handle_open_design(engine::Ctx& ctx);
+void handle_import_design(engine::Ctx& ctx);
+void handle_close_requested(engine::Ctx& ctx);
+void quit_modal(engine::Ctx& ctx);
+void update_window_title(engine::Ctx& ctx);
+
+// What a two-choice-and-cancel dialog's buttons said this frame.
+struct DialogAnswer {
+  bool save = false;
+  bool discard = false;
+  bool cancel = false;
+};
+
+// Where a dialog's button was drawn last frame (tests click there).
+std::optional<gui::Rect> quit_button_rect(std::string_view label);
+std::optional<gui::Rect> confirm_button_rect(std::string_view label);
+
+}  // namespace io

@@ -1,0 +1,728 @@
+// The file commands in the assembled editor, headless: the quit dialog and
+// the replace confirmation answered by clicks, saves that fail without
+// touching the old file, the recent list, the window title, handed-over
+// files, and the keyboard shortcuts as a table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "app/file_dialog/native.h"
+#include "app/incoming/incoming.h"
+#include "app/incoming/plugin.h"
+#include "app/io/design_files.h"
+#include "app/io/file_commands.h"
+#include "app/io/shortcuts.h"
+#include "app/recent/recent.h"
+#include "files/disk/disk.h"
+#include "files/io/codec.h"
+#include "files/io/design.h"
+#include "files/recent/recent_file.h"
+#include "support/gui_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::KeyCode;
+
+// ----- the scripted dialogs and message boxes -----
+
+struct Script final : file_dialog::NativeDialogs {
+  std::vector<std::optional<fs::path>> answers;  // taken front first; none = cancel
+  std::vector<std::string> suggested;            // the names save dialogs proposed
+  int opened = 0;
+  std::optional<fs::path> next() {
+    ++opened;
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+  std::optional<fs::path> save_file(const file_dialog::Filter& f, const std::string& name) override {
+    EXPECT_EQ(f.name, "Tolvane design");
+    EXPECT_EQ(f.extensions, (std::vector<std::string>{"tlvds"}));
+    suggested.push_back(name);
+    return next();
+  }
+  std::optional<fs::path> open_file(const file_dialog::Filter&) override { return next(); }
+  std::optional<fs::path> pick_folder(const std::optional<fs::path>&) override { return next(); }
+  void error_box(const std::string&, const std::string&) override {}
+};
+
+std::vector<std::pair<std::string, std::string>>& boxes() {
+  static std::vector<std::pair<std::string, std::string>> shown;
+  return shown;
+}
+void capture_box(const std::string& title, const std::string& text) { boxes().emplace_back(title, text); }
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A new empty folder for each call (two editors in one test get two).
+fs::path fresh_folder() {
+  static int count = 0;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("tolvane_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                        "_" + std::to_string(++count));
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A design file with `count` objects as the writer writes it.
+std::string design_bytes(int count) {
+  objects::ObjectList list;
+  for (int i = 0; i < count; ++i) list.add_new_object();
+  auto bytes = io::design_to_json(list, {}, {}, {});
+  EXPECT_TRUE(bytes.ok());
+  return bytes.value();
+}
+
+struct Editor : gui_test::Driver {
+  fs::path dir;
+  std::shared_ptr<Script> script = std::make_shared<Script>();
+  Editor()
+      : Driver([](engine::App& app) {
+          const fs::path d = fresh_folder();
+          ::setenv("APPDATA", (d / "appdata").c_str(), 1);
+          app.world().res_mut<recent::RecentFiles>()->paths.clear();
+        }) {
+    dir = fresh_folder();
+    res<file_dialog::Dialogs>().native = script;
+    boxes().clear();
+    io::set_message_box(&capture_box);
+  }
+  ~Editor() { io::set_message_box(nullptr); }
+
+  fs::path file(const std::string& name, int objects) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << design_bytes(objects);
+    return p;
+  }
+  void open(const fs::path& p) {
+    write(io::OpenDesign{p});
+    frame();
+  }
+  // One frame, returning what it asked of the runner.
+  engine::FrameResult step() {
+    ms += 16;
+    clock->set(std::chrono::milliseconds(ms));
+    return app.update();
+  }
+  engine::FrameResult close_request() {
+    engine::headless::send(app, engine::WindowCloseRequested{window()});
+    return step();
+  }
+  void edit() {
+    res<objects::ObjectList>().add_new_object();
+    frame();
+  }
+  std::string title() { return app.world().get<engine::Window>(window())->title; }
+  bool unsaved() { return io::has_unsaved_work(app.world()); }
+  std::optional<fs::path> current() { return res<io::CurrentFile>().path; }
+  std::vector<fs::path>& recent_list() { return res<recent::RecentFiles>().paths; }
+  // Clicks a dialog button found by its label; returns the frames' results.
+  std::vector<engine::FrameResult> press(std::optional<gui::Rect> (*where)(std::string_view), const char* label) {
+    for (int i = 0; i < 3; ++i) frame();
+    const auto r = where(label);
+    EXPECT_TRUE(r.has_value()) << label;
+    if (!r) return {};
+    engine::headless::send(app, engine::CursorMoved{window(), engine::Vec2{r->centre_x(), r->centre_y()}, std::nullopt});
+    std::vector<engine::FrameResult> out{step()};
+    engine::headless::send(app, engine::MouseButtonInput{engine::MouseButton::Left, engine::ButtonState::Pressed, window()});
+    out.push_back(step());
+    engine::headless::send(app,
+                           engine::MouseButtonInput{engine::MouseButton::Left, engine::ButtonState::Released, window()});
+    out.push_back(step());
+    out.push_back(step());
+    return out;
+  }
+  static bool exited(const std::vector<engine::FrameResult>& frames) {
+    for (const auto& f : frames)
+      if (f.exit) return f.exit->status == 0;
+    return false;
+  }
+};
+
+// ----- the close request and the quit dialog -----
+
+TEST(QuitDialog, ADesignWithoutUnsavedWorkExitsAtOnce) {
+  struct Case {
+    const char* what;
+    void (*setup)(Editor&);
+  };
+  const Case cases[] = {
+      {"fresh start", [](Editor&) {}},
+      {"hoops changed only", [](Editor& e) { e.res<hoop::Hoops>().hoops.emplace_back(); }},
+      {"freshly opened", [](Editor& e) { e.open(e.file("rose.tlvds", 2)); }},
+      {"edited back to its saved content",
+       [](Editor& e) {
+         e.open(e.file("rose.tlvds", 2));
+         auto saved = e.res<objects::ObjectList>().objects.front();
+         e.res<objects::ObjectList>().objects.front().name = "Renamed";
+         e.frame();
+         e.res<objects::ObjectList>().objects.front() = saved;
+       }},
+      {"selection changed only",
+       [](Editor& e) {
+         e.open(e.file("rose.tlvds", 2));
+         e.res<objects::ObjectList>().selected = {e.res<objects::ObjectList>().objects.back().id};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    c.setup(e);
+    const auto r = e.close_request();
+    ASSERT_TRUE(r.exit);
+    EXPECT_EQ(r.exit->status, 0);
+    EXPECT_FALSE(e.res<io::QuitDialog>().open);
+  }
+}
+
+TEST(QuitDialog, UnsavedWorkAsksAndEachAnswerDoesWhatItSays) {
+  {
+    SCOPED_TRACE("Cancel keeps the editor running with the design");
+    Editor e;
+    e.edit();
+    EXPECT_FALSE(e.close_request().exit);
+    EXPECT_TRUE(e.res<io::QuitDialog>().open);
+    // A second request while the dialog shows changes nothing.
+    EXPECT_FALSE(e.close_request().exit);
+    EXPECT_FALSE(Editor::exited(e.press(&io::quit_button_rect, "Cancel")));
+    EXPECT_FALSE(e.res<io::QuitDialog>().open);
+    EXPECT_EQ(e.res<objects::ObjectList>().objects.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("Don't save exits and writes nothing");
+    Editor e;
+    const fs::path p = e.file("rose.tlvds", 1);
+    e.open(p);
+    const std::string before = slurp(p);
+    e.edit();
+    EXPECT_FALSE(e.close_request().exit);
+    EXPECT_TRUE(Editor::exited(e.press(&io::quit_button_rect, "Don't save")));
+    EXPECT_EQ(slurp(p), before);
+  }
+  {
+    SCOPED_TRACE("Save on a design with a path writes it without a dialog and exits");
+    Editor e;
+    const fs::path p = e.file("rose.tlvds", 1);
+    e.open(p);
+    e.edit();
+    e.close_request();
+    EXPECT_TRUE(Editor::exited(e.press(&io::quit_button_rect, "Save")));
+    EXPECT_EQ(e.script->opened, 0);
+    auto parsed = io::parse_save_file(slurp(p));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed->objects.size(), 2u);
+  }
+  {
+    SCOPED_TRACE("Save without a path: a cancelled save-as keeps the dialog open");
+    Editor e;
+    e.edit();
+    e.close_request();
+    EXPECT_FALSE(Editor::exited(e.press(&io::quit_button_rect, "Save")));
+    EXPECT_EQ(e.script->suggested, (std::vector<std::string>{"design.tlvds"}));
+    EXPECT_TRUE(e.res<io::QuitDialog>().open);
+    EXPECT_TRUE(e.unsaved());
+    // Then Save with a chosen path writes there and exits.
+    e.script->answers = {e.dir / "chosen.tlvds"};
+    EXPECT_TRUE(Editor::exited(e.press(&io::quit_button_rect, "Save")));
+    EXPECT_TRUE(fs::exists(e.dir / "chosen.tlvds"));
+  }
+}
+
+// ----- saving -----
+
+TEST(Saving, SaveAsWritesAFileTheCodecReadsBackEqual) {
+  Editor e;
+  e.edit();
+  e.edit();
+  e.res<objects::ObjectList>().objects.front().name = "Rose petal";
+  e.script->answers = {e.dir / "rose.tlvds"};
+  e.write(io::SaveAsRequest{});
+  e.frame();
+  ASSERT_EQ(e.current(), e.dir / "rose.tlvds");
+  EXPECT_FALSE(e.unsaved());
+  // A second editor opening the file holds the same design.
+  const auto written = io::design_fingerprint(e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(),
+                                              e.res<hoop::Hoops>(), e.res<font::FontStore>());
+  Editor other;
+  other.open(e.dir / "rose.tlvds");
+  ASSERT_EQ(other.current(), e.dir / "rose.tlvds");
+  EXPECT_EQ(io::design_fingerprint(other.res<objects::ObjectList>(), other.res<reference::ReferenceImageList>(),
+                                   other.res<hoop::Hoops>(), other.res<font::FontStore>()),
+            written);
+  EXPECT_EQ(other.res<objects::ObjectList>().objects.front().name, "Rose petal");
+  // The save dialog proposed the default name; Save as again proposes the file's.
+  e.write(io::SaveAsRequest{});
+  e.frame();
+  EXPECT_EQ(e.script->suggested, (std::vector<std::string>{"design.tlvds", "rose.tlvds"}));
+}
+
+TEST(Saving, AReadOnlyTargetKeepsItsBytesAndTheFailureIsShown) {
+  Editor e;
+  const fs::path p = e.file("rose.tlvds", 1);
+  e.open(p);
+  e.edit();
+  const std::string before = slurp(p);
+  fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  e.write(io::SaveRequest{});
+  e.frame();
+  EXPECT_EQ(slurp(p), before);
+  EXPECT_FALSE(fs::exists(disk::temporary_sibling(p)));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].first, "Save failed");
+  EXPECT_EQ(boxes()[0].second.rfind("Save failed: ", 0), 0u) << boxes()[0].second;
+  EXPECT_TRUE(e.unsaved());
+  EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{p}));  // only the open entered it
+}
+
+TEST(Saving, TwoSaveRequestsInOneFrameShowOneDialog) {
+  Editor e;
+  e.edit();
+  e.script->answers = {e.dir / "a.tlvds"};
+  e.write(io::SaveRequest{});
+  e.write(io::SaveRequest{});
+  e.frame();
+  EXPECT_EQ(e.script->opened, 1);
+  EXPECT_EQ(e.current(), e.dir / "a.tlvds");
+  EXPECT_FALSE(e.unsaved());
+}
+
+TEST(Saving, ACancelledSaveDialogChangesNothing) {
+  Editor e;
+  e.edit();
+  e.write(io::SaveRequest{});
+  e.frame();
+  EXPECT_FALSE(e.current());
+  EXPECT_TRUE(e.unsaved());
+  EXPECT_TRUE(e.recent_list().empty());
+  EXPECT_TRUE(boxes().empty());
+}
+
+// ----- the recent list -----
+
+TEST(RecentFiles, OpenSaveAndSaveAsPutThePathFirstAndWriteTheFile) {
+  Editor e;
+  const fs::path a = e.file("a.tlvds", 1), b = e.dir / "b.tlvds";
+  e.open(a);
+  e.edit();
+  e.script->answers = {b};
+  e.write(io::SaveAsRequest{});
+  e.frame();
+  EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{b, a}));
+  EXPECT_EQ(slurp(recent::recent_files_path()), recent::write_recent_files({b, a}));
+  e.open(a);
+  EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{a, b}));
+  e.write(io::SaveRequest{});  // the first entry saved again: same order
+  e.frame();
+  EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{a, b}));
+  EXPECT_EQ(slurp(recent::recent_files_path()), recent::write_recent_files({a, b}));
+
+  // Eleven saves as keep the ten newest.
+  std::vector<fs::path> expected;
+  for (int i = 0; i < 11; ++i) {
+    const fs::path p = e.dir / ("n" + std::to_string(i) + ".tlvds");
+    e.script->answers = {p};
+    e.write(io::SaveAsRequest{});
+    e.frame();
+    expected.insert(expected.begin(), p);
+  }
+  expected.resize(10);
+  EXPECT_EQ(e.recent_list(), expected);
+  auto on_disk = recent::load_recent_list(recent::recent_files_path());
+  ASSERT_TRUE(on_disk);
+  EXPECT_EQ(*on_disk, expected);
+}
+
+TEST(RecentFiles, AFileThatCannotBeReadLeavesTheList) {
+  Editor e;
+  const fs::path gone = e.dir / "gone.tlvds", bad = e.dir / "bad.tlvds", kept = e.file("kept.tlvds", 1);
+  std::ofstream(bad, std::ios::binary) << "{\"version\":35,\"objects\":[],\"name\":\"\xff\"}";
+  e.recent_list() = {gone, bad, kept};
+  e.open(gone);
+  e.open(bad);
+  EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{kept}));
+  EXPECT_EQ(slurp(recent::recent_files_path()), recent::write_recent_files({kept}));
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[0].second.rfind("Read failed: ", 0), 0u);
+  EXPECT_NE(boxes()[1].second.find("stream did not contain valid UTF-8"), std::string::npos);
+  EXPECT_FALSE(e.current());
+
+  // A malformed design stays in the list; the open design is untouched.
+  const fs::path malformed = e.dir / "malformed.tlvds";
+  std::ofstream(malformed, std::ios::binary) << "{\"version\":35,\"objects\":[}";
+  e.open(kept);
+  e.recent_list() = {malformed, kept};
+  e.open(malformed);
+  EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{malformed, kept}));
+  EXPECT_EQ(e.current(), kept);
+}
+
+// ----- replacing the design -----
+
+TEST(ReplaceConfirmation, NewAndOpenAskOnlyWithUnsavedWork) {
+  Editor e;
+  const fs::path p = e.file("rose.tlvds", 3);
+  e.write(io::NewRequest{});
+  e.frame();
+  EXPECT_FALSE(e.res<io::ConfirmReplaceDialog>().pending);
+  e.write(recent::OpenRecentRequest{p});
+  e.frame();
+  EXPECT_EQ(e.current(), p);  // opened in the same frame, no question
+  EXPECT_EQ(e.res<objects::ObjectList>().objects.size(), 3u);
+
+  e.edit();
+  e.write(io::NewRequest{});
+  e.frame();
+  ASSERT_TRUE(e.res<io::ConfirmReplaceDialog>().pending);
+  EXPECT_EQ(io::confirm_texts(*e.res<io::ConfirmReplaceDialog>().pending).heading, "New file");
+  // An open routed while New waits replaces it.
+  e.write(recent::OpenRecentRequest{e.dir / "sub" / "tulip.tlvds"});
+  e.frame();
+  const auto texts = io::confirm_texts(*e.res<io::ConfirmReplaceDialog>().pending);
+  EXPECT_EQ(texts.heading, "Open file");
+  EXPECT_EQ(texts.text, "The current design has unsaved changes. Save it before opening \u201ctulip.tlvds\u201d?");
+  e.press(&io::confirm_button_rect, "Cancel");
+  EXPECT_FALSE(e.res<io::ConfirmReplaceDialog>().pending);
+  EXPECT_EQ(e.res<objects::ObjectList>().objects.size(), 4u);
+}
+
+TEST(ReplaceConfirmation, DontSaveResetsAndSaveWritesFirst) {
+  {
+    SCOPED_TRACE("Don't save, then New");
+    Editor e;
+    const fs::path p = e.file("rose.tlvds", 2);
+    e.open(p);
+    e.edit();
+    e.res<hoop::Hoops>().hoops.emplace_back();
+    e.app.world().insert_resource(tools::ActiveTool::Ruler);
+    e.write(io::NewRequest{});
+    e.frame();
+    e.press(&io::confirm_button_rect, "Don't save");
+    EXPECT_FALSE(e.res<io::ConfirmReplaceDialog>().pending);
+    EXPECT_TRUE(e.res<objects::ObjectList>().objects.empty());
+    EXPECT_TRUE(e.res<hoop::Hoops>().hoops.empty());
+    EXPECT_FALSE(e.current());
+    EXPECT_EQ(e.res<tools::ActiveTool>(), tools::ActiveTool::Select);
+    EXPECT_FALSE(e.unsaved());
+    EXPECT_EQ(e.title(), "Untitled \u2014 Tolvane");
+  }
+  {
+    SCOPED_TRACE("Save, then open: the saved file stays out of the recent list");
+    Editor e;
+    const fs::path p = e.file("rose.tlvds", 1), q = e.file("tulip.tlvds", 5);
+    e.open(p);
+    e.edit();
+    e.recent_list().clear();
+    e.write(recent::OpenRecentRequest{q});
+    e.frame();
+    e.press(&io::confirm_button_rect, "Save");
+    EXPECT_EQ(e.current(), q);
+    EXPECT_EQ(e.res<objects::ObjectList>().objects.size(), 5u);
+    EXPECT_EQ(io::parse_save_file(slurp(p))->objects.size(), 2u);
+    EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{q}));
+  }
+  {
+    SCOPED_TRACE("Don't save, then an open that fails keeps the design");
+    Editor e;
+    e.edit();
+    e.edit();
+    e.write(recent::OpenRecentRequest{e.dir / "missing.tlvds"});
+    e.frame();
+    e.press(&io::confirm_button_rect, "Don't save");
+    EXPECT_EQ(e.res<objects::ObjectList>().objects.size(), 2u);
+    EXPECT_TRUE(e.unsaved());
+  }
+}
+
+// ----- window title -----
+
+TEST(WindowTitle, NamesTheOpenFile) {
+  EXPECT_EQ(io::window_title(std::nullopt), "Untitled \u2014 Tolvane");
+  EXPECT_EQ(io::window_title(fs::path("/designs/rose.tlvds")), "rose.tlvds \u2014 Tolvane");
+  EXPECT_EQ(io::window_title(fs::path("/")), "Untitled \u2014 Tolvane");
+  EXPECT_EQ(io::window_title(fs::path("/designs/r\xffse.tlvds")), "r\xEF\xBF\xBDse.tlvds \u2014 Tolvane");
+  Editor e;
+  EXPECT_EQ(e.title(), "Untitled \u2014 Tolvane");
+  const fs::path p = e.file("rose.tlvds", 1);
+  e.open(p);
+  e.frame();
+  EXPECT_EQ(e.title(), "rose.tlvds \u2014 Tolvane");
+  e.edit();  // edits never show in the title
+  EXPECT_EQ(e.title(), "rose.tlvds \u2014 Tolvane");
+}
+
+// ----- handed-over files -----
+
+TEST(IncomingFiles, DesignsOpenAndOtherKindsDoNot) {
+  Editor e;
+  const fs::path upper = e.file("ROSE.TLVDS", 2);
+  e.write(incoming::OpenIncomingFile{upper});
+  e.frame();
+  EXPECT_EQ(e.current(), upper);
+  const fs::path other = e.file("rose.tlvds.bak", 4);
+  e.write(incoming::OpenIncomingFile{other});
+  e.frame();
+  EXPECT_EQ(e.current(), upper);
+  EXPECT_FALSE(e.res<io::ConfirmReplaceDialog>().pending);
+}
+
+TEST(IncomingFiles, CommandLinePathsAreHandedOverInTheFirstFrames) {
+  Editor e;
+  const fs::path p = e.file("rose.tlvds", 2);
+  e.res<incoming::PlatformFiles>().paths = {p};
+  e.frame();
+  EXPECT_EQ(e.current(), p);
+  EXPECT_TRUE(e.res<incoming::PlatformFiles>().paths.empty());
+}
+
+bool agree(const std::string&) { return true; }
+bool refuse(const std::string&) { return false; }
+
+TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
+  const fs::path dir = fresh_folder();
+  font::TolvFont f;
+  f.name = "Script";
+  std::string text;
+  font::serialize_font_file(text, f);
+  std::ofstream(dir / "Script.tolvfont", std::ios::binary) << text;
+  std::ofstream(dir / "broken.tolvfont", std::ios::binary) << "{";
+  const fs::path lib = dir / "user" / "fonts";
+
+  auto r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &refuse);
+  EXPECT_EQ(r.title, "Installed stitch font");
+  EXPECT_EQ(r.text, "Script.tolvfont is now in your library.");
+  EXPECT_EQ(slurp(lib / "Script.tolvfont"), text);
+  EXPECT_TRUE(fs::exists(dir / "Script.tolvfont"));  // the source stays
+
+  std::ofstream(lib / "Script.tolvfont", std::ios::binary) << "older";
+  r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &refuse);
+  EXPECT_TRUE(r.title.empty());
+  EXPECT_EQ(slurp(lib / "Script.tolvfont"), "older");
+  r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &agree);
+  EXPECT_EQ(r.title, "Installed stitch font");
+  EXPECT_EQ(slurp(lib / "Script.tolvfont"), text);
+
+  r = incoming::install_library_file(dir / "broken.tolvfont", lib, false, &agree);
+  EXPECT_EQ(r.title, "Couldn't install stitch font");
+  EXPECT_EQ(r.text, "broken.tolvfont: not a stitch font file");
+  EXPECT_FALSE(fs::exists(lib / "broken.tolvfont"));
+
+  r = incoming::install_library_file(dir / "missing.tolvdeco", dir / "user" / "decoratives", true, &agree);
+  EXPECT_EQ(r.title, "Couldn't install decorative stitch");
+  EXPECT_EQ(r.text.rfind("missing.tolvdeco: ", 0), 0u);
+}
+
+// ----- keyboard shortcuts -----
+
+struct Chord {
+  std::vector<KeyCode> held;  // pressed in an earlier frame
+  KeyCode pressed;            // newly pressed now
+};
+
+engine::ButtonInput<KeyCode> keys_of(const Chord& c) {
+  engine::ButtonInput<KeyCode> keys;
+  for (KeyCode k : c.held) keys.press(k);
+  keys.clear();
+  keys.press(c.pressed);
+  return keys;
+}
+
+TEST(Shortcuts, KeyChordsWriteTheirRequests) {
+  using R = io::ShortcutRequests;
+  const struct {
+    const char* chord;
+    Chord keys;
+    R expected;
+  } cases[] = {
+      {"Ctrl+N", {{KeyCode::ControlLeft}, KeyCode::KeyN}, {true, false, false, false, false}},
+      {"Ctrl+S", {{KeyCode::ControlRight}, KeyCode::KeyS}, {false, true, false, false, false}},
+      {"Ctrl+Shift+S", {{KeyCode::ControlLeft, KeyCode::ShiftLeft}, KeyCode::KeyS}, {false, false, true, false, false}},
+      {"Ctrl+O", {{KeyCode::ControlLeft}, KeyCode::KeyO}, {false, false, false, true, false}},
+      {"Ctrl+Comma", {{KeyCode::ControlLeft}, KeyCode::Comma}, {false, false, false, false, true}},
+      {"Ctrl+Alt+S", {{KeyCode::ControlLeft, KeyCode::AltLeft}, KeyCode::KeyS}, {false, true, false, false, false}},
+      {"Ctrl+Alt+O", {{KeyCode::ControlLeft, KeyCode::AltLeft}, KeyCode::KeyO}, {false, false, false, true, false}},
+      {"S alone", {{}, KeyCode::KeyS}, {}},
+      {"Shift+S", {{KeyCode::ShiftLeft}, KeyCode::KeyS}, {}},
+      {"N alone", {{}, KeyCode::KeyN}, {}},
+  };
+  for (const auto& c : cases) {
+    objects::ObjectList list;
+    tools::ActiveTool tool = tools::ActiveTool::Select;
+    io::ShortcutTargets t{list, tool};
+    io::NudgeRepeat repeat;
+    EXPECT_EQ(io::apply_shortcuts(keys_of(c.keys), {}, repeat, t), c.expected) << c.chord;
+    // With a text field holding the keyboard nothing happens.
+    io::ShortcutContext typing;
+    typing.text_focus = true;
+    EXPECT_EQ(io::apply_shortcuts(keys_of(c.keys), typing, repeat, t), R{}) << c.chord;
+  }
+}
+
+TEST(Shortcuts, ToolKeysFollowTheAvailableTools) {
+  using T = tools::ActiveTool;
+  const struct {
+    const char* context;
+    void (*setup)(objects::ObjectList&);
+    KeyCode key;
+    T expected;
+  } cases[] = {
+      {"nothing selected: R", [](objects::ObjectList& l) { l.pending_new_bezier = false; }, KeyCode::KeyR, T::Ruler},
+      {"nothing selected: B", [](objects::ObjectList& l) { l.pending_new_bezier = false; }, KeyCode::KeyB, T::Select},
+      {"nothing selected: C", [](objects::ObjectList& l) { l.pending_new_bezier = false; }, KeyCode::KeyC, T::Select},
+      {"nothing selected: H", [](objects::ObjectList& l) { l.pending_new_bezier = false; }, KeyCode::KeyH, T::Pan},
+      {"create Bezier: B", [](objects::ObjectList&) {}, KeyCode::KeyB, T::Pen},
+      {"create Satin: C", [](objects::ObjectList& l) { l.pending_new_satin = true; }, KeyCode::KeyC, T::SatinColumn},
+      {"stop selected: N",
+       [](objects::ObjectList& l) {
+         l.pending_new_bezier = false;
+         l.add_new_object();
+         l.objects[0].stitch_style = objects::style::Stop{};
+       },
+       KeyCode::KeyN, T::Select},
+      {"running selected: M",
+       [](objects::ObjectList& l) {
+         l.pending_new_bezier = false;
+         l.add_new_object();
+       },
+       KeyCode::KeyM, T::Meta},
+      {"text box selected: B",
+       [](objects::ObjectList& l) {
+         l.pending_new_bezier = false;
+         l.editing_text_box = 1;
+       },
+       KeyCode::KeyB, T::Select},
+  };
+  for (const auto& c : cases) {
+    objects::ObjectList list;
+    c.setup(list);
+    T tool = T::Select;
+    io::ShortcutTargets t{list, tool};
+    io::NudgeRepeat repeat;
+    io::apply_shortcuts(keys_of({{}, c.key}), {}, repeat, t);
+    EXPECT_EQ(tool, c.expected) << c.context;
+    // On the References tab the letters change no tool.
+    T kept = T::Pan;
+    io::ShortcutTargets on_refs{list, kept};
+    io::ShortcutContext refs;
+    refs.references_tab = true;
+    io::apply_shortcuts(keys_of({{}, c.key}), refs, repeat, on_refs);
+    EXPECT_EQ(kept, T::Pan) << c.context;
+  }
+}
+
+TEST(Shortcuts, ArrowsNudgeOnceThenRepeat) {
+  objects::ObjectList list;
+  list.add_new_object();
+  list.objects[0].subpaths = {objects::Subpath{{objects::CubicSegment{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}, {}, {}, {}, false}};
+  tools::ActiveTool tool = tools::ActiveTool::Select;
+  io::NudgeRepeat repeat;
+  auto x = [&] { return list.objects[0].subpaths[0].segments[0].p0.x; };
+  auto run = [&](const engine::ButtonInput<KeyCode>& keys, float dt) {
+    io::ShortcutTargets t{list, tool};
+    io::ShortcutContext c;
+    c.dt = dt;
+    io::apply_shortcuts(keys, c, repeat, t);
+  };
+  engine::ButtonInput<KeyCode> keys;
+  keys.press(KeyCode::ArrowRight);
+  run(keys, 0.016f);
+  EXPECT_FLOAT_EQ(x(), 1.0f);  // a tap moves once
+  keys.clear();
+  run(keys, 0.30f);
+  EXPECT_FLOAT_EQ(x(), 1.0f);  // before the first repeat delay
+  run(keys, 0.06f);
+  EXPECT_FLOAT_EQ(x(), 2.0f);  // 0.36 s: the first repeat
+  run(keys, 0.05f);
+  EXPECT_FLOAT_EQ(x(), 3.0f);  // then every 0.05 s
+  keys.press(KeyCode::ShiftLeft);
+  keys.press(KeyCode::ArrowLeft);  // Left and Right together: no direction
+  run(keys, 0.05f);
+  EXPECT_FLOAT_EQ(x(), 3.0f);
+  EXPECT_FALSE(repeat.active);
+  keys.release(KeyCode::ArrowRight);
+  keys.clear();
+  keys.release(KeyCode::ArrowLeft);
+  keys.clear();
+  keys.press(KeyCode::ArrowLeft);
+  run(keys, 0.016f);
+  EXPECT_FLOAT_EQ(x(), 2.9f);  // Shift: the fine step
+  tool = tools::ActiveTool::Pan;
+  keys.clear();
+  keys.release(KeyCode::ArrowLeft);
+  keys.clear();
+  keys.press(KeyCode::ArrowLeft);
+  run(keys, 0.016f);
+  EXPECT_FLOAT_EQ(x(), 2.9f);  // other tools move nothing
+}
+
+TEST(Shortcuts, EscapeCancelsAndCtrlASelectsTheVisibleObjects) {
+  objects::ObjectList list;
+  list.add_new_object();
+  list.add_new_object();
+  list.add_new_object();
+  list.objects[1].visible = false;
+  list.editing_text_box = 7;
+  tools::ActiveTool tool = tools::ActiveTool::Select;
+  io::NudgeRepeat repeat;
+  io::ShortcutTargets t{list, tool};
+  io::apply_shortcuts(keys_of({{KeyCode::ControlLeft}, KeyCode::KeyA}), {}, repeat, t);
+  EXPECT_EQ(list.selected, (std::vector<std::uint32_t>{list.objects[0].id, list.objects[2].id}));
+  EXPECT_EQ(list.editing_text_box, 7u);
+  tool = tools::ActiveTool::Ruler;
+  list.pending_new_satin = true;
+  io::ShortcutTargets t2{list, tool};
+  io::apply_shortcuts(keys_of({{}, KeyCode::Escape}), {}, repeat, t2);
+  EXPECT_TRUE(list.selected.empty());
+  EXPECT_FALSE(list.pending_new_satin || list.pending_new_bezier || list.pending_new_manual);
+  EXPECT_EQ(tool, tools::ActiveTool::Select);
+  EXPECT_TRUE(t2.placement_reset);
+  EXPECT_EQ(list.editing_text_box, 7u);
+}
+
+TEST(Shortcuts, CtrlShiftSInTheEditorShowsTheSaveAsDialog) {
+  Editor e;
+  e.edit();
+  e.script->answers = {e.dir / "keys.tlvds"};
+  engine::KeyboardInput k;
+  k.window = e.window();
+  for (KeyCode code : {KeyCode::ControlLeft, KeyCode::ShiftLeft, KeyCode::KeyS}) {
+    k.key_code = code;
+    engine::headless::send(e.app, k);
+  }
+  e.frame();
+  EXPECT_EQ(e.current(), e.dir / "keys.tlvds");
+  // The held keys were released after the dialog.
+  EXPECT_FALSE(e.res<engine::ButtonInput<KeyCode>>().pressed(KeyCode::ControlLeft));
+}
+
+}  // namespace
+
+namespace {
+
+// The design the window test opens: written by the design writer, so that
+// reading it and writing it again gives the same bytes.
+TEST(ScriptFixture, ReadsBackToTheSameBytes) {
+  const fs::path fixture = fs::path(TOLVANE_SOURCE_DIR) / "tests/scripts/fixtures/rose.tlvds";
+  const std::string bytes = slurp(fixture);
+  ASSERT_FALSE(bytes.empty());
+  objects::ObjectList list;
+  reference::ReferenceImageList refs;
+  hoop::Hoops hoops;
+  font::FontStore fonts;
+  font_reconcile::FontReconcile reconcile;
+  ASSERT_TRUE(io::apply_save_file(bytes, list, refs, hoops, fonts, reconcile, {}).ok());
+  EXPECT_EQ(list.objects.size(), 2u);
+  EXPECT_EQ(io::design_to_json(list, refs, hoops, fonts).value(), bytes);
+}
+
+}  // namespace

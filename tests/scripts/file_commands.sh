@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Starts the real editor with a design given on the command line, under a
+# virtual X server with software OpenGL and a scripted file dialog (a zenity
+# stand-in on PATH that answers with a prepared path): the title names the
+# design, Ctrl+Shift+S writes it to a new path whose bytes the codec reads
+# back to the same design (the file was written by the design writer, so an
+# unchanged design is written byte for byte), the recent list names the new
+# file first, and a close request on the unchanged design exits with 0.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+SRC="$2"
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+PY=/usr/bin/python3
+source "$(dirname "$0")/lib/virtual_display.sh"
+"$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
+
+WORK="$(mktemp -d)"
+XPID=""
+APID=""
+cleanup() {
+  [ -n "$APID" ] && kill "$APID" 2>/dev/null || true
+  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_virtual_display "$WORK" 1600x1000x24
+
+export LIBGL_ALWAYS_SOFTWARE=1
+export APPDATA="$WORK/appdata"
+export ASAN_OPTIONS="detect_leaks=0"
+mkdir -p "$WORK/bin" "$WORK/designs"
+cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$WORK/designs/rose.tlvds"
+TARGET="$WORK/designs/copy of rose.tlvds"
+
+# The scripted dialog: every file dialog answers with $TARGET and logs its
+# arguments; everything else (the version probe) succeeds.
+cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+echo "\$@" >>"$WORK/dialogs.log"
+case "\$*" in
+  *--file-selection*) printf '%s\n' "$TARGET" ;;
+esac
+exit 0
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
+
+"$BIN" "$WORK/designs/rose.tlvds" >"$WORK/app.log" 2>&1 &
+APID=$!
+
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  [ -f "$WORK/dialogs.log" ] && cat "$WORK/dialogs.log"
+  exit 1
+}
+
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+[ -n "$WID" ] || fail "no window titled ... Tolvane appeared"
+
+titled=""
+for _ in $(seq 200); do
+  NAME="$(xdotool getwindowname "$WID")"
+  if [ "$NAME" = "rose.tlvds — Tolvane" ]; then titled=1; break; fi
+  sleep 0.1
+done
+[ -n "$titled" ] || fail "window title is '$NAME'"
+
+# Ctrl+Shift+S: the save-as dialog answers with the new path. Held across
+# frames as a hand does; tried again while the keys may have come before
+# the focus (a second save-as writes the same bytes again).
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+xdotool mousemove $((X + 200)) $((Y + 200))
+written=""
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  xdotool keydown shift
+  sleep 0.3
+  xdotool key s
+  sleep 0.3
+  xdotool keyup shift
+  xdotool keyup ctrl
+  for _ in $(seq 30); do
+    [ -s "$TARGET" ] && break
+    sleep 0.1
+  done
+  if [ -s "$TARGET" ]; then written=1; break; fi
+done
+[ -n "$written" ] || fail "Ctrl+Shift+S wrote no file"
+grep -q -- "--save" "$WORK/dialogs.log" || fail "no save dialog was shown"
+grep -q -- "--filename=rose.tlvds" "$WORK/dialogs.log" || fail "the dialog did not propose rose.tlvds"
+cmp -s "$TARGET" "$WORK/designs/rose.tlvds" || fail "the saved file differs from the design"
+ls -A "$WORK/designs" | grep -q '\.tmp$' && fail "a temporary file was left behind"
+
+# The title follows the new file; the recent list names it first.
+titled=""
+for _ in $(seq 100); do
+  NAME="$(xdotool getwindowname "$WID")"
+  if [ "$NAME" = "copy of rose.tlvds — Tolvane" ]; then titled=1; break; fi
+  sleep 0.1
+done
+[ -n "$titled" ] || fail "window title after save as is '$NAME'"
+"$PY" - "$APPDATA/tolvane/recent.json" "$TARGET" "$WORK/designs/rose.tlvds" <<'PYEOF' || fail "recent.json is wrong"
+import json, sys
+with open(sys.argv[1]) as f:
+    paths = json.load(f)
+sys.exit(0 if paths == [sys.argv[2], sys.argv[3]] else 1)
+PYEOF
+
+# A close request on the unchanged design ends the editor with status 0.
+"$PY" - "$WID" <<'PYEOF'
+import sys
+from Xlib import display, X, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+w.send_event(ev, event_mask=X.NoEventMask)
+d.flush()
+PYEOF
+for _ in $(seq 300); do
+  kill -0 "$APID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APID" 2>/dev/null && fail "the process did not end after the close request"
+set +e
+wait "$APID"
+STATUS=$?
+set -e
+APID=""
+[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+echo "ok: opened from the command line, titled, Ctrl+Shift+S wrote the same design, recent list updated, closed with 0"
