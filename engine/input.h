@@ -195,7 +195,7 @@ enum class MouseScrollUnit : std::uint8_t { Line, Pixel };
 struct MouseWheel {
   MouseScrollUnit unit = MouseScrollUnit::Line;
   float x = 0, y = 0;
-  Entity window;
+  Entity window{};
 };
 
 // Trackpad pinch: positive zooms in. May never arrive.

@@ -1,15 +1,12 @@
 #pragma once
 // Plain vector records shared by the engine's components and input records.
+// The 2-D vector is the one point type every layer shares.
+
+#include "geom/vec2.h"
 
 namespace engine {
 
-struct Vec2 {
-  float x = 0, y = 0;
-  friend constexpr bool operator==(Vec2, Vec2) = default;
-  friend constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-  friend constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-  friend constexpr Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-};
+using Vec2 = geom::Vec2;
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;

@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 
 #include <cstring>
+#include <string>
 
 namespace engine {
 namespace {
@@ -27,20 +28,20 @@ bool is_png(std::span<const std::uint8_t> d) {
 
 // A bitmap entry: BITMAPINFOHEADER, then 32-bit BGRA rows bottom-up (the
 // height field counts the color rows and the mask rows together).
-Decoded<RgbaImage> decode_dib(std::span<const std::uint8_t> d) {
-  if (d.size() < 40) return {std::nullopt, "bitmap header truncated"};
+base::Result<RgbaImage> decode_dib(std::span<const std::uint8_t> d) {
+  if (d.size() < 40) return base::error("bitmap header truncated");
   const std::uint32_t header = rd32(d, 0);
   const auto w = static_cast<std::int32_t>(rd32(d, 4));
   const auto h2 = static_cast<std::int32_t>(rd32(d, 8));
   const std::uint32_t bpp = rd16(d, 14);
   const std::uint32_t compression = rd32(d, 16);
-  if (bpp != 32 || compression != 0) return {std::nullopt, "only uncompressed 32-bit bitmaps are supported"};
-  if (w <= 0 || h2 <= 0 || static_cast<std::uint32_t>(w) > kMaxSide) return {std::nullopt, "bad bitmap size"};
+  if (bpp != 32 || compression != 0) return base::error("only uncompressed 32-bit bitmaps are supported");
+  if (w <= 0 || h2 <= 0 || static_cast<std::uint32_t>(w) > kMaxSide) return base::error("bad bitmap size");
   const auto width = static_cast<std::uint32_t>(w);
   const auto height = static_cast<std::uint32_t>(h2 / 2);
-  if (height == 0) return {std::nullopt, "bad bitmap size"};
+  if (height == 0) return base::error("bad bitmap size");
   const std::size_t need = std::size_t{header} + std::size_t{width} * height * 4;
-  if (header < 40 || d.size() < need) return {std::nullopt, "bitmap pixels truncated"};
+  if (header < 40 || d.size() < need) return base::error("bitmap pixels truncated");
   RgbaImage img{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = d.data() + header + std::size_t{height - 1 - y} * width * 4;
@@ -52,57 +53,57 @@ Decoded<RgbaImage> decode_dib(std::span<const std::uint8_t> d) {
       dst[x * 4 + 3] = src[x * 4 + 3];
     }
   }
-  return {std::move(img), {}};
+  return img;
 }
 
 }  // namespace
 
-Decoded<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return {std::nullopt, "no picture data"};
+base::Result<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return base::error("no picture data");
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp))
-    return {std::nullopt, stbi_failure_reason() ? stbi_failure_reason() : "unknown format"};
+    return base::error(stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
   if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > kMaxSide || static_cast<std::uint32_t>(h) > kMaxSide)
-    return {std::nullopt, "picture too large"};
+    return base::error("picture too large");
   unsigned char* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4);
-  if (!px) return {std::nullopt, stbi_failure_reason() ? stbi_failure_reason() : "decode failed"};
+  if (!px) return base::error(stbi_failure_reason() ? stbi_failure_reason() : "decode failed");
   RgbaImage img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
                 std::vector<std::uint8_t>(px, px + std::size_t(w) * std::size_t(h) * 4)};
   stbi_image_free(px);
-  return {std::move(img), {}};
+  return img;
 }
 
-Decoded<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint8_t> b) {
-  if (b.size() < 6) return {std::nullopt, "file shorter than the ICO header"};
-  if (rd16(b, 0) != 0 || rd16(b, 2) != 1) return {std::nullopt, "not an icon file"};
+base::Result<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint8_t> b) {
+  if (b.size() < 6) return base::error("file shorter than the ICO header");
+  if (rd16(b, 0) != 0 || rd16(b, 2) != 1) return base::error("not an icon file");
   const std::uint32_t count = rd16(b, 4);
-  if (b.size() < 6 + std::size_t{count} * 16) return {std::nullopt, "icon directory truncated"};
+  if (b.size() < 6 + std::size_t{count} * 16) return base::error("icon directory truncated");
   std::vector<IcoImage> out;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t e = 6 + std::size_t{i} * 16;
     const std::uint32_t size = rd32(b, e + 8);
     const std::uint32_t offset = rd32(b, e + 12);
     if (offset > b.size() || size > b.size() - offset)
-      return {std::nullopt, "icon image " + std::to_string(i) + " lies outside the file"};
+      return base::error("icon image " + std::to_string(i) + " lies outside the file");
     IcoImage img;
     img.data = b.subspan(offset, size);
     img.png = is_png(img.data);
     if (img.png) {
       // IHDR follows the signature: length, "IHDR", width, height (big endian).
-      if (img.data.size() < 24) return {std::nullopt, "icon image " + std::to_string(i) + " truncated"};
+      if (img.data.size() < 24) return base::error("icon image " + std::to_string(i) + " truncated");
       img.width = rd32be(img.data, 16);
       img.height = rd32be(img.data, 20);
     } else {
-      if (img.data.size() < 40) return {std::nullopt, "icon image " + std::to_string(i) + " truncated"};
+      if (img.data.size() < 40) return base::error("icon image " + std::to_string(i) + " truncated");
       img.width = rd32(img.data, 4);
       img.height = rd32(img.data, 8) / 2;
     }
     out.push_back(img);
   }
-  return {std::move(out), {}};
+  return out;
 }
 
-Decoded<RgbaImage> decode_ico_image(const IcoImage& image) {
+base::Result<RgbaImage> decode_ico_image(const IcoImage& image) {
   if (image.png) return decode_picture(image.data);
   return decode_dib(image.data);
 }

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace engine {
 
@@ -18,16 +18,8 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
 };
 
-// A value or the reason there is none.
-template <class T>
-struct Decoded {
-  std::optional<T> value;
-  std::string error;
-  explicit operator bool() const { return value.has_value(); }
-};
-
 // Decodes a PNG, JPEG, BMP or GIF picture held in memory.
-Decoded<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes);
+base::Result<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes);
 
 // One image of an ICO file: its size (from the image's own header) and its
 // stored bytes (a PNG stream, or a bitmap without file header).
@@ -39,9 +31,9 @@ struct IcoImage {
 };
 
 // Reads the ICO directory; the spans point into `bytes`.
-Decoded<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint8_t> bytes);
+base::Result<std::vector<IcoImage>> read_ico_directory(std::span<const std::uint8_t> bytes);
 
 // Decodes one directory entry to RGBA.
-Decoded<RgbaImage> decode_ico_image(const IcoImage& image);
+base::Result<RgbaImage> decode_ico_image(const IcoImage& image);
 
 }  // namespace engine

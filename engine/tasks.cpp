@@ -1,6 +1,8 @@
 #include "engine/tasks.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <oneapi/tbb/task_arena.h>
@@ -59,7 +61,24 @@ void TaskPoolPlugin::build(App& app) {
 struct BackgroundTask::Impl {
   std::thread thread;
   std::atomic<bool> done{false};
+  // Written by the worker before `done` is set; read only after it is.
+  std::optional<std::string> failure;
 };
+
+namespace {
+
+// The message of the exception being handled.
+std::string current_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "the task failed with an unknown error";
+  }
+}
+
+}  // namespace
 
 BackgroundTask::BackgroundTask(std::string name, detail::Fn<void()> work) : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
@@ -68,7 +87,11 @@ BackgroundTask::BackgroundTask(std::string name, detail::Fn<void()> work) : impl
     // Thread names are limited to 15 characters.
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 #endif
-    work();
+    try {
+      work();
+    } catch (...) {
+      impl->failure = current_exception_text();
+    }
     impl->done.store(true);
   });
 }
@@ -85,6 +108,10 @@ BackgroundTask::~BackgroundTask() { join(); }
 
 bool BackgroundTask::started() const { return impl_ != nullptr; }
 bool BackgroundTask::finished() const { return impl_ && impl_->done.load(); }
+base::Status BackgroundTask::status() const {
+  if (!finished() || !impl_->failure) return {};
+  return base::error(*impl_->failure);
+}
 void BackgroundTask::join() {
   if (impl_ && impl_->thread.joinable()) impl_->thread.join();
 }

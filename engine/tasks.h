@@ -8,7 +8,8 @@
 // failing task is re-raised on the joining thread once every task ended.
 //
 // BackgroundTask: one std::thread for blocking work (downloads, tracing),
-// joined when the handle is destroyed.
+// joined when the handle is destroyed. Work that throws ends as a failed
+// task; the process goes on.
 
 #include <atomic>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/app.h"
 #include "engine/detail/fn.h"
 
@@ -87,8 +89,11 @@ class BackgroundTask {
   ~BackgroundTask();
 
   bool started() const;
-  // The work has returned.
+  // The work has returned or thrown.
   bool finished() const;
+  // Once finished: an error with the thrown exception's message when the
+  // work threw; success otherwise (and while the work runs).
+  base::Status status() const;
   void join();
 
  private:

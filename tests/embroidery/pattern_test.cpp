@@ -416,7 +416,9 @@ TEST_F(FileTest, TapPairIsReplacedTogetherOrNotAtAll) {
     ASSERT_FALSE(s) << old_tap;
     EXPECT_NE(s.error().message.find("design.edr"), std::string::npos) << s.error().message;
     EXPECT_EQ(std::filesystem::exists(dir_ / "design.tap"), old_tap);
-    if (old_tap) EXPECT_EQ(slurp(path("design.tap")), "old stitches");
+    if (old_tap) {
+      EXPECT_EQ(slurp(path("design.tap")), "old stitches");
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), old_tap ? 2 : 1) << "no stray files";
   }
   // Both old files are replaced when nothing is in the way.

@@ -161,7 +161,9 @@ TEST(XxxTest, ReaderKeepsWhatComesBeforeAMissingEnd) {
   for (const Case& c : cases) {
     Pattern p;
     ASSERT_EQ(testing::read_outcome(read_xxx, c.file, p), c.outcome) << c.name;
-    if (c.outcome != Outcome::Refused) EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
+    if (c.outcome != Outcome::Refused) {
+      EXPECT_EQ(testing::stitch_kinds(p, 1), c.kinds) << c.name;
+    }
   }
 }
 

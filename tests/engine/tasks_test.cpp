@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -123,6 +124,38 @@ TEST(BackgroundTask, RunsOnAnotherThreadAndJoins) {
   engine::BackgroundTask none;
   EXPECT_FALSE(none.started());
   EXPECT_FALSE(none.finished());
+}
+
+TEST(BackgroundTask, WorkThatThrowsEndsAsAFailedTask) {
+  struct Case {
+    std::function<void()> work;
+    std::string message;  // empty: the task succeeds
+  };
+  const Case cases[] = {
+      {[] {}, ""},
+      {[] { throw std::runtime_error("the trace ran out of memory"); }, "the trace ran out of memory"},
+      {[] { throw 42; }, "the task failed with an unknown error"},
+  };
+  for (const auto& c : cases) {
+    engine::BackgroundTask task("worker", [&] { c.work(); });
+    task.join();
+    ASSERT_TRUE(task.finished()) << c.message;
+    const base::Status status = task.status();
+    EXPECT_EQ(status.ok(), c.message.empty()) << c.message;
+    if (!status) {
+      EXPECT_EQ(status.error().message, c.message);
+    }
+  }
+  // A task that has not finished reports no failure yet.
+  std::atomic<bool> go{false};
+  engine::BackgroundTask slow("worker", [&] {
+    while (!go.load()) std::this_thread::yield();
+    throw std::runtime_error("late");
+  });
+  EXPECT_TRUE(slow.status().ok());
+  go = true;
+  slow.join();
+  EXPECT_EQ(slow.status().error().message, "late");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ Contour to_contour(const ClipperLib::Path& path) {
   Contour c;
   c.reserve(path.size());
   for (const auto& ip : path)
-    c.push_back(Point{static_cast<double>(ip.X) / kScale, static_cast<double>(ip.Y) / kScale});
+    c.push_back(Point{static_cast<float>(static_cast<double>(ip.X) / kScale),
+                      static_cast<float>(static_cast<double>(ip.Y) / kScale)});
   return c;
 }
 

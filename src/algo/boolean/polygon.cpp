@@ -1,5 +1,6 @@
 #include "algo/boolean/polygon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,29 +13,31 @@ namespace {
 
 using objects::Vec2;
 
-Vec2 mid(Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
-
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
+// The squared distance in double precision: points closer than a
+// millionth of a millimetre count as one.
 double dist2(Point a, Point b) {
-  const double dx = a.x - b.x, dy = a.y - b.y;
+  const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
   return dx * dx + dy * dy;
 }
 
-// Distance of p from the line through a and b (from a when they coincide).
+// Distance of p from the line through a and b (from a when they coincide),
+// in double precision.
 double line_distance(Point p, Point a, Point b, double ab_len) {
-  if (ab_len < 1e-12) return dist(p, a);
-  return std::abs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / ab_len;
+  if (ab_len < 1e-12) return geom::distance(p, a);
+  const double abx = double(b.x) - a.x, aby = double(b.y) - a.y;
+  return std::abs(abx * (double(p.y) - a.y) - aby * (double(p.x) - a.x)) / ab_len;
 }
 
-constexpr double kSimplifyTolerance = 0.05;
+// 0.05 mm as a float coordinate holds it, so a point exactly that far off a
+// line in float coordinates counts as on it.
+constexpr double kSimplifyTolerance = 0.05f;
 constexpr double kSignificantArea = 0.05;
 
 void simplify_into(const std::vector<Point>& chain, std::size_t first, std::size_t last,
                    std::vector<Point>& out) {
   // Appends the simplified chain[first..last] without its last point.
   const Point a = chain[first], b = chain[last];
-  const double d = dist(a, b);
+  const double d = geom::distance(a, b);
   double best = -1.0;
   std::size_t best_i = first;
   for (std::size_t i = first + 1; i < last; ++i) {
@@ -100,12 +103,12 @@ void flatten_cubic(const objects::CubicSegment& segment, double tolerance, int d
   objects::CubicSegment s = segment;
   for (;;) {
     if (depth > 23) break;
-    const Point p0{s.p0.x, s.p0.y}, p1{s.p1.x, s.p1.y}, p2{s.p2.x, s.p2.y}, p3{s.p3.x, s.p3.y};
-    const double len = dist(p0, p3);
+    const Point p0 = s.p0, p1 = s.p1, p2 = s.p2, p3 = s.p3;
+    const double len = geom::distance(p0, p3);
     double d1, d2;
     if (len < 1e-9) {
-      d1 = dist(p1, p0);
-      d2 = dist(p2, p0);
+      d1 = geom::distance(p1, p0);
+      d2 = geom::distance(p2, p0);
     } else {
       d1 = line_distance(p1, p0, p3, len);
       d2 = line_distance(p2, p0, p3, len);
@@ -114,13 +117,13 @@ void flatten_cubic(const objects::CubicSegment& segment, double tolerance, int d
     // halving, which could not make it finite.
     if (!(d1 + d2 > tolerance)) break;
     // de Casteljau halving at t = 0.5.
-    const Vec2 a = mid(s.p0, s.p1), b = mid(s.p1, s.p2), c = mid(s.p2, s.p3);
-    const Vec2 ab = mid(a, b), bc = mid(b, c), m = mid(ab, bc);
+    const Vec2 a = geom::lerp(s.p0, s.p1, 0.5f), b = geom::lerp(s.p1, s.p2, 0.5f), c = geom::lerp(s.p2, s.p3, 0.5f);
+    const Vec2 ab = geom::lerp(a, b, 0.5f), bc = geom::lerp(b, c, 0.5f), m = geom::lerp(ab, bc, 0.5f);
     flatten_cubic({s.p0, a, ab, m}, tolerance, depth + 1, out);
     s = {m, bc, c, s.p3};
     ++depth;
   }
-  out.push_back(Point{s.p3.x, s.p3.y});
+  out.push_back(s.p3);
 }
 
 ContourSet flatten_to_contours(const std::vector<objects::Subpath>& subpaths, double tolerance) {
@@ -129,7 +132,7 @@ ContourSet flatten_to_contours(const std::vector<objects::Subpath>& subpaths, do
   for (const objects::Subpath& sp : subpaths) {
     if (sp.segments.empty()) continue;
     pts.clear();
-    pts.push_back(Point{sp.segments.front().p0.x, sp.segments.front().p0.y});
+    pts.push_back(sp.segments.front().p0);
     for (const auto& seg : sp.segments) flatten_cubic(seg, tolerance, 0, pts);
     Contour ring;
     ring.reserve(pts.size());
@@ -166,7 +169,7 @@ std::vector<Point> simplify_chain(const std::vector<Point>& chain) {
 
 std::vector<objects::Subpath> contours_to_subpaths(ShapeList shapes) {
   std::vector<objects::Subpath> out;
-  std::vector<Vec2> narrow;
+  const auto finite = [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); };
   for (Shape& shape : shapes) {
     for (Contour& contour : shape) {
       if (contour.empty()) continue;
@@ -175,19 +178,8 @@ std::vector<objects::Subpath> contours_to_subpaths(ShapeList shapes) {
         Contour simple = simplify_ring(ring);
         if (simple.size() >= 3) ring = std::move(simple);
       }
-      if (ring.size() < 3) continue;
-      narrow.clear();
-      bool finite = true;
-      for (const Point& p : ring) {
-        const Vec2 v{static_cast<float>(p.x), static_cast<float>(p.y)};
-        if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
-          finite = false;
-          break;
-        }
-        narrow.push_back(v);
-      }
-      if (!finite) continue;
-      out.push_back(straight_ring(narrow));
+      if (ring.size() < 3 || !std::all_of(ring.begin(), ring.end(), finite)) continue;
+      out.push_back(straight_ring(ring));
     }
   }
   return out;
@@ -199,7 +191,7 @@ double signed_area(const Contour& c) {
   for (std::size_t i = 0; i < n; ++i) {
     const Point& a = c[i];
     const Point& b = c[(i + 1) % n];
-    sum += a.x * b.y - b.x * a.y;
+    sum += double(a.x) * b.y - double(b.x) * a.y;
   }
   return sum * 0.5;
 }

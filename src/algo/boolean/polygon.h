@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "geom/vec2.h"
 #include "model/objects/path.h"
 #include "model/objects/style.h"
 
@@ -16,12 +17,9 @@ struct DesignObject;
 
 namespace boolean {
 
-// A polygon point in millimetres, in double precision.
-struct Point {
-  double x = 0.0;
-  double y = 0.0;
-  bool operator==(const Point&) const = default;
-};
+// A polygon point in millimetres: the shared point type, so rings hold
+// exactly the coordinates the paths they come from and go back to hold.
+using Point = geom::Vec2;
 
 // A closed ring; the closing point is not repeated.
 using Contour = std::vector<Point>;

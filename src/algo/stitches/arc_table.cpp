@@ -9,8 +9,6 @@ namespace stitches {
 
 namespace {
 
-inline float norm(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // The curve in the scaled power form used by the arc-length table.
 inline Vec2 scaled_power_point(Vec2 e, Vec2 f, Vec2 g, Vec2 h, float t) {
   const float u = 1.0f - t;
@@ -23,7 +21,7 @@ inline Vec2 scaled_power_point(Vec2 e, Vec2 f, Vec2 g, Vec2 h, float t) {
 
 // Normalises v when the reciprocal of its length is a finite positive number.
 inline std::optional<Vec2> try_normalise(Vec2 v) {
-  const float inv = 1.0f / norm(v);
+  const float inv = 1.0f / geom::length(v);
   if (std::isfinite(inv) && inv > 0.0f) return v * inv;
   return std::nullopt;
 }
@@ -93,13 +91,13 @@ ArcTable arc_length_table(const std::vector<CubicSegment>& segments) {
     const Vec2 g = (seg.p2 * k) * 3.0f;
     const Vec2 h = seg.p3 * k;
     const Vec2 q0 = scaled_power_point(e, f, g, h, 0.0f);
-    if (s > 0) sum += norm(q0 - q_prev) / k;
+    if (s > 0) sum += geom::length(q0 - q_prev) / k;
     table.push_back({s, sum, 0.0f});
     q_prev = q0;
     for (int i = 1; i < kArcSamplesPerSegment; ++i) {
       const float t = static_cast<float>(i) / 200.0f;
       const Vec2 q = scaled_power_point(e, f, g, h, t);
-      sum += norm(q - q_prev) / k;
+      sum += geom::length(q - q_prev) / k;
       table.push_back({s, sum, t});
       q_prev = q;
     }

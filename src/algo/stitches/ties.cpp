@@ -4,14 +4,13 @@
 #include <cmath>
 #include <optional>
 
+#include "geom/vec2.h"
+
 namespace stitches::ties {
 
 namespace {
 
-float dist(const Stitch& a, const Stitch& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
+float dist(const Stitch& a, const Stitch& b) { return geom::distance({a.x, a.y}, {b.x, b.y}); }
 
 // Appends the filtered stitches [begin, end) of one piece to out.
 void filter_piece(const std::vector<Stitch>& in, std::size_t begin, std::size_t end, float m,

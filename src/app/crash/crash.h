@@ -72,6 +72,9 @@ void set_thread_name(const char* name);
 // Installs the hook once: the engine's fatal handler, std::terminate and the
 // fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT all reach it, and
 // the process then ends with exit status 101. Calling it again does nothing.
+// The crash folder is created and opened here, once: a fatal signal's report
+// is then written with async-signal-safe calls only (no heap, no
+// std::filesystem), and the message box is shown after it is on disk.
 void install_crash_hook();
 
 }  // namespace crash

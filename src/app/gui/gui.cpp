@@ -3,7 +3,6 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace gui {
 
@@ -35,8 +34,42 @@ void Style::derive() {
   imgui.TouchExtraPadding = ImVec2(touch, touch);
 }
 
+namespace {
+
+bool same(ImVec2 a, ImVec2 b) { return a.x == b.x && a.y == b.y; }
+bool same(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Field by field: the record has padding bytes between its members, which a
+// byte comparison would read.
+bool same(const ImGuiStyle& a, const ImGuiStyle& b) {
+  for (int i = 0; i < ImGuiCol_COUNT; ++i)
+    if (!same(a.Colors[i], b.Colors[i])) return false;
+  return a.Alpha == b.Alpha && a.DisabledAlpha == b.DisabledAlpha && same(a.WindowPadding, b.WindowPadding) &&
+         a.WindowRounding == b.WindowRounding && a.WindowBorderSize == b.WindowBorderSize &&
+         same(a.WindowMinSize, b.WindowMinSize) && same(a.WindowTitleAlign, b.WindowTitleAlign) &&
+         a.WindowMenuButtonPosition == b.WindowMenuButtonPosition && a.ChildRounding == b.ChildRounding &&
+         a.ChildBorderSize == b.ChildBorderSize && a.PopupRounding == b.PopupRounding &&
+         a.PopupBorderSize == b.PopupBorderSize && same(a.FramePadding, b.FramePadding) &&
+         a.FrameRounding == b.FrameRounding && a.FrameBorderSize == b.FrameBorderSize &&
+         same(a.ItemSpacing, b.ItemSpacing) && same(a.ItemInnerSpacing, b.ItemInnerSpacing) &&
+         same(a.CellPadding, b.CellPadding) && same(a.TouchExtraPadding, b.TouchExtraPadding) &&
+         a.IndentSpacing == b.IndentSpacing && a.ColumnsMinSpacing == b.ColumnsMinSpacing &&
+         a.ScrollbarSize == b.ScrollbarSize && a.ScrollbarRounding == b.ScrollbarRounding &&
+         a.GrabMinSize == b.GrabMinSize && a.GrabRounding == b.GrabRounding &&
+         a.LogSliderDeadzone == b.LogSliderDeadzone && a.TabRounding == b.TabRounding &&
+         a.TabBorderSize == b.TabBorderSize && a.TabMinWidthForCloseButton == b.TabMinWidthForCloseButton &&
+         a.ColorButtonPosition == b.ColorButtonPosition && same(a.ButtonTextAlign, b.ButtonTextAlign) &&
+         same(a.SelectableTextAlign, b.SelectableTextAlign) && same(a.DisplayWindowPadding, b.DisplayWindowPadding) &&
+         same(a.DisplaySafeAreaPadding, b.DisplaySafeAreaPadding) && a.MouseCursorScale == b.MouseCursorScale &&
+         a.AntiAliasedLines == b.AntiAliasedLines && a.AntiAliasedLinesUseTex == b.AntiAliasedLinesUseTex &&
+         a.AntiAliasedFill == b.AntiAliasedFill && a.CurveTessellationTol == b.CurveTessellationTol &&
+         a.CircleTessellationMaxError == b.CircleTessellationMaxError;
+}
+
+}  // namespace
+
 bool operator==(const Style& a, const Style& b) {
-  return std::memcmp(&a.imgui, &b.imgui, sizeof(ImGuiStyle)) == 0 && a.text == b.text &&
+  return same(a.imgui, b.imgui) && a.text == b.text &&
          a.button_margin.x == b.button_margin.x && a.button_margin.y == b.button_margin.y &&
          a.min_interactive.x == b.min_interactive.x && a.min_interactive.y == b.min_interactive.y &&
          a.slider_width == b.slider_width && a.combo_height == b.combo_height &&

@@ -27,7 +27,7 @@ engine::Transform fabric_transform(const HoopFrame& f) {
 std::vector<std::pair<engine::Vec2, engine::Vec2>> dashes(engine::Vec2 a, engine::Vec2 b) {
   std::vector<std::pair<engine::Vec2, engine::Vec2>> out;
   const engine::Vec2 d = b - a;
-  const float len = std::sqrt(d.x * d.x + d.y * d.y);
+  const float len = geom::length(d);
   if (!(len > 0.0f)) return out;
   const engine::Vec2 dir = d * (1.0f / len);
   // Dash starts counted, not summed, so a long edge gathers no rounding drift.

@@ -120,10 +120,10 @@ void set_window_icon_from(engine::World& world, std::span<const std::uint8_t> ic
   if (!window) return;
   auto dir = engine::read_ico_directory(ico);
   if (!dir) {
-    std::fprintf(stderr, "[icon] ico parse failed: %s\n", dir.error.c_str());
+    std::fprintf(stderr, "[icon] ico parse failed: %s\n", dir.error().message.c_str());
     return;
   }
-  const auto& images = *dir.value;
+  const auto& images = *dir;
   if (images.empty()) {
     std::fprintf(stderr, "[icon] ico is empty\n");
     return;
@@ -137,10 +137,10 @@ void set_window_icon_from(engine::World& world, std::span<const std::uint8_t> ic
   }
   auto rgba = engine::decode_ico_image(*chosen);
   if (!rgba) {
-    std::fprintf(stderr, "[icon] ico decode failed: %s\n", rgba.error.c_str());
+    std::fprintf(stderr, "[icon] ico decode failed: %s\n", rgba.error().message.c_str());
     return;
   }
-  const engine::RgbaImage& icon = *rgba.value;
+  const engine::RgbaImage& icon = *rgba;
   if (auto err = engine::validate_icon(icon)) {
     std::fprintf(stderr, "[icon] building the icon from RGBA pixels failed: %s\n", err->c_str());
     return;

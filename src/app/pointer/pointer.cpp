@@ -44,8 +44,6 @@ void erase_touch(TouchTracker& t, std::uint64_t id) {
                   t.touches.end());
 }
 
-float distance(engine::Vec2 a, engine::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 void started(TouchTracker& t, TouchOutput& out, const engine::TouchInput& m, double now, bool pan_with_pencil,
              const std::function<bool(engine::Vec2)>& ignore_start) {
   if (ignore_start && ignore_start(m.position)) {
@@ -150,7 +148,7 @@ TouchOutput step_touches(TouchTracker& t, const std::vector<engine::TouchInput>&
 
   if (auto* p = std::get_if<StatePending>(&t.state)) {
     if (const TrackedTouch* tr = find_touch(t, p->id)) {
-      if (now - p->start_time >= kHoldTime || distance(tr->position, p->start) > kPressTravel) {
+      if (now - p->start_time >= kHoldTime || geom::distance(tr->position, p->start) > kPressTravel) {
         out.press = true;
         out.position = p->start;
         out.source = PointerSource::Finger;
@@ -173,13 +171,13 @@ TouchOutput step_touches(TouchTracker& t, const std::vector<engine::TouchInput>&
     for (const auto& tr : t.touches) c = c + tr.position;
     c = c * (1.0f / float(n));
     float s = 0.0f;
-    for (const auto& tr : t.touches) s += distance(tr.position, c);
+    for (const auto& tr : t.touches) s += geom::distance(tr.position, c);
     s /= float(n);
     if (t.previous && t.previous->fingers == n) {
       const float s0 = t.previous->spread;
       const float z = n == 1 ? 1.0f : (s0 > 1.0f && s > 1.0f ? s / s0 : 1.0f);
       const engine::Vec2 d = c - t.previous->centroid;
-      g->travel += std::hypot(d.x, d.y) + std::abs(s - s0);
+      g->travel += geom::length(d) + std::abs(s - s0);
       if (d.x != 0.0f || d.y != 0.0f || z != 1.0f) out.gesture = CanvasGesture{d, c, z};
     }
     t.previous = GestureFrame{c, s, n};

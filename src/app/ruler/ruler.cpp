@@ -67,7 +67,7 @@ std::string label_text(float distance_mm, objects::RulerUnit unit) {
 
 MeasurementLayout layout_measurement(engine::Vec2 o, engine::Vec2 p, float label_height) {
   const engine::Vec2 q = p - o;
-  const float len = std::hypot(q.x, q.y);
+  const float len = geom::length(q);
   MeasurementLayout l;
   l.normal = len > 0.001f ? engine::Vec2{-q.y / len, q.x / len} : engine::Vec2{0, -1};
   l.label_side = l.normal.y > 0 ? l.normal * -1.0f : l.normal;

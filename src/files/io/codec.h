@@ -18,15 +18,15 @@ namespace io {
 
 // The design file's bytes, or the writer's error: a document nested deeper
 // than the reader accepts is refused rather than written.
-Result<std::string, WriteError> write_save_file(const SaveFile& file);
+base::Result<std::string> write_save_file(const SaveFile& file);
 
 // Reads a whole design document: one record and nothing but whitespace after
 // it. The version is not checked here (see check_save_file_version).
 ReadResult<SaveFile> read_save_file(std::string_view text);
 
-// None when the document's version can be opened, else the message
+// Success when the document's version can be opened, else the error
 // "Cannot open design: file format v{} is newer than supported v{}".
-std::optional<std::string> check_save_file_version(const SaveFile& file);
+base::Status check_save_file_version(const SaveFile& file);
 
 // ------------------------------------------------------------ values and records
 //
@@ -187,8 +187,8 @@ inline std::size_t match_subpath_field(std::string_view key) {
 const std::vector<std::string_view>& stitch_style_variant_names();
 const std::vector<std::string_view>& fill_algorithm_variant_names();
 // The variant's position, or the "unknown variant" message.
-Result<std::size_t, std::string> match_stitch_style_variant(std::string_view name);
-Result<std::size_t, std::string> match_fill_algorithm_variant(std::string_view name);
+base::Result<std::size_t> match_stitch_style_variant(std::string_view name);
+base::Result<std::size_t> match_fill_algorithm_variant(std::string_view name);
 
 }  // namespace io
 
@@ -212,7 +212,7 @@ void serialize_font_file(std::string& out, const TolvFont& font);
 // The text of a font file, or the writer's error: a font nested deeper than
 // the reader accepts (motifs inside motifs in its glyphs) is refused rather
 // than written.
-io::Result<std::string, io::WriteError> write_font_file_text(const TolvFont& font);
+base::Result<std::string> write_font_file_text(const TolvFont& font);
 // Reads one font record at the reader's place, as stored (no migration).
 bool deserialize_font_file(io::JsonReader& r, TolvFont& font);
 // Reads a library file's text: one record, only whitespace after it, then the
@@ -220,7 +220,7 @@ bool deserialize_font_file(io::JsonReader& r, TolvFont& font);
 io::ReadResult<TolvFont> read_font_file_text(std::string_view text);
 // Reads and migrates a library file. Errors come back as text (the reader's
 // with " at line L column C"). Only regular local files up to 64 MiB are read.
-io::Result<TolvFont, std::string> load_font_file(const std::string& path);
+base::Result<TolvFont> load_font_file(const std::string& path);
 // Files of versions 0 and 1 stored zigzag spacings and applique tack-down and
 // border spacings at half their present meaning: doubles them in the glyphs'
 // objects (joins untouched). Does not change the version.
@@ -230,6 +230,6 @@ void migrate_font_objects(TolvFont& font);
 std::string format_uuid(const Uuid& id);
 // Accepts 32 hexadecimal digits, the hyphenated form, that form in braces or
 // behind "urn:uuid:", in either letter case. The error is the reason.
-io::Result<Uuid, std::string> parse_uuid(std::string_view text);
+base::Result<Uuid> parse_uuid(std::string_view text);
 
 }  // namespace font

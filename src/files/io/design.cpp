@@ -144,9 +144,10 @@ base::Result<SaveFile, LoadError> parse_save_file(std::string_view text) {
     return e;
   }
   SaveFile file = std::move(read.value());
-  if (auto newer = check_save_file_version(file)) {
-    std::fprintf(stderr, "%s\n", newer->c_str());
-    return LoadError{LoadError::Kind::NewerVersion, *newer, newer_design_text(file.version)};
+  if (const auto version = check_save_file_version(file); !version) {
+    const std::string& message = version.error().message;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return LoadError{LoadError::Kind::NewerVersion, message, newer_design_text(file.version)};
   }
   if (file.version < 20) double_old_spacings(file.objects);
   if (file.version < 23) make_underlay_angles_relative(file.objects);

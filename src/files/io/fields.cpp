@@ -152,10 +152,10 @@ void write_variant(JsonWriter& w, const VariantDesc& d, std::size_t index, const
   w.end_object();
 }
 
-Result<std::size_t, std::string> match_case(const VariantDesc& d, std::string_view name) {
+base::Result<std::size_t> match_case(const VariantDesc& d, std::string_view name) {
   for (std::size_t i = 0; i < d.cases.size(); ++i)
     if (d.cases[i].name == name) return i;
-  return unknown_variant(name, d.cases.size(), [&](std::size_t i) { return d.cases[i].name; });
+  return base::error(unknown_variant(name, d.cases.size(), [&](std::size_t i) { return d.cases[i].name; }));
 }
 
 bool read_unit_enum(JsonReader& r, std::span<const std::string_view> names, std::size_t& index) {

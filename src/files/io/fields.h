@@ -168,7 +168,7 @@ struct VariantDesc {
 bool read_variant(JsonReader& r, const VariantDesc& d, void* out);
 void write_variant(JsonWriter& w, const VariantDesc& d, std::size_t index, const void* value);
 // The "unknown variant" message, or the case's position.
-Result<std::size_t, std::string> match_case(const VariantDesc& d, std::string_view name);
+base::Result<std::size_t> match_case(const VariantDesc& d, std::string_view name);
 
 // A plain enumeration: every case is a unit case.
 bool read_unit_enum(JsonReader& r, std::span<const std::string_view> names, std::size_t& index);

@@ -151,19 +151,19 @@ std::string format_uuid(const Uuid& id) {
   return s;
 }
 
-io::Result<Uuid, std::string> parse_uuid(std::string_view text) {
+base::Result<Uuid> parse_uuid(std::string_view text) {
   std::string_view body = text;
   if (text.size() == 45) {
     if (!iequals_ascii(text.substr(0, 9), "urn:uuid:"))
-      return std::string("expected the prefix `urn:uuid:`");
+      return base::error("expected the prefix `urn:uuid:`");
     body = text.substr(9);
   } else if (text.size() == 38) {
     if (text.front() != '{' || text.back() != '}')
-      return std::string("expected the braced form `{...}`");
+      return base::error("expected the braced form `{...}`");
     body = text.substr(1, 36);
   } else if (text.size() != 32 && text.size() != 36) {
-    return "invalid length: expected 32, 36, 38 or 45 characters, found " +
-           std::to_string(text.size());
+    return base::error("invalid length: expected 32, 36, 38 or 45 characters, found " +
+                       std::to_string(text.size()));
   }
   const bool hyphenated = body.size() == 36;
   Uuid id;
@@ -172,14 +172,14 @@ io::Result<Uuid, std::string> parse_uuid(std::string_view text) {
     const char c = body[i];
     if (hyphenated && (i == 8 || i == 13 || i == 18 || i == 23)) {
       if (c != '-')
-        return "invalid group: expected `-` at " + std::to_string(i + 1) + ", found `" +
-               std::string(1, c) + "`";
+        return base::error("invalid group: expected `-` at " + std::to_string(i + 1) + ", found `" +
+                           std::string(1, c) + "`");
       continue;
     }
     const int h = hex_digit(c);
     if (h < 0)
-      return "invalid character: expected a hexadecimal digit at " + std::to_string(i + 1) +
-             ", found `" + std::string(1, c) + "`";
+      return base::error("invalid character: expected a hexadecimal digit at " + std::to_string(i + 1) +
+                         ", found `" + std::string(1, c) + "`");
     auto& byte = id.bytes[nibble / 2];
     byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? h << 4 : byte | h);
     ++nibble;
@@ -191,7 +191,7 @@ bool read_json(JsonReader& r, Uuid& v) {
   std::string_view s;
   if (!r.read_string_view(s, "a formatted UUID string")) return false;
   auto parsed = parse_uuid(s);
-  if (!parsed) return r.fail("UUID parsing failed: " + parsed.error());
+  if (!parsed) return r.fail("UUID parsing failed: " + parsed.error().message);
   v = parsed.value();
   return true;
 }
@@ -203,12 +203,12 @@ void serialize_font_file(std::string& out, const TolvFont& font) {
   write_json(w, font);
 }
 
-io::Result<std::string, io::WriteError> write_font_file_text(const TolvFont& font) {
+base::Result<std::string> write_font_file_text(const TolvFont& font) {
   std::string out;
   JsonWriter w(out);
   write_json(w, font);
   if (w.max_depth() >= io::kJsonDepthLimit)
-    return io::WriteError{"recursion limit exceeded: the font nests too deeply to be read back"};
+    return base::error("recursion limit exceeded: the font nests too deeply to be read back");
   return out;
 }
 
@@ -242,24 +242,24 @@ io::ReadResult<TolvFont> read_font_file_text(std::string_view text) {
   return result;
 }
 
-io::Result<TolvFont, std::string> load_font_file(const std::string& path) {
+base::Result<TolvFont> load_font_file(const std::string& path) {
   // Network shares and device paths are not opened.
   if (path.rfind("//", 0) == 0 || path.rfind("\\\\", 0) == 0)
-    return "not a local file: " + path;
+    return base::error("not a local file: " + path);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (ec) return ec.message();
-  if (!std::filesystem::is_regular_file(status)) return "not a regular file: " + path;
+  if (ec) return base::error(ec.message());
+  if (!std::filesystem::is_regular_file(status)) return base::error("not a regular file: " + path);
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return ec.message();
-  if (size > kMaxFontFileBytes) return "font file larger than 64 MiB: " + path;
+  if (ec) return base::error(ec.message());
+  if (size > kMaxFontFileBytes) return base::error("font file larger than 64 MiB: " + path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "could not open " + path;
+  if (!in) return base::error("could not open " + path);
   std::string text(static_cast<std::size_t>(size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   auto font = read_font_file_text(text);
-  if (!font) return font.error().text();
+  if (!font) return base::error(font.error().text());
   return std::move(font.value());
 }
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "base/result.h"
 
 namespace io {
 
@@ -24,29 +25,9 @@ struct ReadError {
   std::string text() const;
 };
 
-// Why a document could not be written.
-struct WriteError {
-  std::string message;
-};
-
-// A value or an error.
-template <class T, class E>
-class Result {
- public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  const E& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, E> v_;
-};
-
+// A value read, or the first failure with its place in the text.
 template <class T>
-using ReadResult = Result<T, ReadError>;
+using ReadResult = base::Result<T, ReadError>;
 
 // Most arrays and objects that may be open at once, plus one: opening the
 // 128th fails with "recursion limit exceeded".

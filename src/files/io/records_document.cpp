@@ -224,7 +224,7 @@ void write_json(JsonWriter& w, const GeneratorSource& v) {
   detail::write_variant(w, kGenerator, v.index(), &v);
 }
 
-Result<std::string, WriteError> write_save_file(const SaveFile& file) {
+base::Result<std::string> write_save_file(const SaveFile& file) {
   std::string out;
   // A plain object takes about two kilobytes; reserving spares most regrowth.
   out.reserve(4096 + 2048 * file.objects.size());
@@ -232,16 +232,16 @@ Result<std::string, WriteError> write_save_file(const SaveFile& file) {
   write_json(w, file);
   // Never write a file that cannot be read back.
   if (w.max_depth() >= kJsonDepthLimit)
-    return WriteError{"recursion limit exceeded: the design nests too deeply to be read back"};
+    return base::error("recursion limit exceeded: the design nests too deeply to be read back");
   return out;
 }
 
 ReadResult<SaveFile> read_save_file(std::string_view text) { return read_json_text<SaveFile>(text); }
 
-std::optional<std::string> check_save_file_version(const SaveFile& file) {
-  if (file.version <= kSaveFileVersion) return std::nullopt;
-  return "Cannot open design: file format v" + std::to_string(file.version) +
-         " is newer than supported v" + std::to_string(kSaveFileVersion);
+base::Status check_save_file_version(const SaveFile& file) {
+  if (file.version <= kSaveFileVersion) return {};
+  return base::error("Cannot open design: file format v" + std::to_string(file.version) +
+                     " is newer than supported v" + std::to_string(kSaveFileVersion));
 }
 
 std::vector<SavedHoop> effective_hoops(const SaveFile& file) {

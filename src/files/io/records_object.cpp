@@ -515,11 +515,11 @@ const std::vector<std::string_view>& fill_algorithm_variant_names() {
   return names;
 }
 
-Result<std::size_t, std::string> match_stitch_style_variant(std::string_view name) {
+base::Result<std::size_t> match_stitch_style_variant(std::string_view name) {
   return detail::match_case(kStitchStyle, name);
 }
 
-Result<std::size_t, std::string> match_fill_algorithm_variant(std::string_view name) {
+base::Result<std::size_t> match_fill_algorithm_variant(std::string_view name) {
   return detail::match_case(kFillAlgorithm, name);
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kSaveFileVersion = 35;
 struct SavedReference {
   std::string path;
   float opacity = 1.0f;
-  Point position_mm;
+  Point position_mm{};
   Point scale{1.0f, 1.0f};
   float rotation = 0.0f;
   bool visible = true;
@@ -32,8 +32,8 @@ struct SavedHoop {
   std::string name = "Hoop Frame";
   float width_mm = 0.0f;
   float height_mm = 0.0f;
-  Point center_mm;
-  Rgb color;
+  Point center_mm{};
+  Rgb color{};
   bool visible = true;
   bool operator==(const SavedHoop&) const = default;
 };

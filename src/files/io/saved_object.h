@@ -10,14 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "geom/vec2.h"
+
 namespace io {
 
 // A point or vector in millimetres (or a pair of plain factors for a scale).
-struct Point {
-  float x = 0.0f;
-  float y = 0.0f;
-  bool operator==(const Point&) const = default;
-};
+using Point = geom::Vec2;
 
 // A thread color: red, green, blue.
 struct Rgb {
@@ -210,12 +208,12 @@ struct FillParallel {
   float spacing_mm = 0.0f;
   float angle_deg = 0.0f;
   float stitch_mm = 3.0f;
-  std::optional<float> min_stitch_mm;
-  std::optional<float> max_stitch_mm;
+  std::optional<float> min_stitch_mm{};
+  std::optional<float> max_stitch_mm{};
   float stagger_fraction = 0.0f;
   std::uint32_t stagger_repeats = 2;
   float random_fraction = 0.0f;
-  std::optional<SavedTatamiPattern> pattern;
+  std::optional<SavedTatamiPattern> pattern{};
   float pattern_scale = 1.0f;
   std::uint32_t pattern_row_repeat = 1;
   float max_link_mm = 2.0f;
@@ -224,23 +222,23 @@ struct FillParallel {
 struct FillCircular {
   float spacing_mm = 0.0f;
   float stitch_mm = 3.0f;
-  std::optional<float> min_stitch_mm;
-  std::optional<float> max_stitch_mm;
+  std::optional<float> min_stitch_mm{};
+  std::optional<float> max_stitch_mm{};
   float seam_offset_deg = 0.0f;
   bool operator==(const FillCircular&) const = default;
 };
 struct FillSpiral {
   float spacing_mm = 0.0f;
   float stitch_mm = 3.0f;
-  std::optional<float> min_stitch_mm;
-  std::optional<float> max_stitch_mm;
+  std::optional<float> min_stitch_mm{};
+  std::optional<float> max_stitch_mm{};
   bool operator==(const FillSpiral&) const = default;
 };
 struct FillMeander {
   float spacing_mm = 0.0f;
   float stitch_mm = 0.0f;
   float wiggle = 0.0f;
-  std::optional<SavedMeanderPattern> pattern;
+  std::optional<SavedMeanderPattern> pattern{};
   float pattern_scale = 1.0f;
   float angle_deg = 0.0f;
   float max_link_mm = 25.0f;
@@ -277,14 +275,14 @@ struct SavedSatinMotif {
 struct RunningStyle {
   float spacing_mm = 0.0f;
   float random_fraction = 0.0f;
-  SavedRedwork redwork;
+  SavedRedwork redwork{};
   bool operator==(const RunningStyle&) const = default;
 };
 struct BeanStyle {
   float spacing_mm = 0.0f;
   std::uint8_t repeat_count = 0;
   float random_fraction = 0.0f;
-  SavedRedwork redwork;
+  SavedRedwork redwork{};
   bool operator==(const BeanStyle&) const = default;
 };
 // Read only: files of earlier versions; the writer keeps redwork inside Running or Bean.
@@ -300,8 +298,8 @@ struct ZigzagStyle {
   float spacing_mm = 0.0f;
   float width_mm = 0.0f;
   float pull_comp_mm = 0.0f;
-  std::optional<float> max_stitch_mm;
-  std::optional<SavedSatinPattern> pattern;
+  std::optional<float> max_stitch_mm{};
+  std::optional<SavedSatinPattern> pattern{};
   float align = 0.0f;
   bool operator==(const ZigzagStyle&) const = default;
 };
@@ -311,17 +309,17 @@ struct WideRunStyle {
   float stitch_mm = 3.0f;
   float stagger_fraction = 0.0f;
   std::uint32_t stagger_repeats = 2;
-  std::optional<SavedTatamiPattern> pattern;
+  std::optional<SavedTatamiPattern> pattern{};
   float pattern_scale = 1.0f;
   std::uint32_t pattern_row_repeat = 1;
-  std::optional<float> max_stitch_mm;
+  std::optional<float> max_stitch_mm{};
   bool operator==(const WideRunStyle&) const = default;
 };
 struct FillStyle {
   SavedFillAlgorithm algorithm;
   float inset_mm = 0.0f;
   bool use_inset = false;
-  SavedUnderlaySettings underlay;
+  SavedUnderlaySettings underlay{};
   std::optional<std::uint32_t> guide_id;
   std::vector<std::uint32_t> cut_guide_ids;
   SavedFillRule fill_rule = SavedFillRule::EvenOdd;
@@ -339,9 +337,9 @@ struct SatinColumnStyle {
   float pull_comp_mm = 0.0f;
   float max_stitch_mm = 0.0f;
   bool short_stitches = false;
-  SavedSatinUnderlaySettings underlay;
-  std::optional<SavedSatinPattern> pattern;
-  std::optional<SavedSatinMotif> motif;
+  SavedSatinUnderlaySettings underlay{};
+  std::optional<SavedSatinPattern> pattern{};
+  std::optional<SavedSatinMotif> motif{};
   bool operator==(const SatinColumnStyle&) const = default;
 };
 struct ManualStyle {
@@ -360,12 +358,12 @@ struct AppliqueStyle {
 struct DecorativeStyle {
   std::string pattern_name;
   std::vector<Point> pattern_points;
-  std::vector<SavedPatternNode> pattern;
+  std::vector<SavedPatternNode> pattern{};
   bool interpolate = false;
   float size_mm = 0.0f;
   float width_mult = 0.0f;
   float curve_step_mm = 1.0f;
-  std::optional<float> min_stitch_mm;
+  std::optional<float> min_stitch_mm{};
   bool flip = false;
   float gap_mm = 0.0f;
   bool operator==(const DecorativeStyle&) const = default;
@@ -373,7 +371,7 @@ struct DecorativeStyle {
 struct MotifStyle {
   float width_mm = 0.0f;
   float align = 0.0f;
-  std::optional<SavedSatinMotif> motif;
+  std::optional<SavedSatinMotif> motif{};
   bool operator==(const MotifStyle&) const = default;
 };
 

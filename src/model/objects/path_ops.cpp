@@ -23,7 +23,7 @@ void reverse_node_list(std::vector<T>& list, std::size_t node_count, bool closed
 // v scaled to unit length, or nothing when 1/|v| is not a finite positive
 // number (v zero, too short to invert, or not finite).
 std::optional<Vec2> unit(Vec2 v) {
-  float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y);
+  float inv = 1.0f / geom::length(v);
   if (!(std::isfinite(inv) && inv > 0.0f)) return std::nullopt;
   return v * inv;
 }

@@ -31,8 +31,8 @@ struct SlotColor {
 // chord. `jump`: the piece arriving at this node is a jump.
 struct PatternNode {
   Vec2 p;
-  std::optional<Vec2> h_in;
-  std::optional<Vec2> h_out;
+  std::optional<Vec2> h_in{};
+  std::optional<Vec2> h_out{};
   bool jump = false;
   bool operator==(const PatternNode&) const = default;
 };

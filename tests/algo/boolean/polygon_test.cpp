@@ -200,7 +200,7 @@ TEST(ContoursToSubpaths, TinySliverIsKept) {
 }
 
 TEST(SignificantContours, AreaThresholdAndPointCount) {
-  auto tri = [](double area) { return ring({{0, 0}, {2 * area, 0}, {0, 1}}); };  // area = area
+  auto tri = [](float area) { return ring({{0, 0}, {2 * area, 0}, {0, 1}}); };  // area = area
   ShapeList shapes{
       {tri(0.04), tri(0.06)},
       {ring({{0, 0}, {10, 0}})},
@@ -219,7 +219,7 @@ TEST(SignificantContours, AreaThresholdAndPointCount) {
 
 // ----- overlay -----
 
-Contour rect(double x0, double y0, double x1, double y1) { return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
+Contour rect(float x0, float y0, float x1, float y1) { return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
 Contour reversed(Contour c) {
   std::reverse(c.begin(), c.end());
   return c;
@@ -297,8 +297,8 @@ TEST(Overlay, RingsAreNotClosedWithARepeatedPoint) {
 }
 
 TEST(Overlay, BrokenAndHugeInputDoesNotFail) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double big = 1e300;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float big = std::numeric_limits<float>::max();
   auto r = boolean::overlay({ring({{0, 0}, {nan, 0}, {10, 10}, {0, 10}}), ring({{0, 0}, {big, 0}, {0, big}})},
                             {}, boolean::OverlayRule::Subject, FillRule::NonZero);
   EXPECT_FALSE(r.empty());

@@ -158,8 +158,12 @@ TEST(ApplyTies, CutsDecideWhereTiesGo) {
     const auto out = apply_ties(run, c.ties, c.before, c.after, 0.0f);
     ASSERT_EQ(out.size(), c.expected_size) << c.name;
     EXPECT_EQ(out.front().x, 0.0f) << c.name;
-    if (c.tie_in_expected) EXPECT_NEAR(out[1].x, 0.4f, 1e-5f) << c.name;  // forward into the line
-    if (c.tie_off_expected) EXPECT_NEAR(out[out.size() - 2].x, 9.6f, 1e-5f) << c.name;  // back into it
+    if (c.tie_in_expected) {
+      EXPECT_NEAR(out[1].x, 0.4f, 1e-5f) << c.name;  // forward into the line
+    }
+    if (c.tie_off_expected) {
+      EXPECT_NEAR(out[out.size() - 2].x, 9.6f, 1e-5f) << c.name;  // back into it
+    }
     EXPECT_EQ(out.back().x, 10.0f) << c.name;  // ends where the line ends
   }
 }

@@ -170,3 +170,47 @@ TEST(CrashHookDeathTest, TerminateAndFatalSignalsReachTheHook) {
       ::testing::ExitedWithCode(101), "SIGABRT");
   EXPECT_GE(d.reports().size(), 1u);
 }
+
+TEST(CrashHookDeathTest, SignalReportHoldsTheHeaderTheSignalAndNumberedFrames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CrashDir d;
+  const auto before = crash::unix_seconds_now();
+  EXPECT_EXIT(
+      {
+        crash::set_message_box(&print_box);
+        crash::set_thread_name("main");
+        crash::install_crash_hook();
+        std::raise(SIGFPE);
+      },
+      ::testing::ExitedWithCode(101),
+      "thread 'main' panicked at <unknown>:0:0:\nfatal signal 8 \\(SIGFPE\\)\n(.|\n)*"
+      "A crash report was saved to:\n.*/tolvane/crash/crash-[0-9]+\\.log\n");
+  const auto after = crash::unix_seconds_now();
+  const auto reports = d.reports();
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string name = reports[0].filename().string();
+  const auto secs = std::stoll(name.substr(6, name.size() - 10));
+  EXPECT_GE(secs, before);
+  EXPECT_LE(secs, after);
+  const std::string text = read_all(reports[0]);
+  EXPECT_EQ(text.rfind("Tolvane crash report\n=======================\nversion : ", 0), 0u) << text;
+  EXPECT_NE(text.find("\nunix_ts : " + std::to_string(secs) + "\n\npanicked at <unknown>:0:0:\n"
+                      "fatal signal 8 (SIGFPE)\n\nbacktrace:\n   0: "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n   1: "), std::string::npos) << text;
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(text.substr(text.size() - 2), "\n\n");
+}
+
+TEST(CrashHookDeathTest, InstallingTheHookWritesNoReport) {
+  CrashDir d;
+  EXPECT_EXIT(
+      {
+        crash::install_crash_hook();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(d.reports().empty());
+}

@@ -204,7 +204,9 @@ TEST(PreferencesPlugin, EnvironmentPresetIsSelectedOrAddedWhenTheFileExists) {
     const auto& env = e.res<hdri::EnvironmentLighting>();
     ASSERT_EQ(env.presets.size(), c.presets) << c.name;
     EXPECT_EQ(env.selected, c.selected) << c.name;
-    if (c.presets == 2) EXPECT_EQ(env.presets[1].name, "Studio Lights");
+    if (c.presets == 2) {
+      EXPECT_EQ(env.presets[1].name, "Studio Lights");
+    }
   }
 }
 

@@ -53,34 +53,34 @@ std::vector<std::uint8_t> bitmap_ico() {
 
 TEST(Ico, CompiledInIconHasSevenPngImages) {
   auto dir = read_ico_directory({tolvane_icon_ico, tolvane_icon_ico_size});
-  ASSERT_TRUE(dir) << dir.error;
+  ASSERT_TRUE(dir) << dir.error().message;
   const std::uint32_t sizes[] = {16, 24, 32, 48, 64, 128, 256};
-  ASSERT_EQ(dir.value->size(), 7u);
+  ASSERT_EQ(dir->size(), 7u);
   for (std::size_t i = 0; i < 7; ++i) {
-    EXPECT_TRUE((*dir.value)[i].png);
-    EXPECT_EQ((*dir.value)[i].width, sizes[i]);
-    EXPECT_EQ((*dir.value)[i].height, sizes[i]);
+    EXPECT_TRUE((*dir)[i].png);
+    EXPECT_EQ((*dir)[i].width, sizes[i]);
+    EXPECT_EQ((*dir)[i].height, sizes[i]);
   }
-  auto img = decode_ico_image((*dir.value)[4]);
-  ASSERT_TRUE(img) << img.error;
-  EXPECT_EQ(img.value->width, 64u);
-  EXPECT_EQ(img.value->pixels.size(), 64u * 64u * 4u);
+  auto img = decode_ico_image((*dir)[4]);
+  ASSERT_TRUE(img) << img.error().message;
+  EXPECT_EQ(img->width, 64u);
+  EXPECT_EQ(img->pixels.size(), 64u * 64u * 4u);
   // The corner lies outside the rounded tile: transparent.
-  EXPECT_EQ(img.value->pixels[3], 0);
+  EXPECT_EQ(img->pixels[3], 0);
 }
 
 TEST(Ico, BitmapEntriesDecodeTopRowFirst) {
   const auto bytes = bitmap_ico();
   auto dir = read_ico_directory(bytes);
-  ASSERT_TRUE(dir) << dir.error;
-  ASSERT_EQ(dir.value->size(), 1u);
-  EXPECT_FALSE((*dir.value)[0].png);
-  EXPECT_EQ((*dir.value)[0].width, 2u);
-  EXPECT_EQ((*dir.value)[0].height, 2u);
-  auto img = decode_ico_image((*dir.value)[0]);
-  ASSERT_TRUE(img) << img.error;
+  ASSERT_TRUE(dir) << dir.error().message;
+  ASSERT_EQ(dir->size(), 1u);
+  EXPECT_FALSE((*dir)[0].png);
+  EXPECT_EQ((*dir)[0].width, 2u);
+  EXPECT_EQ((*dir)[0].height, 2u);
+  auto img = decode_ico_image((*dir)[0]);
+  ASSERT_TRUE(img) << img.error().message;
   const std::vector<std::uint8_t> want = {255, 0, 0, 255, 255, 255, 255, 128, 0, 0, 255, 255, 0, 255, 0, 255};
-  EXPECT_EQ(img.value->pixels, want);
+  EXPECT_EQ(img->pixels, want);
 }
 
 TEST(Ico, BrokenFilesAreRefused) {
@@ -98,15 +98,15 @@ TEST(Ico, BrokenFilesAreRefused) {
   const std::vector<std::uint8_t> none = {0, 0, 1, 0, 0, 0};
   auto dir = read_ico_directory(none);
   ASSERT_TRUE(dir);
-  EXPECT_TRUE(dir.value->empty());
+  EXPECT_TRUE(dir->empty());
 
   // A bitmap whose pixels are cut short does not decode.
   auto cut = good;
   cut.resize(cut.size() - 4);
   cut[14] = std::uint8_t(cut.size() - 22);  // the entry's byte count follows the cut
   auto cut_dir = read_ico_directory(cut);
-  ASSERT_TRUE(cut_dir) << cut_dir.error;
-  EXPECT_FALSE(decode_ico_image((*cut_dir.value)[0]));
+  ASSERT_TRUE(cut_dir) << cut_dir.error().message;
+  EXPECT_FALSE(decode_ico_image((*cut_dir)[0]));
 }
 
 TEST(Pictures, GarbageIsRefused) {

@@ -84,7 +84,7 @@ TEST(CodecFont, IdentityInEveryStandardForm) {
        {"67E55044-10B1-426F-9247-BB680E5FE0C8", "67e5504410b1426f9247bb680e5fe0c8",
         "{67e55044-10b1-426f-9247-bb680e5fe0c8}", "urn:uuid:67e55044-10b1-426f-9247-bb680e5fe0c8"}) {
     auto parsed = font::parse_uuid(text);
-    ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error();
+    ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.error().message;
     EXPECT_EQ(parsed.value(), expected) << text;
   }
   for (const char* text :
@@ -158,26 +158,26 @@ class CodecFontFile : public ::testing::Test {
 
 TEST_F(CodecFontFile, LoadsAndMigratesALibraryFile) {
   auto loaded = font::load_font_file(write("old.tolvfont", versioned_font(1)));
-  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
   EXPECT_EQ(loaded.value().version, 2u);
   // What the authoring dialogs write reads back as the same record.
   const TolvFont f = codec_test::sample_font(true);
   std::string text;
   font::serialize_font_file(text, f);
   auto again = font::load_font_file(write("new.tolvfont", text));
-  ASSERT_TRUE(again.ok()) << again.error();
+  ASSERT_TRUE(again.ok()) << again.error().message;
   EXPECT_TRUE(again.value() == f);
 }
 
 TEST_F(CodecFontFile, ErrorsComeBackAsText) {
   auto bad = font::load_font_file(write("bad.tolvfont", "{\n\"name\":\"F\"\n}"));
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "missing field `em_mm` at line 3 column 1");
+  EXPECT_EQ(bad.error().message, "missing field `em_mm` at line 3 column 1");
   EXPECT_FALSE(font::load_font_file((dir_ / "missing.tolvfont").string()).ok());
   EXPECT_FALSE(font::load_font_file(dir_.string()).ok());
   auto network = font::load_font_file("//server/share/a.tolvfont");
   ASSERT_FALSE(network.ok());
-  EXPECT_NE(network.error().find("not a local file"), std::string::npos);
+  EXPECT_NE(network.error().message.find("not a local file"), std::string::npos);
 }
 
 }  // namespace

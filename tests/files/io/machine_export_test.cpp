@@ -121,7 +121,9 @@ TEST_P(FidelityTest, ReadBackAsTheMachineReadsIt) {
     }
   }
   EXPECT_GT(before_gap, 0u) << f.extension;
-  if (f.extension == "tap") EXPECT_TRUE(fs::exists(dir_ / "design.edr"));
+  if (f.extension == "tap") {
+    EXPECT_TRUE(fs::exists(dir_ / "design.edr"));
+  }
 }
 
 TEST_P(FidelityTest, ReimportGivesOneObjectPerColourBlock) {

@@ -574,10 +574,10 @@ TEST(CodecReader, LegacySingleHoop) {
 
 TEST(CodecReader, NewerVersionIsRefusedAfterReading) {
   const auto older = read_ok<SaveFile>(R"({"version":12,"objects":[]})");
-  EXPECT_FALSE(check_save_file_version(older));
-  EXPECT_FALSE(check_save_file_version(read_ok<SaveFile>(R"({"version":35,"objects":[]})")));
+  EXPECT_TRUE(check_save_file_version(older).ok());
+  EXPECT_TRUE(check_save_file_version(read_ok<SaveFile>(R"({"version":35,"objects":[]})")).ok());
   const auto newer = read_ok<SaveFile>(R"({"version":36,"objects":[]})");
-  EXPECT_EQ(check_save_file_version(newer),
+  EXPECT_EQ(check_save_file_version(newer).error().message,
             "Cannot open design: file format v36 is newer than supported v35");
 }
 
@@ -770,7 +770,7 @@ TEST(CodecReader, KeyTables) {
   EXPECT_EQ(match_field<SavedUnderlaySettings>("zigzag_angle_deg"), 3u);
   EXPECT_EQ(field_keys<SaveFile>().size(), 11u);
   EXPECT_EQ(match_stitch_style_variant("Motif").value(), 12u);
-  EXPECT_EQ(match_stitch_style_variant("motif").error(),
+  EXPECT_EQ(match_stitch_style_variant("motif").error().message,
             "unknown variant `motif`, expected " + kAllStyles);
   EXPECT_EQ(match_fill_algorithm_variant("Satin").value(), 4u);
   EXPECT_EQ(stitch_style_variant_names().size(), 13u);

@@ -67,8 +67,12 @@ TEST_P(MultiEditDiff, YieldsOneChangeAtThePath) {
   const auto out = changes(before, after);
   ASSERT_EQ(out.size(), 1u) << c.what;
   EXPECT_EQ(out[0].path, c.path) << c.what;
-  if (!c.before.is_discarded()) EXPECT_EQ(out[0].before, c.before) << c.what;
-  if (!c.after.is_discarded()) EXPECT_EQ(out[0].after, c.after) << c.what;
+  if (!c.before.is_discarded()) {
+    EXPECT_EQ(out[0].before, c.before) << c.what;
+  }
+  if (!c.after.is_discarded()) {
+    EXPECT_EQ(out[0].after, c.after) << c.what;
+  }
 }
 
 const json kAny = json(json::value_t::discarded);

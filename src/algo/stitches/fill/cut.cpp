@@ -38,7 +38,7 @@ std::vector<Stitch> apply_cuts(const std::vector<Stitch>& in, const CutIndex& cu
     s.jump = false;
     const Vec2 p{out.back().x, out.back().y};
     const Vec2 m{s.x - p.x, s.y - p.y};
-    const float f = std::sqrt(m.x * m.x + m.y * m.y);
+    const float f = geom::length(m);
     if (f < 0.000001f) {
       out.push_back(s);
       continue;

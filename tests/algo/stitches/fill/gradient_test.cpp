@@ -116,7 +116,9 @@ TEST(GradientFill, FragmentsFoldIntoNeighboursAndBandsComeInStopOrder) {
     EXPECT_EQ(r.kind, RunKind::Fill);
     EXPECT_FALSE(r.connected || r.stop_after);
     for (Vec2 p : r.points) {
-      if (p.y > 2.0f) EXPECT_EQ(*r.color_slot, 0u);  // the lone blue needle stayed red
+      if (p.y > 2.0f) {
+        EXPECT_EQ(*r.color_slot, 0u);  // the lone blue needle stayed red
+      }
     }
   }
   // The two bands of the long row meet at a shared point.

@@ -108,7 +108,9 @@ TEST(ShapeSafety, ContourUnderlayStaysInsideAndOutOfHoles) {
         const Vec2 p = run.points[i];
         EXPECT_TRUE(shape.contains(p)) << s.name << " (" << p.x << ", " << p.y << ")";
         EXPECT_GE(distance_to_outline(shape, p), 1.5f - 0.01f) << s.name << " (" << p.x << ", " << p.y << ")";
-        if (i > 0) EXPECT_LE(outside_by(shape, run.points[i - 1], p), 0.0f) << s.name;
+        if (i > 0) {
+          EXPECT_LE(outside_by(shape, run.points[i - 1], p), 0.0f) << s.name;
+        }
       }
     }
     // One inset ring per outline and per hole.
