@@ -2,8 +2,11 @@
 # Draws a triangle with the pen in the real editor under a virtual X server:
 # "Create Bezier" in the toolbar, three clicks on the canvas and a click on
 # the first point close the path; the screenshot must show thread on every
-# edge and the canvas inside. Then a close request ends the process with
-# status 0. $1 = the tolvane binary, $2 = the source folder.
+# edge and the canvas inside. Ctrl+S (a zenity stand-in on PATH answers the
+# save dialog) writes a design holding one closed path of three straight
+# segments with equal sides and control points at the thirds; then a close
+# request ends the process with status 0. $1 = the tolvane binary, $2 = the
+# source folder.
 set -euo pipefail
 BIN="$1"
 
@@ -28,6 +31,17 @@ start_virtual_display "$WORK" 1600x1000x24
 export LIBGL_ALWAYS_SOFTWARE=1
 export APPDATA="$WORK/appdata"
 export ASAN_OPTIONS="detect_leaks=0"
+TARGET="$WORK/triangle.tlvds"
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+case "\$*" in
+  *--file-selection*) printf '%s\n' "$TARGET" ;;
+esac
+exit 0
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
 
@@ -96,6 +110,48 @@ for _ in $(seq 30); do
 done
 [ -n "$ok" ] || { cp "$WORK/shot.png" /tmp/pen_window_fail.png 2>/dev/null || true; fail "edge midpoints $A $B $C (want dark), centroid $IN (canvas $BEFORE)"; }
 
+# Ctrl+S on the untitled design asks for a path and writes it; held across
+# frames as a hand does, and tried again while the keys may have come before
+# the focus.
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key s
+  sleep 0.3
+  xdotool keyup ctrl
+  for _ in $(seq 30); do
+    [ -s "$TARGET" ] && break
+    sleep 0.1
+  done
+  [ -s "$TARGET" ] && break
+done
+[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+"$PY" - "$TARGET" <<'PYEOF' || fail "the saved triangle is not as drawn"
+import json, math, sys
+doc = json.load(open(sys.argv[1]))
+objs = doc["objects"]
+assert len(objs) == 1, f"{len(objs)} objects"
+o = objs[0]
+segs = o["segments"]
+assert o.get("closed") is True, "path not closed"
+assert not o.get("extra_subpaths"), "more than one subpath"
+assert len(segs) == 3, f"{len(segs)} segments"
+def pt(v):
+    return (v[0], v[1]) if isinstance(v, list) else (v["x"], v["y"])
+sides = []
+for s in segs:
+    p0, p1, p2, p3 = (pt(s[k]) for k in ("p0", "p1", "p2", "p3"))
+    d = math.dist(p0, p3)
+    sides.append(d)
+    for q, t in ((p1, 1 / 3), (p2, 2 / 3)):
+        want = (p0[0] + (p3[0] - p0[0]) * t, p0[1] + (p3[1] - p0[1]) * t)
+        assert math.dist(q, want) <= 1e-3 * d, f"control point {q} not at {t:.3f} of the side"
+assert (max(sides) - min(sides)) / max(sides) <= 0.005, f"sides {sides}"
+print("saved triangle sides", ["%.3f" % s for s in sides])
+PYEOF
+
 "$PY" - "$WID" <<'PYEOF'
 import sys
 from Xlib import display, X, protocol
@@ -119,4 +175,4 @@ STATUS=$?
 set -e
 APID=""
 [ "$STATUS" = 0 ] || fail "exit status $STATUS"
-echo "ok: triangle drawn with the pen, edges $A $B $C, centroid $IN (canvas $BEFORE)"
+echo "ok: triangle drawn with the pen and saved, edges $A $B $C, centroid $IN (canvas $BEFORE)"

@@ -111,12 +111,12 @@ TEST(Pick, BoxCatchesHandlesAndCentresInsideOutlines) {
 // The select tool with its resources and mouse tolerances at zoom 1.
 struct Tool {
   ObjectList list;
-  SelectToolState st;
-  objects::SelectScaleState scale;
-  objects::SelectRotateState rotate;
-  objects::SelectHandleMode mode;
-  objects::BoxSelectRect rect;
-  AxisConstraint axis;
+  SelectToolState st{};
+  objects::SelectScaleState scale{};
+  objects::SelectRotateState rotate{};
+  objects::SelectHandleMode mode{};
+  objects::BoxSelectRect rect{};
+  AxisConstraint axis{};
   bool shift = false, ctrl = false;
 
   void frame(Vec2 p, bool pressed, bool held, bool released) {
@@ -296,7 +296,7 @@ TEST(DeleteObjects, BranchGroupsShrinkOrDissolve) {
   ObjectList list;
   for (int i = 0; i < 4; ++i) list.add_new_object();
   const auto id = [&](int i) { return list.objects[i].id; };
-  list.branch_groups = {objects::BranchGroup{"a", {id(0), id(1)}}, objects::BranchGroup{"b", {id(1), id(2), id(3)}}};
+  list.branch_groups = {objects::BranchGroup{"a", {id(0), id(1)}, {}, {}, {}}, objects::BranchGroup{"b", {id(1), id(2), id(3)}, {}, {}, {}}};
   list.selected = {id(1)};
   delete_selected_objects(list);
   ASSERT_EQ(list.branch_groups.size(), 1u);
