@@ -74,30 +74,7 @@ done
 [ -n "$ok" ] || fail "canvas pixel is ($PIX), expected about (244, 240, 230)"
 
 # Ask the window to close, as a window manager would.
-"$PY" - "$WID" <<'PYEOF'
-import sys
-from Xlib import display, X, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols = d.intern_atom('WM_PROTOCOLS')
-delete = d.intern_atom('WM_DELETE_WINDOW')
-ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-w.send_event(ev, event_mask=X.NoEventMask)
-d.flush()
-PYEOF
-
-for _ in $(seq 600); do
-  kill -0 "$APID" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$APID" 2>/dev/null; then
-  fail "the process did not end after the close request"
-fi
-set +e
-wait "$APID"
-STATUS=$?
-set -e
-APID=""
-[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+request_close "$WID"
+expect_exit_zero
 grep -q '^\[icon\] set 64x64 icon ok$' "$WORK/app.log" || fail "icon line missing"
 echo "ok: window 1280x720 titled Tolvane, canvas ($R, $G, $B), closed with status 0"

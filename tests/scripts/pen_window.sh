@@ -152,27 +152,6 @@ assert (max(sides) - min(sides)) / max(sides) <= 0.005, f"sides {sides}"
 print("saved triangle sides", ["%.3f" % s for s in sides])
 PYEOF
 
-"$PY" - "$WID" <<'PYEOF'
-import sys
-from Xlib import display, X, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols = d.intern_atom('WM_PROTOCOLS')
-delete = d.intern_atom('WM_DELETE_WINDOW')
-ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-w.send_event(ev, event_mask=X.NoEventMask)
-d.flush()
-PYEOF
-
-for _ in $(seq 600); do
-  kill -0 "$APID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$APID" 2>/dev/null && fail "the process did not end after the close request"
-set +e
-wait "$APID"
-STATUS=$?
-set -e
-APID=""
-[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+request_close "$WID"
+expect_exit_zero
 echo "ok: triangle drawn with the pen and saved, edges $A $B $C, centroid $IN (canvas $BEFORE)"

@@ -96,29 +96,8 @@ done
 grep -q '"vsync": true' "$PREFS" 2>/dev/null || fail "vsync not in the preferences file after the click"
 
 # Ask the window to close, as a window manager would.
-"$PY" - "$WID" <<'PYEOF'
-import sys
-from Xlib import display, X, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1]))
-protocols = d.intern_atom('WM_PROTOCOLS')
-delete = d.intern_atom('WM_DELETE_WINDOW')
-ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-w.send_event(ev, event_mask=X.NoEventMask)
-d.flush()
-PYEOF
-
-for _ in $(seq 300); do
-  kill -0 "$APID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$APID" 2>/dev/null && fail "the process did not end after the close request"
-set +e
-wait "$APID"
-STATUS=$?
-set -e
-APID=""
-[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+request_close "$WID"
+expect_exit_zero
 grep -q '"vsync": true' "$PREFS" || fail "vsync lost on quit"
 grep -q '"prefs_version": 1' "$PREFS" || fail "incomplete preferences file"
 echo "ok: Ctrl+, opened the preferences over a dimmed canvas, Vsync reached the file, closed with status 0"

@@ -43,3 +43,39 @@ run_display_tests() {
     return 1
   fi
 }
+
+# request_close <window id>: asks the window to close with a WM_DELETE_WINDOW
+# client message, as a window manager would (Xvfb runs none).
+request_close() {
+  /usr/bin/python3 - "$1" <<'PYEOF'
+import sys
+from Xlib import display, X, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1]))
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+w.send_event(ev, event_mask=X.NoEventMask)
+d.flush()
+PYEOF
+}
+
+# expect_exit_zero: waits up to a minute for the editor ($APID) to end after
+# a close request and checks its exit status; reports through the caller's
+# fail function.
+expect_exit_zero() {
+  for _ in $(seq 600); do
+    kill -0 "$APID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$APID" 2>/dev/null; then
+    fail "the process did not end after the close request"
+  fi
+  local status
+  set +e
+  wait "$APID"
+  status=$?
+  set -e
+  APID=""
+  [ "$status" = 0 ] || fail "exit status $status"
+}
