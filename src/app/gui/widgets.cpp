@@ -270,6 +270,35 @@ void end_modal() {
   ImGui::PopStyleVar(2);
 }
 
+bool settings_dialog(std::string_view id, float min_width, bool escape, std::string_view title,
+                     std::string_view note, float max_body, const std::function<void()>& body) {
+  ModalOptions options;
+  options.min_width = min_width;
+  options.escape = escape;
+  bool should_close = false;
+  begin_modal(id, options, &should_close);
+  text(TextStyle::Heading, title);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(note.data(), note.data() + note.size());
+  ImGui::PopStyleColor();
+  ImGui::Separator();
+  const ImGuiID height_key = gui::id(std::string(id) + ".body_height");
+  const float* stored = memory().get<float>(height_key);
+  const std::optional<float> last = stored ? std::optional<float>(*stored) : std::nullopt;
+  ImGui::BeginChild((std::string("##") + std::string(id) + "_body").c_str(),
+                    ImVec2(0.0f, std::min(max_body, last.value_or(max_body))), false, 0);
+  body();
+  const float content = ImGui::GetCursorPosY();
+  memory().insert(height_key, content);
+  ImGui::EndChild();
+  ImGui::Separator();
+  const bool close = button("Close");
+  record_item(id, "Close");
+  end_modal();
+  if (last != content) request_repaint();
+  return close || should_close;
+}
+
 // ----- recorded items -----
 
 namespace {

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,5 +82,12 @@ bool modal_is_topmost(std::string_view id);
 // record_item() right after an item stores its rectangle under its label.
 void record_item(std::string_view scope, std::string_view label);
 std::optional<Rect> item_rect(std::string_view scope, std::string_view label);
+
+// A settings dialog: a modal with a heading, a dimmed note, a body that
+// scrolls inside at most max_body points (sized to its content one frame
+// late) and a Close row, recorded under `id` as "Close". True when Close was
+// clicked or the modal asked to close (backdrop, Escape).
+bool settings_dialog(std::string_view id, float min_width, bool escape, std::string_view title,
+                     std::string_view note, float max_body, const std::function<void()>& body);
 
 }  // namespace gui

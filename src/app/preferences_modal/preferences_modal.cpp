@@ -120,7 +120,6 @@ void hoop_section(PreferencesEdits& e) {
   hint("The size a hoop frame is added at.");
 }
 
-ImGuiID body_height_key() { return gui::id("preferences_modal.body_height"); }
 
 }  // namespace
 
@@ -164,38 +163,17 @@ void render_modal(engine::Ctx& ctx) {
   e.editor = editor.get();
   e.hoop = hoop_defaults.get();
 
-  gui::ModalOptions options;
-  options.min_width = kMinWidth;
-  if (const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>())
-    options.escape = keys->just_pressed(engine::KeyCode::Escape);
-  bool should_close = false;
-  gui::begin_modal(kModalId, options, &should_close);
-  gui::text(gui::TextStyle::Heading, "Preferences");
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted("Saved for this computer, not inside the design.");
-  ImGui::PopStyleColor();
-  ImGui::Separator();
+  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
+  const bool escape = keys && keys->just_pressed(engine::KeyCode::Escape);
   // The sections scroll inside at most 520 points; the heading and the
   // Close row stay in place.
-  const float* stored = gui::memory().get<float>(body_height_key());
-  const std::optional<float> last = stored ? std::optional<float>(*stored) : std::nullopt;
-  const float body = std::min(kMaxBodyHeight, last.value_or(kMaxBodyHeight));
-  ImGui::BeginChild("##preferences_body", ImVec2(0.0f, body), false, 0);
-  section("Drawing", [&] { drawing_section(e); });
-  section("Layout", [&] { layout_section(e); });
-  section("Display", [&] { check("Vsync", &e.editor.vsync, kHoverVsync); });
-  section("New hoop frames", [&] { hoop_section(e); });
-  const float content = ImGui::GetCursorPosY();
-  gui::memory().insert(body_height_key(), content);
-  ImGui::EndChild();
-  ImGui::Separator();
-  e.close = gui::button("Close");
-  record("Close");
-  gui::end_modal();
-  e.close |= should_close;
-
-  // The body's height follows its content one frame late.
-  if (last != content) gui::request_repaint();
+  e.close = gui::settings_dialog(kModalId, kMinWidth, escape, "Preferences",
+                                 "Saved for this computer, not inside the design.", kMaxBodyHeight, [&] {
+                                   section("Drawing", [&] { drawing_section(e); });
+                                   section("Layout", [&] { layout_section(e); });
+                                   section("Display", [&] { check("Vsync", &e.editor.vsync, kHoverVsync); });
+                                   section("New hoop frames", [&] { hoop_section(e); });
+                                 });
   PreferencesModalState closed = *state;
   apply_edits(e, editor.get_mut(), hoop_defaults.get_mut(), closed);
   if (closed.open != state->open) ctx.res_mut<PreferencesModalState>()->open = closed.open;

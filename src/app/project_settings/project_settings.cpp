@@ -76,7 +76,6 @@ void preview_strip(const TieSettings& ties, bool enabled) {
   draw->PopClipRect();
 }
 
-ImGuiID body_height_key() { return gui::id("project_settings.body_height"); }
 
 }  // namespace
 
@@ -138,53 +137,35 @@ void render_modal(engine::Ctx& ctx) {
   auto list = ctx.res_mut<objects::ObjectList>();
   ProjectSettingsEdits e{list.get().settings};
 
-  gui::ModalOptions options;
-  options.min_width = kMinWidth;
-  if (const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>())
-    options.escape = keys->just_pressed(engine::KeyCode::Escape);
-  bool should_close = false;
-  gui::begin_modal(kModalId, options, &should_close);
-  gui::text(gui::TextStyle::Heading, "Project settings");
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextUnformatted("Saved inside the design file.");
-  ImGui::PopStyleColor();
-  ImGui::Separator();
-  const float* stored = gui::memory().get<float>(body_height_key());
-  const std::optional<float> last = stored ? std::optional<float>(*stored) : std::nullopt;
-  ImGui::BeginChild("##project_settings_body", ImVec2(0.0f, std::min(kMaxBodyHeight, last.value_or(kMaxBodyHeight))));
-  ui_widgets::bold_text("Ties");
-  gui::space(6.0f);
-  ties_section(e.settings.ties);
-  gui::space(14.0f);
-  ui_widgets::bold_text("Trims");
-  gui::space(6.0f);
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Cut after each object");
-  gui::hover_text("A colour change always cuts, whichever of these is set");
-  ImGui::SameLine();
-  if (auto picked = combo("##trim_after", e.settings.trim.after, kAllTrimAfter)) e.settings.trim.after = *picked;
-  record("Cut after each object");
-  gui::space(4.0f);
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Cut jumps over");
-  ImGui::SameLine();
-  gui::drag_value("jump_mm", &e.settings.trim.jump_mm, 0.1, 0.0f, 25.0f, " mm", -1, 100.0f);
-  record("Cut jumps over");
-  gui::hover_text("Applies to gaps inside an object as well as the travel to the next one. 0 cuts every jump.");
-  note(trim_rule_summary(e.settings.trim));
-  gui::space(14.0f);
-  ui_widgets::bold_text("Hoops");
-  gui::space(6.0f);
-  alignment_marks_checkbox(e.settings);
-  const float content = ImGui::GetCursorPosY();
-  gui::memory().insert(body_height_key(), content);
-  ImGui::EndChild();
-  ImGui::Separator();
-  e.close = gui::button("Close");
-  record("Close");
-  gui::end_modal();
-  e.close |= should_close;
-  if (last != content) gui::request_repaint();
+  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
+  const bool escape = keys && keys->just_pressed(engine::KeyCode::Escape);
+  e.close = gui::settings_dialog(kModalId, kMinWidth, escape, "Project settings", "Saved inside the design file.",
+                                 kMaxBodyHeight, [&] {
+    ui_widgets::bold_text("Ties");
+    gui::space(6.0f);
+    ties_section(e.settings.ties);
+    gui::space(14.0f);
+    ui_widgets::bold_text("Trims");
+    gui::space(6.0f);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Cut after each object");
+    gui::hover_text("A colour change always cuts, whichever of these is set");
+    ImGui::SameLine();
+    if (auto picked = combo("##trim_after", e.settings.trim.after, kAllTrimAfter)) e.settings.trim.after = *picked;
+    record("Cut after each object");
+    gui::space(4.0f);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Cut jumps over");
+    ImGui::SameLine();
+    gui::drag_value("jump_mm", &e.settings.trim.jump_mm, 0.1, 0.0f, 25.0f, " mm", -1, 100.0f);
+    record("Cut jumps over");
+    gui::hover_text("Applies to gaps inside an object as well as the travel to the next one. 0 cuts every jump.");
+    note(trim_rule_summary(e.settings.trim));
+    gui::space(14.0f);
+    ui_widgets::bold_text("Hoops");
+    gui::space(6.0f);
+    alignment_marks_checkbox(e.settings);
+  });
 
   ProjectSettingsState next = *state;
   apply_edits(e, list.get_mut().settings, next);
