@@ -6,28 +6,8 @@
 set -euo pipefail
 BIN="$1"
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
-PY=/usr/bin/python3
 source "$(dirname "$0")/lib/virtual_display.sh"
-"$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
-
-WORK="$(mktemp -d)"
-XPID=""
-APID=""
-cleanup() {
-  [ -n "$APID" ] && kill "$APID" 2>/dev/null || true
-  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-start_virtual_display "$WORK" 1600x1000x24
-
-export LIBGL_ALWAYS_SOFTWARE=1
-export APPDATA="$WORK/appdata"
-export ASAN_OPTIONS="detect_leaks=0"
+prepare_editor_run
 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
 

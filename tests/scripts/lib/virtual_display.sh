@@ -79,3 +79,24 @@ expect_exit_zero() {
   APID=""
   [ "$status" = 0 ] || fail "exit status $status"
 }
+
+# prepare_editor_run: for scripts that drive the real editor. Checks the
+# tools, makes $WORK, starts a 1600x1000 virtual display and sets the
+# editor's environment (software OpenGL, a private per-user folder). On exit
+# the editor ($APID), the display and $WORK are removed.
+prepare_editor_run() {
+  local tool
+  for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+  done
+  PY=/usr/bin/python3
+  "$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
+  WORK="$(mktemp -d)"
+  XPID=""
+  APID=""
+  trap '[ -n "$APID" ] && kill "$APID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; rm -rf "$WORK"' EXIT
+  start_virtual_display "$WORK" 1600x1000x24
+  export LIBGL_ALWAYS_SOFTWARE=1
+  export APPDATA="$WORK/appdata"
+  export ASAN_OPTIONS="detect_leaks=0"
+}
