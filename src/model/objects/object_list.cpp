@@ -77,6 +77,49 @@ void ObjectList::add_guide() {
   reset_selection_to(id);
 }
 
+void ObjectList::add_manual_object() {
+  const std::uint32_t id = take_id();
+  DesignObject o = new_object(id, "Manual " + std::to_string(objects.size() + 1));
+  o.stitch_style = StitchStyle::Manual{};
+  objects.insert(objects.begin(), std::move(o));
+  reset_selection_to(id);
+  manual_appending = true;
+}
+
+void ObjectList::add_satin_column_object() {
+  const std::uint32_t id = take_id();
+  DesignObject o = new_object(id, "Satin " + std::to_string(objects.size() + 1));
+  o.stitch_style = StitchStyle::SatinColumn{};
+  o.subpaths.resize(2);
+  objects.insert(objects.begin(), std::move(o));
+  reset_selection_to(id);
+}
+
+void ObjectList::make_primary_satin_column() {
+  DesignObject* o = primary();
+  if (!o) return;
+  if (!o->stitch_style.is<StitchStyle::SatinColumn>()) {
+    // The user's paths are never thrown away: the column starts as a new
+    // object in the same thread colour.
+    const Rgb color = o->thread_color;
+    add_satin_column_object();
+    objects.front().thread_color = color;
+    return;
+  }
+  if (o->subpaths.size() < 2) o->subpaths.resize(2);
+}
+
+void ObjectList::add_satin_column_like(std::size_t i) {
+  if (i >= objects.size()) return;
+  const DesignObject& model = objects[i];
+  const bool has_rail = (!model.subpaths.empty() && !model.subpaths[0].segments.empty()) ||
+                        (model.subpaths.size() > 1 && !model.subpaths[1].segments.empty());
+  if (!has_rail) return;
+  const Rgb color = model.thread_color;
+  add_satin_column_object();
+  objects.front().thread_color = color;
+}
+
 void ObjectList::add_object_like(std::size_t i) {
   if (i >= objects.size()) {
     add_new_object();

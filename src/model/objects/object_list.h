@@ -102,6 +102,20 @@ struct ObjectList {
   // when that one is a guide); a plain new object when i is not valid.
   void add_object_like(std::size_t i);
 
+  // As add_new_object, named "Manual N" with the Manual style; the pen's
+  // next clicks append stitch points to it (`manual_appending` set).
+  void add_manual_object();
+  // As add_new_object, named "Satin N" with the default satin column and
+  // its two empty rails.
+  void add_satin_column_object();
+  // Prepares the primary object as a satin column: a satin column gets
+  // empty rails until it has two; another kind of object keeps its paths and
+  // a new satin column in its thread colour becomes the primary object.
+  void make_primary_satin_column();
+  // A new satin column in object i's thread colour when object i has a
+  // segment on one of its two rails; otherwise nothing.
+  void add_satin_column_like(std::size_t i);
+
   // Selects object i alone (nothing for an invalid index); leaves the node
   // and meta selection, the pen and `changed` alone.
   void select_only(std::size_t i);
@@ -115,6 +129,10 @@ struct ObjectList {
   // Drag and drop: the blocks of the given objects move as one run to the
   // target position (counted in the list before the move).
   void move_objects_to(std::span<const std::size_t> indices, std::size_t target);
+
+  // Node (s, k) alone becomes the node selection; additive: toggled in it
+  // (removed when present, else appended).
+  void select_node(std::uint64_t s, std::uint64_t k, bool additive);
 
   // Widens the node selection to every node of the subpaths it touches
   // (in ascending subpath order); sets `changed` only when that differs
