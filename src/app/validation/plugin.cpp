@@ -2,6 +2,7 @@
 
 #include "app/gui/ui_set.h"
 #include "model/objects/object_list.h"
+#include "app/ui_viewport/node_coord_panel.h"
 #include "app/ui_viewport/node_mode_panel.h"
 #include "model/validation/validation.h"
 
@@ -22,6 +23,9 @@ void ValidationPlugin::build(engine::App& app) {
   // Viewport overlay panels draw after the bottom panel.
   app.add_systems(engine::Schedule::Update,
                   engine::system("ui_viewport::render_node_mode_panel", ui_viewport::render_node_mode_panel)
+                      .after(UiSet::Bottom));
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_node_coord_panel", ui_viewport::render_node_coord_panel)
                       .after(UiSet::Bottom));
 }
 
