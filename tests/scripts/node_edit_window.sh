@@ -76,7 +76,22 @@ click_at $((AX + S)) $((AY + S))
 click_at "$AX" $((AY + S))
 click_at "$AX" "$AY"
 sleep 1
-save || fail "Ctrl+S wrote no file"
+# Saved until the file holds the square: on a loaded machine the last
+# clicks may still be on their way when the first save is asked for.
+square_saved() {
+  "$PY" - "$TARGET" <<'PYEOF'
+import json, sys
+o = json.load(open(sys.argv[1]))["objects"]
+sys.exit(0 if len(o) == 1 and o[0].get("closed") and len(o[0]["segments"]) == 4 else 1)
+PYEOF
+}
+ok=""
+for _ in 1 2 3 4 5; do
+  save || fail "Ctrl+S wrote no file"
+  if square_saved; then ok=1; break; fi
+  sleep 1.1
+done
+[ -n "$ok" ] || fail "the saved design does not hold the drawn square"
 cp "$TARGET" "$WORK/before.tlvds"
 sleep 1.1  # a second save must get a new modification time
 
