@@ -143,7 +143,9 @@ TEST(SatinFill, ForkSewsTheSideArmThereAndBackAndTheStemLast) {
     if (st[i].travel) {
       ++travel;
       // Beside the arms, travel is the walk up the right arm only.
-      if (st[i].y < 5.5f) EXPECT_GT(st[i].x, 6.9f) << i;
+      if (st[i].y < 5.5f) {
+        EXPECT_GT(st[i].x, 6.9f) << i;
+      }
       continue;
     }
     if (first_right == 0 && st[i].x > 6.9f && st[i].y < 5.5f) first_right = i;
