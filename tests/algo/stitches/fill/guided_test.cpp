@@ -249,6 +249,27 @@ TEST(GuidedFill, QualityOnShapesWithACurvedGuide) {
   }
 }
 
+TEST(GuidedFill, FiveThousandPointOutlineIsClippedExactly) {
+  // Rows are clipped against the outline's edges near them only: no piece
+  // may run past an edge it should have met.
+  std::vector<Vec2> wavy;
+  for (int i = 0; i < 5000; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 5000.0f;
+    const float r = 14.0f + 1.5f * std::sin(40.0f * a);
+    wavy.push_back({16 + r * std::cos(a), 16 + r * std::sin(a)});
+  }
+  const Rings rings{wavy};
+  const auto st = guided_fill(rings, {{0, 10}, {32, 20}}, settings(0.4f, 3));
+  EXPECT_EQ(points_outside(rings, FillRule::EvenOdd, st, 0.3f), 0u);
+  for (const auto& row : guided_rows(wavy, {{0, 10}, {32, 20}}, settings(0.4f, 3))) {
+    for (std::size_t i = 1; i < row.points.size(); ++i) {
+      const Vec2 mid = (row.points[i - 1] + row.points[i]) * 0.5f;
+      EXPECT_EQ(points_outside(rings, FillRule::EvenOdd, {Stitch{mid.x, mid.y}}, 0.01f), 0u);
+    }
+  }
+  EXPECT_GE(measure(rings, FillRule::EvenOdd, st, 0.4f, 32, 32, 0.1f).covered, 0.97f);
+}
+
 TEST(GuidedFill, HostileValuesEndQuicklyWithFiniteStitches) {
   const Rings rect{rect_ring(0, 0, 20, 10)};
   const std::vector<Vec2> guide{{0, 5}, {20, 5}};
