@@ -151,6 +151,23 @@ void BM_SatinFillComb(benchmark::State& state) {
 }
 BENCHMARK(BM_SatinFillComb)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// A 100 mm square with a 12 x 12 lattice of square holes: every row of holes
+// cuts the passes into thirteen columns between two bars, and without hints
+// up to sixteen starts are tried.
+void BM_SatinFillLattice(benchmark::State& state) {
+  std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100)};
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      const float x = 4.0f + 8.0f * static_cast<float>(i), y = 4.0f + 8.0f * static_cast<float>(j);
+      rings.push_back({{x, y}, {x, y + 5}, {x + 5, y + 5}, {x + 5, y}});
+    }
+  stitches::fill::satin::SatinSettings s;
+  s.spacing_mm = 0.4f;
+  s.angle_deg = 0.0f;
+  count_stitches(state, [&] { return stitches::fill::satin::satin_fill(rings, s); });
+}
+BENCHMARK(BM_SatinFillLattice)->Unit(benchmark::kMillisecond);
+
 void BM_MeanderFillSquareWithHole(benchmark::State& state) {
   const std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100), circle({50, 50}, 20, 400)};
   stitches::fill::meander::MeanderSettings s;

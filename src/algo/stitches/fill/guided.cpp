@@ -43,7 +43,7 @@ struct ExtendedGuide {
     const float len = ::geom::length(d);
     const float inv = 1.0f / len;
     if (!(std::isfinite(inv) && inv > 0.0f)) return {1.0f, 0.0f};
-    return d * inv;
+    return d / len;
   }
 
   // The sample at arc length t: its point and the left normal of the segment

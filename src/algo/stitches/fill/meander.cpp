@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/numeric.h"
@@ -404,32 +405,129 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   return loops;
 }
 
+namespace {
+
+// The loop points on a uniform grid, for choosing where the next loop
+// begins: the same answer as a scan of every point of every loop (smallest
+// squared distance, then the earlier loop in the list, then the earlier
+// point), at the cost of the cells near the query, so that many loops do
+// not make the choice quadratic.
+class LoopPoints {
+ public:
+  explicit LoopPoints(const std::vector<std::vector<Vec2>>& loops) : loops_(loops), alive_(loops.size(), 1) {
+    std::size_t total = 0;
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const auto& l : loops) {
+      total += l.size();
+      for (Vec2 p : l) {
+        x0 = std::fmin(x0, p.x);
+        y0 = std::fmin(y0, p.y);
+        x1 = std::fmax(x1, p.x);
+        y1 = std::fmax(y1, p.y);
+      }
+    }
+    const float side = std::fmax(x1 - x0, y1 - y0);
+    const float per_side = std::clamp(std::sqrt(static_cast<float>(total) / 8.0f), 1.0f, 2048.0f);
+    if (!(side > 0.0f) || !std::isfinite(side)) {
+      origin_ = std::isfinite(x0) && std::isfinite(y0) ? Vec2{x0, y0} : Vec2{};
+    } else {
+      origin_ = {x0, y0};
+      cell_ = side / per_side;
+      cols_ = std::min<std::int64_t>(sat_i64((x1 - x0) / cell_) + 1, 2049);
+      rows_ = std::min<std::int64_t>(sat_i64((y1 - y0) / cell_) + 1, 2049);
+    }
+    starts_.assign(static_cast<std::size_t>(cols_ * rows_) + 1, 0);
+    for (const auto& l : loops)
+      for (Vec2 p : l) ++starts_[cell_of(p) + 1];
+    for (std::size_t k = 1; k < starts_.size(); ++k) starts_[k] += starts_[k - 1];
+    entries_.resize(total);
+    std::vector<std::uint32_t> fill(starts_.begin(), starts_.end() - 1);
+    for (std::size_t i = 0; i < loops.size(); ++i)
+      for (std::size_t j = 0; j < loops[i].size(); ++j) {
+        entries_[fill[cell_of(loops[i][j])]++] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
+      }
+  }
+
+  void remove(std::size_t id) { alive_[id] = 0; }
+
+  // The loop id and point index nearest to a; pos gives each loop's place
+  // in the list. At least one loop must be alive.
+  std::pair<std::size_t, std::size_t> nearest(Vec2 a, const std::vector<std::size_t>& pos) const {
+    const std::int64_t cx = column(a.x), cy = row(a.y);
+    bool found = false;
+    float best = 0.0f;
+    std::size_t best_loop = 0, best_point = 0;
+    const std::int64_t rings = std::max(cols_, rows_);
+    for (std::int64_t r = 0; r <= rings; ++r) {
+      if (found && r >= 2) {
+        // Every point of ring r lies at least r - 1 cells away along x or y.
+        const float reach = static_cast<float>(r - 1) * cell_ * 0.999f;
+        if (reach * reach > best) break;
+      }
+      for (std::int64_t y = cy - r; y <= cy + r; ++y) {
+        if (y < 0 || y >= rows_) continue;
+        const bool edge_row = y == cy - r || y == cy + r;
+        for (std::int64_t x = cx - r; x <= cx + r; x += edge_row ? 1 : std::max<std::int64_t>(2 * r, 1)) {
+          if (x < 0 || x >= cols_) continue;
+          const std::size_t k = static_cast<std::size_t>(x + cols_ * y);
+          for (std::uint32_t e = starts_[k]; e < starts_[k + 1]; ++e) {
+            const auto [li, pi] = entries_[e];
+            if (!alive_[li]) continue;
+            const Vec2 p = loops_[li][pi];
+            const float d = (p.y - a.y) * (p.y - a.y) + (p.x - a.x) * (p.x - a.x);
+            const bool better = !found || d < best ||
+                                (d == best && (pos[li] < pos[best_loop] || (li == best_loop && pi < best_point)));
+            if (better) {
+              found = true;
+              best = d;
+              best_loop = li;
+              best_point = pi;
+            }
+          }
+        }
+      }
+    }
+    return {best_loop, best_point};
+  }
+
+ private:
+  std::int64_t column(float x) const { return std::clamp<std::int64_t>(sat_i64((x - origin_.x) / cell_), 0, cols_ - 1); }
+  std::int64_t row(float y) const { return std::clamp<std::int64_t>(sat_i64((y - origin_.y) / cell_), 0, rows_ - 1); }
+  std::size_t cell_of(Vec2 p) const { return static_cast<std::size_t>(column(p.x) + cols_ * row(p.y)); }
+
+  struct Entry {
+    std::uint32_t loop, point;
+  };
+  const std::vector<std::vector<Vec2>>& loops_;
+  std::vector<std::uint8_t> alive_;
+  Vec2 origin_;
+  float cell_ = 1.0f;
+  std::int64_t cols_ = 1, rows_ = 1;
+  std::vector<std::uint32_t> starts_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
 std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, const MeanderSettings& st) {
   std::vector<Stitch> out;
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rings, rule);
-  std::vector<std::vector<Vec2>> loops = meander_loops(rings, index, st);
+  const std::vector<std::vector<Vec2>> loops = meander_loops(rings, index, st);
   const float step = st.stitch_mm > 0.1f ? st.stitch_mm : 0.1f;
-  while (!loops.empty() && out.size() < parallel::kMaxStitches) {
-    std::size_t li = 0, pi = 0;
-    if (!out.empty()) {
-      const Vec2 a{out.back().x, out.back().y};
-      float best = std::numeric_limits<float>::infinity();
-      bool found = false;
-      for (std::size_t i = 0; i < loops.size(); ++i)
-        for (std::size_t j = 0; j < loops[i].size(); ++j) {
-          const Vec2 p = loops[i][j];
-          const float d = (p.y - a.y) * (p.y - a.y) + (p.x - a.x) * (p.x - a.x);
-          if (!found || d < best) {
-            best = d;
-            li = i;
-            pi = j;
-            found = true;
-          }
-        }
-    }
-    std::vector<Vec2> loop = std::move(loops[li]);
-    loops[li] = std::move(loops.back());
-    loops.pop_back();
+  // The list of loops left, by id; each loop's place in it. A chosen loop
+  // leaves the list by the last one moving into its place.
+  std::vector<std::size_t> list(loops.size()), place(loops.size());
+  for (std::size_t i = 0; i < loops.size(); ++i) list[i] = place[i] = i;
+  LoopPoints points(loops);
+  while (!list.empty() && out.size() < parallel::kMaxStitches) {
+    std::size_t id = list[0], pi = 0;
+    if (!out.empty()) std::tie(id, pi) = points.nearest({out.back().x, out.back().y}, place);
+    const std::size_t li = place[id];
+    list[li] = list.back();
+    place[list[li]] = li;
+    list.pop_back();
+    points.remove(id);
+    const std::vector<Vec2>& loop = loops[id];
     const std::size_t n = loop.size();
     if (n == 0) continue;
     std::vector<Vec2> q(n + 1);
@@ -475,9 +573,12 @@ std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, con
         sts.front().jump = true;
       } else if (dd > step) {
         const Vec2 dir = (b - a) / std::fmax(dd, 0.000001f);
-        for (float t = step; t < dd; t += step) {
+        // The distance stops growing once the step falls below its
+        // precision (a link of thousands of kilometres): the link ends there.
+        for (float t = step; t < dd && out.size() < parallel::kMaxStitches; t += step) {
           const Vec2 p = a + dir * t;
           out.push_back({p.x, p.y, false, true, false});
+          if (t + step == t) break;
         }
       }
     }

@@ -52,12 +52,15 @@ std::size_t find_rep(std::vector<std::size_t>& parent, std::size_t n) {
 class Sewer {
  public:
   explicit Sewer(const SatinPlan& plan)
-      : plan_(plan), visited_(plan.columns.size(), false), sewn_(plan.spans.size(), false) {}
+      : plan_(plan), visited_(plan.columns.size(), false), sewn_(plan.spans.size(), false) {
+    open_ends_.resize(plan.groups.size());
+    for (std::size_t r = 0; r < plan.groups.size(); ++r) open_ends_[r] = plan.groups[r].size();
+  }
 
   SatinPass run(const SatinStart& start) {
     if (start.at_span) {
       const std::size_t c = start.column;
-      visited_[c] = true;
+      visit(c);
       const bool o = plan_.end_column && plan_.end_index && *plan_.end_column == c;
       const auto& col = plan_.columns[c];
       const auto order = parallel::row_order(col.size(), start.position, o ? plan_.end_index : std::nullopt);
@@ -101,6 +104,14 @@ class Sewer {
   };
 
   bool full() const { return out_.size() >= parallel::kMaxStitches; }
+
+  // Marks a column visited and counts its two ends out of their groups.
+  void visit(std::size_t c) {
+    if (visited_[c]) return;
+    visited_[c] = true;
+    --open_ends_[plan_.component[2 * c]];
+    --open_ends_[plan_.component[2 * c + 1]];
+  }
   void push(Frame f) { stack_.push_back(f); }
   bool is_end_column(std::size_t c) const { return plan_.end_column && *plan_.end_column == c; }
 
@@ -144,13 +155,9 @@ class Sewer {
   std::size_t pick_continuation(const std::vector<std::size_t>& list) const {
     auto key = [&](std::size_t n) {
       const std::uint64_t dist = plan_.distance[n / 2];
-      int more = 0;
-      for (std::size_t m : unvisited_ends(plan_.component[n ^ 1], false)) {
-        if (m != (n ^ 1)) {
-          more = 1;
-          break;
-        }
-      }
+      // Something unvisited hangs at the other end besides that end itself
+      // (n is unvisited, so is its other end).
+      const int more = open_ends_[plan_.component[n ^ 1]] > 1 ? 1 : 0;
       const std::int64_t neg = -static_cast<std::int64_t>(plan_.columns[n / 2].size());
       return std::make_tuple(dist, more, neg);
     };
@@ -203,7 +210,7 @@ class Sewer {
         case Frame::SewColumn: {
           const std::size_t n = f.node, c = n / 2;
           if (f.stage == 0) {
-            visited_[c] = true;
+            visit(c);
             f.stage = 1;
             push({Frame::BranchesAt, n, 0});
           } else if (f.stage == 1) {
@@ -261,7 +268,7 @@ class Sewer {
         case Frame::Branch: {
           const std::size_t n = f.node;
           if (f.stage == 0) {
-            visited_[n / 2] = true;
+            visit(n / 2);
             centre_walk(n);
             f.stage = 1;
             push({Frame::BranchesAt, n ^ 1, 0});
@@ -475,6 +482,7 @@ class Sewer {
   const SatinPlan& plan_;
   std::vector<bool> visited_;
   std::vector<bool> sewn_;
+  std::vector<std::size_t> open_ends_;  // unvisited end nodes per group
   std::vector<Stitch> out_;  // rotated frame
   Vec2 needle_;
   std::uint64_t jumps_ = 0;
