@@ -158,6 +158,43 @@ TEST(MeanderFill, SeparateBlobsGiveTwoLoopsJoinedByAJumpOrATravelLink) {
   }
 }
 
+TEST(MeanderFill, EachLoopBeginsAtThePointNearestToWhereTheLastEnded) {
+  // Thirty separate squares at uneven places: thirty loops, each entered by
+  // a jump at the nearest point of the loops left.
+  Rings squares;
+  for (int i = 0; i < 30; ++i) {
+    const float x = static_cast<float>(i % 6) * 7.0f + static_cast<float>((i * 37) % 11) * 0.13f;
+    const float y = static_cast<float>(i / 6) * 7.0f + static_cast<float>((i * 53) % 7) * 0.21f;
+    squares.push_back(rect_ring(x, y, x + 4.0f, y + 4.0f));
+  }
+  const MeanderSettings s = meander(0.5f, 1.0f, 0.0f);
+  const auto index = EdgeIndex::from_rings(squares, FillRule::EvenOdd);
+  auto left = meander_loops(squares, index, s);
+  ASSERT_EQ(left.size(), 30u);
+  const auto st = meander_fill(squares, FillRule::EvenOdd, s);
+  ASSERT_EQ(jump_count(st), 29u);
+  auto owner = [&](Vec2 p) {
+    for (std::size_t i = 0; i < left.size(); ++i)
+      for (Vec2 q : left[i])
+        if (q == p) return i;
+    return left.size();
+  };
+  left.erase(left.begin() + static_cast<std::ptrdiff_t>(owner(pos(st[0]))));
+  for (std::size_t i = 1; i < st.size(); ++i) {
+    if (!st[i].jump) continue;
+    const Vec2 a = pos(st[i - 1]);
+    float best = INFINITY;
+    for (const auto& loop : left)
+      for (Vec2 q : loop) best = std::fmin(best, (q.y - a.y) * (q.y - a.y) + (q.x - a.x) * (q.x - a.x));
+    const Vec2 b = pos(st[i]);
+    EXPECT_EQ((b.y - a.y) * (b.y - a.y) + (b.x - a.x) * (b.x - a.x), best) << i;
+    const std::size_t k = owner(b);
+    ASSERT_LT(k, left.size()) << i;
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  EXPECT_TRUE(left.empty());
+}
+
 TEST(MeanderFill, LoopsAreSewnEvenlyAndClosed) {
   struct Case {
     float stitch;
