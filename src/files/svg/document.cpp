@@ -20,6 +20,8 @@ namespace svg {
 namespace {
 
 constexpr std::size_t kMaxUseDepth = 16;
+// Selector tests over the whole document (rules times elements).
+constexpr std::size_t kMaxSelectorWork = 20'000'000;
 constexpr double kKappa = 0.5522847498307936;  // quarter-ellipse handle length
 
 enum class PaintKind : unsigned char { None, Color };
@@ -177,6 +179,7 @@ class Walker {
       if (f.depth > kMaxDepth)
         return base::error("elements are nested more than " + std::to_string(kMaxDepth) + " deep");
       if (auto r = visit(f); !r) return r.error();
+      if (selector_work_ > kMaxSelectorWork) return base::error("the style sheets are too large for the drawing");
     }
     return std::move(drawing_);
   }
@@ -214,9 +217,13 @@ class Walker {
     for (const char* p : kProperties)
       if (const pugi::xml_attribute a = n.attribute(p)) out.emplace_back(p, scan::trim(a.value()));
     const std::string_view id = attr(n, "id"), classes = attr(n, "class");
-    for (const css::Rule& r : rules_)
+    for (const css::Rule& r : rules_) {
+      // Each test costs one step, and a class test a step per byte of
+      // the element's class list.
+      selector_work_ += 1 + (r.selector.classes.empty() ? 0 : classes.size());
       if (css::matches(r.selector, name, id, classes))
         out.insert(out.end(), r.declarations.begin(), r.declarations.end());
+    }
     if (const pugi::xml_attribute s = n.attribute("style")) {
       auto d = css::parse_declarations(s.value());
       out.insert(out.end(), d.begin(), d.end());
@@ -457,6 +464,7 @@ class Walker {
   Drawing drawing_;
   std::size_t visits_ = 0;
   std::size_t segments_ = 0;
+  mutable std::size_t selector_work_ = 0;
 };
 
 }  // namespace

@@ -548,6 +548,17 @@ TEST(SvgHostile, UseCyclesAndUseBombsEnd) {
   EXPECT_TRUE(why.find("too many") != std::string::npos || why.find("more than") != std::string::npos) << why;
 }
 
+TEST(SvgHostile, StyleSheetsTimesElementsAreCapped) {
+  // Twenty thousand rules tested against five thousand elements.
+  std::string body = "<style>";
+  for (int k = 0; k < 20'000; ++k) body += ".c" + std::to_string(k) + "{fill:red}";
+  body += "</style>";
+  for (int k = 0; k < 5'000; ++k) body += "<path class='x' d='M0 0 L1 1'/>";
+  const auto r = svg::parse(doc(body));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("style sheets are too large"), std::string::npos) << r.error().message;
+}
+
 TEST(SvgHostile, BrokenDocumentsFailWithTheParsersMessage) {
   struct Case {
     const char* text;
