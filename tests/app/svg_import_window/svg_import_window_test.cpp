@@ -140,6 +140,7 @@ TEST(SvgImportWindow, ImportedDrawingIsStitchedOnTheCanvas) {
       const Shot s = screenshot(wid);
       check(s.ok(), "screenshot of the dialog");
       if (s.ok()) check(count(s, green, -1e9f, -1e9f, 1e9f, 1e9f).inside == 0, "green before the import");
+      if (const char* dump = std::getenv("TOLVANE_DUMP_DIALOG")) run_text("import -window " + wid + " " + dump);
     }
     std::optional<gui::Rect> r;
     {
