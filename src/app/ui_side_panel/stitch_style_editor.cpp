@@ -1230,9 +1230,7 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
     gui::space(6.0f);
     start_end_marker_row(o.start_point.has_value(), o.end_point.has_value(), f);
     if (!o.start_point && !o.end_point) {
-      ImGui::PushFont(gui::font(gui::TextStyle::Small));
       gui::weak_text(gui::TextStyle::Small, "Place with the Meta tool.", true);
-      ImGui::PopFont();
     }
   }
 

@@ -128,7 +128,7 @@ void sort_by_name(std::vector<std::size_t>& indices, const std::vector<StitchPre
 
 namespace {
 
-std::string quoted(std::string_view s) {
+std::string json_string(std::string_view s) {
   std::string out;
   io::JsonWriter w(out);
   w.string(s);
@@ -145,7 +145,7 @@ std::string presets_file_text(const std::vector<StitchPreset>& presets) {
   }
   out += "[\n";
   for (std::size_t i = 0; i < presets.size(); ++i) {
-    out += "    {\n      \"name\": " + quoted(presets[i].name) + ",\n      \"style\": ";
+    out += "    {\n      \"name\": " + json_string(presets[i].name) + ",\n      \"style\": ";
     out += io::to_pretty_text(presets[i].style, 2, 3);
     out += "\n    }";
     out += i + 1 < presets.size() ? ",\n" : "\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/objects/object.h"
+#include "model/objects/object_list.h"
 
 namespace style_edit {
 namespace {
@@ -153,9 +154,11 @@ TEST(GradientStops, ReverseMirrorsPositionsAndKeepsTheSelectedStop) {
   EXPECT_FLOAT_EQ(stops[2].pos, 1.0f);
   EXPECT_EQ(selected, 1u);
 
+  // The last stop (red) comes first and stays selected.
   std::size_t last = 2;
   reverse_stops(stops, last);
-  EXPECT_EQ(stops[last].color, kBlue);
+  EXPECT_EQ(last, 0u);
+  EXPECT_EQ(stops[last].color, kRed);
 }
 
 TEST(GradientStops, PlusAddsAMidpointBesideTheSelectedStop) {
@@ -329,6 +332,90 @@ TEST(OpenPath, OnlyOpenSubpathsWithSegmentsCount) {
   o.subpaths.push_back(open);
   o.subpaths.push_back(open);
   EXPECT_TRUE(has_open_subpath(o));
+}
+
+// ---- Appliqué split ----------------------------------------------------
+
+objects::ObjectList applique_list(bool tackdown) {
+  objects::ObjectList list;
+  objects::StitchStyle::Applique a;
+  a.tackdown = tackdown;
+  a.tackdown_spacing_mm = 0.1f;
+  a.border_width_mm = 4.0f;
+  a.placement_spacing_mm = 1.5f;
+  auto add = [&](std::uint32_t id, objects::StitchStyle s, const char* name) {
+    objects::DesignObject o;
+    o.id = id;
+    o.name = name;
+    o.stitch_style = std::move(s);
+    o.thread_color = Rgb{10, 20, 30};
+    objects::Subpath sp;
+    sp.segments.push_back({});
+    sp.node_modes = {objects::NodeMode::Smooth, objects::NodeMode::Smooth};
+    sp.anchor_props = {objects::NodeProps{2.0f, {}, objects::NodeInterp::Ease}, objects::NodeProps{}};
+    sp.meta_nodes.push_back({});
+    o.subpaths = {sp};
+    list.objects.push_back(std::move(o));
+  };
+  add(1, objects::StitchStyle::Running{}, "Front");
+  add(2, objects::StitchStyle{a}, "Patch");
+  add(3, objects::StitchStyle::Running{}, "Back");
+  list.next_id = 10;
+  list.selected = {2};
+  objects::BranchGroup g;
+  g.member_ids = {2, 3};
+  list.branch_groups.push_back(g);
+  return list;
+}
+
+TEST(AppliqueSplit, ComponentsTakeThePatchsPlaceInSewingOrder) {
+  const struct {
+    bool tackdown;
+    std::vector<std::string> names;
+  } rows[] = {{true, {"Patch Border", "Patch Tackdown", "Patch Placement"}}, {false, {"Patch Border", "Patch Placement"}}};
+  for (const auto& r : rows) {
+    auto list = applique_list(r.tackdown);
+    ASSERT_TRUE(split_applique(list));
+    ASSERT_EQ(list.objects.size(), 2 + r.names.size());
+    EXPECT_EQ(list.objects.front().name, "Front");
+    EXPECT_EQ(list.objects.back().name, "Back");
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < r.names.size(); ++i) {
+      const auto& o = list.objects[1 + i];
+      EXPECT_EQ(o.name, r.names[i]);
+      EXPECT_EQ(o.id, 10 + i);
+      EXPECT_EQ(o.thread_color, (Rgb{10, 20, 30}));
+      EXPECT_TRUE(o.stale);
+      ids.push_back(o.id);
+    }
+    EXPECT_EQ(list.selected, ids);
+    EXPECT_TRUE(list.node_selection.empty());
+    // The group lost a member and, with one left, is gone.
+    EXPECT_TRUE(list.branch_groups.empty());
+    const auto* border = list.objects[1].stitch_style.get_if<objects::StitchStyle::Zigzag>();
+    ASSERT_NE(border, nullptr);
+    EXPECT_FLOAT_EQ(border->width_mm, 4.0f);
+    EXPECT_EQ(list.objects[1].subpaths[0].anchor_props[0].width_mm, std::optional<float>(2.0f));
+    const auto* placement = list.objects[r.names.size()].stitch_style.get_if<objects::StitchStyle::Running>();
+    ASSERT_NE(placement, nullptr);
+    EXPECT_FLOAT_EQ(placement->spacing_mm, 1.5f);
+    if (r.tackdown) {
+      const auto& tack = list.objects[2];
+      EXPECT_FLOAT_EQ(tack.stitch_style.get_if<objects::StitchStyle::Zigzag>()->spacing_mm, 0.2f);
+      EXPECT_TRUE(tack.subpaths[0].meta_nodes.empty());
+      EXPECT_EQ(tack.subpaths[0].anchor_props[0], objects::NodeProps{});
+    }
+  }
+}
+
+TEST(AppliqueSplit, NothingHappensWithoutAnAppliqueSelected) {
+  auto list = applique_list(true);
+  list.selected = {1};
+  const auto before = list;
+  EXPECT_FALSE(split_applique(list));
+  EXPECT_EQ(list, before);
+  list.selected = {};
+  EXPECT_FALSE(split_applique(list));
 }
 
 TEST(PresetFamily, SatinColumnsStandAloneAndToolKindsHaveNone) {
