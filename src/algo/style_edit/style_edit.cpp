@@ -10,6 +10,7 @@
 #include "algo/stitches/satin_pattern.h"
 #include "model/objects/object.h"
 #include "model/objects/object_list.h"
+#include "model/objects/thread_colors.h"
 
 namespace style_edit {
 
@@ -353,6 +354,13 @@ void set_color_override(std::vector<std::optional<objects::SlotColor>>& override
   if (i >= overrides.size()) overrides.resize(i + 1);
   overrides[i] = std::move(value);
   while (!overrides.empty() && !overrides.back()) overrides.pop_back();
+}
+
+std::string motif_summary_text(const std::vector<objects::DesignObject>& objects) {
+  const auto n = static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(), objects::sews_thread));
+  const std::size_t m = objects::distinct_thread_colours(objects).size();
+  return std::to_string(n) + (n == 1 ? " object" : " objects") + " · " + std::to_string(m) +
+         (m == 1 ? " colour" : " colours");
 }
 
 bool takes_start_end_points(const objects::StitchStyle& style) {

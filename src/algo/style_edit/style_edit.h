@@ -156,6 +156,10 @@ std::string cut_lines_header(std::size_t count);
 void set_color_override(std::vector<std::optional<objects::SlotColor>>& overrides, std::size_t i,
                         std::optional<objects::SlotColor> value);
 
+// "3 objects · 1 colour": the motif's visible sewing objects and their
+// distinct thread colours.
+std::string motif_summary_text(const std::vector<objects::DesignObject>& objects);
+
 // Whether the style takes start and end points (the marker row is shown and
 // the Meta tool places them): Running and Bean without redwork routing,
 // Zigzag, WideRun, SatinColumn, and Parallel or Satin fills.

@@ -1282,6 +1282,50 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
   return result;
 }
 
+namespace {
+
+// Two check boxes side by side on copies of the flags; `second_on` runs when
+// the second one is ticked, `first_on` when the first one is.
+bool check_pair(const char* a, const char* a_hover, bool& fa, const char* b, const char* b_hover, bool& fb,
+                void (*first_on)(bool&, bool&) = nullptr, void (*second_on)(bool&, bool&) = nullptr) {
+  bool changed = false;
+  bool va = fa;
+  if (gui::checkbox(a, &va)) {
+    fa = va;
+    if (va && first_on) first_on(fa, fb);
+    changed = true;
+  }
+  gui::hover_text(a_hover);
+  ImGui::SameLine();
+  bool vb = fb;
+  if (gui::checkbox(b, &vb)) {
+    fb = vb;
+    if (vb && second_on) second_on(fa, fb);
+    changed = true;
+  }
+  gui::hover_text(b_hover);
+  return changed;
+}
+
+}  // namespace
+
+bool fill_underlay_row(objects::style::UnderlaySettings& u) {
+  return check_pair("Contour", "A running stitch just inside the outline", u.contour, "Tatami",
+                    "A loose fill laid across the top stitching", u.tatami);
+}
+
+bool satin_runs_row(objects::style::SatinUnderlaySettings& u) {
+  return check_pair("Center walk", "One run down the middle of the column", u.center_walk, "Edge run",
+                    "A run just inside each rail, out and back", u.edge_run);
+}
+
+bool satin_zigzags_row(objects::style::SatinUnderlaySettings& u) {
+  return check_pair(
+      "Zigzag", "One zigzag across the column", u.zigzag, "Double zigzag",
+      "A zigzag out and a second one back, half a spacing apart. More body under a wide column", u.double_zigzag,
+      [](bool&, bool& second) { second = false; }, [](bool& first, bool&) { first = false; });
+}
+
 void render_stitch_style_window(engine::Ctx& ctx) {
   if (!gui::context_ready()) return;
   auto list = ctx.try_res_mut<objects::ObjectList>();

@@ -16,7 +16,11 @@ class Ctx;
 }
 namespace objects {
 struct ObjectList;
-}
+namespace style {
+struct UnderlaySettings;
+struct SatinUnderlaySettings;
+}  // namespace style
+}  // namespace objects
 namespace stitch_presets {
 struct StitchPresetLibrary;
 }
@@ -44,6 +48,13 @@ struct EditorKeys {
 StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_presets::StitchPresetLibrary& presets,
                                             const std::filesystem::path& presets_file,
                                             std::vector<std::string>& warnings, const EditorKeys& keys = {});
+
+// The underlay kind rows of the Underlay tab: two check boxes side by side,
+// each with its hover text; true when a switch changed. "Zigzag" and
+// "Double zigzag" exclude each other.
+bool fill_underlay_row(objects::style::UnderlaySettings& underlay);
+bool satin_runs_row(objects::style::SatinUnderlaySettings& underlay);
+bool satin_zigzags_row(objects::style::SatinUnderlaySettings& underlay);
 
 // GUI system: the "Stitch style" window beside the canvas while an object
 // is selected.

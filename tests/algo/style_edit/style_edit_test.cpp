@@ -284,6 +284,24 @@ TEST(MotifColours, OverridesGrowAndTrimTheirTail) {
   EXPECT_TRUE(o.empty());
 }
 
+TEST(MotifSummary, CountsVisibleSewingObjectsAndTheirColours) {
+  auto obj = [](objects::StitchStyle s, Rgb c, bool visible) {
+    objects::DesignObject o;
+    o.stitch_style = std::move(s);
+    o.thread_color = c;
+    o.visible = visible;
+    return o;
+  };
+  EXPECT_EQ(motif_summary_text({obj(objects::StitchStyle::Running{}, kRed, true),
+                                obj(objects::StitchStyle::Fill{}, kRed, true),
+                                obj(objects::StitchStyle::Zigzag{}, kRed, true)}),
+            "3 objects · 1 colour");
+  EXPECT_EQ(motif_summary_text({obj(objects::StitchStyle::Guide{}, kRed, true),
+                                obj(objects::StitchStyle::Running{}, kBlue, false)}),
+            "0 objects · 0 colours");
+  EXPECT_EQ(motif_summary_text({obj(objects::StitchStyle::Running{}, kGreen, true)}), "1 object · 1 colour");
+}
+
 TEST(Markers, OnlyStylesThatTakeStartAndEndPointsShowTheRow) {
   using S = objects::StitchStyle;
   S::Running redwork;
