@@ -1008,6 +1008,7 @@ void manual_section(const objects::DesignObject& o, Frame& f) {
   if (o.manual_points.size() >= 2) {
     gui::space(4.0f);
     if (gui::button("Convert to Bézier path")) f.convert_manual = true;
+    gui::record_item("stitch_style", "Convert to Bézier path");
     gui::hover_text("Turn these points into an editable path with sharp corners (Running stitch)");
   }
 }
@@ -1109,9 +1110,11 @@ void presets_row(const std::vector<std::size_t>& matching, stitch_presets::Stitc
         req.apply = idx;
         ImGui::CloseCurrentPopup();
       }
+      gui::record_item("stitch_style", "Apply " + std::to_string(idx));
       gui::hover_text("Apply \"" + p.name + "\" (" + std::string(live.kind_name()) + ")");
       ImGui::SameLine();
       if (icon_button("delete", true, {}, true)) req.remove = std::pair{idx, p.name};
+      gui::record_item("stitch_style", "Delete " + std::to_string(idx));
       gui::hover_text("Delete this preset");
       ImGui::PopID();
     }
@@ -1135,9 +1138,11 @@ void save_dialog(stitch_presets::StitchPresetLibrary& lib, PresetRequests& req, 
   ImGui::BeginDisabled(!has_name);
   const bool clicked = gui::button(exists ? "Replace" : "Save");
   ImGui::EndDisabled();
+  gui::record_item("stitch_style", "Save");
   gui::hover_text(exists ? "A preset with this name exists; saving replaces it" : "Save this stitch style as a preset");
   ImGui::SameLine();
   const bool cancel = gui::button("Cancel");
+  gui::record_item("stitch_style", "Cancel");
   if (has_name && (clicked || (field_left && enter))) req.save = true;
   if (cancel || escape) req.cancel = true;
   ImGui::PopID();
