@@ -110,7 +110,7 @@ TEST(PreferencesPlugin, LoadsIntoEveryResourceAndRewritesNothing) {
   fs::last_write_time(d.prefs(), before);
   Editor e([](engine::App& app) {
     app.insert_resource(freehand::FreehandSettings{});
-    app.insert_resource(palettes::PaletteLibrary{{{"First"}, {"Second"}, {"Second"}}, 0});
+    app.insert_resource(palettes::PaletteLibrary{{{"First", {}}, {"Second", {}}, {"Second", {}}}, 0});
   });
   e.app.update();
   EXPECT_FALSE(e.res<objects::ViewSettings>().show_grid);
