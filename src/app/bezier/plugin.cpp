@@ -6,6 +6,7 @@
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
+#include "model/hoop/hoops.h"
 #include "model/bezier/delete.h"
 #include "model/bezier/drag.h"
 #include "model/bezier/pen.h"
@@ -89,6 +90,7 @@ void handle_select_tool(engine::Ctx& ctx) {
     return;
   }
   if (list.get().text_box_pointer_claimed) return;
+  if (const auto* hoop_drag = ctx.try_res<hoop::HoopDrag>(); hoop_drag && hoop_drag->took_pointer) return;
   SelectInput in;
   in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
   in.held = ptr->buttons.pressed(MouseButton::Left);

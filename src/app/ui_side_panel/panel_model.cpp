@@ -348,9 +348,12 @@ void apply_row_requests(const RowRequests& r, ObjectList& list, hoop::Hoops& hoo
   if (r.remove_hoop && *r.remove_hoop < hoops.hoops.size()) hoop::remove_frame(hoops, *r.remove_hoop);
   // 13. A hoop selected.
   if (r.select_hoop && *r.select_hoop < hoops.hoops.size()) {
+    // Pre-set every frame on the Hoop tab: only a real change counts.
     hoops.active = r.select_hoop;
-    list.selected.clear();
-    list.changed = true;
+    if (!list.selected.empty()) {
+      list.selected.clear();
+      list.changed = true;
+    }
     clear_ref();
   }
   // 14. A hoop's eye.

@@ -302,9 +302,21 @@ void underlay_section(SectionContext& s) {
     gui::hover_text("A loose fill laid across the top stitching");
     if (u.contour || u.tatami)
       changed |= number_card("Underlay inset", &u.inset_mm, 0.0f, 10.0f, 0.05, " mm", ImGui::GetContentRegionAvail().x);
-    if (u.tatami)
+    if (u.tatami) {
       changed |= card_pair("Tatami spacing", &u.tatami_spacing_mm, 0.5f, 10.0f, 0.1, " mm", "Tatami angle",
                            &u.tatami_angle_deg, -180.0f, 180.0f, 1.0, "\xC2\xB0");
+      const auto kind = objects::fill_kind(fill->algorithm);
+      if (kind == objects::FillKind::Circular || kind == objects::FillKind::Spiral || kind == objects::FillKind::Meander) {
+        weak_note("This fill sews in rings, so the angle is absolute");
+      } else {
+        float rows = 0.0f;
+        if (const auto* par = std::get_if<objects::style::Parallel>(&fill->algorithm)) rows = par->angle_deg;
+        if (const auto* sat = std::get_if<objects::style::Satin>(&fill->algorithm)) rows = sat->angle_deg;
+        char angle[32];
+        std::snprintf(angle, sizeof angle, "%g", double(rows + u.tatami_angle_deg));
+        weak_note(std::string("Angle is measured off the fill's rows \xE2\x80\x94 sews at ") + angle + "\xC2\xB0");
+      }
+    }
   } else if (auto* satin = p->stitch_style.get_if<StitchStyle::SatinColumn>()) {
     auto& u = satin->underlay;
     changed |= gui::checkbox("Center walk", &u.center_walk);
@@ -392,6 +404,95 @@ void ties_section(SectionContext& s) {
     break;
   }
   if (p->tie_override != before_ties || p->force_trim_after != before_trim) s.edited = true;
+}
+
+// ---------------------------------------------------------------- Shape
+
+// A pair of size cards kept in proportion by the shared ratio lock.
+bool proportional_pair(const char* a, float* va, const char* b, float* vb, float min, float max, bool* lock) {
+  const float old_a = *va, old_b = *vb;
+  const bool locked = lock && *lock;
+  bool changed = card_pair(a, va, min, max, 0.1, " mm", b, vb, min, max, 0.1, " mm");
+  if (changed && locked) {
+    if (std::fabs(old_a) > 1e-6f && std::fabs(*va - old_a) > 1.1920929e-7f)
+      *vb = std::clamp(old_b * *va / old_a, min, max);
+    else if (std::fabs(old_b) > 1e-6f && std::fabs(*vb - old_b) > 1.1920929e-7f)
+      *va = std::clamp(old_a * *vb / old_b, min, max);
+  }
+  if (lock) {
+    gui::checkbox("Lock ratio", lock);
+    gui::hover_text("Keep both fields in proportion when either one changes");
+  }
+  return changed;
+}
+
+// A whole number in a card; true when it changed.
+bool whole_number_field(const char* label, std::uint32_t* v, std::uint32_t min, std::uint32_t max) {
+  ImGui::TextUnformatted(label);
+  gui::begin_frame(card_style());
+  ImGui::PushID(label);
+  std::uint64_t value = *v;
+  const bool changed = gui::drag_value("##n", &value, 0.1, min, max);
+  ImGui::PopID();
+  gui::end_frame();
+  if (changed) *v = static_cast<std::uint32_t>(value);
+  return changed;
+}
+
+void shape_section(SectionContext& s) {
+  section_heading("Shape");
+  DesignObject* p = s.list.primary();
+  if (!p || !p->shape) return;
+  shape::ShapeDef& sh = *p->shape;
+  const ImGuiID lock_key = gui::id("shape.size_ratio_lock");
+  bool* lock = gui::memory().get<bool>(lock_key);
+  if (!lock) {
+    gui::memory().insert(lock_key, true);
+    lock = gui::memory().get<bool>(lock_key);
+  }
+  bool changed = false;
+  const float w = ImGui::GetContentRegionAvail().x;
+  if (auto* r = std::get_if<shape::kind::Rectangle>(&sh.kind)) {
+    changed |= proportional_pair("Width", &r->w, "Height", &r->h, 0.5f, 500.0f, lock);
+    const float m = std::max(std::min(r->w, r->h) / 2.0f, 0.0f);
+    changed |= number_card("Corner", &r->corner_radius, 0.0f, m, 0.1, " mm", w);
+    if (r->corner_radius > m) {
+      r->corner_radius = m;
+      changed = true;
+    }
+  } else if (auto* e = std::get_if<shape::kind::Ellipse>(&sh.kind)) {
+    changed |= proportional_pair("Radius X", &e->rx, "Radius Y", &e->ry, 0.5f, 250.0f, lock);
+  } else if (auto* st = std::get_if<shape::kind::Star>(&sh.kind)) {
+    if (whole_number_field("Points", &st->points, 2, 50)) {
+      st->points = std::max<std::uint32_t>(st->points, 2);
+      changed = true;
+    }
+    changed |= proportional_pair("Inner R", &st->inner_r, "Outer R", &st->outer_r, 0.1f, 250.0f, lock);
+  } else if (auto* pg = std::get_if<shape::kind::RegularPolygon>(&sh.kind)) {
+    if (whole_number_field("Sides", &pg->sides, 3, 50)) {
+      pg->sides = std::max<std::uint32_t>(pg->sides, 3);
+      changed = true;
+    }
+    changed |= number_card("Radius", &pg->radius, 0.5f, 250.0f, 0.1, " mm", w);
+  } else if (auto* hs = std::get_if<shape::kind::Heart>(&sh.kind)) {
+    changed |= proportional_pair("Width", &hs->w, "Height", &hs->h, 0.5f, 500.0f, lock);
+  }
+  float deg = sh.rotation * 57.29578f;
+  if (number_card("Rotation", &deg, -180.0f, 180.0f, 0.5, "\xC2\xB0", w)) {
+    sh.rotation = deg * 0.017453292f;
+    changed = true;
+  }
+  if (changed) {
+    p->shape_dirty = true;
+    s.edited = true;
+  }
+  gui::space(6.0f);
+  if (gui::button("Bake to bezier")) {
+    p->shape.reset();
+    p->shape_dirty = false;
+    s.list.changed = true;
+    s.edited = true;
+  }
 }
 
 // ---------------------------------------------------------------- Modify
@@ -555,6 +656,7 @@ void install_builtin_sections(SectionBodies& bodies) {
   fill(PropertySection::Object, object_section);
   fill(PropertySection::Underlay, underlay_section);
   fill(PropertySection::TiesTrims, ties_section);
+  fill(PropertySection::Shape, shape_section);
   fill(PropertySection::Modify, modify_section);
   // The stitch-style editor, the text-box section and the meta-node editors
   // come from their own modules (register_section_body); until then those

@@ -11,6 +11,8 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/ui_mode/ui_mode.h"
+#include "app/file_dialog/native.h"
+#include "app/file_dialog/results.h"
 #include "app/project_settings/project_settings.h"
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/sections.h"
@@ -40,6 +42,7 @@ constexpr ImU32 kAccent = IM_COL32(255, 135, 117, 255);
 constexpr ImU32 kWarn = IM_COL32(192, 57, 43, 255);
 constexpr ImU32 kHint = IM_COL32(42, 107, 181, 255);
 
+constexpr const char* kAddReferenceKey = "side-panel.add-reference";
 constexpr std::uint64_t kStitchesList = 0x5354u, kColoursList = 0x434Fu, kGuidesList = 0x4755u,
                         kReferencesList = 0x5245u, kHoopList = 0x484Fu;
 
@@ -102,8 +105,7 @@ std::optional<LayerPanelTab> tab_strip(PanelUiState& state, LayerPanelTab curren
   return clicked;
 }
 
-// The layer-move row: raise, lower, sort; 0 nothing, 1 raise, 2 lower, 3 sort.
-int layer_move_row(bool colour_groups, bool can_move, bool can_sort) {
+int layer_move_buttons_impl(bool colour_groups, bool can_move, bool can_sort) {
   int result = 0;
   gui::space(2.0f);
   const char* up_hover = colour_groups ? "Move selected colour group up one place (Page Up)"
@@ -284,7 +286,7 @@ void stitches_tab(Frame& f) {
   if (!can_move && list.editing_text_box)
     can_move = std::any_of(list.objects.begin(), list.objects.end(),
                            [&](const DesignObject& o) { return o.text_box_id == list.editing_text_box; });
-  switch (layer_move_row(false, can_move, list.objects.size() >= 2)) {
+  switch (layer_move_buttons(false, can_move, list.objects.size() >= 2)) {
     case 1: f.moves.raise_layer = true; break;
     case 2: f.moves.lower_layer = true; break;
     case 3: f.moves.sort_by_colour = true; break;
@@ -325,7 +327,7 @@ void colours_tab(Frame& f) {
         f.rows.move_group = std::pair(groups[drop->from].ids.front(), drop->from < drop->slot ? drop->slot - 1 : drop->slot);
   }
   end_list();
-  switch (layer_move_row(true, selected_group.has_value() && groups.size() >= 2, list.objects.size() >= 2)) {
+  switch (layer_move_buttons(true, selected_group.has_value() && groups.size() >= 2, list.objects.size() >= 2)) {
     case 1: f.rows.group_step = 0; break;
     case 2: f.rows.group_step = 1; break;
     case 3: f.moves.sort_by_colour = true; break;
@@ -410,6 +412,19 @@ void references_tab(Frame& f) {
     return;
   }
   auto& refs = *f.refs;
+  if (gui::button("Add reference", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
+    auto* dialogs = f.ctx.try_res<file_dialog::Dialogs>();
+    auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
+    if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
+      file_dialog::store_result(kAddReferenceKey, *path);
+  }
+  gui::hover_text("Add a reference image");
+  if (auto path = file_dialog::take_result(kAddReferenceKey)) {
+    reference::ReferenceImage image;
+    image.path = path->string();
+    image.name = reference::display_name_for(image.path);
+    refs.images.push_back(std::move(image));
+  }
   gui::space(6.0f);
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
@@ -527,6 +542,10 @@ bool section_takes_part(PropertySection s) {
 }
 
 }  // namespace
+
+int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort) {
+  return layer_move_buttons_impl(colour_groups, can_move, can_sort);
+}
 
 void section_heading(const char* text) {
   gui::space(8.0f);

@@ -57,6 +57,11 @@ void register_section_body(engine::App& app, PropertySection section, SectionBod
 // The built-in bodies fill the slots that are still empty.
 void install_builtin_sections(SectionBodies& bodies);
 
+// The row under the Stitches and Colours lists (objects or colour groups):
+// raise, lower and "Sort by colour"; 0 nothing, 1 raise (move up), 2 lower
+// (move down), 3 sort.
+int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort);
+
 // Draws the section heading: a label over a one-point rule.
 void section_heading(const char* text);
 
