@@ -403,7 +403,7 @@ bool begin_right_panel(const char* id, float default_width, float min_width, flo
   const ImVec2 keep = ImGui::GetCursorScreenPos();
   ImGui::PushClipRect(w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), false);
   ImGui::SetCursorScreenPos(ImVec2(w->Pos.x, w->Pos.y));
-  ImGui::InvisibleButton("##resize", ImVec2(4.0f, w->Size.y));
+  ImGui::InvisibleButton("##resize", ImVec2(4.0f, std::max(1.0f, w->Size.y)));
   ImGui::PopClipRect();
   if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   if (ImGui::IsItemActive()) {
