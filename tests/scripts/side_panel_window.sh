@@ -82,9 +82,15 @@ count_blue() {
     -fx '(b > 0.55 && r < 0.45 && g < 0.5) ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-sleep 3
-BEFORE="$(count_blue)"
+# The stitches appear once generated (slower on a loaded machine).
+BEFORE=0
+for _ in $(seq 60); do
+  BEFORE="$(count_blue)"
+  [ "$BEFORE" -gt 50 ] && break
+  sleep 1
+done
 [ "$BEFORE" -gt 50 ] || fail "no blue thread on the canvas at start ($BEFORE pixels)"
+sleep 1
 
 # Press and release in separate frames (a press and release within one
 # frame would be invisible to the GUI).
@@ -117,8 +123,11 @@ sleep 1
 
 # Gamma's eye (now the top row): its stitches leave the canvas.
 press_at $((WX + EYE_X)) $((WY + ROW0))
-sleep 1
-AFTER="$(count_blue)"
+for _ in $(seq 20); do
+  AFTER="$(count_blue)"
+  [ "$AFTER" -lt $((BEFORE / 10)) ] && break
+  sleep 1
+done
 [ "$AFTER" -lt $((BEFORE / 10)) ] || fail "blue thread still shown after the eye click ($BEFORE -> $AFTER pixels)"
 
 # Select Alpha (now the second row).
