@@ -12,6 +12,7 @@
 #include "engine/render_camera.h"
 #include "app/bezier/satin_pen.h"
 #include "engine/time.h"
+#include "model/hoop/hoops.h"
 #include "model/bezier/delete.h"
 #include "model/bezier/drag.h"
 #include "model/bezier/edit.h"
@@ -126,6 +127,7 @@ void handle_select_tool(engine::Ctx& ctx) {
     return;
   }
   if (list.get().text_box_pointer_claimed) return;
+  if (const auto* hoop_drag = ctx.try_res<hoop::HoopDrag>(); hoop_drag && hoop_drag->took_pointer) return;
   SelectInput in;
   in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
   in.held = ptr->buttons.pressed(MouseButton::Left);

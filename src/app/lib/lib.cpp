@@ -22,6 +22,7 @@
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/palettes/palettes.h"
 #include "app/preferences/preferences.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
@@ -72,7 +73,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"reference::ReferencePlugin", nullptr},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
-    {"palettes::PalettesPlugin", nullptr},
+    {"palettes::PalettesPlugin", &add<palettes::PalettesPlugin>},
     {"stitch_presets::StitchPresetsPlugin", &add<stitch_presets::StitchPresetsPlugin>},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},

@@ -126,8 +126,9 @@ struct ObjectList {
   // as a whole. Set `changed` even when the order stays.
   void move_layer_earlier(std::size_t i);
   void move_layer_later(std::size_t i);
-  // Drag and drop: the blocks of the given objects move as one run to the
-  // target position (counted in the list before the move).
+  // Drag and drop: the given objects, each with its text-box block and its
+  // whole branch group, move as one run (in list order) to the target
+  // position (counted in the list before the move).
   void move_objects_to(std::span<const std::size_t> indices, std::size_t target);
 
   // Node (s, k) alone becomes the node selection; additive: toggled in it
@@ -142,7 +143,8 @@ struct ObjectList {
   // Removes object i with its clean-ups: selection, branch groups, guide
   // references of fills.
   void remove_at(std::size_t i);
-  // Removes a text box and every object its layout made. Selection and
+  // Removes a text box and every object its layout made, with the clean-ups
+  // of remove_at for branch groups and guide references. Selection and
   // `changed` are left to the caller.
   void remove_text_box(std::uint32_t text_box_id);
 
