@@ -11,6 +11,7 @@
 #include "model/bezier/pen.h"
 #include "model/bezier/select.h"
 #include "model/bezier/sharp.h"
+#include "model/freehand/stroke.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/tools/active_tool.h"
@@ -127,6 +128,10 @@ void handle_click_place(engine::Ctx& ctx) {
   const bool manual = tool == ActiveTool::Pen &&
                       (cur.pending_new_manual || (primary && primary->stitch_style.is<objects::StitchStyle::Manual>()));
   if (manual || tool == ActiveTool::SatinColumn) return;
+  // Freehand strokes own the pointer while they apply.
+  if (const auto* fh = ctx.try_res<freehand::FreehandSettings>();
+      fh && tool == ActiveTool::Pen && freehand::freehand_applies(tool, *fh, cur))
+    return;
   if (tool != ActiveTool::Pen) {
     if (cur.rung_start || !is_idle(cur.pen_state)) {
       list->rung_start.reset();

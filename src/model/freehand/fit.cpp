@@ -103,10 +103,12 @@ void newton_step(const CubicSegment& s, std::span<const Vec2> d, std::span<float
 }
 
 // Fits one span (d = its points) and appends its segments in drawing order.
-void fit_span(std::span<const Vec2> d_all, float tol2, std::vector<CubicSegment>& out, std::vector<float>& u_buf) {
+void fit_span(std::span<const Vec2> d_all, float tol2, std::optional<Vec2> t1, std::optional<Vec2> t2,
+              std::vector<CubicSegment>& out, std::vector<float>& u_buf) {
   const std::size_t n = d_all.size();
   std::vector<Range> stack;
-  stack.push_back({0, n - 1, normalise_or_zero(d_all[1] - d_all[0]), normalise_or_zero(d_all[n - 2] - d_all[n - 1])});
+  stack.push_back({0, n - 1, t1 ? *t1 : normalise_or_zero(d_all[1] - d_all[0]),
+                   t2 ? *t2 : normalise_or_zero(d_all[n - 2] - d_all[n - 1])});
   while (!stack.empty()) {
     const Range r = stack.back();
     stack.pop_back();
@@ -190,7 +192,8 @@ std::vector<std::size_t> find_corners(std::span<const Vec2> p, float w) {
 
 }  // namespace
 
-FitResult fit_bezier(std::span<const Vec2> points, float tolerance, float corner_window) {
+FitResult fit_bezier(std::span<const Vec2> points, float tolerance, float corner_window,
+                     std::optional<Vec2> start_tangent, std::optional<Vec2> end_tangent) {
   std::vector<Vec2> p;
   p.reserve(points.size());
   for (const Vec2& q : points) {
@@ -211,8 +214,9 @@ FitResult fit_bezier(std::span<const Vec2> points, float tolerance, float corner
   out.node_modes.push_back(NodeMode::Smooth);
   for (std::size_t c = 0; c + 1 < corners.size(); ++c) {
     const std::size_t before = out.segments.size();
-    fit_span(std::span<const Vec2>(p).subspan(corners[c], corners[c + 1] - corners[c] + 1), tol * tol, out.segments,
-             u_buf);
+    const bool first = c == 0, last = c + 2 == corners.size();
+    fit_span(std::span<const Vec2>(p).subspan(corners[c], corners[c + 1] - corners[c] + 1), tol * tol,
+             first ? start_tangent : std::nullopt, last ? end_tangent : std::nullopt, out.segments, u_buf);
     for (std::size_t k = before + 1; k < out.segments.size(); ++k) out.node_modes.push_back(NodeMode::Smooth);
     out.node_modes.push_back(c + 2 < corners.size() ? NodeMode::Free : NodeMode::Smooth);
   }
@@ -246,6 +250,61 @@ void append_fitted_segments(objects::Subpath& path, const FitResult& fit, float 
   } else {
     objects::smooth_node(path, 0);
   }
+}
+
+namespace {
+
+// The direction from p[0] to the first point at least `w` of arc length
+// along (or the last point).
+Vec2 arm_direction(std::span<const Vec2> p, float w, bool from_end) {
+  const std::size_t n = p.size();
+  auto at = [&](std::size_t i) { return from_end ? p[n - 1 - i] : p[i]; };
+  float len = 0;
+  std::size_t j = 1;
+  for (; j + 1 < n; ++j) {
+    len += objects::distance(at(j), at(j - 1));
+    if (len >= w) break;
+  }
+  return from_end ? normalise_or_zero(at(0) - at(std::min(j, n - 1))) : normalise_or_zero(at(std::min(j, n - 1)) - at(0));
+}
+
+}  // namespace
+
+bool fit_and_append(objects::Subpath& path, std::span<const Vec2> points, float tolerance, float corner_window,
+                    float close_distance) {
+  const float w = std::max(corner_window, kMinLength);
+  const bool fresh = path.segments.empty();
+  if (!path.closed && points.size() >= 3) {
+    const Vec2 start = fresh ? points.front() : path.segments.front().p0;
+    if (objects::distance(points.back(), start) < close_distance) {
+      std::vector<Vec2> snapped(points.begin(), points.end());
+      snapped.back() = start;
+      std::optional<Vec2> t_start, t_end;
+      const Vec2 in = arm_direction(snapped, w, true);
+      Vec2 out = fresh ? arm_direction(snapped, w, false) : Vec2{};
+      if (!fresh) {
+        const CubicSegment& s = path.segments.front();
+        out = normalise_or_zero(s.p1 - s.p0);
+        if (out == Vec2{}) out = normalise_or_zero(s.p3 - s.p0);
+      }
+      if (in != Vec2{} && out != Vec2{} && objects::dot(in, out) >= kCornerCos) {
+        const Vec2 seam = fresh ? normalise_or_zero(in + out) : out;
+        if (seam != Vec2{}) {
+          if (fresh) t_start = seam;
+          t_end = -seam;
+        }
+      }
+      FitResult fit = fit_bezier(snapped, tolerance, corner_window, t_start, t_end);
+      if (fit.segments.size() + path.segments.size() >= 2) {
+        append_fitted_segments(path, fit, close_distance);
+        return true;
+      }
+    }
+  }
+  const FitResult fit = fit_bezier(points, tolerance, corner_window);
+  if (fit.segments.empty()) return false;
+  append_fitted_segments(path, fit, close_distance);
+  return true;
 }
 
 }  // namespace freehand

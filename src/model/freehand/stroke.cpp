@@ -84,6 +84,18 @@ objects::Subpath& destination_subpath(std::vector<objects::Subpath>& subpaths, c
 
 namespace {
 
+}  // namespace
+
+bool has_two_distinct_points(const std::vector<Vec2>& pts) {
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const Vec2 d = pts[i] - pts[0];
+    if (objects::dot(d, d) >= 1e-10f) return true;
+  }
+  return false;
+}
+
+namespace {
+
 float polyline_length(const std::vector<Vec2>& pts) {
   float len = 0;
   for (std::size_t i = 1; i < pts.size(); ++i) len += objects::distance(pts[i - 1], pts[i]);
@@ -105,8 +117,7 @@ std::uint32_t target_object(const StrokeTarget& t) {
 
 bool finish_stroke(const FreehandStroke& stroke, const FreehandSettings& settings, ObjectList& list, float mm_per_px) {
   if (!stroke.target || polyline_length(stroke.points) < 3 * mm_per_px) return false;
-  const FitResult fit = fit_bezier(stroke.points, fit_tolerance(settings.smoothing, mm_per_px), 6 * mm_per_px);
-  if (fit.segments.empty()) return false;
+  if (!has_two_distinct_points(stroke.points)) return false;
   const StrokeTarget& target = *stroke.target;
   objects::DesignObject* object = nullptr;
   if (std::holds_alternative<NewObject>(target)) {
@@ -124,7 +135,7 @@ bool finish_stroke(const FreehandStroke& stroke, const FreehandSettings& setting
     }
   }
   objects::Subpath& path = destination_subpath(object->subpaths, target);
-  append_fitted_segments(path, fit, 8 * mm_per_px);
+  fit_and_append(path, stroke.points, fit_tolerance(settings.smoothing, mm_per_px), 6 * mm_per_px, 8 * mm_per_px);
   object->stale = true;
   list.changed = true;
   return true;

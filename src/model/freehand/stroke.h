@@ -76,6 +76,9 @@ void offer_point(FreehandStroke& stroke, objects::Vec2 p, float spacing);
 bool finish_stroke(const FreehandStroke& stroke, const FreehandSettings& settings, objects::ObjectList& list,
                    float mm_per_px);
 
+// Whether the points hold two that the fit tells apart.
+bool has_two_distinct_points(const std::vector<objects::Vec2>& points);
+
 // The subpath the fit goes into for a target of `object`: the one an Extend
 // target names (reversed first when it continues from the start) while it is
 // still open with segments, otherwise a new empty open subpath.

@@ -249,3 +249,76 @@ TEST(AppendFitted, OneSegmentIsNeverClosedAndContinuationsAddOneNodePerSegment) 
 
 }  // namespace
 }  // namespace freehand
+
+namespace freehand {
+namespace {
+
+// A polygon of `n` steps around a circle of radius r, ending on its start.
+std::vector<Vec2> closed_polygon(int n, float r) {
+  std::vector<Vec2> pts;
+  for (int i = 0; i <= n; ++i) {
+    const float t = 2 * kPi * float(i % n) / float(n);
+    pts.push_back({r * std::cos(t), r * std::sin(t)});
+  }
+  return pts;
+}
+
+float farthest(const Subpath& path, const std::vector<Vec2>& pts) {
+  float worst = 0;
+  for (const Vec2& p : pts) worst = std::max(worst, distance_to(path.segments, p));
+  return worst;
+}
+
+TEST(FitAndAppend, AClosedStrokeKeepsEveryPointWithinTheTolerance) {
+  // The editor's circle: 100 pixels radius in 60 steps at 40 % smoothing.
+  const float px = 1 / 3.7795f;
+  const auto pts = closed_polygon(60, 100 * px);
+  const float tol = (0.25f + 11.75f * 0.16f) * px;
+  Subpath path;
+  ASSERT_TRUE(fit_and_append(path, pts, tol, 6 * px, 8 * px));
+  ASSERT_TRUE(path.closed);
+  EXPECT_EQ(path.segments.back().p3, pts.front());
+  EXPECT_EQ(path.node_modes[0], NodeMode::Smooth);
+  EXPECT_LE(farthest(path, pts), tol * 1.001f);
+
+  // Lining up the seam after a fit with unrelated end directions moves the
+  // curve off the points; the common seam direction avoids that.
+  Subpath plain;
+  append_fitted_segments(plain, fit_bezier(pts, tol, 6 * px), 8 * px);
+  ASSERT_TRUE(plain.closed);
+  EXPECT_GT(farthest(plain, pts), farthest(path, pts));
+}
+
+TEST(FitAndAppend, ContinuationsCloseOnThePathStartAlongItsFirstHandle) {
+  // An open arc over the top half of a circle, continued round the bottom
+  // back to its start.
+  const float r = 20;
+  Subpath path;
+  std::vector<Vec2> top, bottom;
+  for (int i = 0; i <= 200; ++i) {
+    const float t = kPi * float(i) / 200;
+    top.push_back({r * std::cos(t), r * std::sin(t)});
+    bottom.push_back({r * std::cos(t + kPi), r * std::sin(t + kPi)});
+  }
+  bottom.back() = bottom.back() + Vec2{0.05f, -0.1f};  // ends a little off the start
+  ASSERT_TRUE(fit_and_append(path, top, 0.05f, 1, 0.5f));
+  const CubicSegment first = path.segments.front();
+  ASSERT_TRUE(fit_and_append(path, bottom, 0.05f, 1, 0.5f));
+  ASSERT_TRUE(path.closed);
+  // The path's start stays as it was (up to rounding of the seam's handles).
+  EXPECT_EQ(path.segments.front().p0, first.p0);
+  EXPECT_LT(objects::distance(path.segments.front().p1, first.p1), 1e-5f);
+  EXPECT_EQ(path.segments.back().p3, first.p0);
+  EXPECT_EQ(path.node_modes[0], NodeMode::Smooth);
+  std::vector<Vec2> all = top;
+  all.insert(all.end(), bottom.begin(), bottom.end() - 1);
+  EXPECT_LE(farthest(path, all), 0.05f * 1.001f);
+  // A stroke that stays far from the start does not close.
+  Subpath open;
+  ASSERT_TRUE(fit_and_append(open, top, 0.05f, 1, 0.5f));
+  EXPECT_FALSE(open.closed);
+  EXPECT_FALSE(fit_and_append(open, std::vector<Vec2>{{1, 1}, {1, 1}}, 0.05f, 1, 0.5f));
+}
+
+}  // namespace
+}  // namespace freehand
