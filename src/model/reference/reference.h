@@ -34,6 +34,11 @@ struct ReferenceImageList {
   std::optional<std::size_t> selected;
   // Sprites to take off the canvas: (sprite, former list position).
   std::vector<std::pair<std::uint64_t, std::size_t>> remove_queue;
+  // The selected image shows four rotation handles instead of eight resize
+  // handles.
+  bool rotate_handles = false;
+  // Corner handles keep the picture's proportion.
+  bool lock_aspect = true;
   bool operator==(const ReferenceImageList&) const = default;
 };
 
