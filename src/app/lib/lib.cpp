@@ -11,6 +11,7 @@
 #include "app/autosave/plugin.h"
 #include "app/bezier/plugin.h"
 #include "app/freehand/plugin.h"
+#include "app/reference/plugin.h"
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
@@ -67,7 +68,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
-    {"reference::ReferencePlugin", nullptr},
+    {"reference::ReferencePlugin", &add<reference::ReferencePlugin>},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
