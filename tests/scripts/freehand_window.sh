@@ -50,7 +50,19 @@ click_at() {
   sleep 0.4
 }
 
-sleep 2
+# A loaded machine may take a while to draw the first frame (the window is
+# black until then): wait up to 30 s for the canvas.
+lum() {
+  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -colorspace gray -format '%[fx:int(255*mean+.5)]' info:
+}
+drawn=""
+for _ in $(seq 60); do
+  sleep 0.5
+  shot
+  [ "$(lum $((WIDTH / 2 + 37)) $((HEIGHT / 2 + 23)))" -ge 120 ] && { drawn=1; break; }
+done
+[ -n "$drawn" ] || fail "the canvas is still dark before drawing"
+sleep 1
 # "Create Bezier", then the "Freehand" box: the panel sits 8 points from the
 # lower left corner of the area right of the toolbar.
 click_at 26 553

@@ -15,6 +15,7 @@
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/render_camera.h"
+#include "model/reference/drag.h"
 #include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/tools/active_tool.h"
@@ -169,6 +170,10 @@ void draw_reference_handles(engine::Ctx& ctx) {
   const float depth = r.above_stitches ? 6.0f : 3.0f;
   const engine::Color frame_color = engine::Color::srgba(0.35f, 0.65f, 1.0f, 0.85f);
   const engine::Color rest = engine::Color::srgba(0, 0, 0, 1);
+  const engine::Color dragged = engine::Color::srgba(0.35f, 0.65f, 1.0f, 1.0f);
+  const auto* drag = ctx.try_res<RefDrag>();
+  const auto* resizing = drag ? std::get_if<DragResizing>(&drag->state) : nullptr;
+  const bool rotating = drag && std::holds_alternative<DragRotating>(drag->state);
   auto seg = [&](Vec2 a, Vec2 b, engine::Color c) {
     lines->add_segment({a.x * kPixelsPerMm, a.y * kPixelsPerMm}, {b.x * kPixelsPerMm, b.y * kPixelsPerMm}, depth, q,
                        c);
@@ -183,18 +188,21 @@ void draw_reference_handles(engine::Ctx& ctx) {
   if (!list->rotate_handles) {
     const auto hs = resize_handles(*frame);
     const float h = 4 * px;
-    for (const Vec2 p : hs) {
+    for (int i = 0; i < 8; ++i) {
+      const Vec2 p = hs[std::size_t(i)];
+      const engine::Color col = resizing && resizing->start.handle == i ? dragged : rest;
       const Vec2 a{p.x - h, p.y - h}, b{p.x + h, p.y - h}, c{p.x + h, p.y + h}, d{p.x - h, p.y + h};
-      seg(a, b, rest);
-      seg(b, c, rest);
-      seg(c, d, rest);
-      seg(d, a, rest);
+      seg(a, b, col);
+      seg(b, c, col);
+      seg(c, d, col);
+      seg(d, a, col);
     }
   } else {
     for (const Vec2 p : rotation_handles(*frame, 10 * px)) {
       for (int k = 0; k < 10; ++k) {
         const float a0 = float(k) * 0.62831853f, a1 = float(k + 1) * 0.62831853f;
-        seg(p + Vec2{std::cos(a0), std::sin(a0)} * (5 * px), p + Vec2{std::cos(a1), std::sin(a1)} * (5 * px), rest);
+        seg(p + Vec2{std::cos(a0), std::sin(a0)} * (5 * px), p + Vec2{std::cos(a1), std::sin(a1)} * (5 * px),
+            rotating ? dragged : rest);
       }
     }
   }

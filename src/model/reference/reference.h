@@ -39,6 +39,9 @@ struct ReferenceImageList {
   bool rotate_handles = false;
   // Corner handles keep the picture's proportion.
   bool lock_aspect = true;
+  // Set in a frame in which a reference image took the pointer, so that the
+  // object select tool leaves it alone.
+  bool pointer_captured = false;
   bool operator==(const ReferenceImageList&) const = default;
 };
 
