@@ -24,6 +24,9 @@
 #include "model/bezier/pen.h"
 #include "model/bezier/select.h"
 #include "model/bezier/sharp.h"
+#include "model/freehand/stroke.h"
+#include "model/reference/drag.h"
+#include "app/ui_side_panel/layer_panel_tab.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/tools/active_tool.h"
@@ -108,7 +111,52 @@ void update_axis_constraint(engine::Ctx& ctx) {
   axis.set_if_neq(std::move(next));
 }
 
+void handle_reference_drag(engine::Ctx& ctx) {
+  auto refs = ctx.try_res_mut<reference::ReferenceImageList>();
+  auto drag = ctx.try_res_mut<reference::RefDrag>();
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!refs || !drag || !ptr) return;
+  if (refs.get().pointer_captured) refs->pointer_captured = false;
+  const auto* tab = ctx.try_res<ui_side_panel::LayerPanelTab>();
+  if (active_tool(ctx) != ActiveTool::Select || !tab || *tab != ui_side_panel::LayerPanelTab::References) {
+    if (!std::holds_alternative<reference::DragIdle>(drag.get().state) || drag.get().press_at) *drag = reference::RefDrag{};
+    return;
+  }
+  if (gui_wants_pointer() || !ptr->world) return;
+  reference::DragInput in;
+  in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
+  in.held = ptr->buttons.pressed(MouseButton::Left);
+  in.released = ptr->buttons.just_released(MouseButton::Left);
+  if (!in.pressed && !in.held && !in.released) return;
+  in.p = {ptr->world->x, ptr->world->y};
+  if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>()) {
+    in.ctrl = either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight);
+    in.uniform = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
+  }
+  const float zoom = zoom_scale_of(ctx);
+  const InputKind kind = input_kind(*ptr);
+  const float click_px = kind == InputKind::Touch ? 6.0f : kind == InputKind::Stylus ? 3.0f : 2.0f;
+  const float hit_px = kind == InputKind::Touch ? 18.0f : kind == InputKind::Stylus ? 9.0f : 6.0f;
+  in.click_tolerance = pixels_to_mm(click_px, zoom);
+  in.hit_radius = pixels_to_mm(hit_px, zoom);
+  in.rotation_offset = pixels_to_mm(10.0f, zoom);
+  reference::ReferenceImageList next_list = refs.get();
+  reference::RefDrag next_drag = drag.get();
+  const reference::DragOutcome out = reference::reference_drag_step(next_list, next_drag, in);
+  next_list.pointer_captured = out.claimed;
+  refs.set_if_neq(std::move(next_list));
+  *drag = next_drag;
+  if (out.clear_selection) {
+    if (auto list = ctx.try_res_mut<ObjectList>(); list && !list.get().selected.empty()) {
+      list->selected.clear();
+      list->node_selection.clear();
+      list->changed = true;
+    }
+  }
+}
+
 void handle_select_tool(engine::Ctx& ctx) {
+  if (const auto* refs = ctx.try_res<reference::ReferenceImageList>(); refs && refs->pointer_captured) return;
   if (const auto* light = ctx.try_res<objects::LightDragState>(); light && light->active) return;
   auto& st = ctx.local<SelectToolState>();
   auto scale = ctx.try_res_mut<objects::SelectScaleState>();
@@ -180,6 +228,10 @@ void handle_click_place(engine::Ctx& ctx) {
       return;
     }
   }
+  // Freehand strokes own the pointer while they apply.
+  if (const auto* fh = ctx.try_res<freehand::FreehandSettings>();
+      fh && tool == ActiveTool::Pen && freehand::freehand_applies(tool, *fh, cur))
+    return;
   if (tool != ActiveTool::Pen && tool != ActiveTool::SatinColumn) {
     if (cur.rung_start || !is_idle(cur.pen_state)) {
       list->rung_start.reset();
@@ -472,8 +524,10 @@ void on_tool_changed(engine::Ctx& ctx) {
 void BezierPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AxisConstraint{})
       .insert_resource_if_absent(NodeInsetState{})
+      .insert_resource_if_absent(reference::RefDrag{})
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("bezier::update_axis_constraint", &update_axis_constraint),
+                                  engine::system("bezier::handle_reference_drag", &handle_reference_drag),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),
                                   engine::system("bezier::handle_click_place", &handle_click_place),
                                   engine::system("bezier::handle_node_inset", &handle_node_inset),

@@ -29,6 +29,9 @@ std::string node_inset_label(float total);
 // Keys X and Y lock the running drag to an axis, Ctrl rounds it to whole
 // millimetres; everything is cleared when the button is up.
 void update_axis_constraint(engine::Ctx& ctx);
+// With the select tool on the references tab: picks, moves, resizes and
+// rotates reference images before the select tool sees the pointer.
+void handle_reference_drag(engine::Ctx& ctx);
 // The select tool: pick, Shift toggle, rubber band, move, scale, rotate.
 void handle_select_tool(engine::Ctx& ctx);
 // The pen: Bezier paths node by node.

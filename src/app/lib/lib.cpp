@@ -10,6 +10,8 @@
 #include "engine/window.h"
 #include "app/autosave/plugin.h"
 #include "app/bezier/plugin.h"
+#include "app/freehand/plugin.h"
+#include "app/reference/plugin.h"
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
@@ -64,13 +66,13 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"update_check::UpdateCheckPlugin", nullptr},
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", &add<bezier::BezierPlugin>},
-    {"freehand::FreehandPlugin", nullptr},
+    {"freehand::FreehandPlugin", &add<freehand::FreehandPlugin>},
     {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", nullptr},
-    {"reference::ReferencePlugin", nullptr},
+    {"reference::ReferencePlugin", &add<reference::ReferencePlugin>},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", &add<palettes::PalettesPlugin>},
