@@ -13,8 +13,10 @@
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
+#include "app/clipboard/plugin.h"
 #include "app/grid/grid.h"
 #include "app/hdri/hdri.h"
+#include "app/history/history.h"
 #include "app/hoop/hoop.h"
 #include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
@@ -68,7 +70,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"meta::MetaPlugin", nullptr},
     {"reference::ReferencePlugin", nullptr},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
-    {"history::HistoryPlugin", nullptr},
+    {"history::HistoryPlugin", &add<history::HistoryPlugin>},
     {"palettes::PalettesPlugin", nullptr},
     {"stitch_presets::StitchPresetsPlugin", nullptr},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
@@ -86,7 +88,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
     {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
-    {"clipboard::ClipboardPlugin", nullptr},
+    {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},
     {"command_bar::CommandBarPlugin", nullptr},
     {"worksheet::WorksheetPlugin", nullptr},
     {"simulate_modal::SimulateModalPlugin", nullptr},
