@@ -102,14 +102,12 @@ cmp -s "$WORK/drawn.tlvds" "$WORK/redone.tlvds" || {
   fail "the save after $K redo steps differs from the first save"
 }
 
-# File ▸ Export ▸ DST…
+# File ▸ Export ▸ DST…: "File" at the left of the bar, "Export" the tenth
+# row of its menu, "DST…" the second row of the submenu beside it.
 printf '%s\n' "$WORK/out.dst" >"$ANSWER"
-click_at "$FILE_X" "$MENU_Y"
-xdotool mousemove --window "$WID" "$ITEM_X" "$EXPORT_Y"
-sleep 0.8
-xdotool mousemove --window "$WID" "$SUB_X" "$EXPORT_Y"
-sleep 0.5
-click_at "$SUB_X" "$DST_Y"
+click_at 20 10
+click_at 60 183
+click_at 282 199
 for _ in $(seq 50); do
   [ -s "$WORK/out.dst" ] && break
   sleep 0.1
@@ -138,7 +136,7 @@ want = (max(xs) - min(xs), max(ys) - min(ys))
 px, py = [], []
 for o in json.load(open(sys.argv[2]))["objects"]:
     for p in o.get("manual_points", []):
-        x, y = pt(p) if not isinstance(p, dict) or "x" in p else (p["pos"][0], p["pos"][1])
+        x, y = pt(p["p"])
         px.append(x); py.append(y)
 assert px, "no stitches came back"
 got = (max(px) - min(px), max(py) - min(py))
