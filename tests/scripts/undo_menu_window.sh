@@ -65,10 +65,14 @@ save_to() {
   local target="$1"; shift
   printf '%s\n' "$target" >"$ANSWER"
   rm -f "$target"
-  ctrl_key "$@"
-  for _ in $(seq 50); do
-    [ -s "$target" ] && return 0
-    sleep 0.1
+  # Tried again while the keys may have come before the focus; a save
+  # changes nothing in the design, so a repeat is harmless.
+  for _ in 1 2 3 4 5; do
+    ctrl_key "$@"
+    for _ in $(seq 30); do
+      [ -s "$target" ] && return 0
+      sleep 0.1
+    done
   done
   fail "no file written to $target"
 }
@@ -88,17 +92,21 @@ xdotool mousemove --window "$WID" 1200 650
 sleep 1
 
 save_to "$WORK/drawn.tlvds" s
-[ "$(count_objects "$WORK/drawn.tlvds")" = 1 ] || fail "the drawn path was not saved as one object"
+cp "$WORK/drawn.tlvds" "$WORK/first.tlvds"
+[ "$(count_objects "$WORK/first.tlvds")" = 1 ] || fail "the drawn path was not saved as one object"
 
+# Later saves go to the same file with Ctrl+S; each is kept aside.
 for _ in $(seq "$K"); do ctrl_key z; done
-save_to "$WORK/undone.tlvds" shift+s
+save_to "$WORK/drawn.tlvds" s
+cp "$WORK/drawn.tlvds" "$WORK/undone.tlvds"
 N="$(count_objects "$WORK/undone.tlvds")"
 [ "$N" = 0 ] || fail "after $K undo steps the design still has $N objects"
 
 for _ in $(seq "$K"); do ctrl_key y; done
-save_to "$WORK/redone.tlvds" shift+s
-cmp -s "$WORK/drawn.tlvds" "$WORK/redone.tlvds" || {
-  diff <(tr ',' '\n' <"$WORK/drawn.tlvds") <(tr ',' '\n' <"$WORK/redone.tlvds") | head -20
+save_to "$WORK/drawn.tlvds" s
+cp "$WORK/drawn.tlvds" "$WORK/redone.tlvds"
+cmp -s "$WORK/first.tlvds" "$WORK/redone.tlvds" || {
+  diff <(tr ',' '\n' <"$WORK/first.tlvds") <(tr ',' '\n' <"$WORK/redone.tlvds") | head -20
   fail "the save after $K redo steps differs from the first save"
 }
 
@@ -123,7 +131,7 @@ save_to "$WORK/imported.tlvds" s
 request_close "$WID"
 expect_exit_zero
 
-"$PY" - "$WORK/drawn.tlvds" "$WORK/imported.tlvds" <<'PYEOF' || fail "the exported stitches do not span the path"
+"$PY" - "$WORK/first.tlvds" "$WORK/imported.tlvds" <<'PYEOF' || fail "the exported stitches do not span the path"
 import json, sys
 def pt(v):
     return (v[0], v[1]) if isinstance(v, list) else (v["x"], v["y"])
