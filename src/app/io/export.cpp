@@ -70,10 +70,12 @@ void handle_export(engine::Ctx& ctx) {
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();
     const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
+    const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
     const objects::ObjectList empty;
     const auto result = export_machine_files(path, design ? *design : empty,
                                              hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
-                                             settings ? *settings : stitches::ties::ExportSettings{});
+                                             settings ? *settings : stitches::ties::ExportSettings{},
+                                             sim ? *sim : simulate_modal::SimSettings{});
     if (result) continue;
     const std::string& message = result.error().message;
     std::fprintf(stderr, "Export failed: %s\n", message.c_str());
