@@ -19,7 +19,9 @@
 #include "app/project_settings/project_settings.h"
 #include "app/recent/recent.h"
 #include "app/selection_menu/selection_menu.h"
+#include "app/simulate_modal/simulate_modal.h"
 #include "app/ui_widgets/keys.h"
+#include "app/worksheet/plugin.h"
 #include "files/history/history.h"
 #include "files/io/json.h"
 #include "files/io/machine_export.h"
@@ -68,7 +70,7 @@ constexpr PlainEntry kFileImport[] = {
     {"Save As\u2026", {1, "S"}, &write_request<SaveAsRequest>, nullptr},
 };
 constexpr PlainEntry kFileWorksheet[] = {
-    {"Export Worksheet (PDF)\u2026", kNoShortcut, nullptr, nullptr},
+    {"Export Worksheet (PDF)\u2026", kNoShortcut, &write_request<worksheet::WorksheetExportRequest>, nullptr},
 };
 constexpr PlainEntry kFileSettings[] = {
     {"Project Settings\u2026", kNoShortcut, &write_request<project_settings::OpenProjectSettings>,
@@ -111,7 +113,8 @@ constexpr ToolsEntry kTools[] = {
     {"Design meander pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Generate QR code\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
     {"Generate pixel art\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
-    {"Simulate stitch-out\u2026", ToolsRule::Objects, nullptr, nullptr, "Add some stitching first", false},
+    {"Simulate stitch-out\u2026", ToolsRule::Objects, &write_request<simulate_modal::SimulateStitchOutRequest>, nullptr,
+     "Add some stitching first", false},
 };
 
 // Help: every entry opens a window or starts a check that is not built yet.

@@ -8,6 +8,8 @@
 #include "app/io/menu_bar.h"
 #include "app/project_settings/project_settings.h"
 #include "app/selection_menu/selection_menu.h"
+#include "app/simulate_modal/simulate_modal.h"
+#include "app/worksheet/plugin.h"
 #include "app/file_dialog/native.h"
 #include "app/gui/ui_set.h"
 #include "app/incoming/incoming.h"
@@ -50,7 +52,9 @@ void IoPlugin::build(engine::App& app) {
       .add_message<selection_menu::SelectionAction>()
       .add_message<canvas::ZoomRequest>()
       .add_message<bulk_export::BulkExportRequest>()
-      .add_message<project_settings::OpenProjectSettings>();
+      .add_message<project_settings::OpenProjectSettings>()
+      .add_message<worksheet::WorksheetExportRequest>()
+      .add_message<simulate_modal::SimulateStitchOutRequest>();
 
   // One chain: the shortcuts write requests first, the handlers read them
   // later in the same frame; every writer of OpenDesign runs before the
