@@ -40,11 +40,11 @@ start_editor() {
 
 click_at() {
   xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
+  sleep 0.5
   xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
   sleep 0.4
+  xdotool mouseup 1
+  sleep 0.8
 }
 
 # ctrl_key <key>...: the keys typed while Ctrl is held, as a hand does.
@@ -93,7 +93,8 @@ sleep 1
 
 save_to "$WORK/drawn.tlvds" s
 cp "$WORK/drawn.tlvds" "$WORK/first.tlvds"
-[ "$(count_objects "$WORK/first.tlvds")" = 1 ] || fail "the drawn path was not saved as one object"
+N="$(count_objects "$WORK/first.tlvds")"
+[ "$N" = 1 ] || fail "the drawn path was saved as $N objects, not one"
 
 # Later saves go to the same file with Ctrl+S; each is kept aside.
 for _ in $(seq "$K"); do ctrl_key z; done

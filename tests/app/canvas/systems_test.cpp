@@ -132,12 +132,13 @@ TEST_F(Canvas, ZoomToFitShowsTheHoops) {
   hoop::load_frames(*app.world().res_mut<hoop::Hoops>(), {f});
   app.world().write_message(canvas::ZoomRequest::Fit);
   frame();
-  // The window less the 52-point toolbar is free: the wider ratio wins, and
-  // the hoop's centre goes to the centre of the free area.
+  // The window less the 52-point toolbar and the 20-point menu bar is free:
+  // the wider ratio wins, and the hoop's centre goes to the centre of the
+  // free area.
   const float want = (100 * 3.7795f / 1228.0f) / 0.9f;
   EXPECT_NEAR(camera().second.scale, want, 1e-6);
   EXPECT_NEAR(camera().first.translation.x, 37.795f - 26.0f * want, 1e-3);
-  EXPECT_NEAR(camera().first.translation.y, 0.0f, 1e-4);
+  EXPECT_NEAR(camera().first.translation.y, 10.0f * want, 1e-3);
 }
 
 TEST_F(Canvas, KeyboardShortcutZoomsInTheSameFrame) {
