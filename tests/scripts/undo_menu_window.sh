@@ -82,7 +82,9 @@ count_objects() {
 }
 
 start_editor
-# "Create Bezier" (the lowest "Add" button), then three corners.
+# Let the first frames settle on a loaded machine, then "Create Bezier"
+# (the lowest "Add" button) and three corners.
+sleep 3
 click_at 26 553
 K=3
 click_at 500 300

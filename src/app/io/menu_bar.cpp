@@ -15,6 +15,7 @@
 #include "app/history/requests.h"
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
+#include "app/io/svg_import.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
 #include "app/recent/recent.h"
@@ -63,7 +64,7 @@ constexpr PlainEntry kFileImport[] = {
     {"Import design\u2026", kNoShortcut, &write_request<ImportDesignRequest>,
      "Copy the objects from another Tolvane design onto this canvas. The two files stay independent \u2014 the "
      "imported objects belong to this design once you save it."},
-    {"Import SVG\u2026", kNoShortcut, nullptr, nullptr},
+    {"Import SVG\u2026", kNoShortcut, &write_request<ImportSvgRequest>, nullptr},
     {"Import stitch file\u2026", kNoShortcut, &write_request<ImportStitchFileRequest>, nullptr},
     {"Convert image to stitches\u2026", kNoShortcut, nullptr, nullptr},
     {"Save", {0, "S"}, &write_request<SaveRequest>, nullptr},
