@@ -15,8 +15,10 @@
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
+#include "app/clipboard/plugin.h"
 #include "app/grid/grid.h"
 #include "app/hdri/hdri.h"
+#include "app/history/history.h"
 #include "app/hoop/hoop.h"
 #include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
@@ -74,7 +76,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"meta::MetaPlugin", nullptr},
     {"reference::ReferencePlugin", &add<reference::ReferencePlugin>},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
-    {"history::HistoryPlugin", nullptr},
+    {"history::HistoryPlugin", &add<history::HistoryPlugin>},
     {"palettes::PalettesPlugin", &add<palettes::PalettesPlugin>},
     {"stitch_presets::StitchPresetsPlugin", &add<stitch_presets::StitchPresetsPlugin>},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
@@ -92,7 +94,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
     {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
-    {"clipboard::ClipboardPlugin", nullptr},
+    {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},
     {"command_bar::CommandBarPlugin", nullptr},
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
