@@ -3,6 +3,7 @@
 #include "app/canvas/canvas.h"
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
+#include "app/shape/plugin.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
@@ -192,6 +193,7 @@ void BezierPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AxisConstraint{})
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("bezier::update_axis_constraint", &update_axis_constraint),
+                                  engine::system("shape::handle_shape_placement", &shape::handle_shape_placement),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),
                                   engine::system("bezier::handle_click_place", &handle_click_place),
                                   engine::system("bezier::handle_node_delete", &handle_node_delete),

@@ -94,3 +94,30 @@ void drag_shape_handle(ShapeDef& s, std::size_t j, Vec2 p) {
 }
 
 }  // namespace shape
+
+#include "model/objects/object_list.h"
+
+namespace shape {
+
+bool shape_handle_drag_frame(objects::ObjectList& list, const HandleDragInput& in) {
+  objects::DesignObject* o = list.primary();
+  if (!o || !o->shape) return false;
+  bool wrote = false;
+  if (in.pressed && !in.gui_wants_pointer) {
+    const auto handles = shape_handles(*o->shape);
+    list.shape_handle_drag = pick_shape_handle(handles, in.p, in.pick_radius);
+    wrote = true;
+  }
+  if (in.held && !in.pressed && list.shape_handle_drag) {
+    drag_shape_handle(*o->shape, static_cast<std::size_t>(*list.shape_handle_drag), in.p);
+    o->shape_dirty = true;
+    wrote = true;
+  }
+  if (in.released) {
+    list.shape_handle_drag.reset();
+    wrote = true;
+  }
+  return wrote;
+}
+
+}  // namespace shape

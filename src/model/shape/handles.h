@@ -31,3 +31,26 @@ std::optional<std::size_t> pick_shape_handle(std::span<const objects::Vec2> hand
 void drag_shape_handle(ShapeDef& s, std::size_t j, objects::Vec2 p);
 
 }  // namespace shape
+
+namespace objects {
+struct ObjectList;
+}
+
+namespace shape {
+
+// One frame of the Edit tool's shape-handle drag on the primary shape.
+struct HandleDragInput {
+  objects::Vec2 p;           // pointer, design mm
+  bool pressed = false;      // primary button pressed this frame
+  bool held = false;         // primary button down
+  bool released = false;     // primary button released this frame
+  bool gui_wants_pointer = false;
+  float pick_radius = 0.0f;  // mm
+};
+
+// A press picks a handle (or none), a held button drags the picked one and
+// flags the shape for rebuilding, a release drops it. Returns whether the
+// list was written. Nothing happens without a primary shape.
+bool shape_handle_drag_frame(objects::ObjectList& list, const HandleDragInput& in);
+
+}  // namespace shape

@@ -44,3 +44,26 @@ ThreadChoice placement_colour(const std::optional<ThreadChoice>& chosen, const o
 }
 
 }  // namespace shape
+
+namespace shape {
+
+bool placement_frame(ShapePlacement& placement, objects::ObjectList& list, const PlacementInput& in) {
+  using S = ShapePlacement::State;
+  if (!in.shape_tool) {
+    placement = ShapePlacement{};
+    return false;
+  }
+  if (placement.state == S::Idle || in.gui_wants_pointer || !in.pointer) return false;
+  if (placement.state == S::Armed) {
+    if (in.pressed) placement = {S::Dragging, placement.kind, *in.pointer};
+    return false;
+  }
+  if (!in.released) return false;
+  const PlacedBox box = placement_box(placement.start, *in.pointer, in.ratio_lock, in.threshold);
+  const ThreadChoice colour = placement_colour(in.chosen, list);
+  list.add_shape_object(shape_in_box(placement.kind, box), colour.color, colour.source);
+  placement = ShapePlacement::armed(placement.kind);
+  return true;
+}
+
+}  // namespace shape

@@ -76,3 +76,24 @@ inline constexpr objects::Rgb kDefaultShapeColor{200, 60, 60};
 ThreadChoice placement_colour(const std::optional<ThreadChoice>& chosen, const objects::ObjectList& list);
 
 }  // namespace shape
+
+namespace shape {
+
+// One frame of the shape tool on the canvas.
+struct PlacementInput {
+  bool shape_tool = false;  // the active tool is Shape
+  bool gui_wants_pointer = false;
+  std::optional<objects::Vec2> pointer;  // design mm; none off the canvas
+  bool pressed = false;
+  bool released = false;
+  bool ratio_lock = false;
+  float threshold = 0.0f;  // mm
+  std::optional<ThreadChoice> chosen;  // the palette's first chosen colour
+};
+
+// Idle unless the Shape tool is active; an armed press starts a drag, the
+// release adds the shape and re-arms the same kind. Returns whether the
+// object list was written.
+bool placement_frame(ShapePlacement& placement, objects::ObjectList& list, const PlacementInput& in);
+
+}  // namespace shape

@@ -157,3 +157,111 @@ TEST(ShapeHandles, DragRules) {
 }
 
 }  // namespace
+
+namespace {
+
+using S = ShapePlacement::State;
+
+TEST(ShapePlacementFrame, PressDragReleaseAddsAStarAndStaysArmed) {
+  objects::ObjectList list;
+  ShapePlacement p = ShapePlacement::armed(2);
+  PlacementInput in;
+  in.shape_tool = true;
+  in.threshold = 1.0f;
+  in.pointer = Vec2{10, 10};
+  in.pressed = true;
+  EXPECT_FALSE(placement_frame(p, list, in));
+  EXPECT_EQ(p.state, S::Dragging);
+  EXPECT_EQ(p.start, (Vec2{10, 10}));
+  // A release over the GUI is ignored; the drag goes on.
+  in.pressed = false;
+  in.released = true;
+  in.gui_wants_pointer = true;
+  in.pointer = Vec2{60, 35};
+  EXPECT_FALSE(placement_frame(p, list, in));
+  EXPECT_EQ(p.state, S::Dragging);
+  EXPECT_TRUE(list.objects.empty());
+  in.gui_wants_pointer = false;
+  EXPECT_TRUE(placement_frame(p, list, in));
+  EXPECT_EQ(p, ShapePlacement::armed(2));
+  ASSERT_EQ(list.objects.size(), 1u);
+  EXPECT_EQ(list.objects[0].name, "Shape 1");
+  EXPECT_EQ(list.objects[0].shape, (ShapeDef{kind::Star{5, 6.25f, 12.5f}, {35, 22.5f}, 0}));
+  EXPECT_EQ(list.objects[0].thread_color, kDefaultShapeColor);
+}
+
+TEST(ShapePlacementFrame, IgnoredInputAndToolChanges) {
+  struct Case {
+    const char* name;
+    ShapePlacement start;
+    PlacementInput in;
+    ShapePlacement want;
+  };
+  PlacementInput press;
+  press.shape_tool = true;
+  press.pointer = Vec2{1, 1};
+  press.pressed = true;
+  PlacementInput other_tool = press;
+  other_tool.shape_tool = false;
+  PlacementInput off_canvas = press;
+  off_canvas.pointer.reset();
+  PlacementInput release = press;
+  release.pressed = false;
+  release.released = true;
+  const ShapePlacement dragging{S::Dragging, 1, {5, 5}};
+  const std::vector<Case> cases = {
+      {"another tool idles a drag", dragging, other_tool, ShapePlacement{}},
+      {"idle stays idle", ShapePlacement{}, press, ShapePlacement{}},
+      {"off the canvas", ShapePlacement::armed(1), off_canvas, ShapePlacement::armed(1)},
+      {"a press while dragging", dragging, press, dragging},
+      {"a release while armed", ShapePlacement::armed(3), release, ShapePlacement::armed(3)},
+  };
+  for (const auto& c : cases) {
+    objects::ObjectList list;
+    ShapePlacement p = c.start;
+    EXPECT_FALSE(placement_frame(p, list, c.in)) << c.name;
+    EXPECT_EQ(p, c.want) << c.name;
+    EXPECT_TRUE(list.objects.empty()) << c.name;
+  }
+}
+
+TEST(ShapeHandleDragFrame, PressDragRelease) {
+  objects::ObjectList list;
+  list.add_shape_object({kind::Rectangle{40, 20, 0}, {}, 0}, {}, std::nullopt);
+  list.objects[0].shape_dirty = false;
+  HandleDragInput in;
+  in.pick_radius = 1.0f;
+  in.pressed = in.held = true;
+  in.p = {20.5f, 10};
+  EXPECT_TRUE(shape_handle_drag_frame(list, in));
+  EXPECT_EQ(list.shape_handle_drag, 0u);
+  EXPECT_FALSE(list.objects[0].shape_dirty);  // the press alone changes nothing
+  in.pressed = false;
+  in.p = {30, -5};
+  EXPECT_TRUE(shape_handle_drag_frame(list, in));
+  EXPECT_TRUE(list.objects[0].shape_dirty);
+  EXPECT_EQ(std::get<kind::Rectangle>(list.objects[0].shape->kind).w, 60.0f);
+  in.held = false;
+  in.released = true;
+  EXPECT_TRUE(shape_handle_drag_frame(list, in));
+  EXPECT_FALSE(list.shape_handle_drag);
+  // A press on empty canvas clears the pick; over the GUI it is skipped.
+  list.shape_handle_drag = 1;
+  HandleDragInput miss;
+  miss.pressed = miss.held = true;
+  miss.p = {100, 100};
+  miss.pick_radius = 1.0f;
+  miss.gui_wants_pointer = true;
+  shape_handle_drag_frame(list, miss);
+  EXPECT_EQ(list.shape_handle_drag, 1u);
+  miss.gui_wants_pointer = false;
+  shape_handle_drag_frame(list, miss);
+  EXPECT_FALSE(list.shape_handle_drag);
+  // Without a primary shape nothing happens.
+  list.add_new_object();
+  list.shape_handle_drag = 1;
+  EXPECT_FALSE(shape_handle_drag_frame(list, miss));
+  EXPECT_EQ(list.shape_handle_drag, 1u);
+}
+
+}  // namespace
