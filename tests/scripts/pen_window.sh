@@ -67,8 +67,8 @@ for pt in "$((AX + 75)) $AY" "$((AX + 112)) $((AY + 65))" "$((AX + 37)) $((AY + 
 done
 
 # "Create Bezier": the top button of the "Add" group at the bottom of the
-# toolbar (four buttons of 44 points with 3 points between them).
-click_at 26 553
+# toolbar (five buttons of 44 points with 3 points between them).
+click_at 26 492
 click_at "$AX" "$AY"
 click_at $((AX + 150)) "$AY"
 click_at $((AX + 75)) $((AY + 130))

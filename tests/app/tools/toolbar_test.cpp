@@ -76,19 +76,19 @@ TEST(Toolbar, ToolRulesKeepTheToolInsideTheOfferedSet) {
 TEST(Toolbar, CreateBezierArmsThePenOrKeepsAPlainPathSelected) {
   ObjectList plain = with_primary(StitchStyle::Running{});
   T tool = T::Select;
-  apply_toolbar_clicks({std::nullopt, AddButton::Bezier}, tool, plain, nullptr, nullptr);
+  apply_toolbar_clicks({std::nullopt, AddButton::Bezier, std::nullopt}, tool, plain, nullptr, nullptr);
   EXPECT_EQ(tool, T::Pen);
   EXPECT_FALSE(plain.pending_new_bezier);
   EXPECT_EQ(plain.selected.size(), 1u);
 
   ObjectList satin = with_primary(StitchStyle::SatinColumn{});
   satin.pending_new_satin = true;
-  apply_toolbar_clicks({std::nullopt, AddButton::Bezier}, tool, satin, nullptr, nullptr);
+  apply_toolbar_clicks({std::nullopt, AddButton::Bezier, std::nullopt}, tool, satin, nullptr, nullptr);
   EXPECT_TRUE(satin.pending_new_bezier);
   EXPECT_FALSE(satin.pending_new_satin);
   EXPECT_TRUE(satin.selected.empty());
   // A second click never toggles it off.
-  apply_toolbar_clicks({std::nullopt, AddButton::Bezier}, tool, satin, nullptr, nullptr);
+  apply_toolbar_clicks({std::nullopt, AddButton::Bezier, std::nullopt}, tool, satin, nullptr, nullptr);
   EXPECT_TRUE(satin.pending_new_bezier);
   EXPECT_TRUE(add_button_selected(AddButton::Bezier, tool, satin, nullptr));
 }
@@ -98,13 +98,13 @@ TEST(Toolbar, OtherAddButtonsSetTheirFlagToolAndTab) {
   text_box::TextBoxPlacement placement{1};
   LayerPanelTab tab = LayerPanelTab::Guides;
   T tool = T::Select;
-  apply_toolbar_clicks({std::nullopt, AddButton::Satin}, tool, list, &placement, &tab);
+  apply_toolbar_clicks({std::nullopt, AddButton::Satin, std::nullopt}, tool, list, &placement, &tab);
   EXPECT_EQ(tool, T::SatinColumn);
   EXPECT_TRUE(list.pending_new_satin);
   EXPECT_EQ(placement.state, 0u);
   EXPECT_EQ(tab, LayerPanelTab::Stitches);
   EXPECT_TRUE(list.selected.empty());
-  apply_toolbar_clicks({std::nullopt, AddButton::Text}, tool, list, &placement, &tab);
+  apply_toolbar_clicks({std::nullopt, AddButton::Text, std::nullopt}, tool, list, &placement, &tab);
   EXPECT_EQ(tool, T::Select);
   EXPECT_FALSE(list.pending_new_satin);
   EXPECT_EQ(placement.state, 1u);
