@@ -1,6 +1,7 @@
 #include "app/bezier/plugin.h"
 
 #include "app/canvas/canvas.h"
+#include "app/command_bar/requests.h"
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
 #include "app/shape/plugin.h"
@@ -10,6 +11,9 @@
 #include "model/bezier/delete.h"
 #include "model/bezier/drag.h"
 #include "model/bezier/pen.h"
+#include "model/bezier/pen_style.h"
+#include "model/freehand/freehand_settings.h"
+#include "model/preferences/editor_settings.h"
 #include "model/bezier/select.h"
 #include "model/bezier/sharp.h"
 #include "model/objects/object_list.h"
@@ -123,8 +127,21 @@ void handle_click_place(engine::Ctx& ctx) {
   if (clear_bezier) list->pending_new_bezier = list->pending_new_manual = false;
   if (clear_satin) list->pending_new_satin = false;
 
-  // Satin columns and manual stitches are drawn by their own branches.
+  // With the freehand switch on, the freehand tool draws plain paths and the
+  // pen steps back; shapes, satin columns and manual objects stay with it.
   const objects::DesignObject* primary = cur.primary();
+  const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
+  if (tool == ActiveTool::Pen && freehand && freehand->freehand && !cur.pending_new_manual &&
+      !cur.pending_new_satin && !cur.editing_text_box) {
+    const bool drawable = primary && !primary->shape &&
+                          !primary->stitch_style.is<objects::StitchStyle::SatinColumn>() &&
+                          !primary->stitch_style.is<objects::StitchStyle::Manual>();
+    if (drawable || (!primary && cur.pending_new_bezier)) {
+      if (!is_idle(cur.pen_state)) list->pen_state = pen::Idle{};
+      return;
+    }
+  }
+  // Satin columns and manual stitches are drawn by their own branches.
   const bool manual = tool == ActiveTool::Pen &&
                       (cur.pending_new_manual || (primary && primary->stitch_style.is<objects::StitchStyle::Manual>()));
   if (manual || tool == ActiveTool::SatinColumn) return;
@@ -151,15 +168,32 @@ void handle_click_place(engine::Ctx& ctx) {
   if (!list.get().primary() || !ptr->world) return;
   const objects::Vec2 p{ptr->world->x, ptr->world->y};
   const PenTolerances tol = pen_tolerances(input_kind(*ptr), zoom_scale_of(ctx));
-  // The preference to start a new object per path is not kept yet: paths
-  // join the selected object.
-  if (click) pen_click(*list, p, tol, false);
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  if (click) pen_click(*list, p, tol, settings && settings->pen_new_object_per_path);
   if (release) pen_release(*list, p, tol);
 }
 
+void track_pen_style(engine::Ctx& ctx) {
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  auto& remembered = ctx.local<std::optional<objects::StitchStyle>>();
+  ObjectList& l = list.bypass_change_detection();
+  if (remember_pen_style(l, remembered, settings && settings->pen_match_last_style)) list.set_changed();
+}
+
 void handle_node_delete(engine::Ctx& ctx) {
+  // A request from the command bar acts like the key, even while a text
+  // field has the keyboard.
+  bool requested = false;
+  if (ctx.world().has_message_type<command_bar::DeleteRequest>()) {
+    auto requests = ctx.read<command_bar::DeleteRequest>();
+    requested = !requests.empty();
+    requests.clear();
+  }
   const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
-  if (!keys || !keys->any_just_pressed({KeyCode::Delete, KeyCode::Backspace}) || gui_wants_keyboard()) return;
+  const bool key = keys && keys->any_just_pressed({KeyCode::Delete, KeyCode::Backspace}) && !gui_wants_keyboard();
+  if (!requested && !key) return;
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list) return;
   if (active_tool(ctx) == ActiveTool::Select)
@@ -191,10 +225,13 @@ void on_tool_changed(engine::Ctx& ctx) {
 
 void BezierPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AxisConstraint{})
+      .add_message<command_bar::DeleteRequest>()
+      .add_message<command_bar::DuplicateRequest>()
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("bezier::update_axis_constraint", &update_axis_constraint),
                                   engine::system("shape::handle_shape_placement", &shape::handle_shape_placement),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),
+                                  engine::system("bezier::track_pen_style", &track_pen_style),
                                   engine::system("bezier::handle_click_place", &handle_click_place),
                                   engine::system("bezier::handle_node_delete", &handle_node_delete),
                                   engine::system("bezier::handle_select_connected_nodes",

@@ -12,6 +12,9 @@ namespace bezier {
 void update_axis_constraint(engine::Ctx& ctx);
 // The select tool: pick, Shift toggle, rubber band, move, scale, rotate.
 void handle_select_tool(engine::Ctx& ctx);
+// Keeps the style new pen objects take ("Match the last selected object's
+// stitch").
+void track_pen_style(engine::Ctx& ctx);
 // The pen: Bezier paths node by node.
 void handle_click_place(engine::Ctx& ctx);
 // Delete and Backspace: objects with the Select tool, nodes otherwise.
