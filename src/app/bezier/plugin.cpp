@@ -1,6 +1,9 @@
 #include "app/bezier/plugin.h"
 
+#include "app/bezier/handle_sprites.h"
+#include "app/bezier/overlays.h"
 #include "app/canvas/canvas.h"
+#include "app/lines/lines.h"
 #include "app/command_bar/requests.h"
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
@@ -212,10 +215,25 @@ void handle_select_connected_nodes(engine::Ctx& ctx) {
 void apply_sharp_rule(engine::Ctx& ctx) {
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list || !list.get().changed) return;
+  // The flag stays set: the handle sprites are rebuilt next in the chain.
   enforce_sharp_positions(*list);
-  // Node markers are derived from the list each frame, so the edit has been
-  // seen once the rule ran.
-  list->changed = false;
+}
+
+void draw_node_handles(engine::Ctx& ctx) {
+  const ActiveTool tool = active_tool(ctx);
+  if (tool != ActiveTool::Pen && tool != ActiveTool::Edit) return;
+  const auto* list = ctx.try_res<ObjectList>();
+  auto lines = ctx.try_res_mut<lines::Lines2d>();
+  if (!list || !lines || !list->primary()) return;
+  const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
+  // No freehand stroke is recorded until the freehand tool exists.
+  add_node_handles(*lines, *list, tool, freehand && freehand->freehand, false, zoom_scale_of(ctx));
+}
+
+void draw_drag_guides(engine::Ctx& ctx) {
+  const auto* axis = ctx.try_res<AxisConstraint>();
+  if (!axis || (!(axis->origin && axis->axis) && !axis->snap_x && !axis->snap_y)) return;
+  if (auto lines = ctx.try_res_mut<lines::Lines2d>()) add_drag_guides(*lines, *axis, zoom_scale_of(ctx));
 }
 
 void on_tool_changed(engine::Ctx& ctx) {
@@ -237,6 +255,10 @@ void BezierPlugin::build(engine::App& app) {
                                   engine::system("bezier::handle_select_connected_nodes",
                                                  &handle_select_connected_nodes),
                                   engine::system("bezier::enforce_sharp_positions", &apply_sharp_rule),
+                                  engine::system("bezier::sync_handle_visuals", &sync_handle_visuals),
+                                  engine::system("bezier::update_handle_sprite_sizes", &update_handle_sprite_sizes),
+                                  engine::system("bezier::draw_node_handles", &draw_node_handles),
+                                  engine::system("bezier::draw_drag_guides", &draw_drag_guides),
                                   engine::system("bezier::on_tool_changed", &on_tool_changed)));
 }
 

@@ -23,6 +23,10 @@ void handle_node_delete(engine::Ctx& ctx);
 void handle_select_connected_nodes(engine::Ctx& ctx);
 // Control points next to Sharp nodes back onto their chords after an edit.
 void apply_sharp_rule(engine::Ctx& ctx);
+// Node markers and control lines of the primary object (Pen and Edit).
+void draw_node_handles(engine::Ctx& ctx);
+// The axis-lock line and alignment guides of a drag.
+void draw_drag_guides(engine::Ctx& ctx);
 // A tool change marks the design changed so tool-dependent state is rebuilt.
 void on_tool_changed(engine::Ctx& ctx);
 
