@@ -66,6 +66,19 @@ bool primary_has_style(const ObjectList& list, auto tag) {
 
 }  // namespace
 
+bool apply_tab_change(LayerPanelTab& remembered, LayerPanelTab tab, ActiveTool& tool, ObjectList& list,
+                      text_box::TextBoxPlacement* placement, shape::ShapePlacement* shape_placement) {
+  const bool left = tab != LayerPanelTab::Stitches && tab != remembered;
+  remembered = tab;
+  if (!left) return false;
+  list.pending_new_manual = list.pending_new_satin = list.pending_new_bezier = false;
+  list.pen_state = bezier::pen::Idle{};
+  if (placement) placement->state = 0;
+  if (shape_placement) *shape_placement = shape::ShapePlacement{};
+  if (tool == ActiveTool::Shape) tool = ActiveTool::Select;
+  return true;
+}
+
 void apply_toolbar_clicks(const ToolbarClicks& clicks, ActiveTool& tool, ObjectList& list,
                           text_box::TextBoxPlacement* placement, LayerPanelTab* tab, const ShapeTargets& shape) {
   if (clicks.tool) tool = *clicks.tool;
@@ -350,6 +363,11 @@ constexpr FlyoutRow kShapeRows[] = {
     {3, kIconShapePolygon, "Polygon"}, {4, kIconShapeHeart, "Heart"},
 };
 
+// The layer-panel tab the toolbar saw in the previous frame.
+struct RememberedTab {
+  LayerPanelTab tab = LayerPanelTab::Stitches;
+};
+
 // Where the button of a flyout was drawn this frame.
 struct FlyoutAnchor {
   std::optional<ButtonResult> pointer;
@@ -365,6 +383,20 @@ void render_toolbar(engine::Ctx& ctx) {
   auto tab_mut = ctx.try_res_mut<LayerPanelTab>();
   const LayerPanelTab tab = tab_mut ? tab_mut.get() : LayerPanelTab::Stitches;
   ActiveTool tool = tool_mut.get();
+  {
+    auto& remembered = ctx.local<RememberedTab>();
+    auto text_mut = ctx.try_res_mut<text_box::TextBoxPlacement>();
+    auto shape_mut = ctx.try_res_mut<shape::ShapePlacement>();
+    text_box::TextBoxPlacement text = text_mut ? text_mut.get() : text_box::TextBoxPlacement{};
+    shape::ShapePlacement shape_place = shape_mut ? shape_mut.get() : shape::ShapePlacement{};
+    ObjectList& objects = list_mut.bypass_change_detection();
+    if (apply_tab_change(remembered.tab, tab, tool, objects, text_mut ? &text : nullptr,
+                         shape_mut ? &shape_place : nullptr)) {
+      list_mut.set_changed();
+      if (text_mut) text_mut.set_if_neq(text);
+      if (shape_mut) shape_mut.set_if_neq(shape_place);
+    }
+  }
   enforce_tool_rules(tool, list_mut.get(), tab);
   if (tool != tool_mut.get()) *tool_mut = tool;
   if (!gui::context_ready()) return;

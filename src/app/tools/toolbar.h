@@ -36,6 +36,14 @@ bool primary_is_plain_path(const objects::ObjectList& list);
 // and on the references tab on the pointer tools.
 void enforce_tool_rules(ActiveTool& tool, const objects::ObjectList& list, ui_side_panel::LayerPanelTab tab);
 
+// Leaving the objects tab for another tab ends every placement: creation
+// flags and the pen's gesture are cleared, text and shape placement go idle
+// and the Shape tool gives way to Select. `remembered` is the tab seen last
+// frame and takes `tab`. Returns whether the list was written.
+bool apply_tab_change(ui_side_panel::LayerPanelTab& remembered, ui_side_panel::LayerPanelTab tab, ActiveTool& tool,
+                      objects::ObjectList& list, text_box::TextBoxPlacement* placement,
+                      shape::ShapePlacement* shape_placement);
+
 enum class AddButton : std::uint8_t { Text, Manual, Satin, Bezier, Shape };
 
 // A small pop-out menu of a toolbar button. `keep_open` holds it up until

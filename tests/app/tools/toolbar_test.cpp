@@ -219,5 +219,29 @@ TEST(ToolIcons, EveryPictureIsWhiteInkOnTransparent) {
   EXPECT_NE(rasterise_icon(kIconPlay).rgba, rasterise_icon(kIconPause).rgba);
 }
 
+TEST(Toolbar, LeavingTheObjectsTabEndsPlacements) {
+  ObjectList list = with_primary(StitchStyle::Running{});
+  list.pending_new_satin = true;
+  text_box::TextBoxPlacement text{1};
+  shape::ShapePlacement shape_place = shape::ShapePlacement::armed(2);
+  LayerPanelTab remembered = LayerPanelTab::Stitches;
+  T tool = T::Shape;
+  // Switching back to the objects tab clears nothing.
+  EXPECT_FALSE(apply_tab_change(remembered, LayerPanelTab::Stitches, tool, list, &text, &shape_place));
+  EXPECT_EQ(text.state, 1u);
+  EXPECT_TRUE(apply_tab_change(remembered, LayerPanelTab::Guides, tool, list, &text, &shape_place));
+  EXPECT_EQ(remembered, LayerPanelTab::Guides);
+  EXPECT_EQ(tool, T::Select);
+  EXPECT_EQ(text.state, 0u);
+  EXPECT_EQ(shape_place, shape::ShapePlacement{});
+  EXPECT_FALSE(list.pending_new_satin);
+  // Staying on that tab changes nothing more.
+  text.state = 1;
+  EXPECT_FALSE(apply_tab_change(remembered, LayerPanelTab::Guides, tool, list, &text, &shape_place));
+  EXPECT_EQ(text.state, 1u);
+  EXPECT_FALSE(apply_tab_change(remembered, LayerPanelTab::Stitches, tool, list, &text, &shape_place));
+  EXPECT_EQ(remembered, LayerPanelTab::Stitches);
+}
+
 }  // namespace
 }  // namespace tools
