@@ -58,6 +58,39 @@ void collect(const ClipperLib::PolyNode& outer, ShapeList& shapes) {
     for (const ClipperLib::PolyNode* island : hole->Childs) collect(*island, shapes);
 }
 
+// Drops points that lie within `tol` of the straight line the kept points
+// make around them. Every dropped point is measured against the final chord
+// from the last kept point, so the outline never drifts further than `tol`,
+// however many points go; a chord spans at most kMaxSkipped points, which
+// bounds the work per point.
+ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
+  constexpr std::size_t kMaxSkipped = 32;
+  const std::size_t n = in.size();
+  if (n < 4) return in;
+  auto off_chord = [&](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                       const ClipperLib::IntPoint& p) {
+    const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+    const double px = static_cast<double>(p.X - a.X), py = static_cast<double>(p.Y - a.Y);
+    const double w = dx * dx + dy * dy;
+    const double t = w > 0.0 ? std::clamp((px * dx + py * dy) / w, 0.0, 1.0) : 0.0;
+    const double ex = px - t * dx, ey = py - t * dy;
+    return ex * ex + ey * ey > tol * tol;
+  };
+  ClipperLib::Path out;
+  out.reserve(n);
+  out.push_back(in[0]);
+  std::size_t kept = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const ClipperLib::IntPoint& next = i + 1 < n ? in[i + 1] : in[0];
+    bool drop = i - kept <= kMaxSkipped;
+    for (std::size_t k = kept + 1; drop && k <= i; ++k) drop = !off_chord(in[kept], next, in[k]);
+    if (drop) continue;
+    out.push_back(in[i]);
+    kept = i;
+  }
+  return out.size() >= 3 ? out : in;
+}
+
 }  // namespace
 
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
@@ -100,11 +133,13 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
   try {
     // Resolve the fill rule first: the offset needs outlines and holes that
     // run opposite ways and do not cross.
-    // Points on straight stretches (a straight segment flattened into many
-    // points) add nothing to the offset but its cost: drop those within a
-    // micrometre of the line through their neighbours.
+    // Points on straight stretches add nothing to the offset but its cost:
+    // drop those within a micrometre of the chord around them. (A clean-up
+    // that measures each point against its current neighbours only drifts,
+    // one dropped point after another: a 60 mm circle of 100,000 points
+    // shrank by 6 %.)
     ClipperLib::Paths input = to_paths(region);
-    ClipperLib::CleanPolygons(input, 0.001 * kScale);
+    for (ClipperLib::Path& path : input) path = drop_straight_points(path, 0.001 * kScale);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);
     ClipperLib::Paths simple;

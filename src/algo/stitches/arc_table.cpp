@@ -51,12 +51,36 @@ Vec2 cubic_point(const CubicSegment& s, float t) {
           w0 * s.p0.y + w1 * s.p1.y + w2 * s.p2.y + w3 * s.p3.y};
 }
 
+bool is_straight(const CubicSegment& s) {
+  const Vec2 d = s.p3 - s.p0;
+  const float len2 = d.x * d.x + d.y * d.y;
+  if (!(len2 > 1e-8f) || !std::isfinite(len2)) return false;
+  const float len = std::sqrt(len2);
+  auto on_chord = [&](Vec2 p, float& t) {
+    const Vec2 v = p - s.p0;
+    t = (v.x * d.x + v.y * d.y) / len2;
+    return std::fabs(v.x * d.y - v.y * d.x) / len <= kStraightTolerance;
+  };
+  float t1 = 0.0f, t2 = 0.0f;
+  if (!on_chord(s.p1, t1) || !on_chord(s.p2, t2)) return false;
+  // Handles in order along the chord: the curve runs from start to end
+  // without turning back or passing either end.
+  return 0.0f <= t1 && t1 <= t2 && t2 <= 1.0f;
+}
+
 std::vector<Vec2> flatten_segments(const std::vector<CubicSegment>& segments) {
   std::vector<Vec2> out;
   if (segments.empty()) return out;
-  out.reserve(segments.size() * 100 + 1);
+  std::size_t count = 1;
+  for (const CubicSegment& s : segments) count += is_straight(s) ? 1 : 100;
+  out.reserve(count);
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    for (int k = (i == 0 ? 0 : 1); k <= 100; ++k) {
+    if (i == 0) out.push_back(cubic_point(segments[i], 0.0f));
+    if (is_straight(segments[i])) {
+      out.push_back(cubic_point(segments[i], 1.0f));
+      continue;
+    }
+    for (int k = 1; k <= 100; ++k) {
       out.push_back(cubic_point(segments[i], static_cast<float>(k) / 100.0f));
     }
   }

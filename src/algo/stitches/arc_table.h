@@ -37,8 +37,19 @@ using StartLengthsPtr = std::shared_ptr<const std::vector<float>>;
 // The point of a cubic at t, Bernstein form in single precision.
 Vec2 cubic_point(const CubicSegment& s, float t);
 
-// 100 steps per segment; a path that returns to its start drops the repeated
-// start point.
+// How far (mm) a handle may lie off the chord for a segment to count as
+// straight: far below anything a needle can show, above the rounding of
+// handles placed at a chord's thirds.
+inline constexpr float kStraightTolerance = 1e-4f;
+
+// A segment whose handles lie on its chord, in order between its ends: the
+// curve is the chord itself.
+bool is_straight(const CubicSegment& s);
+
+// 100 steps per curved segment and one per straight segment (its points
+// would all lie on the chord, so the outline is the same and its edge count
+// follows the nodes, not a hundred times them); a path that returns to its
+// start drops the repeated start point.
 std::vector<Vec2> flatten_segments(const std::vector<CubicSegment>& segments);
 // One polyline per subpath with segments; open subpaths end on their end point
 // appended once more.

@@ -141,30 +141,72 @@ TEST(ArcTable, GapBetweenSegmentsCounts) {
   EXPECT_NEAR(table.back().length, 5.0f, 1e-4f);
 }
 
+TEST(Flatten, StraightSegmentsTakeOneStepCurvedOnesAHundred) {
+  // Handles placed off the chord, outside its ends or out of order make a
+  // curve that is not its chord: those keep the hundred steps.
+  struct Case {
+    const char* name;
+    CubicSegment seg;
+    std::size_t points;  // after the first segment's start point
+  };
+  const Vec2 a{0, 0}, b{30, 0};
+  const Case cases[] = {
+      {"handles at the thirds", line(a, b), 1},
+      {"handles at the ends", {a, a, b, b}, 1},
+      {"handles 0.05 um off the chord", {a, {10, 0.00005f}, {20, -0.00005f}, b}, 1},
+      {"handles 0.2 um off the chord", {a, {10, 0.0002f}, {20, 0}, b}, 100},
+      {"handle past the end", {a, {10, 0}, {35, 0}, b}, 100},
+      {"handles out of order", {a, {20, 0}, {10, 0}, b}, 100},
+      {"handle before the start", {a, {-1, 0}, {20, 0}, b}, 100},
+      {"a bend", {a, {10, 5}, {20, 5}, b}, 100},
+      // Curved steps, and the end point, back on the start, is dropped.
+      {"no length", {a, a, a, a}, 99},
+  };
+  for (const Case& c : cases) {
+    const auto pts = flatten_segments({c.seg});
+    EXPECT_EQ(pts.size(), 1 + c.points) << c.name;
+    EXPECT_EQ(is_straight(c.seg), c.points == 1) << c.name;
+    if (c.points == 1) {
+      EXPECT_EQ(pts.back(), b) << c.name;
+    }
+  }
+  // A 45 degree line away from the origin, handles at its thirds in floats.
+  EXPECT_TRUE(is_straight(line({123.4f, -56.7f}, {223.4f, 43.3f})));
+}
+
 TEST(Flatten, SegmentsAndSubpaths) {
   const objects::Subpath square = square_path(0, 0, 10);
   const auto pts = flatten_segments(square.segments);
-  EXPECT_EQ(pts.size(), 400u);
-  EXPECT_EQ(pts.front(), Vec2(0, 0));
-  EXPECT_NE(pts.back(), pts.front());
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_EQ(pts[0], Vec2(0, 0));
+  EXPECT_EQ(pts[1], Vec2(10, 0));
+  EXPECT_EQ(pts[2], Vec2(10, 10));
+  EXPECT_EQ(pts[3], Vec2(0, 10));
 
+  // Open subpaths get their end point appended once more; empty ones give
+  // nothing.
   const objects::Subpath open = polyline_path({{0, 0}, {5, 5}}, false);
   const auto lines = flatten_subpaths({open, objects::Subpath{}, square});
   ASSERT_EQ(lines.size(), 2u);
-  ASSERT_EQ(lines[0].size(), 102u);
-  EXPECT_EQ(lines[0][100], lines[0][101]);
+  ASSERT_EQ(lines[0].size(), 3u);
+  EXPECT_EQ(lines[0][1], lines[0][2]);
   EXPECT_EQ(lines[0].back(), Vec2(5, 5));
-  EXPECT_EQ(lines[1].size(), 400u);
+  EXPECT_EQ(lines[1].size(), 4u);
+
+  // A curved segment keeps a hundred steps between its ends.
+  const objects::Subpath bow{{{{0, 0}, {0, 5}, {10, 5}, {10, 0}}}, {}, {}, {}, false};
+  const auto curve = flatten_subpaths({bow});
+  ASSERT_EQ(curve.size(), 1u);
+  EXPECT_EQ(curve[0].size(), 102u);
+  EXPECT_NEAR(curve[0][50].y, 3.75f, 1e-4f);
 
   // An open path that returns to its start loses the repeated start point and
   // then gets its end point appended.
   const objects::Subpath loop = polyline_path({{0, 0}, {4, 0}, {4, 4}, {0, 0}}, false);
   const auto l = flatten_subpaths({loop});
   ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(l[0].size(), 301u);
+  EXPECT_EQ(l[0].size(), 4u);
   EXPECT_EQ(l[0].back(), Vec2(0, 0));
-
-  EXPECT_TRUE(flatten_segments({}).empty());
 }
 
 TEST(ArcTableCacheTest, HitsMissesAndKeys) {

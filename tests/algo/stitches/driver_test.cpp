@@ -234,12 +234,12 @@ TEST(DriverParts, SatinColumnRing) {
   const auto a = polyline_path({{0, 0}, {10, 0}}, false);
   const auto b = polyline_path({{0, 3}, {10, 3}}, false);
   const auto ring = driver::satin_column_ring({a, b});
-  ASSERT_EQ(ring.size(), 204u);
+  ASSERT_EQ(ring.size(), 6u);
   EXPECT_EQ(ring[0], Vec2(0, 0));
-  EXPECT_EQ(ring[101], Vec2(10, 0));
-  EXPECT_EQ(ring[102], Vec2(10, 3));
+  EXPECT_EQ(ring[1], Vec2(10, 0));
+  EXPECT_EQ(ring[3], Vec2(10, 3));
   EXPECT_EQ(ring.back(), Vec2(0, 3));
-  EXPECT_EQ(driver::satin_column_ring({a}).size(), 102u);
+  EXPECT_EQ(driver::satin_column_ring({a}).size(), 3u);
   EXPECT_TRUE(driver::satin_column_ring({}).empty());
 }
 
@@ -414,3 +414,102 @@ TEST(Driver, FillStartAndEndLegsStayInsideTheShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// A closed 60 mm circle of n segments: straight ones (handles at the chord's
+// thirds, `nudge` moving every first handle that far off the chord, so that
+// the segment no longer counts as straight and is flattened in a hundred
+// steps), or true arcs.
+objects::Subpath segment_circle(int n, float nudge, bool arcs = false) {
+  objects::Subpath sp;
+  const float step = 6.2831853f / static_cast<float>(n);
+  auto angle = [&](int i) { return i == n ? 0.0f : step * static_cast<float>(i); };
+  auto at = [&](float a) { return Vec2{30 + 30 * std::cos(a), 30 + 30 * std::sin(a)}; };
+  const float handle = 4.0f / 3.0f * std::tan(step / 4.0f) * 30.0f;
+  for (int i = 0; i < n; ++i) {
+    const float a0 = angle(i), a1 = angle(i + 1);
+    CubicSegment s = stitches_test::line(at(a0), at(a1));
+    if (arcs) {
+      s.p1 = s.p0 + Vec2{-std::sin(a0), std::cos(a0)} * handle;
+      s.p2 = s.p3 - Vec2{-std::sin(a1), std::cos(a1)} * handle;
+    } else {
+      const Vec2 d = s.p3 - s.p0;
+      const float len = std::sqrt(d.x * d.x + d.y * d.y);
+      s.p1 = s.p1 + Vec2{-d.y / len, d.x / len} * nudge;
+    }
+    sp.segments.push_back(s);
+  }
+  sp.closed = true;
+  return sp;
+}
+
+StitchStyle traced_fill() {
+  StitchStyle::Fill f;
+  objects::FillAlgorithm::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.angle_deg = 30.0f;
+  f.algorithm = p;
+  f.underlay.contour = true;
+  f.underlay.tatami = true;
+  return f;
+}
+
+float run_length(const stitches::Run& r) {
+  float sum = 0.0f;
+  for (std::size_t i = 1; i < r.points.size(); ++i) sum += geom::distance(r.points[i - 1], r.points[i]);
+  return sum;
+}
+
+}  // namespace
+
+TEST(Driver, StraightOutlinesStitchAsWhenFinelyFlattened) {
+  // Traced artwork: a 60 mm circle of 1,000 straight segments. One step per
+  // straight segment must give the stitches of the hundred-step outline,
+  // which lies within 0.2 um of it: the same stitches, in the same order,
+  // with the same flags. The contour underlay starts at the inset ring's
+  // point nearest the outline's start, and the two inset rings place their
+  // points a little apart, hence the hundredth of a millimetre.
+  DesignObject coarse = make_object(traced_fill(), {segment_circle(1000, 0.0f)});
+  DesignObject fine = make_object(traced_fill(), {segment_circle(1000, 0.0002f)});
+  ASSERT_TRUE(is_straight(coarse.subpaths[0].segments[7]));
+  ASSERT_FALSE(is_straight(fine.subpaths[0].segments[7]));
+  generate(coarse);
+  generate(fine);
+  ASSERT_EQ(coarse.stitches.size(), fine.stitches.size());
+  ASSERT_GT(coarse.stitches.size(), 1000u);
+  float worst = 0.0f;
+  for (std::size_t i = 0; i < coarse.stitches.size(); ++i) {
+    const auto& c = coarse.stitches[i];
+    const auto& g = fine.stitches[i];
+    EXPECT_EQ(c.jump, g.jump) << i;
+    EXPECT_EQ(c.travel, g.travel) << i;
+    worst = std::max(worst, std::hypot(c.x - g.x, c.y - g.y));
+  }
+  EXPECT_LT(worst, 0.02f);
+}
+
+TEST(Driver, ContourUnderlayFollowsFinelyDrawnCircles) {
+  // However finely the circle is drawn, its contour underlay (inset 1.5 mm by
+  // default) runs round the 28.5 mm circle, 179.07 mm long.
+  struct Case {
+    const char* name;
+    objects::Subpath outline;
+  };
+  const Case cases[] = {
+      {"8 arcs", segment_circle(8, 0.0f, true)},
+      {"1,000 straight segments", segment_circle(1000, 0.0f)},
+      {"10,000 straight segments", segment_circle(10000, 0.0f)},
+      {"1,000 nearly straight segments, 100 steps each", segment_circle(1000, 0.0002f)},
+  };
+  for (const Case& c : cases) {
+    DesignObject o = make_object(traced_fill(), {c.outline});
+    generate(o);
+    ASSERT_FALSE(o.runs.empty()) << c.name;
+    ASSERT_EQ(o.runs[0].kind, RunKind::ContourUnderlay) << c.name;
+    EXPECT_NEAR(run_length(o.runs[0]), 179.07f, 0.5f) << c.name;
+    for (Vec2 p : o.runs[0].points) {
+      EXPECT_NEAR(geom::distance(p, Vec2{30, 30}), 28.5f, 0.05f) << c.name;
+    }
+  }
+}

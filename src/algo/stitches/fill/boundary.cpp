@@ -283,17 +283,30 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   const auto t0 = boundary.rings[r0].nearest(to);
   const float bound = ::geom::distance(from, f0.second) + ::geom::distance(to, t0.second) + 0.002f;
 
+  // Rings in the order of their lower bounds: once a ring's bound exceeds
+  // the best cost found, no later ring can beat it, so a shape with many
+  // holes asks the nearest point of the few rings that can matter. Equal
+  // costs go to the ring listed first, as a scan in list order would.
+  std::vector<std::pair<float, std::size_t>> order;
+  order.reserve(candidates.size());
+  for (std::size_t c : candidates) {
+    const float b = cost_bound(boundary.rings[c]);
+    if (!(bound < b)) order.emplace_back(b, c);
+  }
+  std::sort(order.begin(), order.end());
   const BoundaryRing* chosen = nullptr;
+  std::size_t chosen_index = 0;
   float best_cost = 0.0f;
   std::pair<float, Vec2> pf, pt;
-  for (std::size_t c : candidates) {
+  for (const auto& [lower, c] : order) {
+    if (chosen && lower > best_cost) break;
     const BoundaryRing& r = boundary.rings[c];
-    if (bound < cost_bound(r)) continue;
     const auto f = r.nearest(from);
     const auto t = r.nearest(to);
     const float cost = ::geom::distance(from, f.second) + ::geom::distance(to, t.second);
-    if (!chosen || cost < best_cost) {
+    if (!chosen || cost < best_cost || (cost == best_cost && c < chosen_index)) {
       chosen = &r;
+      chosen_index = c;
       best_cost = cost;
       pf = f;
       pt = t;
