@@ -58,7 +58,13 @@ click_at() {
 # Let the first frames settle, then remember the canvas at the triangle's centroid.
 AX=560; AY=280
 CXC=$((AX + 75)); CYC=$((AY + 43))
-sleep 2
+# The first frames take a while on a loaded machine: wait for the canvas.
+for _ in $(seq 60); do
+  sleep 0.5
+  shot
+  [ "$(darkest "$AX" "$AY")" -ge 120 ] && break
+done
+sleep 1
 shot
 BEFORE="$(lum "$CXC" "$CYC")"
 for pt in "$((AX + 75)) $AY" "$((AX + 112)) $((AY + 65))" "$((AX + 37)) $((AY + 65))"; do

@@ -47,7 +47,7 @@ click_at() {
   xdotool mousemove --window "$WID" "$1" "$2"
   sleep 0.3
   xdotool mousedown 1
-  sleep 0.3
+  sleep 0.6
   xdotool mouseup 1
   sleep 0.4
 }
@@ -66,16 +66,30 @@ done
 [ -n "$ok" ] || fail "toolbar icons not drawn: $P and $S dark pixels"
 
 # "Add Shape" opens the kind flyout beside the picker; it stays open while
-# the pointer travels to it.
-click_at 26 680
-xdotool mousemove --window "$WID" 300 600
-sleep 0.5
-xdotool mousemove --window "$WID" 120 207
-sleep 0.5
-shot
-STAR_ICON="$(dark_pixels 64 195 24 24)"
-[ "$STAR_ICON" -gt 10 ] || fail "the shape flyout shows no star icon ($STAR_ICON dark pixels)"
-click_at 120 207
+# the pointer travels to it. A loaded machine may take a press and its
+# release in one frame, which the GUI does not see: click again then.
+STAR_ICON=0
+for _ in 1 2 3 4 5; do
+  click_at 26 680
+  xdotool mousemove --window "$WID" 300 600
+  sleep 0.3
+  xdotool mousemove --window "$WID" 120 207
+  for _ in $(seq 15); do
+    sleep 0.3
+    shot
+    STAR_ICON="$(dark_pixels 64 195 24 24)"
+    [ "$STAR_ICON" -gt 10 ] && break
+  done
+  [ "$STAR_ICON" -gt 10 ] && break
+done
+[ "$STAR_ICON" -gt 10 ] || { cp "$WORK/shot.png" /tmp/shape_window_fail.png 2>/dev/null || true; fail "the shape flyout shows no star icon ($STAR_ICON dark pixels)"; }
+# Choosing "Star" closes the flyout.
+for _ in 1 2 3 4 5; do
+  click_at 120 207
+  sleep 0.5
+  shot
+  [ "$(dark_pixels 64 195 24 24)" -le 10 ] && break
+done
 
 # A 200 x 100 pixel drag on the canvas.
 SX=600; SY=300
