@@ -1,13 +1,20 @@
 // Parallel and circular fills of a 100 x 100 mm square with a hole, a spiral
 // fill of a 200 mm circle, and a 300 mm satin column: time per generation,
 // stitches per second and, for the radial fills, the jumps the router left.
+// Guided rows over outlines of growing node counts (up to 5,000 points),
+// satin, meander and pantograph fills of the same square with a hole, and a
+// satin fill of two thousand columns.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "algo/stitches/fill/circular.h"
+#include "algo/stitches/fill/guided.h"
+#include "algo/stitches/fill/meander.h"
+#include "algo/stitches/fill/pantograph.h"
 #include "algo/stitches/fill/parallel.h"
+#include "algo/stitches/fill/satin.h"
 #include "algo/stitches/satincolumn.h"
 
 namespace {
@@ -68,6 +75,128 @@ BENCHMARK(BM_CircularFillSquareWithHole)->Unit(benchmark::kMillisecond);
 
 void BM_SpiralFillCircle200mm(benchmark::State& state) { radial_fill<true>(state, {circle({0, 0}, 100, 1000)}); }
 BENCHMARK(BM_SpiralFillCircle200mm)->Unit(benchmark::kMillisecond);
+
+// A 100 mm disc whose outline waves gently, with n points.
+std::vector<Vec2> wavy_disc(int n) {
+  std::vector<Vec2> pts;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    const float r = 50.0f + 2.0f * std::sin(12.0f * a);
+    pts.push_back({50.0f + r * std::cos(a), 50.0f + r * std::sin(a)});
+  }
+  return pts;
+}
+
+template <class F>
+void count_stitches(benchmark::State& state, F&& fill) {
+  std::size_t count = 0, jumps = 0;
+  for (auto _ : state) {
+    auto st = fill();
+    count += st.size();
+    jumps = 0;
+    for (const auto& p : st) jumps += p.jump ? 1 : 0;
+    benchmark::DoNotOptimize(st.data());
+  }
+  state.counters["stitches_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+  state.counters["jumps"] = static_cast<double>(jumps);
+}
+
+// Rows following a curved guide, clipped by outlines of 500 to 5,000
+// points: the banded edges keep the clipping near the rows, so the time
+// grows far slower than the node count.
+void BM_GuidedFillOutlineNodes(benchmark::State& state) {
+  const std::vector<std::vector<Vec2>> rings{wavy_disc(static_cast<int>(state.range(0)))};
+  std::vector<Vec2> guide;
+  for (int i = 0; i < 400; ++i) {
+    const float t = static_cast<float>(i) / 399.0f;
+    guide.push_back({100.0f * t, 50.0f + 8.0f * std::sin(3.0f * t)});
+  }
+  stitches::fill::guided::GuidedSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  s.stagger_fraction = 0.5f;
+  s.stagger_repeats = 2;
+  count_stitches(state, [&] { return stitches::fill::guided::guided_fill(rings, guide, s); });
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GuidedFillOutlineNodes)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+
+void BM_SatinFillSquareWithHole(benchmark::State& state) {
+  const std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100), circle({50, 50}, 20, 400)};
+  stitches::fill::satin::SatinSettings s;
+  s.spacing_mm = 0.4f;
+  s.angle_deg = 30.0f;
+  s.max_stitch_mm = 7.0f;
+  count_stitches(state, [&] { return stitches::fill::satin::satin_fill(rings, s); });
+}
+BENCHMARK(BM_SatinFillSquareWithHole)->Unit(benchmark::kMillisecond);
+
+// A 2 mm spine with teeth beside it on bridges: every bridge forks, so the
+// fill has 2n + 1 columns, each fork one level deeper in the sewing walk.
+void BM_SatinFillComb(benchmark::State& state) {
+  const int teeth = static_cast<int>(state.range(0));
+  const float h = 4.0f + 2.6f * static_cast<float>(teeth);
+  std::vector<std::vector<Vec2>> rings{rect(0, 0, 2, h)};
+  for (int j = 0; j < teeth; ++j) {
+    const float y = 2.0f + 2.6f * static_cast<float>(j);
+    rings.push_back({{-3, y - 0.6f}, {0.5f, y - 0.6f}, {0.5f, y}, {-1, y}, {-1, y + 1.5f}, {-3, y + 1.5f}});
+  }
+  stitches::fill::satin::SatinSettings s;
+  s.spacing_mm = 0.3f;
+  s.angle_deg = 0.0f;
+  s.fill_rule = objects::FillRule::NonZero;
+  s.hints.start = Vec2{1, 0};
+  count_stitches(state, [&] { return stitches::fill::satin::satin_fill(rings, s); });
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SatinFillComb)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// A 100 mm square with a 12 x 12 lattice of square holes: every row of holes
+// cuts the passes into thirteen columns between two bars, and without hints
+// up to sixteen starts are tried.
+void BM_SatinFillLattice(benchmark::State& state) {
+  std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100)};
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      const float x = 4.0f + 8.0f * static_cast<float>(i), y = 4.0f + 8.0f * static_cast<float>(j);
+      rings.push_back({{x, y}, {x, y + 5}, {x + 5, y + 5}, {x + 5, y}});
+    }
+  stitches::fill::satin::SatinSettings s;
+  s.spacing_mm = 0.4f;
+  s.angle_deg = 0.0f;
+  count_stitches(state, [&] { return stitches::fill::satin::satin_fill(rings, s); });
+}
+BENCHMARK(BM_SatinFillLattice)->Unit(benchmark::kMillisecond);
+
+void BM_MeanderFillSquareWithHole(benchmark::State& state) {
+  const std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100), circle({50, 50}, 20, 400)};
+  stitches::fill::meander::MeanderSettings s;
+  s.spacing_mm = 1.5f;
+  s.stitch_mm = 2.0f;
+  s.wiggle = static_cast<float>(state.range(0)) / 100.0f;
+  s.seed = 12345;
+  count_stitches(state, [&] { return stitches::fill::meander::meander_fill(rings, objects::FillRule::EvenOdd, s); });
+}
+BENCHMARK(BM_MeanderFillSquareWithHole)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_PantographFillSquareWithHole(benchmark::State& state) {
+  const std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100), circle({50, 50}, 20, 400)};
+  objects::MeanderPattern pattern;
+  objects::PatternNode a{{0, 0}}, b{{5, 2}}, c{{10, 0}};
+  a.h_out = Vec2{2, 3};
+  b.h_in = Vec2{3, 2};
+  b.h_out = Vec2{7, 2};
+  c.h_in = Vec2{8, -3};
+  pattern.nodes = {a, b, c};
+  pattern.row_pitch_mm = 2.5f;
+  pattern.row_shift = 0.5f;
+  stitches::fill::pantograph::PantographSettings s;
+  s.angle_deg = 15.0f;
+  s.stitch_mm = 2.0f;
+  count_stitches(state,
+                 [&] { return stitches::fill::pantograph::pantograph_fill(rings, objects::FillRule::EvenOdd, pattern, s); });
+}
+BENCHMARK(BM_PantographFillSquareWithHole)->Unit(benchmark::kMillisecond);
 
 void BM_SatinColumn300mm(benchmark::State& state) {
   // A gently waving column 300 mm long and 4 mm wide, 30 segments per rail.

@@ -66,13 +66,15 @@ struct Quality {
   std::size_t jumps = 0;
 };
 
+// Raster points every `raster` mm over [0, w] x [0, h] (finer for small
+// shapes, coarser for large ones).
 inline Quality measure(const std::vector<std::vector<Vec2>>& rings, objects::FillRule rule, const std::vector<Stitch>& st, float spacing,
-                float w, float h) {
+                float w, float h, float raster = 0.05f) {
   const auto index = stitches::edges::EdgeIndex::from_rings(rings, rule);
   const SegmentGrid grid(st, spacing);
   std::size_t inside = 0, near = 0;
-  for (float y = 0.025f; y < h; y += 0.05f) {
-    for (float x = 0.025f; x < w; x += 0.05f) {
+  for (float y = 0.5f * raster; y < h; y += raster) {
+    for (float x = 0.5f * raster; x < w; x += raster) {
       if (!index.contains({x, y})) continue;
       ++inside;
       if (grid.within({x, y}, spacing)) ++near;

@@ -252,12 +252,13 @@ std::string summary(const std::vector<ExportRow>& rows) {
 
 std::vector<ExportRow> run_export(const BulkExportState& state, const objects::ObjectList& design,
                                   std::span<const hoop::HoopFrame> hoops,
-                                  const stitches::ties::ExportSettings& settings) {
+                                  const stitches::ties::ExportSettings& settings,
+                                  const simulate_modal::SimSettings& sim) {
   std::vector<ExportRow> rows;
   if (!state.folder) return rows;
   for (const std::string& name : target_names(state)) {
     const std::string path = (*state.folder / name).string();
-    const auto written = io::export_machine_files(path, design, hoops, settings);
+    const auto written = io::export_machine_files(path, design, hoops, settings, sim);
     if (!written) {
       std::fprintf(stderr, "Bulk export failed for %s: %s\n", name.c_str(), written.error().message.c_str());
       rows.push_back({name, written.error().message});
@@ -330,10 +331,12 @@ void render_modal(engine::Ctx& ctx) {
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();
     const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
+    const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
     const objects::ObjectList empty;
     s.results = run_export(s, design ? *design : empty,
                            hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
-                           settings ? *settings : stitches::ties::ExportSettings{});
+                           settings ? *settings : stitches::ties::ExportSettings{},
+                           sim ? *sim : simulate_modal::SimSettings{});
   } else if (a.close) {
     s.open = false;
     s.results.reset();

@@ -15,6 +15,7 @@
 #include "geom/vec2.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
+#include "model/simulate_modal/sim_settings.h"
 
 namespace bulk_export {
 
@@ -73,7 +74,8 @@ std::string summary(const std::vector<ExportRow>& rows);
 // others. Returns one row per ticked format (none when no folder is set).
 std::vector<ExportRow> run_export(const BulkExportState& state, const objects::ObjectList& design,
                                   std::span<const hoop::HoopFrame> hoops,
-                                  const stitches::ties::ExportSettings& settings);
+                                  const stitches::ties::ExportSettings& settings,
+                                  const simulate_modal::SimSettings& sim = {});
 
 // What the user asked for in one frame of the dialog.
 struct Actions {

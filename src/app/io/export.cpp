@@ -31,7 +31,8 @@ std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
   return file_dialog::desktop_dialogs();
 }
 
-// The view centre in millimetres: the single main camera's position.
+}  // namespace
+
 objects::Vec2 view_center(engine::Ctx& ctx) {
   auto q = ctx.query<const engine::Transform>().with<canvas::MainCamera>();
   if (auto one = q.single()) {
@@ -40,8 +41,6 @@ objects::Vec2 view_center(engine::Ctx& ctx) {
   }
   return {0.0f, 0.0f};
 }
-
-}  // namespace
 
 std::string export_target_path(std::string chosen, std::string_view extension) {
   std::string suffix = "." + std::string(extension);
@@ -70,10 +69,12 @@ void handle_export(engine::Ctx& ctx) {
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();
     const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
+    const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
     const objects::ObjectList empty;
     const auto result = export_machine_files(path, design ? *design : empty,
                                              hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
-                                             settings ? *settings : stitches::ties::ExportSettings{});
+                                             settings ? *settings : stitches::ties::ExportSettings{},
+                                             sim ? *sim : simulate_modal::SimSettings{});
     if (result) continue;
     const std::string& message = result.error().message;
     std::fprintf(stderr, "Export failed: %s\n", message.c_str());

@@ -31,11 +31,14 @@
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
 #include "app/shape/plugin.h"
+#include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
+#include "app/stitch_presets/plugin.h"
 #include "app/theme/theme.h"
 #include "app/tools/toolbar.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/validation/plugin.h"
+#include "app/worksheet/plugin.h"
 
 extern const unsigned char tolvane_icon_ico[];
 extern const std::size_t tolvane_icon_ico_size;
@@ -71,7 +74,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
-    {"stitch_presets::StitchPresetsPlugin", nullptr},
+    {"stitch_presets::StitchPresetsPlugin", &add<stitch_presets::StitchPresetsPlugin>},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},
@@ -89,8 +92,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
     {"clipboard::ClipboardPlugin", nullptr},
     {"command_bar::CommandBarPlugin", nullptr},
-    {"worksheet::WorksheetPlugin", nullptr},
-    {"simulate_modal::SimulateModalPlugin", nullptr},
+    {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
+    {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
     {"satin_modal::SatinConvertPlugin", nullptr},
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},

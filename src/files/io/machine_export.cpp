@@ -128,17 +128,17 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
 
 base::Result<std::vector<std::string>> export_machine_files(
     const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
-    const stitches::ties::ExportSettings& export_settings) {
+    const stitches::ties::ExportSettings& export_settings, const simulate_modal::SimSettings& sim) {
   const std::vector<SewingRun> runs = collect_sewing_runs(design);
   if (hoops.size() <= 1) {
-    if (auto st = build_emb_pattern(path, runs, design.settings, export_settings); !st) return st.error();
+    if (auto st = build_emb_pattern(path, runs, design.settings, export_settings, sim); !st) return st.error();
     return std::vector<std::string>{path};
   }
   auto files = split_into_hoop_files(path, design, runs, hoops);
   if (!files) return files.error();
   std::vector<std::string> written;
   for (const HoopFile& f : *files) {
-    if (auto st = build_emb_pattern(f.path, f.runs, design.settings, export_settings); !st) return st.error();
+    if (auto st = build_emb_pattern(f.path, f.runs, design.settings, export_settings, sim); !st) return st.error();
     written.push_back(f.path);
   }
   return written;

@@ -17,6 +17,7 @@
 #include "files/multi_hoop/assign.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
+#include "model/simulate_modal/sim_settings.h"
 
 namespace io {
 
@@ -70,9 +71,9 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
 // Writes the design as machine files of the format `path` names: one file
 // at `path` for at most one hoop, else one file per used hoop. Returns the
 // paths written, in order, or the first failure (files written before it
-// stay).
+// stay). Pull compensation, when switched on, uses `sim`.
 base::Result<std::vector<std::string>> export_machine_files(
     const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
-    const stitches::ties::ExportSettings& export_settings);
+    const stitches::ties::ExportSettings& export_settings, const simulate_modal::SimSettings& sim = {});
 
 }  // namespace io

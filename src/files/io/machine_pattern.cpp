@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "algo/simulate/fabric.h"
 #include "files/io/machine_library.h"
 
 namespace io {
@@ -65,14 +66,45 @@ ThreadTexts thread_texts(const SewingRun& run) {
   return {without_nul(std::string(run.name)), std::string()};
 }
 
+std::vector<std::vector<Stitch>> pull_compensated_stitches(std::span<const SewingRun> runs,
+                                                            const simulate_modal::SimSettings& sim) {
+  std::vector<simulate::Vec2> points;
+  std::vector<std::uint8_t> sewn;
+  for (const SewingRun& r : runs) {
+    for (std::size_t k = 0; k < r.stitches.size(); ++k) {
+      points.push_back({r.stitches[k].x, r.stitches[k].y});
+      sewn.push_back(k > 0 && !r.stitches[k].jump ? 1 : 0);
+    }
+  }
+  const std::vector<simulate::Vec2> moved =
+      points.empty() ? points : simulate::pull_compensate(points, sewn, sim);
+  std::vector<std::vector<Stitch>> out;
+  out.reserve(runs.size());
+  std::size_t at = 0;
+  for (const SewingRun& r : runs) {
+    std::vector<Stitch>& list = out.emplace_back(r.stitches.begin(), r.stitches.end());
+    for (Stitch& s : list) {
+      s.x = moved[at].x;
+      s.y = moved[at].y;
+      ++at;
+    }
+  }
+  return out;
+}
+
 embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
                                   const project_settings::ProjectSettings& settings,
-                                  const stitches::ties::ExportSettings& export_settings) {
+                                  const stitches::ties::ExportSettings& export_settings,
+                                  const simulate_modal::SimSettings& sim) {
+  std::vector<std::vector<Stitch>> compensated;
+  if (export_settings.pull_compensation) compensated = pull_compensated_stitches(runs, sim);
   // Filter, dropping runs that end up empty.
   std::vector<KeptRun> kept;
   kept.reserve(runs.size());
-  for (const SewingRun& r : runs) {
-    std::vector<Stitch> list(r.stitches.begin(), r.stitches.end());
+  for (std::size_t ri = 0; ri < runs.size(); ++ri) {
+    const SewingRun& r = runs[ri];
+    std::vector<Stitch> list = compensated.empty() ? std::vector<Stitch>(r.stitches.begin(), r.stitches.end())
+                                                   : std::move(compensated[ri]);
     if (export_settings.filter_tiny_stitches)
       list = stitches::ties::filter_short_stitches(list, export_settings.min_stitch_mm);
     if (list.empty()) continue;
@@ -151,11 +183,12 @@ embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
 
 base::Status build_emb_pattern(const std::string& path, std::span<const SewingRun> runs,
                                const project_settings::ProjectSettings& settings,
-                               const stitches::ties::ExportSettings& export_settings) {
+                               const stitches::ties::ExportSettings& export_settings,
+                               const simulate_modal::SimSettings& sim) {
   if (const auto nul = path.find('\0'); nul != std::string::npos)
     return base::error("Invalid export path: nul byte found in provided data at position: " +
                        std::to_string(nul));
-  const embroidery::Pattern p = build_pattern(runs, settings, export_settings);
+  const embroidery::Pattern p = build_pattern(runs, settings, export_settings, sim);
   return write_machine_file(p, path);
 }
 

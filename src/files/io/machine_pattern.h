@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "embroidery/pattern.h"
 #include "files/io/sewing_runs.h"
+#include "model/simulate_modal/sim_settings.h"
 
 namespace io {
 
@@ -28,18 +29,27 @@ struct ThreadTexts {
 // name and no number. A text holding a NUL becomes empty.
 ThreadTexts thread_texts(const SewingRun& run);
 
+// The runs' stitches moved against the simulated fabric pull, as one sewing:
+// every run gets its own copy with new x and y and its flags unchanged.
+std::vector<std::vector<stitches::Stitch>> pull_compensated_stitches(std::span<const SewingRun> runs,
+                                                                      const simulate_modal::SimSettings& sim);
+
 // The pattern of one file, ready to write: the runs sewn in order with trims,
 // stops, thread changes, ties and END; coordinates rounded to 0.1 mm and the
 // stitches centred on 0, 0 (the home node stays at 0, 0); then every move
-// longer than kMaxMoveMm, the one from home included, split.
+// longer than kMaxMoveMm, the one from home included, split. With pull
+// compensation on, the stitches are first moved against the fabric pull that
+// `sim` predicts.
 embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
                                   const project_settings::ProjectSettings& settings,
-                                  const stitches::ties::ExportSettings& export_settings);
+                                  const stitches::ties::ExportSettings& export_settings,
+                                  const simulate_modal::SimSettings& sim = {});
 
 // Builds the pattern and writes it to `path` (a tap also gets its .edr color
 // file). Fails with a readable message; the target is then left as it was.
 base::Status build_emb_pattern(const std::string& path, std::span<const SewingRun> runs,
                                const project_settings::ProjectSettings& settings,
-                               const stitches::ties::ExportSettings& export_settings);
+                               const stitches::ties::ExportSettings& export_settings,
+                               const simulate_modal::SimSettings& sim = {});
 
 }  // namespace io

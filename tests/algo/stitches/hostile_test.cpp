@@ -150,3 +150,39 @@ TEST(Hostile, RunGuardSplitsDropsAndCuts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fills that follow a guide, sew satin passes, meander or repeat a tile
+// over a 100 m square: each ends in bounded work with finite stitches.
+TEST(Hostile, EveryFillAlgorithmOverAHundredMetreSquare) {
+  objects::FillAlgorithm::Meander pantograph;
+  pantograph.pattern = objects::MeanderPattern{"wave", {objects::PatternNode{{0, 0}}, objects::PatternNode{{4, 1.5f}},
+                                                        objects::PatternNode{{8, 0}}},
+                                               2.0f, 0.0f, false};
+  objects::FillAlgorithm::Satin satin_fill;
+  satin_fill.max_stitch_mm = 7.0f;
+  const std::pair<const char*, FillAlgorithm> cases[] = {
+      {"guided", FillAlgorithm::Parallel{}},
+      {"satin", satin_fill},
+      {"meander", FillAlgorithm::Meander{}},
+      {"pantograph", pantograph},
+  };
+  stitches::GuidePolylines guides;
+  guides[9] = {{0, 0}, {50000, 30000}, {100000, 100000}};
+  for (const auto& [what, algorithm] : cases) {
+    StitchStyle::Fill f;
+    f.algorithm = algorithm;
+    f.underlay.tatami = false;
+    f.guide_id = 9;
+    DesignObject o = with(f, {stitches_test::square_path(0, 0, 100000.0f)});
+    stitches::ArcTableCache cache;
+    stitches::generate_object_stitches(o, cache, guides);
+    EXPECT_LE(o.stitches.size(), stitches::kMaxObjectStitches + 2 * 1000000u) << what;
+    for (const auto& s : o.stitches) {
+      ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << what;
+    }
+  }
+}
+
+}  // namespace

@@ -4,6 +4,10 @@
 #include <limits>
 
 #include "algo/stitches/fill/circular.h"
+#include "algo/stitches/fill/guided.h"
+#include "algo/stitches/fill/meander.h"
+#include "algo/stitches/fill/pantograph.h"
+#include "algo/stitches/fill/satin.h"
 
 namespace stitches::fill {
 
@@ -44,10 +48,18 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
   const float in = inset.value_or(0.0f);
   if (const auto* p = algorithm.get_if<objects::FillAlgorithm::Parallel>()) {
     if (!guide) return parallel::parallel_fill(rings, parallel_settings(*p, in, seed, rule, hints));
-    // Rows that follow a guide line need a guide of at least two points; the
-    // guided rows themselves are sewn by their own generator, which the
-    // engine does not have yet, so a guided fill gives no stitches.
-    return {};
+    // Rows that follow a guide line need a guide of at least two points.
+    if (guide->size() < 2) return {};
+    guided::GuidedSettings g;
+    g.spacing_mm = p->spacing_mm;
+    g.stitch_mm = p->stitch_mm;
+    g.min_stitch_mm = p->min_stitch_mm;
+    g.max_stitch_mm = p->max_stitch_mm;
+    g.stagger_fraction = p->stagger_fraction;
+    g.stagger_repeats = p->stagger_repeats;
+    g.max_link_mm = p->max_link_mm;
+    g.hints = hints;
+    return guided::guided_fill(rings, *guide, g);
   }
   if (const auto* c = algorithm.get_if<objects::FillAlgorithm::Circular>()) {
     return circular::circular_fill(
@@ -58,8 +70,24 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
     return circular::spiral_fill(
         rings, {sp->spacing_mm, sp->stitch_mm, sp->min_stitch_mm, sp->max_stitch_mm, 0.0f, in, centre, rule});
   }
-  // Meander, pantograph and satin fills are sewn by generators the engine
-  // does not have yet: they give no stitches.
+  if (const auto* m = algorithm.get_if<objects::FillAlgorithm::Meander>()) {
+    if (m->pattern) {
+      return pantograph::pantograph_fill(rings, rule, *m->pattern,
+                                         {m->pattern_scale, m->angle_deg, in, m->stitch_mm, m->max_link_mm});
+    }
+    return meander::meander_fill(rings, rule, {m->spacing_mm, in, m->stitch_mm, m->wiggle, seed});
+  }
+  if (const auto* sa = algorithm.get_if<objects::FillAlgorithm::Satin>()) {
+    satin::SatinSettings s;
+    s.spacing_mm = sa->spacing_mm;
+    s.angle_deg = sa->angle_deg;
+    s.pull_comp_mm = sa->pull_comp_mm;
+    s.max_stitch_mm = sa->max_stitch_mm;
+    s.inset = in;
+    s.fill_rule = rule;
+    s.hints = hints;
+    return satin::satin_fill(rings, s);
+  }
   return {};
 }
 

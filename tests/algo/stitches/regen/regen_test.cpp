@@ -235,3 +235,57 @@ TEST(Resample, InChunksOnThreadsTheSameBytesAsSerially) {
 }
 
 }  // namespace
+
+namespace {
+
+// One fill of every algorithm (a guided one among them): every one sews,
+// the same stitches serially and on threads.
+TEST(Resample, EveryFillAlgorithmSewsTheSameOnThreads) {
+  objects::FillAlgorithm::Meander pantograph;
+  pantograph.pattern = objects::MeanderPattern{"wave", {objects::PatternNode{{0, 0}}, objects::PatternNode{{4, 1.5f}},
+                                                        objects::PatternNode{{8, 0}}},
+                                               2.0f, 0.5f, true};
+  objects::FillAlgorithm::Meander meander;
+  meander.spacing_mm = 1.0f;
+  const std::vector<std::pair<const char*, objects::FillAlgorithm>> algorithms = {
+      {"parallel", objects::FillAlgorithm::Parallel{}},
+      {"circular", objects::FillAlgorithm::Circular{}},
+      {"spiral", objects::FillAlgorithm::Spiral{}},
+      {"meander", meander},
+      {"pantograph", pantograph},
+      {"satin", objects::FillAlgorithm::Satin{}},
+  };
+  std::vector<objects::DesignObject> objs;
+  objs.push_back(guide(1000));
+  objs.back().stale = true;
+  std::uint32_t id = 1;
+  for (const auto& [name, algorithm] : algorithms) {
+    for (bool guided : {false, true}) {
+      auto o = fill(id, guided ? std::optional<std::uint32_t>(1000) : std::nullopt);
+      o.subpaths = {square(static_cast<float>(id) * 12.0f, 0, 10)};
+      o.stitch_style.get_if<StitchStyle::Fill>()->algorithm = algorithm;
+      o.random_seed = id * 77;
+      o.stale = true;
+      o.name = name;
+      objs.push_back(std::move(o));
+      ++id;
+    }
+  }
+  auto serial = model_ops_test::list_of(std::move(objs));
+  auto parallel = serial;
+  stitches::ArcTableCache serial_cache, parallel_cache;
+  stitches::ResampleCost c1, c2;
+  stitches::resample_design(serial, serial_cache, c1, false, nullptr);
+  const auto runner = threaded_runner(4);
+  stitches::resample_design(parallel, parallel_cache, c2, false, &runner);
+  ASSERT_EQ(serial.objects.size(), parallel.objects.size());
+  for (std::size_t i = 0; i < serial.objects.size(); ++i) {
+    const auto& o = serial.objects[i];
+    EXPECT_EQ(o.stitches, parallel.objects[i].stitches) << o.name;
+    if (o.stitch_style.get_if<StitchStyle::Fill>()) {
+      EXPECT_GT(o.stitches.size(), 50u) << o.name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "algo/simulate/fabric.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace simulate {
+
+namespace {
+
+constexpr std::size_t kMaxNodes = 60000;
+constexpr float kThreadCompliance = 0.05f;
+
+float len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+float clampf(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
+
+struct Spring {
+  std::size_t a = 0, b = 0;
+  float rest = 0.0f;
+  float lambda = 0.0f;
+};
+
+struct Thread {
+  LatticeEmbedding a, b;
+  float rest = 0.0f;
+  float lambda = 0.0f;
+};
+
+// A cell index along one axis, saturated so that far-off points stay
+// representable; such points find no cell and fall back to the rest grid.
+long long cell_of(float v) {
+  const double f = std::floor(static_cast<double>(v));
+  if (!(f > -1e9)) return -1000000000LL;
+  if (f > 1e9) return 1000000000LL;
+  return static_cast<long long>(f);
+}
+
+class Lattice {
+ public:
+  Lattice(FabricSim& sim, float alpha) : sim_(sim), alpha_(alpha) {}
+
+  void build_springs() {
+    const std::size_t nx = sim_.nx, ny = sim_.ny;
+    auto add = [&](std::size_t a, std::size_t b) {
+      springs_.push_back({a, b, len(sim_.rest[a] - sim_.rest[b]), 0.0f});
+    };
+    for (std::size_t j = 0; j < ny; ++j) {
+      for (std::size_t i = 0; i < nx; ++i) {
+        const std::size_t n = j * nx + i;
+        if (i + 1 < nx) add(n, n + 1);
+        if (j + 1 < ny) {
+          add(n, n + nx);
+          if (i + 1 < nx) {
+            add(n, n + nx + 1);
+            add(n + 1, n + nx);
+          }
+        }
+      }
+    }
+  }
+
+  // Fixes p to the triangle of the deformed lattice that holds it, searching
+  // rings 0 to 3 around its rest cell; else to the rest grid.
+  LatticeEmbedding bind(Vec2 p) const {
+    const long long ci = cell_of((p.x - sim_.origin.x) / sim_.cell_mm);
+    const long long cj = cell_of((p.y - sim_.origin.y) / sim_.cell_mm);
+    const long long cols = static_cast<long long>(sim_.nx) - 1;
+    const long long rows = static_cast<long long>(sim_.ny) - 1;
+    for (long long r = 0; r <= 3; ++r) {
+      for (long long dr = -r; dr <= r; ++dr) {
+        for (long long dc = -r; dc <= r; ++dc) {
+          if (std::max(std::llabs(dr), std::llabs(dc)) != r) continue;
+          const long long i = ci + dc, j = cj + dr;
+          if (i < 0 || i >= cols || j < 0 || j >= rows) continue;
+          const std::size_t a = static_cast<std::size_t>(j) * sim_.nx + static_cast<std::size_t>(i);
+          const std::size_t b = a + 1, d = a + sim_.nx + 1, e = a + sim_.nx;
+          LatticeEmbedding out;
+          if (in_triangle(p, a, b, d, out) || in_triangle(p, a, d, e, out)) return out;
+        }
+      }
+    }
+    return bind_rest(p);
+  }
+
+  void relax(std::size_t sweeps, std::span<Thread> threads) {
+    for (std::size_t s = 0; s < sweeps; ++s) {
+      for (Spring& sp : springs_) solve_spring(sp);
+      for (Thread& t : threads) solve_thread(t);
+    }
+  }
+
+ private:
+  float w(std::size_t n) const { return sim_.pinned[n] ? 0.0f : 1.0f; }
+
+  bool in_triangle(Vec2 p, std::size_t a, std::size_t b, std::size_t c, LatticeEmbedding& out) const {
+    const Vec2 pa = sim_.current[a];
+    const Vec2 v0 = sim_.current[b] - pa, v1 = sim_.current[c] - pa, v2 = p - pa;
+    const float d00 = geom::dot(v0, v0), d01 = geom::dot(v0, v1), d11 = geom::dot(v1, v1);
+    const float d20 = geom::dot(v2, v0), d21 = geom::dot(v2, v1);
+    const float det = d00 * d11 - d01 * d01;
+    if (std::fabs(det) < 1e-12f) return false;
+    const float v = (d11 * d20 - d01 * d21) / det;
+    const float wv = (d00 * d21 - d01 * d20) / det;
+    const float u = 1.0f - v - wv;
+    if (!(u >= -0.0001f && v >= -0.0001f && wv >= -0.0001f)) return false;
+    out = {{a, b, c}, {u, v, wv}};
+    return true;
+  }
+
+  LatticeEmbedding bind_rest(Vec2 p) const {
+    const float gx = clampf((p.x - sim_.origin.x) / sim_.cell_mm, 0.0f, static_cast<float>(sim_.nx - 1));
+    const float gy = clampf((p.y - sim_.origin.y) / sim_.cell_mm, 0.0f, static_cast<float>(sim_.ny - 1));
+    const std::size_t i = std::min(static_cast<std::size_t>(std::floor(gx)), sim_.nx - 2);
+    const std::size_t j = std::min(static_cast<std::size_t>(std::floor(gy)), sim_.ny - 2);
+    const float fx = gx - static_cast<float>(i), fy = gy - static_cast<float>(j);
+    const std::size_t a = j * sim_.nx + i, b = a + 1, d = a + sim_.nx + 1, e = a + sim_.nx;
+    if (fx >= fy) return {{a, b, d}, {1.0f - fx, fx - fy, fy}};
+    return {{a, d, e}, {1.0f - fy, fx, fy - fx}};
+  }
+
+  void solve_spring(Spring& sp) {
+    const float wa = w(sp.a), wb = w(sp.b);
+    if (wa + wb == 0.0f) return;
+    const Vec2 d = sim_.current[sp.a] - sim_.current[sp.b];
+    const float l = len(d);
+    if (l < 1e-6f) return;
+    const Vec2 n = d / l;
+    const float err = l - sp.rest;
+    const float dl = (-err - alpha_ * sp.lambda) / (wa + wb + alpha_);
+    sp.lambda += dl;
+    sim_.current[sp.a] += n * (wa * dl);
+    sim_.current[sp.b] -= n * (wb * dl);
+  }
+
+  void solve_thread(Thread& t) {
+    const Vec2 pa = embedded_position(t.a, sim_.current);
+    const Vec2 pb = embedded_position(t.b, sim_.current);
+    const Vec2 d = pa - pb;
+    const float l = len(d);
+    if (l < 1e-6f) return;
+    float ww = 0.0f;
+    for (std::size_t k = 0; k < 3; ++k) ww += w(t.a.nodes[k]) * t.a.weights[k] * t.a.weights[k];
+    for (std::size_t k = 0; k < 3; ++k) ww += w(t.b.nodes[k]) * t.b.weights[k] * t.b.weights[k];
+    if (ww < 1e-9f) return;
+    const float err = l - t.rest;
+    const float dl = (-err - kThreadCompliance * t.lambda) / (ww + kThreadCompliance);
+    t.lambda += dl;
+    const Vec2 n = d / l;
+    for (std::size_t k = 0; k < 3; ++k) {
+      sim_.current[t.a.nodes[k]] += n * (w(t.a.nodes[k]) * t.a.weights[k] * dl);
+      sim_.current[t.b.nodes[k]] -= n * (w(t.b.nodes[k]) * t.b.weights[k] * dl);
+    }
+  }
+
+  FabricSim& sim_;
+  float alpha_;
+  std::vector<Spring> springs_;
+};
+
+float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
+
+Vec2 embedded_position(const LatticeEmbedding& e, std::span<const Vec2> nodes) {
+  Vec2 p;
+  for (std::size_t k = 0; k < 3; ++k) p += nodes[e.nodes[k]] * e.weights[k];
+  return p;
+}
+
+FabricSim simulate_fabric(Box box, std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
+                          const simulate_modal::SimSettings& settings, bool record_frames, Progress* progress) {
+  const float s = clampf(settings.stability, 0.05f, 1.0f);
+  const float pull = clampf(settings.pull_strength / s, 0.0f, 0.85f);
+  const float push = clampf(settings.push_strength / s, 0.0f, 0.85f);
+  const float alpha = (1.0f - s) * 0.6f / s + 0.02f;
+  const std::size_t sweeps = std::max<std::uint64_t>(settings.iterations / 4, 3);
+
+  FabricSim sim;
+  // Lattice over the box and its margin.
+  const float m = std::max(finite_or(settings.hoop_margin_mm, 0.0f), 0.0f);
+  sim.origin = {box.min_x - m, box.min_y - m};
+  float width = std::max(finite_or((box.max_x + m) - sim.origin.x, 1.0f), 1.0f);
+  float height = std::max(finite_or((box.max_y + m) - sim.origin.y, 1.0f), 1.0f);
+  float cs = std::max(finite_or(settings.lattice_cell_mm, 0.25f), 0.25f);
+  double cols = 0.0, rows = 0.0;
+  for (;;) {
+    cols = std::ceil(static_cast<double>(width / cs)) + 1.0;
+    rows = std::ceil(static_cast<double>(height / cs)) + 1.0;
+    if (cols * rows <= static_cast<double>(kMaxNodes) || cs > std::max(width, height)) break;
+    cs *= 1.25f;
+  }
+  sim.cell_mm = cs;
+  sim.nx = std::max<std::size_t>(static_cast<std::size_t>(cols), 2);
+  sim.ny = std::max<std::size_t>(static_cast<std::size_t>(rows), 2);
+  const std::size_t nodes = sim.nx * sim.ny;
+  sim.rest.resize(nodes);
+  sim.pinned.resize(nodes);
+  for (std::size_t j = 0; j < sim.ny; ++j) {
+    for (std::size_t i = 0; i < sim.nx; ++i) {
+      const std::size_t n = j * sim.nx + i;
+      sim.rest[n] = {sim.origin.x + static_cast<float>(i) * cs, sim.origin.y + static_cast<float>(j) * cs};
+      sim.pinned[n] = (i == 0 || j == 0 || i + 1 == sim.nx || j + 1 == sim.ny) ? 1 : 0;
+    }
+  }
+  sim.current = sim.rest;
+  Lattice lattice(sim, alpha);
+  lattice.build_springs();
+
+  const std::size_t count = points.size();
+  const std::size_t batch = std::max<std::size_t>(count / 200, 1);
+  const std::size_t passes = (count + batch - 1) / batch;
+  const std::size_t stride = std::max<std::size_t>((passes + 149) / 150, 1);
+  if (progress) {
+    progress->passes_total.store(passes);
+    progress->passes_done.store(0);
+  }
+  auto is_sewn = [&](std::size_t i) { return i < sewn.size() && sewn[i] != 0; };
+
+  std::vector<Thread> threads;
+  sim.bindings.reserve(count);
+  std::size_t pass_count = 0;
+  for (std::size_t l = 0; l < count; ++l) {
+    sim.bindings.push_back(lattice.bind(points[l]));
+    if (l > 0 && is_sewn(l)) {
+      const float dist = len(points[l] - points[l - 1]);
+      if (dist >= 0.0001f) threads.push_back({sim.bindings[l - 1], sim.bindings[l], dist * (1.0f - pull), 0.0f});
+      if (push > 0.0f && l != 1 && is_sewn(l - 1)) {
+        const Vec2 a = points[l - 2], b = points[l - 1], q = points[l];
+        const float across = len(q - a);
+        if (len(b - a) >= 0.001f && len(q - b) >= 0.001f && geom::dot(q - b, b - a) < 0.0f && across >= 0.0001f)
+          threads.push_back({sim.bindings[l - 2], sim.bindings[l], across * (1.0f + push), 0.0f});
+      }
+    }
+    if ((l + 1) % batch == 0 || l + 1 == count) {
+      if (progress && progress->cancel.load(std::memory_order_relaxed)) return sim;
+      lattice.relax(sweeps, threads);
+      ++pass_count;
+      if (progress) progress->passes_done.store(pass_count, std::memory_order_relaxed);
+      if (record_frames && (pass_count % stride == 0 || l + 1 == count))
+        sim.frames.push_back({sim.current, l + 1});
+    }
+  }
+  return sim;
+}
+
+Vec2 compensation_step(Vec2 k, Vec2 w, Vec2 s) {
+  k += (s - w) * -0.7f;
+  const Vec2 off = k - w;
+  const float d = len(off);
+  if (d > kMaxCompensationMm) k = w + off * kMaxCompensationMm / d;
+  return k;
+}
+
+std::vector<Vec2> pull_compensate(std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
+                                  const simulate_modal::SimSettings& settings) {
+  std::vector<Vec2> k(points.begin(), points.end());
+  if (points.empty()) return k;
+  Box box{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const Vec2 p : points) {
+    box.min_x = std::min(box.min_x, p.x);
+    box.min_y = std::min(box.min_y, p.y);
+    box.max_x = std::max(box.max_x, p.x);
+    box.max_y = std::max(box.max_y, p.y);
+  }
+  for (int round = 0; round < 4; ++round) {
+    const FabricSim sim = simulate_fabric(box, k, sewn, settings, false);
+    for (std::size_t i = 0; i < k.size(); ++i) k[i] = compensation_step(k[i], points[i], simulated_position(sim, i));
+  }
+  for (std::size_t i = 0; i < k.size(); ++i)
+    if (len(k[i] - points[i]) >= 14.999f) k[i] = points[i];
+  return k;
+}
+
+}  // namespace simulate

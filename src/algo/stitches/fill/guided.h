@@ -1,0 +1,55 @@
+#pragma once
+// The guided fill: parallel rows that follow a guide line instead of a fixed
+// angle. Every row is the guide (extended at both ends beyond the shape)
+// shifted sideways by a whole number of row spacings, clipped to the
+// region's outline. Holes do not cut the rows: they are sewn over.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "algo/stitches/fill/parallel.h"
+#include "model/objects/path.h"
+#include "model/stitches/records.h"
+
+namespace stitches::fill::guided {
+
+using Rings = std::vector<std::vector<Vec2>>;
+
+// The Parallel settings a guided fill reads.
+struct GuidedSettings {
+  float spacing_mm = 0.4f;
+  float stitch_mm = 3.0f;
+  std::optional<float> min_stitch_mm;
+  std::optional<float> max_stitch_mm;
+  float stagger_fraction = 0.0f;
+  std::uint32_t stagger_repeats = 0;
+  float max_link_mm = 2.0f;
+  Hints hints;
+};
+
+// One clipped piece of one offset row, in guide direction.
+struct GuidedRow {
+  std::vector<Vec2> points;
+  std::int32_t row = 0;          // spacings to the left of the guide (negative: right)
+  std::vector<float> positions;  // each point's position along the extended guide, mm
+};
+
+// Work limit: a fill whose offset rows would need more samples than this in
+// total (hostile sizes or spacings) gives no stitches.
+inline constexpr std::uint64_t kMaxRowSamples = 20'000'000;
+
+// The stitches in sewing order; empty when the guide has fewer than 2 points,
+// the region has no outline of 3 points, or no row reaches the outline.
+std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide,
+                                const GuidedSettings& settings);
+
+// The clipped rows, sorted by row number (pieces of one row in guide order).
+std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
+                                   const GuidedSettings& settings);
+
+// The row whose polyline passes nearest to p (the first on ties); none
+// without rows.
+std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 p);
+
+}  // namespace stitches::fill::guided

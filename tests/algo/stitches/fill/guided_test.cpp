@@ -1,0 +1,318 @@
+// The guided fill: rows that follow a guide line, clipped to the outline,
+// with their sewing order, links, stagger and hostile settings.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "algo/stitches/fill/guided.h"
+#include "algo/stitches/fill/region.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+
+namespace {
+
+using namespace fill_test;
+using objects::FillRule;
+using stitches::fill::Hints;
+using stitches::fill::guided::GuidedSettings;
+using stitches::fill::guided::guided_fill;
+using stitches::fill::guided::guided_rows;
+using Rings = std::vector<std::vector<Vec2>>;
+
+GuidedSettings settings(float spacing, float stitch) {
+  GuidedSettings s;
+  s.spacing_mm = spacing;
+  s.stitch_mm = stitch;
+  return s;
+}
+
+TEST(GuidedFill, StraightGuideGivesRowsParallelToItAcrossTheRectangle) {
+  // Rows every 2 mm from the guide at y = 5: k = -3 .. 3 are tried (half a
+  // spacing of margin), the rows at y = -1 and y = 11 miss the rectangle.
+  const auto rows = guided_rows(rect_ring(0, 0, 20, 10), {{0, 5}, {20, 5}}, settings(2, 3));
+  ASSERT_EQ(rows.size(), 5u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    EXPECT_EQ(r.row, static_cast<int>(i) - 2);
+    ASSERT_GE(r.points.size(), 2u);
+    for (Vec2 p : r.points) EXPECT_NEAR(p.y, 5.0f + 2.0f * static_cast<float>(r.row), 1e-4f);
+    EXPECT_NEAR(r.points.front().x, 0.0f, 1e-4f);  // in guide direction
+    EXPECT_NEAR(r.points.back().x, 20.0f, 1e-4f);
+    ASSERT_EQ(r.positions.size(), r.points.size());
+    for (std::size_t j = 1; j < r.positions.size(); ++j) {
+      EXPECT_NEAR(r.positions[j] - r.positions[j - 1], r.points[j].x - r.points[j - 1].x, 1e-3f);
+    }
+  }
+}
+
+TEST(GuidedFill, RowsBendWithTheGuide) {
+  // A guide with a right-angle corner: every sample is shifted along the
+  // normal of its own guide segment, so the row one spacing to the left
+  // runs along y = 1 on the first leg and along x = 9 on the second.
+  const auto rows = guided_rows(rect_ring(0, 0, 20, 20), {{0, 0}, {10, 0}, {10, 20}}, settings(1, 1));
+  std::size_t first_leg = 0, second_leg = 0;
+  for (const auto& r : rows) {
+    if (r.row != 1) continue;
+    for (Vec2 p : r.points) {
+      const bool on_first = std::fabs(p.y - 1.0f) < 1e-3f, on_second = std::fabs(p.x - 9.0f) < 1e-3f;
+      EXPECT_TRUE(on_first || on_second) << p.x << ", " << p.y;
+      first_leg += on_first ? 1 : 0;
+      second_leg += on_second ? 1 : 0;
+    }
+  }
+  EXPECT_GE(first_leg, 8u);
+  EXPECT_GE(second_leg, 18u);
+}
+
+TEST(GuidedFill, GuideOutsideTheShapeStillCoversIt) {
+  const Rings rect{rect_ring(0, 0, 20, 10)};
+  const auto st = guided_fill(rect, {{-5, -30}, {25, -28}}, settings(0.4f, 3));
+  ASSERT_FALSE(st.empty());
+  EXPECT_GE(measure(rect, FillRule::EvenOdd, st, 0.4f, 20, 10).covered, 0.97f);
+  EXPECT_EQ(points_outside(rect, FillRule::EvenOdd, st, 0.01f), 0u);
+}
+
+TEST(GuidedFill, HolesAreSewnOverOnPurpose) {
+  // Guided rows are clipped by the outline only: the rows run straight
+  // across the hole (the fill sews over it by design).
+  const Rings rings{rect_ring(0, 0, 20, 20), {{5, 5}, {5, 15}, {15, 15}, {15, 5}}};
+  const auto st = guided_fill(rings, {{0, 10}, {20, 10}}, settings(1, 3));
+  std::size_t in_hole = 0;
+  for (const Stitch& s : st) in_hole += (s.x > 5.5f && s.x < 14.5f && s.y > 5.5f && s.y < 14.5f) ? 1 : 0;
+  EXPECT_GT(in_hole, 20u);
+}
+
+TEST(GuidedFill, DirectionAlternatesWithoutHintsAndFollowsTheStartHint) {
+  const Rings rect{rect_ring(0, 0, 20, 10)};
+  const std::vector<Vec2> guide{{0, 5}, {20, 5}};
+  struct Case {
+    const char* what;
+    std::optional<Vec2> start, end;
+    Vec2 first;       // first stitch (a jump)
+    Vec2 second_row;  // first stitch on the next row sewn
+  };
+  const Case cases[] = {
+      {"no hints: sorted order, odd rows reversed", {}, {}, {0, 1}, {20, 3}},
+      {"start top right: rows downward, first entered at its right end", Vec2{20, 10}, {}, {20, 9}, {0, 7}},
+      {"start bottom left, end top left", Vec2{0, 0}, Vec2{0, 10}, {0, 1}, {20, 3}},
+  };
+  for (const Case& c : cases) {
+    GuidedSettings s = settings(2, 3);
+    s.hints = Hints{c.start, c.end};
+    const auto st = guided_fill(rect, guide, s);
+    ASSERT_GE(st.size(), 2u) << c.what;
+    EXPECT_TRUE(st[0].jump) << c.what;
+    EXPECT_NEAR(st[0].x, c.first.x, 1e-4f) << c.what;
+    EXPECT_NEAR(st[0].y, c.first.y, 1e-4f) << c.what;
+    const Stitch* next = nullptr;
+    for (const Stitch& p : st)
+      if (std::fabs(p.y - c.first.y) > 1.0f) {
+        next = &p;
+        break;
+      }
+    ASSERT_NE(next, nullptr) << c.what;
+    EXPECT_NEAR(next->x, c.second_row.x, 1e-4f) << c.what;
+    EXPECT_NEAR(next->y, c.second_row.y, 1e-4f) << c.what;
+    if (c.end) {
+      EXPECT_NEAR(st.back().x, c.end->x, 1e-4f) << c.what;  // the last row ends near the end
+    }
+  }
+}
+
+TEST(GuidedFill, UShapeKeepsPiecesInGuideOrderAndConnectsRowsThatAreNotNeighbours) {
+  const Rings u{{{0, 0}, {20, 0}, {20, 10}, {14, 10}, {14, 4}, {6, 4}, {6, 10}, {0, 10}}};
+  const std::vector<Vec2> guide{{0, 5}, {20, 5}};
+  const auto rows = guided_rows(u.front(), guide, settings(2, 3));
+  // y = 1 and 3 cross the base; y = 5, 7, 9 cross both arms.
+  ASSERT_EQ(rows.size(), 8u);
+  for (std::size_t i = 2; i < 8; i += 2) {
+    EXPECT_EQ(rows[i].row, rows[i + 1].row);
+    EXPECT_LT(rows[i].points.back().x, rows[i + 1].points.front().x);
+  }
+  // Starting on the right arm's lowest row sews downward first, then comes
+  // back up to the left arm: a travel connector is laid before that row.
+  GuidedSettings s = settings(2, 3);
+  s.hints.start = Vec2{17, 5};
+  const auto st = guided_fill(u, guide, s);
+  std::size_t travel = 0;
+  for (const Stitch& p : st) {
+    if (!p.travel) continue;
+    ++travel;
+    EXPECT_LT(p.x, 6.5f);  // from the base's left end up to the left arm
+  }
+  EXPECT_GE(travel, 2u);
+}
+
+TEST(GuidedFill, LinksLongerThanTheMaximumJumpShorterOnesAreSewnInSteps) {
+  // Two rows 5 mm apart (y = 2.5 and 7.5): the link between them is 5 mm.
+  const Rings rect{rect_ring(0, 0, 20, 10)};
+  struct Case {
+    float max_link;
+    bool jump;
+    std::size_t inner;  // points laid along the link
+  };
+  const Case cases[] = {{4.9f, true, 0}, {5.1f, false, 2}, {100.0f, false, 2}};
+  for (const Case& c : cases) {
+    GuidedSettings s = settings(5, 2);
+    s.max_link_mm = c.max_link;
+    const auto st = guided_fill(rect, {{0, 2.5f}, {20, 2.5f}}, s);
+    std::size_t i = 1;
+    while (i < st.size() && st[i].y < 2.6f) ++i;
+    ASSERT_LT(i, st.size());
+    std::size_t inner = 0;
+    while (i < st.size() && st[i].y < 7.4f) {
+      ++inner;
+      EXPECT_FALSE(st[i].jump);
+      ++i;
+    }
+    EXPECT_EQ(inner, c.inner) << c.max_link;
+    ASSERT_LT(i, st.size());
+    EXPECT_EQ(st[i].jump, c.jump) << c.max_link;
+    EXPECT_NEAR(st[i].x, 20.0f, 1e-4f);
+  }
+}
+
+TEST(GuidedFill, StaggerShiftsTheNeedleGridRowByRow) {
+  // Needles fall at multiples of the stitch length along the extended guide
+  // plus the row's shift: repeats 3 and fraction 0.3 with 3 mm stitches give
+  // 0, 0.9, 1.8 mm for k = 0, 1, 2 and 0.9 mm again for k = -2.
+  const Rings rect{rect_ring(0, 0, 30, 10)};
+  GuidedSettings s = settings(2, 3);
+  s.stagger_fraction = 0.3f;
+  s.stagger_repeats = 3;
+  const auto st = guided_fill(rect, {{0, 5}, {30, 5}}, s);
+  const float x_ext = (std::hypot(30.0f, 10.0f) + 1.0f) * 2.0f;  // the guide's extension before x = 0
+  struct Case {
+    int k;
+    float shift;
+  };
+  const Case cases[] = {{-2, 0.9f}, {-1, 1.8f}, {0, 0.0f}, {1, 0.9f}, {2, 1.8f}};
+  for (const Case& c : cases) {
+    const float y = 5.0f + 2.0f * static_cast<float>(c.k);
+    std::size_t checked = 0;
+    for (const Stitch& p : st) {
+      if (std::fabs(p.y - y) > 1e-3f || p.x < 0.01f || p.x > 29.99f) continue;
+      float r = std::fmod(p.x + x_ext - c.shift, 3.0f);
+      if (r > 1.5f) r -= 3.0f;
+      EXPECT_NEAR(r, 0.0f, 2e-3f) << "k " << c.k << " x " << p.x;
+      ++checked;
+    }
+    EXPECT_GE(checked, 8u) << c.k;
+  }
+}
+
+TEST(GuidedFill, StitchesKeepBetweenTheMinimumAndTheMaximum) {
+  // Default minimum a quarter of the stitch (0.75 mm), maximum 1.5 stitches;
+  // the links between rows are one spacing (2 mm).
+  const Rings rect{rect_ring(0, 0, 23.3f, 10)};
+  const auto st = guided_fill(rect, {{0, 5}, {23.3f, 5.7f}}, settings(2, 3));
+  ASSERT_GT(st.size(), 20u);
+  for (std::size_t i = 1; i < st.size(); ++i) {
+    if (st[i].jump) continue;
+    const float d = dist(pos(st[i - 1]), pos(st[i]));
+    EXPECT_GE(d, 0.75f - 1e-4f) << i;
+    EXPECT_LE(d, 4.5f + 1e-4f) << i;
+  }
+}
+
+TEST(GuidedFill, DispatchedForAParallelFillWithAGuide) {
+  objects::FillAlgorithm::Parallel p;
+  p.spacing_mm = 2.0f;
+  p.stitch_mm = 3.0f;
+  p.stagger_fraction = 0.0f;
+  const Rings rect{rect_ring(0, 0, 20, 10)};
+  const std::vector<Vec2> guide{{0, 5}, {20, 5}};
+  const auto via_region = stitches::fill::fill_region(rect, objects::FillAlgorithm{p}, 3.0f, Vec2{1, 1}, &guide,
+                                                      77, FillRule::NonZero, {});
+  GuidedSettings s = settings(2, 3);
+  EXPECT_TRUE(same_bits(via_region, guided_fill(rect, guide, s)));  // inset, centre, seed, rule unread
+}
+
+TEST(GuidedFill, QualityOnShapesWithACurvedGuide) {
+  for (const TestShape& shape : test_shapes()) {
+    std::vector<Vec2> guide;
+    for (int i = 0; i < 400; ++i) {
+      const float t = static_cast<float>(i) / 399.0f;
+      guide.push_back({t * shape.width, 0.5f * shape.height + 0.05f * shape.height * std::sin(3.0f * t)});
+    }
+    const auto st = guided_fill(shape.rings, guide, settings(0.4f, 3));
+    const auto q = measure(shape.rings, FillRule::EvenOdd, st, 0.4f, shape.width, shape.height, shape.raster);
+    EXPECT_GE(q.covered, 0.97f) << shape.name;
+    EXPECT_LE(q.longest, 4.5f + 1e-3f) << shape.name;
+    // Checked against the outline alone: holes are sewn over on purpose.
+    const Rings outline{shape.rings.front()};
+    EXPECT_EQ(points_outside(outline, FillRule::EvenOdd, st, 0.3f), 0u) << shape.name;
+    EXPECT_TRUE(same_bits(st, guided_fill(shape.rings, guide, settings(0.4f, 3)))) << shape.name;
+  }
+}
+
+TEST(GuidedFill, FiveThousandPointOutlineIsClippedExactly) {
+  // Rows are clipped against the outline's edges near them only: no piece
+  // may run past an edge it should have met.
+  std::vector<Vec2> wavy;
+  for (int i = 0; i < 5000; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 5000.0f;
+    const float r = 14.0f + 1.5f * std::sin(40.0f * a);
+    wavy.push_back({16 + r * std::cos(a), 16 + r * std::sin(a)});
+  }
+  const Rings rings{wavy};
+  const auto st = guided_fill(rings, {{0, 10}, {32, 20}}, settings(0.4f, 3));
+  EXPECT_EQ(points_outside(rings, FillRule::EvenOdd, st, 0.3f), 0u);
+  for (const auto& row : guided_rows(wavy, {{0, 10}, {32, 20}}, settings(0.4f, 3))) {
+    for (std::size_t i = 1; i < row.points.size(); ++i) {
+      const Vec2 mid = (row.points[i - 1] + row.points[i]) * 0.5f;
+      EXPECT_EQ(points_outside(rings, FillRule::EvenOdd, {Stitch{mid.x, mid.y}}, 0.01f), 0u);
+    }
+  }
+  EXPECT_GE(measure(rings, FillRule::EvenOdd, st, 0.4f, 32, 32, 0.1f).covered, 0.97f);
+}
+
+TEST(GuidedFill, HostileValuesEndQuicklyWithFiniteStitches) {
+  const Rings rect{rect_ring(0, 0, 20, 10)};
+  const std::vector<Vec2> guide{{0, 5}, {20, 5}};
+  struct Case {
+    const char* what;
+    Rings rings;
+    std::vector<Vec2> guide;
+    GuidedSettings s;
+  };
+  auto with = [](auto f) {
+    GuidedSettings s = settings(0.4f, 3);
+    f(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"NaN spacing", rect, guide, with([](GuidedSettings& s) { s.spacing_mm = NAN; })},
+      {"zero spacing", rect, guide, with([](GuidedSettings& s) { s.spacing_mm = 0; })},
+      {"negative spacing", rect, guide, with([](GuidedSettings& s) { s.spacing_mm = -3; })},
+      {"huge spacing", rect, guide, with([](GuidedSettings& s) { s.spacing_mm = 1e30f; })},
+      {"NaN stitch", rect, guide, with([](GuidedSettings& s) { s.stitch_mm = NAN; })},
+      {"infinite stitch", rect, guide, with([](GuidedSettings& s) { s.stitch_mm = INFINITY; })},
+      {"tiny maximum", rect, guide, with([](GuidedSettings& s) { s.max_stitch_mm = 1e-30f; })},
+      {"NaN minimum and link", rect, guide, with([](GuidedSettings& s) {
+         s.min_stitch_mm = NAN;
+         s.max_link_mm = NAN;
+       })},
+      {"infinite link", rect, guide, with([](GuidedSettings& s) { s.max_link_mm = INFINITY; })},
+      {"most negative repeats", rect, guide, with([](GuidedSettings& s) {
+         s.stagger_fraction = 0.5f;
+         s.stagger_repeats = 0x80000000u;
+       })},
+      {"guide of one point twice", rect, {{3, 3}, {3, 3}}, settings(0.4f, 3)},
+      {"NaN guide", rect, {{NAN, NAN}, {NAN, 1}}, settings(0.4f, 3)},
+      {"infinite guide", rect, {{0, 0}, {INFINITY, 0}}, settings(0.4f, 3)},
+      {"huge shape", {rect_ring(-1e30f, -1e30f, 1e30f, 1e30f)}, guide, settings(0.4f, 3)},
+      {"large shape, fine rows", {rect_ring(0, 0, 1e5f, 1e5f)}, guide, settings(0.1f, 1)},
+      {"NaN outline point", {{{0, 0}, {NAN, 0}, {10, 10}, {0, 10}}}, guide, settings(0.4f, 3)},
+  };
+  for (const Case& c : cases) {
+    const auto st = guided_fill(c.rings, c.guide, c.s);
+    EXPECT_TRUE(all_finite(st)) << c.what;
+    EXPECT_LE(st.size(), stitches::fill::parallel::kMaxStitches + 2000) << c.what;
+  }
+}
+
+}  // namespace
