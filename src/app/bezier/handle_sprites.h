@@ -10,6 +10,7 @@
 
 #include "engine/app.h"
 #include "engine/render_color.h"
+#include "model/bezier/handle_kind.h"
 #include "model/objects/path.h"
 
 namespace objects {
@@ -21,10 +22,6 @@ enum class ActiveTool : std::uint8_t;
 
 namespace bezier {
 
-// Which point of segment `index` a sprite stands for: its start node, the
-// end node of an open path's last segment, or its out (p1) or in (p2)
-// control point.
-enum class HandleKind : std::uint8_t { Node = 0, EndNode = 1, ControlOut = 2, ControlIn = 3 };
 
 // Component of every handle sprite.
 struct BezierHandle {

@@ -56,14 +56,14 @@ std::vector<HandleMarker> handle_markers(const ObjectList& list) {
   for (std::size_t s = 0; s < o->subpaths.size(); ++s) {
     const Subpath& path = o->subpaths[s];
     const std::size_t n = path.segments.size();
-    for (std::size_t k = 0; k < n; ++k) out.push_back({{s, k, HandleKind::StartNode}, path.segments[k].p0});
+    for (std::size_t k = 0; k < n; ++k) out.push_back({{s, k, HandleKind::Node}, path.segments[k].p0});
     if (n > 0 && !path.closed) out.push_back({{s, n - 1, HandleKind::EndNode}, path.segments[n - 1].p3});
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t e = end_node_of(path, k);
       const bool shown = contains(list.node_selection, {s, k}) || contains(list.node_selection, {s, e});
       if (!shown || (is_sharp(path, k) && is_sharp(path, e))) continue;
-      out.push_back({{s, k, HandleKind::OutHandle}, path.segments[k].p1});
-      out.push_back({{s, k, HandleKind::InHandle}, path.segments[k].p2});
+      out.push_back({{s, k, HandleKind::ControlOut}, path.segments[k].p1});
+      out.push_back({{s, k, HandleKind::ControlIn}, path.segments[k].p2});
     }
   }
   return out;
@@ -75,7 +75,7 @@ std::optional<HandleRef> pick_handle_marker(std::span<const HandleMarker> marker
   for (const HandleMarker& m : markers) {
     const float d = distance(m.position, p);
     if (!(d < radius)) continue;
-    const bool is_node = m.ref.kind == HandleKind::StartNode || m.ref.kind == HandleKind::EndNode;
+    const bool is_node = m.ref.kind == HandleKind::Node || m.ref.kind == HandleKind::EndNode;
     if (is_node && d < node_d) node_d = d, node = m.ref;
     if (!is_node && d < handle_d) handle_d = d, handle = m.ref;
   }
@@ -84,10 +84,10 @@ std::optional<HandleRef> pick_handle_marker(std::span<const HandleMarker> marker
 
 NodeRef marker_node(const Subpath& path, const HandleRef& ref) {
   switch (ref.kind) {
-    case HandleKind::StartNode:
-    case HandleKind::OutHandle: return {ref.subpath, ref.index};
+    case HandleKind::Node:
+    case HandleKind::ControlOut: return {ref.subpath, ref.index};
     case HandleKind::EndNode: return {ref.subpath, path.segments.size()};
-    case HandleKind::InHandle: break;
+    case HandleKind::ControlIn: break;
   }
   const bool wraps = path.closed && ref.index + 1 == path.segments.size();
   return {ref.subpath, wraps ? 0 : ref.index + 1};
@@ -95,10 +95,10 @@ NodeRef marker_node(const Subpath& path, const HandleRef& ref) {
 
 void drag_handle(Subpath& path, const HandleRef& ref, Vec2 p) {
   const std::size_t n = path.segments.size();
-  if (ref.index >= n || (ref.kind != HandleKind::OutHandle && ref.kind != HandleKind::InHandle)) return;
+  if (ref.index >= n || (ref.kind != HandleKind::ControlOut && ref.kind != HandleKind::ControlIn)) return;
   const std::size_t i = ref.index;
   CubicSegment& seg = path.segments[i];
-  const bool out = ref.kind == HandleKind::OutHandle;
+  const bool out = ref.kind == HandleKind::ControlOut;
   std::size_t node = out ? i : i + 1;
   if (!out && path.closed && node >= path.node_modes.size()) node = 0;
   const NodeMode mode = node < path.node_modes.size() ? path.node_modes[node] : NodeMode::Smooth;
@@ -373,7 +373,7 @@ void start_drag(ObjectList& list, EditDragState& st, EditResources res, const Ed
   const DesignObject* o = list.primary();
   if (pending.hit) {
     const HandleRef h = *pending.hit;
-    if (h.kind == HandleKind::StartNode || h.kind == HandleKind::EndNode) {
+    if (h.kind == HandleKind::Node || h.kind == HandleKind::EndNode) {
       if (o && h.subpath < o->subpaths.size()) {
         const NodeRef node = marker_node(o->subpaths[h.subpath], h);
         if (!contains(list.node_selection, node)) {
@@ -440,7 +440,7 @@ void click(ObjectList& list, const edit::Pending& pending, EditResources res, co
   const HandleRef h = *pending.hit;
   if (!o || h.subpath >= o->subpaths.size()) return;
   const NodeRef node = marker_node(o->subpaths[h.subpath], h);
-  const bool is_node = h.kind == HandleKind::StartNode || h.kind == HandleKind::EndNode;
+  const bool is_node = h.kind == HandleKind::Node || h.kind == HandleKind::EndNode;
   if (in.shift) {
     list.select_node(node.first, node.second, true);
   } else if (is_node && list.node_selection.size() >= 2 && contains(list.node_selection, node)) {

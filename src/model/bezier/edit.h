@@ -17,21 +17,17 @@
 #include "model/bezier/tolerance.h"
 #include "model/objects/bounds.h"
 #include "model/objects/object.h"
+#include "model/bezier/handle_kind.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 
 namespace bezier {
 
-// What a marker stands for: p0 of segment `index` (a node), p3 of the last
-// segment of an open path (its end node), p1 of segment `index` (the out
-// handle of node `index`) or p2 of segment `index` (the in handle of node
-// `index` + 1).
-enum class HandleKind : std::uint8_t { StartNode = 0, EndNode = 1, OutHandle = 2, InHandle = 3 };
 
 struct HandleRef {
   std::uint64_t subpath = 0;
   std::uint64_t index = 0;
-  HandleKind kind = HandleKind::StartNode;
+  HandleKind kind = HandleKind::Node;
   bool operator==(const HandleRef&) const = default;
 };
 

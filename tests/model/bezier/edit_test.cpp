@@ -56,7 +56,7 @@ TEST(DragHandle, NodeRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Subpath s = path_with(c.mode);
-    drag_handle(s, {0, 1, HandleKind::OutHandle}, c.p);
+    drag_handle(s, {0, 1, HandleKind::ControlOut}, c.p);
     expect_near(s.segments[1].p1, c.want_out);
     expect_near(s.segments[0].p2, c.want_in);
     EXPECT_EQ(s.segments[0].p3, (Vec2{10, 0}));
@@ -65,7 +65,7 @@ TEST(DragHandle, NodeRules) {
   // segment 0's out handle as the other.
   Subpath sq = square(0, 0, 10);
   sq.node_modes.assign(4, NodeMode::Smooth);
-  drag_handle(sq, {0, 3, HandleKind::InHandle}, {-2, 2});
+  drag_handle(sq, {0, 3, HandleKind::ControlIn}, {-2, 2});
   expect_near(sq.segments[3].p2, {-2, 2});
   const float l = 10.0f / 3.0f;
   expect_near(sq.segments[0].p1, Vec2{l, -l} * (1.0f / std::sqrt(2.0f)) * 1.0f);
@@ -82,24 +82,24 @@ TEST(HandleMarkers, NodesAlwaysHandlesOfSelectedNonSharpSegments) {
     for (const auto& m : handle_markers(l)) out.push_back(m.ref);
     return out;
   };
-  EXPECT_EQ(kinds(), (std::vector<HandleRef>{{0, 0, HandleKind::StartNode},
-                                              {0, 1, HandleKind::StartNode},
+  EXPECT_EQ(kinds(), (std::vector<HandleRef>{{0, 0, HandleKind::Node},
+                                              {0, 1, HandleKind::Node},
                                               {0, 1, HandleKind::EndNode}}));
   l.node_selection = {{0, 2}};
   const auto with = kinds();
   ASSERT_EQ(with.size(), 5u);
-  EXPECT_EQ(with[3], (HandleRef{0, 1, HandleKind::OutHandle}));
-  EXPECT_EQ(with[4], (HandleRef{0, 1, HandleKind::InHandle}));
+  EXPECT_EQ(with[3], (HandleRef{0, 1, HandleKind::ControlOut}));
+  EXPECT_EQ(with[4], (HandleRef{0, 1, HandleKind::ControlIn}));
 }
 
 TEST(PickHandleMarker, NodesWinOverNearerHandlesAndRadiusIsStrict) {
   const std::vector<HandleMarker> m = {
-      {{0, 1, HandleKind::OutHandle}, {1.0f, 0}},
-      {{0, 0, HandleKind::StartNode}, {2.5f, 0}},
-      {{0, 2, HandleKind::StartNode}, {-2.5f, 0}},
+      {{0, 1, HandleKind::ControlOut}, {1.0f, 0}},
+      {{0, 0, HandleKind::Node}, {2.5f, 0}},
+      {{0, 2, HandleKind::Node}, {-2.5f, 0}},
   };
-  EXPECT_EQ(pick_handle_marker(m, {0, 0}, 3.0f), (HandleRef{0, 0, HandleKind::StartNode}));
-  EXPECT_EQ(pick_handle_marker(m, {0, 0}, 2.0f), (HandleRef{0, 1, HandleKind::OutHandle}));
+  EXPECT_EQ(pick_handle_marker(m, {0, 0}, 3.0f), (HandleRef{0, 0, HandleKind::Node}));
+  EXPECT_EQ(pick_handle_marker(m, {0, 0}, 2.0f), (HandleRef{0, 1, HandleKind::ControlOut}));
   EXPECT_EQ(pick_handle_marker(m, {0, 0}, 1.0f), std::nullopt);
   EXPECT_EQ(pick_handle_marker(m, {0, 0}, 0.0f), std::nullopt);
 }
