@@ -59,6 +59,10 @@ struct TextBox {
   std::uint64_t guide_hash = 0;
   bool needs_layout = true;
   bool operator==(const TextBox&) const = default;
+
+  // Sets the override of colour slot i (none resets it); the list grows as
+  // needed and never ends in an entry without override.
+  void set_color_override(std::size_t i, std::optional<objects::SlotColor> entry);
 };
 
 }  // namespace text_box
