@@ -65,3 +65,28 @@ std::pair<objects::Vec2, objects::Vec2> resized_box(std::uint8_t h, const Rect& 
 }
 
 }  // namespace text_box
+
+#include "model/objects/object_list.h"
+
+namespace text_box {
+
+bool set_thread_color(TextBox& box, objects::Rgb color) {
+  if (box.thread_color == color) return false;
+  box.thread_color = color;
+  box.thread_color_source.reset();
+  return true;
+}
+
+bool apply_text_box_edit(objects::ObjectList& list, const TextBox& edited) {
+  for (auto& b : list.text_boxes) {
+    if (b.id != edited.id) continue;
+    if (b == edited) return false;
+    b = edited;
+    b.needs_layout = true;
+    list.changed = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace text_box

@@ -37,3 +37,21 @@ std::array<objects::Vec2, 8> handle_positions(const Rect& r);
 std::pair<objects::Vec2, objects::Vec2> resized_box(std::uint8_t h, const Rect& start, objects::Vec2 q);
 
 }  // namespace text_box
+
+namespace objects {
+struct ObjectList;
+}
+
+namespace text_box {
+
+// The colour row: a colour other than the shown one replaces the thread
+// colour and drops its palette reference (the lettering no longer has that
+// palette colour). Reports whether anything changed.
+bool set_thread_color(TextBox& box, objects::Rgb color);
+
+// Writes the section's edited copy back over the box with the same id and
+// asks for a new layout; nothing happens when the copy equals the box or the
+// box is gone.
+bool apply_text_box_edit(objects::ObjectList& list, const TextBox& edited);
+
+}  // namespace text_box

@@ -81,3 +81,34 @@ TEST(ResizedBox, SidesFollowAndNeverShrinkBelowFive) {
 }
 
 }  // namespace
+
+#include "model/objects/object_list.h"
+
+namespace {
+
+TEST(SetThreadColor, NewColourDropsThePaletteReference) {
+  text_box::TextBox b;
+  b.thread_color = {1, 2, 3};
+  b.thread_color_source = objects::ColorSource{1, "Navy", "Madeira"};
+  EXPECT_FALSE(text_box::set_thread_color(b, {1, 2, 3}));
+  EXPECT_TRUE(b.thread_color_source.has_value());
+  EXPECT_TRUE(text_box::set_thread_color(b, {9, 9, 9}));
+  EXPECT_FALSE(b.thread_color_source.has_value());
+}
+
+TEST(ApplyTextBoxEdit, WritesBackAndAsksForLayout) {
+  objects::ObjectList list;
+  list.text_boxes.push_back(text_box::new_text_box(3, 0, 0, 10, 10));
+  list.text_boxes[0].needs_layout = false;
+  text_box::TextBox edited = list.text_boxes[0];
+  EXPECT_FALSE(text_box::apply_text_box_edit(list, edited));
+  EXPECT_FALSE(list.text_boxes[0].needs_layout);
+  edited.text = "Hi";
+  EXPECT_TRUE(text_box::apply_text_box_edit(list, edited));
+  EXPECT_EQ(list.text_boxes[0].text, "Hi");
+  EXPECT_TRUE(list.text_boxes[0].needs_layout);
+  edited.id = 99;  // the box is gone
+  EXPECT_FALSE(text_box::apply_text_box_edit(list, edited));
+}
+
+}  // namespace
