@@ -62,7 +62,8 @@ base::Result<std::vector<std::uint8_t>> read_font_bytes(const std::string& path)
 class OutlineFontCache {
  public:
   using Reader = std::function<base::Result<std::vector<std::uint8_t>>(const std::string&)>;
-  explicit OutlineFontCache(Reader reader = read_font_bytes);
+  OutlineFontCache() : OutlineFontCache(read_font_bytes) {}
+  explicit OutlineFontCache(Reader reader);
   base::Result<std::shared_ptr<const OutlineFace>> file_face(const std::string& path);
 
  private:
