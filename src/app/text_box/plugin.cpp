@@ -285,6 +285,14 @@ void draw_text_box_handles(engine::Ctx& ctx) {
 
 namespace {
 
+// A row's label, with its widget to the right.
+void label(const char* text) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(text);
+  ImGui::SameLine(110.0f);
+  ImGui::SetNextItemWidth(140.0f);
+}
+
 int resize_text(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
     auto* s = static_cast<std::string*>(data->UserData);
@@ -295,9 +303,11 @@ int resize_text(ImGuiInputTextCallbackData* data) {
 }
 
 // The typography rows of one box, editing `box`; true when a row changed it.
-bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font) {
+bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font, bool focus_text) {
   bool changed = false;
   ImGui::TextUnformatted("Text");
+  // A box that has just become the edited one takes the typing.
+  if (focus_text) ImGui::SetKeyboardFocusHere();
   std::string text = box.text;
   text.reserve(text.size() + 1);
   if (ImGui::InputTextMultiline("##text", text.data(), text.capacity() + 1, ImVec2(240, 60),
@@ -312,7 +322,8 @@ bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font) {
                             : std::holds_alternative<font::File>(box.font)
                                 ? std::filesystem::path(std::get<font::File>(box.font).path).stem().string()
                                 : std::filesystem::path(std::get<font::Custom>(box.font).path).stem().string();
-  if (ImGui::BeginCombo("Font", shown.c_str())) {
+  label("Font");
+  if (ImGui::BeginCombo("##Font", shown.c_str())) {
     for (int i = 0; i < 2; ++i)
       if (ImGui::Selectable(fonts[i], i == current) && i != current) {
         box.font = font::Bundled{i == 1};
@@ -320,7 +331,9 @@ bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font) {
       }
     ImGui::EndCombo();
   }
-  changed |= gui::drag_value("Size", &box.size_mm, 0.5, 1.0f, 120.0f, " mm");
+  label("Size");
+  changed |= gui::drag_value("##Size", &box.size_mm, 0.5, 1.0f, 120.0f, " mm");
+  label("Align");
   const char* aligns[] = {"Left", "Center", "Right"};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) ImGui::SameLine();
@@ -329,14 +342,17 @@ bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font) {
       changed = true;
     }
   }
-  changed |= gui::drag_value("Line spacing", &box.line_spacing_mm, 0.1, -5.0f, 20.0f, " mm");
+  label("Line spacing");
+  changed |= gui::drag_value("##Line spacing", &box.line_spacing_mm, 0.1, -5.0f, 20.0f, " mm");
   const bool joined = stitch_font && !stitch_font->joins.empty();
   ImGui::BeginDisabled(joined);
-  changed |= gui::drag_value("Letter spacing", &box.letter_spacing_mm, 0.1, -3.0f, 10.0f, " mm");
+  label("Letter spacing");
+  changed |= gui::drag_value("##Letter spacing", &box.letter_spacing_mm, 0.1, -3.0f, 10.0f, " mm");
   ImGui::EndDisabled();
   if (joined && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("This font's letters join up, so their spacing is fixed. It only applies between words.");
-  changed |= gui::drag_value("Pull comp", &box.pull_comp_mm, 0.01, 0.0f, 1.0f, " mm");
+  label("Pull comp");
+  changed |= gui::drag_value("##Pull comp", &box.pull_comp_mm, 0.01, 0.0f, 1.0f, " mm");
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip(
         "Widens every satin and zigzag column in the lettering outward at both edges, to counter the fabric "
@@ -385,7 +401,11 @@ bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font) {
 void render_text_box_section(engine::Ctx& ctx) {
   if (!gui::context_ready()) return;
   auto list = ctx.try_res_mut<ObjectList>();
-  if (!list || !list.get().editing_text_box) return;
+  if (!list) return;
+  if (!list.get().editing_text_box) {
+    ctx.local<std::optional<std::uint32_t>>().reset();
+    return;
+  }
   const ObjectList& cur = list.get();
   const auto it = std::find_if(cur.text_boxes.begin(), cur.text_boxes.end(),
                                [&](const TextBox& b) { return b.id == *cur.editing_text_box; });
@@ -401,7 +421,10 @@ void render_text_box_section(engine::Ctx& ctx) {
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoFocusOnAppearing;
   bool changed = false;
-  if (ImGui::Begin("Text box", nullptr, flags)) changed = draw_rows(edited, stitch_font);
+  auto& focused = ctx.local<std::optional<std::uint32_t>>();
+  const bool focus_text = focused != edited.id;
+  focused = edited.id;
+  if (ImGui::Begin("Text box", nullptr, flags)) changed = draw_rows(edited, stitch_font, focus_text);
   ImGui::End();
   if (changed) apply_text_box_edit(*list, edited);
 }
