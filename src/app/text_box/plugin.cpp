@@ -88,12 +88,12 @@ void regenerate_text_boxes_system(engine::Ctx& ctx) {
   const auto* store = ctx.try_res<::font::FontStore>();
   auto& fonts = ctx.local<layout::LayoutFonts>();
   if (!any_marked) {
-    // Only guides to check: work on a copy so an unchanged list is not written.
-    ObjectList copy = cur;
-    (void)regenerate_text_boxes(copy, store ? *store : empty_store, held, fonts);
-    if (copy.objects == cur.objects && copy.text_boxes == cur.text_boxes) return;
-    *list = std::move(copy);
-    return;
+    // Only guides to check, read-only, so that an unchanged list is not written.
+    if (held) return;
+    const bool moved = std::any_of(cur.text_boxes.begin(), cur.text_boxes.end(), [&](const TextBox& b) {
+      return b.guide_id && guide_fingerprint(cur, *b.guide_id) != b.guide_hash;
+    });
+    if (!moved) return;
   }
   const auto problems = regenerate_text_boxes(*list, store ? *store : empty_store, held, fonts);
   auto& shown = ctx.local<ShownRefusals>();
@@ -107,6 +107,11 @@ void regenerate_text_boxes_system(engine::Ctx& ctx) {
 void sync_text_box_selection_system(engine::Ctx& ctx) {
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list || list.get().selected.empty()) return;
+  // Written only when the edited box changes.
+  const ObjectList& cur = list.get();
+  const auto it = std::find_if(cur.objects.begin(), cur.objects.end(),
+                               [&](const objects::DesignObject& o) { return o.id == cur.selected.front(); });
+  if (it == cur.objects.end() || it->text_box_id == cur.editing_text_box) return;
   ObjectList& l = *list;
   sync_text_box_selection(l);
 }
