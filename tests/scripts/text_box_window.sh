@@ -58,9 +58,9 @@ shot
 BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
 [ "$BEFORE" -ge 120 ] || fail "the canvas is already dark ($BEFORE) where the text goes"
 
-# "Create Text": the lowest button of the "Add" group (four buttons of 44
-# points with 3 points between them; "Create Bezier" is the top one at 553).
-click_at 26 680
+# "Create Text": the second lowest button of the "Add" group (five buttons of 44
+# points with 3 points between them; "Create Bezier" is the top one at 492).
+click_at 26 633
 click_at "$AX" "$AY"
 sleep 1
 # The new box's Text field has the keyboard: replace "Text" by "Hi".
