@@ -39,6 +39,7 @@
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
 #include "app/stitch_presets/plugin.h"
+#include "app/text_box/plugin.h"
 #include "app/theme/theme.h"
 #include "app/tools/toolbar.h"
 #include "app/ui_mode/ui_mode.h"
@@ -86,7 +87,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"hdri::HdriPlugin", &add<hdri::HdriPlugin>},
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
-    {"text_box::TextBoxPlugin", nullptr},
+    {"text_box::TextBoxPlugin", &add<text_box::TextBoxPlugin>},
     {"shape::ShapePlugin", &add<shape::ShapePlugin>},
     {"swatch_picker::SwatchPickerPlugin", nullptr},
     {"font_authoring::FontAuthoringPlugin", nullptr},

@@ -60,6 +60,10 @@ struct TextBox {
   bool needs_layout = true;
   bool operator==(const TextBox&) const = default;
 
+  // Sets the override of colour slot i (none resets it); the list grows as
+  // needed and never ends in an entry without override.
+  void set_color_override(std::size_t i, std::optional<objects::SlotColor> entry);
+
   // An independent copy of every field, the id and the layout cache
   // included; a new id is the caller's business.
   TextBox clone() const { return *this; }

@@ -1,0 +1,457 @@
+#include "app/text_box/plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/canvas/canvas.h"
+#include "app/gui/gui.h"
+#include "app/gui/ui_set.h"
+#include "app/gui/widgets.h"
+#include "app/io/design_files.h"
+#include "app/lines/lines.h"
+#include "app/pointer/pointer.h"
+#include "app/text_box/relayout.h"
+#include "engine/components.h"
+#include "engine/input.h"
+#include "engine/render_camera.h"
+#include "files/font/store.h"
+#include "model/bezier/pick.h"
+#include "model/objects/object_list.h"
+#include "model/text_box/edit.h"
+#include "model/text_box/placement.h"
+#include "model/tools/active_tool.h"
+
+namespace text_box {
+
+using engine::MouseButton;
+using objects::ObjectList;
+using objects::Vec2;
+
+namespace {
+
+constexpr float kUnitsPerMm = 3.7795f;
+
+float camera_scale(engine::Ctx& ctx) {
+  auto q = ctx.query<const engine::OrthographicProjection>().with<canvas::MainCamera>();
+  auto one = q.single();
+  return one ? std::get<1>(*one).scale : 1.0f;
+}
+
+bool gui_wants_pointer() { return gui::context_ready() && gui::wants_pointer(); }
+
+tools::ActiveTool active_tool(engine::Ctx& ctx) {
+  const auto* t = ctx.try_res<tools::ActiveTool>();
+  return t ? *t : tools::ActiveTool::Select;
+}
+
+TextBox* find_box(ObjectList& list, std::uint32_t id) {
+  for (auto& b : list.text_boxes)
+    if (b.id == id) return &b;
+  return nullptr;
+}
+
+// Stitch-font files of the library, for the font of a new box.
+std::vector<std::filesystem::path> library_font_files() {
+  std::vector<std::filesystem::path> out;
+  for (const auto& folder : io::library_font_folders()) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".tolvfont") out.push_back(it->path());
+  }
+  return out;
+}
+
+// Refusals already shown, per box, so that a drag does not repeat them.
+struct ShownRefusals {
+  std::map<std::string, bool> lines;
+};
+
+}  // namespace
+
+void regenerate_text_boxes_system(engine::Ctx& ctx) {
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  const ObjectList& cur = list.get();
+  const bool any_guide = std::any_of(cur.text_boxes.begin(), cur.text_boxes.end(),
+                                     [](const TextBox& b) { return b.guide_id.has_value(); });
+  const bool any_marked = std::any_of(cur.text_boxes.begin(), cur.text_boxes.end(),
+                                      [](const TextBox& b) { return b.needs_layout; });
+  if (!any_guide && !any_marked) return;
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  const bool held = ptr && ptr->buttons.pressed(MouseButton::Left);
+  static const ::font::FontStore empty_store;
+  const auto* store = ctx.try_res<::font::FontStore>();
+  auto& fonts = ctx.local<layout::LayoutFonts>();
+  if (!any_marked) {
+    // Only guides to check, read-only, so that an unchanged list is not written.
+    if (held) return;
+    const bool moved = std::any_of(cur.text_boxes.begin(), cur.text_boxes.end(), [&](const TextBox& b) {
+      return b.guide_id && guide_fingerprint(cur, *b.guide_id) != b.guide_hash;
+    });
+    if (!moved) return;
+  }
+  const auto problems = regenerate_text_boxes(*list, store ? *store : empty_store, held, fonts);
+  auto& shown = ctx.local<ShownRefusals>();
+  for (const auto& p : problems) {
+    if (shown.lines[p]) continue;
+    shown.lines[p] = true;
+    io::show_message_box("Font not used", p);
+  }
+}
+
+void sync_text_box_selection_system(engine::Ctx& ctx) {
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list || list.get().selected.empty()) return;
+  // Written only when the edited box changes.
+  const ObjectList& cur = list.get();
+  const auto it = std::find_if(cur.objects.begin(), cur.objects.end(),
+                               [&](const objects::DesignObject& o) { return o.id == cur.selected.front(); });
+  if (it == cur.objects.end() || it->text_box_id == cur.editing_text_box) return;
+  ObjectList& l = *list;
+  sync_text_box_selection(l);
+}
+
+void handle_text_box_placement(engine::Ctx& ctx) {
+  auto placement = ctx.try_res_mut<TextBoxPlacement>();
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!placement || !ptr || placement.get().state == 0) return;
+  if (gui_wants_pointer() || !ptr->world) return;
+  const Vec2 q{ptr->world->x, ptr->world->y};
+  auto& press = ctx.local<Vec2>();
+  if (placement.get().state == 1) {
+    if (ptr->buttons.just_pressed(MouseButton::Left)) {
+      press = q;
+      placement->state = 2;
+    }
+    return;
+  }
+  if (!ptr->buttons.just_released(MouseButton::Left)) return;
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  const auto [origin, size] = placed_box(press, q);
+  const std::uint32_t id = list->next_id++;
+  list->text_boxes.push_back(new_text_box(id, origin.x, origin.y, size.x, size.y, library_font_files()));
+  list->editing_text_box = id;
+  list->changed = true;
+  placement->state = 0;
+}
+
+void handle_text_box_interaction(engine::Ctx& ctx) {
+  auto list_mut = ctx.try_res_mut<ObjectList>();
+  auto drag_mut = ctx.try_res_mut<TextBoxDrag>();
+  if (!list_mut || !drag_mut) return;
+  if (list_mut.get().text_box_pointer_claimed) list_mut->text_box_pointer_claimed = false;
+  if (active_tool(ctx) != tools::ActiveTool::Select) {
+    drag_mut.set_if_neq(TextBoxDrag{});
+    return;
+  }
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!ptr || gui_wants_pointer() || !ptr->world) return;
+  const Vec2 q{ptr->world->x, ptr->world->y};
+  const float radius = camera_scale(ctx) *
+                       (ptr->source == pointer::PointerSource::Finger ? 18.0f
+                        : ptr->source == pointer::PointerSource::Pen  ? 9.0f
+                                                                       : 6.0f) /
+                       kUnitsPerMm;
+  const TextBoxDrag drag = drag_mut.get();
+  if (drag.kind == 0) {
+    if (!ptr->buttons.just_pressed(MouseButton::Left)) return;
+    const ObjectList& cur = list_mut.get();
+    std::optional<std::uint32_t> lettering;
+    if (const auto hit = bezier::pick_object_at(cur, q, radius)) {
+      if (const auto k = cur.objects[*hit].text_box_id) {
+        const auto it = std::find_if(cur.text_boxes.begin(), cur.text_boxes.end(),
+                                     [&](const TextBox& b) { return b.id == *k; });
+        if (it != cur.text_boxes.end() && it->guide_id) {
+          ObjectList& l = *list_mut;
+          l.editing_text_box = *k;
+          l.selected.clear();
+          l.text_box_pointer_claimed = true;
+          l.changed = true;
+          return;
+        }
+        lettering = *k;
+      }
+    }
+    if (const auto a = cur.editing_text_box) {
+      const auto it = std::find_if(cur.text_boxes.begin(), cur.text_boxes.end(),
+                                   [&](const TextBox& b) { return b.id == *a && !b.guide_id; });
+      if (it != cur.text_boxes.end()) {
+        const Rect r = box_rect(*it);
+        const auto hs = handle_positions(r);
+        for (std::uint8_t h = 0; h < 8; ++h) {
+          if (objects::distance(hs[h], q) > radius) continue;
+          drag_mut.set_if_neq(TextBoxDrag{2, h, *a, q, {r.min_x, r.min_y, r.max_x, r.max_y}});
+          list_mut->text_box_pointer_claimed = true;
+          return;
+        }
+      }
+    }
+    std::optional<std::uint32_t> chosen = lettering;
+    if (!chosen) {
+      std::vector<std::uint32_t> candidates;
+      for (const auto& b : cur.text_boxes)
+        if (!b.guide_id) candidates.push_back(b.id);
+      if (cur.editing_text_box) {
+        const auto it = std::find(candidates.begin(), candidates.end(), *cur.editing_text_box);
+        if (it != candidates.end()) std::rotate(candidates.begin(), it, it + 1);
+      }
+      for (auto id : candidates) {
+        const auto it = std::find_if(cur.text_boxes.begin(), cur.text_boxes.end(),
+                                     [&](const TextBox& b) { return b.id == id; });
+        const Rect r = box_rect(*it);
+        if (q.x >= r.min_x && q.x <= r.max_x && q.y >= r.min_y && q.y <= r.max_y) {
+          chosen = id;
+          break;
+        }
+      }
+    }
+    if (!chosen) {
+      if (cur.editing_text_box) {
+        list_mut->editing_text_box.reset();
+        list_mut->changed = true;
+      }
+      return;
+    }
+    if (const auto hit = bezier::pick_object_at(cur, q, radius))
+      if (cur.objects[*hit].text_box_id != chosen) return;
+    ObjectList& l = *list_mut;
+    l.editing_text_box = *chosen;
+    l.selected.clear();
+    l.text_box_pointer_claimed = true;
+    l.changed = true;
+    drag_mut.set_if_neq(TextBoxDrag{1, 0, *chosen, q, {}});
+    return;
+  }
+  if (ptr->buttons.pressed(MouseButton::Left)) {
+    ObjectList& l = *list_mut;
+    if (drag.kind == 1) {
+      const Vec2 d{q.x - drag.last.x, q.y - drag.last.y};
+      if (d.x != 0.0f || d.y != 0.0f) {
+        if (TextBox* b = find_box(l, drag.box)) {
+          b->rect_origin = {b->rect_origin.x + d.x, b->rect_origin.y + d.y};
+          b->needs_layout = true;
+        }
+        drag_mut->last = q;
+      }
+    } else if (TextBox* b = find_box(l, drag.box)) {
+      const Rect start{drag.start[0], drag.start[1], drag.start[2], drag.start[3]};
+      const auto [origin, size] = resized_box(drag.handle, start, q);
+      b->rect_origin = origin;
+      b->rect_size = size;
+      b->needs_layout = true;
+    }
+    l.text_box_pointer_claimed = true;
+  }
+  if (ptr->buttons.just_released(MouseButton::Left)) {
+    drag_mut.set_if_neq(TextBoxDrag{});
+    list_mut->text_box_pointer_claimed = true;
+  }
+}
+
+void draw_text_box_handles(engine::Ctx& ctx) {
+  if (active_tool(ctx) != tools::ActiveTool::Select) return;
+  const auto* list = ctx.try_res<ObjectList>();
+  const auto* drag = ctx.try_res<TextBoxDrag>();
+  if (!list || list->text_boxes.empty()) return;
+  auto lines = ctx.try_res_mut<lines::Lines2d>();
+  if (!lines) return;
+  const float s = camera_scale(ctx);
+  const auto frame = engine::Color::srgba(0.4f, 0.4f, 0.9f, 0.4f);
+  const auto edited = engine::Color::srgba(0.35f, 0.65f, 1.0f, 0.85f);
+  const auto handle = engine::Color::srgba(0.0f, 0.0f, 0.0f, 1.0f);
+  const auto dragged = engine::Color::srgba(0.35f, 0.65f, 1.0f, 1.0f);
+  auto square = [&](float x0, float y0, float x1, float y1, engine::Color c) {
+    lines->add_segment({x0, y0}, {x1, y0}, 3.0f, s, c);
+    lines->add_segment({x1, y0}, {x1, y1}, 3.0f, s, c);
+    lines->add_segment({x1, y1}, {x0, y1}, 3.0f, s, c);
+    lines->add_segment({x0, y1}, {x0, y0}, 3.0f, s, c);
+  };
+  for (const auto& b : list->text_boxes) {
+    if (b.guide_id) continue;
+    const Rect r = box_rect(b);
+    const bool is_edited = list->editing_text_box == b.id;
+    square(r.min_x * kUnitsPerMm, r.min_y * kUnitsPerMm, r.max_x * kUnitsPerMm, r.max_y * kUnitsPerMm,
+           is_edited ? edited : frame);
+    if (!is_edited) continue;
+    const auto hs = handle_positions(r);
+    for (std::uint8_t h = 0; h < 8; ++h) {
+      const float cx = hs[h].x * kUnitsPerMm, cy = hs[h].y * kUnitsPerMm, half = 4.0f * s;
+      const bool active = drag && drag->kind == 2 && drag->handle == h;
+      square(cx - half, cy - half, cx + half, cy + half, active ? dragged : handle);
+    }
+  }
+}
+
+namespace {
+
+// A row's label, with its widget to the right.
+void label(const char* text) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(text);
+  ImGui::SameLine(110.0f);
+  ImGui::SetNextItemWidth(140.0f);
+}
+
+int resize_text(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* s = static_cast<std::string*>(data->UserData);
+    s->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = s->data();
+  }
+  return 0;
+}
+
+// The typography rows of one box, editing `box`; true when a row changed it.
+bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font, bool focus_text) {
+  bool changed = false;
+  ImGui::TextUnformatted("Text");
+  // A box that has just become the edited one takes the typing.
+  if (focus_text) ImGui::SetKeyboardFocusHere();
+  std::string text = box.text;
+  text.reserve(text.size() + 1);
+  if (ImGui::InputTextMultiline("##text", text.data(), text.capacity() + 1, ImVec2(240, 60),
+                                ImGuiInputTextFlags_CallbackResize, &resize_text, &text)) {
+    text.resize(std::strlen(text.c_str()));
+    if (text != box.text) box.text = text, changed = true;
+  }
+  const char* fonts[] = {"Inter", "Inter Bold"};
+  int current = -1;
+  if (const auto* b = std::get_if<font::Bundled>(&box.font)) current = b->bold ? 1 : 0;
+  const std::string shown = current >= 0 ? fonts[current]
+                            : std::holds_alternative<font::File>(box.font)
+                                ? std::filesystem::path(std::get<font::File>(box.font).path).stem().string()
+                                : std::filesystem::path(std::get<font::Custom>(box.font).path).stem().string();
+  label("Font");
+  if (ImGui::BeginCombo("##Font", shown.c_str())) {
+    for (int i = 0; i < 2; ++i)
+      if (ImGui::Selectable(fonts[i], i == current) && i != current) {
+        box.font = font::Bundled{i == 1};
+        changed = true;
+      }
+    ImGui::EndCombo();
+  }
+  label("Size");
+  changed |= gui::drag_value("##Size", &box.size_mm, 0.5, 1.0f, 120.0f, " mm");
+  label("Align");
+  const char* aligns[] = {"Left", "Center", "Right"};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) ImGui::SameLine();
+    if (ImGui::Selectable(aligns[i], static_cast<int>(box.align) == i, 0, ImVec2(50, 0))) {
+      box.align = static_cast<TextAlign>(i);
+      changed = true;
+    }
+  }
+  label("Line spacing");
+  changed |= gui::drag_value("##Line spacing", &box.line_spacing_mm, 0.1, -5.0f, 20.0f, " mm");
+  const bool joined = stitch_font && !stitch_font->joins.empty();
+  ImGui::BeginDisabled(joined);
+  label("Letter spacing");
+  changed |= gui::drag_value("##Letter spacing", &box.letter_spacing_mm, 0.1, -3.0f, 10.0f, " mm");
+  ImGui::EndDisabled();
+  if (joined && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("This font's letters join up, so their spacing is fixed. It only applies between words.");
+  label("Pull comp");
+  changed |= gui::drag_value("##Pull comp", &box.pull_comp_mm, 0.01, 0.0f, 1.0f, " mm");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip(
+        "Widens every satin and zigzag column in the lettering outward at both edges, to counter the fabric "
+        "pulling it narrow. Added on top of any pull comp the font itself has.");
+  ImGui::BeginDisabled(box.guide_id.has_value());
+  changed |= gui::checkbox("Wrap text", &box.wrap);
+  ImGui::EndDisabled();
+  float rgb[3] = {box.thread_color.r / 255.0f, box.thread_color.g / 255.0f, box.thread_color.b / 255.0f};
+  if (ImGui::ColorEdit3("Thread colour", rgb, ImGuiColorEditFlags_NoInputs)) {
+    const auto to_byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    changed |= set_thread_color(box, {to_byte(rgb[0]), to_byte(rgb[1]), to_byte(rgb[2])});
+  }
+  if (stitch_font && !stitch_font->palette.empty()) {
+    changed |= gui::checkbox("Use font colours", &box.use_font_colors);
+    for (std::size_t i = 0; i < stitch_font->palette.size(); ++i) {
+      const auto& slot = stitch_font->palette[i];
+      const bool over = i < box.color_overrides.size() && box.color_overrides[i].has_value();
+      const objects::Rgb c = over ? box.color_overrides[i]->color
+                                  : objects::Rgb{slot.color.r, slot.color.g, slot.color.b};
+      float v[3] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::ColorEdit3(slot.name.c_str(), v, ImGuiColorEditFlags_NoInputs)) {
+        const auto to_byte = [](float x) { return static_cast<std::uint8_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255.0f)); };
+        const objects::Rgb picked{to_byte(v[0]), to_byte(v[1]), to_byte(v[2])};
+        if (picked != c) {
+          box.set_color_override(i, objects::SlotColor{picked, std::nullopt});
+          changed = true;
+        }
+      }
+      if (over) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("Reset")) {
+          box.set_color_override(i, std::nullopt);
+          changed = true;
+        }
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Back to the font's own colour for this part");
+      }
+      ImGui::PopID();
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void render_text_box_section(engine::Ctx& ctx) {
+  if (!gui::context_ready()) return;
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  if (!list.get().editing_text_box) {
+    ctx.local<std::optional<std::uint32_t>>().reset();
+    return;
+  }
+  const ObjectList& cur = list.get();
+  const auto it = std::find_if(cur.text_boxes.begin(), cur.text_boxes.end(),
+                               [&](const TextBox& b) { return b.id == *cur.editing_text_box; });
+  if (it == cur.text_boxes.end()) return;
+  TextBox edited = *it;
+  const ::font::TolvFont* stitch_font = nullptr;
+  if (const auto* c = std::get_if<font::Custom>(&edited.font))
+    if (const auto* store = ctx.try_res<::font::FontStore>()) stitch_font = store->find(c->path);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({vp->WorkPos.x + vp->WorkSize.x - 12.0f, vp->WorkPos.y + 60.0f}, ImGuiCond_Always,
+                          {1.0f, 0.0f});
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
+  bool changed = false;
+  auto& focused = ctx.local<std::optional<std::uint32_t>>();
+  const bool focus_text = focused != edited.id;
+  focused = edited.id;
+  if (ImGui::Begin("Text box", nullptr, flags)) changed = draw_rows(edited, stitch_font, focus_text);
+  ImGui::End();
+  if (changed) apply_text_box_edit(*list, edited);
+}
+
+void TextBoxPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(TextBoxPlacement{})
+      .insert_resource_if_absent(TextBoxDrag{})
+      .add_systems(engine::Schedule::Update,
+                   engine::chain(engine::system("text_box::handle_text_box_placement", &handle_text_box_placement),
+                                 engine::system("text_box::handle_text_box_interaction",
+                                                &handle_text_box_interaction))
+                       .before("bezier::handle_select_tool"))
+      .add_systems(engine::Schedule::Update,
+                   engine::system("text_box::regenerate_text_boxes", &regenerate_text_boxes_system)
+                       .before("stitches::resample_stitches")
+                       .after("text_box::handle_text_box_interaction"))
+      .add_systems(engine::Schedule::Update,
+                   engine::system("text_box::sync_text_box_selection", &sync_text_box_selection_system))
+      .add_systems(engine::Schedule::Update, engine::system("text_box::draw_text_box_handles", &draw_text_box_handles))
+      .add_systems(engine::Schedule::Update,
+                   engine::system("text_box::render_text_box_section", &render_text_box_section)
+                       .after(UiSet::Bottom));
+}
+
+}  // namespace text_box

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Places a text box in the real editor under a virtual X server: "Create
+# Text" in the toolbar and a click on the canvas make an 80 x 12 mm box whose
+# Text field takes the typing; the new box's "Text" is replaced by "Hi". The
+# screenshot must show thread inside the box; Ctrl+S (a zenity stand-in on
+# PATH answers the save dialog) writes a design whose text box holds "Hi",
+# 80 x 12 mm, in the built-in bold font; then a close request ends the
+# process with status 0. $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+TARGET="$WORK/lettering.tlvds"
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+case "\$*" in
+  *--file-selection*) printf '%s\n' "$TARGET" ;;
+esac
+exit 0
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
+"$BIN" >"$WORK/app.log" 2>&1 &
+APID=$!
+
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+
+fail() {
+  cp "$WORK/shot.png" /tmp/text_box_window_fail.png 2>/dev/null || true
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  exit 1
+}
+
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+shot() { import -window root "$WORK/shot.png"; }
+# The darkest pixel of the W x H pixels whose top-left is window point ($1, $2).
+darkest_in() {
+  convert "$WORK/shot.png" -crop "$3x$4+$((X + $1))+$((Y + $2))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
+}
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.4
+}
+
+# The press point is the box's bottom-left corner; the lettering stands
+# above and to the right of it.
+AX=700; AY=300
+sleep 2
+shot
+BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
+[ "$BEFORE" -ge 120 ] || fail "the canvas is already dark ($BEFORE) where the text goes"
+
+# "Create Text": the second lowest button of the "Add" group (five buttons of 44
+# points with 3 points between them; "Create Bezier" is the top one at 492).
+click_at 26 633
+click_at "$AX" "$AY"
+sleep 1
+# The new box's Text field has the keyboard: replace "Text" by "Hi".
+# Keys held across frames, as a hand does.
+press() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+  sleep 0.15
+}
+press End
+for _ in 1 2 3 4 5 6; do press BackSpace; done
+sleep 0.3
+xdotool type --delay 150 "Hi"
+sleep 1
+# A click on empty canvas ends the editing (the Text field lets go of the keyboard).
+click_at 1000 600
+xdotool mousemove --window "$WID" 1200 650
+sleep 1
+
+ok=""
+for _ in $(seq 30); do
+  shot
+  IN="$(darkest_in "$AX" $((AY - 60)) 120 60)"
+  if [ "$IN" -lt 80 ]; then
+    ok=1
+    break
+  fi
+  sleep 0.3
+done
+[ -n "$ok" ] || { cp "$WORK/shot.png" /tmp/text_box_window_fail.png 2>/dev/null || true; fail "no thread inside the box (darkest $IN, canvas $BEFORE)"; }
+
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key s
+  sleep 0.3
+  xdotool keyup ctrl
+  for _ in $(seq 30); do
+    [ -s "$TARGET" ] && break
+    sleep 0.1
+  done
+  [ -s "$TARGET" ] && break
+done
+[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+"$PY" - "$TARGET" <<'PYEOF' || fail "the saved text box is not as typed"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+boxes = doc.get("text_boxes", [])
+assert len(boxes) == 1, f"{len(boxes)} text boxes"
+b = boxes[0]
+assert b["text"] == "Hi", f"text {b['text']!r}"
+def pair(v):
+    return (v[0], v[1]) if isinstance(v, list) else (v["x"], v["y"])
+w, h = pair(b["rect_size"])
+assert abs(w - 80) < 1e-4 and abs(h - 12) < 1e-4, f"size {w} x {h}"
+font = b["font"]
+assert isinstance(font, dict) and "Bundled" in font, f"font {font}"
+assert "Bold" in json.dumps(font["Bundled"]), f"font {font}"
+# Lettering belongs to its box and is not saved as objects of its own.
+print("saved text box", b["text"], w, h, font)
+PYEOF
+
+request_close "$WID"
+expect_exit_zero
+echo "ok: text box placed, typed and saved; darkest inside $IN (canvas $BEFORE)"
