@@ -3,6 +3,7 @@
 #include "app/gui/ui_set.h"
 #include "model/objects/object_list.h"
 #include "app/ui_viewport/node_mode_panel.h"
+#include "app/ui_viewport/rulers.h"
 #include "model/validation/validation.h"
 
 namespace validation {
@@ -23,6 +24,9 @@ void ValidationPlugin::build(engine::App& app) {
   app.add_systems(engine::Schedule::Update,
                   engine::system("ui_viewport::render_node_mode_panel", ui_viewport::render_node_mode_panel)
                       .after(UiSet::Bottom));
+  // The rulers read the canvas area the panels leave free.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_rulers", ui_viewport::render_rulers).after(UiSet::Bottom));
 }
 
 }  // namespace validation
