@@ -1,5 +1,6 @@
 #include "app/bezier/plugin.h"
 
+#include "app/bezier/light_drag.h"
 #include "app/canvas/canvas.h"
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
@@ -191,7 +192,8 @@ void on_tool_changed(engine::Ctx& ctx) {
 void BezierPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AxisConstraint{})
       .add_systems(engine::Schedule::Update,
-                   engine::chain(engine::system("bezier::update_axis_constraint", &update_axis_constraint),
+                   engine::chain(engine::system("bezier::handle_light_drag", &handle_light_drag),
+                                  engine::system("bezier::update_axis_constraint", &update_axis_constraint),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),
                                   engine::system("bezier::handle_click_place", &handle_click_place),
                                   engine::system("bezier::handle_node_delete", &handle_node_delete),

@@ -13,6 +13,7 @@
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
+#include "app/command_bar/plugin.h"
 #include "app/grid/grid.h"
 #include "app/hdri/hdri.h"
 #include "app/hoop/hoop.h"
@@ -89,7 +90,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
     {"clipboard::ClipboardPlugin", nullptr},
-    {"command_bar::CommandBarPlugin", nullptr},
+    {"command_bar::CommandBarPlugin", &add<command_bar::CommandBarPlugin>},
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
     {"satin_modal::SatinConvertPlugin", nullptr},
