@@ -3,6 +3,7 @@
 #include "app/gui/ui_set.h"
 #include "model/objects/object_list.h"
 #include "app/ui_viewport/node_mode_panel.h"
+#include "app/ui_viewport/overlay.h"
 #include "app/ui_viewport/rulers.h"
 #include "model/validation/validation.h"
 
@@ -27,6 +28,11 @@ void ValidationPlugin::build(engine::App& app) {
   // The rulers read the canvas area the panels leave free.
   app.add_systems(engine::Schedule::Update,
                   engine::system("ui_viewport::render_rulers", ui_viewport::render_rulers).after(UiSet::Bottom));
+  // The floating panels over the canvas: display options, view-mode switch,
+  // playback bar.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_viewport_overlay", ui_viewport::render_viewport_overlay)
+                      .after(UiSet::Bottom));
 }
 
 }  // namespace validation
