@@ -57,14 +57,24 @@ click_at() {
 # Let the first frames settle, then remember the canvas at the triangle's centroid.
 AX=560; AY=280
 CXC=$((AX + 75)); CYC=$((AY + 43))
-sleep 2
+# A loaded machine may take a while to draw the first frame (the window is
+# black until then): wait up to 30 s for the canvas at all three edges.
+drawn=""
+for _ in $(seq 60); do
+  sleep 0.5
+  shot
+  drawn=1
+  for pt in "$((AX + 75)) $AY" "$((AX + 112)) $((AY + 65))" "$((AX + 37)) $((AY + 65))"; do
+    # shellcheck disable=SC2086
+    D="$(darkest $pt)"
+    [ "$D" -ge 120 ] || { drawn=""; break; }
+  done
+  [ -z "$drawn" ] || break
+done
+[ -n "$drawn" ] || fail "the canvas is still dark ($D) at $pt before drawing"
+sleep 1
 shot
 BEFORE="$(lum "$CXC" "$CYC")"
-for pt in "$((AX + 75)) $AY" "$((AX + 112)) $((AY + 65))" "$((AX + 37)) $((AY + 65))"; do
-  # shellcheck disable=SC2086
-  D="$(darkest $pt)"
-  [ "$D" -ge 120 ] || fail "the canvas is already dark ($D) at $pt before drawing"
-done
 
 # "Create Bezier": the top button of the "Add" group at the bottom of the
 # toolbar (four buttons of 44 points with 3 points between them).

@@ -123,12 +123,13 @@ xdotool mousedown 1
 sleep 0.15
 xdotool mouseup 1
 
+# The copy and its meta file go one after the other: wait for both.
 gone=""
 for _ in $(seq 100); do
-  if [ ! -e "$REC/recovery-ended1.tlvds" ]; then gone=1; break; fi
+  if [ ! -e "$REC/recovery-ended1.tlvds" ] && [ ! -e "$REC/recovery-ended1.meta.json" ]; then gone=1; break; fi
   sleep 0.1
 done
-[ -n "$gone" ] || fail "Discard did not delete the offered copy"
+[ ! -e "$REC/recovery-ended1.tlvds" ] || fail "Discard did not delete the offered copy"
 [ ! -e "$REC/recovery-ended1.meta.json" ] || fail "Discard left the meta file"
 [ -e "$REC/recovery-running1.tlvds" ] || fail "Discard deleted the copy of an editor that still runs"
 

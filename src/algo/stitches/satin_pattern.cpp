@@ -44,6 +44,8 @@ std::vector<float> active_offsets(const SatinPattern* pattern) {
   return o;
 }
 
+bool has_offsets(const SatinPattern& pattern) { return !active_offsets(&pattern).empty(); }
+
 float fade_length(const std::vector<float>& offsets) {
   float m = 0.0f;
   for (float v : offsets) m = std::fmax(m, std::fabs(v));

@@ -25,6 +25,10 @@ std::vector<float> centred_offsets(const SatinPattern& pattern);
 // it counts as absent (no offset of magnitude 0.0001 or more).
 std::vector<float> active_offsets(const SatinPattern* pattern);
 
+// Whether the pattern moves any needle drop off the column's edge line (a
+// centred offset of magnitude 0.0001 or more).
+bool has_offsets(const SatinPattern& pattern);
+
 // The fade length of a centred list: twice its largest magnitude.
 float fade_length(const std::vector<float>& offsets);
 

@@ -31,7 +31,8 @@ std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
   return file_dialog::desktop_dialogs();
 }
 
-// The view centre in millimetres: the single main camera's position.
+}  // namespace
+
 objects::Vec2 view_center(engine::Ctx& ctx) {
   auto q = ctx.query<const engine::Transform>().with<canvas::MainCamera>();
   if (auto one = q.single()) {
@@ -40,8 +41,6 @@ objects::Vec2 view_center(engine::Ctx& ctx) {
   }
   return {0.0f, 0.0f};
 }
-
-}  // namespace
 
 std::string export_target_path(std::string chosen, std::string_view extension) {
   std::string suffix = "." + std::string(extension);

@@ -37,6 +37,11 @@ void handle_export(engine::Ctx& ctx);
 // in the open dialog, as Manual objects centred on the view.
 void handle_import_stitch_file(engine::Ctx& ctx);
 
+// The design point at the centre of the canvas view (mm): the translation
+// of the one entity carrying the main camera; the origin when there is
+// none or more than one.
+objects::Vec2 view_center(engine::Ctx& ctx);
+
 // Marks every held key as released: after a native dialog the key-up events
 // went to the dialog.
 void release_held_keys(engine::Ctx& ctx);

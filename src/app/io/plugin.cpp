@@ -9,6 +9,7 @@
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
 #include "app/io/shortcuts.h"
+#include "app/io/svg_import.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/recent/recent.h"
 #include "engine/input.h"
@@ -22,12 +23,14 @@ void IoPlugin::build(engine::App& app) {
       .insert_resource_if_absent(file_dialog::Dialogs{})
       .insert_resource_if_absent(ConfirmReplaceDialog{})
       .insert_resource_if_absent(QuitDialog{})
+      .insert_resource_if_absent(SvgImportPrompt{})
       .insert_resource_if_absent(recent::RecentFiles{});
   app.add_message<SaveRequest>()
       .add_message<SaveAsRequest>()
       .add_message<LoadRequest>()
       .add_message<NewRequest>()
       .add_message<OpenDesign>()
+      .add_message<ImportSvgRequest>()
       .add_message<ImportDesignRequest>()
       .add_message<ImportStitchFileRequest>()
       .add_message<ExportRequest>()
@@ -39,7 +42,7 @@ void IoPlugin::build(engine::App& app) {
   // One chain: the shortcuts write requests first, the handlers read them
   // later in the same frame; every writer of OpenDesign runs before the
   // system that opens; the dialogs run after what opens them. The menu bar
-  // and the SVG import take their places at the front and after the open.
+  // takes its place at the front.
   app.add_systems(engine::Schedule::Update,
                   engine::chain(engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts),
                                 engine::system("io::handle_save", &handle_save).on_main_thread(),
@@ -50,6 +53,9 @@ void IoPlugin::build(engine::App& app) {
                                 engine::system("io::handle_new", &handle_new),
                                 engine::system("io::confirm_replace_modal", &confirm_replace_modal).on_main_thread(),
                                 engine::system("io::handle_open_design", &handle_open_design).on_main_thread(),
+                                engine::system("io::handle_import_svg", &handle_import_svg).on_main_thread(),
+                                engine::system("io::svg_import_options_modal", &svg_import_options_modal)
+                                    .on_main_thread(),
                                 engine::system("io::handle_import_design", &handle_import_design).on_main_thread(),
                                 engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
                                     .on_main_thread(),

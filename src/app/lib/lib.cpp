@@ -33,6 +33,7 @@
 #include "app/selection_menu/selection_menu.h"
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
+#include "app/stitch_presets/plugin.h"
 #include "app/theme/theme.h"
 #include "app/tools/toolbar.h"
 #include "app/ui_mode/ui_mode.h"
@@ -73,7 +74,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
     {"palettes::PalettesPlugin", nullptr},
-    {"stitch_presets::StitchPresetsPlugin", nullptr},
+    {"stitch_presets::StitchPresetsPlugin", &add<stitch_presets::StitchPresetsPlugin>},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
     {"lines::LinesPlugin", &add<lines::LinesPlugin>},

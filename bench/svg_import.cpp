@@ -1,0 +1,49 @@
+// Reading SVG drawings: one long path and many styled shapes, growing, so
+// the complexity fit shows the reader's work per input byte stays linear.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "files/io/svg_import.h"
+#include "files/svg/svg.h"
+
+namespace {
+
+std::string long_path(std::int64_t commands) {
+  std::string d = "M0 0";
+  for (std::int64_t k = 0; k < commands; ++k) d += k % 3 == 0 ? " c1 2 3 4 5 6" : k % 3 == 1 ? " l2-1" : " a4 4 0 0 1 3 3";
+  return "<svg xmlns='http://www.w3.org/2000/svg'><path d='" + d + "'/></svg>";
+}
+
+std::string many_shapes(std::int64_t count) {
+  std::string body = "<style>.a{fill:#12ab34}.b{stroke:navy;stroke-width:2}</style>";
+  for (std::int64_t k = 0; k < count; ++k) {
+    const std::string x = std::to_string(k % 100 * 12), y = std::to_string(k / 100 * 12);
+    body += "<g transform='translate(" + x + " " + y + ")'><rect class='a b' width='10' height='8' rx='2'/>"
+            "<circle class='b' cx='5' cy='4' r='3'/></g>";
+  }
+  return "<svg xmlns='http://www.w3.org/2000/svg'>" + body + "</svg>";
+}
+
+void BM_ParseLongPath(benchmark::State& state) {
+  const std::string text = long_path(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(svg::parse(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseLongPath)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+
+void BM_ImportManyShapes(benchmark::State& state) {
+  const std::string text = many_shapes(state.range(0));
+  for (auto _ : state) {
+    objects::ObjectList list;
+    benchmark::DoNotOptimize(io::import_svg(text, list, io::SvgCenterOn{}, {}));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportManyShapes)->RangeMultiplier(4)->Range(1 << 6, 1 << 12)->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "app/convert_image/narrow_row.h"
+
+#include <imgui.h>
+
+#include "app/gui/widgets.h"
+
+namespace convert_image {
+
+bool narrow_to_satin_row(bool* enabled, float* max_width_mm) {
+  bool changed = gui::checkbox("Narrow shapes to satin columns", enabled);
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!*enabled);
+  changed |= gui::drag_value("##narrow_to_satin_width", max_width_mm, 0.1, kMinSatinWidthMm, kMaxSatinWidthMm, " mm",
+                             1, 80.0f);
+  gui::hover_text("The widest shape to convert", "The widest shape to convert");
+  ImGui::EndDisabled();
+  return changed;
+}
+
+}  // namespace convert_image

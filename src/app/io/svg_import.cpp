@@ -1,0 +1,143 @@
+#include "app/io/svg_import.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+
+#include "app/convert_image/narrow_row.h"
+#include "app/file_dialog/native.h"
+#include "app/file_dialog/results.h"
+#include "app/gui/gui.h"
+#include "app/gui/widgets.h"
+#include "app/io/export.h"
+#include "app/io/file_commands.h"
+#include "engine/input.h"
+#include "files/io/json.h"
+#include "files/io/svg_import.h"
+#include "files/svg/svg.h"
+#include "model/objects/object_list.h"
+
+namespace io {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModalId = "io.svg_import_options_modal";
+constexpr float kDialogWidth = 340.0f;
+constexpr const char* kOverlapHover =
+    "Clip each filled shape by the shapes stacked on top of it, so overlapping regions are stitched once instead of "
+    "once per layer.\n\nClipped shapes become polygons \u2014 their curves are flattened \u2014 and shapes hidden "
+    "completely are dropped. Outline styles (running / zigzag / satin) are left alone.";
+
+std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
+  if (const auto* d = ctx.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
+  return file_dialog::desktop_dialogs();
+}
+
+// The whole file, refused past the reader's size cap.
+base::Result<std::vector<std::uint8_t>> read_svg_file(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return base::error(path.string() + ": Is a directory");
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return base::error(path.string() + ": " + ec.message());
+  if (size > svg::kMaxBytes)
+    return base::error(path.string() + ": the file is larger than " + std::to_string(svg::kMaxBytes >> 20) + " MiB");
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (in && size > 0) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (!in) return base::error(path.string() + ": the file cannot be read");
+  return bytes;
+}
+
+bool escape_pressed(engine::Ctx& ctx) {
+  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
+  return keys && keys->just_pressed(engine::KeyCode::Escape);
+}
+
+void failure(engine::Ctx& ctx, const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  dialogs(ctx)->error_box("Import failed", line);
+}
+
+}  // namespace
+
+void handle_import_svg(engine::Ctx& ctx) {
+  auto requests = ctx.read<ImportSvgRequest>();
+  while (requests.next()) {
+    file_dialog::clear_result(kImportSvgKey);
+    if (auto picked = dialogs(ctx)->open_file({"SVG image", {"svg"}}))
+      file_dialog::store_result(kImportSvgKey, std::move(*picked));
+    release_held_keys(ctx);
+  }
+  const auto path = file_dialog::take_result(kImportSvgKey);
+  if (!path) return;
+  auto bytes = read_svg_file(*path);
+  if (!bytes) return failure(ctx, "Failed to read SVG file: " + bytes.error().message);
+  ctx.world().insert_resource_if_absent(SvgImportPrompt{});
+  auto prompt = ctx.res_mut<SvgImportPrompt>();
+  prompt->pending =
+      PendingSvg{file_name_text(*path).value_or(utf8_lossy(path->string())), std::move(bytes.value())};
+}
+
+void svg_import_options_modal(engine::Ctx& ctx) {
+  const auto* current = ctx.try_res<SvgImportPrompt>();
+  if (!current || !current->pending || !gui::context_ready()) return;
+  SvgImportPrompt prompt = *current;  // the options as the dialog edits them
+
+  gui::ModalOptions options;
+  options.min_width = kDialogWidth;
+  options.escape = escape_pressed(ctx);
+  bool should_close = false;
+  gui::begin_modal(kModalId, options, &should_close);
+  gui::text(gui::TextStyle::Heading, "Import SVG");
+  ImGui::TextUnformatted(prompt.pending->name.c_str());
+  ImGui::Dummy({kDialogWidth, 0.0f});
+  gui::space(10.0f);
+  gui::checkbox("Remove overlapping areas", &prompt.remove_overlaps);
+  gui::record_item(kModalId, "Remove overlapping areas");
+  gui::hover_text(kOverlapHover);
+  convert_image::narrow_to_satin_row(&prompt.narrow_to_satin, &prompt.max_satin_width_mm);
+  gui::space(14.0f);
+  const bool import = gui::button("Import");
+  gui::record_item(kModalId, "Import");
+  ImGui::SameLine();
+  const bool cancel = gui::button("Cancel");
+  gui::record_item(kModalId, "Cancel");
+  gui::end_modal();
+
+  if (prompt.narrow_to_satin != current->narrow_to_satin ||
+      prompt.max_satin_width_mm != current->max_satin_width_mm ||
+      prompt.remove_overlaps != current->remove_overlaps) {
+    auto res = ctx.res_mut<SvgImportPrompt>();
+    res->narrow_to_satin = prompt.narrow_to_satin;
+    res->max_satin_width_mm = prompt.max_satin_width_mm;
+    res->remove_overlaps = prompt.remove_overlaps;
+  }
+  if (import) {
+    PendingSvg file = std::move(*ctx.res_mut<SvgImportPrompt>()->pending);
+    ctx.res_mut<SvgImportPrompt>()->pending.reset();
+    const objects::Vec2 center = view_center(ctx);
+    auto list = ctx.try_res_mut<objects::ObjectList>();
+    if (!list) return;
+    list->changed = true;
+    SvgImportOptions chosen;
+    chosen.max_satin_width_mm = prompt.max_satin_width_mm;
+    chosen.narrow_to_satin = prompt.narrow_to_satin;
+    chosen.remove_overlaps = prompt.remove_overlaps;
+    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+    const auto result = import_svg(text, *list, SvgCenterOn{center}, chosen);
+    // The conversion has written its line to standard error already.
+    if (!result) dialogs(ctx)->error_box("Import failed", result.error().message);
+  } else if (cancel || should_close) {
+    ctx.res_mut<SvgImportPrompt>()->pending.reset();
+  }
+}
+
+std::optional<gui::Rect> svg_import_item_rect(std::string_view label) { return gui::item_rect(kModalId, label); }
+
+}  // namespace io

@@ -1,0 +1,63 @@
+#pragma once
+// The stitch-style editor: the presets area, the kind tiles and one section
+// per kind, over the primary selected object. Controls write straight into
+// the object's style; whole-object requests (clear a marker, reseed,
+// reverse, split an appliqué, turn manual points into a path) run after all
+// controls are drawn. Until the side panel hosts it, the editor also shows
+// in its own "Stitch style" window that follows the selection.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Ctx;
+}
+namespace objects {
+struct ObjectList;
+namespace style {
+struct UnderlaySettings;
+struct SatinUnderlaySettings;
+}  // namespace style
+}  // namespace objects
+namespace stitch_presets {
+struct StitchPresetLibrary;
+}
+
+namespace ui_side_panel {
+
+// A property tab the editor asks the side panel to show.
+enum class PropertyTabRequest : unsigned char { Underlay };
+
+struct StitchStyleEditorResult {
+  std::optional<PropertyTabRequest> tab;
+  bool style_changed = false;  // the primary object (or the selection) changed
+  bool list_changed = false;   // objects were added, removed or converted
+};
+
+// Keys that went down this frame (from the framework's keyboard).
+struct EditorKeys {
+  bool escape = false;
+  bool enter = false;
+};
+
+// Draws the editor into the current GUI window for the primary object of
+// `list`. Preset file writes go to `presets_file`; warnings are appended to
+// `warnings`.
+StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_presets::StitchPresetLibrary& presets,
+                                            const std::filesystem::path& presets_file,
+                                            std::vector<std::string>& warnings, const EditorKeys& keys = {});
+
+// The underlay kind rows of the Underlay tab: two check boxes side by side,
+// each with its hover text; true when a switch changed. "Zigzag" and
+// "Double zigzag" exclude each other.
+bool fill_underlay_row(objects::style::UnderlaySettings& underlay);
+bool satin_runs_row(objects::style::SatinUnderlaySettings& underlay);
+bool satin_zigzags_row(objects::style::SatinUnderlaySettings& underlay);
+
+// GUI system: the "Stitch style" window beside the canvas while an object
+// is selected.
+void render_stitch_style_window(engine::Ctx& ctx);
+
+}  // namespace ui_side_panel

@@ -1,0 +1,302 @@
+// SVG drawings into design objects: names, styles and colours by paint,
+// millimetres with y up, straight segments and node modes, the order and
+// ids of the new objects, placement, overlap removal, and what a broken
+// document leaves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "files/io/svg_import.h"
+#include "model/objects/object_list.h"
+
+namespace {
+
+using objects::DesignObject;
+using objects::NodeMode;
+using objects::ObjectList;
+using objects::Rgb;
+using objects::StitchStyle;
+using objects::Vec2;
+
+std::string doc(const std::string& body, const std::string& root_attrs = "") {
+  return "<svg xmlns='http://www.w3.org/2000/svg' " + root_attrs + ">" + body + "</svg>";
+}
+
+struct Bounds {
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+  float width() const { return x1 - x0; }
+  float height() const { return y1 - y0; }
+  Vec2 center() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
+};
+
+Bounds bounds(const DesignObject& o) {
+  Bounds b;
+  for (const auto& sp : o.subpaths)
+    for (const auto& s : sp.segments)
+      for (Vec2 p : {s.p0, s.p3}) {
+        b.x0 = std::min(b.x0, p.x);
+        b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x);
+        b.y1 = std::max(b.y1, p.y);
+      }
+  return b;
+}
+
+ObjectList imported(const std::string& text, io::SvgPlacement placement = io::SvgCenterOn{{0, 0}},
+                    io::SvgImportOptions options = {}) {
+  ObjectList list;
+  list.changed = false;
+  const auto r = io::import_svg(text, list, placement, options);
+  EXPECT_TRUE(r) << (r ? "" : r.error().message);
+  return list;
+}
+
+TEST(SvgImport, PaintPicksObjectsStylesAndColours) {
+  struct Case {
+    const char* what;
+    const char* paint;
+    std::vector<std::string> names;  // in list order, ids counted from 7
+    std::vector<objects::StitchKind> kinds;
+    std::vector<Rgb> colors;
+  };
+  using K = objects::StitchKind;
+  const std::vector<Case> cases = {
+      {"fill and stroke", "fill='#00ff00' stroke='blue'", {"SVG Path 8 Stroke", "SVG Path 7 Fill"},
+       {K::Zigzag, K::Fill}, {{0, 0, 255}, {0, 255, 0}}},
+      {"fill only", "fill='red'", {"SVG Path 7"}, {K::Fill}, {{255, 0, 0}}},
+      {"stroke only", "fill='none' stroke='rgb(1,2,3)'", {"SVG Path 7 Stroke"}, {K::Zigzag}, {{1, 2, 3}}},
+      {"gradient fill, no stroke", "fill='url(#g)'", {"SVG Path 7"}, {K::Running}, {{200, 60, 60}}},
+  };
+  for (const Case& c : cases) {
+    ObjectList list;
+    list.next_id = 7;
+    ASSERT_TRUE(io::import_svg(doc(std::string("<linearGradient id='g'/><rect width='10' height='10' ") + c.paint +
+                                   "/>"),
+                               list, io::SvgCenterOn{}, {}))
+        << c.what;
+    ASSERT_EQ(list.objects.size(), c.names.size()) << c.what;
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      const DesignObject& o = list.objects[k];
+      EXPECT_EQ(o.name, c.names[k]) << c.what;
+      EXPECT_EQ(o.stitch_style.kind(), c.kinds[k]) << c.what;
+      EXPECT_EQ(o.thread_color, c.colors[k]) << c.what;
+      EXPECT_TRUE(o.visible && o.stale) << c.what;
+      EXPECT_EQ(o.random_seed, 2654435769u) << c.what;
+      EXPECT_FALSE(o.thread_color_source || o.fill_center || o.start_point || o.shape) << c.what;
+    }
+    EXPECT_EQ(list.next_id, 7u + c.names.size()) << c.what;
+    // The first new object in the list is the selection.
+    EXPECT_EQ(list.selected, std::vector<std::uint32_t>{list.objects[0].id}) << c.what;
+  }
+}
+
+TEST(SvgImport, ImportedStylesCarryTheirSettings) {
+  const ObjectList list = imported(doc("<rect width='10' height='10' fill='red' stroke='blue' stroke-width='3.7795'/>"
+                                       "<path d='M0 0 L5 5' fill='none'/>"));
+  ASSERT_EQ(list.objects.size(), 3u);
+  const auto* running = list.objects[0].stitch_style.get_if<StitchStyle::Running>();
+  ASSERT_TRUE(running);
+  EXPECT_FLOAT_EQ(running->spacing_mm, 2.0f);
+  EXPECT_FALSE(running->redwork.enabled);
+  const auto* zigzag = list.objects[1].stitch_style.get_if<StitchStyle::Zigzag>();
+  ASSERT_TRUE(zigzag);
+  EXPECT_NEAR(zigzag->width_mm, 1.0f, 1e-5);
+  EXPECT_FLOAT_EQ(zigzag->spacing_mm, 0.35f);
+  const auto* fill = list.objects[2].stitch_style.get_if<StitchStyle::Fill>();
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(fill->fill_rule, objects::FillRule::NonZero);
+  EXPECT_FALSE(fill->use_inset);
+  const auto* parallel = fill->algorithm.get_if<objects::FillAlgorithm::Parallel>();
+  ASSERT_TRUE(parallel);
+  EXPECT_FLOAT_EQ(parallel->angle_deg, 0.0f);
+  EXPECT_EQ(parallel->min_stitch_mm, 0.5f);
+  EXPECT_EQ(parallel->max_stitch_mm, 4.0f);
+  EXPECT_TRUE(fill->underlay.tatami);
+}
+
+TEST(SvgImport, StrokeWidthFollowsTheTransformsScale) {
+  struct Case {
+    const char* group;
+    float width_mm;
+  };
+  const Case cases[] = {{"", 1.0f},
+                        {"rotate(90)", 1.0f},
+                        {"scale(2)", 2.0f},
+                        {"scale(2 8)", 4.0f},
+                        {"skewX(30)", 1.0f}};
+  for (const Case& c : cases) {
+    const ObjectList list = imported(doc(std::string("<g transform='") + c.group +
+                                         "'><path fill='none' stroke='red' stroke-width='3.7795' d='M0 0 L10 0'/></g>"));
+    ASSERT_EQ(list.objects.size(), 1u) << c.group;
+    EXPECT_NEAR(list.objects[0].stitch_style.get_if<StitchStyle::Zigzag>()->width_mm, c.width_mm, 1e-4) << c.group;
+  }
+}
+
+TEST(SvgImport, UnitsBecomeMillimetresWithYUp) {
+  struct Case {
+    const char* what;
+    std::string text;
+    float width, height;
+  };
+  const std::vector<Case> cases = {
+      {"px document", doc("<rect width='100' height='50'/>", "width='400px' height='300px'"), 26.46f, 13.23f},
+      {"mm document", doc("<rect width='100' height='50'/>", "width='100mm' height='50mm' viewBox='0 0 100 50'"),
+       100.0f, 50.0f},
+      {"in document", doc("<rect width='1' height='0.5'/>", "width='1in' height='1in' viewBox='0 0 1 1'"), 25.4f,
+       12.7f},
+  };
+  for (const Case& c : cases) {
+    const ObjectList list = imported(c.text, io::SvgCenterOn{{10, 10}});
+    ASSERT_EQ(list.objects.size(), 1u) << c.what;
+    const Bounds b = bounds(list.objects[0]);
+    EXPECT_NEAR(b.width(), c.width, 0.01) << c.what;
+    EXPECT_NEAR(b.height(), c.height, 0.01) << c.what;
+    EXPECT_NEAR(b.center().x, 10.0f, 1e-3) << c.what;
+    EXPECT_NEAR(b.center().y, 10.0f, 1e-3) << c.what;
+  }
+  // y turns upwards: the first point of a path drawn downwards lies above
+  // its end.
+  const ObjectList down = imported(doc("<path fill='none' stroke='red' d='M0 0 L0 37.795'/>"));
+  const auto& seg = down.objects[0].subpaths[0].segments[0];
+  EXPECT_NEAR(seg.p0.y - seg.p3.y, 10.0f, 1e-4);
+}
+
+TEST(SvgImport, SegmentsNodeModesAndClosing) {
+  // A triangle closed by hand within 0.01 mm gets no extra segment; one
+  // closed by Z with a gap gets a straight one.
+  const ObjectList by_hand = imported(doc("<path d='M0 0 L37.795 0 L0 37.795 L0.01 0 Z'/>"));
+  ASSERT_EQ(by_hand.objects[0].subpaths.size(), 1u);
+  EXPECT_EQ(by_hand.objects[0].subpaths[0].segments.size(), 3u);
+  EXPECT_TRUE(by_hand.objects[0].subpaths[0].closed);
+  const ObjectList with_gap = imported(doc("<path d='M0 0 L37.795 0 L0 37.795 Z'/>"));
+  EXPECT_EQ(with_gap.objects[0].subpaths[0].segments.size(), 3u);
+
+  // An open stroke-only polyline: straight thirds, Sharp between lines.
+  const ObjectList poly = imported(doc("<polyline fill='none' stroke='red' points='0 0 30 0 30 30'/>"));
+  ASSERT_EQ(poly.objects.size(), 1u);
+  EXPECT_EQ(poly.objects[0].name.find("Stroke") != std::string::npos, true);
+  const auto& sp = poly.objects[0].subpaths[0];
+  EXPECT_FALSE(sp.closed);
+  ASSERT_EQ(sp.segments.size(), 2u);
+  EXPECT_EQ(sp.node_modes, (std::vector<NodeMode>{NodeMode::Sharp, NodeMode::Sharp}));
+  EXPECT_EQ(sp.anchor_props.size(), 2u);
+  const auto& s0 = sp.segments[0];
+  EXPECT_NEAR(s0.p1.x - s0.p0.x, (s0.p3.x - s0.p0.x) / 3, 1e-5);
+  EXPECT_NEAR(s0.p3.x - s0.p2.x, (s0.p3.x - s0.p0.x) / 3, 1e-5);
+
+  // Curves are Free, and so is a line before a curve; a quadratic's
+  // control points are two thirds towards its control point.
+  const ObjectList mixed = imported(doc("<path d='M0 0 L30 0 Q60 0 60 30 L0 30 Z'/>", "viewBox='0 0 1 1' width='3.7795' height='3.7795'"));
+  const auto& m = mixed.objects[0].subpaths[0];
+  ASSERT_EQ(m.segments.size(), 4u);
+  EXPECT_EQ(m.node_modes, (std::vector<NodeMode>{NodeMode::Free, NodeMode::Free, NodeMode::Sharp, NodeMode::Sharp}));
+  const auto& q = m.segments[1];
+  EXPECT_NEAR(q.p1.x - q.p0.x, 20.0f, 1e-3);  // 2/3 of the way to the control point (30 mm right)
+  EXPECT_NEAR(q.p2.y - q.p3.y, 20.0f, 1e-3);
+
+  // Several subpaths: outline first, then the rest; a lone move is dropped.
+  const ObjectList holes = imported(doc("<path d='M0 0 H40 V40 H0 Z M10 10 H30 V30 H10 Z M50 50'/>"));
+  EXPECT_EQ(holes.objects[0].subpaths.size(), 2u);
+}
+
+TEST(SvgImport, OrderIdsAndSelection) {
+  ObjectList list;
+  list.objects.push_back(objects::new_object(41, "Existing"));
+  list.next_id = 5;  // behind the largest id in use
+  list.selected = {41};
+  ASSERT_TRUE(io::import_svg(doc("<rect id='first' width='10' height='10' fill='red'/>"
+                                 "<rect x='20' width='10' height='10' fill='blue'/>"),
+                             list, io::SvgCenterOn{}, {}));
+  ASSERT_EQ(list.objects.size(), 3u);
+  EXPECT_EQ(list.objects[0].name, "Existing");
+  // The drawing's last path stands first among the new objects.
+  EXPECT_EQ(list.objects[1].thread_color, (Rgb{0, 0, 255}));
+  EXPECT_EQ(list.objects[1].id, 43u);
+  EXPECT_EQ(list.objects[2].id, 42u);
+  EXPECT_EQ(list.next_id, 44u);
+  EXPECT_EQ(list.selected, std::vector<std::uint32_t>{43});
+}
+
+TEST(SvgImport, PlacementByTransform) {
+  io::SvgTransform t;
+  t.origin = {0, 0};
+  t.scale = {2, 2};
+  t.angle_rad = static_cast<float>(std::numbers::pi / 2);
+  t.offset = {100, 0};
+  const ObjectList list = imported(
+      doc("<path fill='none' stroke='red' stroke-width='3.7795' d='M37.795 0 L75.59 0'/>"), t);
+  const auto& s = list.objects[0].subpaths[0].segments[0];
+  // (10, 0) mm scaled to (20, 0), turned to (0, 20), moved to (100, 20).
+  EXPECT_NEAR(s.p0.x, 100.0f, 1e-3);
+  EXPECT_NEAR(s.p0.y, 20.0f, 1e-3);
+  EXPECT_NEAR(s.p3.y, 40.0f, 1e-3);
+  EXPECT_NEAR(list.objects[0].stitch_style.get_if<StitchStyle::Zigzag>()->width_mm, 2.0f, 1e-4);
+}
+
+TEST(SvgImport, RemovingOverlappingAreas) {
+  io::SvgImportOptions trim;
+  trim.remove_overlaps = true;
+  // A small square under a larger one is dropped.
+  const ObjectList hidden = imported(doc("<rect x='10' y='10' width='20' height='20' fill='red'/>"
+                                         "<rect width='100' height='100' fill='blue'/>"),
+                                     io::SvgCenterOn{}, trim);
+  ASSERT_EQ(hidden.objects.size(), 1u);
+  EXPECT_EQ(hidden.objects[0].thread_color, (Rgb{0, 0, 255}));
+  EXPECT_TRUE(hidden.changed);
+
+  // A circle half covered by a later square loses the covered half.
+  const ObjectList half = imported(doc("<circle cx='100' cy='100' r='50' fill='red'/>"
+                                       "<rect x='100' y='0' width='200' height='200' fill='blue'/>"),
+                                   io::SvgCenterOn{}, trim);
+  ASSERT_EQ(half.objects.size(), 2u);
+  const Bounds circle = bounds(half.objects[1]);
+  EXPECT_NEAR(circle.width(), 50 / 3.7795f, 0.1f);
+  EXPECT_NEAR(circle.height(), 100 / 3.7795f, 0.1f);
+
+  // Strokes are never trimmed and never trim.
+  const ObjectList strokes = imported(doc("<rect x='10' y='10' width='20' height='20' fill='none' stroke='red'/>"
+                                          "<rect width='100' height='100' fill='none' stroke='blue'/>"
+                                          "<rect x='40' y='40' width='20' height='20' fill='lime'/>"),
+                                      io::SvgCenterOn{}, trim);
+  EXPECT_EQ(strokes.objects.size(), 3u);
+
+  // Without the option nothing is trimmed.
+  EXPECT_EQ(imported(doc("<rect x='10' y='10' width='20' height='20' fill='red'/>"
+                         "<rect width='100' height='100' fill='blue'/>"))
+                .objects.size(),
+            2u);
+}
+
+TEST(SvgImport, NothingChangesWithoutPaths) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"not SVG", "PK\x03\x04 zip bytes", false},
+      {"broken XML", "<svg><rect></svg>", false},
+      {"no paths", doc("<text>Hello</text><image href='a.png' width='4' height='4'/>"), true},
+      {"empty paths", doc("<path d=''/><path d='M1 1'/><rect width='0' height='3'/>"), true},
+  };
+  for (const Case& c : cases) {
+    ObjectList list;
+    list.objects.push_back(objects::new_object(3, "Existing"));
+    list.next_id = 4;
+    list.selected = {3};
+    list.changed = false;
+    const ObjectList before = list;
+    const auto r = io::import_svg(c.text, list, io::SvgCenterOn{}, {});
+    EXPECT_EQ(static_cast<bool>(r), c.ok) << c.what;
+    if (!r) {
+      EXPECT_EQ(r.error().message.rfind("Failed to parse SVG: ", 0), 0u) << r.error().message;
+    }
+    EXPECT_EQ(list, before) << c.what;
+  }
+}
+
+}  // namespace

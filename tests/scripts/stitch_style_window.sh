@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The stitch-style editor in the real editor under a virtual X server: a
+# triangle drawn and closed with the pen is selected, the "Stitch style"
+# window shows its Running style, a click on the Fill tile turns it into a
+# fill and the thread covers the triangle's centre. Ctrl+S (a zenity
+# stand-in on PATH answers the save dialog) writes a design whose object is
+# a Fill, Parallel at 0.3 mm and 45°; a close request then ends the process
+# with status 0. $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+TARGET="$WORK/filled.tlvds"
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+case "\$*" in
+  *--file-selection*) printf '%s\n' "$TARGET" ;;
+esac
+exit 0
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
+"$BIN" >"$WORK/app.log" 2>&1 &
+APID=$!
+
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+
+fail() {
+  echo "FAIL: $*"
+  cp "$WORK/shot.png" /tmp/stitch_style_window_fail.png 2>/dev/null || true
+  cat "$WORK/app.log"
+  exit 1
+}
+
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+shot() { import -window root "$WORK/shot.png"; }
+# Mean luminance of the 5x5 pixels around window point ($1, $2).
+lum() {
+  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -colorspace gray -format '%[fx:int(255*mean+.5)]' info:
+}
+# The darkest pixel of the 9x9 pixels around window point ($1, $2).
+darkest() {
+  convert "$WORK/shot.png" -crop "9x9+$((X + $1 - 4))+$((Y + $2 - 4))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
+}
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.4
+}
+
+# The triangle: three corners and its centre (the centroid).
+AX=560; AY=280
+CXC=$((AX + 75)); CYC=$((AY + 43))
+sleep 2
+shot
+BEFORE="$(lum "$CXC" "$CYC")"
+# Nothing selected: no editor window over the right edge of the canvas.
+WINDOW_BG_X=1180; WINDOW_BG_Y=560
+CANVAS_RIGHT="$(lum "$WINDOW_BG_X" "$WINDOW_BG_Y")"
+
+# "Create Bezier" (the top button of the toolbar's "Add" group), then the
+# three corners and a click on the first one to close the path.
+click_at 26 553
+click_at "$AX" "$AY"
+click_at $((AX + 150)) "$AY"
+click_at $((AX + 75)) $((AY + 130))
+click_at "$AX" "$AY"
+xdotool mousemove --window "$WID" 760 650
+sleep 1
+
+# The closed path is the selection: the "Stitch style" window shows its
+# kind tiles. The Fill tile is the first of the second row.
+FILL_X=996; FILL_Y=165
+# The running stitch shows on every edge of the closed triangle.
+ok=""
+for _ in $(seq 30); do
+  shot
+  W="$(lum "$WINDOW_BG_X" "$WINDOW_BG_Y")"
+  A="$(darkest $((AX + 75)) "$AY")"
+  B="$(darkest $((AX + 112)) $((AY + 65)))"
+  C="$(darkest $((AX + 37)) $((AY + 65)))"
+  if { [ $((W - CANVAS_RIGHT)) -ge 3 ] || [ $((CANVAS_RIGHT - W)) -ge 3 ]; } &&
+    [ "$A" -lt 120 ] && [ "$B" -lt 120 ] && [ "$C" -lt 120 ]; then
+    ok=1
+    break
+  fi
+  sleep 0.3
+done
+[ -n "$ok" ] || fail "no editor window beside the drawn triangle (window $W, canvas $CANVAS_RIGHT, edges $A $B $C)"
+IN="$(lum "$CXC" "$CYC")"
+[ $((IN - BEFORE)) -lt 6 ] && [ $((BEFORE - IN)) -lt 6 ] || fail "the running triangle's centre is not bare canvas ($IN vs $BEFORE)"
+
+click_at "$FILL_X" "$FILL_Y"
+xdotool mousemove --window "$WID" 760 650
+
+ok=""
+for _ in $(seq 40); do
+  shot
+  IN="$(darkest "$CXC" "$CYC")"
+  if [ "$IN" -lt 120 ]; then
+    ok=1
+    break
+  fi
+  sleep 0.3
+done
+[ -n "$ok" ] || fail "no thread at the triangle's centre after the Fill tile (darkest $IN, canvas $BEFORE)"
+
+# Ctrl+S asks for a path and writes the design; held across frames as a
+# hand does, and tried again while the keys may have come before the focus.
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key s
+  sleep 0.3
+  xdotool keyup ctrl
+  for _ in $(seq 30); do
+    [ -s "$TARGET" ] && break
+    sleep 0.1
+  done
+  [ -s "$TARGET" ] && break
+done
+[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+"$PY" - "$TARGET" <<'PYEOF' || fail "the saved style is not the Fill default"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+objs = doc["objects"]
+assert len(objs) == 1, f"{len(objs)} objects"
+style = objs[0]["stitch_style"]
+assert list(style) == ["Fill"], f"style {list(style)}"
+fill = style["Fill"]
+algo = fill["algorithm"]
+assert list(algo) == ["Parallel"], f"algorithm {algo}"
+p = algo["Parallel"]
+assert abs(p["spacing_mm"] - 0.3) < 1e-6, p
+assert abs(p["angle_deg"] - 45) < 1e-6, p
+print("saved style Fill, Parallel", p["spacing_mm"], "mm at", p["angle_deg"], "degrees")
+PYEOF
+
+request_close "$WID"
+expect_exit_zero
+echo "ok: Fill tile filled the triangle (centre $IN, canvas $BEFORE) and the saved style is Fill, Parallel 0.3 mm at 45°"
