@@ -1,6 +1,6 @@
 #pragma once
-// The command bar's plugin: the touch layout's flags and the two per-frame
-// UI-mode systems (UI scale, orientation).
+// The command bar's plugin: the touch layout's flags, the command bar and
+// the two per-frame UI-mode systems (UI scale, orientation).
 
 #include "engine/app.h"
 
