@@ -519,8 +519,10 @@ void render_viewport_overlay(engine::Ctx& ctx) {
     if (ImGui::Begin("##ui_viewport.display_options", nullptr, kAreaFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
       ImGui::SetNextItemOpen(false, ImGuiCond_Once);
       if (ImGui::CollapsingHeader("Display options")) display_body(e, local, H, env, dialogs);
-      // The command bar keeps clear of this area.
-      gui::memory().insert(gui::id("ui_viewport.display_options_left"), ImGui::GetWindowPos().x);
+      // The command bar keeps clear of this area. A window's first frame
+      // only measures it, so its place is known from the second frame on.
+      if (!ImGui::IsWindowAppearing())
+        gui::memory().insert(gui::id("ui_viewport.display_options_left"), ImGui::GetWindowPos().x);
     }
     ImGui::End();
   } else if (layout && layout->display_options_open) {
