@@ -20,6 +20,7 @@
 #include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
+#include "app/meta/plugin.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
@@ -69,7 +70,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
-    {"meta::MetaPlugin", nullptr},
+    {"meta::MetaPlugin", &add<meta::MetaPlugin>},
     {"reference::ReferencePlugin", nullptr},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", nullptr},
