@@ -68,7 +68,9 @@ struct RedCount {
 };
 RedCount count_red(const Shot& s, float x0, float y0, float x1, float y1) {
   RedCount n;
-  for (int y = 0; y < s.h; ++y)
+  // The bottom 100 rows hold the playback bar, whose timeline shows the
+  // thread colours: only the canvas above it counts.
+  for (int y = 0; y < s.h - 100; ++y)
     for (int x = 0; x < s.w; ++x) {
       if (!red(s.at(x, y))) continue;
       const float mx = (float(x) + 0.5f - 640.0f) / kPx, my = (360.0f - float(y) - 0.5f) / kPx;
