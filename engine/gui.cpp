@@ -66,6 +66,8 @@ struct Host {
   bool repaint_now = false;
   std::optional<Clock::time_point> deadline;
   std::size_t window_hash = 0;
+  // The window position of the last mouse motion event (SDL backend).
+  std::optional<ImVec2> last_motion;
   // Headless input for the next pass.
   std::optional<ImVec2> mouse;
   bool buttons[5] = {};
@@ -373,7 +375,9 @@ bool init_backends(void* sdl_window, void* gl_context) {
 
 void process_event(const void* sdl_event) {
   if (!host().context || host().backend != Backend::SdlOpenGl) return;
-  ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdl_event));
+  const auto* e = static_cast<const SDL_Event*>(sdl_event);
+  if (e->type == SDL_MOUSEMOTION) host().last_motion = ImVec2(float(e->motion.x), float(e->motion.y));
+  ImGui_ImplSDL2_ProcessEvent(e);
 }
 
 bool install_pending_fonts(float scale) {
@@ -390,6 +394,12 @@ void begin(const PassInput& in) {
   if (h.backend == Backend::SdlOpenGl) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // While a button is held the backend reads the pointer from the global
+    // mouse state, which some X servers leave stale during the capture (no
+    // raw motion events); the motion events themselves are current.
+    if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos) &&
+        (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]))
+      io.MousePos = *h.last_motion;
     // The backend works in window coordinates; the GUI works in points of
     // the effective scale factor.
     const ImVec2 window_size = io.DisplaySize;

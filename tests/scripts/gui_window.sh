@@ -39,7 +39,7 @@ GEOM="$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: //p')"
 # the axes, and grid lines pass every 5 mm).
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 CX=$((X + 40))
-CY=$((Y + 60))
+CY=$((Y + 80))  # below the 20-point menu bar, on the toolbar
 ok=""
 for _ in $(seq 50); do
   import -window root "$WORK/shot.png"

@@ -38,7 +38,7 @@ wait_pixel() {
 }
 
 # The canvas is on screen.
-wait_pixel $((X + 40)) $((Y + 60)) 240 248 236 244 226 234 || fail "canvas pixel is ($R, $G, $B)"
+wait_pixel $((X + 40)) $((Y + 80)) 240 248 236 244 226 234 || fail "canvas pixel is ($R, $G, $B)"
 [ ! -e "$PREFS" ] || fail "a preferences file was written before any change"
 
 # Ctrl+, opens the dialog: the backdrop dims the canvas. Control is held
@@ -55,7 +55,7 @@ for _ in 1 2 3 4 5; do
   xdotool key comma
   sleep 0.3
   xdotool keyup ctrl
-  if wait_pixel $((X + 40)) $((Y + 60)) 130 165 128 162 120 156; then
+  if wait_pixel $((X + 40)) $((Y + 80)) 130 165 128 162 120 156; then
     opened=1
     break
   fi

@@ -1,5 +1,9 @@
 #include "app/bezier/plugin.h"
 
+#include <imgui.h>
+
+#include <cstdio>
+
 #include "app/bezier/light_drag.h"
 #include "app/canvas/canvas.h"
 #include "app/gui/gui.h"
@@ -7,11 +11,23 @@
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
+#include "app/bezier/satin_pen.h"
+#include "engine/time.h"
+#include "model/hoop/hoops.h"
 #include "model/bezier/delete.h"
 #include "model/bezier/drag.h"
+#include "model/bezier/edit.h"
+#include "model/bezier/satin.h"
+#include "model/objects/combine.h"
+#include "model/objects/duplicate.h"
+#include "model/objects/node_ops.h"
+#include "model/preferences/editor_settings.h"
 #include "model/bezier/pen.h"
 #include "model/bezier/select.h"
 #include "model/bezier/sharp.h"
+#include "model/freehand/stroke.h"
+#include "model/reference/drag.h"
+#include "app/ui_side_panel/layer_panel_tab.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/tools/active_tool.h"
@@ -52,7 +68,32 @@ bool either(const engine::ButtonInput<KeyCode>& keys, KeyCode a, KeyCode b) {
   return keys.pressed(a) || keys.pressed(b);
 }
 
+bool touch_layout(engine::Ctx& ctx) {
+  const auto* s = ctx.try_res<preferences::EditorSettings>();
+  return s && s->ui_mode == preferences::UiMode::Touch;
+}
+
 }  // namespace
+
+std::string node_inset_label(float total) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %+.2f mm", total >= 0.0f ? "Outset" : "Inset", static_cast<double>(total));
+  return buf;
+}
+
+void show_node_inset_hud(objects::Vec2 screen, float total) {
+  if (!gui::context_ready()) return;
+  ImGui::SetNextWindowPos({screen.x + 18.0f, screen.y + 18.0f}, ImGuiCond_Always);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_Tooltip;
+  if (ImGui::Begin("node_inset_hud", nullptr, flags)) {
+    ImGui::TextUnformatted(node_inset_label(total).c_str());
+    ImGui::TextUnformatted("Shift: precise \xc2\xb7 Esc/right-click: cancel");
+  }
+  ImGui::End();
+}
 
 void update_axis_constraint(engine::Ctx& ctx) {
   const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
@@ -71,7 +112,52 @@ void update_axis_constraint(engine::Ctx& ctx) {
   axis.set_if_neq(std::move(next));
 }
 
+void handle_reference_drag(engine::Ctx& ctx) {
+  auto refs = ctx.try_res_mut<reference::ReferenceImageList>();
+  auto drag = ctx.try_res_mut<reference::RefDrag>();
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!refs || !drag || !ptr) return;
+  if (refs.get().pointer_captured) refs->pointer_captured = false;
+  const auto* tab = ctx.try_res<ui_side_panel::LayerPanelTab>();
+  if (active_tool(ctx) != ActiveTool::Select || !tab || *tab != ui_side_panel::LayerPanelTab::References) {
+    if (!std::holds_alternative<reference::DragIdle>(drag.get().state) || drag.get().press_at) *drag = reference::RefDrag{};
+    return;
+  }
+  if (gui_wants_pointer() || !ptr->world) return;
+  reference::DragInput in;
+  in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
+  in.held = ptr->buttons.pressed(MouseButton::Left);
+  in.released = ptr->buttons.just_released(MouseButton::Left);
+  if (!in.pressed && !in.held && !in.released) return;
+  in.p = {ptr->world->x, ptr->world->y};
+  if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>()) {
+    in.ctrl = either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight);
+    in.uniform = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
+  }
+  const float zoom = zoom_scale_of(ctx);
+  const InputKind kind = input_kind(*ptr);
+  const float click_px = kind == InputKind::Touch ? 6.0f : kind == InputKind::Stylus ? 3.0f : 2.0f;
+  const float hit_px = kind == InputKind::Touch ? 18.0f : kind == InputKind::Stylus ? 9.0f : 6.0f;
+  in.click_tolerance = pixels_to_mm(click_px, zoom);
+  in.hit_radius = pixels_to_mm(hit_px, zoom);
+  in.rotation_offset = pixels_to_mm(10.0f, zoom);
+  reference::ReferenceImageList next_list = refs.get();
+  reference::RefDrag next_drag = drag.get();
+  const reference::DragOutcome out = reference::reference_drag_step(next_list, next_drag, in);
+  next_list.pointer_captured = out.claimed;
+  refs.set_if_neq(std::move(next_list));
+  *drag = next_drag;
+  if (out.clear_selection) {
+    if (auto list = ctx.try_res_mut<ObjectList>(); list && !list.get().selected.empty()) {
+      list->selected.clear();
+      list->node_selection.clear();
+      list->changed = true;
+    }
+  }
+}
+
 void handle_select_tool(engine::Ctx& ctx) {
+  if (const auto* refs = ctx.try_res<reference::ReferenceImageList>(); refs && refs->pointer_captured) return;
   if (const auto* light = ctx.try_res<objects::LightDragState>(); light && light->active) return;
   auto& st = ctx.local<SelectToolState>();
   auto scale = ctx.try_res_mut<objects::SelectScaleState>();
@@ -90,6 +176,7 @@ void handle_select_tool(engine::Ctx& ctx) {
     return;
   }
   if (list.get().text_box_pointer_claimed) return;
+  if (const auto* hoop_drag = ctx.try_res<hoop::HoopDrag>(); hoop_drag && hoop_drag->took_pointer) return;
   SelectInput in;
   in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
   in.held = ptr->buttons.pressed(MouseButton::Left);
@@ -123,38 +210,168 @@ void handle_click_place(engine::Ctx& ctx) {
   if (clear_bezier) list->pending_new_bezier = list->pending_new_manual = false;
   if (clear_satin) list->pending_new_satin = false;
 
-  // Satin columns and manual stitches are drawn by their own branches.
-  const objects::DesignObject* primary = cur.primary();
-  const bool manual = tool == ActiveTool::Pen &&
-                      (cur.pending_new_manual || (primary && primary->stitch_style.is<objects::StitchStyle::Manual>()));
-  if (manual || tool == ActiveTool::SatinColumn) return;
-  if (tool != ActiveTool::Pen) {
+  const bool click = ptr->buttons.just_pressed(MouseButton::Left);
+  const bool release = ptr->buttons.just_released(MouseButton::Left);
+  const bool right = ptr->buttons.just_pressed(MouseButton::Right);
+  const PenTolerances tol = pen_tolerances(input_kind(*ptr), zoom_scale_of(ctx));
+
+  // Manual stitches: one point a click.
+  if (tool == ActiveTool::Pen) {
+    const objects::DesignObject* primary = cur.primary();
+    const bool dropped = cur.pending_new_manual && primary &&
+                         !primary->stitch_style.is<objects::StitchStyle::Manual>();
+    const bool manual = !dropped && (cur.pending_new_manual ||
+                                     (primary && primary->stitch_style.is<objects::StitchStyle::Manual>()));
+    if (dropped) list->pending_new_manual = false;
+    if (manual) {
+      if (click && !gui_wants_pointer() && ptr->world) manual_click(*list, {ptr->world->x, ptr->world->y}, tol.pick);
+      if (right) manual_right_click(*list);
+      return;
+    }
+  }
+  // Freehand strokes own the pointer while they apply.
+  if (const auto* fh = ctx.try_res<freehand::FreehandSettings>();
+      fh && tool == ActiveTool::Pen && freehand::freehand_applies(tool, *fh, cur))
+    return;
+  if (tool != ActiveTool::Pen && tool != ActiveTool::SatinColumn) {
     if (cur.rung_start || !is_idle(cur.pen_state)) {
       list->rung_start.reset();
       list->pen_state = pen::Idle{};
     }
     return;
   }
-  if (cur.rung_start) list->rung_start.reset();
-  if (ptr->buttons.just_pressed(MouseButton::Right)) {
-    if (!is_idle(cur.pen_state)) list->pen_state = pen::Idle{};
+  if (tool == ActiveTool::Pen && cur.rung_start) list->rung_start.reset();
+  if (right) {
+    if (tool == ActiveTool::SatinColumn && std::holds_alternative<pen::SatinRails>(cur.pen_state)) {
+      if (objects::DesignObject* o = list->primary()) o->stale = true;
+      list->changed = true;
+    }
+    if (!is_idle(list.get().pen_state)) list->pen_state = pen::Idle{};
+    if (list.get().rung_start) list->rung_start.reset();
     return;
   }
-  const bool click = ptr->buttons.just_pressed(MouseButton::Left);
-  const bool release = ptr->buttons.just_released(MouseButton::Left);
   if (!click && !release) return;
   if (click && gui_wants_pointer()) return;
-  if (click && cur.pending_new_bezier) {
+  if (tool == ActiveTool::SatinColumn && touch_layout(ctx)) {
+    if (!ptr->world) return;
+    const objects::Vec2 p{ptr->world->x, ptr->world->y};
+    if (click) list->rung_start = p;
+    if (release && list.get().rung_start) {
+      const objects::Vec2 start = *list.get().rung_start;
+      list->rung_start.reset();
+      satin_touch_release(*list, start, p, tol);
+    }
+    return;
+  }
+  if (click && tool == ActiveTool::SatinColumn && cur.pending_new_satin) {
+    list->pending_new_satin = false;
+    list->add_satin_column_object();
+  }
+  if (click && tool == ActiveTool::Pen && cur.pending_new_bezier) {
     list->pending_new_bezier = false;
     objects::apply_current_style(*list);
   }
   if (!list.get().primary() || !ptr->world) return;
   const objects::Vec2 p{ptr->world->x, ptr->world->y};
-  const PenTolerances tol = pen_tolerances(input_kind(*ptr), zoom_scale_of(ctx));
-  // The preference to start a new object per path is not kept yet: paths
-  // join the selected object.
-  if (click) pen_click(*list, p, tol, false);
-  if (release) pen_release(*list, p, tol);
+  if (click) {
+    if (std::holds_alternative<pen::SatinRails>(list.get().pen_state)) {
+      satin_extend_click(*list, p);
+    } else if (tool == ActiveTool::SatinColumn) {
+      if (is_idle(list.get().pen_state)) satin_start_click(*list, p, tol.pick);
+    } else {
+      // The preference to start a new object per path is not kept yet:
+      // paths join the selected object.
+      pen_click(*list, p, tol, false);
+    }
+  }
+  if (release && tool == ActiveTool::Pen) pen_release(*list, p, tol);
+}
+
+void handle_node_inset(engine::Ctx& ctx) {
+  auto inset = ctx.try_res_mut<NodeInsetState>();
+  if (!inset) return;
+  if (active_tool(ctx) != ActiveTool::Edit) {
+    if (inset.get().active) inset->active = false;
+    return;
+  }
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!ptr || !keys || !list || !ptr->world) return;
+  const objects::Vec2 p{ptr->world->x, ptr->world->y};
+  if (inset.get().active) {
+    if (keys->just_pressed(KeyCode::Escape) || ptr->buttons.just_pressed(MouseButton::Right)) {
+      objects::offset_selected_nodes(*list, inset.get().normals, -inset.get().total);
+      inset->active = false;
+      return;
+    }
+    if (keys->pressed(KeyCode::KeyI)) {
+      const float f = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight) ? 0.15f : 1.0f;
+      const float d = (p.x - inset.get().last_pointer.x) * f;
+      if (inset.get().last_pointer != p) inset->last_pointer = p;
+      if (d != 0.0f) {
+        objects::offset_selected_nodes(*list, inset.get().normals, d);
+        inset->total += d;
+      }
+      if (ptr->screen) show_node_inset_hud({ptr->screen->x, ptr->screen->y}, inset.get().total);
+      return;
+    }
+    inset->active = false;
+    return;
+  }
+  if (!keys->just_pressed(KeyCode::KeyI) || gui_wants_keyboard()) return;
+  auto normals = objects::selected_node_normals(list.get());
+  if (!normals) return;
+  NodeInsetState next;
+  next.normals = std::move(*normals);
+  next.last_pointer = p;
+  next.active = true;
+  *inset = std::move(next);
+}
+
+void handle_handle_drag(engine::Ctx& ctx) {
+  auto& st = ctx.local<EditDragState>();
+  auto rect = ctx.try_res_mut<objects::BoxSelectRect>();
+  auto axis = ctx.try_res_mut<AxisConstraint>();
+  auto box = ctx.try_res_mut<objects::NodeTransformState>();
+  auto list = ctx.try_res_mut<ObjectList>();
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!rect || !axis || !box || !list || !ptr) return;
+  if (active_tool(ctx) != ActiveTool::Edit) {
+    const auto& b = box.get();
+    const bool idle = std::holds_alternative<edit::Idle>(st) && b.scale_handle == objects::kNoHandle &&
+                      b.rotate_corner == objects::kNoHandle && !b.rotate_mode && b.affected.empty();
+    if (!idle) edit_tool_reset(st, {*rect, *axis, *box});
+    return;
+  }
+  if (const auto* inset = ctx.try_res<NodeInsetState>(); inset && inset->active) {
+    st = edit::Idle{};
+    return;
+  }
+  EditInput in;
+  in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
+  in.held = ptr->buttons.pressed(MouseButton::Left);
+  in.released = ptr->buttons.just_released(MouseButton::Left);
+  const bool busy = !std::holds_alternative<edit::Idle>(st) || box.get().scale_handle != objects::kNoHandle ||
+                    box.get().rotate_corner != objects::kNoHandle;
+  if (!in.pressed && !in.released && !(in.held && busy)) return;
+  if (in.pressed && gui_wants_pointer()) return;
+  if (!ptr->world) return;
+  in.p = {ptr->world->x, ptr->world->y};
+  if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>()) {
+    in.shift = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
+    in.ctrl = either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight);
+  }
+  const float zoom = zoom_scale_of(ctx);
+  const InputKind kind = input_kind(*ptr);
+  in.threshold = tolerance_mm(kEditDragThresholdPx, kind, zoom);
+  in.marker = marker_radius(kind, zoom);
+  in.path = tolerance_mm(kPathProximityPx, kind, zoom);
+  in.manual = tolerance_mm(kManualPointPx, kind, zoom);
+  in.box_handle = tolerance_mm(kNodeBoxHandlePx, kind, zoom);
+  in.box_offset = pixels_to_mm(kNodeBoxRotateOffsetPx, zoom);
+  in.snap = pixels_to_mm(kNodeSnapPx, zoom);
+  edit_tool_frame(*list, st, {*rect, *axis, *box}, in);
 }
 
 void handle_node_delete(engine::Ctx& ctx) {
@@ -175,6 +392,122 @@ void handle_select_connected_nodes(engine::Ctx& ctx) {
   if (auto list = ctx.try_res_mut<ObjectList>()) list->select_connected_nodes();
 }
 
+void handle_double_click_insert(engine::Ctx& ctx) {
+  auto& last = ctx.local<std::optional<RememberedPress>>();
+  if (active_tool(ctx) != ActiveTool::Edit) {
+    last.reset();
+    return;
+  }
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!ptr || !ptr->buttons.just_pressed(MouseButton::Left) || gui_wants_pointer() || !ptr->world) return;
+  const auto* clock = ctx.try_res<engine::RealTime>();
+  const double now = clock ? clock->elapsed_secs_f64() : 0.0;
+  if (!double_click_press(last, now, {ptr->world->x, ptr->world->y})) return;
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  // The path must lie within about 19 screen pixels at any zoom.
+  insert_node_at(*list, {ptr->world->x, ptr->world->y}, 5.0f * zoom_scale_of(ctx));
+}
+
+void handle_manual_drag(engine::Ctx& ctx) {
+  auto& st = ctx.local<ManualDragState>();
+  if (active_tool(ctx) != ActiveTool::Edit) {
+    st.dragging = false;
+    return;
+  }
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!ptr) return;
+  ManualInput in;
+  in.pressed = ptr->buttons.just_pressed(MouseButton::Left);
+  in.held = ptr->buttons.pressed(MouseButton::Left);
+  in.released = ptr->buttons.just_released(MouseButton::Left);
+  if (!in.pressed && !in.released && !(in.held && st.dragging)) return;
+  const ObjectList* cur = ctx.try_res<ObjectList>();
+  const objects::DesignObject* o = cur ? cur->primary() : nullptr;
+  if (!o || !o->stitch_style.is<objects::StitchStyle::Manual>()) {
+    if (in.released) st.dragging = false;
+    return;
+  }
+  if (!ptr->world) return;
+  if (in.pressed && gui_wants_pointer()) return;
+  auto list = ctx.try_res_mut<ObjectList>();
+  auto axis = ctx.try_res_mut<AxisConstraint>();
+  if (!list || !axis) return;
+  in.p = {ptr->world->x, ptr->world->y};
+  if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>())
+    in.shift = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
+  const float zoom = zoom_scale_of(ctx);
+  in.pick = tolerance_mm(kManualPointPx, input_kind(*ptr), zoom);
+  in.snap = pixels_to_mm(kNodeSnapPx, zoom);
+  AxisConstraint next = axis.get();
+  manual_drag_frame(*list, st, next, in);
+  axis.set_if_neq(std::move(next));
+}
+
+void handle_segment_drag(engine::Ctx& ctx) {
+  auto& grab = ctx.local<std::optional<SegmentGrab>>();
+  const ObjectList* cur = ctx.try_res<ObjectList>();
+  const auto* box = ctx.try_res<objects::NodeTransformState>();
+  const objects::DesignObject* primary = cur ? cur->primary() : nullptr;
+  const bool box_busy = box && (box->scale_handle != objects::kNoHandle || box->rotate_corner != objects::kNoHandle);
+  if (active_tool(ctx) != ActiveTool::Edit || box_busy || (primary && primary->shape)) {
+    grab.reset();
+    return;
+  }
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!ptr || !cur) return;
+  const bool pressed = ptr->buttons.just_pressed(MouseButton::Left);
+  if (pressed && gui_wants_pointer()) return;
+  if (ptr->buttons.just_released(MouseButton::Left)) {
+    grab.reset();
+    return;
+  }
+  if (!pressed && !grab) return;
+  if (!ptr->world) return;
+  const objects::Vec2 p{ptr->world->x, ptr->world->y};
+  const float zoom = zoom_scale_of(ctx);
+  const InputKind kind = input_kind(*ptr);
+  if (pressed) {
+    const auto markers = handle_markers(*cur);
+    if (pick_handle_marker(markers, p, marker_radius(kind, zoom))) return;
+    if (!primary || !nearest_point_on_path(primary->subpaths, p, tolerance_mm(kCurvePickPx, kind, zoom))) return;
+    auto list = ctx.try_res_mut<ObjectList>();
+    if (list) grab = segment_drag_press(*list, p, tolerance_mm(kCurvePickPx, kind, zoom));
+    return;
+  }
+  const objects::Vec2 delta = p - grab->last;
+  if (delta.x * delta.x + delta.y * delta.y < 1e-8f) return;
+  if (auto list = ctx.try_res_mut<ObjectList>()) segment_drag_step(*list, *grab, p);
+}
+
+void handle_duplicate(engine::Ctx& ctx) {
+  const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
+  if (!keys || !keys->just_pressed(KeyCode::KeyD) || !either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight))
+    return;
+  if (gui_wants_keyboard()) return;
+  const ActiveTool tool = active_tool(ctx);
+  if (tool != ActiveTool::Select && tool != ActiveTool::Edit) return;
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  if (tool == ActiveTool::Select)
+    objects::duplicate_selected_objects(*list);
+  else
+    objects::duplicate_selected_nodes(*list);
+}
+
+void handle_combine_shortcut(engine::Ctx& ctx) {
+  const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
+  if (!keys || !keys->just_pressed(KeyCode::KeyK) || !either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight))
+    return;
+  if (gui_wants_keyboard() || active_tool(ctx) != ActiveTool::Select) return;
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  if (either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight))
+    objects::break_apart_selected(*list);
+  else
+    objects::combine_selected(*list);
+}
+
 void apply_sharp_rule(engine::Ctx& ctx) {
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list || !list.get().changed) return;
@@ -191,14 +524,24 @@ void on_tool_changed(engine::Ctx& ctx) {
 
 void BezierPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AxisConstraint{})
+      .insert_resource_if_absent(NodeInsetState{})
+      .insert_resource_if_absent(reference::RefDrag{})
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("bezier::handle_light_drag", &handle_light_drag),
                                   engine::system("bezier::update_axis_constraint", &update_axis_constraint),
+                                  engine::system("bezier::handle_reference_drag", &handle_reference_drag),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),
                                   engine::system("bezier::handle_click_place", &handle_click_place),
+                                  engine::system("bezier::handle_node_inset", &handle_node_inset),
+                                  engine::system("bezier::handle_handle_drag", &handle_handle_drag),
                                   engine::system("bezier::handle_node_delete", &handle_node_delete),
                                   engine::system("bezier::handle_select_connected_nodes",
                                                  &handle_select_connected_nodes),
+                                  engine::system("bezier::handle_double_click_insert", &handle_double_click_insert),
+                                  engine::system("bezier::handle_manual_drag", &handle_manual_drag),
+                                  engine::system("bezier::handle_segment_drag", &handle_segment_drag),
+                                  engine::system("bezier::handle_duplicate", &handle_duplicate),
+                                  engine::system("bezier::handle_combine_shortcut", &handle_combine_shortcut),
                                   engine::system("bezier::enforce_sharp_positions", &apply_sharp_rule),
                                   engine::system("bezier::on_tool_changed", &on_tool_changed)));
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/canvas/canvas.h"
+#include "app/clipboard/plugin.h"
+#include "app/command_bar/requests.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/history/requests.h"
@@ -14,6 +16,9 @@
 #include "app/ui_mode/touch_layout.h"
 #include "app/ui_viewport/rulers.h"
 #include "engine/ctx.h"
+#include "files/history/history.h"
+#include "model/clipboard/clipboard.h"
+#include "model/reference/reference.h"
 #include "model/bezier/pen_state.h"
 #include "model/objects/resources.h"
 #include "model/preferences/editor_settings.h"
@@ -125,13 +130,18 @@ void render_command_bar(engine::Ctx& ctx) {
   const auto* list = ctx.try_res<objects::ObjectList>();
   const auto* tool = ctx.try_res<ActiveTool>();
   static const objects::ObjectList kEmpty;
-  const BarConditions cond = bar_conditions(list ? *list : kEmpty, tool ? *tool : ActiveTool::Select, false);
+  const auto* refs = ctx.try_res<reference::ReferenceImageList>();
+  const BarConditions cond =
+      bar_conditions(list ? *list : kEmpty, tool ? *tool : ActiveTool::Select, refs && refs->selected.has_value());
+  const auto* hist = ctx.try_res<history::History>();
+  const auto* clip = ctx.try_res<clipboard::Clipboard>();
 
   ImGui::SetNextWindowPos({(place.x0 + place.x1) / 2, place.top}, ImGuiCond_Always, {0.5f, 0.0f});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing;
-  bool undo = false, redo = false, finish = false, select_all = false, deselect = false, keep = false, fit = false;
+  bool undo = false, redo = false, finish = false, remove = false, duplicate = false, copy = false, paste = false,
+       select_all = false, deselect = false, keep = false, fit = false;
   if (ImGui::Begin("##command_bar", nullptr, flags)) {
     const ImGuiStyle& st = ImGui::GetStyle();
     const float inner = std::max(0.0f, place.x1 - place.x0 - 2 * (st.WindowPadding.x + st.WindowBorderSize));
@@ -140,24 +150,21 @@ void render_command_bar(engine::Ctx& ctx) {
                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, st.ItemSpacing.y});
     ImGui::SetWindowFontScale(0.78f);
-    // Undo and redo need the history of steps; without it they stay off.
-    undo = bar_button("Undo", false);
+    undo = bar_button("Undo", hist && hist->can_undo());
     ImGui::SameLine();
-    redo = bar_button("Redo", false);
+    redo = bar_button("Redo", hist && hist->can_redo());
     if (cond.finish) {
       separator();
       finish = bar_button("Finish", true, false, true);
     }
     separator();
-    // Delete, duplicate, copy and paste are answered by modules that are
-    // not assembled yet: drawn for their place in the row, but off.
-    bar_button("Delete", false);
+    remove = bar_button("Delete", cond.remove);
     ImGui::SameLine();
-    bar_button("Duplicate", false);
+    duplicate = bar_button("Duplicate", cond.selection);
     ImGui::SameLine();
-    bar_button("Copy", false);
+    copy = bar_button("Copy", cond.remove);
     ImGui::SameLine();
-    bar_button("Paste", false);
+    paste = bar_button("Paste", clip && clip->has_content());
     separator();
     select_all = bar_button("Select all", true);
     ImGui::SameLine();
@@ -176,6 +183,10 @@ void render_command_bar(engine::Ctx& ctx) {
   if (undo) send(ctx, history::UndoRequest{});
   if (redo) send(ctx, history::RedoRequest{});
   if (finish) send(ctx, pointer::SecondaryClick{});
+  if (remove) send(ctx, DeleteRequest{});
+  if (duplicate) send(ctx, DuplicateRequest{});
+  if (copy) send(ctx, clipboard::CopyRequest{});
+  if (paste) send(ctx, clipboard::PasteRequest{false});
   if (select_all) send(ctx, selection_menu::SelectionAction::SelectAll);
   if (deselect) send(ctx, selection_menu::SelectionAction::DeselectAll);
   if (fit) send(ctx, canvas::ZoomRequest::Fit);

@@ -67,6 +67,30 @@ void end_left_panel(const char* id) {
   if (w && std::strcmp(w->Name, id) == 0) ImGui::End();
 }
 
+bool begin_menu_bar() {
+  constexpr const char* kId = "##menu_bar";
+  const ImGuiWindow* existing = ImGui::FindWindowByName(kId);
+  if ((!existing || !existing->WasActive) && ImGui::GetTopMostPopupModal()) return false;
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                 ImGuiWindowFlags_MenuBar;
+  const float height = std::max(ImGui::GetFrameHeight(), 20.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  const bool open = ImGui::BeginViewportSideBar(kId, ImGui::GetMainViewport(), ImGuiDir_Up, height, flags);
+  ImGui::PopStyleVar(2);
+  mark_background_window();
+  if (open && ImGui::BeginMenuBar()) return true;
+  ImGui::End();
+  return false;
+}
+
+void end_menu_bar() {
+  ImGui::EndMenuBar();
+  ImGui::End();
+}
+
 bool pointer_over_gui() {
   if (!context_ready()) return false;
   if (wants_pointer()) return true;

@@ -35,6 +35,12 @@ void mark_background_window();
 bool begin_left_panel(const char* id, float width);
 void end_left_panel(const char* id);
 
+// The menu bar across the top of the window, at least 20 points high; it
+// takes its strip out of the free rect. Its menus follow when true; then
+// end_menu_bar() is called.
+bool begin_menu_bar();
+void end_menu_bar();
+
 // The GUI wants the pointer, or the pointer lies outside the free rect.
 bool pointer_over_gui();
 

@@ -3,7 +3,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace gui {
@@ -321,5 +323,106 @@ std::optional<Rect> item_rect(std::string_view scope, std::string_view label) {
   const Rect* r = memory().get<Rect>(item_key(scope, label));
   return r ? std::optional<Rect>(*r) : std::nullopt;
 }
+
+}  // namespace gui
+
+namespace gui {
+
+std::optional<Rect> visible_content_rect() {
+  if (!context_ready()) return std::nullopt;
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (!w) return std::nullopt;
+  const ImRect r = w->InnerClipRect;
+  return Rect{r.Min.x, r.Min.y, r.Max.x, r.Max.y};
+}
+
+void draw_text_elided(ImDrawList* list, ImVec2 pos, float max_x, std::string_view text, ImU32 color,
+                      float size) {
+  if (!list || text.empty()) return;
+  ImFont* font = ImGui::GetFont();
+  if (size <= 0.0f) size = ImGui::GetFontSize();
+  const float avail = max_x - pos.x;
+  if (avail <= 0.0f) return;
+  auto width = [&](std::string_view s) {
+    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+  };
+  if (width(text) <= avail) {
+    list->AddText(font, size, pos, color, text.data(), text.data() + text.size());
+    return;
+  }
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  const float room = avail - width(kEllipsis);
+  std::size_t keep = text.size();
+  while (keep > 0) {
+    --keep;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    if (width(text.substr(0, keep)) <= room) break;
+  }
+  std::string shown(text.substr(0, keep));
+  shown += kEllipsis;
+  list->AddText(font, size, pos, color, shown.data(), shown.data() + shown.size());
+}
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+
+bool begin_side_bar(const char* id, ImGuiDir dir, float size, ImGuiWindowFlags extra) {
+  const ImGuiWindow* existing = ImGui::FindWindowByName(id);
+  if ((!existing || !existing->WasActive) && ImGui::GetTopMostPopupModal()) return false;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  const bool open = ImGui::BeginViewportSideBar(id, ImGui::GetMainViewport(), dir, size, kPanelFlags | extra);
+  ImGui::PopStyleVar(2);
+  mark_background_window();
+  return open;
+}
+
+void end_side_bar(const char* id) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w && std::strcmp(w->Name, id) == 0) ImGui::End();
+}
+
+}  // namespace
+
+bool begin_right_panel(const char* id, float default_width, float min_width, float max_width) {
+  if (!context_ready()) return false;
+  const ImGuiID key = gui::id(id);
+  float* width = memory().get<float>(key);
+  if (!width) {
+    memory().insert(key, default_width);
+    width = memory().get<float>(key);
+  }
+  *width = std::clamp(*width, min_width, max_width);
+  const bool open = begin_side_bar(id, ImGuiDir_Right, *width, ImGuiWindowFlags_NoScrollbar |
+                                                                  ImGuiWindowFlags_NoScrollWithMouse);
+  if (!open) return false;
+  // The left edge is a grip that resizes the panel.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 keep = ImGui::GetCursorScreenPos();
+  ImGui::PushClipRect(w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), false);
+  ImGui::SetCursorScreenPos(ImVec2(w->Pos.x, w->Pos.y));
+  ImGui::InvisibleButton("##resize", ImVec2(4.0f, std::max(1.0f, w->Size.y)));
+  ImGui::PopClipRect();
+  if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+  if (ImGui::IsItemActive()) {
+    *width = std::clamp(*width - ImGui::GetIO().MouseDelta.x, min_width, max_width);
+    request_repaint();
+  }
+  ImGui::SetCursorScreenPos(keep);
+  return true;
+}
+
+void end_right_panel(const char* id) { end_side_bar(id); }
+
+bool begin_bottom_panel(const char* id, float height) {
+  if (!context_ready()) return false;
+  return begin_side_bar(id, ImGuiDir_Down, height, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+}
+
+void end_bottom_panel(const char* id) { end_side_bar(id); }
+
+void set_next_scroll_x(float x) { ImGui::SetNextWindowScroll(ImVec2(x, -1.0f)); }
 
 }  // namespace gui

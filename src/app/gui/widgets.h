@@ -91,3 +91,29 @@ bool settings_dialog(std::string_view id, float min_width, bool escape, std::str
                      std::string_view note, float max_body, const std::function<void()>& body);
 
 }  // namespace gui
+
+namespace gui {
+
+// The visible part of the current window's content (its inner clip
+// rectangle); none outside a window.
+std::optional<Rect> visible_content_rect();
+
+// One line of text at `pos` in the draw list, cut with "…" at max_x, in the
+// current font at `size` points (0: the current size).
+void draw_text_elided(ImDrawList* list, ImVec2 pos, float max_x, std::string_view text, ImU32 color,
+                      float size = 0.0f);
+
+// A fixed panel along the right or bottom edge of the window that takes its
+// strip out of the free rect; its content follows when true. The matching
+// end call is made either way. The right panel can be resized by dragging
+// its left edge between min and max (its width kept in GUI memory under id).
+bool begin_right_panel(const char* id, float default_width, float min_width, float max_width);
+void end_right_panel(const char* id);
+bool begin_bottom_panel(const char* id, float height);
+void end_bottom_panel(const char* id);
+
+// A horizontal scroll offset carried across frames: set before a child
+// window begins.
+void set_next_scroll_x(float x);
+
+}  // namespace gui

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/gui/gui.h"
+#include "app/pointer/pointer.h"
 #include "app/theme/fabric_color.h"
+#include "app/ui_side_panel/layer_panel_tab.h"
+#include "model/objects/object_list.h"
+#include "model/tools/active_tool.h"
 
 namespace hoop {
 
@@ -125,6 +130,37 @@ void draw_hoop_frame(engine::Ctx& ctx) {
   }
 }
 
+void handle_hoop_drag(engine::Ctx& ctx) {
+  auto drag = ctx.try_res_mut<HoopDrag>();
+  auto hoops = ctx.try_res_mut<Hoops>();
+  if (!drag || !hoops) return;
+  HoopDrag& d = drag.bypass_change_detection();
+  d.took_pointer = false;
+  const auto* tool = ctx.try_res<tools::ActiveTool>();
+  const auto* tab = ctx.try_res<ui_side_panel::LayerPanelTab>();
+  if (!tool || *tool != tools::ActiveTool::Select || !tab || *tab != ui_side_panel::LayerPanelTab::Hoop) {
+    d.dragging.reset();
+    return;
+  }
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!ptr || !ptr->world) return;
+  HoopDragInput in;
+  in.q = geom::Vec2(ptr->world->x, ptr->world->y);
+  in.pressed = ptr->buttons.just_pressed(engine::MouseButton::Left);
+  in.held = ptr->buttons.pressed(engine::MouseButton::Left);
+  in.gui_wants = gui::context_ready() && gui::wants_pointer();
+  if (!d.dragging && !in.pressed) return;
+  Hoops next = hoops.get();
+  auto list = ctx.try_res_mut<objects::ObjectList>();
+  std::vector<std::uint32_t> selection = list ? list.get().selected : std::vector<std::uint32_t>{};
+  const bool deselected = hoop_drag_step(next, d, in, selection);
+  if (next != hoops.get()) *hoops = std::move(next);
+  if (deselected && list) {
+    list->selected.clear();
+    list->changed = true;
+  }
+}
+
 void HoopPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(Hoops{})
       .insert_resource_if_absent(HoopDefaults{})
@@ -132,6 +168,9 @@ void HoopPlugin::build(engine::App& app) {
       .insert_resource_if_absent(theme::FabricColor{})
       .add_systems(engine::Schedule::Startup, engine::system("hoop::setup_hoop_fabric", &setup_hoop_fabric))
       .add_systems(engine::Schedule::Update, engine::system("hoop::draw_hoop_frame", &draw_hoop_frame))
+      // Before the canvas tools, which leave a press taken here alone.
+      .add_systems(engine::Schedule::Update, engine::system("hoop::handle_hoop_drag", &handle_hoop_drag)
+                                                  .before("bezier::handle_select_tool"))
       .add_systems(engine::Schedule::Update, engine::system("hoop::sync_canvas_colours", &sync_canvas_colours));
 }
 

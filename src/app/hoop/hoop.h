@@ -53,6 +53,9 @@ std::vector<std::pair<engine::Vec2, engine::Vec2>> frame_edges(const HoopFrame& 
 void setup_hoop_fabric(engine::Ctx& ctx);
 void sync_canvas_colours(engine::Ctx& ctx);
 void draw_hoop_frame(engine::Ctx& ctx);
+// With the Select tool on the Hoop tab: a press on a hoop frame makes it the
+// active hoop and a drag moves its centre (hoop_drag_step).
+void handle_hoop_drag(engine::Ctx& ctx);
 
 class HoopPlugin final : public engine::Plugin {
  public:

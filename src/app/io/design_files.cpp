@@ -8,6 +8,7 @@
 #include "engine/platform.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
+#include "files/history/history.h"
 #include "files/font_reconcile/reconcile.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
@@ -70,6 +71,8 @@ base::Result<void, LoadError> apply_design_text(engine::World& world, std::strin
   hoops.set_changed();
   fonts.set_changed();
   reconcile.set_changed();
+  // Another design: nothing of the one before can be undone or redone.
+  if (auto h = world.try_res_mut<history::History>()) *h = history::History{};
   return {};
 }
 

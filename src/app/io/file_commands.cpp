@@ -20,6 +20,7 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/window.h"
+#include "files/history/history.h"
 #include "files/io/json.h"
 #include "files/io/import_design.h"
 #include "files/recent/recent_file.h"
@@ -159,6 +160,7 @@ void reset_to_new_design(engine::World& world) {
     hoops->hoops.clear();
     hoops->active.reset();
   }
+  if (auto h = world.try_res_mut<history::History>()) *h = history::History{};
   world.res_mut<CurrentFile>()->path.reset();
   world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
   autosave::clear_recovery(world);

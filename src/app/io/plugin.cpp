@@ -1,6 +1,15 @@
 #include "app/io/plugin.h"
 
 #include "algo/stitches/ties.h"
+#include "app/bulk_export/bulk_export.h"
+#include "app/canvas/canvas.h"
+#include "app/clipboard/plugin.h"
+#include "app/history/requests.h"
+#include "app/io/menu_bar.h"
+#include "app/project_settings/project_settings.h"
+#include "app/selection_menu/selection_menu.h"
+#include "app/simulate_modal/simulate_modal.h"
+#include "app/worksheet/plugin.h"
 #include "app/file_dialog/native.h"
 #include "app/gui/ui_set.h"
 #include "app/incoming/incoming.h"
@@ -37,14 +46,26 @@ void IoPlugin::build(engine::App& app) {
       .add_message<recent::OpenRecentRequest>()
       .add_message<incoming::OpenIncomingFile>()
       .add_message<preferences_modal::OpenPreferences>()
-      .add_message<engine::WindowCloseRequested>();
+      .add_message<engine::WindowCloseRequested>()
+      // What the menu bar writes for other modules.
+      .add_message<history::UndoRequest>()
+      .add_message<history::RedoRequest>()
+      .add_message<clipboard::CopyRequest>()
+      .add_message<clipboard::PasteRequest>()
+      .add_message<selection_menu::SelectionAction>()
+      .add_message<canvas::ZoomRequest>()
+      .add_message<bulk_export::BulkExportRequest>()
+      .add_message<project_settings::OpenProjectSettings>()
+      .add_message<worksheet::WorksheetExportRequest>()
+      .add_message<simulate_modal::SimulateStitchOutRequest>();
 
   // One chain: the shortcuts write requests first, the handlers read them
   // later in the same frame; every writer of OpenDesign runs before the
   // system that opens; the dialogs run after what opens them. The menu bar
   // takes its place at the front.
   app.add_systems(engine::Schedule::Update,
-                  engine::chain(engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts),
+                  engine::chain(engine::system("io::render_menu_bar", &render_menu_bar),
+                                engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts),
                                 engine::system("io::handle_save", &handle_save).on_main_thread(),
                                 engine::system("io::handle_save_as", &handle_save_as).on_main_thread(),
                                 engine::system("io::handle_load", &handle_load).on_main_thread(),

@@ -10,12 +10,16 @@
 #include "engine/window.h"
 #include "app/autosave/plugin.h"
 #include "app/bezier/plugin.h"
+#include "app/freehand/plugin.h"
+#include "app/reference/plugin.h"
 #include "app/boolean/plugin.h"
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
+#include "app/clipboard/plugin.h"
 #include "app/command_bar/plugin.h"
 #include "app/grid/grid.h"
 #include "app/hdri/hdri.h"
+#include "app/history/history.h"
 #include "app/hoop/hoop.h"
 #include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
@@ -24,6 +28,7 @@
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
+#include "app/palettes/palettes.h"
 #include "app/preferences/preferences.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
@@ -65,16 +70,16 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"update_check::UpdateCheckPlugin", nullptr},
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", &add<bezier::BezierPlugin>},
-    {"freehand::FreehandPlugin", nullptr},
+    {"freehand::FreehandPlugin", &add<freehand::FreehandPlugin>},
     {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
     {"meta::MetaPlugin", &add<meta::MetaPlugin>},
-    {"reference::ReferencePlugin", nullptr},
+    {"reference::ReferencePlugin", &add<reference::ReferencePlugin>},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
-    {"history::HistoryPlugin", nullptr},
-    {"palettes::PalettesPlugin", nullptr},
+    {"history::HistoryPlugin", &add<history::HistoryPlugin>},
+    {"palettes::PalettesPlugin", &add<palettes::PalettesPlugin>},
     {"stitch_presets::StitchPresetsPlugin", &add<stitch_presets::StitchPresetsPlugin>},
     {"preferences::PreferencesPlugin", &add<preferences::PreferencesPlugin>},
     {"recent::RecentFilesPlugin", &add<recent::RecentFilesPlugin>},
@@ -91,7 +96,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
     {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
-    {"clipboard::ClipboardPlugin", nullptr},
+    {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},
     {"command_bar::CommandBarPlugin", &add<command_bar::CommandBarPlugin>},
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},

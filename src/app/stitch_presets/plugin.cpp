@@ -6,6 +6,7 @@
 
 #include "app/gui/ui_set.h"
 #include "app/resource/resource.h"
+#include "app/ui_side_panel/side_panel.h"
 #include "app/ui_side_panel/stitch_style_editor.h"
 #include "files/stitch_presets/presets.h"
 
@@ -15,10 +16,9 @@ void StitchPresetsPlugin::build(engine::App& app) {
   std::vector<std::string> warnings;
   app.insert_resource(load_presets(presets_path(resource::app_data_dir()), warnings));
   for (const std::string& w : warnings) std::fprintf(stderr, "[warning] %s\n", w.c_str());
-  // The editor's own window until the side panel hosts it.
-  app.add_systems(engine::Schedule::Update,
-                  engine::system("ui_side_panel::render_stitch_style_window", &ui_side_panel::render_stitch_style_window)
-                      .in_set(UiSet::SidePanels));
+  // The editor is the body of the side panel's "Stitch style" section.
+  ui_side_panel::register_section_body(app, ui_side_panel::PropertySection::StitchStyle,
+                                       &ui_side_panel::stitch_style_section);
 }
 
 }  // namespace stitch_presets

@@ -7,6 +7,7 @@
 
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
+#include "app/tools/layer_keys.h"
 #include "app/gui/ui_set.h"
 #include "model/tools/available.h"
 #include "model/objects/object_list.h"
@@ -228,7 +229,9 @@ void render_toolbar(engine::Ctx& ctx) {
 void ToolsPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(ActiveTool::Select)
       .add_systems(engine::Schedule::Update,
-                   engine::system("tools::render_toolbar", &render_toolbar).in_set(UiSet::SidePanels));
+                   engine::system("tools::render_toolbar", &render_toolbar).in_set(UiSet::SidePanels))
+      .add_systems(engine::Schedule::Update, engine::system("tools::handle_layer_reorder", &handle_layer_reorder))
+      .add_systems(engine::Schedule::Update, engine::system("tools::handle_branch_shortcut", &handle_branch_shortcut));
 }
 
 }  // namespace tools

@@ -15,6 +15,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
+#include "app/ui_side_panel/side_panel.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/ui_widgets/cards.h"
 #include "engine/app.h"
@@ -1331,32 +1332,21 @@ bool satin_zigzags_row(objects::style::SatinUnderlaySettings& u) {
       [](bool&, bool& second) { second = false; }, [](bool& first, bool&) { first = false; });
 }
 
-void render_stitch_style_window(engine::Ctx& ctx) {
-  if (!gui::context_ready()) return;
-  auto list = ctx.try_res_mut<objects::ObjectList>();
-  auto presets = ctx.try_res_mut<stitch_presets::StitchPresetLibrary>();
-  if (!list || !presets) return;
-  if (!list.get().primary()) return;
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  constexpr float kWidth = 320.0f;
-  ImGui::SetNextWindowPos({vp->WorkPos.x + vp->WorkSize.x - kWidth - 8.0f, vp->WorkPos.y + 8.0f}, ImGuiCond_Always);
-  ImGui::SetNextWindowSize({kWidth, std::max(120.0f, vp->WorkSize.y - 16.0f)}, ImGuiCond_Always);
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
-  StitchStyleEditorResult result;
+void stitch_style_section(SectionContext& c) {
+  auto presets = c.ctx.try_res_mut<stitch_presets::StitchPresetLibrary>();
+  if (!presets || !c.list.primary()) return;
   std::vector<std::string> warnings;
   const std::filesystem::path file = stitch_presets::presets_path(resource::app_data_dir());
   EditorKeys keys;
-  if (const auto* k = ctx.try_res<engine::ButtonInput<engine::KeyCode>>()) {
+  if (const auto* k = c.ctx.try_res<engine::ButtonInput<engine::KeyCode>>()) {
     keys.escape = k->just_pressed(engine::KeyCode::Escape);
     keys.enter = k->just_pressed(engine::KeyCode::Enter) || k->just_pressed(engine::KeyCode::NumpadEnter);
   }
-  if (ImGui::Begin("Stitch style", nullptr, flags)) {
-    result = stitch_style_editor(list.bypass_change_detection(), presets.bypass_change_detection(), file, warnings, keys);
-  }
-  ImGui::End();
+  const StitchStyleEditorResult result =
+      stitch_style_editor(c.list, presets.bypass_change_detection(), file, warnings, keys);
   for (const std::string& w : warnings) std::fprintf(stderr, "[warning] %s\n", w.c_str());
-  if (result.style_changed || result.list_changed) list.set_changed();
+  if (result.style_changed || result.list_changed) c.edited = true;
+  if (result.tab == PropertyTabRequest::Underlay) c.section_request = PropertySection::Underlay;
 }
 
 }  // namespace ui_side_panel

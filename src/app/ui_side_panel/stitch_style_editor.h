@@ -3,8 +3,7 @@
 // per kind, over the primary selected object. Controls write straight into
 // the object's style; whole-object requests (clear a marker, reseed,
 // reverse, split an appliqué, turn manual points into a path) run after all
-// controls are drawn. Until the side panel hosts it, the editor also shows
-// in its own "Stitch style" window that follows the selection.
+// controls are drawn. The side panel hosts it as its "Stitch style" section.
 
 #include <filesystem>
 #include <optional>
@@ -56,8 +55,10 @@ bool fill_underlay_row(objects::style::UnderlaySettings& underlay);
 bool satin_runs_row(objects::style::SatinUnderlaySettings& underlay);
 bool satin_zigzags_row(objects::style::SatinUnderlaySettings& underlay);
 
-// GUI system: the "Stitch style" window beside the canvas while an object
-// is selected.
-void render_stitch_style_window(engine::Ctx& ctx);
+struct SectionContext;
+// The side panel's "Stitch style" section: the editor over the primary
+// object; a change marks the section edited, so that the panel carries it
+// to the other selected objects.
+void stitch_style_section(SectionContext& c);
 
 }  // namespace ui_side_panel

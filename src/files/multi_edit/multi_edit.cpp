@@ -3,6 +3,7 @@
 #include "files/io/convert.h"
 #include "files/io/value.h"
 #include "model/objects/object.h"
+#include "model/objects/object_list.h"
 
 namespace multi_edit {
 namespace {
@@ -137,6 +138,79 @@ bool apply_changes(objects::DesignObject& object, const std::vector<FieldChange>
   }
   if (style_touched || color_touched) object.stale = true;
   return true;
+}
+
+}  // namespace multi_edit
+
+namespace multi_edit {
+
+bool interchangeable_kind(std::uint8_t kind) {
+  using K = objects::StitchKind;
+  switch (static_cast<K>(kind)) {
+    case K::Running:
+    case K::Bean:
+    case K::Zigzag:
+    case K::WideRun:
+    case K::Fill:
+    case K::Applique:
+    case K::Decorative:
+    case K::Motif: return true;
+    default: return false;
+  }
+}
+
+std::optional<Capture> capture(const objects::ObjectList& list, bool section_takes_part) {
+  if (!section_takes_part || list.selected.size() < 2) return std::nullopt;
+  const objects::DesignObject* primary = list.primary();
+  if (primary == nullptr) return std::nullopt;
+  const auto kind = static_cast<std::uint8_t>(primary->stitch_style.kind());
+  return Capture{primary->id, kind, interchangeable_kind(kind), snapshot_fields(*primary)};
+}
+
+void propagate(objects::ObjectList& list, const std::optional<Capture>& captured) {
+  if (!captured) return;
+  const auto at = list.index_of(captured->primary_id);
+  if (!at) return;
+  const nlohmann::json now = snapshot_fields(list.objects[*at]);
+  if (same_value(now, captured->before)) return;
+
+  std::vector<FieldChange> diffs;
+  std::vector<std::string> path;
+  diff_fields(captured->before, now, path, diffs);
+
+  const auto kind_now = static_cast<std::uint8_t>(list.objects[*at].stitch_style.kind());
+  const bool drop_style =
+      kind_now != captured->kind && !(captured->interchangeable && interchangeable_kind(kind_now));
+  std::vector<FieldChange> changes;
+  bool source_taken = false;
+  for (FieldChange& c : diffs) {
+    if (c.path.empty()) continue;
+    if (drop_style && c.path.front() == "stitch_style") continue;
+    // A colour source names one palette colour: carried whole, never a
+    // member at a time (that would mix one colour's id with another's name).
+    if (c.path.front() == "thread_color_source") {
+      if (source_taken) continue;
+      source_taken = true;
+      changes.push_back(FieldChange{{"thread_color_source"}, captured->before["thread_color_source"],
+                                    now["thread_color_source"]});
+      continue;
+    }
+    changes.push_back(std::move(c));
+  }
+  if (changes.empty()) return;
+
+  std::vector<FieldChange> without_style;
+  for (const FieldChange& c : changes)
+    if (c.path.front() != "stitch_style") without_style.push_back(c);
+
+  for (std::size_t i : objects::selected_indices(list)) {
+    objects::DesignObject& other = list.objects[i];
+    if (other.id == captured->primary_id) continue;
+    const bool same_kind = static_cast<std::uint8_t>(other.stitch_style.kind()) == captured->kind;
+    const auto& applicable = same_kind ? changes : without_style;
+    if (applicable.empty()) continue;
+    apply_changes(other, applicable);
+  }
 }
 
 }  // namespace multi_edit

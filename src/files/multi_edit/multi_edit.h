@@ -4,6 +4,9 @@
 // so a change made to one selected object can be carried to the others.
 
 #include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +46,39 @@ bool same_value(const nlohmann::json& a, const nlohmann::json& b);
 // a style or colour change marks the object for re-stitching. True when a
 // change was written.
 bool apply_changes(objects::DesignObject& object, const std::vector<FieldChange>& changes);
+
+}  // namespace multi_edit
+
+namespace objects {
+struct ObjectList;
+}
+
+namespace multi_edit {
+
+// The primary object as it was before the property sections drew: its id,
+// its style kind (a StitchKind value), whether that kind is interchangeable
+// and its field map.
+struct Capture {
+  std::uint32_t primary_id = 0;
+  std::uint8_t kind = 0;
+  bool interchangeable = false;
+  nlohmann::json before;
+};
+
+// Running, Bean, Zigzag, WideRun, Fill, Applique, Decorative and Motif may
+// turn into one another; Guide, Stop, SatinColumn and Manual may not.
+bool interchangeable_kind(std::uint8_t kind);
+
+// A capture when the section shown takes part (`section_takes_part`), two or
+// more ids are selected and the primary object exists.
+std::optional<Capture> capture(const objects::ObjectList& list, bool section_takes_part);
+
+// Carries what changed on the primary since the capture to every other
+// selected object: a switch of style kind only between interchangeable kinds
+// and only to objects of the primary's former kind; a style parameter only to
+// objects of the same kind; colour, colour source (always as a whole), ties,
+// trim flag and hoop to all. The primary itself is not written, and the
+// list's `changed` flag is left alone.
+void propagate(objects::ObjectList& list, const std::optional<Capture>& captured);
 
 }  // namespace multi_edit

@@ -51,33 +51,48 @@ std::optional<std::vector<std::uint32_t>> move_color_group(objects::ObjectList& 
   const auto found = find_color_group(groups, id);
   if (!found) return std::nullopt;
   const std::size_t g = *found;
-  const std::size_t n = groups.size();
 
-  std::vector<std::size_t> order(n);
-  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  // A Stop is a barrier: a group moves only among the groups of its stretch
+  // (the groups between the same two stops), positions [lo, hi).
+  std::vector<std::size_t> stretch_of_group(groups.size(), 0);
+  {
+    std::unordered_map<std::uint32_t, std::size_t> stretch_of_id;
+    std::size_t stretch = 0;
+    for (const DesignObject& o : list.objects) {
+      if (o.is_stop()) ++stretch;
+      else stretch_of_id.emplace(o.id, stretch);
+    }
+    for (std::size_t k = 0; k < groups.size(); ++k) stretch_of_group[k] = stretch_of_id[groups[k].ids.front()];
+  }
+  std::size_t lo = g, hi = g + 1;
+  while (lo > 0 && stretch_of_group[lo - 1] == stretch_of_group[g]) --lo;
+  while (hi < groups.size() && stretch_of_group[hi] == stretch_of_group[g]) ++hi;
+
+  std::vector<std::size_t> order(groups.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   auto move_to = [&order, g](std::size_t to) {
     order.erase(order.begin() + static_cast<std::ptrdiff_t>(g));
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(to), g);
   };
   switch (direction) {
     case MoveDirection::Earlier:
-      if (g == 0) return std::nullopt;
+      if (g == lo) return std::nullopt;
       std::swap(order[g - 1], order[g]);
       break;
     case MoveDirection::Later:
-      if (g + 1 >= n) return std::nullopt;
+      if (g + 1 >= hi) return std::nullopt;
       std::swap(order[g], order[g + 1]);
       break;
     case MoveDirection::ToFront:
-      if (g == 0) return std::nullopt;
-      move_to(0);
+      if (g == lo) return std::nullopt;
+      move_to(lo);
       break;
     case MoveDirection::ToBack:
-      if (g + 1 >= n) return std::nullopt;
-      move_to(n - 1);
+      if (g + 1 >= hi) return std::nullopt;
+      move_to(hi - 1);
       break;
     case MoveDirection::ToPosition: {
-      const std::size_t to = std::min(target, n - 1);
+      const std::size_t to = std::clamp(target, lo, hi - 1);
       if (to == g) return std::nullopt;
       move_to(to);
       break;
@@ -85,33 +100,35 @@ std::optional<std::vector<std::uint32_t>> move_color_group(objects::ObjectList& 
   }
   const std::vector<std::uint32_t> moved = groups[g].ids;
 
-  // Take every object out; guides and stops go to the tail in their order.
+  // Take every object out. Stops keep their places between the stretches;
+  // guides, which sew nothing, go to the tail in their order.
   std::vector<DesignObject> all = std::move(list.objects);
   list.objects.clear();
-  std::vector<DesignObject> tail;
+  std::vector<std::size_t> stops;
+  std::vector<std::size_t> guides;
   std::unordered_map<std::uint32_t, std::size_t> by_id;  // first object bearing the id
   std::vector<bool> used(all.size(), false);
   for (std::size_t k = 0; k < all.size(); ++k) {
-    if (ungrouped(all[k])) {
-      tail.push_back(std::move(all[k]));
-      used[k] = true;
-    } else {
-      by_id.emplace(all[k].id, k);
-    }
+    if (all[k].is_stop()) stops.push_back(k);
+    else if (all[k].is_guide()) guides.push_back(k);
+    else by_id.emplace(all[k].id, k);
   }
   list.objects.reserve(all.size());
-  for (std::size_t gi : order) {
-    for (std::uint32_t oid : groups[gi].ids) {
-      auto it = by_id.find(oid);
-      if (it == by_id.end() || used[it->second]) continue;
-      used[it->second] = true;
-      list.objects.push_back(std::move(all[it->second]));
-    }
+  auto take = [&](std::size_t k) {
+    if (used[k]) return;
+    used[k] = true;
+    list.objects.push_back(std::move(all[k]));
+  };
+  std::size_t next = 0;
+  for (std::size_t stretch = 0; stretch <= stops.size(); ++stretch) {
+    for (; next < order.size() && stretch_of_group[order[next]] == stretch; ++next)
+      for (std::uint32_t oid : groups[order[next]].ids)
+        if (auto it = by_id.find(oid); it != by_id.end()) take(it->second);
+    if (stretch < stops.size()) take(stops[stretch]);
   }
+  for (std::size_t k : guides) take(k);
   // Objects that no group claimed (possible only with duplicate ids).
-  for (std::size_t k = 0; k < all.size(); ++k)
-    if (!used[k]) list.objects.push_back(std::move(all[k]));
-  for (DesignObject& o : tail) list.objects.push_back(std::move(o));
+  for (std::size_t k = 0; k < all.size(); ++k) take(k);
   list.changed = true;
 
   for (const ColorGroup& after : build_color_groups(list.objects))

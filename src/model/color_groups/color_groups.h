@@ -37,8 +37,9 @@ enum class MoveDirection : std::uint8_t {
   ToPosition = 4,  // the target position, limited to the last
 };
 
-// Moves the group holding `id`. Afterwards every Guide and Stop object stands
-// at the end of the list in its former relative order. Returns the ids of the
+// Moves the group holding `id` among the groups of its stretch: a Stop is a
+// barrier that no group crosses, and stops keep their places. Guides go to
+// the end of the list in their former relative order. Returns the ids of the
 // moved group after the move (of the merged group when it joined a neighbour
 // of its color), or nothing when nothing moved. Sets `changed` on a move.
 std::optional<std::vector<std::uint32_t>> move_color_group(objects::ObjectList& list,

@@ -1,6 +1,7 @@
 #include "model/hoop/hoops.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hoop {
 
@@ -81,6 +82,65 @@ void clear_for_new(Hoops& hoops) {
 std::pair<geom::Vec2, geom::Vec2> frame_rect(const HoopFrame& f) {
   return {geom::Vec2(f.center_mm.x - f.width_mm / 2, f.center_mm.y - f.height_mm / 2),
           geom::Vec2(f.center_mm.x + f.width_mm / 2, f.center_mm.y + f.height_mm / 2)};
+}
+
+}  // namespace hoop
+
+namespace hoop {
+
+namespace {
+
+bool holds(const HoopFrame& f, geom::Vec2 q) {
+  const auto [lo, hi] = frame_rect(f);
+  constexpr float e = 0.001f;
+  return q.x >= lo.x - e && q.x <= hi.x + e && q.y >= lo.y - e && q.y <= hi.y + e;
+}
+
+float round_tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
+
+}  // namespace
+
+std::optional<std::size_t> hoop_under(const Hoops& hoops, geom::Vec2 q) {
+  if (auto a = hoops.active_index(); a && hoops.hoops[*a].visible && holds(hoops.hoops[*a], q)) return a;
+  std::optional<std::size_t> best;
+  float best_d = 0.0f;
+  for (std::size_t i = 0; i < hoops.hoops.size(); ++i) {
+    const HoopFrame& f = hoops.hoops[i];
+    if (!f.visible || !holds(f, q)) continue;
+    const float dx = f.center_mm.x - q.x, dy = f.center_mm.y - q.y;
+    const float d = dx * dx + dy * dy;
+    if (!best || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+bool hoop_drag_step(Hoops& hoops, HoopDrag& drag, const HoopDragInput& in, std::vector<std::uint32_t>& selection) {
+  if (drag.dragging) {
+    const auto [i, offset] = *drag.dragging;
+    drag.took_pointer = true;
+    if (!in.held) {
+      drag.dragging.reset();
+      return false;
+    }
+    if (i < hoops.hoops.size()) {
+      const geom::Vec2 c(round_tenth(in.q.x - offset.x), round_tenth(in.q.y - offset.y));
+      if (!(c == hoops.hoops[i].center_mm)) hoops.hoops[i].center_mm = c;
+    }
+    return false;
+  }
+  if (!in.pressed || in.gui_wants) return false;
+  const auto under = hoop_under(hoops, in.q);
+  if (!under) return false;
+  hoops.active = under;
+  const geom::Vec2 c = hoops.hoops[*under].center_mm;
+  drag.dragging = std::pair(*under, geom::Vec2(in.q.x - c.x, in.q.y - c.y));
+  drag.took_pointer = true;
+  if (selection.empty()) return false;
+  selection.clear();
+  return true;
 }
 
 }  // namespace hoop

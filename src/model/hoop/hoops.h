@@ -68,3 +68,29 @@ void clear_for_new(Hoops& hoops);
 std::pair<geom::Vec2, geom::Vec2> frame_rect(const HoopFrame& f);
 
 }  // namespace hoop
+
+namespace hoop {
+
+// The hoop under a point: the active hoop when it is visible and holds the
+// point (its rectangle grown by 0.001 mm); else the visible hoop holding it
+// whose centre is nearest (the earlier one on a tie); none when no visible
+// hoop holds it.
+std::optional<std::size_t> hoop_under(const Hoops& hoops, geom::Vec2 q);
+
+// What the hoop drag sees in one frame, with the Select tool and the Hoop
+// tab shown and the pointer over the canvas at `q`.
+struct HoopDragInput {
+  geom::Vec2 q;
+  bool pressed = false;    // the left button went down this frame
+  bool held = false;       // the left button is down
+  bool gui_wants = false;  // the GUI owns the pointer
+};
+
+// One frame of the drag: a press on a hoop makes it active and starts the
+// drag (and empties the object selection: returns true when it did); while
+// held the centre follows the pointer, keeping the grab offset, on a 0.1 mm
+// grid; the release ends it. `took_pointer` tells the other canvas tools
+// that the press is taken.
+bool hoop_drag_step(Hoops& hoops, HoopDrag& drag, const HoopDragInput& in, std::vector<std::uint32_t>& selection);
+
+}  // namespace hoop

@@ -171,6 +171,18 @@ void delete_node(Subpath& path, std::size_t k) {
   erase_at(path.anchor_props, k);
 }
 
+void ObjectList::select_node(std::uint64_t s, std::uint64_t k, bool additive) {
+  const NodeRef ref{s, k};
+  if (!additive) {
+    node_selection.assign(1, ref);
+    return;
+  }
+  if (const auto it = std::find(node_selection.begin(), node_selection.end(), ref); it != node_selection.end())
+    node_selection.erase(it);
+  else
+    node_selection.push_back(ref);
+}
+
 void ObjectList::select_connected_nodes() {
   if (node_selection.empty()) return;
   const DesignObject* o = primary();
@@ -282,6 +294,64 @@ void offset_selected_nodes(ObjectList& list, const NodeNormals& normals, float d
 
 void inset_selected_nodes(ObjectList& list, float distance) {
   if (auto normals = selected_node_normals(list)) offset_selected_nodes(list, *normals, distance);
+}
+
+namespace {
+
+Vec2 mix(Vec2 a, Vec2 b, float t) { return a * (1.0f - t) + b * t; }
+
+Vec2 bezier_at(const CubicSegment& s, float t) {
+  const float u = 1.0f - t;
+  return s.p0 * (u * u * u) + s.p1 * (3.0f * u * u * t) + s.p2 * (3.0f * u * t * t) + s.p3 * (t * t * t);
+}
+
+// The fraction of the segment's arc length reached at t, from 100 chords.
+float arc_fraction(const CubicSegment& s, float t) {
+  float total = 0.0f, reached = 0.0f;
+  Vec2 prev = s.p0;
+  for (int k = 1; k <= 100; ++k) {
+    const float u = static_cast<float>(k) / 100.0f;
+    const Vec2 q = bezier_at(s, u);
+    total += distance(prev, q);
+    if (u <= t) reached = total;
+    prev = q;
+  }
+  if (total > 1e-6f) return std::clamp(reached / total, 0.0f, 1.0f);
+  return t;
+}
+
+}  // namespace
+
+void split_segment(Subpath& path, std::size_t i, float t) {
+  if (i >= path.segments.size()) return;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const CubicSegment seg = path.segments[i];
+  const float a = arc_fraction(seg, t);
+  const Vec2 q0 = mix(seg.p0, seg.p1, t), q1 = mix(seg.p1, seg.p2, t), q2 = mix(seg.p2, seg.p3, t);
+  const Vec2 r0 = mix(q0, q1, t), r1 = mix(q1, q2, t);
+  const Vec2 s = mix(r0, r1, t);
+  // Lists of a loaded path may be short: give every node its entry before
+  // inserting the new one.
+  const std::size_t nodes = path.node_count();
+  if (path.node_modes.size() < nodes) path.node_modes.resize(nodes, NodeMode::Smooth);
+  if (path.anchor_props.size() < nodes) path.anchor_props.resize(nodes, NodeProps{});
+  path.segments[i] = CubicSegment{seg.p0, q0, r0, s};
+  path.segments.insert(path.segments.begin() + static_cast<std::ptrdiff_t>(i) + 1, CubicSegment{s, r1, q2, seg.p3});
+  path.node_modes.insert(path.node_modes.begin() + static_cast<std::ptrdiff_t>(i) + 1, NodeMode::Smooth);
+  path.anchor_props.insert(path.anchor_props.begin() + static_cast<std::ptrdiff_t>(i) + 1, NodeProps{});
+  for (MetaNode& m : path.meta_nodes) {
+    if (m.seg_idx > i) {
+      ++m.seg_idx;
+    } else if (m.seg_idx == i) {
+      const float f = m.seg_arc_t;
+      if (a > f) {
+        m.seg_arc_t = f / a;
+      } else {
+        m.seg_idx = i + 1;
+        m.seg_arc_t = (1.0f - a) <= 1e-6f ? 0.0f : (f - a) / (1.0f - a);
+      }
+    }
+  }
 }
 
 }  // namespace objects

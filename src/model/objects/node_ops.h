@@ -26,6 +26,13 @@ void smooth_node(Subpath& path, std::size_t i);
 // nothing.
 void delete_node(Subpath& path, std::size_t k);
 
+// Splits segment i at t (clamped to [0, 1]) by de Casteljau: the two new
+// segments trace the old one. The new node i + 1 is Smooth with empty
+// properties; node lists shorter than the node count are padded first.
+// Meta nodes keep their place along the curve (arc-length fractions from
+// 100 chords). An index past the segment list does nothing.
+void split_segment(Subpath& path, std::size_t i, float t);
+
 // The position of node k (k below node_count()).
 Vec2 node_position(const Subpath& path, std::size_t k);
 

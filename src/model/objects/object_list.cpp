@@ -77,6 +77,49 @@ void ObjectList::add_guide() {
   reset_selection_to(id);
 }
 
+void ObjectList::add_manual_object() {
+  const std::uint32_t id = take_id();
+  DesignObject o = new_object(id, "Manual " + std::to_string(objects.size() + 1));
+  o.stitch_style = StitchStyle::Manual{};
+  objects.insert(objects.begin(), std::move(o));
+  reset_selection_to(id);
+  manual_appending = true;
+}
+
+void ObjectList::add_satin_column_object() {
+  const std::uint32_t id = take_id();
+  DesignObject o = new_object(id, "Satin " + std::to_string(objects.size() + 1));
+  o.stitch_style = StitchStyle::SatinColumn{};
+  o.subpaths.resize(2);
+  objects.insert(objects.begin(), std::move(o));
+  reset_selection_to(id);
+}
+
+void ObjectList::make_primary_satin_column() {
+  DesignObject* o = primary();
+  if (!o) return;
+  if (!o->stitch_style.is<StitchStyle::SatinColumn>()) {
+    // The user's paths are never thrown away: the column starts as a new
+    // object in the same thread colour.
+    const Rgb color = o->thread_color;
+    add_satin_column_object();
+    objects.front().thread_color = color;
+    return;
+  }
+  if (o->subpaths.size() < 2) o->subpaths.resize(2);
+}
+
+void ObjectList::add_satin_column_like(std::size_t i) {
+  if (i >= objects.size()) return;
+  const DesignObject& model = objects[i];
+  const bool has_rail = (!model.subpaths.empty() && !model.subpaths[0].segments.empty()) ||
+                        (model.subpaths.size() > 1 && !model.subpaths[1].segments.empty());
+  if (!has_rail) return;
+  const Rgb color = model.thread_color;
+  add_satin_column_object();
+  objects.front().thread_color = color;
+}
+
 void ObjectList::add_object_like(std::size_t i) {
   if (i >= objects.size()) {
     add_new_object();
@@ -193,6 +236,23 @@ void ObjectList::move_objects_to(std::span<const std::size_t> indices, std::size
     any = true;
   }
   if (!any) return;
+  // A branch group is sewn as one unit: a moved member brings the whole group
+  // (and a member's text box brings its block), until nothing more joins.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const BranchGroup& g : branch_groups) {
+      bool touched = false;
+      for (std::uint32_t id : g.member_ids)
+        if (auto at = index_of(id); at && marked[*at]) touched = true;
+      if (!touched) continue;
+      for (std::uint32_t id : g.member_ids) {
+        const auto at = index_of(id);
+        if (!at || marked[*at]) continue;
+        for (std::size_t k : text_box_members(objects, *at)) marked[k] = true;
+        grew = true;
+      }
+    }
+  }
   const std::size_t limit = std::min(target, n);
   std::size_t d = 0;
   for (std::size_t k = 0; k < limit; ++k)
@@ -251,7 +311,21 @@ void ObjectList::remove_at(std::size_t i) {
 }
 
 void ObjectList::remove_text_box(std::uint32_t text_box_id) {
+  std::vector<std::uint32_t> removed;
+  for (const DesignObject& o : objects)
+    if (o.text_box_id == text_box_id) removed.push_back(o.id);
   std::erase_if(objects, [&](const DesignObject& o) { return o.text_box_id == text_box_id; });
+  // As remove_at does: no branch group keeps a removed member, a group left
+  // with fewer than two members goes, and fills forget removed guides.
+  if (!removed.empty()) {
+    for (BranchGroup& g : branch_groups)
+      std::erase_if(g.member_ids, [&](std::uint32_t id) {
+        return std::find(removed.begin(), removed.end(), id) != removed.end();
+      });
+    std::erase_if(branch_groups, [](const BranchGroup& g) { return g.member_ids.size() < 2; });
+    for (BranchGroup& g : branch_groups) g.stale = true;
+    purge_deleted_refs(objects, removed);
+  }
   std::erase_if(text_boxes, [&](const text_box::TextBox& t) { return t.id == text_box_id; });
   if (editing_text_box == text_box_id) editing_text_box.reset();
 }

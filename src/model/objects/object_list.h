@@ -102,6 +102,20 @@ struct ObjectList {
   // when that one is a guide); a plain new object when i is not valid.
   void add_object_like(std::size_t i);
 
+  // As add_new_object, named "Manual N" with the Manual style; the pen's
+  // next clicks append stitch points to it (`manual_appending` set).
+  void add_manual_object();
+  // As add_new_object, named "Satin N" with the default satin column and
+  // its two empty rails.
+  void add_satin_column_object();
+  // Prepares the primary object as a satin column: a satin column gets
+  // empty rails until it has two; another kind of object keeps its paths and
+  // a new satin column in its thread colour becomes the primary object.
+  void make_primary_satin_column();
+  // A new satin column in object i's thread colour when object i has a
+  // segment on one of its two rails; otherwise nothing.
+  void add_satin_column_like(std::size_t i);
+
   // Selects object i alone (nothing for an invalid index); leaves the node
   // and meta selection, the pen and `changed` alone.
   void select_only(std::size_t i);
@@ -112,9 +126,14 @@ struct ObjectList {
   // as a whole. Set `changed` even when the order stays.
   void move_layer_earlier(std::size_t i);
   void move_layer_later(std::size_t i);
-  // Drag and drop: the blocks of the given objects move as one run to the
-  // target position (counted in the list before the move).
+  // Drag and drop: the given objects, each with its text-box block and its
+  // whole branch group, move as one run (in list order) to the target
+  // position (counted in the list before the move).
   void move_objects_to(std::span<const std::size_t> indices, std::size_t target);
+
+  // Node (s, k) alone becomes the node selection; additive: toggled in it
+  // (removed when present, else appended).
+  void select_node(std::uint64_t s, std::uint64_t k, bool additive);
 
   // Widens the node selection to every node of the subpaths it touches
   // (in ascending subpath order); sets `changed` only when that differs
@@ -124,7 +143,8 @@ struct ObjectList {
   // Removes object i with its clean-ups: selection, branch groups, guide
   // references of fills.
   void remove_at(std::size_t i);
-  // Removes a text box and every object its layout made. Selection and
+  // Removes a text box and every object its layout made, with the clean-ups
+  // of remove_at for branch groups and guide references. Selection and
   // `changed` are left to the caller.
   void remove_text_box(std::uint32_t text_box_id);
 

@@ -80,6 +80,11 @@ struct Subpath {
   // Cuts or pads node_modes (with Smooth) and anchor_props (with empty
   // properties) to exactly one entry per node.
   void normalize_node_arrays();
+  // Moves node `index` by (dx, dy) together with both of its handles (node 0
+  // of a closed path also moves the closing end of the last segment). Index
+  // n of a closed path of n segments names node 0 as well; larger indices
+  // and paths without segments are left unchanged.
+  void move_node(std::size_t index, float dx, float dy);
 };
 
 // Independent deep copy (records are values; kept for symmetry with the

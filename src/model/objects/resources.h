@@ -143,17 +143,24 @@ struct BoxSelectRect {
 struct NodeTransformState {
   bool box_enabled = false;  // "Scale / rotate box"
   bool rotate_mode = false;  // rotation handles instead of scale handles
-  std::uint8_t rotate_corner = kNoHandle;
-  std::uint8_t scale_handle = kNoHandle;
-  // Drag data of the node editor: the box centre or the fixed point of a
-  // scale drag, and the box extent.
-  Vec2 reference;
-  Vec2 extent;
-  float start_angle = 0.0f;  // radians
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> nodes;  // (subpath, node)
-  std::vector<Vec2> saved_points;
-  std::vector<std::optional<Vec2>> saved_in_handles;
-  std::vector<std::optional<Vec2>> saved_out_handles;
+  std::uint8_t rotate_corner = kNoHandle;  // 0..3 while a rotation runs
+  std::uint8_t scale_handle = kNoHandle;   // 0..7 while a scale runs
+  // Scale: the fixed point; rotation: the box centre.
+  Vec2 pivot;
+  Vec2 handle_position;      // where the grabbed scale handle was
+  float start_angle = 0.0f;  // radians, of the press around the centre
+  // The primary object's geometry when the transform began, per subpath.
+  std::vector<std::vector<CubicSegment>> snapshot_segments;
+  std::vector<std::vector<NodeProps>> snapshot_anchor_props;
+  std::vector<std::vector<NodeProps>> snapshot_meta_props;
+  // The control points the transform moves: (subpath, segment, point 0..3).
+  struct PointRef {
+    std::uint64_t subpath = 0;
+    std::uint64_t segment = 0;
+    std::uint8_t point = 0;
+    bool operator==(const PointRef&) const = default;
+  };
+  std::vector<PointRef> affected;
   bool operator==(const NodeTransformState&) const = default;
 };
 

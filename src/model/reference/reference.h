@@ -34,6 +34,14 @@ struct ReferenceImageList {
   std::optional<std::size_t> selected;
   // Sprites to take off the canvas: (sprite, former list position).
   std::vector<std::pair<std::uint64_t, std::size_t>> remove_queue;
+  // The selected image shows four rotation handles instead of eight resize
+  // handles.
+  bool rotate_handles = false;
+  // Corner handles keep the picture's proportion.
+  bool lock_aspect = true;
+  // Set in a frame in which a reference image took the pointer, so that the
+  // object select tool leaves it alone.
+  bool pointer_captured = false;
   bool operator==(const ReferenceImageList&) const = default;
 };
 

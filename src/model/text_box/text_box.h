@@ -59,6 +59,10 @@ struct TextBox {
   std::uint64_t guide_hash = 0;
   bool needs_layout = true;
   bool operator==(const TextBox&) const = default;
+
+  // An independent copy of every field, the id and the layout cache
+  // included; a new id is the caller's business.
+  TextBox clone() const { return *this; }
 };
 
 }  // namespace text_box

@@ -132,12 +132,14 @@ TEST_F(Canvas, ZoomToFitShowsTheHoops) {
   hoop::load_frames(*app.world().res_mut<hoop::Hoops>(), {f});
   app.world().write_message(canvas::ZoomRequest::Fit);
   frame();
-  // The window less the 52-point toolbar is free: the wider ratio wins, and
-  // the hoop's centre goes to the centre of the free area.
-  const float want = (100 * 3.7795f / 1228.0f) / 0.9f;
+  // The window less the 52-point toolbar, the 384-point side panel and the
+  // 20-point menu bar is free (52 to 896 across, 20 to 720 down): the wider
+  // ratio wins, and the hoop's centre goes to the centre of the free area,
+  // 166 points left of the window's and 10 below.
+  const float want = (100 * 3.7795f / 844.0f) / 0.9f;
   EXPECT_NEAR(camera().second.scale, want, 1e-6);
-  EXPECT_NEAR(camera().first.translation.x, 37.795f - 26.0f * want, 1e-3);
-  EXPECT_NEAR(camera().first.translation.y, 0.0f, 1e-4);
+  EXPECT_NEAR(camera().first.translation.x, 37.795f + 166.0f * want, 1e-3);
+  EXPECT_NEAR(camera().first.translation.y, 10.0f * want, 1e-3);
 }
 
 TEST_F(Canvas, KeyboardShortcutZoomsInTheSameFrame) {

@@ -137,9 +137,10 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
       check(near(s.at(640, 60), green, 3), "vertical axis " + show(s.at(640, 60)));
       check(near(s.at(100, 360), red, 3), "horizontal axis " + show(s.at(100, 360)));
       // Grid lines: darker columns in row 60 (surround), each a multiple of
-      // 5 mm (18.8975 px) from the centre, right of the toolbar.
+      // 5 mm (18.8975 px) from the centre, between the toolbar and the
+      // 384-point side panel.
       int grid_columns = 0, off_grid = 0;
-      for (int x = 60; x < 1280; ++x) {
+      for (int x = 60; x < 1280 - 384; ++x) {
         if (x == 639 || x == 640) continue;
         const Rgb c = s.at(x, 60);
         if (c[0] < surround[0] - 8 && c[1] < surround[1] - 8) {

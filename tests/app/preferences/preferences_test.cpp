@@ -108,10 +108,11 @@ TEST(PreferencesPlugin, LoadsIntoEveryResourceAndRewritesNothing) {
   put(d.prefs(), text);
   const auto before = fs::last_write_time(d.prefs()) - std::chrono::hours(1);
   fs::last_write_time(d.prefs(), before);
-  Editor e([](engine::App& app) {
-    app.insert_resource(freehand::FreehandSettings{});
-    app.insert_resource(palettes::PaletteLibrary{{{"First"}, {"Second"}, {"Second"}}, 0});
-  });
+  // Palette files of the per-user folder: "First", then two named "Second".
+  put(d.folder() / "palettes" / "a.json", R"({"name":"First","colors":[]})");
+  put(d.folder() / "palettes" / "b.json", R"({"name":"Second","colors":[]})");
+  put(d.folder() / "palettes" / "c.json", R"({"name":"Second","colors":[]})");
+  Editor e([](engine::App& app) { app.insert_resource(freehand::FreehandSettings{}); });
   e.app.update();
   EXPECT_FALSE(e.res<objects::ViewSettings>().show_grid);
   EXPECT_EQ(e.res<objects::DisplaySettings>().thread_thickness_mm, 0.5f);
@@ -216,7 +217,10 @@ TEST(PreferencesPlugin, KeysWithoutAResourceSurviveTheNextWrite) {
   p.palette = "Kept";
   p.tatami_pattern_grid = true;
   put(d.prefs(), preferences::write_preferences(p));
-  Editor e;  // no palettes or pattern picker in the app yet
+  // The palette named in the file is found among the palette files again.
+  put(d.folder() / "palettes" / "kept.json", R"({"name":"Kept","colors":[]})");
+  put(d.folder() / "palettes" / "other.json", R"({"name":"Another","colors":[]})");
+  Editor e;  // no pattern picker in the app yet
   e.app.update();
   e.edit<EditorSettings>().vsync = true;
   e.app.update();

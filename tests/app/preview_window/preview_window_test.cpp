@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -68,10 +70,10 @@ struct RedCount {
 };
 RedCount count_red(const Shot& s, float x0, float y0, float x1, float y1) {
   RedCount n;
-  // The bottom 100 rows hold the playback bar, whose timeline shows the
-  // thread colours: only the canvas above it counts.
+  // The canvas ends where the 384-point side panel begins; the bottom 100
+  // rows hold the playback bar, whose timeline shows the thread colours.
   for (int y = 0; y < s.h - 100; ++y)
-    for (int x = 0; x < s.w; ++x) {
+    for (int x = 0; x < std::min(s.w, 1280 - 384); ++x) {
       if (!red(s.at(x, y))) continue;
       const float mx = (float(x) + 0.5f - 640.0f) / kPx, my = (360.0f - float(y) - 0.5f) / kPx;
       (mx >= x0 && mx <= x1 && my >= y0 && my <= y1 ? n.inside : n.outside)++;

@@ -105,9 +105,13 @@ TEST(ColorGroups, Move) {
       {"target in the middle", "rbrg", 3, MoveDirection::ToPosition, 1, Ids{3}, {0, 3, 1, 2}},
       // Moving red next to the other red merges them; the merged ids come back.
       {"merge with same colour", "rbr", 0, MoveDirection::Later, 0, Ids{0, 2}, {1, 0, 2}},
-      // Guides and stops go to the end in their relative order, even from
-      // the front.
-      {"guides to the tail", "GrSbG", 3, MoveDirection::Earlier, 0, Ids{3}, {3, 1, 0, 2, 4}},
+      // A stop is a barrier: no group crosses it and stops keep their places;
+      // guides go to the end in their relative order, even from the front.
+      {"no group crosses a stop", "GrSbG", 3, MoveDirection::Earlier, 0, std::nullopt, {0, 1, 2, 3, 4}},
+      {"stops stay, guides go last", "GrbSbG", 2, MoveDirection::Earlier, 0, Ids{2}, {2, 1, 3, 4, 0, 5}},
+      {"target limited to the stretch", "rbSg", 0, MoveDirection::ToPosition, 9, Ids{0}, {1, 0, 2, 3}},
+      {"to back of the stretch", "rbgSr", 0, MoveDirection::ToBack, 0, Ids{0}, {1, 2, 0, 3, 4}},
+      {"to front of a later stretch", "rSbg", 3, MoveDirection::ToFront, 0, Ids{3}, {0, 1, 3, 2}},
       {"multi-object group keeps order", "rrbb", 2, MoveDirection::ToFront, 0, Ids{2, 3}, {2, 3, 0, 1}},
   };
   for (const auto& c : cases) {

@@ -100,3 +100,67 @@ TEST(HoopRemove, ActiveFollowsItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+hoop::Hoops three_frames() {
+  // Frames of 100 x 100 at x = 0, 80 (overlapping 20 mm) and 300 (hidden).
+  hoop::Hoops h;
+  for (float x : {0.0f, 80.0f, 300.0f}) {
+    hoop::HoopFrame f;
+    f.width_mm = f.height_mm = 100.0f;
+    f.center_mm = geom::Vec2(x, 0.0f);
+    h.hoops.push_back(f);
+  }
+  h.hoops[2].visible = false;
+  return h;
+}
+
+}  // namespace
+
+TEST(HoopUnder, ActiveFirstThenNearestCentre) {
+  struct Case {
+    const char* what;
+    std::optional<std::size_t> active;
+    geom::Vec2 q;
+    std::optional<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"overlap, none active: nearer centre", std::nullopt, {45, 0}, 1},
+      {"overlap, equal distance: earlier", std::nullopt, {40, 0}, 0},
+      {"overlap, active wins", 0, {45, 0}, 0},
+      {"edge within 0.001 mm", std::nullopt, {-50.0005f, 0}, 0},
+      {"hidden hoop never", std::nullopt, {300, 0}, std::nullopt},
+      {"outside all", std::nullopt, {200, 0}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto h = three_frames();
+    h.active = c.active;
+    EXPECT_EQ(hoop::hoop_under(h, c.q), c.expected);
+  }
+}
+
+TEST(HoopDrag, PressMovesOnTheTenthGrid) {
+  auto h = three_frames();
+  hoop::HoopDrag drag;
+  std::vector<std::uint32_t> selection{4, 5};
+  // A press on the second frame: it becomes active and the selection empties.
+  EXPECT_TRUE(hoop::hoop_drag_step(h, drag, {{81, 1}, true, true, false}, selection));
+  EXPECT_EQ(h.active, 1u);
+  EXPECT_TRUE(selection.empty());
+  EXPECT_TRUE(drag.took_pointer);
+  // Dragged by (0.04, 0.26): the centre moves by (0.0, 0.3).
+  hoop::hoop_drag_step(h, drag, {{81.04f, 1.26f}, false, true, false}, selection);
+  EXPECT_EQ(h.hoops[1].center_mm, geom::Vec2(80.0f, 0.3f));
+  EXPECT_EQ(h.hoops[0].center_mm, geom::Vec2(0.0f, 0.0f));
+  // The release ends the drag.
+  hoop::hoop_drag_step(h, drag, {{90, 9}, false, false, false}, selection);
+  EXPECT_FALSE(drag.dragging.has_value());
+  // A press the GUI owns, or one on no frame, takes nothing.
+  hoop::HoopDrag idle;
+  EXPECT_FALSE(hoop::hoop_drag_step(h, idle, {{81, 1}, true, true, true}, selection));
+  EXPECT_FALSE(idle.took_pointer);
+  EXPECT_FALSE(hoop::hoop_drag_step(h, idle, {{200, 0}, true, true, false}, selection));
+  EXPECT_FALSE(idle.dragging.has_value());
+}

@@ -335,6 +335,46 @@ TEST(ObjectList, MoveObjectsToCarriesTextBoxBlocks) {
   EXPECT_EQ(names(l), "A,B,C,T1,T2");
 }
 
+TEST(ObjectList, MoveObjectsToCarriesWholeBranchGroups) {
+  // Ids 0..5: A G1 B G2 T C; the group holds G1, G2 and T, and T belongs to
+  // a text box with C. Dragging G2 to the front brings G1, T and C along.
+  ObjectList l = list_of({"A", "G1", "B", "G2", "T", "C"});
+  join_text_box(l, 9, {"T", "C"});
+  BranchGroup g;
+  g.member_ids = {1, 3, 4};
+  l.branch_groups.push_back(g);
+  const std::size_t drag[] = {3};
+  l.move_objects_to(drag, 0);
+  EXPECT_EQ(names(l), "G1,G2,T,C,A,B");
+}
+
+TEST(ObjectList, RemoveTextBoxCleansBranchGroupsAndGuides) {
+  // Ids 0..3: A T1 B Guide; the group {T1, A} loses T1 and goes; the group
+  // {A, B} stays, marked stale; a fill naming T1 as a guide forgets it.
+  ObjectList l = list_of({"A", "T1", "B", "F"});
+  join_text_box(l, 7, {"T1"});
+  BranchGroup gone, kept;
+  gone.member_ids = {1, 0};
+  kept.member_ids = {0, 2};
+  l.branch_groups = {gone, kept};
+  StitchStyle::Fill fill;
+  fill.guide_id = 1;
+  fill.cut_guide_ids = {1, 2};
+  l.objects[3].stitch_style = fill;
+  text_box::TextBox box;
+  box.id = 7;
+  l.text_boxes = {box};
+  l.remove_text_box(7);
+  EXPECT_EQ(names(l), "A,B,F");
+  ASSERT_EQ(l.branch_groups.size(), 1u);
+  EXPECT_EQ(l.branch_groups[0].member_ids, (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_TRUE(l.branch_groups[0].stale);
+  const auto* f = l.objects[2].stitch_style.get_if<StitchStyle::Fill>();
+  EXPECT_FALSE(f->guide_id.has_value());
+  EXPECT_EQ(f->cut_guide_ids, (std::vector<std::uint32_t>{2}));
+  EXPECT_TRUE(l.objects[2].stale);
+}
+
 TEST(ObjectList, RemoveAtSelection) {
   struct Case {
     const char* what;

@@ -1,0 +1,37 @@
+#pragma once
+// Reference images on the canvas: pictures dropped on the window (or handed
+// over on the command line) join the design's list, each is shown by a
+// sprite placed, turned, scaled and tinted from its record, and the selected
+// one gets a frame with resize or rotation handles. Delete and Backspace
+// remove the selected image, Page Up and Page Down move it one step in the
+// stacking order, on the references tab with the select tool.
+
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+#include "engine/app.h"
+#include "engine/platform_image.h"
+
+namespace reference {
+
+// Largest picture file read.
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
+
+// Reads and decodes a picture for a reference image: only a regular local
+// file of at most kMaxPictureFileBytes, decoded pictures at most 16384
+// pixels a side. The error reads as a sentence for the user.
+base::Result<engine::RgbaImage> load_picture(const std::filesystem::path& path);
+
+void handle_reference_ops(engine::Ctx& ctx);
+void sync_reference_visuals(engine::Ctx& ctx);
+void draw_reference_handles(engine::Ctx& ctx);
+void handle_reference_delete_key(engine::Ctx& ctx);
+void handle_reference_reorder_key(engine::Ctx& ctx);
+
+class ReferencePlugin final : public engine::Plugin {
+ public:
+  void build(engine::App& app) override;
+};
+
+}  // namespace reference

@@ -1,0 +1,26 @@
+#pragma once
+// The built-in property sections of the side panel and the Modify
+// requests they record, carried out after the panel has drawn.
+
+#include "app/ui_side_panel/panel_model.h"
+
+namespace engine {
+class Ctx;
+}
+
+namespace ui_side_panel {
+
+// Carries out the Modify section's requests in their order (combine, break
+// apart, union, difference, intersect, mirror, branch, unbranch, bakes).
+void apply_modify_requests(objects::ObjectList& list, const ModifyRequests& m, engine::Ctx& ctx);
+
+// Whether the selected objects may be branched: two or more that exist, one
+// thread colour, no fill with a gradient of two or more stops.
+bool branch_check(const objects::ObjectList& list);
+
+// Moves and scales every selected object: points p become c + (p - c) * s
+// per axis, then the objects move by d; parametric shapes follow where they
+// can, else the object keeps its path as a plain path.
+void move_and_scale_selection(objects::ObjectList& list, objects::Vec2 c, objects::Vec2 s, objects::Vec2 d);
+
+}  // namespace ui_side_panel

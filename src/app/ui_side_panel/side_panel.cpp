@@ -1,0 +1,675 @@
+#include "app/ui_side_panel/side_panel.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+#include "app/gui/gui.h"
+#include "app/gui/widgets.h"
+#include "app/ui_mode/ui_mode.h"
+#include "app/file_dialog/native.h"
+#include "app/file_dialog/results.h"
+#include "app/project_settings/project_settings.h"
+#include "app/ui_side_panel/rows.h"
+#include "app/ui_side_panel/sections.h"
+#include "files/io/sewing_runs.h"
+#include "files/multi_edit/multi_edit.h"
+#include "files/multi_hoop/assign.h"
+#include "model/color_sort/color_sort.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "model/preferences/editor_settings.h"
+#include "model/reference/reference.h"
+#include "model/tools/active_tool.h"
+
+namespace ui_side_panel {
+
+using objects::DesignObject;
+using objects::ObjectList;
+
+namespace {
+
+constexpr ImU32 kText = IM_COL32(32, 25, 20, 255);
+constexpr ImU32 kWeak = IM_COL32(110, 103, 96, 255);
+constexpr ImU32 kRule = IM_COL32(220, 215, 207, 255);
+constexpr ImU32 kCard = IM_COL32(245, 239, 230, 255);
+constexpr ImU32 kCell = IM_COL32(251, 246, 238, 255);
+constexpr ImU32 kAccent = IM_COL32(255, 135, 117, 255);
+constexpr ImU32 kWarn = IM_COL32(192, 57, 43, 255);
+constexpr ImU32 kHint = IM_COL32(42, 107, 181, 255);
+
+constexpr const char* kAddReferenceKey = "side-panel.add-reference";
+constexpr std::uint64_t kStitchesList = 0x5354u, kColoursList = 0x434Fu, kGuidesList = 0x4755u,
+                        kReferencesList = 0x5245u, kHoopList = 0x484Fu;
+
+ImU32 rgb(const std::array<std::uint8_t, 3>& c, int a = 255) { return IM_COL32(c[0], c[1], c[2], a); }
+
+// One frame's handles, shared by the tab contents.
+struct Frame {
+  engine::Ctx& ctx;
+  ObjectList& list;
+  hoop::Hoops& hoops;
+  hoop::HoopDefaults* hoop_defaults;
+  reference::ReferenceImageList* refs;
+  PanelUiState& state;
+  LayerPanelTab tab;
+  bool touch;
+  RowRequests rows;
+  LayerMoveRequests moves;
+  std::vector<StitchesRow> stitches;
+  std::optional<multi_hoop::HoopAssignment> assignment;
+  bool edited = false;
+};
+
+// The tab strip; returns the tab clicked, if any.
+std::optional<LayerPanelTab> tab_strip(PanelUiState& state, LayerPanelTab current) {
+  std::optional<LayerPanelTab> clicked;
+  const float h = ImGui::GetTextLineHeight() + 12.0f;
+  ImDrawList* outer = ImGui::GetWindowDrawList();
+  const ImVec2 top = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  outer->AddLine(ImVec2(top.x, top.y + h - 0.5f), ImVec2(top.x + width, top.y + h - 0.5f), kRule, 1.0f);
+  gui::set_next_scroll_x(state.tab_scroll);
+  ImGui::BeginChild("##tab_strip", ImVec2(width, h), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                        ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  for (const TabLabel& t : kTabLabels) {
+    const bool active = t.tab == current;
+    ImFont* font = active && gui::has_family(gui::kBoldFamily) ? gui::font(gui::TextStyle::Heading) : nullptr;
+    if (font) ImGui::PushFont(font);
+    const ImVec2 size = ImGui::CalcTextSize(t.label);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::PushID(static_cast<int>(t.tab));
+    if (ImGui::InvisibleButton("tab", ImVec2(size.x + 16.0f, h))) clicked = t.tab;
+    const bool hovered = ImGui::IsItemHovered();
+    ImGui::PopID();
+    dl->AddText(ImVec2(p.x + 8.0f, p.y + (h - size.y) * 0.5f), active || hovered ? kText : kWeak, t.label);
+    if (active) dl->AddRectFilled(ImVec2(p.x, p.y + h - 2.0f), ImVec2(p.x + size.x + 16.0f, p.y + h), kAccent);
+    if (font) ImGui::PopFont();
+    ImGui::SameLine();
+  }
+  ImGui::PopStyleVar();
+  const float max_scroll = ImGui::GetScrollMaxX();
+  state.tab_scroll = ImGui::GetScrollX();
+  const bool hovered = ImGui::IsWindowHovered();
+  ImGui::EndChild();
+  const float wheel = ImGui::GetIO().MouseWheel * 50.0f;
+  if (hovered && wheel != 0.0f) state.tab_scroll = std::clamp(state.tab_scroll - wheel, 0.0f, std::max(0.0f, max_scroll));
+  gui::space(6.0f);
+  return clicked;
+}
+
+int layer_move_buttons_impl(bool colour_groups, bool can_move, bool can_sort) {
+  int result = 0;
+  gui::space(2.0f);
+  const char* up_hover = colour_groups ? "Move selected colour group up one place (Page Up)"
+                                       : "Raise selected object one layer (Page Up)";
+  const char* down_hover = colour_groups ? "Move selected colour group down one place (Page Down)"
+                                         : "Lower selected object one layer (Page Down)";
+  const char* disabled = colour_groups ? "Select a colour group to move" : "Select an object to move";
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, 2.0f));
+  if (icon_button("op_move_up", "Up", !can_move)) result = 1;
+  gui::hover_text(up_hover, disabled);
+  ImGui::SameLine();
+  if (icon_button("op_move_down", "Down", !can_move)) result = 2;
+  gui::hover_text(down_hover, disabled);
+  ImGui::SameLine();
+  if (icon_button("op_color_sort", "Sort by colour", !can_sort)) result = 3;
+  gui::hover_text("Group objects by colour to reduce thread changes, keeping overlapping objects stacked",
+                  "Add 2+ objects to sort");
+  ImGui::PopStyleVar();
+  return result;
+}
+
+// The grip under a list that sets its height (60 to 600 points).
+void height_grip(PanelUiState& state) {
+  const float w = ImGui::GetContentRegionAvail().x;
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton("##list_grip", ImVec2(std::max(1.0f, w), 8.0f));
+  const bool live = ImGui::IsItemHovered() || ImGui::IsItemActive();
+  if (ImGui::IsItemActive()) state.list_height = std::clamp(state.list_height + ImGui::GetIO().MouseDelta.y, 60.0f, 600.0f);
+  if (live) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 c(p.x + w * 0.5f, p.y + 4.0f);
+  for (float dx : {-6.0f, 0.0f, 6.0f}) dl->AddCircleFilled(ImVec2(c.x + dx, c.y), 1.5f, live ? kText : kRule);
+}
+
+// A list area: a scroll area at most `max_height` high (0: no limit).
+bool begin_list(const char* id, float max_height, float content_height) {
+  float h = content_height + 2.0f;
+  if (max_height > 0.0f) h = std::min(h, max_height);
+  const float avail = ImGui::GetContentRegionAvail().y;
+  if (max_height <= 0.0f) h = std::min(h, std::max(60.0f, avail * 0.5f));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  return ImGui::BeginChild(id, ImVec2(0, std::max(h, 8.0f)), false, 0);
+}
+void end_list() {
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
+}
+
+list_drag::RowRect rect_of_last_item(bool droppable) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  return list_drag::RowRect{a.x, a.y, b.x, b.y, droppable};
+}
+
+RowSwatch swatch_of(const DesignObject& o) {
+  if (const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>())
+    if (fill->gradient && fill->gradient->stops.size() >= 2) return RowSwatch::gradient(*fill->gradient);
+  return RowSwatch::solid(o.thread_color);
+}
+
+// ---------------------------------------------------------------- Stitches
+
+void stitches_tab(Frame& f) {
+  ObjectList& list = f.list;
+  // Scroll targets: newly selected objects since the last Stitches frame.
+  std::unordered_set<std::size_t> scroll_targets;
+  if ((list.selected != f.state.last_selection || list.editing_text_box != f.state.last_text_box) &&
+      !f.state.suppress_scroll) {
+    for (std::uint32_t id : list.selected)
+      if (std::find(f.state.last_selection.begin(), f.state.last_selection.end(), id) == f.state.last_selection.end())
+        if (auto at = list.index_of(id)) scroll_targets.insert(*at);
+    if (list.editing_text_box && list.editing_text_box != f.state.last_text_box)
+      for (std::size_t i = 0; i < list.objects.size(); ++i)
+        if (list.objects[i].text_box_id == list.editing_text_box) scroll_targets.insert(i);
+  }
+  f.state.last_selection = list.selected;
+  f.state.last_text_box = list.editing_text_box;
+  f.state.suppress_scroll = false;
+
+  const float row_h = row_height();
+  std::vector<list_drag::RowRect> rects;
+  std::optional<list_drag::Drop> drop;
+  if (begin_list("##stitches_list", f.state.list_height, row_h * float(f.stitches.size()))) {
+    const bool shift = ImGui::GetIO().KeyShift;
+    bool scrolled = false;
+    for (std::size_t r = 0; r < f.stitches.size(); ++r) {
+      const StitchesRow& row = f.stitches[r];
+      RowLook look;
+      RowHit hit = RowHit::Nothing;
+      switch (row.kind) {
+        case RowKind::Object:
+        case RowKind::BranchMember: {
+          const DesignObject& o = list.objects[row.object];
+          look.label = o.name;
+          look.selected = list.is_selected(row.object);
+          look.visible = o.visible;
+          look.swatch = swatch_of(o);
+          look.style_icon = style_icon_name(o);
+          look.text_marker = row.kind == RowKind::Object && o.text_box_id.has_value();
+          look.cross = true;
+          look.indent = row.kind == RowKind::BranchMember ? 16.0f : 0.0f;
+          hit = layer_row(row.kind == RowKind::Object ? "obj_row" : "branch_member_row", int(row.object), look);
+          if (hit == RowHit::Row) {
+            if (shift) f.rows.select_range_to = r;
+            else f.rows.select_object = row.object;
+          }
+          if (hit == RowHit::Eye) f.rows.toggle_object = row.object;
+          if (hit == RowHit::Cross) f.rows.remove_object = row.object;
+          break;
+        }
+        case RowKind::TextBox:
+        case RowKind::EmptyTextBox: {
+          const text_box::TextBox* tb = nullptr;
+          for (const auto& t : list.text_boxes)
+            if (t.id == row.text_box) tb = &t;
+          if (!tb) break;
+          look.label = text_box_label(tb->text);
+          look.selected = list.editing_text_box == row.text_box;
+          look.visible = row.kind == RowKind::EmptyTextBox ||
+                         std::any_of(row.objects.begin(), row.objects.end(),
+                                     [&](std::size_t i) { return list.objects[i].visible; });
+          look.swatch = RowSwatch::solid(tb->thread_color);
+          look.style_icon = "type_text";
+          look.text_marker = true;
+          look.cross = true;
+          hit = layer_row("text_box_row", int(row.text_box), look);
+          if (hit == RowHit::Row) {
+            if (shift) f.rows.select_range_to = r;
+            else f.rows.select_text_box = row.text_box;
+          }
+          if (hit == RowHit::Eye) f.rows.toggle_text_box = row.text_box;
+          if (hit == RowHit::Cross) f.rows.remove_text_box = row.text_box;
+          break;
+        }
+        case RowKind::BranchGroup: {
+          const auto& g = list.branch_groups[row.group];
+          ImGui::PushID("branch_group_row");
+          ImGui::PushID(int(row.group));
+          const ImVec2 p = ImGui::GetCursorScreenPos();
+          if (ImGui::InvisibleButton("arrow", ImVec2(16.0f, row_h))) f.rows.toggle_expanded = row.group;
+          draw_arrow(ImVec2(p.x + 8.0f, p.y + row_h * 0.5f), g.expanded, ImGui::IsItemHovered());
+          ImGui::SameLine(0, 0);
+          ImGui::PopID();
+          ImGui::PopID();
+          look.label = g.name;
+          look.selected = std::any_of(row.objects.begin(), row.objects.end(), [&](std::size_t i) { return list.is_selected(i); });
+          look.visible = true;
+          look.cross = true;
+          hit = layer_row("branch_group_row", int(row.group), look);
+          if (hit == RowHit::Row) {
+            if (shift) f.rows.select_range_to = r;
+            else if (!row.objects.empty()) f.rows.select_object = row.objects.front();
+          }
+          if (hit == RowHit::Cross) f.rows.unbranch_from_list = row.group;
+          break;
+        }
+      }
+      // The row's rectangle spans the whole width (the arrow of a group included).
+      list_drag::RowRect rect = rect_of_last_item(row.droppable);
+      rect.x0 = ImGui::GetWindowPos().x;
+      rects.push_back(rect);
+      if (row.draggable && !f.state.row_drag.label)
+        list_drag::check_drag_start(f.state.row_drag, f.touch, rect, r, kStitchesList, look.label);
+      if (!scrolled && !scroll_targets.empty())
+        for (std::size_t i : row.objects)
+          if (scroll_targets.count(i)) {
+            ImGui::SetScrollHereY(0.5f);
+            scrolled = true;
+            break;
+          }
+    }
+    drop = list_drag::finish_list(f.state.row_drag, rects, kStitchesList);
+  }
+  end_list();
+  if (f.rows.select_object || f.rows.select_range_to || f.rows.select_text_box) f.state.suppress_scroll = true;
+  if (drop) f.moves.drop_rows = drop;
+
+  bool can_move = list.primary() != nullptr;
+  if (!can_move && list.editing_text_box)
+    can_move = std::any_of(list.objects.begin(), list.objects.end(),
+                           [&](const DesignObject& o) { return o.text_box_id == list.editing_text_box; });
+  switch (layer_move_buttons(false, can_move, list.objects.size() >= 2)) {
+    case 1: f.moves.raise_layer = true; break;
+    case 2: f.moves.lower_layer = true; break;
+    case 3: f.moves.sort_by_colour = true; break;
+    default: break;
+  }
+  height_grip(f.state);
+}
+
+// ---------------------------------------------------------------- Colours
+
+void colours_tab(Frame& f) {
+  const ObjectList& list = f.list;
+  const auto groups = color_groups::build_color_groups(list.objects);
+  std::optional<std::size_t> selected_group;
+  if (!list.selected.empty() && list.index_of(list.selected.front()))
+    selected_group = color_groups::find_color_group(groups, list.selected.front());
+  const float row_h = row_height();
+  std::vector<list_drag::RowRect> rects;
+  if (begin_list("##colours_list", f.state.list_height, groups.empty() ? row_h : row_h * float(groups.size()))) {
+    if (groups.empty()) ImGui::TextUnformatted("No coloured objects yet.");
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      RowLook look;
+      look.label = colour_group_label(groups[g], list);
+      look.selected = selected_group == g;
+      look.visible = std::any_of(groups[g].ids.begin(), groups[g].ids.end(), [&](std::uint32_t id) {
+        auto at = list.index_of(id);
+        return at && list.objects[*at].visible;
+      });
+      look.swatch = RowSwatch::solid(groups[g].color);
+      const RowHit hit = layer_row("colour_group_row", int(g), look);
+      if (hit == RowHit::Row) f.rows.select_ids = groups[g].ids;
+      if (hit == RowHit::Eye) f.rows.toggle_ids = groups[g].ids;
+      rects.push_back(rect_of_last_item(true));
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), g, kColoursList, look.label);
+    }
+    if (auto drop = list_drag::finish_list(f.state.row_drag, rects, kColoursList))
+      if (drop->from < groups.size() && !groups[drop->from].ids.empty())
+        f.rows.move_group = std::pair(groups[drop->from].ids.front(), drop->from < drop->slot ? drop->slot - 1 : drop->slot);
+  }
+  end_list();
+  switch (layer_move_buttons(true, selected_group.has_value() && groups.size() >= 2, list.objects.size() >= 2)) {
+    case 1: f.rows.group_step = 0; break;
+    case 2: f.rows.group_step = 1; break;
+    case 3: f.moves.sort_by_colour = true; break;
+    default: break;
+  }
+  height_grip(f.state);
+}
+
+// ---------------------------------------------------------------- Guides
+
+void guides_tab(Frame& f) {
+  ObjectList& list = f.list;
+  if (gui::button("Create Guide", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
+    list.add_guide();
+    f.edited = true;
+    if (auto tool = f.ctx.try_res_mut<tools::ActiveTool>()) *tool = tools::ActiveTool::Pen;
+  }
+  gui::hover_text("Add a new guide and start drawing it with the Pen tool");
+  gui::space(6.0f);
+  std::vector<std::size_t> guides;
+  for (std::size_t i = 0; i < list.objects.size(); ++i)
+    if (list.objects[i].is_guide()) guides.push_back(i);
+  const float row_h = row_height();
+  std::vector<list_drag::RowRect> rects;
+  std::optional<list_drag::Drop> drop;
+  std::optional<std::size_t> click, eye, cross;
+  if (begin_list("##guides_list", 160.0f, guides.empty() ? row_h : row_h * float(guides.size()))) {
+    if (guides.empty()) ImGui::TextUnformatted("No guides yet.");
+    for (std::size_t r = 0; r < guides.size(); ++r) {
+      const DesignObject& g = list.objects[guides[r]];
+      RowLook look;
+      look.label = g.name;
+      look.selected = !list.selected.empty() && list.selected.front() == g.id;
+      look.visible = g.visible;
+      look.swatch = RowSwatch::solid(g.thread_color);
+      look.style_icon = "type_guide";
+      look.cross = true;
+      const RowHit hit = layer_row("guide_row", int(guides[r]), look);
+      if (hit == RowHit::Row) click = guides[r];
+      if (hit == RowHit::Eye) eye = guides[r];
+      if (hit == RowHit::Cross) cross = guides[r];
+      rects.push_back(rect_of_last_item(true));
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), r, kGuidesList, look.label);
+    }
+    drop = list_drag::finish_list(f.state.row_drag, rects, kGuidesList);
+  }
+  end_list();
+  if (drop) {
+    apply_guide_drop(list, *drop);
+    f.edited = true;
+  } else if (cross) {
+    list.remove_at(*cross);
+    f.edited = true;
+  } else if (click && *click < list.objects.size()) {
+    list.selected = {list.objects[*click].id};
+    list.node_selection.clear();
+    list.meta_selection.reset();
+    list.changed = true;
+    f.edited = true;
+  }
+  if (eye && *eye < list.objects.size()) {
+    list.objects[*eye].visible = !list.objects[*eye].visible;
+    list.objects[*eye].stale = true;
+    f.edited = true;
+  }
+  if (!list.selected.empty())
+    if (auto at = list.index_of(list.selected.front()))
+      if (auto note = guide_note(list, *at)) {
+        gui::space(4.0f);
+        const bool hint = *note == "Draw this guide with the Pen tool (B)";
+        ImGui::PushStyleColor(ImGuiCol_Text, hint ? kHint : kWeak);
+        ImGui::TextUnformatted(note->c_str());
+        ImGui::PopStyleColor();
+      }
+}
+
+// ---------------------------------------------------------------- References
+
+void references_tab(Frame& f) {
+  if (!f.refs) {
+    ImGui::TextUnformatted("No reference images yet.");
+    return;
+  }
+  auto& refs = *f.refs;
+  if (gui::button("Add reference", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
+    auto* dialogs = f.ctx.try_res<file_dialog::Dialogs>();
+    auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
+    if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
+      file_dialog::store_result(kAddReferenceKey, *path);
+  }
+  gui::hover_text("Add a reference image");
+  if (auto path = file_dialog::take_result(kAddReferenceKey)) {
+    reference::ReferenceImage image;
+    image.path = path->string();
+    image.name = reference::display_name_for(image.path);
+    refs.images.push_back(std::move(image));
+  }
+  gui::space(6.0f);
+  const float row_h = row_height();
+  std::vector<list_drag::RowRect> rects;
+  std::optional<list_drag::Drop> drop;
+  const std::size_t n = refs.images.size();
+  if (begin_list("##references_list", 0.0f, n == 0 ? row_h : row_h * float(n))) {
+    if (n == 0) ImGui::TextUnformatted("No reference images yet.");
+    for (std::size_t i = 0; i < n; ++i) {
+      RowLook look;
+      look.label = refs.images[i].name;
+      look.selected = refs.selected == i;
+      look.visible = refs.images[i].visible;
+      look.cross = true;
+      const RowHit hit = layer_row("ref_row", int(i), look);
+      if (hit == RowHit::Row) f.rows.select_reference = i;
+      if (hit == RowHit::Eye) f.rows.toggle_reference = i;
+      if (hit == RowHit::Cross) f.rows.remove_reference = i;
+      rects.push_back(rect_of_last_item(true));
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), i, kReferencesList, look.label);
+    }
+    drop = list_drag::finish_list(f.state.row_drag, rects, kReferencesList);
+  }
+  end_list();
+  if (drop) apply_reference_drop(refs, *drop);
+}
+
+// ---------------------------------------------------------------- Hoop
+
+void hoop_tab(Frame& f) {
+  auto& hoops = f.hoops;
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
+  const bool none = hoops.hoops.empty();
+  if (gui::button(none ? "Set hoop" : "Add hoop", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
+    const hoop::HoopDefaults defaults = f.hoop_defaults ? *f.hoop_defaults : hoop::HoopDefaults{};
+    f.rows.select_hoop = hoop::add_frame(hoops, defaults);
+  }
+  gui::hover_text(none ? "Add a hoop frame" : "Add another hooping, overlapping the last hoop");
+  if (hoops.hoops.size() >= 2) {
+    const bool before = f.list.settings.hoop_alignment_marks;
+    project_settings::alignment_marks_checkbox(f.list.settings);
+    if (before != f.list.settings.hoop_alignment_marks) f.edited = true;
+    const std::size_t unfit = f.assignment ? f.assignment->unassigned.size() : 0;
+    if (unfit >= 1) {
+      ImGui::PushStyleColor(ImGuiCol_Text, kWarn);
+      if (ImGui::Selectable(fits_no_hoop_label(unfit).c_str(), false)) f.rows.select_unfitting = f.assignment->unassigned;
+      ImGui::PopStyleColor();
+      gui::hover_text("These can't be exported until each sits wholly inside one hoop. Click to select them.");
+    }
+  }
+  ImGui::PopStyleVar();
+  gui::space(6.0f);
+  const float row_h = row_height();
+  std::vector<list_drag::RowRect> rects;
+  std::optional<list_drag::Drop> drop;
+  const std::size_t n = hoops.hoops.size();
+  if (begin_list("##hoop_list", 0.0f, row_h * float(std::max<std::size_t>(n, 1)))) {
+    for (std::size_t i = 0; i < n; ++i) {
+      RowLook look;
+      look.label = hoops.hoops[i].name;
+      look.selected = hoops.active_index() == i;
+      look.visible = hoops.hoops[i].visible;
+      look.cross = true;
+      const RowHit hit = layer_row("hoop_row", int(hoops.hoops[i].id), look);
+      if (hit == RowHit::Row) f.rows.select_hoop = i;
+      if (hit == RowHit::Eye) f.rows.toggle_hoop = i;
+      if (hit == RowHit::Cross) f.rows.remove_hoop = i;
+      rects.push_back(rect_of_last_item(true));
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), i, kHoopList, look.label);
+    }
+    drop = list_drag::finish_list(f.state.row_drag, rects, kHoopList);
+  }
+  end_list();
+  if (drop) apply_hoop_drop(hoops, *drop);
+}
+
+// ---------------------------------------------------------------- Sections
+
+// The column of section cells; returns the section clicked.
+std::optional<PropertySection> section_column(const std::vector<PropertySection>& sections, PropertySection current) {
+  std::optional<PropertySection> jump;
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, kCard);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(2.0f, 6.0f));
+  ImGui::BeginChild("##section_column", ImVec2(32.0f, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f, 3.0f));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  for (PropertySection s : sections) {
+    const SectionLook& look = section_look(s);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::PushID(static_cast<int>(s));
+    if (ImGui::InvisibleButton("cell", ImVec2(30.0f, 30.0f))) jump = s;
+    const bool hovered = ImGui::IsItemHovered();
+    ImGui::PopID();
+    gui::hover_text(look.tooltip);
+    const ImVec2 q(p.x + 30.0f, p.y + 30.0f);
+    if (s == current) {
+      dl->AddRectFilled(p, q, kCell, 5.0f);
+      dl->AddRect(ImVec2(p.x + 0.4f, p.y + 0.4f), ImVec2(q.x - 0.4f, q.y - 0.4f), kRule, 5.0f, 0, 0.8f);
+      dl->AddRectFilled(ImVec2(q.x - 2.5f, p.y), q, rgb(look.color));
+    } else if (hovered) {
+      dl->AddRectFilled(p, q, kCell, 5.0f);
+    }
+    const bool strong = s == current || hovered;
+    draw_icon(look.icon, ImVec2(p.x + 15.0f - 1.0f, p.y + 15.0f), 18.0f, rgb(look.color, strong ? 255 : 128), look.short_label);
+  }
+  ImGui::PopStyleVar();
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+  return jump;
+}
+
+bool section_takes_part(PropertySection s) {
+  return s == PropertySection::Object || s == PropertySection::StitchStyle || s == PropertySection::Underlay ||
+         s == PropertySection::TiesTrims;
+}
+
+}  // namespace
+
+int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort) {
+  return layer_move_buttons_impl(colour_groups, can_move, can_sort);
+}
+
+void section_heading(const char* text) {
+  gui::space(8.0f);
+  ImGui::PushStyleColor(ImGuiCol_Text, kText);
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+  gui::space(2.0f);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float w = ImGui::GetContentRegionAvail().x;
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y + 0.5f), ImVec2(p.x + w, p.y + 0.5f), kRule, 1.0f);
+  ImGui::Dummy(ImVec2(w, 1.0f));
+  gui::space(4.0f);
+}
+
+void register_section_body(engine::App& app, PropertySection section, SectionBody body) {
+  app.insert_resource_if_absent(SectionBodies{});
+  app.world().res_mut<SectionBodies>()->bodies[static_cast<std::size_t>(section)] = std::move(body);
+}
+
+void render_side_panel(engine::Ctx& ctx) {
+  if (!gui::context_ready()) return;
+  auto list_mut = ctx.try_res_mut<ObjectList>();
+  auto hoops_mut = ctx.try_res_mut<hoop::Hoops>();
+  auto tab_mut = ctx.try_res_mut<LayerPanelTab>();
+  if (!list_mut || !hoops_mut || !tab_mut) return;
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  const bool touch = settings && settings->ui_mode == preferences::UiMode::Touch;
+
+  auto& state = ctx.local<PanelUiState>();
+  ObjectList& list = list_mut.bypass_change_detection();
+  hoop::Hoops& hoops = hoops_mut.bypass_change_detection();
+  auto refs_mut = ctx.try_res_mut<reference::ReferenceImageList>();
+  auto defaults_mut = ctx.try_res_mut<hoop::HoopDefaults>();
+  const hoop::Hoops hoops_before = hoops;
+  const std::optional<reference::ReferenceImageList> refs_before =
+      refs_mut ? std::optional(refs_mut.get()) : std::nullopt;
+  LayerPanelTab tab = tab_mut.get();
+
+  Frame f{ctx, list, hoops, defaults_mut ? &defaults_mut.bypass_change_detection() : nullptr,
+          refs_mut ? &refs_mut.bypass_change_detection() : nullptr, state, tab, touch, {}, {}, {}, {}, false};
+  const std::vector<std::uint32_t> selection_before = list.selected;
+  const bool changed_flag_before = list.changed;
+  list.changed = false;
+
+  ModifyRequests modify;
+  std::optional<PropertySection> section_request, section_jump;
+  bool open_project_settings = false;
+  bool section_edited = false;
+  PropertySection shown = PropertySection::Object;
+
+  if (gui::begin_right_panel("ui_side_panel.panel", 384.0f, 336.0f, 624.0f)) {
+    if (auto clicked = tab_strip(state, tab)) f.tab = tab = *clicked;
+    // Tab-switch rules.
+    if (state.last_tab != tab) {
+      if (state.last_tab == LayerPanelTab::Guides) {
+        if (const DesignObject* p = list.primary(); p && p->is_guide()) {
+          list.selected.clear();
+          list.node_selection.clear();
+          list.meta_selection.reset();
+          list.changed = true;
+        }
+      }
+      if (state.last_tab == LayerPanelTab::Hoop) hoops.active.reset();
+      if (state.last_tab == LayerPanelTab::References && f.refs) f.refs->selected.reset();
+      state.last_tab = tab;
+    }
+    if (tab == LayerPanelTab::Hoop && !hoops.hoops.empty()) f.rows.select_hoop = hoops.active_index().value_or(0);
+    if (hoops.hoops.size() >= 2 && (tab == LayerPanelTab::Hoop || list.primary())) {
+      const auto runs = io::collect_sewing_runs(list);
+      f.assignment = multi_hoop::assign_to_hoops(runs, hoops.hoops);
+    }
+    if (state.row_drag.label && !ImGui::IsAnyMouseDown() && !ImGui::IsMouseReleased(0)) state.row_drag.label.reset();
+
+    f.stitches = stitches_rows(list);
+    switch (tab) {
+      case LayerPanelTab::Stitches: stitches_tab(f); break;
+      case LayerPanelTab::Colours: colours_tab(f); break;
+      case LayerPanelTab::Guides: guides_tab(f); break;
+      case LayerPanelTab::References: references_tab(f); break;
+      case LayerPanelTab::Hoop: hoop_tab(f); break;
+    }
+    apply_row_requests(f.rows, list, hoops, f.refs, state, f.stitches, tab);
+    f.tab = tab;
+
+    const auto sections = offered_sections(list, tab);
+    shown = current_section(state, list, sections);
+    gui::space(2.0f);
+    ImGui::Separator();
+    section_jump = section_column(sections, shown);
+    ImGui::SameLine(0, 4.0f);
+
+    const auto cap = multi_edit::capture(list, section_takes_part(shown));
+    ImGui::BeginChild("##property_area", ImVec2(0, 0), false, 0);
+    auto* bodies = ctx.try_res<SectionBodies>();
+    SectionContext sc{ctx, list, hoops, f.hoop_defaults, f.refs, f.assignment ? &*f.assignment : nullptr,
+                      tab, modify, section_request, open_project_settings, false};
+    const SectionLook& look = section_look(shown);
+    if (bodies && bodies->bodies[static_cast<std::size_t>(shown)]) {
+      bodies->bodies[static_cast<std::size_t>(shown)](sc);
+    } else {
+      section_heading(look.heading);
+    }
+    section_edited = sc.edited;
+    ImGui::EndChild();
+    multi_edit::propagate(list, cap);
+  }
+  gui::end_right_panel("ui_side_panel.panel");
+
+  if (section_jump) state.active_section = *section_jump;
+  else if (section_request) state.active_section = *section_request;
+  if (open_project_settings) ctx.write(project_settings::OpenProjectSettings{});
+
+  const auto rows = f.stitches;
+  if (f.moves.sort_by_colour) color_sort::sort_by_color(list);
+  apply_layer_moves(list, f.moves, rows);
+  apply_modify_requests(list, modify, ctx);
+  normalize_colour_group_selection(list, tab);
+
+  const bool design_changed = list.changed || section_edited || f.edited || list.selected != selection_before;
+  list.changed = list.changed || changed_flag_before;
+  if (design_changed) list_mut.set_changed();
+  if (hoops != hoops_before) hoops_mut.set_changed();
+  if (refs_mut && refs_before && refs_mut.get() != *refs_before) refs_mut.set_changed();
+  if (tab != tab_mut.get()) *tab_mut = tab;
+}
+
+}  // namespace ui_side_panel

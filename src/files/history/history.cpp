@@ -1,0 +1,264 @@
+#include "files/history/history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "algo/stitches/siphash.h"
+#include "files/io/codec.h"
+#include "files/io/convert.h"
+
+namespace history {
+
+namespace {
+
+// The fingerprint byte stream: integers little-endian, strings followed by
+// 0xFF, floats by bit pattern, optional points as 0 or (1, 2, x, y).
+class Feed {
+ public:
+  void u8(std::uint8_t v) { h_.write(&v, 1); }
+  void u32(std::uint32_t v) { h_.write_u32(v); }
+  void u64(std::uint64_t v) { h_.write_u64(v); }
+  void f32(float v) { h_.write_f32(v); }
+  void str(std::string_view s) {
+    h_.write(s.data(), s.size());
+    u8(0xFF);
+  }
+  void point(const std::optional<geom::Vec2>& p) {
+    if (!p) {
+      u64(0);
+      return;
+    }
+    u64(1);
+    u64(2);
+    f32(p->x);
+    f32(p->y);
+  }
+  std::uint64_t finish() const { return h_.finish(); }
+
+ private:
+  stitches::SipHasher13 h_{0, 0};
+};
+
+void drop_caches(objects::DesignObject& o) {
+  std::vector<stitches::Run>().swap(o.runs);
+  std::vector<stitches::Stitch>().swap(o.stitches);
+  std::vector<stitches::ColorBlock>().swap(o.color_blocks);
+}
+
+void take_caches(objects::DesignObject& to, objects::DesignObject& from) {
+  to.runs = std::move(from.runs);
+  to.stitches = std::move(from.stitches);
+  to.color_blocks = std::move(from.color_blocks);
+}
+
+void restore_objects(const Snapshot& snapshot, objects::ObjectList& list) {
+  // Live objects by id; a later object with the same id replaces an earlier.
+  std::unordered_map<std::uint32_t, objects::DesignObject> live;
+  live.reserve(list.objects.size());
+  for (objects::DesignObject& o : list.objects) live.insert_or_assign(o.id, std::move(o));
+  list.objects.clear();
+
+  std::unordered_map<std::uint32_t, std::uint64_t> live_prints;
+  live_prints.reserve(live.size());
+  for (const auto& [id, o] : live) live_prints.emplace(id, object_fingerprint(o));
+  std::unordered_map<std::uint32_t, std::uint64_t> stored(snapshot.object_fingerprints.begin(),
+                                                          snapshot.object_fingerprints.end());
+
+  std::unordered_set<std::uint32_t> unchanged;
+  for (const objects::DesignObject& o : snapshot.design.objects) {
+    const auto l = live.find(o.id);
+    if (l == live.end() || l->second.stale) continue;
+    if (o.stitch_style.is<objects::StitchStyle::Manual>()) continue;
+    const auto a = stored.find(o.id);
+    const auto b = live_prints.find(o.id);
+    if (a != stored.end() && b != live_prints.end() && a->second == b->second) unchanged.insert(o.id);
+  }
+  auto is_unchanged = [&](std::uint32_t id) { return unchanged.contains(id); };
+
+  list = snapshot.design;
+  for (objects::DesignObject& o : list.objects) {
+    bool deps = true;
+    if (const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>()) {
+      if (fill->guide_id && !is_unchanged(*fill->guide_id)) deps = false;
+      for (std::uint32_t g : fill->cut_guide_ids)
+        if (!is_unchanged(g)) deps = false;
+    }
+    const auto l = live.find(o.id);
+    if (l == live.end()) {
+      o.stale = true;
+      continue;
+    }
+    o.stitch_generation = l->second.stitch_generation;
+    if (deps && is_unchanged(o.id)) {
+      take_caches(o, l->second);
+      o.stale = false;
+    } else {
+      o.stale = true;
+    }
+    live.erase(l);
+  }
+  for (objects::BranchGroup& g : list.branch_groups) g.stale = true;
+  list.changed = true;
+}
+
+void restore_references(const Snapshot& snapshot, reference::ReferenceImageList& refs) {
+  std::vector<reference::ReferenceImage> old = std::move(refs.images);
+  std::vector<bool> claimed(old.size(), false);
+  std::vector<reference::ReferenceImage> fresh;
+  fresh.reserve(snapshot.references.size());
+  for (const ReferenceEntry& e : snapshot.references) {
+    reference::ReferenceImage r;
+    r.name = e.name;
+    r.path = e.path;
+    r.opacity = e.opacity;
+    r.position_mm = e.position_mm;
+    r.scale = e.scale;
+    r.rotation = e.rotation;
+    r.visible = e.visible;
+    r.above_stitches = e.above_stitches;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (claimed[i] || old[i].path != e.path) continue;
+      claimed[i] = true;
+      r.sprite = old[i].sprite;
+      r.pixel_size = old[i].pixel_size;
+      break;
+    }
+    fresh.push_back(std::move(r));
+  }
+  for (std::size_t i = 0; i < old.size(); ++i)
+    if (!claimed[i] && old[i].sprite) refs.remove_queue.emplace_back(*old[i].sprite, i);
+  refs.images = std::move(fresh);
+  refs.selected = snapshot.selected_reference && *snapshot.selected_reference < refs.images.size()
+                      ? snapshot.selected_reference
+                      : std::nullopt;
+}
+
+// Takes the top of `from` as the new baseline, the old baseline going to
+// `to` (through push_undo for the undo stack).
+bool step(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs, bool is_undo) {
+  commit_if_changed(history, list, refs);
+  std::vector<Snapshot>& from = is_undo ? history.undo_stack : history.redo_stack;
+  if (from.empty()) return false;
+  Snapshot s = std::move(from.back());
+  from.pop_back();
+  if (history.baseline) {
+    if (is_undo)
+      history.redo_stack.push_back(std::move(*history.baseline));
+    else
+      push_undo(history, std::move(*history.baseline));
+  }
+  restore_snapshot(s, list, refs);
+  history.baseline = std::move(s);
+  history.skip_next_commit = true;
+  return true;
+}
+
+}  // namespace
+
+ReferenceEntry reference_entry(const reference::ReferenceImage& image) {
+  return ReferenceEntry{image.name,     image.path,    image.opacity, image.position_mm,
+                        image.scale,    image.rotation, image.visible, image.above_stitches};
+}
+
+std::vector<ReferenceEntry> reference_entries(const reference::ReferenceImageList& refs) {
+  std::vector<ReferenceEntry> out;
+  out.reserve(refs.images.size());
+  for (const auto& r : refs.images) out.push_back(reference_entry(r));
+  return out;
+}
+
+std::uint64_t object_fingerprint(const objects::DesignObject& object) {
+  Feed f;
+  f.str(io::write_json_text(io::object_to_saved(object)));
+  return f.finish();
+}
+
+DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
+                                         const std::vector<ReferenceEntry>& references) {
+  DocumentFingerprint out;
+  Feed f;
+  f.u64(list.objects.size());
+  out.objects.reserve(list.objects.size());
+  for (const objects::DesignObject& o : list.objects) {
+    const std::uint64_t print = object_fingerprint(o);
+    out.objects.emplace_back(o.id, print);
+    f.u32(o.id);
+    f.u64(print);
+  }
+  f.str(io::write_json_text(io::text_boxes_to_saved(list.text_boxes)));
+  f.str(io::write_json_text(io::settings_to_saved(list.settings)));
+  for (const objects::BranchGroup& g : list.branch_groups) {
+    f.u32(g.id);
+    f.str(g.name);
+    f.u64(g.member_ids.size());
+    for (std::uint32_t m : g.member_ids) f.u32(m);
+    f.point(g.entry_point);
+    f.point(g.exit_point);
+    f.u8(g.expanded ? 1 : 0);
+  }
+  for (const ReferenceEntry& r : references) {
+    f.str(r.name);
+    f.str(r.path);
+    f.f32(r.opacity);
+    f.f32(r.position_mm.x);
+    f.f32(r.position_mm.y);
+    f.f32(r.scale.x);
+    f.f32(r.scale.y);
+    f.f32(r.rotation);
+    f.u8(r.visible ? 1 : 0);
+    f.u8(r.above_stitches ? 1 : 0);
+  }
+  out.value = f.finish();
+  return out;
+}
+
+Snapshot take_snapshot(const objects::ObjectList& list, const reference::ReferenceImageList& refs) {
+  Snapshot s;
+  s.references = reference_entries(refs);
+  DocumentFingerprint print = snapshot_fingerprint(list, s.references);
+  s.fingerprint = print.value;
+  s.object_fingerprints = std::move(print.objects);
+  s.design = list;
+  for (objects::DesignObject& o : s.design.objects) drop_caches(o);
+  for (objects::BranchGroup& g : s.design.branch_groups) std::vector<stitches::Stitch>().swap(g.combined_stitches);
+  s.selected_reference = refs.selected;
+  return s;
+}
+
+void push_undo(History& history, Snapshot snapshot) {
+  history.undo_stack.push_back(std::move(snapshot));
+  if (history.undo_stack.size() > kMaxUndo) {
+    const auto extra = static_cast<std::ptrdiff_t>(history.undo_stack.size() - kMaxUndo);
+    history.undo_stack.erase(history.undo_stack.begin(), history.undo_stack.begin() + extra);
+  }
+}
+
+bool commit_if_changed(History& history, const objects::ObjectList& list,
+                       const reference::ReferenceImageList& refs) {
+  if (history.baseline &&
+      snapshot_fingerprint(list, reference_entries(refs)).value == history.baseline->fingerprint)
+    return false;
+  const bool had_baseline = history.baseline.has_value();
+  if (had_baseline) push_undo(history, std::move(*history.baseline));
+  history.baseline = take_snapshot(list, refs);
+  if (had_baseline) history.redo_stack.clear();
+  return had_baseline;
+}
+
+void restore_snapshot(const Snapshot& snapshot, objects::ObjectList& list, reference::ReferenceImageList& refs) {
+  restore_objects(snapshot, list);
+  restore_references(snapshot, refs);
+}
+
+bool undo(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs) {
+  return step(history, list, refs, true);
+}
+
+bool redo(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs) {
+  return step(history, list, refs, false);
+}
+
+}  // namespace history

@@ -1,0 +1,258 @@
+// Undo and redo in an application: which keys and requests step, when the
+// commit check compares, and the whole road of an undo through the stitch
+// regeneration and the file commands.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "app/history/history.h"
+#include "app/io/design_files.h"
+#include "app/io/file_commands.h"
+#include "app/pointer/pointer.h"
+#include "app/stitches/plugin.h"
+#include "engine/app.h"
+#include "files/history/history.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "support/model_fixtures.h"
+
+namespace {
+
+objects::BranchGroup group(std::uint32_t id, std::vector<std::uint32_t> members) {
+  objects::BranchGroup g;
+  g.name = "Branch 1";
+  g.member_ids = std::move(members);
+  g.id = id;
+  return g;
+}
+
+using engine::KeyCode;
+using engine::LogicalKey;
+using model_ops_test::object;
+using model_ops_test::poly;
+using model_ops_test::square;
+using objects::StitchStyle;
+
+engine::ButtonInput<KeyCode> held(std::initializer_list<KeyCode> keys) {
+  engine::ButtonInput<KeyCode> in;
+  for (KeyCode k : keys) in.press(k);
+  return in;
+}
+
+TEST(WantedStep, KeysAndRequests) {
+  struct Case {
+    const char* what;
+    std::initializer_list<KeyCode> keys;
+    const char* letters;
+    bool undo_request, redo_request, letters_taken;
+    history::Step want;
+  };
+  using S = history::Step;
+  const Case cases[] = {
+      {"Ctrl+Z", {KeyCode::ControlLeft}, "z", false, false, false, S::Undo},
+      {"Ctrl+Y", {KeyCode::ControlRight}, "y", false, false, false, S::Redo},
+      {"Ctrl+Shift+Z", {KeyCode::ControlLeft, KeyCode::ShiftLeft}, "Z", false, false, false, S::Redo},
+      {"Ctrl+Shift+Y", {KeyCode::ControlLeft, KeyCode::ShiftRight}, "Y", false, false, false, S::Redo},
+      {"Ctrl+Z and Ctrl+Y together", {KeyCode::ControlLeft}, "zy", false, false, false, S::Undo},
+      {"Z alone", {}, "z", false, false, false, S::None},
+      {"Ctrl alone", {KeyCode::ControlLeft}, "", false, false, false, S::None},
+      {"a text field has the keyboard", {KeyCode::ControlLeft}, "z", false, false, true, S::None},
+      {"a request while a field has it", {}, "", true, false, true, S::Undo},
+      {"both requests", {}, "", true, true, false, S::Undo},
+      {"a redo request", {}, "", false, true, false, S::Redo},
+  };
+  for (const Case& c : cases) {
+    const auto keys = held(c.keys);
+    std::vector<LogicalKey> logical;
+    for (const char* p = c.letters; *p; ++p) logical.push_back(LogicalKey::character(std::string(1, *p)));
+    history::StepInput in;
+    in.keys = &keys;
+    in.logical_pressed = logical;
+    in.undo_request = c.undo_request;
+    in.redo_request = c.redo_request;
+    in.letters_taken = c.letters_taken;
+    EXPECT_EQ(history::wanted_step(in), c.want) << c.what;
+  }
+}
+
+TEST(CommitDue, InteractionsThatEndAStep) {
+  struct Case {
+    const char* what;
+    std::initializer_list<KeyCode> held_keys;
+    bool release, touch;
+    bool due_now, due_next;
+  };
+  const Case cases[] = {
+      {"a canvas release", {}, true, false, true, false},
+      {"an arrow key", {KeyCode::ArrowLeft}, false, false, true, false},
+      {"Delete", {KeyCode::Delete}, false, false, true, false},
+      {"Page Down", {KeyCode::PageDown}, false, false, true, false},
+      {"a Ctrl shortcut settles two frames", {KeyCode::ControlLeft, KeyCode::KeyV}, false, false, true, true},
+      {"Home settles two frames", {KeyCode::Home}, false, false, true, true},
+      {"an ended touch, two frames", {}, false, true, true, true},
+      {"Ctrl alone", {KeyCode::ControlLeft, KeyCode::ShiftLeft}, false, false, false, false},
+      {"a letter without Ctrl", {KeyCode::KeyA}, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    history::History h;
+    std::uint8_t touch = 0;
+    const auto keys = held(c.held_keys);
+    history::CommitInput in{c.touch, c.release, &keys};
+    EXPECT_EQ(history::commit_due(h, touch, in), c.due_now) << c.what;
+    const engine::ButtonInput<KeyCode> none;
+    history::CommitInput next{false, false, &none};
+    EXPECT_EQ(history::commit_due(h, touch, next), c.due_next) << c.what;
+    EXPECT_FALSE(history::commit_due(h, touch, next)) << c.what;
+  }
+  // The frame of an undo compares nothing.
+  history::History h;
+  h.skip_next_commit = true;
+  std::uint8_t touch = 0;
+  const auto keys = held({KeyCode::ControlLeft, KeyCode::KeyZ});
+  EXPECT_FALSE(history::commit_due(h, touch, history::CommitInput{false, true, &keys}));
+  EXPECT_FALSE(h.skip_next_commit);
+  EXPECT_EQ(h.settle_frames, 0);
+}
+
+objects::DesignObject guide(std::uint32_t id) {
+  auto o = object(id, {poly({{-5, 0}, {60, 20}}, false)});
+  o.stitch_style = StitchStyle::Guide{};
+  return o;
+}
+
+objects::DesignObject filled(std::uint32_t id, float x, std::optional<std::uint32_t> guide_id,
+                           std::vector<std::uint32_t> cuts = {}) {
+  auto o = object(id, {square(x, 0, 10)});
+  StitchStyle::Fill f;
+  f.guide_id = guide_id;
+  f.cut_guide_ids = std::move(cuts);
+  o.stitch_style = f;
+  return o;
+}
+
+// A headless editor: the design, the history, the stitch regeneration, the
+// keyboard and a canvas pointer driven by the test.
+class HistoryApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto manual = object(7, {});
+    manual.stitch_style = StitchStyle::Manual{};
+    manual.manual_points = {{0, 30, false}, {5, 30, false}, {9, 34, false}};
+    std::vector<objects::DesignObject> objs = {guide(1), filled(2, 0, 1), filled(3, 20, std::nullopt, {1}),
+                                               filled(4, 40, std::nullopt), object(5, {poly({{0, 50}, {20, 50}}, false)}),
+                                               object(6, {poly({{0, 55}, {20, 55}}, false)}), manual};
+    for (auto& o : objs) o.stale = true;
+    objects::ObjectList list = model_ops_test::list_of(std::move(objs));
+    list.branch_groups.push_back(group(8, {5, 6}));
+    list.branch_groups[0].stale = true;
+    app_.insert_resource(std::move(list));
+    app_.insert_resource(hoop::Hoops{});
+    app_.insert_resource(engine::ButtonInput<KeyCode>{});
+    app_.insert_resource(engine::ButtonInput<LogicalKey>{});
+    app_.insert_resource(pointer::CanvasPointer{});
+    app_.add_plugin<stitches::StitchPlugin>();
+    app_.world().remove_resource<engine::ComputePool>();
+    app_.add_systems(engine::Schedule::Update,
+                     engine::system("stitches::resample_stitches", &stitches::resample_stitches));
+    app_.add_plugin<history::HistoryPlugin>();
+    app_.update();
+  }
+  // One frame in which an arrow key goes down (an interaction that commits).
+  void frame_with_arrow() {
+    app_.world().res_mut<engine::ButtonInput<KeyCode>>()->press(KeyCode::ArrowLeft);
+    app_.update();
+    auto keys = app_.world().res_mut<engine::ButtonInput<KeyCode>>();
+    keys->release(KeyCode::ArrowLeft);
+    keys->clear();
+  }
+  const objects::ObjectList& list() { return app_.world().res<objects::ObjectList>(); }
+  const history::History& hist() { return app_.world().res<history::History>(); }
+  std::uint32_t generation(std::uint32_t id) { return list().objects[*list().index_of(id)].stitch_generation; }
+
+  engine::App app_;
+};
+
+TEST_F(HistoryApp, AnUndoneGuideMoveReStitchesOnlyTheGuideItsFillsManualObjectsAndGroups) {
+  ASSERT_TRUE(hist().baseline);
+  EXPECT_FALSE(hist().can_undo());
+  {
+    auto l = app_.world().res_mut<objects::ObjectList>();
+    for (auto& s : l->objects[0].subpaths[0].segments) {
+      s.p0.y += 3;
+      s.p1.y += 3;
+      s.p2.y += 3;
+      s.p3.y += 3;
+    }
+    l->objects[0].stale = true;
+  }
+  frame_with_arrow();
+  ASSERT_EQ(hist().undo_stack.size(), 1u);
+  std::map<std::uint32_t, std::uint32_t> before;
+  for (const auto& o : list().objects) before[o.id] = o.stitch_generation;
+
+  app_.world().write_message(history::UndoRequest{});
+  app_.update();
+  app_.update();  // the regeneration may come before the undo in a frame
+  EXPECT_FALSE(hist().can_undo());
+  EXPECT_TRUE(hist().can_redo());
+  EXPECT_FLOAT_EQ(list().objects[0].subpaths[0].segments[0].p0.y, 0.0f);
+  const std::set<std::uint32_t> restitched = {1, 2, 3, 7};
+  for (const auto& o : list().objects) {
+    EXPECT_FALSE(o.stale) << o.id;
+    EXPECT_FALSE(o.stitches.empty() && !o.is_guide()) << o.id;
+    EXPECT_EQ(o.stitch_generation - before[o.id], restitched.contains(o.id) ? 1u : 0u) << o.id;
+  }
+  EXPECT_FALSE(list().branch_groups[0].stale);
+  EXPECT_FALSE(list().branch_groups[0].combined_stitches.empty());
+}
+
+TEST_F(HistoryApp, HoopEditsMakeNoStepAndUndoLeavesTheHoops) {
+  app_.world().res_mut<hoop::Hoops>()->hoops.push_back(hoop::HoopFrame{});
+  frame_with_arrow();
+  EXPECT_FALSE(hist().can_undo());
+  app_.world().res_mut<objects::ObjectList>()->objects[3].name = "renamed";
+  frame_with_arrow();
+  ASSERT_TRUE(hist().can_undo());
+  app_.world().write_message(history::UndoRequest{});
+  app_.update();
+  EXPECT_EQ(app_.world().res<hoop::Hoops>().hoops.size(), 1u);
+  EXPECT_EQ(list().objects[3].name, "Object 4");
+}
+
+TEST_F(HistoryApp, NewAndOpenEmptyBothStacks) {
+  const auto edit_and_undo = [&] {
+    app_.world().res_mut<objects::ObjectList>()->objects[0].name = "one";
+    frame_with_arrow();
+    app_.world().res_mut<objects::ObjectList>()->objects[0].name = "two";
+    frame_with_arrow();
+    app_.world().write_message(history::UndoRequest{});
+    app_.update();
+    ASSERT_TRUE(hist().can_undo());
+    ASSERT_TRUE(hist().can_redo());
+  };
+  edit_and_undo();
+  io::reset_to_new_design(app_.world());
+  EXPECT_FALSE(hist().can_undo());
+  EXPECT_FALSE(hist().can_redo());
+  app_.update();
+  EXPECT_TRUE(hist().baseline);
+  EXPECT_FALSE(hist().can_undo());
+
+  app_.world().res_mut<objects::ObjectList>()->objects.push_back(object(1, {square(0, 0, 3)}));
+  frame_with_arrow();
+  app_.world().res_mut<objects::ObjectList>()->objects[0].name = "x";
+  frame_with_arrow();
+  app_.world().write_message(history::UndoRequest{});
+  app_.update();
+  ASSERT_TRUE(hist().can_redo());
+  const auto text = io::design_to_json(list(), app_.world().res<reference::ReferenceImageList>(),
+                                       app_.world().res<hoop::Hoops>(), font::FontStore{});
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(io::apply_design_text(app_.world(), text.value()));
+  EXPECT_FALSE(hist().can_undo());
+  EXPECT_FALSE(hist().can_redo());
+}
+
+}  // namespace

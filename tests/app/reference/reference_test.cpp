@@ -1,0 +1,217 @@
+#include "app/reference/plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "app/io/design_files.h"
+#include "app/ui_side_panel/layer_panel_tab.h"
+#include "engine/components.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "model/reference/ops.h"
+#include "model/reference/reference.h"
+#include "model/tools/active_tool.h"
+
+namespace reference {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("tolvane_ref_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// A grey PNG of w x h pixels, its image data in stored (uncompressed)
+// deflate blocks.
+void write_png(const fs::path& p, std::uint32_t w, std::uint32_t h) {
+  auto crc = [](const std::vector<std::uint8_t>& d) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::uint8_t b : d) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be32 = [](std::vector<std::uint8_t>& o, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) o.push_back(std::uint8_t(v >> s));
+  };
+  std::vector<std::uint8_t> raw;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    raw.push_back(0);  // no filter
+    for (std::uint32_t x = 0; x < w; ++x) raw.push_back(std::uint8_t(x + y));
+  }
+  std::vector<std::uint8_t> z{0x78, 0x01};
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    z.push_back(at + n >= raw.size() ? 1 : 0);
+    z.push_back(std::uint8_t(n)), z.push_back(std::uint8_t(n >> 8));
+    z.push_back(std::uint8_t(~n)), z.push_back(std::uint8_t(~n >> 8));
+    z.insert(z.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
+    if (at + n >= raw.size()) break;
+  }
+  be32(z, (b << 16) | a);
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    be32(out, std::uint32_t(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, crc(body));
+  };
+  std::vector<std::uint8_t> ihdr;
+  be32(ihdr, w);
+  be32(ihdr, h);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit grey
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+std::vector<std::string> g_boxes;
+void record_box(const std::string&, const std::string& text) { g_boxes.push_back(text); }
+
+TEST(ReferencePicture, LoadsRegularPictureFilesOnly) {
+  TempDir dir;
+  write_png(dir.path / "wide.png", 378, 189);
+  std::ofstream(dir.path / "fake.png") << "not a picture";
+  fs::create_directories(dir.path / "folder.png");
+
+  const auto ok = load_picture(dir.path / "wide.png");
+  ASSERT_TRUE(ok) << ok.error().message;
+  EXPECT_EQ(ok->width, 378u);
+  EXPECT_EQ(ok->height, 189u);
+
+  struct Refused {
+    fs::path path;
+    const char* says;
+  };
+  const Refused refused[] = {
+      {dir.path / "missing.png", "does not exist"},
+      {dir.path / "folder.png", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {dir.path / "fake.png", "not a picture"},
+  };
+  for (const auto& r : refused) {
+    const auto got = load_picture(r.path);
+    ASSERT_FALSE(got) << r.path;
+    EXPECT_NE(got.error().message.find(r.says), std::string::npos) << got.error().message;
+  }
+}
+
+struct Harness {
+  engine::App app;
+  Harness() {
+    app.insert_resource(tools::ActiveTool::Select);
+    app.insert_resource(ui_side_panel::LayerPanelTab::References);
+    app.insert_resource(engine::ButtonInput<engine::KeyCode>{});
+    app.add_plugin<ReferencePlugin>();
+  }
+  const ReferenceImageList& list() { return app.world().res<ReferenceImageList>(); }
+  void drop(const fs::path& p) {
+    app.world().write_message(engine::FileDragAndDrop{engine::FileDragAndDrop::Kind::DroppedFile, {}, p.string()});
+  }
+  void key(engine::KeyCode k) {
+    auto keys = app.world().res_mut<engine::ButtonInput<engine::KeyCode>>();
+    keys->reset_all();
+    keys->press(k);
+    app.update();
+    app.world().res_mut<engine::ButtonInput<engine::KeyCode>>()->clear();
+    app.update();
+  }
+};
+
+TEST(ReferencePlugin, DroppedPicturesAreListedShownAndRefusalsTold) {
+  TempDir dir;
+  write_png(dir.path / "Wide.PNG", 378, 189);
+  std::ofstream(dir.path / "notes.txt") << "text";
+  std::ofstream(dir.path / "broken.png") << "text";
+  g_boxes.clear();
+  io::set_message_box(&record_box);
+  Harness h;
+  h.drop(dir.path / "Wide.PNG");
+  h.drop(dir.path / "notes.txt");
+  h.drop(dir.path / "broken.png");
+  h.app.update();
+  h.app.update();
+  const auto& images = h.list().images;
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].name, "Wide");
+  EXPECT_EQ(images[1].name, "broken");
+  EXPECT_FALSE(h.list().selected);
+  const auto size = size_mm(images[0]);
+  ASSERT_TRUE(size);
+  EXPECT_NEAR(size->x, 100.013f, 1e-3f);
+  EXPECT_NEAR(size->y, 50.007f, 1e-3f);
+  // The refused picture stays listed without a picture, and the user is told.
+  EXPECT_FALSE(images[1].pixel_size);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("broken.png"), std::string::npos);
+
+  // The sprite carries the record's placement.
+  ASSERT_TRUE(images[0].sprite);
+  const engine::Entity e = engine::Entity::from_bits(*images[0].sprite);
+  {
+    auto list = h.app.world().res_mut<ReferenceImageList>();
+    list->images[0].position_mm = {10, 20};
+    list->images[0].rotation = 0.5f;
+    list->images[0].scale = {2, 0.5f};
+  }
+  h.app.update();
+  h.app.update();
+  const auto* t = h.app.world().get<engine::Transform>(e);
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(t->translation.x, 10 * 3.7795f, 1e-3f);
+  EXPECT_NEAR(t->translation.y, 20 * 3.7795f, 1e-3f);
+  EXPECT_FLOAT_EQ(t->translation.z, -2.0f);
+  EXPECT_FLOAT_EQ(t->rotation, 0.5f);
+  EXPECT_FLOAT_EQ(t->scale.x, 2.0f);
+  io::set_message_box(nullptr);
+}
+
+TEST(ReferencePlugin, KeysDeleteAndReorderOnTheReferencesTabOnly) {
+  TempDir dir;
+  Harness h;
+  for (const char* n : {"a.png", "b.png", "c.png"}) {
+    write_png(dir.path / n, 4, 4);
+    h.drop(dir.path / n);
+  }
+  h.app.update();
+  h.app.update();
+  ASSERT_EQ(h.list().images.size(), 3u);
+  h.app.world().res_mut<ReferenceImageList>()->selected = 2;
+  h.key(engine::KeyCode::PageUp);
+  EXPECT_EQ(h.list().selected, 1u);
+  EXPECT_EQ(h.list().images[1].name, "c");
+
+  // Another tab: Delete does nothing.
+  *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = ui_side_panel::LayerPanelTab::Stitches;
+  h.key(engine::KeyCode::Delete);
+  EXPECT_EQ(h.list().images.size(), 3u);
+
+  *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = ui_side_panel::LayerPanelTab::References;
+  const engine::Entity gone = engine::Entity::from_bits(*h.list().images[1].sprite);
+  h.key(engine::KeyCode::Delete);
+  ASSERT_EQ(h.list().images.size(), 2u);
+  EXPECT_FALSE(h.list().selected);
+  EXPECT_FALSE(h.app.world().contains(gone));
+  EXPECT_EQ(h.list().images[1].name, "b");
+}
+
+}  // namespace
+}  // namespace reference
