@@ -4,7 +4,8 @@
 # the first point close the path; the screenshot must show thread on every
 # edge and the canvas inside. Ctrl+S (a zenity stand-in on PATH answers the
 # save dialog) writes a design holding one closed path of three straight
-# segments with equal sides and control points at the thirds; then a close
+# segments with equal sides and control points at the thirds, and the node
+# markers show at the corners; then a close
 # request ends the process with status 0. $1 = the tolvane binary, $2 = the
 # source folder.
 set -euo pipefail
@@ -77,8 +78,8 @@ shot
 BEFORE="$(lum "$CXC" "$CYC")"
 
 # "Create Bezier": the top button of the "Add" group at the bottom of the
-# toolbar (four buttons of 44 points with 3 points between them).
-click_at 26 553
+# toolbar (five buttons of 44 points with 3 points between them).
+click_at 26 492
 click_at "$AX" "$AY"
 click_at $((AX + 150)) "$AY"
 click_at $((AX + 75)) $((AY + 130))
@@ -100,6 +101,16 @@ for _ in $(seq 30); do
   sleep 0.3
 done
 [ -n "$ok" ] || { cp "$WORK/shot.png" /tmp/pen_window_fail.png 2>/dev/null || true; fail "edge midpoints $A $B $C (want dark), centroid $IN (canvas $BEFORE)"; }
+
+# With the pen still active, each corner carries its node marker: a Sharp
+# node is a dark magenta diamond 10 pixels across, so its left tip lies
+# 5 pixels left of the first corner, where no edge passes.
+magenta_near() {
+  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -depth 8 txt:- |
+    awk -F'[(),]' 'NR > 1 && $3 - $4 > 30 && $5 - $4 > 30 { n++ } END { print n + 0 }'
+}
+M="$(magenta_near $((AX - 5)) "$AY")"
+[ "$M" -gt 0 ] || { cp "$WORK/shot.png" /tmp/pen_window_fail.png 2>/dev/null || true; fail "no node marker at the first corner"; }
 
 # Ctrl+S on the untitled design asks for a path and writes it; held across
 # frames as a hand does, and tried again while the keys may have come before
@@ -145,4 +156,4 @@ PYEOF
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: triangle drawn with the pen and saved, edges $A $B $C, centroid $IN (canvas $BEFORE)"
+echo "ok: triangle drawn with the pen and saved, edges $A $B $C, centroid $IN (canvas $BEFORE), marker pixels $M"

@@ -66,7 +66,7 @@ CANVAS_RIGHT="$(lum "$WINDOW_BG_X" "$WINDOW_BG_Y")"
 
 # "Create Bezier" (the top button of the toolbar's "Add" group), then the
 # three corners and a click on the first one to close the path.
-click_at 26 553
+click_at 26 492
 click_at "$AX" "$AY"
 click_at $((AX + 150)) "$AY"
 click_at $((AX + 75)) $((AY + 130))

@@ -4,10 +4,15 @@
 
 #include <cstdio>
 
+#include "app/bezier/handle_sprites.h"
 #include "app/bezier/light_drag.h"
+#include "app/bezier/overlays.h"
 #include "app/canvas/canvas.h"
+#include "app/lines/lines.h"
+#include "app/command_bar/requests.h"
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
+#include "app/shape/plugin.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
@@ -23,6 +28,8 @@
 #include "model/objects/node_ops.h"
 #include "model/preferences/editor_settings.h"
 #include "model/bezier/pen.h"
+#include "model/bezier/pen_style.h"
+#include "model/freehand/freehand_settings.h"
 #include "model/bezier/select.h"
 #include "model/bezier/sharp.h"
 #include "model/freehand/stroke.h"
@@ -279,9 +286,8 @@ void handle_click_place(engine::Ctx& ctx) {
     } else if (tool == ActiveTool::SatinColumn) {
       if (is_idle(list.get().pen_state)) satin_start_click(*list, p, tol.pick);
     } else {
-      // The preference to start a new object per path is not kept yet:
-      // paths join the selected object.
-      pen_click(*list, p, tol, false);
+      const auto* settings = ctx.try_res<preferences::EditorSettings>();
+      pen_click(*list, p, tol, settings && settings->pen_new_object_per_path);
     }
   }
   if (release && tool == ActiveTool::Pen) pen_release(*list, p, tol);
@@ -374,9 +380,27 @@ void handle_handle_drag(engine::Ctx& ctx) {
   edit_tool_frame(*list, st, {*rect, *axis, *box}, in);
 }
 
+void track_pen_style(engine::Ctx& ctx) {
+  auto list = ctx.try_res_mut<ObjectList>();
+  if (!list) return;
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  auto& remembered = ctx.local<std::optional<objects::StitchStyle>>();
+  ObjectList& l = list.bypass_change_detection();
+  if (remember_pen_style(l, remembered, settings && settings->pen_match_last_style)) list.set_changed();
+}
+
 void handle_node_delete(engine::Ctx& ctx) {
+  // A request from the command bar acts like the key, even while a text
+  // field has the keyboard.
+  bool requested = false;
+  if (ctx.world().has_message_type<command_bar::DeleteRequest>()) {
+    auto requests = ctx.read<command_bar::DeleteRequest>();
+    requested = !requests.empty();
+    requests.clear();
+  }
   const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
-  if (!keys || !keys->any_just_pressed({KeyCode::Delete, KeyCode::Backspace}) || gui_wants_keyboard()) return;
+  const bool key = keys && keys->any_just_pressed({KeyCode::Delete, KeyCode::Backspace}) && !gui_wants_keyboard();
+  if (!requested && !key) return;
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list) return;
   if (active_tool(ctx) == ActiveTool::Select)
@@ -511,10 +535,25 @@ void handle_combine_shortcut(engine::Ctx& ctx) {
 void apply_sharp_rule(engine::Ctx& ctx) {
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list || !list.get().changed) return;
+  // The flag stays set: the handle sprites are rebuilt next in the chain.
   enforce_sharp_positions(*list);
-  // Node markers are derived from the list each frame, so the edit has been
-  // seen once the rule ran.
-  list->changed = false;
+}
+
+void draw_node_handles(engine::Ctx& ctx) {
+  const ActiveTool tool = active_tool(ctx);
+  if (tool != ActiveTool::Pen && tool != ActiveTool::Edit) return;
+  const auto* list = ctx.try_res<ObjectList>();
+  auto lines = ctx.try_res_mut<lines::Lines2d>();
+  if (!list || !lines || !list->primary()) return;
+  const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
+  // No freehand stroke is recorded until the freehand tool exists.
+  add_node_handles(*lines, *list, tool, freehand && freehand->freehand, false, zoom_scale_of(ctx));
+}
+
+void draw_drag_guides(engine::Ctx& ctx) {
+  const auto* axis = ctx.try_res<AxisConstraint>();
+  if (!axis || (!(axis->origin && axis->axis) && !axis->snap_x && !axis->snap_y)) return;
+  if (auto lines = ctx.try_res_mut<lines::Lines2d>()) add_drag_guides(*lines, *axis, zoom_scale_of(ctx));
 }
 
 void on_tool_changed(engine::Ctx& ctx) {
@@ -526,11 +565,15 @@ void BezierPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AxisConstraint{})
       .insert_resource_if_absent(NodeInsetState{})
       .insert_resource_if_absent(reference::RefDrag{})
+      .add_message<command_bar::DeleteRequest>()
+      .add_message<command_bar::DuplicateRequest>()
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("bezier::handle_light_drag", &handle_light_drag),
                                   engine::system("bezier::update_axis_constraint", &update_axis_constraint),
                                   engine::system("bezier::handle_reference_drag", &handle_reference_drag),
+                                  engine::system("shape::handle_shape_placement", &shape::handle_shape_placement),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),
+                                  engine::system("bezier::track_pen_style", &track_pen_style),
                                   engine::system("bezier::handle_click_place", &handle_click_place),
                                   engine::system("bezier::handle_node_inset", &handle_node_inset),
                                   engine::system("bezier::handle_handle_drag", &handle_handle_drag),
@@ -543,6 +586,10 @@ void BezierPlugin::build(engine::App& app) {
                                   engine::system("bezier::handle_duplicate", &handle_duplicate),
                                   engine::system("bezier::handle_combine_shortcut", &handle_combine_shortcut),
                                   engine::system("bezier::enforce_sharp_positions", &apply_sharp_rule),
+                                  engine::system("bezier::sync_handle_visuals", &sync_handle_visuals),
+                                  engine::system("bezier::update_handle_sprite_sizes", &update_handle_sprite_sizes),
+                                  engine::system("bezier::draw_node_handles", &draw_node_handles),
+                                  engine::system("bezier::draw_drag_guides", &draw_drag_guides),
                                   engine::system("bezier::on_tool_changed", &on_tool_changed)));
 }
 

@@ -34,6 +34,9 @@ void update_axis_constraint(engine::Ctx& ctx);
 void handle_reference_drag(engine::Ctx& ctx);
 // The select tool: pick, Shift toggle, rubber band, move, scale, rotate.
 void handle_select_tool(engine::Ctx& ctx);
+// Keeps the style new pen objects take ("Match the last selected object's
+// stitch").
+void track_pen_style(engine::Ctx& ctx);
 // The pen: Bezier paths node by node.
 void handle_click_place(engine::Ctx& ctx);
 // Key I held with the Edit tool: the selected nodes move along their
@@ -60,6 +63,10 @@ void handle_duplicate(engine::Ctx& ctx);
 void handle_combine_shortcut(engine::Ctx& ctx);
 // Control points next to Sharp nodes back onto their chords after an edit.
 void apply_sharp_rule(engine::Ctx& ctx);
+// Node markers and control lines of the primary object (Pen and Edit).
+void draw_node_handles(engine::Ctx& ctx);
+// The axis-lock line and alignment guides of a drag.
+void draw_drag_guides(engine::Ctx& ctx);
 // A tool change marks the design changed so tool-dependent state is rebuilt.
 void on_tool_changed(engine::Ctx& ctx);
 

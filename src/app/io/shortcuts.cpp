@@ -6,6 +6,7 @@
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/time.h"
 #include "model/objects/translate.h"
+#include "model/shape/placement.h"
 #include "model/text_box/placement.h"
 #include "model/tools/available.h"
 
@@ -163,7 +164,11 @@ void handle_keyboard_shortcuts(engine::Ctx& ctx) {
 
   if (targets.list_modified) list_mut.set_changed();
   if (ctx.try_res<tools::ActiveTool>()) ctx.set_if_neq(tool);
-  if (targets.placement_reset) ctx.set_if_neq(text_box::TextBoxPlacement{});
+  if (targets.placement_reset) {
+    ctx.set_if_neq(text_box::TextBoxPlacement{});
+    ctx.set_if_neq(shape::SelectedShapeKind{});
+    ctx.set_if_neq(shape::ShapePlacement{});
+  }
   if (requests.new_design) ctx.write(NewRequest{});
   if (requests.save) ctx.write(SaveRequest{});
   if (requests.save_as) ctx.write(SaveAsRequest{});

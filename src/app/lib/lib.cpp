@@ -37,6 +37,7 @@
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
+#include "app/shape/plugin.h"
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
 #include "app/stitch_presets/plugin.h"
@@ -88,7 +89,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"boolean::BooleanPlugin", &add<boolean::BooleanPlugin>},
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", nullptr},
-    {"shape::ShapePlugin", nullptr},
+    {"shape::ShapePlugin", &add<shape::ShapePlugin>},
     {"swatch_picker::SwatchPickerPlugin", nullptr},
     {"font_authoring::FontAuthoringPlugin", nullptr},
     {"font_reconcile::FontReconcilePlugin", nullptr},

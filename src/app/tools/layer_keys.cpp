@@ -53,7 +53,7 @@ bool apply_layer_keys(objects::ObjectList& list, const engine::ButtonInput<KeyCo
   if (pressed == std::end(kOrder)) return false;
   const auto target = target_index(list);
   if (!target) return false;
-  if (tab == Tab::Colors) {
+  if (tab == Tab::Colours) {
     using D = color_groups::MoveDirection;
     constexpr D kDirections[] = {D::Earlier, D::Later, D::ToFront, D::ToBack};
     const D direction = kDirections[pressed - std::begin(kOrder)];

@@ -61,6 +61,17 @@ void ObjectList::add_new_object() {
   reset_selection_to(id);
 }
 
+void ObjectList::add_shape_object(shape::ShapeDef def, Rgb color, std::optional<ColorSource> source) {
+  const std::uint32_t id = take_id();
+  DesignObject o = new_object(id, "Shape " + std::to_string(objects.size() + 1));
+  o.thread_color = color;
+  o.thread_color_source = std::move(source);
+  o.shape = def;
+  o.shape_dirty = true;
+  objects.insert(objects.begin(), std::move(o));
+  reset_selection_to(id);
+}
+
 void apply_current_style(ObjectList& list) {
   list.add_new_object();
   if (list.current_style) list.objects.front().stitch_style = *list.current_style;

@@ -96,6 +96,10 @@ struct ObjectList {
   // New object "Object N" (N = object count + 1) with the new-object
   // defaults, inserted at index 0 and made the only selection.
   void add_new_object();
+  // New parametric shape "Shape N" (N = object count + 1): a blank object
+  // with this color and shape, its outline still to be built (shape_dirty
+  // set, no subpaths), inserted at index 0 and made the only selection.
+  void add_shape_object(shape::ShapeDef def, Rgb color, std::optional<ColorSource> source);
   // New guide "Guide N" (N = guide count + 1) in the guide color.
   void add_guide();
   // New object taking color, color source and style of object i (a guide

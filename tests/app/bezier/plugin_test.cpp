@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/pointer/pointer.h"
+#include "app/command_bar/requests.h"
 #include "app/tools/toolbar.h"
+#include "model/freehand/freehand_settings.h"
+#include "model/preferences/editor_settings.h"
 #include "engine/input.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
@@ -91,6 +94,81 @@ TEST(BezierPlugin, SelectToolPicksAndDeleteRemoves) {
   ASSERT_EQ(h.list().selected.size(), 1u);
   h.key(engine::KeyCode::Delete);
   EXPECT_TRUE(h.list().objects.empty());
+}
+
+ObjectList with_open_path() {
+  ObjectList l = unarmed();
+  l.add_new_object();
+  objects::Subpath p;
+  p.segments = {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}};
+  l.objects[0].subpaths = {p};
+  return l;
+}
+
+TEST(BezierPlugin, DeleteRequestRemovesTheSelectionLikeTheKey) {
+  ObjectList l = with_open_path();
+  l.add_new_object();
+  Harness h(ActiveTool::Select, std::move(l));
+  h.app.update();
+  h.app.world().write_message(command_bar::DeleteRequest{});
+  h.app.update();
+  EXPECT_EQ(h.list().objects.size(), 1u);
+  h.app.update();  // a request is answered once
+  EXPECT_EQ(h.list().objects.size(), 1u);
+}
+
+TEST(BezierPlugin, PenFollowsTheDrawingPreferences) {
+  struct Case {
+    const char* what;
+    preferences::EditorSettings settings;
+    bool freehand;
+    std::size_t objects;    // after a click away from the path's ends
+    std::size_t subpaths;   // of the first object
+  };
+  preferences::EditorSettings per_path;
+  per_path.pen_new_object_per_path = true;
+  const Case cases[] = {
+      {"a further path in the object", {}, false, 1, 2},
+      {"a new object for each path", per_path, false, 2, 1},
+      {"freehand draws instead", {}, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Harness h(ActiveTool::Pen, with_open_path());
+    h.app.insert_resource(c.settings);
+    h.app.insert_resource(freehand::FreehandSettings{40, 2, c.freehand});
+    h.click({50, 50});
+    EXPECT_EQ(h.list().objects.size(), c.objects) << c.what;
+    EXPECT_EQ(h.list().objects[0].subpaths.size(), c.subpaths) << c.what;
+  }
+}
+
+TEST(BezierPlugin, NewPenObjectsMatchTheLastDrawableStyle) {
+  ObjectList l = with_open_path();
+  objects::StitchStyle::Fill fill;
+  fill.algorithm = objects::FillAlgorithm::Meander{};
+  fill.underlay.contour = fill.underlay.tatami = true;
+  l.objects[0].stitch_style = fill;
+  l.add_new_object();
+  l.objects[0].stitch_style = objects::StitchStyle::SatinColumn{};
+  l.selected = {l.objects[1].id};  // the fill first
+  Harness h(ActiveTool::Select, std::move(l));
+  preferences::EditorSettings match;
+  match.pen_match_last_style = true;
+  h.app.insert_resource(match);
+  h.app.update();
+  ASSERT_TRUE(h.list().current_style);
+  const auto* kept = h.list().current_style->get_if<objects::StitchStyle::Fill>();
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->underlay.contour || kept->underlay.tatami);  // meander keeps no underlay
+  // A satin column as primary leaves the remembered style.
+  h.app.world().res_mut<ObjectList>()->selected = {h.list().objects[0].id};
+  h.app.update();
+  ASSERT_TRUE(h.list().current_style);
+  EXPECT_TRUE(h.list().current_style->is<objects::StitchStyle::Fill>());
+  // With the preference off there is no current style.
+  h.app.world().res_mut<preferences::EditorSettings>()->pen_match_last_style = false;
+  h.app.update();
+  EXPECT_FALSE(h.list().current_style);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(LayerKeys, OnTheColoursTabEndMovesTheColourGroupAndSelectsIt) {
   list.objects[0].thread_color = {255, 0, 0};
   list.objects[1].thread_color = {255, 0, 0};
   list.node_selection = {{0, 0}};
-  EXPECT_TRUE(tools::apply_layer_keys(list, pressed({KeyCode::End}), Tab::Colors));
+  EXPECT_TRUE(tools::apply_layer_keys(list, pressed({KeyCode::End}), Tab::Colours));
   EXPECT_EQ(order(list), (std::vector<std::uint32_t>{3, 1, 2}));
   EXPECT_EQ(list.selected, (std::vector<std::uint32_t>{1, 2}));
   EXPECT_TRUE(list.node_selection.empty());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "model/objects/object_list.h"
+#include "model/shape/placement.h"
 #include "model/text_box/placement.h"
+#include "app/tools/icon_art.h"
 
 namespace tools {
 namespace {
@@ -74,19 +76,19 @@ TEST(Toolbar, ToolRulesKeepTheToolInsideTheOfferedSet) {
 TEST(Toolbar, CreateBezierArmsThePenOrKeepsAPlainPathSelected) {
   ObjectList plain = with_primary(StitchStyle::Running{});
   T tool = T::Select;
-  apply_toolbar_clicks({std::nullopt, AddButton::Bezier}, tool, plain, nullptr, nullptr);
+  apply_toolbar_clicks({std::nullopt, AddButton::Bezier, std::nullopt}, tool, plain, nullptr, nullptr);
   EXPECT_EQ(tool, T::Pen);
   EXPECT_FALSE(plain.pending_new_bezier);
   EXPECT_EQ(plain.selected.size(), 1u);
 
   ObjectList satin = with_primary(StitchStyle::SatinColumn{});
   satin.pending_new_satin = true;
-  apply_toolbar_clicks({std::nullopt, AddButton::Bezier}, tool, satin, nullptr, nullptr);
+  apply_toolbar_clicks({std::nullopt, AddButton::Bezier, std::nullopt}, tool, satin, nullptr, nullptr);
   EXPECT_TRUE(satin.pending_new_bezier);
   EXPECT_FALSE(satin.pending_new_satin);
   EXPECT_TRUE(satin.selected.empty());
   // A second click never toggles it off.
-  apply_toolbar_clicks({std::nullopt, AddButton::Bezier}, tool, satin, nullptr, nullptr);
+  apply_toolbar_clicks({std::nullopt, AddButton::Bezier, std::nullopt}, tool, satin, nullptr, nullptr);
   EXPECT_TRUE(satin.pending_new_bezier);
   EXPECT_TRUE(add_button_selected(AddButton::Bezier, tool, satin, nullptr));
 }
@@ -96,16 +98,149 @@ TEST(Toolbar, OtherAddButtonsSetTheirFlagToolAndTab) {
   text_box::TextBoxPlacement placement{1};
   LayerPanelTab tab = LayerPanelTab::Guides;
   T tool = T::Select;
-  apply_toolbar_clicks({std::nullopt, AddButton::Satin}, tool, list, &placement, &tab);
+  apply_toolbar_clicks({std::nullopt, AddButton::Satin, std::nullopt}, tool, list, &placement, &tab);
   EXPECT_EQ(tool, T::SatinColumn);
   EXPECT_TRUE(list.pending_new_satin);
   EXPECT_EQ(placement.state, 0u);
   EXPECT_EQ(tab, LayerPanelTab::Stitches);
   EXPECT_TRUE(list.selected.empty());
-  apply_toolbar_clicks({std::nullopt, AddButton::Text}, tool, list, &placement, &tab);
+  apply_toolbar_clicks({std::nullopt, AddButton::Text, std::nullopt}, tool, list, &placement, &tab);
   EXPECT_EQ(tool, T::Select);
   EXPECT_FALSE(list.pending_new_satin);
   EXPECT_EQ(placement.state, 1u);
+}
+
+TEST(Toolbar, AddShapeOpensThePickerAndAKindArmsThePlacement) {
+  ObjectList list = with_primary(StitchStyle::Running{});
+  list.pending_new_bezier = list.pending_new_manual = true;
+  text_box::TextBoxPlacement placement{1};
+  LayerPanelTab tab = LayerPanelTab::References;
+  shape::SelectedShapeKind kind{3};
+  const shape::ShapePlacement dragging{shape::ShapePlacement::State::Dragging, 3, {1, 1}};
+  shape::ShapePlacement place = dragging;
+  ShapeFlyout picker;
+  const ShapeTargets targets{&kind, &place, &picker};
+  T tool = T::Pen;
+  apply_toolbar_clicks({std::nullopt, AddButton::Shape, std::nullopt}, tool, list, &placement, &tab, targets);
+  EXPECT_EQ(tool, T::Shape);
+  EXPECT_EQ(tab, LayerPanelTab::Stitches);
+  EXPECT_EQ(placement.state, 0u);
+  EXPECT_FALSE(list.pending_new_bezier || list.pending_new_manual || list.pending_new_satin);
+  EXPECT_EQ(kind.kind, shape::kNoKind);
+  EXPECT_EQ(place, dragging);  // the placement is left as it is
+  EXPECT_EQ(picker.flyout, (Flyout{true, true}));
+  EXPECT_TRUE(add_button_selected(AddButton::Shape, tool, list, &placement));
+  EXPECT_EQ(list.selected.size(), 1u);  // the selection stays
+
+  apply_toolbar_clicks({std::nullopt, std::nullopt, std::uint8_t{2}}, tool, list, &placement, &tab, targets);
+  EXPECT_EQ(kind.kind, 2);
+  EXPECT_EQ(place, shape::ShapePlacement::armed(2));
+
+  // Another "Add" button ends shape placement.
+  apply_toolbar_clicks({std::nullopt, AddButton::Manual, std::nullopt}, tool, list, &placement, &tab, targets);
+  EXPECT_EQ(kind.kind, shape::kNoKind);
+  EXPECT_EQ(place, shape::ShapePlacement{});
+  EXPECT_EQ(tool, T::Pen);
+}
+
+TEST(Toolbar, ShapePickerShowsTheChosenOrLastKind) {
+  struct Case {
+    const char* what;
+    std::uint8_t last, selected, shown, last_after;
+  };
+  const Case cases[] = {
+      {"nothing chosen yet", 255, 255, 0, 255},
+      {"a chosen kind is remembered", 255, 2, 2, 2},
+      {"the last kind while none is chosen", 4, 255, 4, 4},
+      {"a broken byte shows a rectangle", 9, 255, 0, 9},
+  };
+  for (const Case& c : cases) {
+    ShapeFlyout picker;
+    picker.last_kind = c.last;
+    EXPECT_EQ(shown_shape_kind(picker, c.selected), c.shown) << c.what;
+    EXPECT_EQ(picker.last_kind, c.last_after) << c.what;
+  }
+}
+
+TEST(Toolbar, FlyoutOpensOnHoverAndClosesWhenLeft) {
+  // A click on the button of the current value toggles; otherwise it chooses.
+  Flyout f;
+  EXPECT_TRUE(flyout_button_click(f, false));
+  EXPECT_EQ(f, Flyout{});
+  EXPECT_FALSE(flyout_button_click(f, true));
+  EXPECT_TRUE(f.open);
+  EXPECT_FALSE(flyout_button_click(f, true));
+  EXPECT_FALSE(f.open);
+
+  struct Case {
+    const char* what;
+    Flyout start;
+    bool hovered, has_pointer, in_box, pressed;
+    Flyout after;
+  };
+  const Case cases[] = {
+      {"hovering the button keeps it", {true, true}, true, true, false, false, {true, true}},
+      {"inside the box the visit is seen", {true, true}, false, true, true, false, {true, false}},
+      {"kept open on the way to it", {true, true}, false, true, false, false, {true, true}},
+      {"left after the visit", {true, false}, false, true, false, false, {}},
+      {"a press outside", {true, true}, false, true, false, true, {}},
+      {"no pointer leaves it", {true, false}, false, false, false, false, {true, false}},
+  };
+  for (const Case& c : cases) {
+    Flyout g = c.start;
+    flyout_after_frame(g, c.hovered, c.has_pointer, c.in_box, c.pressed);
+    EXPECT_EQ(g, c.after) << c.what;
+  }
+  Flyout h{false, true};
+  flyout_button_hover(h);
+  EXPECT_EQ(h, (Flyout{true, false}));
+}
+
+TEST(ToolIcons, EveryPictureIsWhiteInkOnTransparent) {
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    const IconImage img = rasterise_icon(i);
+    ASSERT_EQ(img.size, i <= kIconShapeHeart ? 128 : 24) << icon_name(i);
+    ASSERT_EQ(img.rgba.size(), std::size_t(img.size * img.size * 4)) << icon_name(i);
+    std::size_t ink = 0, clear = 0;
+    for (std::size_t p = 0; p < img.rgba.size(); p += 4) {
+      EXPECT_EQ(img.rgba[p], 255);
+      EXPECT_EQ(img.rgba[p + 1], 255);
+      EXPECT_EQ(img.rgba[p + 2], 255);
+      if (img.rgba[p + 3] > 200) ++ink;
+      if (img.rgba[p + 3] == 0) ++clear;
+    }
+    const std::size_t pixels = img.rgba.size() / 4;
+    // A drawing, not a blank or a filled square.
+    EXPECT_GT(ink, pixels / 50) << icon_name(i);
+    EXPECT_GT(clear, pixels / 3) << icon_name(i);
+  }
+  // Different pictures for different tools.
+  EXPECT_NE(rasterise_icon(kIconSelect).rgba, rasterise_icon(kIconMeta).rgba);
+  EXPECT_NE(rasterise_icon(kIconPlay).rgba, rasterise_icon(kIconPause).rgba);
+}
+
+TEST(Toolbar, LeavingTheObjectsTabEndsPlacements) {
+  ObjectList list = with_primary(StitchStyle::Running{});
+  list.pending_new_satin = true;
+  text_box::TextBoxPlacement text{1};
+  shape::ShapePlacement shape_place = shape::ShapePlacement::armed(2);
+  LayerPanelTab remembered = LayerPanelTab::Stitches;
+  T tool = T::Shape;
+  // Switching back to the objects tab clears nothing.
+  EXPECT_FALSE(apply_tab_change(remembered, LayerPanelTab::Stitches, tool, list, &text, &shape_place));
+  EXPECT_EQ(text.state, 1u);
+  EXPECT_TRUE(apply_tab_change(remembered, LayerPanelTab::Guides, tool, list, &text, &shape_place));
+  EXPECT_EQ(remembered, LayerPanelTab::Guides);
+  EXPECT_EQ(tool, T::Select);
+  EXPECT_EQ(text.state, 0u);
+  EXPECT_EQ(shape_place, shape::ShapePlacement{});
+  EXPECT_FALSE(list.pending_new_satin);
+  // Staying on that tab changes nothing more.
+  text.state = 1;
+  EXPECT_FALSE(apply_tab_change(remembered, LayerPanelTab::Guides, tool, list, &text, &shape_place));
+  EXPECT_EQ(text.state, 1u);
+  EXPECT_FALSE(apply_tab_change(remembered, LayerPanelTab::Stitches, tool, list, &text, &shape_place));
+  EXPECT_EQ(remembered, LayerPanelTab::Stitches);
 }
 
 }  // namespace
