@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/bezier/handle_sprites.h"
+#include "app/bezier/light_drag.h"
 #include "app/bezier/overlays.h"
 #include "app/canvas/canvas.h"
 #include "app/lines/lines.h"
@@ -567,7 +568,8 @@ void BezierPlugin::build(engine::App& app) {
       .add_message<command_bar::DeleteRequest>()
       .add_message<command_bar::DuplicateRequest>()
       .add_systems(engine::Schedule::Update,
-                   engine::chain(engine::system("bezier::update_axis_constraint", &update_axis_constraint),
+                   engine::chain(engine::system("bezier::handle_light_drag", &handle_light_drag),
+                                  engine::system("bezier::update_axis_constraint", &update_axis_constraint),
                                   engine::system("bezier::handle_reference_drag", &handle_reference_drag),
                                   engine::system("shape::handle_shape_placement", &shape::handle_shape_placement),
                                   engine::system("bezier::handle_select_tool", &handle_select_tool),

@@ -16,6 +16,7 @@
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/clipboard/plugin.h"
+#include "app/command_bar/plugin.h"
 #include "app/grid/grid.h"
 #include "app/hdri/hdri.h"
 #include "app/history/history.h"
@@ -23,6 +24,7 @@
 #include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
+#include "app/meta/plugin.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
@@ -75,7 +77,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"stitches::StitchPlugin", &add<stitches::StitchPlugin>},
     {"preview::PreviewPlugin", &add<preview::PreviewPlugin>},
     {"validation::ValidationPlugin", &add<validation::ValidationPlugin>},
-    {"meta::MetaPlugin", nullptr},
+    {"meta::MetaPlugin", &add<meta::MetaPlugin>},
     {"reference::ReferencePlugin", &add<reference::ReferencePlugin>},
     {"hoop::HoopPlugin", &add<hoop::HoopPlugin>},
     {"history::HistoryPlugin", &add<history::HistoryPlugin>},
@@ -97,7 +99,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
     {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},
-    {"command_bar::CommandBarPlugin", nullptr},
+    {"command_bar::CommandBarPlugin", &add<command_bar::CommandBarPlugin>},
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
     {"satin_modal::SatinConvertPlugin", nullptr},

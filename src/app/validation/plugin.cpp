@@ -6,6 +6,8 @@
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "app/ui_viewport/node_mode_panel.h"
+#include "app/ui_viewport/overlay.h"
+#include "app/ui_viewport/rulers.h"
 #include "model/validation/validation.h"
 
 namespace validation {
@@ -36,6 +38,14 @@ void ValidationPlugin::build(engine::App& app) {
                       .after(UiSet::Bottom));
   app.add_systems(engine::Schedule::Update,
                   engine::system("ui_viewport::render_node_coord_panel", ui_viewport::render_node_coord_panel)
+                      .after(UiSet::Bottom));
+  // The rulers read the canvas area the panels leave free.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_rulers", ui_viewport::render_rulers).after(UiSet::Bottom));
+  // The floating panels over the canvas: display options, view-mode switch,
+  // playback bar.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_viewport::render_viewport_overlay", ui_viewport::render_viewport_overlay)
                       .after(UiSet::Bottom));
 }
 

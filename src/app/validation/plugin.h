@@ -1,5 +1,6 @@
 #pragma once
-// The validation plugin: keeps the design statistics up to date.
+// The validation plugin: keeps the design statistics up to date and draws
+// the overlays over the canvas (rulers, display options, playback bar).
 
 #include "engine/app.h"
 

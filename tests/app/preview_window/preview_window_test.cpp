@@ -70,8 +70,9 @@ struct RedCount {
 };
 RedCount count_red(const Shot& s, float x0, float y0, float x1, float y1) {
   RedCount n;
-  // The canvas ends where the 384-point side panel begins.
-  for (int y = 0; y < s.h; ++y)
+  // The canvas ends where the 384-point side panel begins; the bottom 100
+  // rows hold the playback bar, whose timeline shows the thread colours.
+  for (int y = 0; y < s.h - 100; ++y)
     for (int x = 0; x < std::min(s.w, 1280 - 384); ++x) {
       if (!red(s.at(x, y))) continue;
       const float mx = (float(x) + 0.5f - 640.0f) / kPx, my = (360.0f - float(y) - 0.5f) / kPx;

@@ -1,0 +1,200 @@
+#include "app/command_bar/command_bar.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/canvas/canvas.h"
+#include "app/clipboard/plugin.h"
+#include "app/command_bar/requests.h"
+#include "app/gui/gui.h"
+#include "app/gui/widgets.h"
+#include "app/history/requests.h"
+#include "app/pointer/pointer.h"
+#include "app/selection_menu/selection_menu.h"
+#include "app/ui_mode/touch_layout.h"
+#include "app/ui_viewport/rulers.h"
+#include "engine/ctx.h"
+#include "files/history/history.h"
+#include "model/clipboard/clipboard.h"
+#include "model/reference/reference.h"
+#include "model/bezier/pen_state.h"
+#include "model/objects/resources.h"
+#include "model/preferences/editor_settings.h"
+
+namespace command_bar {
+
+using tools::ActiveTool;
+
+BarConditions bar_conditions(const objects::ObjectList& list, ActiveTool tool, bool reference_selected) {
+  BarConditions c;
+  c.selection = !list.selected.empty() || list.editing_text_box.has_value();
+  c.remove = c.selection || reference_selected;
+  if (tool == ActiveTool::Pen || tool == ActiveTool::SatinColumn) {
+    if (!bezier::is_idle(list.pen_state)) {
+      c.finish = true;
+    } else if (tool == ActiveTool::Pen && list.manual_appending && !list.selected.empty()) {
+      const objects::DesignObject* primary = nullptr;
+      for (const auto& o : list.objects) {
+        if (o.id == list.selected.front()) {
+          primary = &o;
+          break;
+        }
+      }
+      c.finish = primary && primary->stitch_style.is<objects::StitchStyle::Manual>() && !primary->manual_points.empty();
+    }
+  }
+  return c;
+}
+
+BarPlacement bar_placement(const gui::Rect& canvas, bool show_rulers, std::optional<float> readout_right,
+                           std::optional<float> options_left) {
+  auto r32 = [](float v) { return std::round(v * 32.0f) / 32.0f; };
+  const float left = r32(canvas.min_x), top = r32(canvas.min_y), right = r32(canvas.max_x);
+  BarPlacement p;
+  p.top = top + 8.0f + (show_rulers ? 16.0f : 0.0f);
+  float left_limit = left;
+  if (show_rulers && readout_right && left < *readout_right && *readout_right < right) left_limit = *readout_right;
+  float right_limit = right;
+  if (options_left) {
+    const float r = r32(*options_left);
+    if (left < r && r < right) right_limit = r;
+  }
+  p.x0 = left_limit + 8.0f;
+  p.x1 = std::max(right_limit - 8.0f, p.x0 + 120.0f);
+  return p;
+}
+
+unsigned options_left_key() { return gui::id("ui_viewport.display_options_left"); }
+
+namespace {
+
+template <class M>
+void send(engine::Ctx& ctx, M message) {
+  if (ctx.world().has_message_type<M>()) ctx.write(std::move(message));
+}
+
+bool bar_button(const char* text, bool enabled, bool selected = false, bool accent = false) {
+  ImGui::BeginDisabled(!enabled);
+  int colours = 0;
+  if (accent) {
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(255, 135, 117, 255));
+    ++colours;
+  } else if (selected) {
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_Header));
+    ++colours;
+  }
+  const bool clicked = gui::button(text);
+  gui::record_item("command_bar", text);
+  ImGui::PopStyleColor(colours);
+  ImGui::EndDisabled();
+  return clicked && enabled;
+}
+
+void separator() {
+  ImGui::SameLine(0, 6);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float h = ImGui::GetFrameHeight();
+  ImGui::GetWindowDrawList()->AddLine({p.x, p.y}, {p.x, p.y + h}, ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
+  ImGui::Dummy({1, h});
+  ImGui::SameLine(0, 6);
+}
+
+}  // namespace
+
+void render_command_bar(engine::Ctx& ctx) {
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  const bool touch = settings && settings->ui_mode == preferences::UiMode::Touch;
+  const auto* layout = ctx.try_res<ui_mode::TouchLayout>();
+  if (!touch) {
+    if (layout && layout->keep_ratio) {
+      ui_mode::TouchLayout next = *layout;
+      next.keep_ratio = false;
+      ctx.set_if_neq(next);
+    }
+    return;
+  }
+  if (!gui::context_ready() || !layout) return;
+  const auto C = gui::free_rect();
+  if (!C) return;
+  const auto* view = ctx.try_res<objects::ViewSettings>();
+  const bool rulers = view ? view->show_rulers : true;
+  std::optional<float> readout_right;
+  if (!rulers) ui_viewport::erase_recorded_readout();
+  else if (const auto rec = ui_viewport::recorded_readout()) readout_right = rec->box.max_x;
+  std::optional<float> options_left;
+  if (const float* l = gui::memory().get<float>(options_left_key())) options_left = *l;
+  const BarPlacement place = bar_placement(*C, rulers, readout_right, options_left);
+
+  const auto* list = ctx.try_res<objects::ObjectList>();
+  const auto* tool = ctx.try_res<ActiveTool>();
+  static const objects::ObjectList kEmpty;
+  const auto* refs = ctx.try_res<reference::ReferenceImageList>();
+  const BarConditions cond =
+      bar_conditions(list ? *list : kEmpty, tool ? *tool : ActiveTool::Select, refs && refs->selected.has_value());
+  const auto* hist = ctx.try_res<history::History>();
+  const auto* clip = ctx.try_res<clipboard::Clipboard>();
+
+  ImGui::SetNextWindowPos({(place.x0 + place.x1) / 2, place.top}, ImGuiCond_Always, {0.5f, 0.0f});
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing;
+  bool undo = false, redo = false, finish = false, remove = false, duplicate = false, copy = false, paste = false,
+       select_all = false, deselect = false, keep = false, fit = false;
+  if (ImGui::Begin("##command_bar", nullptr, flags)) {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float inner = std::max(0.0f, place.x1 - place.x0 - 2 * (st.WindowPadding.x + st.WindowBorderSize));
+    const float row_h = ImGui::GetFrameHeight() + st.ScrollbarSize + 4.0f;
+    ImGui::BeginChild("##command_bar.row", {inner, row_h}, false,
+                      ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, st.ItemSpacing.y});
+    ImGui::SetWindowFontScale(0.78f);
+    undo = bar_button("Undo", hist && hist->can_undo());
+    ImGui::SameLine();
+    redo = bar_button("Redo", hist && hist->can_redo());
+    if (cond.finish) {
+      separator();
+      finish = bar_button("Finish", true, false, true);
+    }
+    separator();
+    remove = bar_button("Delete", cond.remove);
+    ImGui::SameLine();
+    duplicate = bar_button("Duplicate", cond.selection);
+    ImGui::SameLine();
+    copy = bar_button("Copy", cond.remove);
+    ImGui::SameLine();
+    paste = bar_button("Paste", clip && clip->has_content());
+    separator();
+    select_all = bar_button("Select all", true);
+    ImGui::SameLine();
+    deselect = bar_button("Deselect", cond.selection);
+    separator();
+    keep = bar_button("Keep ratio", true, layout->keep_ratio);
+    gui::hover_text(kKeepRatioHover);
+    ImGui::SameLine();
+    fit = bar_button("Fit", true);
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+  }
+  ImGui::End();
+
+  if (undo) send(ctx, history::UndoRequest{});
+  if (redo) send(ctx, history::RedoRequest{});
+  if (finish) send(ctx, pointer::SecondaryClick{});
+  if (remove) send(ctx, DeleteRequest{});
+  if (duplicate) send(ctx, DuplicateRequest{});
+  if (copy) send(ctx, clipboard::CopyRequest{});
+  if (paste) send(ctx, clipboard::PasteRequest{false});
+  if (select_all) send(ctx, selection_menu::SelectionAction::SelectAll);
+  if (deselect) send(ctx, selection_menu::SelectionAction::DeselectAll);
+  if (fit) send(ctx, canvas::ZoomRequest::Fit);
+  if (keep) {
+    ui_mode::TouchLayout next = *layout;
+    next.keep_ratio = !next.keep_ratio;
+    ctx.set_if_neq(next);
+  }
+}
+
+}  // namespace command_bar

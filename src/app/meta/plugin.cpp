@@ -1,0 +1,55 @@
+#include "app/meta/plugin.h"
+
+#include "algo/meta/tool.h"
+#include "app/canvas/canvas.h"
+#include "app/gui/gui.h"
+#include "app/pointer/pointer.h"
+#include "engine/components.h"
+#include "engine/ctx.h"
+#include "engine/input.h"
+#include "engine/render_camera.h"
+#include "model/objects/object_list.h"
+#include "model/tools/active_tool.h"
+#include "model/tools/meta_mode.h"
+
+namespace meta {
+
+void handle_meta_input(engine::Ctx& ctx) {
+  const auto* tool = ctx.try_res<tools::ActiveTool>();
+  if (!tool || *tool != tools::ActiveTool::Meta) return;
+  const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
+  if (!ptr) return;
+  MetaToolInput in;
+  in.right_pressed = ptr->buttons.just_pressed(engine::MouseButton::Right);
+  in.left_held = ptr->buttons.pressed(engine::MouseButton::Left);
+  in.left_pressed = ptr->buttons.just_pressed(engine::MouseButton::Left);
+  if (!in.right_pressed && !in.left_held) return;
+  if (gui::context_ready() && gui::wants_pointer()) return;
+  if (!ptr->world) return;
+  in.p = objects::Vec2(ptr->world->x, ptr->world->y);
+  if (const auto* mode = ctx.try_res<tools::MetaMode>()) in.mode = *mode;
+  float scale = 1.0f;
+  {
+    auto cams = ctx.query<const engine::OrthographicProjection>().with<canvas::MainCamera>();
+    if (auto cam = cams.single()) scale = std::get<1>(*cam).scale;
+  }
+  float factor = 1.0f;
+  if (ptr->source == pointer::PointerSource::Finger) factor = 3.0f;
+  else if (ptr->source == pointer::PointerSource::Pen) factor = 1.5f;
+  in.tol = tolerances(factor, scale);
+  auto list = ctx.try_res_mut<objects::ObjectList>();
+  auto cache = ctx.try_res_mut<stitches::ArcTableCache>();
+  if (!list || !cache) return;
+  // Worked on a copy so that a frame that changes nothing leaves the list
+  // unmarked.
+  objects::ObjectList next = list.get();
+  if (step_meta_tool(next, *cache, in)) list.set_if_neq(std::move(next));
+}
+
+void MetaPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(tools::MetaMode::Nodes);
+  app.insert_resource_if_absent(stitches::ArcTableCache{});
+  app.add_systems(engine::Schedule::Update, engine::system("meta::handle_meta_input", &handle_meta_input));
+}
+
+}  // namespace meta

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The viewport overlay in the real editor under a virtual X server: a design
+# of two equal squares side by side (red sewn first, blue second) is opened
+# from the command line; the view-mode switch at the bottom right turns on
+# the Simulation view; a click at 40 % of the playback bar's timeline leaves
+# red thread on the canvas and no blue. A close request then ends the process
+# with status 0. $1 = the tolvane binary.
+set -euo pipefail
+BIN="$1"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+
+DESIGN="$WORK/two_squares.tlvds"
+"$PY" - "$DESIGN" <<'PYEOF'
+import json, sys
+def square(x0, y0, size):
+    pts = [(x0, y0), (x0 + size, y0), (x0 + size, y0 + size), (x0, y0 + size)]
+    segs = []
+    for i in range(4):
+        a, b = pts[i], pts[(i + 1) % 4]
+        third = lambda t: [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t]
+        segs.append({"p0": list(a), "p1": third(1 / 3), "p2": third(2 / 3), "p3": list(b)})
+    return segs
+def obj(oid, name, segs, color):
+    props = {"width_mm": None, "angle_deg": None, "interp": "Linear"}
+    return {"id": oid, "name": name, "visible": True,
+            "stitch_style": {"Running": {"spacing_mm": 0.5, "random_fraction": 0.0,
+                                         "redwork": {"enabled": False, "join_gap_mm": 0.5, "split_at_crossings": True}}},
+            "segments": segs, "node_modes": ["Sharp"] * 4, "meta_nodes": [], "anchor_props": [props] * 4,
+            "thread_color": color, "thread_color_source": None, "closed": True, "fill_center": None,
+            "start_point": None, "end_point": None, "extra_subpaths": [], "manual_points": [], "shape": None,
+            "random_seed": 1, "generator_id": None, "tie_override": None, "force_trim_after": False}
+# The back of the list is sewn first: the red square on the left.
+doc = {"version": 35, "selected_idx": None,
+       "objects": [obj(2, "Blue", square(5, -20, 40), [20, 40, 230]), obj(1, "Red", square(-45, -20, 40), [230, 20, 20])],
+       "references": [], "hoops": [], "branch_groups": [], "text_boxes": [], "embedded_fonts": [], "generators": [],
+       "settings": {"ties": {"tie_in": False, "tie_off": False, "pattern": "BackAndForth", "scale_mm": 0.4, "repeats": 2},
+                    "trim": {"after": "Auto", "jump_mm": 0.0}, "hoop_alignment_marks": False}}
+json.dump(doc, open(sys.argv[1], "w"))
+PYEOF
+
+"$BIN" "$DESIGN" >"$WORK/app.log" 2>&1 &
+APID=$!
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+[ -n "$WID" ] || { echo "no editor window appeared"; cat "$WORK/app.log"; exit 1; }
+
+fail() {
+  echo "FAIL: $*"
+  cp "$WORK/shot.png" /tmp/playback_bar_fail.png 2>/dev/null || true
+  cat "$WORK/app.log"
+  exit 1
+}
+
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+shot() { import -window "$WID" "$WORK/shot.png"; }
+# Reads the window screenshot and answers one question ($1) about it.
+cat >"$WORK/probe.py" <<'PYEOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+parts = data.split(maxsplit=4)
+w, h = int(parts[1]), int(parts[2])
+px = parts[4]
+def at(x, y):
+    i = (y * w + x) * 3
+    return px[i], px[i + 1], px[i + 2]
+red = lambda c: c[0] > 120 and c[0] > c[1] + 60 and c[0] > c[2] + 60
+blue = lambda c: c[2] > 120 and c[2] > c[0] + 60 and c[2] > c[1] + 40
+what = sys.argv[2]
+if what == "colours":
+    # Red and blue pixels over the canvas, above the bottom panels.
+    nr = nb = 0
+    for y in range(60, h - 120, 1):
+        for x in range(120, w - 40, 2):
+            c = at(x, y)
+            nr += red(c)
+            nb += blue(c)
+    print(nr, nb)
+elif what == "view_switch":
+    # The bounding box of the panel border colour in the bottom-right corner:
+    # the view-mode switch.
+    xs, ys = [], []
+    for y in range(h - 80, h):
+        for x in range(w - 400, w):
+            if at(x, y) == (190, 190, 190):
+                xs.append(x); ys.append(y)
+    if not xs:
+        print("none"); sys.exit(0)
+    print(max(xs) - 45, (min(ys) + max(ys)) // 2)
+elif what == "timeline":
+    # The row of the bottom 100 with the longest red run followed by blue.
+    best = None
+    for y in range(h - 100, h):
+        x = 0
+        while x < w:
+            if red(at(x, y)):
+                x0 = x
+                while x < w and red(at(x, y)): x += 1
+                x1 = x
+                while x < w and not blue(at(x, y)) and x - x1 < 3: x += 1
+                if x < w and blue(at(x, y)):
+                    while x < w and blue(at(x, y)): x += 1
+                    if best is None or x - x0 > best[2] - best[0]:
+                        best = (x0, y, x)
+            x += 1
+    print("none" if best is None else "%d %d %d" % best)
+PYEOF
+probe() {
+  convert "$WORK/shot.png" "$WORK/shot.ppm"
+  "$PY" "$WORK/probe.py" "$WORK/shot.ppm" "$1"
+}
+
+sleep 3
+ok=""
+for _ in $(seq 40); do
+  shot
+  read -r NR NB <<<"$(probe colours)"
+  if [ "$NR" -gt 100 ] && [ "$NB" -gt 100 ]; then ok=1; break; fi
+  sleep 0.3
+done
+[ -n "$ok" ] || fail "before the simulation: red $NR, blue $NB pixels (want both squares sewn)"
+
+POS="$(probe view_switch)"
+[ "$POS" != none ] || fail "no view-mode switch at the bottom right"
+# shellcheck disable=SC2086
+set -- $POS
+xdotool mousemove --window "$WID" "$1" "$2"; sleep 0.3
+xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.5
+xdotool mousemove --window "$WID" 800 300; sleep 1
+
+TL=none
+for _ in $(seq 30); do
+  shot
+  TL="$(probe timeline)"
+  [ "$TL" != none ] && break
+  sleep 0.3
+done
+[ "$TL" != none ] || fail "no playback timeline after choosing Simulation"
+# shellcheck disable=SC2086
+set -- $TL
+X0=$1; TY=$2; X1=$3
+CX=$((X0 + (X1 - X0) * 40 / 100))
+xdotool mousemove --window "$WID" "$CX" "$TY"; sleep 0.3
+xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3
+xdotool mousemove --window "$WID" 800 300
+
+ok=""
+for _ in $(seq 30); do
+  sleep 0.3
+  shot
+  read -r NR NB <<<"$(probe colours)"
+  if [ "$NR" -gt 100 ] && [ "$NB" -eq 0 ]; then ok=1; break; fi
+done
+[ -n "$ok" ] || fail "at 40 % of the timeline: red $NR, blue $NB pixels (want red only)"
+
+request_close "$WID"
+expect_exit_zero
+echo "ok: the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"
