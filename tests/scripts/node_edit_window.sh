@@ -14,21 +14,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 TARGET="$WORK/square.tlvds"
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) printf '%s\n' "$TARGET" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
-[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+start_editor_saving_to "$TARGET" "$BIN"
 
 fail() {
   echo "FAIL: $*"
@@ -37,16 +23,6 @@ fail() {
   exit 1
 }
 
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-shot() { import -window root "$WORK/shot.png"; }
-click_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.4
-}
 # Ctrl+S, held across frames as a hand does; waits for the file to change.
 save() {
   local before

@@ -12,21 +12,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 TARGET="$WORK/filled.tlvds"
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) printf '%s\n' "$TARGET" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
-[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+start_editor_saving_to "$TARGET" "$BIN"
 
 fail() {
   echo "FAIL: $*"
@@ -35,23 +21,9 @@ fail() {
   exit 1
 }
 
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-shot() { import -window root "$WORK/shot.png"; }
-# Mean luminance of the 5x5 pixels around window point ($1, $2).
-lum() {
-  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -colorspace gray -format '%[fx:int(255*mean+.5)]' info:
-}
 # The darkest pixel of the 9x9 pixels around window point ($1, $2).
 darkest() {
   convert "$WORK/shot.png" -crop "9x9+$((X + $1 - 4))+$((Y + $2 - 4))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
-}
-click_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.4
 }
 
 # The triangle: three corners and its centre (the centroid).

@@ -100,3 +100,45 @@ prepare_editor_run() {
   export APPDATA="$WORK/appdata"
   export ASAN_OPTIONS="detect_leaks=0"
 }
+
+# start_editor_saving_to <file> <binary>: puts a zenity stand-in on PATH that
+# answers every file dialog with <file>, starts the editor ($APID), waits for
+# its window ($WID) and reads the window's geometry ($X, $Y, $WIDTH, $HEIGHT).
+start_editor_saving_to() {
+  local target="$1" bin="$2"
+  mkdir -p "$WORK/bin"
+  cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+case "\$*" in
+  *--file-selection*) printf '%s\n' "$target" ;;
+esac
+exit 0
+ZEOF
+  chmod +x "$WORK/bin/zenity"
+  export PATH="$WORK/bin:$PATH"
+  "$bin" >"$WORK/app.log" 2>&1 &
+  APID=$!
+  WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+  [ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+}
+
+# Screenshot of the whole display into $WORK/shot.png.
+shot() { import -window root "$WORK/shot.png"; }
+# Mean luminance of the 5x5 pixels around window point ($1, $2).
+lum() {
+  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -colorspace gray -format '%[fx:int(255*mean+.5)]' info:
+}
+# The darkest pixel of the 7x7 pixels around window point ($1, $2).
+darkest() {
+  convert "$WORK/shot.png" -crop "7x7+$((X + $1 - 3))+$((Y + $2 - 3))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
+}
+# A left click at window point ($1, $2), pressed and released as a hand does.
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.4
+}
