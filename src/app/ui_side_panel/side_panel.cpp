@@ -515,6 +515,7 @@ std::optional<PropertySection> section_column(const std::vector<PropertySection>
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::PushID(static_cast<int>(s));
     if (ImGui::InvisibleButton("cell", ImVec2(30.0f, 30.0f))) jump = s;
+    gui::record_item("ui_side_panel.sections", look.heading);
     const bool hovered = ImGui::IsItemHovered();
     ImGui::PopID();
     gui::hover_text(look.tooltip);

@@ -290,11 +290,16 @@ TEST_F(Canvas, GesturesMoveAndZoomTheCameraInOrder) {
 }
 
 TEST_F(Canvas, RulerMeasuresADragAndDrawsItOverTheCanvas) {
-  app.world().insert_resource(tools::ActiveTool::Ruler);
+  // The baseline is taken under the select tool, which the test returns to:
+  // the active tool's own marks differ from tool to tool.
   auto background_vertices = [] { return ImGui::GetBackgroundDrawList()->VtxBuffer.Size; };
+  app.world().insert_resource(tools::ActiveTool::Select);
   move_to(600, 300);
   frame();
+  frame();
   const int idle = background_vertices();
+  app.world().insert_resource(tools::ActiveTool::Ruler);
+  frame();
   button(MouseButton::Left, ButtonState::Pressed);
   frame();
   move_to(600 + 37.795f, 300);
@@ -308,6 +313,7 @@ TEST_F(Canvas, RulerMeasuresADragAndDrawsItOverTheCanvas) {
   EXPECT_GT(background_vertices(), idle);
 
   app.world().insert_resource(tools::ActiveTool::Select);
+  move_to(600, 300);  // the edge rulers mark the pointer
   frame();
   frame();
   EXPECT_TRUE(app.world().res<ruler::RulerState>().measurements.empty()) << "another tool empties the ruler";

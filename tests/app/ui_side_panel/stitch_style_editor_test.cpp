@@ -28,6 +28,12 @@ struct Editor : gui_test::Driver {
           app.world().insert_resource(list_of(objs, sel));
         }) {
     for (int i = 0; i < 3; ++i) frame();
+    // The editor is the panel's "Stitch style" section.
+    if (const auto cell = gui::item_rect("ui_side_panel.sections", "Stitch style")) {
+      click(cell->centre_x(), cell->centre_y());
+      frame();
+      frame();
+    }
   }
   ObjectList& list() { return res<ObjectList>(); }
   std::optional<gui::Rect> item(std::string_view label) { return gui::item_rect("stitch_style", label); }
