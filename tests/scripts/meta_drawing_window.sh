@@ -49,11 +49,12 @@ fail() {
 
 shot() { import -window "$WID" "$WORK/shot.png"; }
 # Pixels of the overlay colours over the canvas (left of the 384-point side
-# panel, below the menu bar, above the bottom panels): for each colour its
+# panel, below the menu bar, the top ruler and the display options button,
+# whose icon is red, and above the view-mode switch): for each colour its
 # count and mean x. Teal is the plain marker (0, 217, 191), green the start
 # (0, 230, 77), red the end (230, 26, 26). The canvas's own axis lines are
-# green and red too: pixels on a straight run longer than 16 (a marker is
-# 10 pixels across) are left out.
+# green and red too: pixels in a row or column holding more than 16 of the
+# colour (a marker is 10 pixels across) are left out.
 cat >"$WORK/probe.py" <<'PYEOF'
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -66,24 +67,19 @@ kinds = {
     "red": lambda r, g, b: r > 170 and g < 100 and b < 100,
 }
 found = {k: set() for k in kinds}
-for y in range(30, h - 120):
+for y in range(100, h - 120):
     for x in range(70, w - 390):
         i = (y * w + x) * 3
         r, g, b = px[i], px[i + 1], px[i + 2]
         for k, test in kinds.items():
             if test(r, g, b):
                 found[k].add((x, y))
-def run(points, x, y, dx, dy):
-    n = 1
-    for sign in (1, -1):
-        k = 1
-        while (x + sign * k * dx, y + sign * k * dy) in points and n <= 16:
-            n += 1
-            k += 1
-    return n
+from collections import Counter
 out = []
 for k, points in found.items():
-    xs = [x for (x, y) in points if run(points, x, y, 1, 0) <= 16 and run(points, x, y, 0, 1) <= 16]
+    cols = Counter(x for (x, y) in points)
+    rows = Counter(y for (x, y) in points)
+    xs = [x for (x, y) in points if cols[x] <= 16 and rows[y] <= 16]
     out.append("%d %d" % (len(xs), (sum(xs) // len(xs)) if xs else -1))
 print(" ".join(out))
 PYEOF
@@ -104,7 +100,7 @@ done
 [ "$XG" -lt "$XT" ] && [ "$XT" -lt "$XR" ] || fail "the meta node ($XT) is not between start ($XG) and end ($XR)"
 MID=$(((XG + XR) / 2))
 SPAN=$((XR - XG))
-[ $((XT - MID)) -lt $((SPAN / 10)) ] && [ $((MID - XT)) -lt $((SPAN / 10)) ] ||
+[ $((XT - MID)) -lt $((SPAN / 20)) ] && [ $((MID - XT)) -lt $((SPAN / 20)) ] ||
   fail "the meta node ($XT) is not half way between start ($XG) and end ($XR)"
 SELECT_TEAL="$NT"
 
