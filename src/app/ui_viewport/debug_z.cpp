@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/gui/gui.h"
+#include "app/gui/widgets.h"
 #include "app/lines/lines.h"
 #include "app/preview/fill_mesh.h"
 #include "engine/components.h"
@@ -57,9 +58,11 @@ void debug_z_overlay(engine::Ctx& ctx) {
   const DepthRows rows = depth_rows(std::move(line_meshes), std::move(fill_meshes));
   if (ImGui::Begin("Z Debug", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::TextUnformatted("LineMesh entities (line stitches):");
+    gui::record_item("ui_viewport.debug_z", "lines");
     for (const auto& r : rows.lines) ImGui::TextUnformatted(r.c_str());
     ImGui::Separator();
     ImGui::TextUnformatted("ObjectMesh entities (fills):");
+    gui::record_item("ui_viewport.debug_z", "fills");
     for (const auto& r : rows.fills) ImGui::TextUnformatted(r.c_str());
   }
   ImGui::End();

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "app/gui/widgets.h"
+#include "model/objects/resources.h"
+#include "support/gui_driver.h"
+
 namespace {
 
 TEST(DepthWindow, RowsAndTheirOrder) {
@@ -30,6 +34,39 @@ TEST(DepthWindow, EnvironmentSwitch) {
   EXPECT_TRUE(ui_viewport::depth_debug_requested("1"));
   for (const char* v : {static_cast<const char*>(nullptr), "", "0", "yes", "11"})
     EXPECT_FALSE(ui_viewport::depth_debug_requested(v)) << (v ? v : "null");
+}
+
+// The window in the assembled editor, in a fresh run per case (a GUI scope
+// keeps the places of the last frame that drew it).
+TEST(DepthWindow, ShownOnlyInTechnicalViewWithTheFlag) {
+  struct Case {
+    const char* name;
+    objects::ViewMode view;
+    bool flag;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"technical, flag off", objects::ViewMode::Technical, false, false},
+      {"preview", objects::ViewMode::Preview, true, false},
+      {"simulation", objects::ViewMode::Simulation, true, false},
+      {"technical, flag on", objects::ViewMode::Technical, true, true},
+  };
+  for (const Case& c : cases) {
+    gui_test::Driver d([&](engine::App& app) {
+      auto& v = app.world().res_mut<objects::ViewSettings>().bypass_change_detection();
+      v.view_mode = c.view;
+      v.depth_debug = c.flag;
+    });
+    d.frame();
+    const auto lines = gui::item_rect("ui_viewport.debug_z", "lines");
+    const auto fills = gui::item_rect("ui_viewport.debug_z", "fills");
+    EXPECT_EQ(lines.has_value(), c.shown) << c.name;
+    // Without fill meshes the fills heading still follows the line rows.
+    EXPECT_EQ(fills.has_value(), c.shown) << c.name;
+    if (lines && fills) {
+      EXPECT_GT(fills->min_y, lines->max_y) << c.name;
+    }
+  }
 }
 
 }  // namespace
