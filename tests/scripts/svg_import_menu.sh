@@ -52,8 +52,7 @@ APID=$!
 WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
-# Let the first frames settle on a loaded machine.
-sleep 4
+wait_for_canvas
 
 # The canvas at start: 1:1 zoom (3.7795 pixels a millimetre), the origin at
 # the window's centre.
@@ -108,13 +107,19 @@ canvas_shot
 # menu's rows are 16 points apart, the first ("New") centred 33 points down
 # (the bar, the pop-up's padding and half a row), and "Import SVG…" is the
 # fifth row (New, Open…, Open Recent, Import design…, Import SVG…).
-click_at 20 10
-click_at 60 $((33 + 4 * 16))
-for _ in $(seq 50); do
-  grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null && break
-  sleep 0.1
+# A click the GUI missed on a loaded machine is repeated (a stray click lands
+# on the empty canvas, which the select tool ignores).
+asked() { grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null; }
+for _ in 1 2 3; do
+  click_at 20 10
+  click_at 60 $((33 + 4 * 16))
+  for _ in $(seq 50); do
+    asked && break
+    sleep 0.1
+  done
+  asked && break
 done
-grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null || fail "File ▸ Import SVG… opened no file dialog"
+asked || fail "File ▸ Import SVG… opened no file dialog"
 sleep 1
 
 # The "Import SVG" dialog is centred on the window, 340 points wide inside
@@ -147,14 +152,19 @@ PYEOF
 [ "$BOTTOM" -gt 20 ] || fail "the Import SVG dialog did not show (bottom edge at $BOTTOM)"
 click_at $((LEFT + 8 + 20)) $((CY + BOTTOM - 8 - 9))
 
-# The drawing is stitched in the next frames.
+# The drawing is stitched in the next frames. A missed click on "Import" is
+# repeated while nothing shows (once the dialog is gone it lands on the
+# canvas, which the select tool ignores).
 ok=""
-for _ in $(seq 60); do
+for i in $(seq 60); do
   sleep 1
   canvas_shot
   G="$(coloured "${SQUARE[@]}" green)"
   R="$(coloured "${STROKE[@]}" red)"
   if [ "$G" -gt 3000 ] && [ "$R" -gt 1500 ]; then ok=1; break; fi
+  if [ $((i % 10)) = 0 ] && [ "$G" = 0 ] && [ "$R" = 0 ]; then
+    click_at $((LEFT + 8 + 20)) $((CY + BOTTOM - 8 - 9))
+  fi
 done
 [ -n "$ok" ] || fail "the imported drawing is not on the canvas (green $G, red $R pixels)"
 # Each colour only where its shape is: none of the square's green between
