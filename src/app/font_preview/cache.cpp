@@ -16,7 +16,7 @@ std::uint64_t metadata_fingerprint(const std::string& path) {
   if (ec) return 0;
   const auto time = std::filesystem::last_write_time(path, ec);
   if (ec) return 0;
-  const auto sys = std::chrono::clock_cast<std::chrono::system_clock>(time);
+  const auto sys = std::chrono::file_clock::to_sys(time);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
   return file_fingerprint(static_cast<std::int64_t>(ms), static_cast<std::uint64_t>(size));
 }

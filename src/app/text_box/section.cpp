@@ -353,7 +353,16 @@ void text_box_section(ui_side_panel::SectionContext& c) {
   changed |= field_pair("Position X", &box.rect_origin.x, "Position Y", &box.rect_origin.y, -100000.0f, 100000.0f);
   changed |= field_pair("Width", &box.rect_size.x, "Height", &box.rect_size.y, 5.0f, 500.0f);
 
-  if (changed && apply_text_box_edit(list, box)) c.edited = true;
+  // A row that reports a change asks for a layout even when the value stayed
+  // (a click on the alignment already set).
+  if (!changed) return;
+  for (auto& b : list.text_boxes) {
+    if (b.id != box.id) continue;
+    b = box;
+    b.needs_layout = true;
+    list.changed = true;
+    c.edited = true;
+  }
 }
 
 }  // namespace text_box

@@ -134,7 +134,8 @@ GposKerning::GposKerning(std::vector<std::uint8_t> table) : bytes_(std::move(tab
     for (std::size_t k = 0; k < *count && taken < kMaxSubtables; ++k) {
       std::size_t at = lookup + *r.u16(lookup + 6 + k * 2);
       if (*type == kExtensionLookup) {
-        const auto format = r.u16(at), inner = r.u16(at + 2), offset = r.u32(at + 4);
+        const auto format = r.u16(at), inner = r.u16(at + 2);
+        const auto offset = r.u32(at + 4);
         if (format != 1 || inner != kPairLookup || !offset || *offset >= bytes_.size() - at) continue;
         at += *offset;
       }

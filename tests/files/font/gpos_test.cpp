@@ -186,8 +186,9 @@ Bytes single_pairs(bool placement = false) {
   return pair_format1({A, T}, {{{V, -80}, {W, -60}}, {{o, -120}}}, placement);
 }
 Bytes class_pairs() {
-  // First glyphs T (class 1) and A..? : glyphs 55..57 are T, U, V in classes 1, 0, 2.
-  return pair_format2(T, {1, 0, 2}, {{o, o, 1}, {e, e, 1}, {A, A, 2}}, {{0, 0, 0}, {0, -90, -10}, {0, 5, -70}});
+  // First glyphs 55..57 (T, U, V) in classes 1, 0, 2; second glyphs A in
+  // class 2, e and o in class 1, the rest in class 0.
+  return pair_format2(T, {1, 0, 2}, {{A, A, 2}, {e, e, 1}, {o, o, 1}}, {{0, 0, 0}, {0, -90, -10}, {0, 5, -70}});
 }
 
 struct Case {
