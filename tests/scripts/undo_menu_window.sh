@@ -83,9 +83,9 @@ count_objects() {
 
 start_editor
 # Let the first frames settle on a loaded machine, then "Create Bezier"
-# (the lowest "Add" button) and three corners.
+# (the top "Add" button) and three corners.
 sleep 3
-click_at 26 553
+click_at 26 492
 K=3
 click_at 500 300
 click_at 700 320
