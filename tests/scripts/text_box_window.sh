@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Places a text box in the real editor under a virtual X server: "Create
 # Text" in the toolbar and a click on the canvas make an 80 x 12 mm box whose
-# Text field, in the side panel's "Text box" section, takes the typing; the new box's "Text" is replaced by "Hi". The
-# screenshot must show thread inside the box; Ctrl+S (a zenity stand-in on
-# PATH answers the save dialog) writes a design whose text box holds "Hi",
-# 80 x 12 mm, in the built-in bold font; then a close request ends the
-# process with status 0. $1 = the tolvane binary, $2 = the source folder.
+# Text field, in the side panel's "Text box" section, takes the typing; the
+# new box's "Text" is replaced by "Hi". The screenshot must show thread
+# inside the box; Ctrl+S (a zenity stand-in on PATH answers the save dialog)
+# writes a design whose text box holds "Hi", 80 x 12 mm, in the built-in
+# bold font; then a close request ends the process with status 0. $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
 BIN="$1"
 
