@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gui/gui.h"
 #include "files/font_preview/swatch.h"
 #include "model/text_box/text_box.h"
 
@@ -19,7 +20,10 @@ struct FontStore;
 
 namespace font_preview {
 
+// A swatch: its picture as the texture "font_swatch_" + key (empty without
+// a GUI) and what it says about the font.
 struct FontSwatch {
+  gui::Texture texture;
   SwatchInfo info;
   bool operator==(const FontSwatch&) const = default;
 };
@@ -41,6 +45,16 @@ struct FontSwatchCache {
 
 // The fingerprint of a font's current content (0 for the built-in fonts).
 std::uint64_t font_content_fingerprint(const text_box::FontRef& font, const ::font::FontStore& store);
+
+// The picture of a sample text set in the font: a 280 x 28 mm box of
+// 14 mm letters, 0.7 mm apart, not wrapped, in the thread colour, laid out,
+// stitched and painted (paint_font_swatch).
+std::vector<std::uint8_t> render_font_swatch(const text_box::FontRef& font, const ::font::FontStore& store,
+                                             const std::u32string& sample, Rgb8 thread);
+
+// The sample of an outline font: "A", "b", "g", each when the font has it
+// (none for a file that cannot be read or parsed).
+std::u32string outline_sample(const text_box::FontRef& font);
 
 // The swatch of a choice: the cached one while the key, the thread colour
 // and the fingerprint stay the same, else a new one that replaces it.

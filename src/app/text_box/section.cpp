@@ -111,17 +111,22 @@ void font_list(engine::Ctx& ctx, TextBox& box, bool& changed) {
     const bool selected = same_font(choices[i], box.font);
     ImGui::PushID(static_cast<int>(i));
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float h = ImGui::GetTextLineHeight() * 2.0f + 6.0f;
-    if (ImGui::Selectable("##font", selected, 0, ImVec2(0, h))) clicked = i;
+    // The swatch picture (100 x 44 points), the name and the description.
+    const ImVec2 pic(100.0f, 44.0f);
+    if (ImGui::Selectable("##font", selected, 0, ImVec2(0, pic.y + 4.0f))) clicked = i;
     gui::record_item(kScope, title);
     std::string hover = title;
     if (swatch.info.based_on) hover += "\nBased on " + *swatch.info.based_on;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
     ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 p0(at.x + 2.0f, at.y + 2.0f);
+    if (swatch.texture) dl->AddImage(swatch.texture.id(), p0, ImVec2(p0.x + pic.x, p0.y + pic.y));
+    const float text_x = p0.x + pic.x + 8.0f;
     const float right = at.x + ImGui::GetContentRegionAvail().x;
-    gui::draw_text_elided(dl, ImVec2(at.x + 4.0f, at.y + 2.0f), right, title, ImGui::GetColorU32(ImGuiCol_Text));
-    gui::draw_text_elided(dl, ImVec2(at.x + 4.0f, at.y + 4.0f + ImGui::GetTextLineHeight()), right,
-                          swatch.info.label, kWeak);
+    const float line = ImGui::GetTextLineHeight();
+    const float top = at.y + 2.0f + (pic.y - 2.0f * line - 2.0f) * 0.5f;
+    gui::draw_text_elided(dl, ImVec2(text_x, top), right, title, ImGui::GetColorU32(ImGuiCol_Text));
+    gui::draw_text_elided(dl, ImVec2(text_x, top + line + 2.0f), right, swatch.info.label, kWeak);
     ImGui::PopID();
   }
   if (clicked && *clicked < choices.size() && !same_font(choices[*clicked], box.font)) {

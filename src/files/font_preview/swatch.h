@@ -4,6 +4,7 @@
 // slots and whether its letters join; the ground colour behind the picture;
 // and the fingerprint that tells when a font's content changed.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +12,14 @@
 #include <vector>
 
 #include "files/io/tolvfont.h"
+#include "model/objects/object.h"
 
 namespace font_preview {
+
+struct Rgb8 {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb8&) const = default;
+};
 
 // A swatch without its picture.
 struct SwatchInfo {
@@ -38,12 +45,27 @@ SwatchInfo describe_outline_font(bool file);
 // not empty. Case-sensitive.
 std::optional<std::string> based_on_name(std::string_view license);
 
-struct Rgb8 {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb8&) const = default;
-};
 // A dark ground under light thread (luma above 0.65), else a light one.
 Rgb8 swatch_ground(Rgb8 thread);
+
+inline constexpr int kSwatchWidth = 200;
+inline constexpr int kSwatchHeight = 88;
+
+// A stroke of a swatch picture: needle points (mm, y up) sewn in a row.
+struct SwatchPolyline {
+  std::vector<std::array<float, 2>> points;
+  Rgb8 color;
+  bool operator==(const SwatchPolyline&) const = default;
+};
+
+// The sewn stitches of the objects as strokes, cut at every jump, each in
+// its object's thread colour (an object's colour blocks when it has them).
+std::vector<SwatchPolyline> swatch_polylines(const std::vector<objects::DesignObject>& objects);
+
+// The swatch picture: RGBA pixels, rows from the top, on the ground of
+// swatch_ground(thread); the strokes fitted into the picture with a 7 pixel
+// margin, y up, 2 pixels wide.
+std::vector<std::uint8_t> paint_font_swatch(const std::vector<SwatchPolyline>& lines, Rgb8 thread);
 
 // Fingerprint of a font held in memory: its id folded to 64 bits (upper half
 // XOR lower half, big-endian), else its content fingerprint XOR the FNV-1a

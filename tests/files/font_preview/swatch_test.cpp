@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "files/font/store.h"
 
 namespace {
@@ -105,6 +107,70 @@ TEST(FontSwatch, Fingerprints) {
   EXPECT_EQ(file_fingerprint(1000, 0x0000000100000002ull), 1000ull ^ 0x0000000200000001ull);
   EXPECT_EQ(file_fingerprint(-5, 7), 7ull << 32);
   EXPECT_NE(file_fingerprint(1000, 10), file_fingerprint(1001, 10));
+}
+
+}  // namespace
+
+namespace {
+
+using font_preview::kSwatchHeight;
+using font_preview::kSwatchWidth;
+
+std::array<std::uint8_t, 3> pixel(const std::vector<std::uint8_t>& px, int x, int y) {
+  const std::size_t i = (std::size_t(y) * kSwatchWidth + std::size_t(x)) * 4;
+  return {px[i], px[i + 1], px[i + 2]};
+}
+
+TEST(FontSwatchPicture, StrokesFitInsideTheMarginOnTheGround) {
+  const Rgb8 red{200, 0, 0};
+  // An L: a long bottom stroke and a short upright, 10 x 4 mm.
+  const std::vector<SwatchPolyline> lines = {{{{0, 0}, {10, 0}}, red}, {{{0, 0}, {0, 4}}, red}};
+  const auto px = paint_font_swatch(lines, red);
+  ASSERT_EQ(px.size(), std::size_t(kSwatchWidth) * kSwatchHeight * 4);
+  const std::array<std::uint8_t, 3> ground{245, 239, 230}, ink{200, 0, 0};
+  // 10 x 4 mm fits by height: 74 pixels tall, 185 wide, centred across.
+  // y points up, so the bottom stroke lies on the 7-pixel bottom margin.
+  EXPECT_EQ(pixel(px, 100, kSwatchHeight - 7), ink);
+  EXPECT_EQ(pixel(px, 100, kSwatchHeight - 7 - 4), ground);
+  EXPECT_EQ(pixel(px, 100, 3), ground);
+  const int left = 7 + (186 - 185) / 2;
+  EXPECT_EQ(pixel(px, left, 40), ink);  // the upright
+  EXPECT_EQ(pixel(px, 2, 40), ground);
+  EXPECT_EQ(pixel(px, kSwatchWidth - 3, kSwatchHeight - 7), ground);
+  // Alpha is opaque everywhere.
+  for (std::size_t i = 3; i < px.size(); i += 4) ASSERT_EQ(px[i], 255);
+}
+
+TEST(FontSwatchPicture, NothingToDrawLeavesTheGround) {
+  for (const Rgb8 thread : {Rgb8{0, 0, 0}, Rgb8{255, 255, 255}}) {
+    const auto px = paint_font_swatch({}, thread);
+    const auto g = swatch_ground(thread);
+    for (int y = 0; y < kSwatchHeight; y += 11)
+      for (int x = 0; x < kSwatchWidth; x += 13)
+        EXPECT_EQ(pixel(px, x, y), (std::array<std::uint8_t, 3>{g.r, g.g, g.b}));
+  }
+  // Points that are not numbers are left out.
+  const float nan = std::nanf("");
+  const auto px = paint_font_swatch({{{{nan, 0}, {1, nan}}, {1, 2, 3}}}, {0, 0, 0});
+  EXPECT_EQ(pixel(px, 100, 44), (std::array<std::uint8_t, 3>{245, 239, 230}));
+}
+
+TEST(FontSwatchPicture, PolylinesBreakAtJumpsAndTakeTheObjectColours) {
+  objects::DesignObject a;
+  a.thread_color = {10, 20, 30};
+  a.stitches = {{0, 0}, {1, 0}, {5, 5, true}, {6, 5}, {7, 5}};
+  objects::DesignObject b;
+  b.thread_color = {0, 0, 0};
+  b.stitches = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  b.color_blocks = {{std::nullopt, 0, 2, {255, 0, 0}}, {std::nullopt, 2, 2, {0, 255, 0}}};
+  const auto lines = swatch_polylines({a, b});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].points.size(), 2u);
+  EXPECT_EQ(lines[1].points.size(), 3u);
+  EXPECT_EQ(lines[1].color, (Rgb8{10, 20, 30}));
+  EXPECT_EQ(lines[2].color, (Rgb8{255, 0, 0}));
+  EXPECT_EQ(lines[3].color, (Rgb8{0, 255, 0}));
+  EXPECT_EQ(lines[3].points.size(), 2u);
 }
 
 }  // namespace
