@@ -138,6 +138,7 @@ void font_list(engine::Ctx& ctx, TextBox& box, bool& changed) {
 void colour_rows(TextBox& box, const font_preview::SwatchInfo& font, bool& changed) {
   if (!font.slots.empty()) {
     changed |= gui::checkbox("Use font colours", &box.use_font_colors);
+    gui::record_item(kScope, "Use font colours");
     gui::hover_text("Sew each part of the lettering in the font's own colours. Off sews the whole text in one thread.");
   }
   if (font.slots.empty() || !box.use_font_colors) {
@@ -247,6 +248,7 @@ void thread_colour_row(TextBox& box, bool& changed) {
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Thread colour");
+  gui::record_item(kScope, "Thread colour");
 }
 
 // The "Curve along" row: "None", then every Guide object by name.
@@ -306,10 +308,7 @@ void text_box_section(ui_side_panel::SectionContext& c) {
   gui::space(4.0f);
   font_list(c.ctx, box, changed);
   if (gui::button("Use a TTF file\xE2\x80\xA6")) {
-    const std::string key = ttf_request_key(box.id);
-    file_dialog::clear_result(key);
-    if (auto picked = dialogs(c.ctx)->open_file({"Font", {"ttf", "otf"}}))
-      file_dialog::store_result(key, std::move(*picked));
+    file_dialog::pick_file_for_key(*dialogs(c.ctx), {"Font", {"ttf", "otf"}}, ttf_request_key(box.id));
     if (auto keys = c.ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
   }
   gui::record_item(kScope, "Use a TTF file\xE2\x80\xA6");

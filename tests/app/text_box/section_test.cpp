@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "app/file_dialog/native.h"
+#include "app/file_dialog/results.h"
 #include "app/gui/widgets.h"
+#include "files/font/store.h"
 #include "model/objects/object_list.h"
 #include "model/text_box/edit.h"
 #include "support/gui_driver.h"
@@ -33,12 +35,31 @@ struct ScriptedDialogs final : file_dialog::NativeDialogs {
   file_dialog::Filter last_filter;
 };
 
+// A stitch font of two letters in the store under `path`: with join
+// strokes when `joined`, with `slots` colour slots.
+::font::TolvFont stitch_font(bool joined, std::size_t slots) {
+  ::font::TolvFont f;
+  f.name = "Script";
+  f.em_mm = 10;
+  for (char32_t c : {U'H', U'i'}) {
+    ::font::Glyph g;
+    g.character = c;
+    g.right_bound = 5;
+    f.glyphs.push_back(g);
+  }
+  if (joined) f.joins.push_back({"H", "i", {}, {}, 0.0f});
+  for (std::size_t i = 0; i < slots; ++i) f.palette.push_back({"Part " + std::to_string(i), {9, 9, 9}, std::nullopt});
+  return f;
+}
+constexpr const char* kStitchFontPath = "/library/script.tolvfont";
+
 // The editor with one edited text box (id 5) holding "Hi" and a plain
-// object; the side panel shows the "Text box" section.
+// object; the side panel shows the "Text box" section. With a stitch font,
+// the box is set in it.
 struct Section : gui_test::Driver {
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-  Section()
-      : gui_test::Driver([](engine::App& app) {
+  explicit Section(std::optional<::font::TolvFont> font = std::nullopt)
+      : gui_test::Driver([font](engine::App& app) {
           ObjectList list;
           objects::DesignObject plain;
           plain.id = 1;
@@ -49,6 +70,12 @@ struct Section : gui_test::Driver {
           list.text_boxes.push_back(box);
           list.editing_text_box = 5;
           list.next_id = 6;
+          if (font) {
+            list.text_boxes[0].font = text_box::font::Custom{kStitchFontPath};
+            ::font::FontStore store;
+            store.put(kStitchFontPath, *font);
+            app.world().insert_resource(std::move(store));
+          }
           app.world().insert_resource(std::move(list));
         }) {
     res<file_dialog::Dialogs>().native = dialogs;
@@ -60,6 +87,18 @@ struct Section : gui_test::Driver {
     const auto r = gui::item_rect("text_box", label);
     if (!r) return false;
     click(r->centre_x(), r->centre_y());
+    frame();
+    return true;
+  }
+  // Presses the middle of a row's field and drags it `dx` points sideways.
+  bool drag_item(std::string_view label, float dx) {
+    const auto r = gui::item_rect("text_box", label);
+    if (!r) return false;
+    const float x = r->centre_x(), y = r->centre_y();
+    move(x, y);
+    button(engine::ButtonState::Pressed);
+    for (int k = 1; k <= 10; ++k) move(x + dx * static_cast<float>(k) / 10.0f, y);
+    button(engine::ButtonState::Released);
     frame();
     return true;
   }
@@ -111,6 +150,12 @@ TEST(TextBoxSection, ATrueTypeFileFromTheDialogBecomesTheFontOfTheBoxThatAsked) 
   // The file is listed last, under its name.
   s.frame();
   EXPECT_TRUE(gui::item_rect("text_box", "Serif"));
+  // A result waiting under another box's key is not this box's.
+  file_dialog::store_result(text_box::ttf_request_key(8), "/other/Mono.ttf");
+  s.frame();
+  s.frame();
+  EXPECT_EQ(s.box().font, text_box::FontRef(text_box::font::File{"/nowhere/Serif.ttf"}));
+  EXPECT_EQ(file_dialog::take_result(text_box::ttf_request_key(8)), std::filesystem::path("/other/Mono.ttf"));
   // A cancelled dialog keeps the font.
   s.dialogs->answer.reset();
   ASSERT_TRUE(s.click_item("Use a TTF file\xE2\x80\xA6"));
@@ -140,6 +185,58 @@ TEST(TextBoxSection, WrapIsGreyedOutWhileTheBoxFollowsAGuide) {
   ASSERT_TRUE(s.click_item("Wrap text"));
   EXPECT_FALSE(s.box().wrap);
   EXPECT_EQ(s.box().guide_id, 99u);
+}
+
+// Dragging a field far past its range stops at the range's end.
+TEST(TextBoxSection, RowsKeepTheirRanges) {
+  struct Case {
+    const char* row;
+    float dx;
+    float TextBox::*field;
+    float want;
+  };
+  const std::vector<Case> cases = {
+      {"Size", 300, &TextBox::size_mm, 120.0f},        {"Size", -300, &TextBox::size_mm, 1.0f},
+      {"Line spacing", 300, &TextBox::line_spacing_mm, 20.0f},
+      {"Line spacing", -300, &TextBox::line_spacing_mm, -5.0f},
+      {"Letter spacing", -300, &TextBox::letter_spacing_mm, -3.0f},
+      {"Letter spacing", 300, &TextBox::letter_spacing_mm, 10.0f},
+      {"Pull comp", 300, &TextBox::pull_comp_mm, 1.0f},   {"Pull comp", -300, &TextBox::pull_comp_mm, 0.0f},
+  };
+  for (const auto& c : cases) {
+    Section s;
+    ASSERT_TRUE(s.drag_item(c.row, c.dx)) << c.row;
+    EXPECT_FLOAT_EQ(s.box().*c.field, c.want) << c.row << " " << c.dx;
+    EXPECT_FALSE(s.box().needs_layout) << "laid out again after the drag";
+  }
+}
+
+TEST(TextBoxSection, AJoinedStitchFontFixesTheLetterSpacing) {
+  Section joined(stitch_font(true, 0));
+  ASSERT_TRUE(joined.drag_item("Letter spacing", 100));
+  EXPECT_FLOAT_EQ(joined.box().letter_spacing_mm, 0.0f);
+  Section plain(stitch_font(false, 0));
+  ASSERT_TRUE(plain.drag_item("Letter spacing", 100));
+  EXPECT_GT(plain.box().letter_spacing_mm, 0.0f);
+  // A font without colour slots has no "Use font colours".
+  EXPECT_FALSE(gui::item_rect("text_box", "Use font colours"));
+}
+
+TEST(TextBoxSection, FontColoursOnlyForAFontWithColourSlots) {
+  Section s(stitch_font(false, 2));
+  ASSERT_TRUE(gui::item_rect("text_box", "Use font colours"));
+  EXPECT_FALSE(gui::item_rect("text_box", "Thread colour"));
+  ASSERT_TRUE(s.click_item("Use font colours"));
+  EXPECT_FALSE(s.box().use_font_colors);
+  s.frame();
+  EXPECT_TRUE(gui::item_rect("text_box", "Thread colour"));
+  // An override shows its "Reset", which drops it again.
+  s.box().use_font_colors = true;
+  s.box().set_color_override(1, objects::SlotColor{{1, 2, 3}, std::nullopt});
+  s.frame();
+  s.frame();
+  ASSERT_TRUE(s.click_item("Reset 1"));
+  EXPECT_TRUE(s.box().color_overrides.empty());
 }
 
 }  // namespace
