@@ -58,17 +58,6 @@ TextBox* find_box(ObjectList& list, std::uint32_t id) {
   return nullptr;
 }
 
-// Stitch-font files of the library, for the font of a new box.
-std::vector<std::filesystem::path> library_font_files() {
-  std::vector<std::filesystem::path> out;
-  for (const auto& folder : io::library_font_folders()) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().extension() == ".tolvfont") out.push_back(it->path());
-  }
-  return out;
-}
-
 // Refusals already shown, per box, so that a drag does not repeat them.
 struct ShownRefusals {
   std::map<std::string, bool> lines;
@@ -138,7 +127,9 @@ void handle_text_box_placement(engine::Ctx& ctx) {
   if (!list) return;
   const auto [origin, size] = placed_box(press, q);
   const std::uint32_t id = list->next_id++;
-  list->text_boxes.push_back(new_text_box(id, origin.x, origin.y, size.x, size.y, library_font_files()));
+  const std::vector<std::string> files = list_font_files();
+  list->text_boxes.push_back(
+      new_text_box(id, origin.x, origin.y, size.x, size.y, {files.begin(), files.end()}));
   list->editing_text_box = id;
   list->changed = true;
   placement->state = 0;

@@ -40,6 +40,17 @@ void label(const char* text) {
   ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x));
 }
 
+// A drag value that changes the field only when the user edits it: a value
+// outside the range (from a file) is shown clamped but kept as it is, so
+// that showing the section never changes the box.
+bool ranged_drag(const char* id, float* v, double speed, float min, float max, float width = 0.0f) {
+  float shown = std::clamp(*v, min, max);
+  const float before = shown;
+  if (!gui::drag_value(id, &shown, speed, min, max, " mm", -1, width) || shown == before) return false;
+  *v = shown;
+  return true;
+}
+
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // A colour button on `c`; the picked colour when it differs from `c`.
@@ -69,17 +80,6 @@ struct FocusedBox {
 std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
   if (const auto* d = ctx.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
   return file_dialog::desktop_dialogs();
-}
-
-// Stitch-font files of the library folders, in listing order.
-std::vector<std::string> list_font_files() {
-  std::vector<std::string> out;
-  for (const auto& folder : io::library_font_folders()) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().extension() == ".tolvfont") out.push_back(it->path().string());
-  }
-  return out;
 }
 
 void refresh_font_files(font_preview::FontSwatchCache& cache) {
@@ -177,13 +177,13 @@ bool field_pair(const char* a, float* va, const char* b, float* vb, float min, f
   bool changed = false;
   ImGui::BeginGroup();
   ImGui::TextUnformatted(a);
-  changed |= gui::drag_value(a, va, 0.1, min, max, " mm", -1, w);
+  changed |= ranged_drag(a, va, 0.1, min, max, w);
   gui::record_item(kScope, a);
   ImGui::EndGroup();
   ImGui::SameLine(0, 8.0f);
   ImGui::BeginGroup();
   ImGui::TextUnformatted(b);
-  changed |= gui::drag_value(b, vb, 0.1, min, max, " mm", -1, w);
+  changed |= ranged_drag(b, vb, 0.1, min, max, w);
   gui::record_item(kScope, b);
   ImGui::EndGroup();
   return changed;
@@ -191,9 +191,19 @@ bool field_pair(const char* a, float* va, const char* b, float* vb, float min, f
 
 }  // namespace
 
+std::vector<std::string> list_font_files() {
+  std::vector<std::string> out;
+  for (const auto& folder : io::library_font_folders()) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".tolvfont") out.push_back(it->path().string());
+  }
+  return out;
+}
+
 void size_row(TextBox& box, bool& changed) {
   label("Size");
-  changed |= gui::drag_value("##Size", &box.size_mm, 0.5, 1.0f, 120.0f, " mm");
+  changed |= ranged_drag("##Size", &box.size_mm, 0.5, 1.0f, 120.0f);
   gui::record_item(kScope, "Size");
 }
 
@@ -212,14 +222,14 @@ void align_row(TextBox& box, bool& changed) {
 
 void line_spacing_row(TextBox& box, bool& changed) {
   label("Line spacing");
-  changed |= gui::drag_value("##Line spacing", &box.line_spacing_mm, 0.1, -5.0f, 20.0f, " mm");
+  changed |= ranged_drag("##Line spacing", &box.line_spacing_mm, 0.1, -5.0f, 20.0f);
   gui::record_item(kScope, "Line spacing");
 }
 
 void letter_spacing_row(TextBox& box, bool joined, bool& changed) {
   label("Letter spacing");
   ImGui::BeginDisabled(joined);
-  changed |= gui::drag_value("##Letter spacing", &box.letter_spacing_mm, 0.1, -3.0f, 10.0f, " mm");
+  changed |= ranged_drag("##Letter spacing", &box.letter_spacing_mm, 0.1, -3.0f, 10.0f);
   ImGui::EndDisabled();
   gui::record_item(kScope, "Letter spacing");
   if (joined && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
@@ -228,7 +238,7 @@ void letter_spacing_row(TextBox& box, bool joined, bool& changed) {
 
 void pull_comp_row(TextBox& box, bool& changed) {
   label("Pull comp");
-  changed |= gui::drag_value("##Pull comp", &box.pull_comp_mm, 0.01, 0.0f, 1.0f, " mm");
+  changed |= ranged_drag("##Pull comp", &box.pull_comp_mm, 0.01, 0.0f, 1.0f);
   gui::record_item(kScope, "Pull comp");
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip(

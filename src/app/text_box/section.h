@@ -5,6 +5,8 @@
 // and size. It only marks the box for a new layout.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ui_side_panel {
 struct SectionContext;
@@ -15,6 +17,9 @@ namespace text_box {
 struct TextBox;
 
 void text_box_section(ui_side_panel::SectionContext& c);
+
+// Stitch-font files of the library folders, in listing order.
+std::vector<std::string> list_font_files();
 
 // The typography rows; each sets `changed` when it changed the box.
 void size_row(TextBox& box, bool& changed);

@@ -211,6 +211,25 @@ TEST(TextBoxSection, RowsKeepTheirRanges) {
   }
 }
 
+// Values outside the rows' ranges (from a file) stay until edited: showing
+// the section changes nothing.
+TEST(TextBoxSection, ShowingOutOfRangeValuesKeepsThem) {
+  Section s;
+  s.box().size_mm = 200.0f;
+  s.box().rect_size = {-20.0f, 600.0f};
+  s.box().pull_comp_mm = 3.0f;
+  const std::uint32_t ids = s.list().next_id;
+  for (int i = 0; i < 3; ++i) s.frame();
+  EXPECT_FLOAT_EQ(s.box().size_mm, 200.0f);
+  EXPECT_EQ(s.box().rect_size, (objects::Vec2{-20.0f, 600.0f}));
+  EXPECT_FLOAT_EQ(s.box().pull_comp_mm, 3.0f);
+  EXPECT_EQ(s.list().next_id, ids);
+  // An edit starts from the shown (clamped) value.
+  ASSERT_TRUE(s.drag_item("Size", -20));
+  EXPECT_LT(s.box().size_mm, 120.0f);
+  EXPECT_GT(s.box().size_mm, 100.0f);
+}
+
 TEST(TextBoxSection, AJoinedStitchFontFixesTheLetterSpacing) {
   Section joined(stitch_font(true, 0));
   ASSERT_TRUE(joined.drag_item("Letter spacing", 100));
