@@ -25,6 +25,7 @@
 #include "files/font/store.h"
 #include "model/bezier/pick.h"
 #include "model/objects/object_list.h"
+#include "model/swatch_picker/pattern_view.h"
 #include "model/text_box/edit.h"
 #include "model/text_box/placement.h"
 #include "model/tools/active_tool.h"
@@ -298,6 +299,7 @@ void TextBoxPlugin::build(engine::App& app) {
                    engine::system("text_box::sync_text_box_selection", &sync_text_box_selection_system))
       .add_systems(engine::Schedule::Update, engine::system("text_box::draw_text_box_handles", &draw_text_box_handles));
   app.insert_resource_if_absent(font_preview::FontSwatchCache{});
+  app.insert_resource_if_absent(swatch_picker::PatternView{});
   // The edited box is shown in the side panel's "Text box" section.
   ui_side_panel::register_section_body(app, ui_side_panel::PropertySection::TextBox, &text_box_section);
 }

@@ -21,6 +21,7 @@
 #include "engine/input.h"
 #include "files/font/store.h"
 #include "model/objects/object_list.h"
+#include "model/swatch_picker/pattern_view.h"
 #include "model/text_box/edit.h"
 #include "model/text_box/fonts.h"
 
@@ -92,8 +93,10 @@ void refresh_font_files(font_preview::FontSwatchCache& cache) {
 
 font_preview::Rgb8 rgb8(objects::Rgb c) { return {c.r, c.g, c.b}; }
 
-// The font list: one entry per choice, its name over its description; a
-// click on another font than the current one picks it.
+// The font list: one entry per choice, its picture beside its name and
+// description (list) or above its name (grid, as many columns as fit); a
+// click on another font than the current one picks it. "List" and "Grid"
+// switch the view, shared with the other swatch pickers.
 void font_list(engine::Ctx& ctx, TextBox& box, bool& changed) {
   auto cache = ctx.try_res_mut<font_preview::FontSwatchCache>();
   if (!cache) return;
@@ -103,30 +106,52 @@ void font_list(engine::Ctx& ctx, TextBox& box, bool& changed) {
   font_preview::FontSwatchCache& c = cache.bypass_change_detection();
   refresh_font_files(c);
   const auto choices = font_choices(c.font_files, box.font);
+  auto view = ctx.try_res_mut<swatch_picker::PatternView>();
+  bool grid = view && view.get().grid;
+  ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Font");
+  ImGui::SameLine();
+  gui::weak_text(gui::TextStyle::Small, font_display_name(box.font));
+  if (view) {
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - 84.0f));
+    if (ImGui::Selectable("List", !grid, 0, ImVec2(36, 0))) grid = false;
+    gui::record_item(kScope, "List");
+    ImGui::SameLine();
+    if (ImGui::Selectable("Grid", grid, 0, ImVec2(36, 0))) grid = true;
+    gui::record_item(kScope, "Grid");
+    if (grid != view.get().grid) view->grid = grid;
+  }
+  const ImVec2 pic(100.0f, 44.0f);
+  const float line = ImGui::GetTextLineHeight();
+  const ImVec2 tile(pic.x + 4.0f, pic.y + line + 8.0f);
+  const float width = ImGui::GetContentRegionAvail().x;
+  const int columns = std::max(1, static_cast<int>((width + 4.0f) / (tile.x + 4.0f)));
   std::optional<std::size_t> clicked;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const auto swatch = font_preview::font_swatch(c, choices[i], store, rgb8(box.thread_color));
     const std::string title = font_display_name(choices[i]);
     const bool selected = same_font(choices[i], box.font);
     ImGui::PushID(static_cast<int>(i));
+    if (grid && i % std::size_t(columns) != 0) ImGui::SameLine(0, 4.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    // The swatch picture (100 x 44 points), the name and the description.
-    const ImVec2 pic(100.0f, 44.0f);
-    if (ImGui::Selectable("##font", selected, 0, ImVec2(0, pic.y + 4.0f))) clicked = i;
+    if (ImGui::Selectable("##font", selected, 0, grid ? tile : ImVec2(0, pic.y + 4.0f))) clicked = i;
     gui::record_item(kScope, title);
-    std::string hover = title;
+    std::string hover = title + "\n" + swatch.info.label;
     if (swatch.info.based_on) hover += "\nBased on " + *swatch.info.based_on;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 p0(at.x + 2.0f, at.y + 2.0f);
     if (swatch.texture) dl->AddImage(swatch.texture.id(), p0, ImVec2(p0.x + pic.x, p0.y + pic.y));
-    const float text_x = p0.x + pic.x + 8.0f;
-    const float right = at.x + ImGui::GetContentRegionAvail().x;
-    const float line = ImGui::GetTextLineHeight();
-    const float top = at.y + 2.0f + (pic.y - 2.0f * line - 2.0f) * 0.5f;
-    gui::draw_text_elided(dl, ImVec2(text_x, top), right, title, ImGui::GetColorU32(ImGuiCol_Text));
-    gui::draw_text_elided(dl, ImVec2(text_x, top + line + 2.0f), right, swatch.info.label, kWeak);
+    if (grid) {
+      gui::draw_text_elided(dl, ImVec2(p0.x, p0.y + pic.y + 3.0f), p0.x + pic.x, title,
+                            ImGui::GetColorU32(ImGuiCol_Text));
+    } else {
+      const float text_x = p0.x + pic.x + 8.0f;
+      const float right = at.x + width;
+      const float top = at.y + 2.0f + (pic.y - 2.0f * line - 2.0f) * 0.5f;
+      gui::draw_text_elided(dl, ImVec2(text_x, top), right, title, ImGui::GetColorU32(ImGuiCol_Text));
+      gui::draw_text_elided(dl, ImVec2(text_x, top + line + 2.0f), right, swatch.info.label, kWeak);
+    }
     ImGui::PopID();
   }
   if (clicked && *clicked < choices.size() && !same_font(choices[*clicked], box.font)) {

@@ -7,6 +7,7 @@
 #include "app/file_dialog/results.h"
 #include "app/gui/widgets.h"
 #include "files/font/store.h"
+#include "model/swatch_picker/pattern_view.h"
 #include "model/objects/object_list.h"
 #include "model/text_box/edit.h"
 #include "support/gui_driver.h"
@@ -137,6 +138,25 @@ TEST(TextBoxSection, ShowsInTheSidePanelAndLaysOutOnlyAfterEdits) {
   EXPECT_EQ(s.box().align, text_box::TextAlign::Center);
   EXPECT_GT(s.list().next_id, centred);
   EXPECT_FALSE(s.box().needs_layout);
+}
+
+TEST(TextBoxSection, TheFontsShowAsAListOrAGrid) {
+  Section s;
+  const auto list_entry = gui::item_rect("text_box", "Inter");
+  ASSERT_TRUE(list_entry);
+  ASSERT_TRUE(s.click_item("Grid"));
+  EXPECT_TRUE(s.res<swatch_picker::PatternView>().grid);
+  s.frame();
+  // Grid tiles stand side by side: the two built-in cuts share a row.
+  const auto a = gui::item_rect("text_box", "Inter");
+  const auto b = gui::item_rect("text_box", "Inter Bold");
+  ASSERT_TRUE(a && b);
+  EXPECT_FLOAT_EQ(a->min_y, b->min_y);
+  EXPECT_LT(a->centre_x(), b->min_x);
+  ASSERT_TRUE(s.click_item("Inter"));
+  EXPECT_EQ(s.box().font, text_box::FontRef(text_box::font::Bundled{false}));
+  ASSERT_TRUE(s.click_item("List"));
+  EXPECT_FALSE(s.res<swatch_picker::PatternView>().grid);
 }
 
 TEST(TextBoxSection, ATrueTypeFileFromTheDialogBecomesTheFontOfTheBoxThatAsked) {
