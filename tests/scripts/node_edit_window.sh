@@ -43,9 +43,9 @@ save() {
   return 1
 }
 
-sleep 2
+wait_for_canvas
 AX=560; AY=280; S=80
-click_at 26 492
+arm_pen
 click_at "$AX" "$AY"
 click_at $((AX + S)) "$AY"
 click_at $((AX + S)) $((AY + S))

@@ -29,13 +29,14 @@ darkest() {
 # The triangle: three corners and its centre (the centroid).
 AX=560; AY=280
 CXC=$((AX + 75)); CYC=$((AY + 43))
-sleep 2
+wait_for_canvas
+sleep 0.5
 shot
 BEFORE="$(lum "$CXC" "$CYC")"
 
 # "Create Bezier" (the top button of the toolbar's "Add" group), then the
 # three corners and a click on the first one to close the path.
-click_at 26 492
+arm_pen
 click_at "$AX" "$AY"
 click_at $((AX + 150)) "$AY"
 click_at $((AX + 75)) $((AY + 130))

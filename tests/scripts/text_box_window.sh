@@ -35,15 +35,8 @@ PANEL_LEFT=$((WIDTH - 384))
 AX=$((PANEL_LEFT - 320)); AY=300
 # An empty canvas point far from the box, left of the panel.
 EMPTY_X=$((PANEL_LEFT - 60)); EMPTY_Y=120
-drawn=""
-for _ in $(seq 60); do
-  sleep 0.5
-  shot
-  BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
-  [ "$BEFORE" -ge 120 ] && { drawn=1; break; }
-done
-[ -n "$drawn" ] || fail "the canvas is still dark ($BEFORE) where the text goes"
-sleep 1
+wait_for_canvas
+sleep 0.5
 shot
 BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
 [ "$BEFORE" -ge 120 ] || fail "the canvas is already dark ($BEFORE) where the text goes"
@@ -51,7 +44,7 @@ BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
 # "Create Text": the second lowest button of the "Add" group at the bottom of
 # the tool bar (five buttons of 44 points with 3 points between them, the
 # lowest centred 40 points above the window's bottom edge).
-click_at 26 $((HEIGHT - 40 - 47))
+arm_tool $((HEIGHT - 40 - 47))
 click_at "$AX" "$AY"
 sleep 1
 # The new box's Text field has the keyboard: replace "Text" by "Hi".
