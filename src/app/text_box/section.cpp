@@ -72,10 +72,11 @@ int resize_text(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-// Which box last had its Text field focused, so that a box that has just
-// become the edited one takes the typing.
+// Which box's Text field was drawn in which GUI frame, so that a box that
+// has just become the edited one (or is shown again) takes the typing.
 struct FocusedBox {
   std::optional<std::uint32_t> id;
+  int frame = -2;
 };
 
 std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
@@ -327,8 +328,9 @@ void text_box_section(ui_side_panel::SectionContext& c) {
 
   // Text.
   ImGui::TextUnformatted("Text");
-  if (focused.id != box.id) ImGui::SetKeyboardFocusHere();
-  focused.id = box.id;
+  const int frame = ImGui::GetFrameCount();
+  if (focused.id != box.id || focused.frame + 1 != frame) ImGui::SetKeyboardFocusHere();
+  focused = {box.id, frame};
   std::string text = box.text;
   text.reserve(text.size() + 1);
   const float rows = ImGui::GetTextLineHeight() * 3.0f + ImGui::GetStyle().FramePadding.y * 2.0f;
