@@ -15,7 +15,9 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
+#include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/side_panel.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/ui_widgets/cards.h"
 #include "engine/app.h"
@@ -436,7 +438,7 @@ void underlay_button(const std::string& summary, Frame& f) {
 
 // ---- Kind tiles -------------------------------------------------------------
 
-bool stitch_kind_tile(const char* label, bool selected, float width) {
+bool stitch_kind_tile(const char* label, const gui::Texture* icon, bool selected, float width) {
   const bool clicked = ImGui::InvisibleButton(label, {std::max(width, 1.0f), 60.0f});
   if (!ImGui::IsItemVisible()) return clicked;
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
@@ -446,6 +448,10 @@ bool stitch_kind_tile(const char* label, bool selected, float width) {
   const ImVec2 wlo{lo.x + 5.0f, lo.y + 5.0f}, whi{hi.x - 5.0f, hi.y - 23.0f};
   d->AddRectFilled(wlo, whi, IM_COL32(251, 246, 238, 255), 4.0f);
   d->AddRect(wlo, whi, IM_COL32(220, 215, 207, 255), 4.0f, 0, 0.8f);
+  if (icon) {
+    const float side = std::min(whi.x - wlo.x, whi.y - wlo.y) - 6.0f;
+    if (side > 0.0f) draw_icon_texture(*icon, {(wlo.x + whi.x) * 0.5f, (wlo.y + whi.y) * 0.5f}, side, kInk);
+  }
   ImFont* font = ImGui::GetFont();
   float size = 12.0f;
   const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label).x;
@@ -458,15 +464,20 @@ bool stitch_kind_tile(const char* label, bool selected, float width) {
 
 struct Tile {
   const char* label;
+  const char* icon;
   StitchKind kind;
 };
 
 bool stitch_kind_picker(StitchStyle& style) {
   static constexpr Tile kRows[2][4] = {
-      {{"Running", StitchKind::Running}, {"Bean", StitchKind::Bean}, {"Wide run", StitchKind::WideRun},
-       {"Zigzag", StitchKind::Zigzag}},
-      {{"Fill", StitchKind::Fill}, {"Appliqué", StitchKind::Applique}, {"Decorative", StitchKind::Decorative},
-       {"Motif", StitchKind::Motif}},
+      {{"Running", "stitch_running", StitchKind::Running},
+       {"Bean", "stitch_bean", StitchKind::Bean},
+       {"Wide run", "stitch_wide_run", StitchKind::WideRun},
+       {"Zigzag", "stitch_zigzag", StitchKind::Zigzag}},
+      {{"Fill", "stitch_fill", StitchKind::Fill},
+       {"Appliqué", "stitch_applique", StitchKind::Applique},
+       {"Decorative", "stitch_decorative", StitchKind::Decorative},
+       {"Motif", "stitch_motif", StitchKind::Motif}},
   };
   bool changed = false;
   ImGui::PushID("stitch_kind_tiles");
@@ -475,7 +486,7 @@ bool stitch_kind_picker(StitchStyle& style) {
   for (const auto& row : kRows) {
     for (std::size_t i = 0; i < 4; ++i) {
       if (i) ImGui::SameLine();
-      if (stitch_kind_tile(row[i].label, style.kind() == row[i].kind, width)) {
+      if (stitch_kind_tile(row[i].label, icon_texture(row[i].icon), style.kind() == row[i].kind, width)) {
         style = objects::switch_kind(style, row[i].kind);
         changed = true;
       }
@@ -491,9 +502,13 @@ bool stitch_kind_picker(StitchStyle& style) {
 bool fill_type_picker(S::Fill& fill) {
   static constexpr struct {
     const char* label;
+    const char* icon;
     FillKind kind;
-  } kTiles[] = {{"Parallel", FillKind::Parallel}, {"Circular", FillKind::Circular}, {"Spiral", FillKind::Spiral},
-                {"Satin", FillKind::Satin},       {"Meander", FillKind::Meander}};
+  } kTiles[] = {{"Parallel", "fill_parallel", FillKind::Parallel},
+                {"Circular", "fill_circular", FillKind::Circular},
+                {"Spiral", "fill_spiral", FillKind::Spiral},
+                {"Satin", "fill_satin", FillKind::Satin},
+                {"Meander", "fill_meander", FillKind::Meander}};
   bool changed = false;
   ImGui::PushID("fill_type_tiles");
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f, 4.0f});
@@ -507,7 +522,8 @@ bool fill_type_picker(S::Fill& fill) {
       lead(4.0f + width);
     }
     if (i != 0 && i != 3) ImGui::SameLine();
-    if (stitch_kind_tile(kTiles[i].label, objects::fill_kind(fill.algorithm) == kTiles[i].kind, width)) {
+    if (stitch_kind_tile(kTiles[i].label, icon_texture(kTiles[i].icon), objects::fill_kind(fill.algorithm) == kTiles[i].kind,
+                         width)) {
       objects::switch_fill_algorithm(fill, kTiles[i].kind);
       changed = true;
     }
@@ -1041,35 +1057,6 @@ void start_end_marker_row(bool has_start, bool has_end, Frame& f) {
 
 // ---- Presets area -----------------------------------------------------------
 
-// The square button of the side panel: an icon (here the drawn cross of the
-// delete action) in a square that grows for touch use, optional label.
-bool icon_button(const char* id, bool cross, std::string_view label, bool enabled) {
-  const float s = ui_mode::large_controls_flag() ? 34.0f : 26.0f;
-  const float m = (s - 16.0f) / 2.0f;
-  const float w = label.empty() ? s : s + m + ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
-  ImGui::BeginDisabled(!enabled);
-  const bool clicked = ImGui::InvisibleButton(id, {w, s});
-  ImGui::EndDisabled();
-  if (!ImGui::IsItemVisible()) return clicked && enabled;
-  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-  ImDrawList* d = ImGui::GetWindowDrawList();
-  const ImU32 tint = enabled ? kInk : kMuted;
-  if (enabled && ImGui::IsItemHovered()) {
-    d->AddRectFilled(lo, hi, IM_COL32(245, 239, 230, 255), 4.0f);
-    d->AddRect(lo, hi, IM_COL32(220, 215, 207, 255), 4.0f, 0, 1.0f);
-  }
-  const ImVec2 c{lo.x + s / 2.0f, (lo.y + hi.y) / 2.0f};
-  if (cross) {
-    d->AddLine({c.x - 5.0f, c.y - 5.0f}, {c.x + 5.0f, c.y + 5.0f}, tint, 1.6f);
-    d->AddLine({c.x - 5.0f, c.y + 5.0f}, {c.x + 5.0f, c.y - 5.0f}, tint, 1.6f);
-  }
-  if (!label.empty()) {
-    const float th = ImGui::GetTextLineHeight();
-    d->AddText({lo.x + s - 2.0f, c.y - th / 2.0f}, tint, label.data(), label.data() + label.size());
-  }
-  return clicked && enabled;
-}
-
 struct PresetRequests {
   std::optional<std::size_t> apply;
   std::optional<std::pair<std::size_t, std::string>> remove;  // row index and the name it showed
@@ -1114,7 +1101,7 @@ void presets_row(const std::vector<std::size_t>& matching, stitch_presets::Stitc
       gui::record_item("stitch_style", "Apply " + std::to_string(idx));
       gui::hover_text("Apply \"" + p.name + "\" (" + std::string(live.kind_name()) + ")");
       ImGui::SameLine();
-      if (icon_button("delete", true, {}, true)) req.remove = std::pair{idx, p.name};
+      if (icon_button("cross", {}, true).clicked) req.remove = std::pair{idx, p.name};
       gui::record_item("stitch_style", "Delete " + std::to_string(idx));
       gui::hover_text("Delete this preset");
       ImGui::PopID();
