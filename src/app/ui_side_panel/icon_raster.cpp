@@ -97,12 +97,11 @@ base::Result<RgbaImage> rasterise_svg(std::string_view text) {
   if (!std::isfinite(d.width) || !std::isfinite(d.height) || d.width > kMaxRasterSide ||
       d.height > kMaxRasterSide)
     return base::error("the drawing is larger than " + std::to_string(kMaxRasterSide) + " pixels a side");
-  RgbaImage out;
-  out.width = std::max(1, static_cast<int>(std::ceil(d.width - 1e-9)));
-  out.height = std::max(1, static_cast<int>(std::ceil(d.height - 1e-9)));
+  const int width = std::max(1, static_cast<int>(std::ceil(d.width - 1e-9)));
+  const int height = std::max(1, static_cast<int>(std::ceil(d.height - 1e-9)));
 
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height), &cairo_surface_destroy);
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return base::error("no memory for the picture");
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> owner(cairo_create(surface.get()), &cairo_destroy);
   cairo_t* cr = owner.get();
@@ -131,28 +130,8 @@ base::Result<RgbaImage> rasterise_svg(std::string_view text) {
   }
   cairo_surface_flush(surface.get());
 
-  // Cairo keeps premultiplied native-endian ARGB words; the textures take
-  // straight RGBA bytes.
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  out.rgba.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4u);
-  for (int y = 0; y < out.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < out.width; ++x) {
-      const std::uint32_t px = row[x];
-      const unsigned a = px >> 24;
-      std::uint8_t* o = &out.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
-                                   static_cast<std::size_t>(x)) * 4u];
-      auto straight = [a](unsigned v) {
-        return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255u, (v * 255u + a / 2u) / a));
-      };
-      o[0] = straight((px >> 16) & 0xffu);
-      o[1] = straight((px >> 8) & 0xffu);
-      o[2] = straight(px & 0xffu);
-      o[3] = static_cast<std::uint8_t>(a);
-    }
-  }
-  return out;
+  return object_preview::pixmap_to_color_image(cairo_image_surface_get_data(surface.get()), width, height,
+                                               cairo_image_surface_get_stride(surface.get()));
 }
 
 base::Result<RgbaImage> rasterise_icon(std::size_t index) { return rasterise_svg(rewrite_icon_text(icon_source(index))); }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/object_preview/pixmap.h"
 #include "base/result.h"
 
 namespace ui_side_panel {
@@ -35,11 +36,7 @@ std::string_view icon_source(std::size_t index);
 // occurrence).
 std::string rewrite_icon_text(std::string_view svg);
 
-struct RgbaImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;  // straight alpha, rows from the top
-};
+using RgbaImage = object_preview::ColorImage;
 
 // The largest side the rasteriser draws.
 inline constexpr int kMaxRasterSide = 4096;
