@@ -142,3 +142,31 @@ click_at() {
   xdotool mouseup 1
   sleep 0.4
 }
+
+# wait_for_canvas: waits up to 30 s for the first frames (the window stays
+# black until the canvas is drawn, slow on a loaded machine); reports through
+# the caller's fail function.
+wait_for_canvas() {
+  for _ in $(seq 60); do
+    shot
+    [ "$(lum $((WIDTH / 2 + 37)) $((HEIGHT / 2 + 23)))" -ge 120 ] && return 0
+    sleep 0.5
+  done
+  fail "the canvas is still dark"
+}
+
+# arm_pen: clicks "Create Bezier", the top button of the toolbar's "Add"
+# group, until it shows armed (dark); a click the GUI missed on a loaded
+# machine is repeated (the button never toggles off).
+arm_pen() {
+  local _
+  for _ in 1 2 3 4 5 6; do
+    click_at 26 492
+    # Off the buttons, so no tooltip covers what follows.
+    xdotool mousemove --window "$WID" 26 440
+    sleep 0.4
+    shot
+    [ "$(lum 10 476)" -lt 100 ] && return 0
+  done
+  fail "\"Create Bezier\" did not arm the pen"
+}
