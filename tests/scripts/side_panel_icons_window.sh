@@ -29,10 +29,9 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 eval "$(xdotool getwindowgeometry --shell "$WID")"
+wait_for_canvas
 xdotool windowfocus "$WID" 2>/dev/null || true
 sleep 0.5
-xdotool key --window "$WID" ctrl+a
-sleep 1
 
 # The layout in window points: the panel is 384 wide at the right edge; the
 # section column's cells are 30 x 30, their left edge 9.5 points into the
@@ -54,8 +53,10 @@ bar_rows() {
     } END { if (first != "") print first, last }'
 }
 
+# Ctrl+A selects the objects (sent again if a loaded machine missed it).
 rows=""
-for _ in $(seq 40); do
+for k in $(seq 40); do
+  [ $((k % 10)) = 1 ] && xdotool key --window "$WID" ctrl+a && sleep 0.5
   shot
   rows="$(bar_rows)"
   [ -n "$rows" ] && break

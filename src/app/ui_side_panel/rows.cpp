@@ -209,6 +209,7 @@ IconButton icon_button(const char* icon, std::string_view label, bool enabled) {
   const bool pressed = ImGui::InvisibleButton("##button", ImVec2(w, s));
   ImGui::EndDisabled();
   ImGui::PopID();
+  gui::record_item("ui_side_panel.icon_button", icon ? icon : "");
   IconButton out;
   out.clicked = pressed && enabled;
   out.hovered = enabled && ImGui::IsItemHovered();

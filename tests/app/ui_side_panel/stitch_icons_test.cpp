@@ -8,7 +8,11 @@
 
 #include "app/ui_side_panel/icon_raster.h"
 #include "app/ui_side_panel/stitch_icons.h"
+#include "app/gui/widgets.h"
+#include "app/preferences/preferences.h"
+#include "model/objects/object_list.h"
 #include "support/gui_driver.h"
+#include "support/model_fixtures.h"
 
 namespace {
 
@@ -147,6 +151,55 @@ TEST(StitchIconSystem, FillsEverySlotOnceAndAgainWhenTheFirstIsEmptied) {
   const auto& again = d.res<ui_side_panel::StitchStyleIcons>();
   EXPECT_TRUE(again.slots[0]);
   EXPECT_FALSE(again.slots[5] == before) << "every slot is replaced";
+}
+
+// The panel's square icon button: 26 points (34 with large controls), a
+// label widens it; while disabled it reports no click.
+TEST(IconButton, SizeLabelTouchAndDisabled) {
+  using model_ops_test::object;
+  using model_ops_test::square;
+  gui_test::Driver d([](engine::App& app) {
+    app.world().insert_resource(model_ops_test::list_of({object(1, {square(0, 0, 10)}), object(2, {square(20, 0, 10)})}, {}));
+  });
+  d.frame();
+  auto up = gui::item_rect("ui_side_panel.icon_button", "op_move_up");
+  const auto sort = gui::item_rect("ui_side_panel.icon_button", "op_color_sort");
+  ASSERT_TRUE(up && sort);
+  EXPECT_FLOAT_EQ(up->max_x - up->min_x, 26.0f);
+  EXPECT_FLOAT_EQ(up->max_y - up->min_y, 26.0f);
+  EXPECT_GT(sort->max_x - sort->min_x, 26.0f + 5.0f + 40.0f) << "the label follows the icon";
+  EXPECT_FLOAT_EQ(sort->max_y - sort->min_y, 26.0f);
+
+  // Nothing selected: raising is disabled and the click changes nothing.
+  auto order = [&] {
+    std::vector<std::uint32_t> ids;
+    for (const auto& o : d.res<objects::ObjectList>().objects) ids.push_back(o.id);
+    return ids;
+  };
+  const auto before = order();
+  d.click(up->centre_x(), up->centre_y());
+  d.frame();
+  EXPECT_EQ(order(), before);
+  // With an object selected the same click moves it.
+  d.res<objects::ObjectList>().selected = {before.back()};
+  d.frame();
+  d.frame();
+  up = gui::item_rect("ui_side_panel.icon_button", "op_move_up");
+  ASSERT_TRUE(up);
+  d.click(up->centre_x(), up->centre_y());
+  d.frame();
+  EXPECT_NE(order(), before);
+
+  d.res<preferences::EditorSettings>().ui_mode = preferences::UiMode::Touch;
+  for (int i = 0; i < 3; ++i) d.frame();
+  up = gui::item_rect("ui_side_panel.icon_button", "op_move_up");
+  ASSERT_TRUE(up);
+  EXPECT_FLOAT_EQ(up->max_x - up->min_x, 34.0f);
+  EXPECT_FLOAT_EQ(up->max_y - up->min_y, 34.0f);
+  // The layout is a stored preference: leave the desktop one for the next
+  // tests.
+  d.res<preferences::EditorSettings>().ui_mode = preferences::UiMode::Desktop;
+  for (int i = 0; i < 3; ++i) d.frame();
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ TEST(StitchStyleEditorSwatches, DrawnOnceAndRedrawnOnlyWhenTheirPictureChanges) 
   // Picking an entry in the picker sets the pattern.
   const auto cross = gui::item_rect("satin_patterns", "Crossover");
   ASSERT_TRUE(cross);
+  ASSERT_GT(cross->height(), 10.0f) << "the entry lies below the panel";
   e.click(cross->centre_x(), cross->centre_y());
   e.frame();
   const auto* z = e.list().objects[0].stitch_style.get_if<StitchStyle::Zigzag>();
