@@ -155,18 +155,23 @@ wait_for_canvas() {
   fail "the canvas is still dark"
 }
 
-# arm_pen: clicks "Create Bezier", the top button of the toolbar's "Add"
-# group, until it shows armed (dark); a click the GUI missed on a loaded
-# machine is repeated (the button never toggles off).
-arm_pen() {
-  local _
-  for _ in 1 2 3 4 5 6; do
-    click_at 26 492
+# arm_tool <y>: clicks the toolbar button centred at window point (26, y),
+# one of the "Add" group's creation buttons, until it shows armed (dark); a
+# click the GUI missed on a loaded machine is repeated after two seconds
+# without the armed look.
+arm_tool() {
+  local y="$1" _ __
+  for _ in 1 2 3 4 5; do
+    click_at 26 "$y"
     # Off the buttons, so no tooltip covers what follows.
     xdotool mousemove --window "$WID" 26 440
-    sleep 0.4
-    shot
-    [ "$(lum 10 476)" -lt 100 ] && return 0
+    for __ in 1 2 3 4 5; do
+      sleep 0.4
+      shot
+      [ "$(lum 10 $((y - 16)))" -lt 100 ] && return 0
+    done
   done
-  fail "\"Create Bezier\" did not arm the pen"
+  fail "the toolbar button at y $y did not arm"
 }
+# arm_pen: "Create Bezier", the top button of the "Add" group.
+arm_pen() { arm_tool 492; }
