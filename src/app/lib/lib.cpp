@@ -41,6 +41,7 @@
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
 #include "app/stitch_presets/plugin.h"
+#include "app/swatch_picker/plugin.h"
 #include "app/text_box/plugin.h"
 #include "app/theme/theme.h"
 #include "app/tools/toolbar.h"
@@ -91,7 +92,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"selection_menu::SelectionMenuPlugin", &add<selection_menu::SelectionMenuPlugin>},
     {"text_box::TextBoxPlugin", &add<text_box::TextBoxPlugin>},
     {"shape::ShapePlugin", &add<shape::ShapePlugin>},
-    {"swatch_picker::SwatchPickerPlugin", nullptr},
+    {"swatch_picker::SwatchPickerPlugin", &add<swatch_picker::SwatchPickerPlugin>},
     {"font_authoring::FontAuthoringPlugin", nullptr},
     {"font_reconcile::FontReconcilePlugin", nullptr},
     {"decorative_authoring::DecorativeAuthoringPlugin", nullptr},

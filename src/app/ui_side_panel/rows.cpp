@@ -7,6 +7,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/ui_mode/ui_mode.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "model/objects/object.h"
 
 namespace ui_side_panel {
@@ -25,6 +26,10 @@ ImU32 col(objects::Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
 
 void eye(ImDrawList* dl, ImVec2 c, bool open, ImU32 tint) {
+  if (const gui::Texture* t = icon_texture(open ? "eye" : "eye_closed")) {
+    draw_icon_texture(*t, c, 16.0f, tint);
+    return;
+  }
   const float r = 7.0f;
   if (open) {
     dl->PathArcTo(ImVec2(c.x, c.y + r * 0.9f), r * 1.35f, -2.4f, -0.74f, 10);
@@ -38,6 +43,10 @@ void eye(ImDrawList* dl, ImVec2 c, bool open, ImU32 tint) {
 }
 
 void cross(ImDrawList* dl, ImVec2 c, float half, ImU32 tint) {
+  if (const gui::Texture* t = icon_texture("cross")) {
+    draw_icon_texture(*t, c, half * 2.0f + 4.0f, tint);
+    return;
+  }
   dl->AddLine(ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half), tint, 1.4f);
   dl->AddLine(ImVec2(c.x - half, c.y + half), ImVec2(c.x + half, c.y - half), tint, 1.4f);
 }
@@ -140,6 +149,10 @@ RowHit layer_row(const char* id_name, int id_number, const RowLook& look) {
 void draw_arrow(ImVec2 c, bool expanded, bool hovered) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImU32 tint = hovered ? kText : kRule;
+  if (const gui::Texture* t = icon_texture(expanded ? "tri_down" : "tri_right")) {
+    draw_icon_texture(*t, c, 14.0f, tint);
+    return;
+  }
   if (expanded)
     dl->AddTriangleFilled(ImVec2(c.x - 5, c.y - 3), ImVec2(c.x + 5, c.y - 3), ImVec2(c.x, c.y + 4), tint);
   else
@@ -147,6 +160,10 @@ void draw_arrow(ImVec2 c, bool expanded, bool hovered) {
 }
 
 void draw_icon(const char* icon, ImVec2 c, float size, ImU32 tint, const char* fallback) {
+  if (const gui::Texture* t = icon_texture(icon)) {
+    draw_icon_texture(*t, c, size, tint);
+    return;
+  }
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float h = size * 0.5f;
   auto is = [&](const char* name) { return std::strcmp(icon, name) == 0; };
@@ -169,6 +186,8 @@ void draw_icon(const char* icon, ImVec2 c, float size, ImU32 tint, const char* f
   } else if (is("stitch_fill")) {
     dl->AddRect(ImVec2(c.x - h * 0.8f, c.y - h * 0.8f), ImVec2(c.x + h * 0.8f, c.y + h * 0.8f), tint, 2.0f, 0, 1.3f);
     dl->AddLine(ImVec2(c.x - h * 0.5f, c.y + h * 0.5f), ImVec2(c.x + h * 0.5f, c.y - h * 0.5f), tint, 1.2f);
+  } else if (is("cross")) {
+    cross(dl, c, h * 0.55f, tint);
   } else if (is("type_stop")) {
     dl->AddNgonFilled(c, h * 0.8f, tint, 8);
   } else if (is("type_text")) {
@@ -181,23 +200,34 @@ void draw_icon(const char* icon, ImVec2 c, float size, ImU32 tint, const char* f
   }
 }
 
-bool icon_button(const char* icon, const char* label, bool disabled) {
-  if (disabled) ImGui::BeginDisabled();
-  const bool sort = std::strcmp(icon, "op_color_sort") == 0;
-  ImGui::PushID(icon);
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  bool clicked = false;
-  if (sort) {
-    clicked = gui::button(label);
-  } else {
-    clicked = gui::button("##icon", ImVec2(32.0f, 0.0f));
-    const ImVec2 q = ImGui::GetItemRectMax();
-    draw_icon(icon, ImVec2((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f), 16.0f,
-              disabled ? IM_COL32(110, 103, 96, 128) : kText);
-  }
+IconButton icon_button(const char* icon, std::string_view label, bool enabled) {
+  const float s = ui_mode::large_controls_flag() ? 34.0f : 26.0f;
+  const float m = (s - 16.0f) / 2.0f;
+  const float w = label.empty() ? s : s + m + ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
+  ImGui::PushID(icon ? icon : "icon_button");
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = ImGui::InvisibleButton("##button", ImVec2(w, s));
+  ImGui::EndDisabled();
   ImGui::PopID();
-  if (disabled) ImGui::EndDisabled();
-  return clicked && !disabled;
+  gui::record_item("ui_side_panel.icon_button", icon ? icon : "");
+  IconButton out;
+  out.clicked = pressed && enabled;
+  out.hovered = enabled && ImGui::IsItemHovered();
+  if (!ImGui::IsItemVisible()) return out;
+  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  ImDrawList* d = ImGui::GetWindowDrawList();
+  const ImU32 tint = enabled ? kText : kWeak;
+  if (out.hovered) {
+    d->AddRectFilled(lo, hi, kHover, 4.0f);
+    d->AddRect(lo, hi, kRule, 4.0f, 0, 1.0f);
+  }
+  const ImVec2 c(lo.x + s * 0.5f, (lo.y + hi.y) * 0.5f);
+  if (icon) draw_icon(icon, c, 16.0f, tint);
+  if (!label.empty()) {
+    const float th = ImGui::GetTextLineHeight();
+    d->AddText(ImVec2(lo.x + s - 2.0f, c.y - th * 0.5f), tint, label.data(), label.data() + label.size());
+  }
+  return out;
 }
 
 }  // namespace ui_side_panel

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/objects/style.h"
@@ -51,8 +52,15 @@ RowHit layer_row(const char* id_name, int id_number, const RowLook& look);
 // The icon name of an object's row: its text box, else its stitch style.
 const char* style_icon_name(const objects::DesignObject& o);
 
-// A small button with an icon (drawn) or its label; true when clicked.
-bool icon_button(const char* icon, const char* label, bool disabled);
+// The small square button of the side panel: the named icon (16 points) in
+// a square of 26 points (34 with large controls), optionally followed by a
+// label; it senses clicks only while enabled and is tinted grey when not.
+// A null icon draws none.
+struct IconButton {
+  bool clicked = false;
+  bool hovered = false;
+};
+IconButton icon_button(const char* icon, std::string_view label, bool enabled);
 
 // Draws a named icon centred at c, `size` points, tinted; icons without a
 // drawing show `fallback` text.

@@ -16,6 +16,7 @@
 #include "app/file_dialog/results.h"
 #include "app/project_settings/project_settings.h"
 #include "app/ui_side_panel/rows.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_side_panel/sections.h"
 #include "files/io/sewing_runs.h"
 #include "files/multi_edit/multi_edit.h"
@@ -115,13 +116,13 @@ int layer_move_buttons_impl(bool colour_groups, bool can_move, bool can_sort) {
                                          : "Lower selected object one layer (Page Down)";
   const char* disabled = colour_groups ? "Select a colour group to move" : "Select an object to move";
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, 2.0f));
-  if (icon_button("op_move_up", "Up", !can_move)) result = 1;
+  if (icon_button("op_move_up", {}, can_move).clicked) result = 1;
   gui::hover_text(up_hover, disabled);
   ImGui::SameLine();
-  if (icon_button("op_move_down", "Down", !can_move)) result = 2;
+  if (icon_button("op_move_down", {}, can_move).clicked) result = 2;
   gui::hover_text(down_hover, disabled);
   ImGui::SameLine();
-  if (icon_button("op_color_sort", "Sort by colour", !can_sort)) result = 3;
+  if (icon_button("op_color_sort", "Sort by colour", can_sort).clicked) result = 3;
   gui::hover_text("Group objects by colour to reduce thread changes, keeping overlapping objects stacked",
                   "Add 2+ objects to sort");
   ImGui::PopStyleVar();
@@ -600,6 +601,7 @@ void render_side_panel(engine::Ctx& ctx) {
   bool open_project_settings = false;
   bool section_edited = false;
   PropertySection shown = PropertySection::Object;
+  const IconsInUse icons(ctx.try_res<StitchStyleIcons>());
 
   if (gui::begin_right_panel("ui_side_panel.panel", 384.0f, 336.0f, 624.0f)) {
     if (auto clicked = tab_strip(state, tab)) f.tab = tab = *clicked;

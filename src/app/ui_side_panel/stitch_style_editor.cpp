@@ -15,7 +15,14 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
+#include "algo/stitches/row_pattern.h"
+#include "app/meander_preview/meander_preview.h"
+#include "app/satin_preview/satin_preview.h"
+#include "app/swatch_picker/picker.h"
+#include "app/tatami_preview/tatami_preview.h"
+#include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/side_panel.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/ui_widgets/cards.h"
 #include "engine/app.h"
@@ -55,6 +62,9 @@ struct Frame {
   bool underlay_tab = false;
   std::optional<std::size_t> gradient_stop;
   std::vector<std::pair<std::optional<std::uint32_t>, std::string>> guide_choices;  // "None" first
+  EditorServices services;
+  objects::Rgb thread;       // the object's thread colour, for the swatches
+  std::uint32_t seed = 0;    // the object's random seed, for the stipple swatch
 };
 
 void colored_line(ImU32 color, std::string_view text) {
@@ -199,36 +209,9 @@ bool stagger_pair(float& fraction, std::uint32_t& repeats) {
   return changed;
 }
 
-// A titled list of picker entries; returns the index clicked.
-struct PickerEntry {
-  std::string name;
-  std::string detail;
-  bool selected = false;
-};
-
-std::optional<std::size_t> picker_list(const char* title, const char* salt, std::string_view header,
-                                       const std::vector<PickerEntry>& entries) {
-  std::optional<std::size_t> clicked;
-  ImGui::PushID(salt);
-  ui_widgets::bold_text(title);
-  ImGui::SameLine();
-  gui::weak_text(gui::TextStyle::Body, header);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    ImGui::PushID(static_cast<int>(i));
-    if (ImGui::Selectable(entries[i].name.c_str(), entries[i].selected)) clicked = i;
-    if (!entries[i].detail.empty()) gui::hover_text(entries[i].name + "\n" + entries[i].detail);
-    ImGui::PopID();
-  }
-  ImGui::PopID();
-  return clicked;
-}
-
-bool satin_pattern_picker(std::optional<objects::SatinPattern>& pattern, bool zigzag) {
-  const auto entries = style_edit::satin_entries(pattern, zigzag);
-  std::vector<PickerEntry> list;
-  for (const auto& e : entries) list.push_back({e.display_name, e.detail, e.selected});
-  const auto clicked = picker_list("Satin pattern", "satin_patterns", style_edit::satin_header_label(pattern), list);
-  return clicked && style_edit::pick_satin_entry(pattern, entries[*clicked]);
+bool satin_pattern_picker(std::optional<objects::SatinPattern>& pattern, bool zigzag, const Frame& f) {
+  return satin_preview::satin_pattern_picker(f.services.satin, f.thread, pattern, f.services.view,
+                                             icon_texture("view_list"), icon_texture("view_grid"), zigzag);
 }
 
 bool needle_drop_editor(objects::SatinPattern& pattern, float spacing_mm, bool zigzag) {
@@ -283,20 +266,29 @@ bool needle_drop_editor(objects::SatinPattern& pattern, float spacing_mm, bool z
   return changed;
 }
 
-// The tatami picker over an empty library: plain rows, and the style's own
-// pattern when it has one.
-bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float stitch_mm) {
+// The tatami picker: the plain entry (the fill's own stagger) and the
+// style's pattern when it has one (no library is loaded, so no other
+// patterns are listed), each with its swatch.
+bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float stitch_mm, float stagger_fraction,
+                           std::uint32_t stagger_repeats, const Frame& f) {
   char detail[96];
   std::snprintf(detail, sizeof detail, "Plain tatami · %.1f mm stitches", static_cast<double>(stitch_mm));
-  std::vector<PickerEntry> list{{"None", detail, !pattern}};
+  auto* cache = f.services.tatami;
+  const objects::TatamiPattern plain = stitches::stagger_pattern(stitch_mm, stagger_fraction, stagger_repeats);
+  std::vector<swatch_picker::SwatchEntry> list{
+      {cache ? tatami_preview::swatch_texture(*cache, "(plain)", plain, f.thread) : nullptr, "None", detail, !pattern}};
   if (pattern) {
     char d[96];
     const std::size_t rows = pattern->rows.size();
     std::snprintf(d, sizeof d, "%.1f mm repeat · %zu row%s", static_cast<double>(pattern->width), rows,
                   rows == 1 ? "" : "s");
-    list.push_back({pattern->name, d, true});
+    list.push_back({cache ? tatami_preview::swatch_texture(*cache, pattern->name, *pattern, f.thread) : nullptr,
+                    pattern->name, d, true});
   }
-  const auto clicked = picker_list("Tatami pattern", "fill_tatami_patterns", pattern ? pattern->name : "None", list);
+  const std::string header = pattern ? pattern->name : "None";
+  const auto clicked =
+      swatch_picker::picker_frame({"Tatami pattern", "fill_tatami_patterns", header, ImVec2(56.0f, 56.0f)}, list,
+                                  f.services.view, icon_texture("view_list"), icon_texture("view_grid"));
   if (clicked && *clicked == 0 && pattern) {
     pattern.reset();
     return true;
@@ -304,10 +296,28 @@ bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float
   return false;
 }
 
-bool meander_pattern_picker(std::optional<objects::MeanderPattern>& pattern) {
-  std::vector<PickerEntry> list{{"Stipple", "One wandering line, never crossing itself", !pattern}};
-  if (pattern) list.push_back({pattern->name, "", true});
-  const auto clicked = picker_list("Meander pattern", "fill_meander_patterns", pattern ? pattern->name : "Stipple", list);
+// The meander picker: the stipple and the fill's own pattern when it has
+// one, each with its swatch.
+bool meander_pattern_picker(std::optional<objects::MeanderPattern>& pattern, float spacing_mm, float wiggle,
+                            const Frame& f) {
+  auto* cache = f.services.meander;
+  meander_preview::SwatchSource stipple{f.thread, spacing_mm, wiggle, f.seed, std::nullopt};
+  std::vector<swatch_picker::SwatchEntry> list{
+      {cache ? meander_preview::swatch_texture(*cache, "(stipple)", stipple) : nullptr, "Stipple",
+       "One wandering line, never crossing itself", !pattern}};
+  if (pattern) {
+    const float repeat = pattern->nodes.empty() ? 0.0f : pattern->nodes.back().p.x - pattern->nodes.front().p.x;
+    char d[128];
+    std::snprintf(d, sizeof d, "%.1f mm repeat · rows %.1f mm apart", static_cast<double>(repeat),
+                  static_cast<double>(pattern->row_pitch_mm));
+    meander_preview::SwatchSource own{f.thread, 2.5f, 0.5f, 0, pattern};
+    list.push_back({cache ? meander_preview::swatch_texture(*cache, pattern->name, own) : nullptr, pattern->name, d,
+                    true});
+  }
+  const std::string header = pattern ? pattern->name : "Stipple";
+  const auto clicked =
+      swatch_picker::picker_frame({"Meander pattern", "fill_meander_patterns", header, ImVec2(56.0f, 56.0f)}, list,
+                                  f.services.view, icon_texture("view_list"), icon_texture("view_grid"));
   if (clicked && *clicked == 0 && pattern) {
     pattern.reset();
     return true;
@@ -413,13 +423,24 @@ bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool z
   return changed;
 }
 
-// The motif picker over an empty library: "None", and the style's own motif
-// as "Saved in this design".
-bool satin_motif_picker(std::optional<objects::SatinMotif>& motif, objects::Rgb column_color, bool zigzag) {
+// The motif picker over an empty library: "None" (with the plain column's
+// swatch), the style's own motif as "Saved in this design", and the hint
+// on how to make a motif.
+bool satin_motif_picker(std::optional<objects::SatinMotif>& motif, objects::Rgb column_color, bool zigzag,
+                        const Frame& f) {
   bool changed = false;
-  std::vector<PickerEntry> list{{"None", zigzag ? "Plain zigzag" : "Plain satin", !motif}};
-  if (motif) list.push_back({motif->name, "Saved in this design", true});
-  const auto clicked = picker_list("Motif", "satin_motifs", motif ? motif->name : "None", list);
+  const gui::Texture* plain = nullptr;
+  if (f.services.satin) {
+    style_edit::SatinEntry entry;
+    entry.key_text = "(plain)";
+    plain = satin_preview::swatch_texture(*f.services.satin, entry, zigzag, f.thread);
+  }
+  std::vector<swatch_picker::SwatchEntry> list{{plain, "None", zigzag ? "Plain zigzag" : "Plain satin", !motif}};
+  if (motif) list.push_back({nullptr, motif->name, "Saved in this design", true});
+  const std::string header = motif ? motif->name : "None";
+  const auto clicked = swatch_picker::picker_frame({"Motif", "satin_motifs", header, ImVec2(100.0f, 44.0f)}, list,
+                                                   f.services.view, icon_texture("view_list"),
+                                                   icon_texture("view_grid"));
   if (clicked && *clicked == 0 && motif) {
     motif.reset();
     changed = true;
@@ -436,7 +457,7 @@ void underlay_button(const std::string& summary, Frame& f) {
 
 // ---- Kind tiles -------------------------------------------------------------
 
-bool stitch_kind_tile(const char* label, bool selected, float width) {
+bool stitch_kind_tile(const char* label, const gui::Texture* icon, bool selected, float width) {
   const bool clicked = ImGui::InvisibleButton(label, {std::max(width, 1.0f), 60.0f});
   if (!ImGui::IsItemVisible()) return clicked;
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
@@ -446,6 +467,10 @@ bool stitch_kind_tile(const char* label, bool selected, float width) {
   const ImVec2 wlo{lo.x + 5.0f, lo.y + 5.0f}, whi{hi.x - 5.0f, hi.y - 23.0f};
   d->AddRectFilled(wlo, whi, IM_COL32(251, 246, 238, 255), 4.0f);
   d->AddRect(wlo, whi, IM_COL32(220, 215, 207, 255), 4.0f, 0, 0.8f);
+  if (icon) {
+    const float side = std::min(whi.x - wlo.x, whi.y - wlo.y) - 6.0f;
+    if (side > 0.0f) draw_icon_texture(*icon, {(wlo.x + whi.x) * 0.5f, (wlo.y + whi.y) * 0.5f}, side, kInk);
+  }
   ImFont* font = ImGui::GetFont();
   float size = 12.0f;
   const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label).x;
@@ -458,15 +483,20 @@ bool stitch_kind_tile(const char* label, bool selected, float width) {
 
 struct Tile {
   const char* label;
+  const char* icon;
   StitchKind kind;
 };
 
 bool stitch_kind_picker(StitchStyle& style) {
   static constexpr Tile kRows[2][4] = {
-      {{"Running", StitchKind::Running}, {"Bean", StitchKind::Bean}, {"Wide run", StitchKind::WideRun},
-       {"Zigzag", StitchKind::Zigzag}},
-      {{"Fill", StitchKind::Fill}, {"Appliqué", StitchKind::Applique}, {"Decorative", StitchKind::Decorative},
-       {"Motif", StitchKind::Motif}},
+      {{"Running", "stitch_running", StitchKind::Running},
+       {"Bean", "stitch_bean", StitchKind::Bean},
+       {"Wide run", "stitch_wide_run", StitchKind::WideRun},
+       {"Zigzag", "stitch_zigzag", StitchKind::Zigzag}},
+      {{"Fill", "stitch_fill", StitchKind::Fill},
+       {"Appliqué", "stitch_applique", StitchKind::Applique},
+       {"Decorative", "stitch_decorative", StitchKind::Decorative},
+       {"Motif", "stitch_motif", StitchKind::Motif}},
   };
   bool changed = false;
   ImGui::PushID("stitch_kind_tiles");
@@ -475,7 +505,7 @@ bool stitch_kind_picker(StitchStyle& style) {
   for (const auto& row : kRows) {
     for (std::size_t i = 0; i < 4; ++i) {
       if (i) ImGui::SameLine();
-      if (stitch_kind_tile(row[i].label, style.kind() == row[i].kind, width)) {
+      if (stitch_kind_tile(row[i].label, icon_texture(row[i].icon), style.kind() == row[i].kind, width)) {
         style = objects::switch_kind(style, row[i].kind);
         changed = true;
       }
@@ -491,9 +521,13 @@ bool stitch_kind_picker(StitchStyle& style) {
 bool fill_type_picker(S::Fill& fill) {
   static constexpr struct {
     const char* label;
+    const char* icon;
     FillKind kind;
-  } kTiles[] = {{"Parallel", FillKind::Parallel}, {"Circular", FillKind::Circular}, {"Spiral", FillKind::Spiral},
-                {"Satin", FillKind::Satin},       {"Meander", FillKind::Meander}};
+  } kTiles[] = {{"Parallel", "fill_parallel", FillKind::Parallel},
+                {"Circular", "fill_circular", FillKind::Circular},
+                {"Spiral", "fill_spiral", FillKind::Spiral},
+                {"Satin", "fill_satin", FillKind::Satin},
+                {"Meander", "fill_meander", FillKind::Meander}};
   bool changed = false;
   ImGui::PushID("fill_type_tiles");
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f, 4.0f});
@@ -507,7 +541,8 @@ bool fill_type_picker(S::Fill& fill) {
       lead(4.0f + width);
     }
     if (i != 0 && i != 3) ImGui::SameLine();
-    if (stitch_kind_tile(kTiles[i].label, objects::fill_kind(fill.algorithm) == kTiles[i].kind, width)) {
+    if (stitch_kind_tile(kTiles[i].label, icon_texture(kTiles[i].icon), objects::fill_kind(fill.algorithm) == kTiles[i].kind,
+                         width)) {
       objects::switch_fill_algorithm(fill, kTiles[i].kind);
       changed = true;
     }
@@ -541,14 +576,14 @@ bool bean_section(S::Bean& b, Frame& f) {
   return c;
 }
 
-bool zigzag_section(S::Zigzag& z) {
+bool zigzag_section(S::Zigzag& z, const Frame& f) {
   bool c = float_pair(ui_widgets::FloatCard{"Spacing", &z.spacing_mm, 0.2f, 20.0f, 0.05, " mm"},
                       ui_widgets::FloatCard{"Width", &z.width_mm, 0.5f, 20.0f, 0.1, " mm"});
   c |= float_card("Pull comp", &z.pull_comp_mm, 0.0f, 1.0f, 0.01, " mm");
   c |= band_align_rows(z.align);
   c |= optional_length_field("Max stitch length", z.max_stitch_mm, 6.0f, 1.0f, 20.0f, 0.1);
   gui::space(6.0f);
-  c |= satin_pattern_picker(z.pattern, true);
+  c |= satin_pattern_picker(z.pattern, true, f);
   if (z.pattern) c |= needle_drop_editor(*z.pattern, z.spacing_mm, true);
   return c;
 }
@@ -571,7 +606,7 @@ bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& s
   return c;
 }
 
-bool wide_run_section(S::WideRun& w) {
+bool wide_run_section(S::WideRun& w, const Frame& f) {
   float rows = static_cast<float>(w.rows);
   bool c = float_pair(ui_widgets::FloatCard{"Rows", &rows, 1.0f, 64.0f, 1.0, ""},
                       ui_widgets::FloatCard{"Row spacing", &w.row_spacing_mm, 0.1f, 3.0f, 0.05, " mm"});
@@ -582,7 +617,7 @@ bool wide_run_section(S::WideRun& w) {
   }
   small_note(style_edit::band_width_note(w.rows, w.row_spacing_mm));
   gui::space(4.0f);
-  c |= tatami_pattern_picker(w.pattern, w.stitch_mm);
+  c |= tatami_pattern_picker(w.pattern, w.stitch_mm, w.stagger_fraction, w.stagger_repeats, f);
   gui::space(4.0f);
   c |= row_pattern_fields(w.pattern, w.stitch_mm, w.pattern_scale, w.pattern_row_repeat);
   if (!w.pattern) c |= stagger_pair(w.stagger_fraction, w.stagger_repeats);
@@ -851,7 +886,7 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
     c |= float_pair(ui_widgets::FloatCard{"Row spacing", &p->spacing_mm, 0.1f, 10.0f, 0.05, " mm"},
                     ui_widgets::FloatCard{"Angle", &p->angle_deg, -180.0f, 180.0f, 1.0, "°"});
     gui::space(4.0f);
-    c |= tatami_pattern_picker(p->pattern, p->stitch_mm);
+    c |= tatami_pattern_picker(p->pattern, p->stitch_mm, p->stagger_fraction, p->stagger_repeats, f);
     gui::space(4.0f);
     c |= row_pattern_fields(p->pattern, p->stitch_mm, p->pattern_scale, p->pattern_row_repeat);
     c |= optional_length_field("Min stitch length", p->min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
@@ -878,7 +913,7 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
     c |= optional_length_field("Max stitch length", sp->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
   } else if (auto* m = fill.algorithm.get_if<FillAlgorithm::Meander>()) {
     gui::space(4.0f);
-    c |= meander_pattern_picker(m->pattern);
+    c |= meander_pattern_picker(m->pattern, m->spacing_mm, m->wiggle, f);
     meander_pattern_buttons(m->pattern);
     gui::space(4.0f);
     if (!m->pattern) {
@@ -920,9 +955,9 @@ bool satin_column_section(S::SatinColumn& s, const objects::DesignObject& o, Fra
   c |= float_card("Max stitch", &s.max_stitch_mm, 0.0f, 12.0f, 0.1, " mm");
   small_note("0 = off");
   gui::space(6.0f);
-  c |= satin_motif_picker(s.motif, o.thread_color, false);
+  c |= satin_motif_picker(s.motif, o.thread_color, false, f);
   gui::space(6.0f);
-  c |= satin_pattern_picker(s.pattern, false);
+  c |= satin_pattern_picker(s.pattern, false, f);
   if (s.pattern) c |= needle_drop_editor(*s.pattern, s.spacing_mm, false);
   gui::space(4.0f);
   const bool short_ok = !s.pattern || !stitches::satin_pattern::has_offsets(*s.pattern);
@@ -994,12 +1029,12 @@ bool decorative_section(S::Decorative& d) {
   return c;
 }
 
-bool motif_section(S::Motif& m, const objects::DesignObject& o) {
+bool motif_section(S::Motif& m, const objects::DesignObject& o, const Frame& f) {
   bool c = float_card("Width", &m.width_mm, 0.5f, 40.0f, 0.1, " mm");
   c |= band_align_rows(m.align);
   small_note("Meta nodes widen, narrow and lean the band as on a zigzag.");
   gui::space(6.0f);
-  c |= satin_motif_picker(m.motif, o.thread_color, true);
+  c |= satin_motif_picker(m.motif, o.thread_color, true, f);
   return c;
 }
 
@@ -1040,35 +1075,6 @@ void start_end_marker_row(bool has_start, bool has_end, Frame& f) {
 }
 
 // ---- Presets area -----------------------------------------------------------
-
-// The square button of the side panel: an icon (here the drawn cross of the
-// delete action) in a square that grows for touch use, optional label.
-bool icon_button(const char* id, bool cross, std::string_view label, bool enabled) {
-  const float s = ui_mode::large_controls_flag() ? 34.0f : 26.0f;
-  const float m = (s - 16.0f) / 2.0f;
-  const float w = label.empty() ? s : s + m + ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
-  ImGui::BeginDisabled(!enabled);
-  const bool clicked = ImGui::InvisibleButton(id, {w, s});
-  ImGui::EndDisabled();
-  if (!ImGui::IsItemVisible()) return clicked && enabled;
-  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-  ImDrawList* d = ImGui::GetWindowDrawList();
-  const ImU32 tint = enabled ? kInk : kMuted;
-  if (enabled && ImGui::IsItemHovered()) {
-    d->AddRectFilled(lo, hi, IM_COL32(245, 239, 230, 255), 4.0f);
-    d->AddRect(lo, hi, IM_COL32(220, 215, 207, 255), 4.0f, 0, 1.0f);
-  }
-  const ImVec2 c{lo.x + s / 2.0f, (lo.y + hi.y) / 2.0f};
-  if (cross) {
-    d->AddLine({c.x - 5.0f, c.y - 5.0f}, {c.x + 5.0f, c.y + 5.0f}, tint, 1.6f);
-    d->AddLine({c.x - 5.0f, c.y + 5.0f}, {c.x + 5.0f, c.y - 5.0f}, tint, 1.6f);
-  }
-  if (!label.empty()) {
-    const float th = ImGui::GetTextLineHeight();
-    d->AddText({lo.x + s - 2.0f, c.y - th / 2.0f}, tint, label.data(), label.data() + label.size());
-  }
-  return clicked && enabled;
-}
 
 struct PresetRequests {
   std::optional<std::size_t> apply;
@@ -1114,7 +1120,7 @@ void presets_row(const std::vector<std::size_t>& matching, stitch_presets::Stitc
       gui::record_item("stitch_style", "Apply " + std::to_string(idx));
       gui::hover_text("Apply \"" + p.name + "\" (" + std::string(live.kind_name()) + ")");
       ImGui::SameLine();
-      if (icon_button("delete", true, {}, true)) req.remove = std::pair{idx, p.name};
+      if (icon_button("cross", {}, true).clicked) req.remove = std::pair{idx, p.name};
       gui::record_item("stitch_style", "Delete " + std::to_string(idx));
       gui::hover_text("Delete this preset");
       ImGui::PopID();
@@ -1175,7 +1181,8 @@ void presets_area(objects::ObjectList& list, const StitchStyle& style, stitch_pr
 
 StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_presets::StitchPresetLibrary& presets,
                                             const std::filesystem::path& presets_file,
-                                            std::vector<std::string>& warnings, const EditorKeys& keys) {
+                                            std::vector<std::string>& warnings, const EditorKeys& keys,
+                                            const EditorServices& services) {
   StitchStyleEditorResult result;
   objects::DesignObject* primary = list.primary();
   if (!primary) {
@@ -1202,6 +1209,9 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
     return result;
   }
   objects::DesignObject& o = *primary;
+  f.services = services;
+  f.thread = o.thread_color;
+  f.seed = o.random_seed;
 
   f.guide_choices.emplace_back(std::nullopt, "None");
   for (const auto& g : list.objects)
@@ -1221,13 +1231,13 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
   auto& style = o.stitch_style;
   if (auto* r = style.get_if<S::Running>()) c = running_section(*r, f);
   else if (auto* b = style.get_if<S::Bean>()) c = bean_section(*b, f);
-  else if (auto* z = style.get_if<S::Zigzag>()) c = zigzag_section(*z);
-  else if (auto* w = style.get_if<S::WideRun>()) c = wide_run_section(*w);
+  else if (auto* z = style.get_if<S::Zigzag>()) c = zigzag_section(*z, f);
+  else if (auto* w = style.get_if<S::WideRun>()) c = wide_run_section(*w, f);
   else if (auto* fi = style.get_if<S::Fill>()) c = fill_section(*fi, o, f);
   else if (auto* sc = style.get_if<S::SatinColumn>()) c = satin_column_section(*sc, o, f);
   else if (auto* a = style.get_if<S::Applique>()) c = applique_section(*a, f);
   else if (auto* d = style.get_if<S::Decorative>()) c = decorative_section(*d);
-  else if (auto* m = style.get_if<S::Motif>()) c = motif_section(*m, o);
+  else if (auto* m = style.get_if<S::Motif>()) c = motif_section(*m, o, f);
   else if (style.is<S::Manual>()) manual_section(o, f);
   f.changed |= c;
 
@@ -1342,8 +1352,20 @@ void stitch_style_section(SectionContext& c) {
     keys.escape = k->just_pressed(engine::KeyCode::Escape);
     keys.enter = k->just_pressed(engine::KeyCode::Enter) || k->just_pressed(engine::KeyCode::NumpadEnter);
   }
+  EditorServices services;
+  if (auto m = c.ctx.try_res_mut<satin_preview::SatinSwatchCache>()) services.satin = &m.bypass_change_detection();
+  if (auto m = c.ctx.try_res_mut<tatami_preview::TatamiSwatchCache>()) services.tatami = &m.bypass_change_detection();
+  if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
+  auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();
+  swatch_picker::PatternView view_before;
+  if (view) {
+    view_before = view.get();
+    services.view = &view.bypass_change_detection();
+  }
   const StitchStyleEditorResult result =
-      stitch_style_editor(c.list, presets.bypass_change_detection(), file, warnings, keys);
+      stitch_style_editor(c.list, presets.bypass_change_detection(), file, warnings, keys, services);
+  // The list/grid choice is a stored preference: mark it only when it moved.
+  if (view && view.get() != view_before) view.set_changed();
   for (const std::string& w : warnings) std::fprintf(stderr, "[warning] %s\n", w.c_str());
   if (result.style_changed || result.list_changed) c.edited = true;
   if (result.tab == PropertyTabRequest::Underlay) c.section_request = PropertySection::Underlay;

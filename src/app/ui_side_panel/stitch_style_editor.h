@@ -23,6 +23,18 @@ struct SatinUnderlaySettings;
 namespace stitch_presets {
 struct StitchPresetLibrary;
 }
+namespace satin_preview {
+struct SatinSwatchCache;
+}
+namespace tatami_preview {
+struct TatamiSwatchCache;
+}
+namespace meander_preview {
+struct MeanderSwatchCache;
+}
+namespace swatch_picker {
+struct PatternView;
+}
 
 namespace ui_side_panel {
 
@@ -41,12 +53,22 @@ struct EditorKeys {
   bool enter = false;
 };
 
+// The swatch caches and the list/grid choice of the pattern pickers; a
+// missing cache leaves its picker's swatches empty.
+struct EditorServices {
+  satin_preview::SatinSwatchCache* satin = nullptr;
+  tatami_preview::TatamiSwatchCache* tatami = nullptr;
+  meander_preview::MeanderSwatchCache* meander = nullptr;
+  swatch_picker::PatternView* view = nullptr;
+};
+
 // Draws the editor into the current GUI window for the primary object of
 // `list`. Preset file writes go to `presets_file`; warnings are appended to
 // `warnings`.
 StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_presets::StitchPresetLibrary& presets,
                                             const std::filesystem::path& presets_file,
-                                            std::vector<std::string>& warnings, const EditorKeys& keys = {});
+                                            std::vector<std::string>& warnings, const EditorKeys& keys = {},
+                                            const EditorServices& services = {});
 
 // The underlay kind rows of the Underlay tab: two check boxes side by side,
 // each with its hover text; true when a switch changed. "Zigzag" and

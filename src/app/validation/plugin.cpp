@@ -10,6 +10,7 @@
 #include "app/ui_viewport/node_coord_panel.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "app/ui_side_panel/side_panel.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_viewport/node_mode_panel.h"
 #include "app/ui_viewport/overlay.h"
 #include "app/ui_viewport/rulers.h"
@@ -33,6 +34,12 @@ void ValidationPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(ui_side_panel::LayerPanelTab::Stitches);
   app.insert_resource_if_absent(ui_side_panel::SectionBodies{});
   ui_side_panel::install_builtin_sections(app.world().res_mut<ui_side_panel::SectionBodies>().bypass_change_detection());
+  // The panel's icons are rasterised once, in the first frame with a GUI
+  // pass, before any panel draws.
+  app.insert_resource_if_absent(ui_side_panel::StitchStyleIcons{});
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("ui_side_panel::setup_stitch_icons", ui_side_panel::setup_stitch_icons)
+                      .before(UiSet::Menu));
   if (ui_viewport::depth_debug_requested(std::getenv("TOLVANE_DEPTH_DEBUG")))
     if (auto view = app.world().try_res_mut<objects::ViewSettings>()) view->depth_debug = true;
   // One sequence: the checks are counted before the side panel shows them;

@@ -37,6 +37,9 @@ struct Style {
   double stroke_width = 1.0;
   objects::Rgb color{0, 0, 0};
   bool visible = true;
+  LineCap line_cap = LineCap::Butt;
+  LineJoin line_join = LineJoin::Miter;
+  bool even_odd = false;
 };
 
 struct Viewport {
@@ -166,6 +169,8 @@ class Walker {
     };
     vp.width = root_size("width", vb ? vb->w : 100.0);
     vp.height = root_size("height", vb ? vb->h : 100.0);
+    drawing_.width = vp.width;
+    drawing_.height = vp.height;
     Matrix m;
     if (vb) {
       m = view_box_transform(*vb, attr(root, "preserveAspectRatio"), vp.width, vp.height);
@@ -213,7 +218,9 @@ class Walker {
   // The element's declarations in cascade order: later ones win.
   css::Declarations declarations(const pugi::xml_node& n, std::string_view name) const {
     css::Declarations out;
-    static constexpr const char* kProperties[] = {"fill", "stroke", "stroke-width", "color", "visibility", "display"};
+    static constexpr const char* kProperties[] = {"fill",       "stroke",          "stroke-width", "color",
+                                                 "visibility", "display",         "stroke-linecap",
+                                                 "stroke-linejoin", "fill-rule"};
     for (const char* p : kProperties)
       if (const pugi::xml_attribute a = n.attribute(p)) out.emplace_back(p, scan::trim(a.value()));
     const std::string_view id = attr(n, "id"), classes = attr(n, "class");
@@ -270,6 +277,20 @@ class Walker {
         if (value == "inherit") out.visible = parent.visible;
         else if (value == "visible") out.visible = true;
         else if (value == "hidden" || value == "collapse") out.visible = false;
+      } else if (key == "stroke-linecap") {
+        if (value == "inherit") out.line_cap = parent.line_cap;
+        else if (value == "butt") out.line_cap = LineCap::Butt;
+        else if (value == "round") out.line_cap = LineCap::Round;
+        else if (value == "square") out.line_cap = LineCap::Square;
+      } else if (key == "stroke-linejoin") {
+        if (value == "inherit") out.line_join = parent.line_join;
+        else if (value == "miter" || value == "miter-clip" || value == "arcs") out.line_join = LineJoin::Miter;
+        else if (value == "round") out.line_join = LineJoin::Round;
+        else if (value == "bevel") out.line_join = LineJoin::Bevel;
+      } else if (key == "fill-rule") {
+        if (value == "inherit") out.even_odd = parent.even_odd;
+        else if (value == "evenodd") out.even_odd = true;
+        else if (value == "nonzero") out.even_odd = false;
       } else if (key == "stroke-width") {
         if (value == "inherit") {
           out.stroke_width = parent.stroke_width;
@@ -359,6 +380,9 @@ class Walker {
     if (fill_allowed && s.fill.kind == PaintKind::Color) p.fill = s.fill.color;
     if (s.stroke.kind == PaintKind::Color && s.stroke_width > 0.0) p.stroke = s.stroke.color;
     p.stroke_width = s.stroke_width;
+    p.line_cap = s.line_cap;
+    p.line_join = s.line_join;
+    p.even_odd = s.even_odd;
     drawing_.paths.push_back(std::move(p));
     return {};
   }

@@ -52,6 +52,9 @@ struct Command {
   }
 };
 
+enum class LineCap : unsigned char { Butt, Round, Square };
+enum class LineJoin : unsigned char { Miter, Round, Bevel };
+
 struct DrawnPath {
   std::vector<Command> commands;
   // From the path's user units to the document's pixels: its own transform
@@ -61,10 +64,17 @@ struct DrawnPath {
   std::optional<objects::Rgb> fill;
   std::optional<objects::Rgb> stroke;
   double stroke_width = 1.0;  // user units
+  LineCap line_cap = LineCap::Butt;
+  LineJoin line_join = LineJoin::Miter;
+  bool even_odd = false;  // fill-rule evenodd (else nonzero)
 };
 
 struct Drawing {
   std::vector<DrawnPath> paths;  // in document order
+  // The document's own size in pixels: the root's width and height, else
+  // its view box's, else 100 x 100.
+  double width = 100.0;
+  double height = 100.0;
 };
 
 // Caps that keep a hostile document from taking unbounded time or memory.

@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "app/gui/widgets.h"
+#include "app/meander_preview/meander_preview.h"
 #include "app/resource/resource.h"
+#include "app/satin_preview/satin_preview.h"
+#include "app/tatami_preview/tatami_preview.h"
 #include "files/io/convert.h"
 #include "files/stitch_presets/presets.h"
 #include "model/objects/object_list.h"
@@ -106,6 +109,74 @@ TEST(StitchStyleEditor, ManualPointsBecomeARunningPath) {
   ASSERT_EQ(o.subpaths.size(), 1u);
   EXPECT_EQ(o.subpaths[0].segments.size(), 2u);
   EXPECT_TRUE(o.manual_points.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Swatches are drawn once per entry and kept: later frames reuse them; a
+// new thread colour adds swatches, and a plain fill's stitch length redraws
+// only the plain entry.
+TEST(StitchStyleEditorSwatches, DrawnOnceAndRedrawnOnlyWhenTheirPictureChanges) {
+  objects::DesignObject zz = object(1, {square(0, 0, 20)});
+  zz.stitch_style = StitchStyle::Zigzag{};
+  zz.thread_color = {200, 30, 30};
+  Editor e({zz});
+  e.frame();
+  auto& satin = e.res<satin_preview::SatinSwatchCache>();
+  ASSERT_EQ(satin.textures.size(), 7u) << "plain and six built-in patterns";
+  std::vector<const gui::Texture*> before;
+  for (const auto& [k, t] : satin.textures) before.push_back(&t);
+  const gui::Texture first = satin.textures.begin()->second;
+  e.frame();
+  e.frame();
+  EXPECT_EQ(satin.textures.size(), 7u);
+  EXPECT_TRUE(satin.textures.begin()->second == first) << "reused, not drawn again";
+  ASSERT_TRUE(gui::item_rect("satin_patterns", "Crossover"));
+
+  e.list().objects[0].thread_color = {30, 30, 200};
+  e.frame();
+  e.frame();
+  EXPECT_EQ(satin.textures.size(), 14u);
+
+  // Picking an entry in the picker sets the pattern.
+  const auto cross = gui::item_rect("satin_patterns", "Crossover");
+  ASSERT_TRUE(cross);
+  ASSERT_GT(cross->height(), 10.0f) << "the entry lies below the panel";
+  e.click(cross->centre_x(), cross->centre_y());
+  e.frame();
+  const auto* z = e.list().objects[0].stitch_style.get_if<StitchStyle::Zigzag>();
+  ASSERT_NE(z, nullptr);
+  ASSERT_TRUE(z->pattern.has_value());
+  EXPECT_EQ(z->pattern->name, "Crossover");
+}
+
+TEST(StitchStyleEditorSwatches, APlainFillsStitchLengthRedrawsOnlyItsSwatch) {
+  objects::DesignObject f = object(1, {square(0, 0, 20)});
+  f.stitch_style = StitchStyle::Fill{};
+  Editor e({f});
+  e.frame();
+  auto& tatami = e.res<tatami_preview::TatamiSwatchCache>();
+  ASSERT_EQ(tatami.swatches.count("(plain)"), 1u);
+  const gui::Texture plain = tatami.swatches.at("(plain)").texture;
+  e.frame();
+  EXPECT_TRUE(tatami.swatches.at("(plain)").texture == plain);
+  auto& fill = *e.list().objects[0].stitch_style.get_if<StitchStyle::Fill>();
+  fill.algorithm.get_if<FillAlgorithm::Parallel>()->stitch_mm = 2.0f;
+  e.frame();
+  EXPECT_EQ(tatami.swatches.size(), 1u);
+  EXPECT_FALSE(tatami.swatches.at("(plain)").texture == plain);
+
+  // A meander fill's stipple swatch follows the object's seed.
+  ASSERT_TRUE(e.click_item("Meander"));
+  e.frame();
+  auto& meander = e.res<meander_preview::MeanderSwatchCache>();
+  ASSERT_EQ(meander.swatches.count("(stipple)"), 1u);
+  const gui::Texture stipple = meander.swatches.at("(stipple)").texture;
+  e.list().objects[0].random_seed += 1;
+  e.frame();
+  EXPECT_FALSE(meander.swatches.at("(stipple)").texture == stipple);
 }
 
 }  // namespace

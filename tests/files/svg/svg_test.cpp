@@ -579,3 +579,44 @@ TEST(SvgHostile, BrokenDocumentsFailWithTheParsersMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document's own size (what a rasteriser draws at scale 1) and the
+// stroke's cap, join and fill rule, inherited like the other properties.
+TEST(SvgDocument, DocumentSizeAndStrokeShape) {
+  struct Case {
+    const char* what;
+    std::string root_attrs;
+    double width, height;
+  };
+  const std::vector<Case> sizes = {
+      {"width and height", "width='72' height='36' viewBox='0 0 24 12'", 72, 36},
+      {"view box only", "viewBox='0 0 24 24'", 24, 24},
+      {"neither", "", 100, 100},
+      {"percentages fall back to the box", "width='100%' height='50%' viewBox='0 0 10 20'", 10, 20},
+      {"units", "width='1in' height='1in'", 96, 96},
+  };
+  for (const Case& c : sizes) {
+    const svg::Drawing d = parse_ok(doc("<path d='M0 0 L1 1'/>", c.root_attrs));
+    EXPECT_DOUBLE_EQ(d.width, c.width) << c.what;
+    EXPECT_DOUBLE_EQ(d.height, c.height) << c.what;
+  }
+
+  const svg::Drawing d = parse_ok(doc(
+      "<g stroke='red' stroke-linecap='round' stroke-linejoin='bevel' fill-rule='evenodd'>"
+      "<path d='M0 0 L1 1'/><path style='stroke-linecap:square;stroke-linejoin:round' d='M0 0 L1 1'/>"
+      "<path stroke-linecap='nonsense' fill-rule='nonzero' d='M0 0 L1 1'/></g><path d='M0 0 L1 1'/>"));
+  ASSERT_EQ(d.paths.size(), 4u);
+  EXPECT_EQ(d.paths[0].line_cap, svg::LineCap::Round);
+  EXPECT_EQ(d.paths[0].line_join, svg::LineJoin::Bevel);
+  EXPECT_TRUE(d.paths[0].even_odd);
+  EXPECT_EQ(d.paths[1].line_cap, svg::LineCap::Square);
+  EXPECT_EQ(d.paths[1].line_join, svg::LineJoin::Round);
+  EXPECT_EQ(d.paths[2].line_cap, svg::LineCap::Round);  // not understood: inherited
+  EXPECT_FALSE(d.paths[2].even_odd);
+  EXPECT_EQ(d.paths[3].line_cap, svg::LineCap::Butt);
+  EXPECT_EQ(d.paths[3].line_join, svg::LineJoin::Miter);
+}
+
+}  // namespace

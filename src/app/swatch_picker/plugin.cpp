@@ -1,0 +1,17 @@
+#include "app/swatch_picker/plugin.h"
+
+#include "app/meander_preview/meander_preview.h"
+#include "app/satin_preview/satin_preview.h"
+#include "app/tatami_preview/tatami_preview.h"
+#include "model/swatch_picker/pattern_view.h"
+
+namespace swatch_picker {
+
+void SwatchPickerPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(PatternView{});
+  app.insert_resource_if_absent(satin_preview::SatinSwatchCache{});
+  app.insert_resource_if_absent(tatami_preview::TatamiSwatchCache{});
+  app.insert_resource_if_absent(meander_preview::MeanderSwatchCache{});
+}
+
+}  // namespace swatch_picker
