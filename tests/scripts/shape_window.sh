@@ -52,7 +52,7 @@ click_at() {
   sleep 0.4
 }
 
-sleep 2
+wait_for_canvas
 # The pointer button (top of the column, under the 20-point menu bar) and
 # "Add Shape" (bottom) show
 # their pictures: dark strokes inside the 32-point icon square.
