@@ -563,7 +563,10 @@ void modify_section(SectionContext& s) {
                                      std::string(18, ' ') +
                                      "its width, meta-node width and angle overrides, alignment, pattern and" +
                                      std::string(18, ' ') + "spacing all carry over. Each subpath becomes its own column.";
-    if (full_button("Convert zigzag to satin column", true, hover.c_str())) s.modify.convert_zigzag_to_satin = true;
+    if (gui::button("Convert zigzag to satin column", ImVec2(ImGui::GetContentRegionAvail().x, 24.0f)))
+      s.modify.convert_zigzag_to_satin = true;
+    gui::record_item("ui_side_panel.modify", "Convert zigzag to satin column");
+    gui::hover_text(hover, "");
     gui::space(4.0f);
   }
   const bool has_stitches = p && !p->stitches.empty();
