@@ -74,6 +74,9 @@ TEST(Analyze, Verdicts) {
        2},
       {"self-intersecting bow tie", fill_object({poly({{0, 0}, {20, 4}, {20, 0}, {0, 4}}, true)}), 5.0f, true,
        VerdictKind::NoColumn, 2},
+      {"a good bar beside a ring that fails the check: no column at all",
+       fill_object({rect(30, 0, 20, 3), model_ops_test::circle(0, 0, 10), model_ops_test::circle(0, 0, 8)}), 5.0f,
+       false, VerdictKind::PoorQuality, 0},
       {"ring around a hole", fill_object({model_ops_test::circle(0, 0, 10), model_ops_test::circle(0, 0, 8)}), 5.0f,
        false, VerdictKind::PoorQuality, 0},
   };
