@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "algo/satin_convert/scanline.h"
+#include "algo/stitches/edge_index.h"
 
 namespace satin_convert {
 
@@ -99,9 +100,12 @@ std::optional<Raster> rasterize(const std::vector<Polygon>& polygons, float cell
     return std::nullopt;
   r.inside.assign(static_cast<std::size_t>(r.width * r.height), 0);
   bool any = false;
+  // The edges sorted into bands by y give each row exactly the spans of a
+  // full scan while crossing only the edges near the row.
+  const auto index = stitches::edges::EdgeIndex::from_rings(polygons, objects::FillRule::NonZero, false);
   for (std::uint64_t row = 0; row < r.height; ++row) {
     const float y = r.origin.y + static_cast<float>(row) * cell;
-    for (const Span& s : scanline_spans(polygons, y, true)) {
+    for (const Span& s : index.scanline_spans(y)) {
       const double c0 = std::max(0.0, std::ceil(static_cast<double>((s.x_start - r.origin.x) / cell)));
       const double c1 = std::min(static_cast<double>(r.width - 1),
                                  std::floor(static_cast<double>((s.x_end - r.origin.x) / cell)));
