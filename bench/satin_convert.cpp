@@ -30,8 +30,10 @@ objects::DesignObject bar_object(float length, float width) {
   return o;
 }
 
-// A square shape of growing side: the grid is 512 cells on a side until the
-// cell size stops at 0.5 mm, so the cost levels off with the side.
+// A square shape of growing side: the grid is about 512 cells on a side
+// whatever the side (the cell grows with it), so the cost stays level from
+// 16 mm on; a square beyond 256 mm would pass the 500,000-cell cap with
+// 0.5 mm cells and is refused at once.
 void BM_DistanceFieldSquare(benchmark::State& state) {
   const float side = static_cast<float>(state.range(0));
   const std::vector<satin_convert::Polygon> polys{bar(side, side)};
@@ -41,10 +43,13 @@ void BM_DistanceFieldSquare(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DistanceFieldSquare)->RangeMultiplier(4)->Range(4, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistanceFieldSquare)->RangeMultiplier(4)->Range(4, 256)->Unit(benchmark::kMillisecond);
 
-// A 3 mm bar of growing length converted into one column: the cross-sections
-// and rungs grow with the length, the raster is capped.
+// A 3 mm bar of growing length converted into one column: short bars get
+// fine cells (512 along the bar), long ones 0.5 mm cells halved for the
+// bar's width, so the raster grows with the length beyond 256 mm (never past
+// 500,000 cells), and so do the cross-sections, rungs and sewn stitches that
+// the quality check measures.
 void BM_AnalyzeBar(benchmark::State& state) {
   const objects::DesignObject o = bar_object(static_cast<float>(state.range(0)), 3.0f);
   for (auto _ : state) {
@@ -53,6 +58,6 @@ void BM_AnalyzeBar(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AnalyzeBar)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_AnalyzeBar)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
