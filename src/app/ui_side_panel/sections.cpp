@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "algo/boolean/ops.h"
 #include "algo/objects/path_conversions.h"
+#include "algo/satin_convert/convert.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/project_settings/project_settings.h"
@@ -552,6 +555,20 @@ void modify_section(SectionContext& s) {
   gui::space(8.0f);
   ImGui::Separator();
   gui::space(4.0f);
+  bool zigzag_paths = false;
+  if (p && p->stitch_style.is<StitchStyle::Zigzag>())
+    for (const auto& sp : p->subpaths) zigzag_paths |= !sp.segments.empty();
+  if (zigzag_paths) {
+    static const std::string hover = std::string("Rebuild this zigzag as a two-rail satin column that sews the same band:") +
+                                     std::string(18, ' ') +
+                                     "its width, meta-node width and angle overrides, alignment, pattern and" +
+                                     std::string(18, ' ') + "spacing all carry over. Each subpath becomes its own column.";
+    if (gui::button("Convert zigzag to satin column", ImVec2(ImGui::GetContentRegionAvail().x, 24.0f)))
+      s.modify.convert_zigzag_to_satin = true;
+    gui::record_item("ui_side_panel.modify", "Convert zigzag to satin column");
+    gui::hover_text(hover, "");
+    gui::space(4.0f);
+  }
   const bool has_stitches = p && !p->stitches.empty();
   if (full_button("Bake to manual stitches", p && !manual && !p->is_guide() && has_stitches,
                   "Freeze current stitches into editable points",
@@ -568,6 +585,34 @@ void modify_section(SectionContext& s) {
 }
 
 }  // namespace
+
+bool convert_zigzag_to_satin(ObjectList& list) {
+  const DesignObject* p = list.primary();
+  if (!p) return false;
+  const auto* z = p->stitch_style.get_if<StitchStyle::Zigzag>();
+  if (!z) return false;
+  StitchStyle::SatinColumn satin;
+  satin.spacing_mm = z->spacing_mm;
+  satin.pull_comp_mm = z->pull_comp_mm;
+  satin.max_stitch_mm = z->max_stitch_mm.value_or(0.0f);
+  satin.short_stitches = false;
+  satin.underlay = objects::style::SatinUnderlaySettings{};
+  satin.pattern = z->pattern;
+  satin.motif.reset();
+  std::vector<satin_convert::SatinColumn> columns;
+  std::span<const objects::Subpath> remaining(p->subpaths);
+  while (auto rails = objects::zigzag_to_satin_rails(remaining, z->width_mm, z->spacing_mm, z->align))
+    columns.push_back({std::move(rails->first), std::move(rails->second)});
+  const auto index = list.index_of(p->id);
+  if (!index || satin_convert::apply_to_object(list, *index, std::move(columns)) == 0) return false;
+  const StitchStyle style{satin};
+  for (const std::uint32_t id : list.selected)
+    if (const auto at = list.index_of(id)) {
+      list.objects[*at].stitch_style = style.clone();
+      list.objects[*at].end_point.reset();
+    }
+  return true;
+}
 
 bool branch_check(const ObjectList& list) {
   if (list.selected.size() < 2) return false;
@@ -643,6 +688,7 @@ void apply_modify_requests(ObjectList& list, const ModifyRequests& m, engine::Ct
   if (m.mirror_v) objects::mirror_selected(list, false, true);
   if (m.branch) branching::branch_selected(list, list.selected);
   if (m.unbranch) branching::unbranch_group(list, *m.unbranch);
+  if (m.convert_zigzag_to_satin) (void)convert_zigzag_to_satin(list);
   if (m.bake_to_manual)
     if (DesignObject* p = list.primary()) {
       p->manual_points.clear();

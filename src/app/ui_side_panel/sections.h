@@ -14,6 +14,14 @@ namespace ui_side_panel {
 // apart, union, difference, intersect, mirror, branch, unbranch, bakes).
 void apply_modify_requests(objects::ObjectList& list, const ModifyRequests& m, engine::Ctx& ctx);
 
+// Rebuilds the primary Zigzag object as satin columns, one per subpath that
+// yields a band, with a satin style carrying the zigzag's spacing, pull
+// compensation, maximum stitch and needle pattern; each resulting object
+// gets its own copy of that style and loses its end point. Returns false and
+// changes nothing when the primary object is not a Zigzag or no rails could
+// be made.
+bool convert_zigzag_to_satin(objects::ObjectList& list);
+
 // Whether the selected objects may be branched: two or more that exist, one
 // thread colour, no fill with a gradient of two or more stops.
 bool branch_check(const objects::ObjectList& list);

@@ -9,6 +9,7 @@
 
 #include "algo/boolean/overlay.h"
 #include "algo/boolean/polygon.h"
+#include "algo/satin_convert/convert.h"
 #include "model/objects/translate.h"
 
 namespace io {
@@ -236,6 +237,24 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
   return hidden;
 }
 
+std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first) {
+  if (!enabled || first >= list.objects.size()) return 0;
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = first; i < list.objects.size(); ++i) ids.push_back(list.objects[i].id);
+  const std::vector<std::uint32_t> selection = list.selected;
+  std::size_t converted = 0;
+  for (const std::uint32_t id : ids) {
+    const auto at = list.index_of(id);
+    if (!at) continue;
+    satin_convert::Analysis analysis = satin_convert::analyze(list.objects[*at], widest);
+    if (!analysis.converted()) continue;
+    if (satin_convert::apply_to_object(list, *at, std::move(*analysis.columns)) > 0) ++converted;
+  }
+  list.selected = selection;
+  if (converted > 0) list.changed = true;
+  return converted;
+}
+
 base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
                               const SvgImportOptions& options) {
   auto drawing = svg::parse(bytes);
@@ -300,9 +319,7 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
       list.objects.erase(list.objects.begin() + static_cast<std::ptrdiff_t>(first + *it));
     list.changed = true;
   }
-  // Narrowing shapes into satin columns waits for the satin conversion:
-  // until then every shape keeps its Fill style (`narrow_to_satin` and
-  // `max_satin_width_mm` are carried but change nothing).
+  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first);
 
   if (list.objects.size() > first) list.reset_selection_to(list.objects[first].id);
   return {};

@@ -57,4 +57,10 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
 // Other styles are neither trimmed nor trim.
 std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject> objects);
 
+// When enabled, every object from `first` on (taken by id, in list order)
+// that the satin conversion accepts at this widest width (mm) is rewritten
+// as satin columns; the selection is kept, and the list is marked changed
+// when at least one object converted. Returns the number converted.
+std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first);
+
 }  // namespace io

@@ -38,6 +38,65 @@ TEST(ModifySection, BranchCheck) {
   EXPECT_FALSE(ui_side_panel::branch_check(grad));
 }
 
+TEST(ModifySection, ConvertZigzagToSatinColumn) {
+  ObjectList l;
+  DesignObject o = objects::new_object(l.take_id(), "Band");
+  StitchStyle::Zigzag z;
+  z.spacing_mm = 0.5f;
+  z.width_mm = 2.0f;
+  z.pull_comp_mm = 0.2f;
+  z.max_stitch_mm = 6.0f;
+  o.stitch_style = z;
+  auto straight = [](objects::Vec2 a, objects::Vec2 b) {
+    objects::Subpath sp;
+    sp.segments.push_back({a, a + (b - a) / 3.0f, a + (b - a) * (2.0f / 3.0f), b});
+    sp.node_modes.assign(2, objects::NodeMode::Smooth);
+    sp.anchor_props.assign(2, objects::NodeProps{});
+    return sp;
+  };
+  o.subpaths = {straight({0, 0}, {20, 0}), straight({0, 10}, {20, 10})};
+  o.end_point = objects::Vec2{20, 0};
+  l.objects.push_back(o);
+  l.objects.push_back(objects::new_object(l.take_id(), "Other"));
+  l.selected = {o.id};
+  l.changed = false;
+  ASSERT_TRUE(ui_side_panel::convert_zigzag_to_satin(l));
+  // Two subpaths: the object and one new object right after it, both
+  // selected, each with its own satin style carrying the zigzag's settings.
+  ASSERT_EQ(l.objects.size(), 3u);
+  EXPECT_EQ(l.objects[0].name, "Band 1");
+  EXPECT_EQ(l.objects[1].name, "Band 2");
+  EXPECT_EQ(l.objects[2].name, "Other");
+  EXPECT_EQ(l.selected, (std::vector<std::uint32_t>{l.objects[0].id, l.objects[1].id}));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto* s = l.objects[i].stitch_style.get_if<StitchStyle::SatinColumn>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->spacing_mm, 0.5f);
+    EXPECT_EQ(s->pull_comp_mm, 0.2f);
+    EXPECT_EQ(s->max_stitch_mm, 6.0f);
+    EXPECT_EQ(l.objects[i].subpaths.size(), 2u);
+    EXPECT_FALSE(l.objects[i].end_point);
+  }
+  EXPECT_TRUE(l.changed);
+
+  // Not a zigzag, or no selection: nothing changes.
+  const ObjectList before = l;
+  EXPECT_FALSE(ui_side_panel::convert_zigzag_to_satin(l));
+  l.selected.clear();
+  EXPECT_FALSE(ui_side_panel::convert_zigzag_to_satin(l));
+  l.selected = before.selected;
+  EXPECT_EQ(l, before);
+  // A zigzag without any usable path: no rails, nothing changes.
+  ObjectList empty;
+  DesignObject e = objects::new_object(empty.take_id(), "Empty");
+  e.stitch_style = StitchStyle::Zigzag{};
+  empty.objects.push_back(e);
+  empty.selected = {e.id};
+  const ObjectList empty_before = empty;
+  EXPECT_FALSE(ui_side_panel::convert_zigzag_to_satin(empty));
+  EXPECT_EQ(empty, empty_before);
+}
+
 TEST(ObjectSection, MoveAndScaleSelection) {
   ObjectList l = pair_of({0, 0, 0}, {0, 0, 0});
   objects::Subpath sp;

@@ -271,6 +271,44 @@ TEST(SvgImport, RemovingOverlappingAreas) {
             2u);
 }
 
+TEST(SvgImport, NarrowShapesBecomeSatinColumns) {
+  // A bar 40 x 3 mm and a square 30 mm wide, in user units.
+  const std::string text = doc("<rect width='151.18' height='11.34' fill='red'/>"
+                               "<rect y='40' width='113.4' height='113.4' fill='blue'/>");
+  io::SvgImportOptions narrow;
+  narrow.narrow_to_satin = true;
+  narrow.max_satin_width_mm = 5.0f;
+  const ObjectList on = imported(text, io::SvgCenterOn{}, narrow);
+  ASSERT_EQ(on.objects.size(), 2u);
+  // Reverse document order: the square first, then the bar.
+  EXPECT_TRUE(on.objects[0].stitch_style.is<StitchStyle::Fill>());
+  ASSERT_TRUE(on.objects[1].stitch_style.is<StitchStyle::SatinColumn>());
+  EXPECT_EQ(on.objects[1].subpaths.size(), 2u);
+  EXPECT_EQ(on.selected, std::vector<std::uint32_t>{on.objects[0].id});
+  EXPECT_TRUE(on.changed);
+
+  // Narrower widest width, or the option off: everything stays a fill.
+  narrow.max_satin_width_mm = 2.0f;
+  for (const ObjectList& off : {imported(text, io::SvgCenterOn{}, narrow), imported(text)})
+    for (const DesignObject& o : off.objects) EXPECT_TRUE(o.stitch_style.is<StitchStyle::Fill>());
+}
+
+TEST(SvgImport, AutoSatinTouchesOnlyTheNewObjectsAndKeepsTheSelection) {
+  ObjectList list = imported(doc("<rect width='151.18' height='11.34' fill='red'/>"
+                                 "<rect y='40' width='151.18' height='11.34' fill='blue'/>"));
+  ASSERT_EQ(list.objects.size(), 2u);
+  list.selected = {list.objects[0].id};
+  list.changed = false;
+  EXPECT_EQ(io::auto_satin_new_objects(5.0f, false, list, 0), 0u);
+  EXPECT_EQ(io::auto_satin_new_objects(5.0f, true, list, 2), 0u);
+  EXPECT_FALSE(list.changed);
+  EXPECT_EQ(io::auto_satin_new_objects(5.0f, true, list, 1), 1u);
+  EXPECT_TRUE(list.objects[0].stitch_style.is<StitchStyle::Fill>());
+  EXPECT_TRUE(list.objects[1].stitch_style.is<StitchStyle::SatinColumn>());
+  EXPECT_EQ(list.selected, std::vector<std::uint32_t>{list.objects[0].id});
+  EXPECT_TRUE(list.changed);
+}
+
 TEST(SvgImport, NothingChangesWithoutPaths) {
   struct Case {
     const char* what;

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The SVG import's narrow-to-satin window test: a narrow bar is imported as a
+# satin column and stitched on the canvas.
+# $1 = the tolvane binary (the test programs live in the same build tree).
+set -euo pipefail
+BUILD="$(cd "$(dirname "$1")/.." && pwd)"
+source "$(dirname "$0")/lib/virtual_display.sh"
+run_display_tests 1600x1000x24 "$BUILD/tests/test_app_svg_import_satin_window"
