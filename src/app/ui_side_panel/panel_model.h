@@ -88,6 +88,16 @@ std::string text_box_label(std::string_view text);
 // "{name}  ({count})": the common palette name of the members, else "#RRGGBB".
 std::string colour_group_label(const color_groups::ColorGroup& group, const objects::ObjectList& list);
 
+// The ratio lock of two size fields, given their values before this frame's
+// edit (a, b) and after it: when a was above 1e-6 and the first value moved,
+// the second becomes b * first / a clamped to its range; otherwise, when b
+// was above 1e-6 and the second moved, the first follows the same way.
+struct SizeField {
+  float value = 0.0f;
+  float min = 0.0f, max = 0.0f;
+};
+void keep_ratio(float a, float b, SizeField& first, SizeField& second);
+
 // "1 object fits no hoop" / "{n} objects fit no hoop".
 std::string fits_no_hoop_label(std::size_t n);
 

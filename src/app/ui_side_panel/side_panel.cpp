@@ -16,6 +16,7 @@
 #include "app/project_settings/project_settings.h"
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/sections.h"
+#include "engine/input.h"
 #include "files/io/sewing_runs.h"
 #include "files/multi_edit/multi_edit.h"
 #include "files/multi_hoop/assign.h"
@@ -23,6 +24,7 @@
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
 #include "model/preferences/editor_settings.h"
+#include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/tools/active_tool.h"
 
@@ -87,6 +89,7 @@ std::optional<LayerPanelTab> tab_strip(PanelUiState& state, LayerPanelTab curren
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::PushID(static_cast<int>(t.tab));
     if (ImGui::InvisibleButton("tab", ImVec2(size.x + 16.0f, h))) clicked = t.tab;
+    gui::record_item("ui_side_panel.tabs", t.label);
     const bool hovered = ImGui::IsItemHovered();
     ImGui::PopID();
     dl->AddText(ImVec2(p.x + 8.0f, p.y + (h - size.y) * 0.5f), active || hovered ? kText : kWeak, t.label);
@@ -412,24 +415,19 @@ void references_tab(Frame& f) {
     return;
   }
   auto& refs = *f.refs;
-  if (gui::button("Add reference", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
-    auto* dialogs = f.ctx.try_res<file_dialog::Dialogs>();
-    auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
-    if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
-      file_dialog::store_result(kAddReferenceKey, *path);
-  }
+  if (gui::button("Add reference", ImVec2(ImGui::GetContentRegionAvail().x, 0)))
+    pick_picture_for_key(f.ctx, kAddReferenceKey);
+  gui::record_item("ui_side_panel.references", "Add reference");
   gui::hover_text("Add a reference image");
-  if (auto path = file_dialog::take_result(kAddReferenceKey)) {
-    reference::ReferenceImage image;
-    image.path = path->string();
-    image.name = reference::display_name_for(image.path);
-    refs.images.push_back(std::move(image));
-  }
+  // The list shows the images counted before this frame's addition: the new
+  // one gets its row from the next frame on, once the loader has seen it.
+  const std::size_t n = refs.images.size();
+  if (auto path = file_dialog::take_result(kAddReferenceKey))
+    refs.images.push_back(reference::record_from_path(path->string()));
   gui::space(6.0f);
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
-  const std::size_t n = refs.images.size();
   if (begin_list("##references_list", 0.0f, n == 0 ? row_h : row_h * float(n))) {
     if (n == 0) ImGui::TextUnformatted("No reference images yet.");
     for (std::size_t i = 0; i < n; ++i) {
@@ -439,6 +437,7 @@ void references_tab(Frame& f) {
       look.visible = refs.images[i].visible;
       look.cross = true;
       const RowHit hit = layer_row("ref_row", int(i), look);
+      gui::record_item("ui_side_panel.references", look.label);
       if (hit == RowHit::Row) f.rows.select_reference = i;
       if (hit == RowHit::Eye) f.rows.toggle_reference = i;
       if (hit == RowHit::Cross) f.rows.remove_reference = i;
@@ -546,6 +545,16 @@ bool section_takes_part(PropertySection s) {
 
 int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort) {
   return layer_move_buttons_impl(colour_groups, can_move, can_sort);
+}
+
+void pick_picture_for_key(engine::Ctx& ctx, std::string_view key) {
+  auto* dialogs = ctx.try_res<file_dialog::Dialogs>();
+  auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
+  file_dialog::clear_result(key);
+  if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
+    file_dialog::store_result(key, *path);
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
 }
 
 void section_heading(const char* text) {

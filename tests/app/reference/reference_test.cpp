@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <webp/encode.h>
+
+#include "app/command_bar/requests.h"
 #include "app/io/design_files.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/components.h"
@@ -83,6 +86,15 @@ void write_png(const fs::path& p, std::uint32_t w, std::uint32_t h) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
 }
 
+// A lossless WebP of w x h pixels.
+void write_webp(const fs::path& p, int w, int h) {
+  std::vector<std::uint8_t> px(std::size_t(w * h * 4), 200);
+  std::uint8_t* out = nullptr;
+  const std::size_t n = WebPEncodeLosslessRGBA(px.data(), w, h, w * 4, &out);
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out), std::streamsize(n));
+  WebPFree(out);
+}
+
 std::vector<std::string> g_boxes;
 void record_box(const std::string&, const std::string& text) { g_boxes.push_back(text); }
 
@@ -96,6 +108,11 @@ TEST(ReferencePicture, LoadsRegularPictureFilesOnly) {
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok->width, 378u);
   EXPECT_EQ(ok->height, 189u);
+  write_webp(dir.path / "photo.webp", 37, 19);
+  const auto webp = load_picture(dir.path / "photo.webp");
+  ASSERT_TRUE(webp) << webp.error().message;
+  EXPECT_EQ(webp->width, 37u);
+  EXPECT_EQ(webp->height, 19u);
 
   struct Refused {
     fs::path path;
@@ -211,6 +228,80 @@ TEST(ReferencePlugin, KeysDeleteAndReorderOnTheReferencesTabOnly) {
   EXPECT_FALSE(h.list().selected);
   EXPECT_FALSE(h.app.world().contains(gone));
   EXPECT_EQ(h.list().images[1].name, "b");
+}
+
+TEST(ReferencePlugin, AReplacedPictureLoadsAnewAtItsPlaceAndScale) {
+  TempDir dir;
+  write_png(dir.path / "a.png", 40, 20);
+  write_png(dir.path / "b.png", 4, 4);
+  write_webp(dir.path / "new.webp", 10, 30);
+  Harness h;
+  h.drop(dir.path / "a.png");
+  h.drop(dir.path / "b.png");
+  h.app.update();
+  h.app.update();
+  ASSERT_EQ(h.list().images.size(), 2u);
+  const engine::Entity old_sprite = engine::Entity::from_bits(*h.list().images[0].sprite);
+  const engine::Entity other = engine::Entity::from_bits(*h.list().images[1].sprite);
+  {
+    auto list = h.app.world().res_mut<ReferenceImageList>();
+    list->images[0].scale = {2, 3};
+    list->images[0].position_mm = {7, 8};
+    ASSERT_TRUE(replace_picture(*list, 0, (dir.path / "new.webp").string()));
+  }
+  h.app.update();
+  h.app.update();
+  const ReferenceImage& r = h.list().images[0];
+  ASSERT_TRUE(r.pixel_size);
+  EXPECT_EQ(*r.pixel_size, (std::pair<std::uint32_t, std::uint32_t>{10, 30}));
+  EXPECT_EQ(r.scale, geom::Vec2(2, 3));
+  ASSERT_TRUE(r.sprite);
+  const engine::Entity fresh = engine::Entity::from_bits(*r.sprite);
+  EXPECT_NE(fresh, old_sprite);
+  EXPECT_FALSE(h.app.world().contains(old_sprite));
+  // Both sprites show their own records: the other image was not shifted.
+  const auto* t = h.app.world().get<engine::Transform>(fresh);
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(t->translation.x, 7 * kPixelsPerMm, 1e-3f);
+  EXPECT_FLOAT_EQ(t->scale.y, 3.0f);
+  const auto* sprite = h.app.world().get<engine::Sprite>(fresh);
+  ASSERT_TRUE(sprite && sprite->custom_size);
+  EXPECT_FLOAT_EQ(sprite->custom_size->x, 10.0f);
+  const auto* t_other = h.app.world().get<engine::Transform>(other);
+  ASSERT_TRUE(t_other);
+  EXPECT_FLOAT_EQ(t_other->scale.x, 1.0f);
+  EXPECT_EQ(h.list().images[1].name, "b");
+}
+
+TEST(ReferencePlugin, TheCommandBarDeleteRemovesTheSelectedImageOnTheReferencesTab) {
+  TempDir dir;
+  write_png(dir.path / "a.png", 4, 4);
+  write_png(dir.path / "b.png", 4, 4);
+  Harness h;
+  h.drop(dir.path / "a.png");
+  h.drop(dir.path / "b.png");
+  h.app.update();
+  h.app.world().res_mut<ReferenceImageList>()->selected = 0;
+  struct Step {
+    ui_side_panel::LayerPanelTab tab;
+    tools::ActiveTool tool;
+    std::size_t left;
+  };
+  // Another tab or another tool: the request is used up without deleting.
+  const Step steps[] = {
+      {ui_side_panel::LayerPanelTab::Stitches, tools::ActiveTool::Select, 2},
+      {ui_side_panel::LayerPanelTab::References, tools::ActiveTool::Pen, 2},
+      {ui_side_panel::LayerPanelTab::References, tools::ActiveTool::Select, 1},
+  };
+  for (const Step& s : steps) {
+    *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = s.tab;
+    *h.app.world().res_mut<tools::ActiveTool>() = s.tool;
+    h.app.world().write_message(command_bar::DeleteRequest{});
+    h.app.update();
+    EXPECT_EQ(h.list().images.size(), s.left);
+  }
+  EXPECT_EQ(h.list().images[0].name, "b");
+  EXPECT_FALSE(h.list().selected);
 }
 
 }  // namespace
