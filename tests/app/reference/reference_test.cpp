@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <webp/encode.h>
-
 #include "app/command_bar/requests.h"
 #include "app/io/design_files.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
@@ -18,6 +16,7 @@
 #include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/tools/active_tool.h"
+#include "support/picture_files.h"
 
 namespace reference {
 namespace {
@@ -37,63 +36,8 @@ struct TempDir {
   }
 };
 
-// A grey PNG of w x h pixels, its image data in stored (uncompressed)
-// deflate blocks.
-void write_png(const fs::path& p, std::uint32_t w, std::uint32_t h) {
-  auto crc = [](const std::vector<std::uint8_t>& d) {
-    std::uint32_t c = 0xffffffffu;
-    for (std::uint8_t b : d) {
-      c ^= b;
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be32 = [](std::vector<std::uint8_t>& o, std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) o.push_back(std::uint8_t(v >> s));
-  };
-  std::vector<std::uint8_t> raw;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    raw.push_back(0);  // no filter
-    for (std::uint32_t x = 0; x < w; ++x) raw.push_back(std::uint8_t(x + y));
-  }
-  std::vector<std::uint8_t> z{0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
-  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(std::uint8_t(n)), z.push_back(std::uint8_t(n >> 8));
-    z.push_back(std::uint8_t(~n)), z.push_back(std::uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
-    if (at + n >= raw.size()) break;
-  }
-  be32(z, (b << 16) | a);
-  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-    be32(out, std::uint32_t(data.size()));
-    std::vector<std::uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    out.insert(out.end(), body.begin(), body.end());
-    be32(out, crc(body));
-  };
-  std::vector<std::uint8_t> ihdr;
-  be32(ihdr, w);
-  be32(ihdr, h);
-  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit grey
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-}
-
-// A lossless WebP of w x h pixels.
-void write_webp(const fs::path& p, int w, int h) {
-  std::vector<std::uint8_t> px(std::size_t(w * h * 4), 200);
-  std::uint8_t* out = nullptr;
-  const std::size_t n = WebPEncodeLosslessRGBA(px.data(), w, h, w * 4, &out);
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out), std::streamsize(n));
-  WebPFree(out);
-}
+using picture_files::write_png;
+using picture_files::write_webp;
 
 std::vector<std::string> g_boxes;
 void record_box(const std::string&, const std::string& text) { g_boxes.push_back(text); }
