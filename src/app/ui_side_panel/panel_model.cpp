@@ -182,6 +182,10 @@ void keep_ratio(float a, float b, SizeField& first, SizeField& second) {
     first.value = std::clamp(a * second.value / b, first.min, first.max);
 }
 
+float finger_scroll_y(float scroll, float max, float pointer_dy) {
+  return std::clamp(scroll - pointer_dy, 0.0f, std::max(0.0f, max));
+}
+
 std::string fits_no_hoop_label(std::size_t n) {
   return n == 1 ? std::string("1 object fits no hoop") : std::to_string(n) + " objects fit no hoop";
 }

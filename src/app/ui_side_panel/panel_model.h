@@ -98,6 +98,14 @@ struct SizeField {
 };
 void keep_ratio(float a, float b, SizeField& first, SizeField& second);
 
+// Touch layout: a finger drag of a list scrolls it once the press has moved
+// more than this many points.
+inline constexpr float kFingerScrollStart = 6.0f;
+
+// The list's scroll offset after the finger moved by `pointer_dy` points
+// (down is positive): the content follows the finger, within 0 and `max`.
+float finger_scroll_y(float scroll, float max, float pointer_dy);
+
 // "1 object fits no hoop" / "{n} objects fit no hoop".
 std::string fits_no_hoop_label(std::size_t n);
 

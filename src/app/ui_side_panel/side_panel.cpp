@@ -143,14 +143,30 @@ void height_grip(PanelUiState& state) {
   for (float dx : {-6.0f, 0.0f, 6.0f}) dl->AddCircleFilled(ImVec2(c.x + dx, c.y), 1.5f, live ? kText : kRule);
 }
 
+// In the Touch layout a finger that pressed inside the list and has moved
+// more than the drag threshold scrolls it, except while a row of this list
+// is being dragged (a still press of 0.35 s starts that instead).
+void finger_scroll(const Frame& f, std::uint64_t list_id) {
+  if (!f.touch || (f.state.row_drag.label && f.state.row_drag.list_id == list_id)) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsMouseDown(0) || io.MouseDragMaxDistanceSqr[0] <= kFingerScrollStart * kFingerScrollStart) return;
+  const ImVec2 p = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 c = io.MouseClickedPos[0];
+  if (c.x < p.x || c.y < p.y || c.x >= p.x + size.x || c.y >= p.y + size.y) return;
+  const float next = finger_scroll_y(ImGui::GetScrollY(), ImGui::GetScrollMaxY(), io.MouseDelta.y);
+  if (next != ImGui::GetScrollY()) ImGui::SetScrollY(next);
+}
+
 // A list area: a scroll area at most `max_height` high (0: no limit).
-bool begin_list(const char* id, float max_height, float content_height) {
+bool begin_list(const Frame& f, const char* id, std::uint64_t list_id, float max_height, float content_height) {
   float h = content_height + 2.0f;
   if (max_height > 0.0f) h = std::min(h, max_height);
   const float avail = ImGui::GetContentRegionAvail().y;
   if (max_height <= 0.0f) h = std::min(h, std::max(60.0f, avail * 0.5f));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  return ImGui::BeginChild(id, ImVec2(0, std::max(h, 8.0f)), false, 0);
+  const bool open = ImGui::BeginChild(id, ImVec2(0, std::max(h, 8.0f)), false, 0);
+  if (open) finger_scroll(f, list_id);
+  return open;
 }
 void end_list() {
   ImGui::EndChild();
@@ -190,7 +206,7 @@ void stitches_tab(Frame& f) {
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
-  if (begin_list("##stitches_list", f.state.list_height, row_h * float(f.stitches.size()))) {
+  if (begin_list(f, "##stitches_list", kStitchesList, f.state.list_height, row_h * float(f.stitches.size()))) {
     const bool shift = ImGui::GetIO().KeyShift;
     bool scrolled = false;
     for (std::size_t r = 0; r < f.stitches.size(); ++r) {
@@ -308,7 +324,7 @@ void colours_tab(Frame& f) {
     selected_group = color_groups::find_color_group(groups, list.selected.front());
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
-  if (begin_list("##colours_list", f.state.list_height, groups.empty() ? row_h : row_h * float(groups.size()))) {
+  if (begin_list(f, "##colours_list", kColoursList, f.state.list_height, groups.empty() ? row_h : row_h * float(groups.size()))) {
     if (groups.empty()) ImGui::TextUnformatted("No coloured objects yet.");
     for (std::size_t g = 0; g < groups.size(); ++g) {
       RowLook look;
@@ -357,7 +373,7 @@ void guides_tab(Frame& f) {
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
   std::optional<std::size_t> click, eye, cross;
-  if (begin_list("##guides_list", 160.0f, guides.empty() ? row_h : row_h * float(guides.size()))) {
+  if (begin_list(f, "##guides_list", kGuidesList, 160.0f, guides.empty() ? row_h : row_h * float(guides.size()))) {
     if (guides.empty()) ImGui::TextUnformatted("No guides yet.");
     for (std::size_t r = 0; r < guides.size(); ++r) {
       const DesignObject& g = list.objects[guides[r]];
@@ -428,7 +444,7 @@ void references_tab(Frame& f) {
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
-  if (begin_list("##references_list", 0.0f, n == 0 ? row_h : row_h * float(n))) {
+  if (begin_list(f, "##references_list", kReferencesList, 0.0f, n == 0 ? row_h : row_h * float(n))) {
     if (n == 0) ImGui::TextUnformatted("No reference images yet.");
     for (std::size_t i = 0; i < n; ++i) {
       RowLook look;
@@ -479,7 +495,7 @@ void hoop_tab(Frame& f) {
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
   const std::size_t n = hoops.hoops.size();
-  if (begin_list("##hoop_list", 0.0f, row_h * float(std::max<std::size_t>(n, 1)))) {
+  if (begin_list(f, "##hoop_list", kHoopList, 0.0f, row_h * float(std::max<std::size_t>(n, 1)))) {
     for (std::size_t i = 0; i < n; ++i) {
       RowLook look;
       look.label = hoops.hoops[i].name;

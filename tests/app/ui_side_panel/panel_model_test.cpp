@@ -341,3 +341,18 @@ TEST(SizeFields, RatioLock) {
     EXPECT_FLOAT_EQ(second.value, c.want_second);
   }
 }
+
+TEST(Lists, FingerScrollFollowsTheFinger) {
+  struct Case {
+    float scroll, max, dy, want;
+  };
+  const Case cases[] = {
+      {100, 500, -30, 130},  // finger up: the content follows it up
+      {100, 500, 40, 60},    // finger down
+      {10, 500, 40, 0},      // not above the top
+      {490, 500, -40, 500},  // not below the bottom
+      {0, 0, -40, 0},        // nothing to scroll
+      {0, -5, -40, 0},       // a negative range counts as none
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(finger_scroll_y(c.scroll, c.max, c.dy), c.want) << c.scroll << " " << c.dy;
+}

@@ -12,6 +12,7 @@
 #include "app/gui/widgets.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/components.h"
+#include "model/preferences/editor_settings.h"
 #include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "support/gui_driver.h"
@@ -128,6 +129,73 @@ TEST(ReferencesTab, ACancelledDialogAddsNothing) {
   ASSERT_TRUE(e.click_item("ui_side_panel.references", "Add reference"));
   EXPECT_EQ(answers->extensions.size(), 1u);
   EXPECT_TRUE(e.refs().images.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Thirty pictures p00 ... p29 in a long References list; the row of `label`
+// is dragged by `dy` points in quick frames, as a finger does.
+struct LongList {
+  Folder dir;
+  std::unique_ptr<Editor> e;
+  explicit LongList(bool touch) {
+    auto answers = std::make_shared<Answers>();
+    e = std::make_unique<Editor>(answers);
+    e->res<preferences::EditorSettings>().ui_mode = touch ? preferences::UiMode::Touch : preferences::UiMode::Desktop;
+    for (int i = 0; i < 30; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "p%02d.png", i);
+      picture_files::write_png(dir.path / name, 4, 4);
+      e->refs().images.push_back(reference::record_from_path((dir.path / name).string()));
+    }
+    for (int i = 0; i < 3; ++i) e->frame();
+    EXPECT_TRUE(e->click_item("ui_side_panel.tabs", "References"));
+    EXPECT_EQ(e->res<ui_side_panel::LayerPanelTab>(), ui_side_panel::LayerPanelTab::References);
+    for (int i = 0; i < 3; ++i) e->frame();
+  }
+  void drag(const char* label, float dy) {
+    const auto r = gui::item_rect("ui_side_panel.references", label);
+    ASSERT_TRUE(r);
+    const float x = r->centre_x(), y = r->centre_y();
+    e->move(x, y);
+    e->button(engine::ButtonState::Pressed);
+    for (int k = 1; k <= 8; ++k) e->move(x, y + dy * float(k) / 8.0f);
+    e->button(engine::ButtonState::Released);
+    for (int i = 0; i < 3; ++i) e->frame();
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& r : e->refs().images) out.push_back(r.name);
+    return out;
+  }
+};
+
+TEST(ReferencesTab, AFingerDragScrollsTheListInTheTouchLayout) {
+  LongList l(true);
+  const auto before = gui::item_rect("ui_side_panel.references", "p03");
+  ASSERT_TRUE(before);
+  const auto order = l.names();
+  l.drag("p03", -80.0f);
+  const auto after = gui::item_rect("ui_side_panel.references", "p03");
+  ASSERT_TRUE(after);
+  // The rows moved up with the finger (less the first points of the move,
+  // before it counted as a scroll); nothing was reordered or selected.
+  EXPECT_LT(after->min_y, before->min_y - 40.0f);
+  EXPECT_GT(after->min_y, before->min_y - 81.0f);
+  EXPECT_EQ(l.names(), order);
+  EXPECT_FALSE(l.e->refs().selected);
+}
+
+TEST(ReferencesTab, TheSameMoveWithAMouseDragsTheRow) {
+  LongList l(false);
+  l.drag("p03", -80.0f);
+  // Two rows of 38 points up: p03 lands in front of p01.
+  const auto names = l.names();
+  ASSERT_EQ(names.size(), 30u);
+  EXPECT_EQ(names[1], "p03");
+  EXPECT_EQ(names[2], "p01");
 }
 
 }  // namespace
