@@ -65,7 +65,7 @@ done
 sleep 1
 # "Create Bezier", then the "Freehand" box: the panel sits 8 points from the
 # lower left corner of the area right of the toolbar.
-click_at 26 553
+arm_pen
 BOX_X=75; BOX_Y=$((HEIGHT - 26))
 shot
 # The label's text right of the box.

@@ -43,9 +43,9 @@ save() {
   return 1
 }
 
-sleep 2
+wait_for_canvas
 AX=560; AY=280; S=80
-click_at 26 553
+arm_pen
 click_at "$AX" "$AY"
 click_at $((AX + S)) "$AY"
 click_at $((AX + S)) $((AY + S))
@@ -72,7 +72,7 @@ cp "$TARGET" "$WORK/before.tlvds"
 sleep 1.1  # a second save must get a new modification time
 
 # The Edit tool, then the drag of the top-right corner with X pressed.
-xdotool mousemove --window "$WID" 900 600
+xdotool mousemove --window "$WID" 760 560
 sleep 0.3
 xdotool key n
 sleep 0.5
@@ -98,10 +98,11 @@ sleep 0.3
 xdotool mouseup 1
 sleep 0.8
 
-# The node-coordinate panel sits at the lower-right corner of the canvas
-# (its corner 8 points in from the right, 50 above the bottom); its X field
-# is the left one. A double click opens it for typing.
-FX=1130; FY=653
+# The node-coordinate panel sits at the lower-right corner of the canvas,
+# left of the 384-point side panel (its corner 8 points in from the canvas's
+# right edge, 50 above the bottom); its X field is the left one. A double
+# click opens it for typing.
+FX=$((WIDTH - 384 - 150)); FY=653
 xdotool mousemove --window "$WID" "$FX" "$FY"
 sleep 0.3
 xdotool click --repeat 2 --delay 80 1
@@ -113,7 +114,7 @@ xdotool keydown Return
 sleep 0.3
 xdotool keyup Return
 sleep 0.5
-xdotool mousemove --window "$WID" 900 500
+xdotool mousemove --window "$WID" 760 560
 sleep 0.5
 shot
 save || fail "the second Ctrl+S wrote no file"

@@ -67,21 +67,23 @@ def at(x, y):
 red = lambda c: c[0] > 120 and c[0] > c[1] + 60 and c[0] > c[2] + 60
 blue = lambda c: c[2] > 120 and c[2] > c[0] + 60 and c[2] > c[1] + 40
 what = sys.argv[2]
+# The canvas ends where the 384-point side panel starts.
+cw = w - 384
 if what == "colours":
     # Red and blue pixels over the canvas, above the bottom panels.
     nr = nb = 0
     for y in range(60, h - 120, 1):
-        for x in range(120, w - 40, 2):
+        for x in range(120, cw - 40, 2):
             c = at(x, y)
             nr += red(c)
             nb += blue(c)
     print(nr, nb)
 elif what == "view_switch":
-    # The bounding box of the panel border colour in the bottom-right corner:
-    # the view-mode switch.
+    # The bounding box of the panel border colour in the bottom-right corner
+    # of the canvas: the view-mode switch.
     xs, ys = [], []
     for y in range(h - 80, h):
-        for x in range(w - 400, w):
+        for x in range(cw - 400, cw):
             if at(x, y) == (190, 190, 190):
                 xs.append(x); ys.append(y)
     if not xs:

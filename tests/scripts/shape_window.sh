@@ -53,19 +53,21 @@ click_at() {
 }
 
 sleep 2
-# The pointer button (top of the column) and "Add Shape" (bottom) show
+# The pointer button (top of the column, under the 20-point menu bar) and
+# "Add Shape" (bottom) show
 # their pictures: dark strokes inside the 32-point icon square.
 ok=""
 for _ in $(seq 30); do
   shot
-  P="$(dark_pixels 10 10 32 32)"
+  P="$(dark_pixels 10 30 32 32)"
   S="$(dark_pixels 10 664 32 32)"
   if [ "$P" -gt 20 ] && [ "$S" -gt 20 ]; then ok=1; break; fi
   sleep 0.3
 done
 [ -n "$ok" ] || fail "toolbar icons not drawn: $P and $S dark pixels"
 
-# "Add Shape" opens the kind flyout beside the picker; it stays open while
+# "Add Shape" opens the kind flyout beside the shape picker (the third
+# button from the top: "Star" is its third row, at y 227); it stays open while
 # the pointer travels to it. A loaded machine may take a press and its
 # release in one frame, which the GUI does not see: click again then.
 STAR_ICON=0
@@ -73,11 +75,11 @@ for _ in 1 2 3 4 5; do
   click_at 26 680
   xdotool mousemove --window "$WID" 300 600
   sleep 0.3
-  xdotool mousemove --window "$WID" 120 207
+  xdotool mousemove --window "$WID" 120 227
   for _ in $(seq 15); do
     sleep 0.3
     shot
-    STAR_ICON="$(dark_pixels 64 195 24 24)"
+    STAR_ICON="$(dark_pixels 64 215 24 24)"
     [ "$STAR_ICON" -gt 10 ] && break
   done
   [ "$STAR_ICON" -gt 10 ] && break
@@ -85,10 +87,10 @@ done
 [ "$STAR_ICON" -gt 10 ] || { cp "$WORK/shot.png" /tmp/shape_window_fail.png 2>/dev/null || true; fail "the shape flyout shows no star icon ($STAR_ICON dark pixels)"; }
 # Choosing "Star" closes the flyout.
 for _ in 1 2 3 4 5; do
-  click_at 120 207
+  click_at 120 227
   sleep 0.5
   shot
-  [ "$(dark_pixels 64 195 24 24)" -le 10 ] && break
+  [ "$(dark_pixels 64 215 24 24)" -le 10 ] && break
 done
 
 # A 200 x 100 pixel drag on the canvas.

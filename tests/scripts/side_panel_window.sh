@@ -68,11 +68,11 @@ WY=$Y
 WW=$WIDTH
 
 # The panel's layout in window points: 384 wide at the right edge, rows of
-# 38 below the tab strip; the palette panel's combo box and first swatch.
+# 38 below the tab strip (under the 20-point menu bar); the palette panel's combo box and first swatch.
 PANEL=$((WW - 384))
 LABEL_X=$((PANEL + 110))
 EYE_X=$((PANEL + 22))
-ROW0=62
+ROW0=82
 ROW2=$((ROW0 + 76))
 
 # Counts the pixels of a colour family in the canvas area of a screenshot.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The stitch-style editor in the real editor under a virtual X server: a
 # triangle drawn and closed with the pen is selected, the "Stitch style"
-# window shows its Running style, a click on the Fill tile turns it into a
-# fill and the thread covers the triangle's centre. Ctrl+S (a zenity
+# section of the side panel shows its Running style, a click on the Fill
+# tile turns it into a fill and the thread covers the triangle's centre. Ctrl+S (a zenity
 # stand-in on PATH answers the save dialog) writes a design whose object is
 # a Fill, Parallel at 0.3 mm and 45°; a close request then ends the process
 # with status 0. $1 = the tolvane binary, $2 = the source folder.
@@ -29,16 +29,14 @@ darkest() {
 # The triangle: three corners and its centre (the centroid).
 AX=560; AY=280
 CXC=$((AX + 75)); CYC=$((AY + 43))
-sleep 2
+wait_for_canvas
+sleep 0.5
 shot
 BEFORE="$(lum "$CXC" "$CYC")"
-# Nothing selected: no editor window over the right edge of the canvas.
-WINDOW_BG_X=1180; WINDOW_BG_Y=560
-CANVAS_RIGHT="$(lum "$WINDOW_BG_X" "$WINDOW_BG_Y")"
 
 # "Create Bezier" (the top button of the toolbar's "Add" group), then the
 # three corners and a click on the first one to close the path.
-click_at 26 492
+arm_pen
 click_at "$AX" "$AY"
 click_at $((AX + 150)) "$AY"
 click_at $((AX + 75)) $((AY + 130))
@@ -46,25 +44,41 @@ click_at "$AX" "$AY"
 xdotool mousemove --window "$WID" 760 650
 sleep 1
 
-# The closed path is the selection: the "Stitch style" window shows its
-# kind tiles. The Fill tile is the first of the second row.
-FILL_X=996; FILL_Y=165
+# The closed path is the selection. The side panel (384 points at the right
+# edge) lists it in one row; below, the column of section cells offers
+# Object, Stitch style, Ties & trims and Modify, 33 points apart: the second
+# cell opens the "Stitch style" section, whose kind tiles come in rows of
+# four; the Fill tile is the first of the second row.
+PANEL=$((WIDTH - 384))
+STYLE_CELL_X=$((PANEL + 22)); STYLE_CELL_Y=199
+FILL_X=$((PANEL + 83)); FILL_Y=277
 # The running stitch shows on every edge of the closed triangle.
 ok=""
 for _ in $(seq 30); do
   shot
-  W="$(lum "$WINDOW_BG_X" "$WINDOW_BG_Y")"
   A="$(darkest $((AX + 75)) "$AY")"
   B="$(darkest $((AX + 112)) $((AY + 65)))"
   C="$(darkest $((AX + 37)) $((AY + 65)))"
-  if { [ $((W - CANVAS_RIGHT)) -ge 3 ] || [ $((CANVAS_RIGHT - W)) -ge 3 ]; } &&
-    [ "$A" -lt 120 ] && [ "$B" -lt 120 ] && [ "$C" -lt 120 ]; then
+  if [ "$A" -lt 120 ] && [ "$B" -lt 120 ] && [ "$C" -lt 120 ]; then
     ok=1
     break
   fi
   sleep 0.3
 done
-[ -n "$ok" ] || fail "no editor window beside the drawn triangle (window $W, canvas $CANVAS_RIGHT, edges $A $B $C)"
+[ -n "$ok" ] || fail "the drawn triangle is not stitched (edges $A $B $C)"
+# Before the section is open the tile's place is bare panel; after, the
+# tile's frame and its "Fill" label are drawn there.
+BARE="$(darkest "$FILL_X" $((FILL_Y + 22)))"
+ok=""
+for _ in 1 2 3 4 5; do
+  click_at "$STYLE_CELL_X" "$STYLE_CELL_Y"
+  xdotool mousemove --window "$WID" 760 650
+  sleep 0.5
+  shot
+  LABEL="$(darkest "$FILL_X" $((FILL_Y + 22)))"
+  [ "$LABEL" -lt 120 ] && { ok=1; break; }
+done
+[ -n "$ok" ] || fail "no Stitch style section in the side panel (tile label $LABEL, before $BARE)"
 IN="$(lum "$CXC" "$CYC")"
 [ $((IN - BEFORE)) -lt 6 ] && [ $((BEFORE - IN)) -lt 6 ] || fail "the running triangle's centre is not bare canvas ($IN vs $BEFORE)"
 

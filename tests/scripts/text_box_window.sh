@@ -53,14 +53,15 @@ click_at() {
 # The press point is the box's bottom-left corner; the lettering stands
 # above and to the right of it.
 AX=700; AY=300
-sleep 2
+wait_for_canvas
+sleep 0.5
 shot
 BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
 [ "$BEFORE" -ge 120 ] || fail "the canvas is already dark ($BEFORE) where the text goes"
 
 # "Create Text": the second lowest button of the "Add" group (five buttons of 44
 # points with 3 points between them; "Create Bezier" is the top one at 492).
-click_at 26 633
+arm_tool 633
 click_at "$AX" "$AY"
 sleep 1
 # The new box's Text field has the keyboard: replace "Text" by "Hi".
@@ -77,8 +78,8 @@ sleep 0.3
 xdotool type --delay 150 "Hi"
 sleep 1
 # A click on empty canvas ends the editing (the Text field lets go of the keyboard).
-click_at 1000 600
-xdotool mousemove --window "$WID" 1200 650
+click_at 300 600
+xdotool mousemove --window "$WID" 300 650
 sleep 1
 
 ok=""

@@ -35,7 +35,8 @@ start_editor() {
   APID=$!
   WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
   [ -n "$WID" ] || fail "no editor window appeared"
-  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  wait_for_canvas
 }
 
 click_at() {
@@ -82,10 +83,8 @@ count_objects() {
 }
 
 start_editor
-# Let the first frames settle on a loaded machine, then "Create Bezier"
-# (the lowest "Add" button) and three corners.
-sleep 3
-click_at 26 553
+# "Create Bezier" (the top "Add" button) and three corners.
+arm_pen
 K=3
 click_at 500 300
 click_at 700 320

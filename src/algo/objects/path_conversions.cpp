@@ -5,6 +5,8 @@
 
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/zigzag.h"
+#include "model/decorative/expand.h"
+#include "model/objects/object.h"
 
 namespace objects {
 
@@ -132,6 +134,31 @@ std::vector<PatternNode> place_pattern_along_path(const stitches::ArcTable& tabl
     s = next;
   }
   return out;
+}
+
+bool bake_decorative_to_bezier(DesignObject& object) {
+  const auto* deco = object.stitch_style.get_if<StitchStyle::Decorative>();
+  if (!deco) return false;
+  const std::vector<PatternNode> figure = deco->flip ? stitches::mirror_pattern_nodes(deco->pattern) : deco->pattern;
+  std::vector<Subpath> baked;
+  for (const Subpath& path : object.subpaths) {
+    if (path.segments.empty()) continue;
+    const auto table = stitches::arc_length_table(path.segments);
+    const auto placed = place_pattern_along_path(table, path.segments, figure, deco->interpolate, deco->size_mm,
+                                                 deco->width_mult, deco->gap_mm);
+    for (Subpath& s : decorative::expand_pattern(placed)) baked.push_back(std::move(s));
+  }
+  if (baked.empty()) return false;
+  object.subpaths = std::move(baked);
+  StitchStyle::Running running;
+  running.spacing_mm = 2.0f;
+  object.stitch_style = running;
+  object.manual_points.clear();
+  object.fill_center.reset();
+  object.start_point.reset();
+  object.end_point.reset();
+  object.stale = true;
+  return true;
 }
 
 }  // namespace objects

@@ -41,4 +41,15 @@ std::vector<PatternNode> place_pattern_along_path(const stitches::ArcTable& tabl
                                                   const std::vector<PatternNode>& nodes, bool bend,
                                                   float repeat, float width, float gap);
 
+struct DesignObject;
+
+// A Decorative object's tiled figure frozen into plain paths: the figure
+// (mirrored when the style flips it) is laid along each subpath with the
+// style's bend, size, width and gap and traced as Bezier subpaths, which
+// replace the object's paths; the object becomes a Running stitch of 2 mm
+// with its manual points, fill centre, start and end points cleared, and is
+// marked stale. False, with nothing changed, for another style or when no
+// subpath results.
+bool bake_decorative_to_bezier(DesignObject& object);
+
 }  // namespace objects

@@ -1,5 +1,8 @@
 #include "app/bezier/plugin.h"
 
+#include "algo/meta/geometry.h"
+#include "model/tools/meta_mode.h"
+
 #include <imgui.h>
 
 #include <cstdio>
@@ -557,6 +560,14 @@ void draw_drag_guides(engine::Ctx& ctx) {
 }
 
 void on_tool_changed(engine::Ctx& ctx) {
+  // The Meta tool's placing mode falls back to meta nodes whenever the tool
+  // is another one or the primary object takes no start and end points.
+  if (const auto* mode = ctx.try_res<tools::MetaMode>(); mode && *mode != tools::MetaMode::Nodes) {
+    const auto* list = ctx.try_res<ObjectList>();
+    const objects::DesignObject* o = list ? list->primary() : nullptr;
+    if (active_tool(ctx) != ActiveTool::Meta || !o || !meta::supports_start_end(o->stitch_style))
+      ctx.set_if_neq(tools::MetaMode::Nodes);
+  }
   if (!ctx.is_changed<ActiveTool>()) return;
   if (auto list = ctx.try_res_mut<ObjectList>(); list && !list.get().changed) list->changed = true;
 }

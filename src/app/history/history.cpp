@@ -2,6 +2,7 @@
 
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
+#include "app/reference/plugin.h"
 #include "app/ui_widgets/keys.h"
 #include "files/history/history.h"
 #include "model/objects/object_list.h"
@@ -131,6 +132,9 @@ void handle_undo_redo(engine::Ctx& ctx) {
   const bool done = step == Step::Undo ? undo(h, l, r) : redo(h, l, r);
   history.set_changed();
   if (done) {
+    // Sprites of records that are gone leave the canvas, and the kept ones
+    // carry their record's new position.
+    reference::resync_sprites(ctx, r);
     list.set_changed();
     refs.set_changed();
   }
@@ -143,7 +147,10 @@ void HistoryPlugin::build(engine::App& app) {
       .add_message<UndoRequest>()
       .add_message<RedoRequest>()
       .add_message<engine::TouchInput>()
-      .add_systems(engine::Schedule::Update, engine::system("history::handle_undo_redo", &handle_undo_redo))
+      // A restore's sprite changes are in place before the reference images
+      // are loaded and placed in the same frame.
+      .add_systems(engine::Schedule::Update, engine::system("history::handle_undo_redo", &handle_undo_redo)
+                                                 .before("reference::handle_reference_ops"))
       .add_systems(engine::Schedule::PostUpdate,
                    engine::system("history::save_history_on_interaction", &save_history_on_interaction));
 }

@@ -21,6 +21,8 @@
 #include "app/recent/recent.h"
 #include "app/selection_menu/selection_menu.h"
 #include "app/simulate_modal/simulate_modal.h"
+#include "app/tools/icons.h"
+#include "app/ui_mode/touch_layout.h"
 #include "app/ui_widgets/keys.h"
 #include "app/worksheet/plugin.h"
 #include "files/history/history.h"
@@ -29,6 +31,7 @@
 #include "model/branching/branching.h"
 #include "model/clipboard/clipboard.h"
 #include "model/objects/object_list.h"
+#include "model/preferences/editor_settings.h"
 #include "model/reference/reference.h"
 #include "model/update_check/update_settings.h"
 
@@ -155,8 +158,11 @@ void separator() {
 
 // Draws table rows; clicked entries write their request at once.
 void plain_entries(engine::Ctx& ctx, std::span<const PlainEntry> rows) {
-  for (const PlainEntry& e : rows)
-    if (entry(e.label, e.shortcut, e.write != nullptr, e.hover) && e.write) e.write(ctx);
+  for (const PlainEntry& e : rows) {
+    const bool clicked = entry(e.label, e.shortcut, e.write != nullptr, e.hover);
+    gui::record_item(kMenuBarScope, e.label);
+    if (clicked && e.write) e.write(ctx);
+  }
 }
 
 void open_recent_menu(engine::Ctx& ctx) {
@@ -215,7 +221,9 @@ void export_menu(engine::Ctx& ctx) {
 }
 
 void file_menu(engine::Ctx& ctx) {
-  if (!ImGui::BeginMenu("File")) return;
+  const bool open = ImGui::BeginMenu("File");
+  gui::record_item(kMenuBarScope, "File");
+  if (!open) return;
   plain_entries(ctx, kFileOpen);
   open_recent_menu(ctx);
   plain_entries(ctx, kFileImport);
@@ -293,12 +301,76 @@ void selection_menu_body(engine::Ctx& ctx) {
   if (action) ctx.write(*action);
 }
 
+bool touch_layout(engine::Ctx& ctx) {
+  const auto* settings = ctx.try_res<preferences::EditorSettings>();
+  return settings && settings->ui_mode == preferences::UiMode::Touch;
+}
+
+// Records a menu title or entry under the menu bar's scope, so that tests
+// find it where it was drawn.
+void record(const char* label) { gui::record_item(kMenuBarScope, label); }
+
 void view_menu(engine::Ctx& ctx) {
-  if (!ImGui::BeginMenu("View")) return;
+  const bool open = ImGui::BeginMenu("View");
+  record("View");
+  if (!open) return;
   plain_entries(ctx, kViewZoom);
   separator();
   plain_entries(ctx, kViewFit);
+  // In the touch layout the display options are a dialog opened from here;
+  // elsewhere the viewport overlay shows them itself.
+  if (touch_layout(ctx)) {
+    separator();
+    const bool clicked = entry(kDisplayOptionsLabel, kNoShortcut, true);
+    record(kDisplayOptionsLabel);
+    if (clicked)
+      if (auto layout = ctx.try_res_mut<ui_mode::TouchLayout>()) open_display_options(*layout);
+  }
   ImGui::EndMenu();
+}
+
+// The touch layout's Panel button at the right end of the bar: shows or
+// hides the side panel.
+void panel_toggle(engine::Ctx& ctx) {
+  constexpr float kRightSpace = 2.0f;
+  constexpr float kIconSide = 18.0f;
+  const ImVec2 kMargin{10.0f, 3.0f};
+  if (!touch_layout(ctx)) return;
+  const auto* layout = ctx.try_res<ui_mode::TouchLayout>();
+  if (!layout) return;
+  const auto* icons = ctx.try_res<tools::ActiveToolIcons>();
+  const gui::Texture* icon = icons && icons->icons[tools::kIconSidePanel] ? &icons->icons[tools::kIconSidePanel]
+                                                                          : nullptr;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 text = ImGui::CalcTextSize(kPanelLabel);
+  const float content_w = (icon ? kIconSide + style.ItemInnerSpacing.x : 0.0f) + text.x;
+  const float content_h = std::max(text.y, icon ? kIconSide : 0.0f);
+  const ImVec2 size{content_w + 2 * kMargin.x, content_h + 2 * kMargin.y};
+  // Laid out from the right: the bar's right edge, less the space kept free.
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - kRightSpace;
+  ImGui::SetCursorScreenPos(ImVec2(right - size.x, ImGui::GetCursorScreenPos().y));
+  const bool shown = layout->panel_visible;
+  ImGui::PushStyleColor(ImGuiCol_Button, style.Colors[shown ? ImGuiCol_ButtonActive : ImGuiCol_Button]);
+  const bool clicked = ImGui::Button("##menu_bar.panel", size);
+  ImGui::PopStyleColor();
+  record(kPanelLabel);
+  gui::hover_text("Show or hide the properties panel");
+  const ImVec2 mn = ImGui::GetItemRectMin();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+  float x = mn.x + kMargin.x;
+  const float cy = mn.y + size.y / 2;
+  if (icon) {
+    dl->AddImage(icon->id(), ImVec2(x, cy - kIconSide / 2), ImVec2(x + kIconSide, cy + kIconSide / 2), ImVec2(0, 0),
+                 ImVec2(1, 1), ink);
+    x += kIconSide + style.ItemInnerSpacing.x;
+  }
+  dl->AddText(ImVec2(x, cy - text.y / 2), ink, kPanelLabel);
+  if (clicked) {
+    ui_mode::TouchLayout next = *layout;
+    toggle_panel(next);
+    ctx.set_if_neq(next);
+  }
 }
 
 void tools_menu(engine::Ctx& ctx) {
@@ -333,6 +405,10 @@ void help_menu(engine::Ctx& ctx) {
 }
 
 }  // namespace
+
+void open_display_options(ui_mode::TouchLayout& layout) { layout.display_options_open = true; }
+
+void toggle_panel(ui_mode::TouchLayout& layout) { layout.panel_visible = !layout.panel_visible; }
 
 std::string shortcut_label(const Shortcut& s) {
   if (s.fixed) return s.fixed;
@@ -400,6 +476,7 @@ void render_menu_bar(engine::Ctx& ctx) {
   view_menu(ctx);
   tools_menu(ctx);
   help_menu(ctx);
+  panel_toggle(ctx);
   gui::end_menu_bar();
 }
 

@@ -20,7 +20,23 @@ namespace reference {
 struct ReferenceImageList;
 }
 
+namespace ui_mode {
+struct TouchLayout;
+}
+
 namespace io {
+
+// Where the menu bar records its titles and entries (gui::item_rect).
+inline constexpr const char* kMenuBarScope = "menu_bar";
+inline constexpr const char* kDisplayOptionsLabel = "Display options\u2026";
+inline constexpr const char* kPanelLabel = "Panel";
+
+// The touch layout's View ▸ "Display options…": opens the viewport's
+// display-options dialog (the overlay clears the flag when it closes).
+void open_display_options(ui_mode::TouchLayout& layout);
+// The touch layout's Panel button: shows the side panel when hidden and
+// hides it when shown.
+void toggle_panel(ui_mode::TouchLayout& layout);
 
 // A menu entry's shortcut: Ctrl with an optional Shift or Alt and a key, or
 // a fixed text (Esc).

@@ -1,5 +1,9 @@
 #include "app/meta/plugin.h"
 
+#include "app/meta/drawing.h"
+#include "app/ui_side_panel/meta_node_section.h"
+#include "app/ui_side_panel/side_panel.h"
+
 #include "algo/meta/tool.h"
 #include "app/canvas/canvas.h"
 #include "app/gui/gui.h"
@@ -50,6 +54,11 @@ void MetaPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(tools::MetaMode::Nodes);
   app.insert_resource_if_absent(stitches::ArcTableCache{});
   app.add_systems(engine::Schedule::Update, engine::system("meta::handle_meta_input", &handle_meta_input));
+  app.add_systems(engine::Schedule::Update, engine::system("meta::draw_meta_nodes", &draw_meta_nodes));
+  // The width, angle and blend editors are the body of the side panel's
+  // "Meta node" section.
+  ui_side_panel::register_section_body(app, ui_side_panel::PropertySection::MetaNode,
+                                       &ui_side_panel::meta_node_section);
 }
 
 }  // namespace meta

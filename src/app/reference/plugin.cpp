@@ -27,11 +27,6 @@ using geom::Vec2;
 
 namespace {
 
-// Marks a reference sprite with the position of its record.
-struct ReferenceImageMarker {
-  std::size_t index = 0;
-};
-
 // Refusals waiting to be told, shown from the main thread.
 struct PendingRefusals {
   std::vector<std::string> lines;
@@ -139,6 +134,19 @@ void handle_reference_ops(engine::Ctx& ctx) {
                           ReferenceImageMarker{i})
                    .id()
                    .to_bits();
+  }
+}
+
+void resync_sprites(engine::Ctx& ctx, ReferenceImageList& list) {
+  for (const auto& queued : list.remove_queue) {
+    const engine::Entity gone = engine::Entity::from_bits(queued.first);
+    if (ctx.contains(gone)) ctx.commands().despawn(gone);
+  }
+  list.remove_queue.clear();
+  for (std::size_t i = 0; i < list.images.size(); ++i) {
+    if (!list.images[i].sprite) continue;
+    const engine::Entity e = engine::Entity::from_bits(*list.images[i].sprite);
+    if (ctx.contains(e)) ctx.commands().insert(e, ReferenceImageMarker{i});
   }
 }
 

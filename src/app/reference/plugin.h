@@ -15,6 +15,19 @@
 
 namespace reference {
 
+struct ReferenceImageList;
+
+// Marks a reference sprite with the position of its record in the list.
+struct ReferenceImageMarker {
+  std::size_t index = 0;
+};
+
+// After the list was replaced wholesale (an undo or redo): takes every sprite
+// waiting in the remove queue off the canvas and gives each record's sprite
+// the marker of its new position, through the system's command queue, so
+// that the visuals follow the restored order in the same frame.
+void resync_sprites(engine::Ctx& ctx, ReferenceImageList& list);
+
 // Largest picture file read.
 inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
 

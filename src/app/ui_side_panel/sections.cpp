@@ -7,6 +7,7 @@
 #include <string>
 
 #include "algo/boolean/ops.h"
+#include "algo/objects/path_conversions.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/file_dialog/results.h"
@@ -603,6 +604,14 @@ void modify_section(SectionContext& s) {
                   "Freeze current stitches into editable points",
                   "Select an object that has stitches and isn't already manual"))
     s.modify.bake_to_manual = true;
+  gui::space(4.0f);
+  const auto* deco = p ? p->stitch_style.get_if<StitchStyle::Decorative>() : nullptr;
+  const bool curved = deco && std::any_of(deco->pattern.begin(), deco->pattern.end(),
+                                          [](const objects::PatternNode& n) { return n.h_in || n.h_out; });
+  if (full_button("Bake to Bézier paths", curved && has_stitches,
+                  "Freeze the tiled pattern into editable Bézier paths (Running stitch)",
+                  "Select a decorative-stitch object whose pattern has curves to keep"))
+    s.modify.bake_to_bezier = true;
 }
 
 }  // namespace
@@ -693,6 +702,8 @@ void apply_modify_requests(ObjectList& list, const ModifyRequests& m, engine::Ct
       p->stale = true;
       list.changed = true;
     }
+  if (m.bake_to_bezier)
+    if (DesignObject* p = list.primary(); p && objects::bake_decorative_to_bezier(*p)) list.changed = true;
 }
 
 void install_builtin_sections(SectionBodies& bodies) {

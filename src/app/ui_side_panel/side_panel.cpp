@@ -10,6 +10,7 @@
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/ui_mode/touch_layout.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
@@ -599,6 +600,9 @@ void render_side_panel(engine::Ctx& ctx) {
   if (!list_mut || !hoops_mut || !tab_mut) return;
   const auto* settings = ctx.try_res<preferences::EditorSettings>();
   const bool touch = settings && settings->ui_mode == preferences::UiMode::Touch;
+  // The touch layout's Panel button (and the turn to portrait) hide it.
+  if (touch)
+    if (const auto* layout = ctx.try_res<ui_mode::TouchLayout>(); layout && !layout->panel_visible) return;
 
   auto& state = ctx.local<PanelUiState>();
   ObjectList& list = list_mut.bypass_change_detection();

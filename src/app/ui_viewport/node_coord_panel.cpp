@@ -7,6 +7,7 @@
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/ui_viewport/overlay.h"
 #include "engine/app.h"
 #include "model/objects/object_list.h"
 
@@ -94,8 +95,7 @@ void render_node_coord_panel(engine::Ctx& ctx) {
   if (!target || !gui::context_ready()) return;
   const auto free = gui::free_rect();
   if (!free) return;
-  // No view-mode switch is laid out yet: the fallback placement applies.
-  const auto [ax, ay] = corner_anchor(*free, std::nullopt);
+  const auto [ax, ay] = corner_anchor(*free, view_switch_rect());
   ImGui::SetNextWindowPos({ax, ay}, ImGuiCond_Always, {1.0f, 1.0f});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |

@@ -148,6 +148,9 @@ std::string environment_combo_text(const hdri::EnvironmentLighting& env) {
 
 namespace {
 
+// Where the view-mode switch's rectangle is kept in GUI memory.
+constexpr char kViewSwitchKey[] = "ui_viewport.view_mode.area";
+
 float round32(float v) { return std::round(v * 32.0f) / 32.0f; }
 
 // The resources the panels edit, copied in and written back on change.
@@ -484,6 +487,12 @@ void playback_bar(ViewSettings& v, const objects::ObjectList* list, const gui::R
 
 }  // namespace
 
+std::optional<gui::Rect> view_switch_rect() {
+  if (!gui::context_ready()) return std::nullopt;
+  if (const auto* r = gui::memory().get<gui::Rect>(gui::id(kViewSwitchKey))) return *r;
+  return std::nullopt;
+}
+
 void render_viewport_overlay(engine::Ctx& ctx) {
   if (!gui::context_ready()) return;
   const auto area = gui::free_rect();
@@ -568,6 +577,8 @@ void render_viewport_overlay(engine::Ctx& ctx) {
       ImGui::SameLine();
       view_mode_button(e.view, "Simulation", ViewMode::Simulation);
       gui::record_item("ui_viewport.view_mode", "Simulation");
+      const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+      gui::memory().insert(gui::id(kViewSwitchKey), gui::Rect{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
     }
     ImGui::End();
   }

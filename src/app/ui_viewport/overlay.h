@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gui/areas.h"
 #include "app/hdri/hdri.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
@@ -89,6 +90,11 @@ inline constexpr const char* kTextureTip =
     "inside them";
 inline constexpr const char* kLightTip = "Tip: drag the \xe2\x98\x80 marker, or auto-move it over the design";
 inline constexpr const char* kHdrResultKey = "viewport.load-hdr";
+
+// The rectangle of the view-mode switch as it was last laid out (GUI
+// points); none before it was first drawn. Panels over the canvas's
+// lower-right corner stack above it.
+std::optional<gui::Rect> view_switch_rect();
 
 // GUI system.
 void render_viewport_overlay(engine::Ctx& ctx);

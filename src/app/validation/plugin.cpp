@@ -1,6 +1,11 @@
 #include "app/validation/plugin.h"
 
+#include <cstdlib>
+
 #include "app/gui/ui_set.h"
+#include "app/ui_viewport/debug_z.h"
+#include "app/ui_viewport/meta_mode_panel.h"
+#include "model/objects/resources.h"
 #include "model/objects/object_list.h"
 #include "app/ui_viewport/node_coord_panel.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
@@ -28,25 +33,28 @@ void ValidationPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(ui_side_panel::LayerPanelTab::Stitches);
   app.insert_resource_if_absent(ui_side_panel::SectionBodies{});
   ui_side_panel::install_builtin_sections(app.world().res_mut<ui_side_panel::SectionBodies>().bypass_change_detection());
-  app.add_systems(engine::Schedule::Update,
-                  engine::system("ui_side_panel::render_side_panel", ui_side_panel::render_side_panel)
-                      .in_set(UiSet::SidePanels));
-  app.add_systems(engine::Schedule::Update, engine::system("validation::run_validation", run_validation));
-  // Viewport overlay panels draw after the bottom panel.
-  app.add_systems(engine::Schedule::Update,
-                  engine::system("ui_viewport::render_node_mode_panel", ui_viewport::render_node_mode_panel)
-                      .after(UiSet::Bottom));
-  app.add_systems(engine::Schedule::Update,
-                  engine::system("ui_viewport::render_node_coord_panel", ui_viewport::render_node_coord_panel)
-                      .after(UiSet::Bottom));
-  // The rulers read the canvas area the panels leave free.
-  app.add_systems(engine::Schedule::Update,
-                  engine::system("ui_viewport::render_rulers", ui_viewport::render_rulers).after(UiSet::Bottom));
-  // The floating panels over the canvas: display options, view-mode switch,
-  // playback bar.
-  app.add_systems(engine::Schedule::Update,
-                  engine::system("ui_viewport::render_viewport_overlay", ui_viewport::render_viewport_overlay)
-                      .after(UiSet::Bottom));
+  if (ui_viewport::depth_debug_requested(std::getenv("TOLVANE_DEPTH_DEBUG")))
+    if (auto view = app.world().try_res_mut<objects::ViewSettings>()) view->depth_debug = true;
+  // One sequence: the checks are counted before the side panel shows them;
+  // the viewport panels are laid out after the side panel, the toolbar and
+  // the bottom panels have taken their space, in a fixed order that is also
+  // their order of drawing and of taking pointer input. The meta-mode and
+  // node-coordinate panels stack on the view-mode switch the overlay lays
+  // out earlier in the frame.
+  app.add_systems(
+      engine::Schedule::Update,
+      engine::chain(
+          engine::system("validation::run_validation", run_validation),
+          engine::system("ui_side_panel::render_side_panel", ui_side_panel::render_side_panel)
+              .in_set(UiSet::SidePanels),
+          engine::system("ui_viewport::render_viewport_overlay", ui_viewport::render_viewport_overlay)
+              .after("palettes::render_palette_panel")
+              .after(UiSet::Bottom),
+          engine::system("ui_viewport::render_rulers", ui_viewport::render_rulers),
+          engine::system("ui_viewport::render_node_mode_panel", ui_viewport::render_node_mode_panel),
+          engine::system("ui_viewport::render_node_coord_panel", ui_viewport::render_node_coord_panel),
+          engine::system("ui_viewport::render_meta_mode_panel", ui_viewport::render_meta_mode_panel),
+          engine::system("ui_viewport::debug_z_overlay", ui_viewport::debug_z_overlay)));
 }
 
 }  // namespace validation

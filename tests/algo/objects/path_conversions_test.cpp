@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "model/objects/object.h"
 #include "support/stitch_helpers.h"
 
 using namespace objects;
@@ -145,6 +147,80 @@ TEST(PlacePattern, JumpNodesStayJumps) {
   EXPECT_TRUE(out[1].jump);
   EXPECT_TRUE(out[3].jump);
   EXPECT_FALSE(out[4].jump);
+}
+
+}  // namespace
+
+namespace {
+
+// A wave figure (a bump with handles) as a Decorative style, on a 25 mm line.
+objects::DesignObject decorative_on_line(bool curved) {
+  objects::DesignObject o;
+  o.id = 1;
+  StitchStyle::Decorative d;
+  PatternNode a = node(0, 0), b = node(1, 0);
+  if (curved) {
+    a.h_out = geom::Vec2{0.3f, 0.5f};
+    b.h_in = geom::Vec2{0.7f, 0.5f};
+  }
+  d.pattern = {a, b};
+  d.size_mm = 10.0f;
+  o.stitch_style = d;
+  o.subpaths = {polyline_path({{0, 0}, {25, 0}}, false)};
+  o.manual_points = {{1, 1, false}};
+  o.start_point = geom::Vec2{0, 0};
+  o.stale = false;
+  return o;
+}
+
+TEST(BakeDecorativeToBezier, TheTiledFigureBecomesRunningPaths) {
+  objects::DesignObject o = decorative_on_line(true);
+  ASSERT_TRUE(bake_decorative_to_bezier(o));
+  const auto* run = o.stitch_style.get_if<StitchStyle::Running>();
+  ASSERT_NE(run, nullptr);
+  EXPECT_FLOAT_EQ(run->spacing_mm, 2.0f);
+  EXPECT_FALSE(run->redwork.enabled);
+  EXPECT_TRUE(o.manual_points.empty());
+  EXPECT_FALSE(o.start_point.has_value());
+  EXPECT_TRUE(o.stale);
+  // Three repeats (10, 10 and a squeezed 5 mm) in one connected run.
+  ASSERT_EQ(o.subpaths.size(), 1u);
+  const auto& seg = o.subpaths[0].segments;
+  ASSERT_EQ(seg.size(), 3u);
+  EXPECT_NEAR(seg[0].p3.x, 10.0f, 1e-3f);
+  EXPECT_NEAR(seg[2].p3.x, 25.0f, 1e-3f);
+  // The bump rises to the left of the direction of travel.
+  EXPECT_GT(seg[0].p1.y, 1.0f);
+  EXPECT_GT(seg[1].p2.y, 1.0f);
+}
+
+TEST(BakeDecorativeToBezier, FlipMirrorsTheFigure) {
+  objects::DesignObject o = decorative_on_line(true);
+  o.stitch_style.get_if<StitchStyle::Decorative>()->flip = true;
+  ASSERT_TRUE(bake_decorative_to_bezier(o));
+  EXPECT_LT(o.subpaths[0].segments[0].p1.y, -1.0f);
+}
+
+TEST(BakeDecorativeToBezier, NothingChangesWithoutAResult) {
+  struct Case {
+    const char* name;
+    std::function<void(objects::DesignObject&)> setup;
+  };
+  const std::vector<Case> cases = {
+      {"another style", [](objects::DesignObject& o) { o.stitch_style = StitchStyle::Running{}; }},
+      {"a figure without a chord",
+       [](objects::DesignObject& o) { o.stitch_style.get_if<StitchStyle::Decorative>()->pattern = {node(0, 0), node(0, 0)}; }},
+      {"no path", [](objects::DesignObject& o) { o.subpaths.clear(); }},
+  };
+  for (const Case& c : cases) {
+    objects::DesignObject o = decorative_on_line(true);
+    c.setup(o);
+    const objects::DesignObject before = o;
+    EXPECT_FALSE(bake_decorative_to_bezier(o)) << c.name;
+    EXPECT_TRUE(o.subpaths == before.subpaths && o.stitch_style == before.stitch_style &&
+                o.manual_points == before.manual_points && !o.stale)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/tools/active_tool.h"
+#include "model/tools/meta_mode.h"
+#include "support/model_fixtures.h"
 
 namespace bezier {
 namespace {
@@ -169,6 +171,36 @@ TEST(BezierPlugin, NewPenObjectsMatchTheLastDrawableStyle) {
   h.app.world().res_mut<preferences::EditorSettings>()->pen_match_last_style = false;
   h.app.update();
   EXPECT_FALSE(h.list().current_style);
+}
+
+TEST(BezierPlugin, MetaModeFallsBackToNodes) {
+  objects::style::Running redwork;
+  redwork.redwork.enabled = true;
+  struct Case {
+    const char* name;
+    ActiveTool tool;
+    objects::StitchStyle style;
+    bool selected;
+    tools::MetaMode after;
+  };
+  const Case cases[] = {
+      {"meta tool on a running path keeps it", ActiveTool::Meta, objects::StitchStyle(objects::style::Running{}),
+       true, tools::MetaMode::End},
+      {"another tool", ActiveTool::Select, objects::StitchStyle(objects::style::Running{}), true,
+       tools::MetaMode::Nodes},
+      {"no primary object", ActiveTool::Meta, objects::StitchStyle(objects::style::Running{}), false,
+       tools::MetaMode::Nodes},
+      {"a style without start and end", ActiveTool::Meta, objects::StitchStyle(redwork), true,
+       tools::MetaMode::Nodes},
+  };
+  for (const Case& c : cases) {
+    objects::DesignObject o = model_ops_test::object(1, {model_ops_test::square(0, 0, 10)});
+    o.stitch_style = c.style;
+    Harness h(c.tool, model_ops_test::list_of({o}, c.selected ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{}));
+    h.app.insert_resource(tools::MetaMode::End);
+    h.app.update();
+    EXPECT_EQ(h.app.world().res<tools::MetaMode>(), c.after) << c.name;
+  }
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
       // Camera at the origin, scale 1: canvas (x, y) is window (640 + x, 360 - y).
       const Rgb surround = rgb_of(engine::Color::hsla(40, 0.287f, 0.86f, 1));
       const Rgb fabric = rgb_of(engine::Color::hsla(40, 0.41f, 0.93f, 1));
-      check(near(s.at(100, 60), surround, 3), "surround " + show(s.at(100, 60)) + ", want " + show(surround));
+      check(near(s.at(100, 100), surround, 3), "surround " + show(s.at(100, 100)) + ", want " + show(surround));
       check(near(s.at(540, 310), fabric, 3), "fabric " + show(s.at(540, 310)) + ", want " + show(fabric));
       // The frame: 50 mm = 188.975 px left and 40 mm = 151.18 px up. The top
       // edge runs from the left corner: dash 0..18.9 px, gap to 30.24 px.
@@ -136,13 +136,14 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
       const Rgb red = rgb_of(engine::Color::srgba(0.85f, 0.15f, 0.15f));
       check(near(s.at(640, 60), green, 3), "vertical axis " + show(s.at(640, 60)));
       check(near(s.at(100, 360), red, 3), "horizontal axis " + show(s.at(100, 360)));
-      // Grid lines: darker columns in row 60 (surround), each a multiple of
-      // 5 mm (18.8975 px) from the centre, between the toolbar and the
+      // Grid lines: darker columns in row 100 (surround, below the menu bar,
+      // the top ruler and the display-options button), each a multiple of
+      // 5 mm (18.8975 px) from the centre, between the left ruler and the
       // 384-point side panel.
       int grid_columns = 0, off_grid = 0;
-      for (int x = 60; x < 1280 - 384; ++x) {
+      for (int x = 70; x < 1280 - 384; ++x) {
         if (x == 639 || x == 640) continue;
-        const Rgb c = s.at(x, 60);
+        const Rgb c = s.at(x, 100);
         if (c[0] < surround[0] - 8 && c[1] < surround[1] - 8) {
           const float k = (float(x) + 0.5f - 640.0f) / 18.8975f;
           if (std::abs(k - std::round(k)) * 18.8975f < 1.0f)

@@ -11,6 +11,7 @@
 #include "app/io/design_files.h"
 #include "app/io/file_commands.h"
 #include "app/pointer/pointer.h"
+#include "app/reference/plugin.h"
 #include "app/stitches/plugin.h"
 #include "engine/app.h"
 #include "files/history/history.h"
@@ -253,6 +254,66 @@ TEST_F(HistoryApp, NewAndOpenEmptyBothStacks) {
   ASSERT_TRUE(io::apply_design_text(app_.world(), text.value()));
   EXPECT_FALSE(hist().can_undo());
   EXPECT_FALSE(hist().can_redo());
+}
+
+}  // namespace
+
+namespace {
+
+// Undo over reference images shown by sprites: the restore takes the sprites
+// of records that are gone off the canvas (those already waiting for removal
+// too) and gives every kept sprite the marker of its record's new place.
+TEST(HistoryReferences, UndoDespawnsSpritesOfGoneRecordsAndRenumbersTheMarkers) {
+  engine::App app;
+  app.insert_resource(engine::ButtonInput<KeyCode>{});
+  app.insert_resource(engine::ButtonInput<LogicalKey>{});
+  app.add_plugin<history::HistoryPlugin>();
+  engine::World& w = app.world();
+  auto record = [](const char* path) {
+    reference::ReferenceImage r;
+    r.name = path;
+    r.path = path;
+    return r;
+  };
+  auto sprite = [&](std::size_t index) { return w.spawn(reference::ReferenceImageMarker{index}); };
+  const engine::Entity a = sprite(1), b = sprite(2), c = sprite(0), d = sprite(2);
+
+  // The step to undo to: A, B, C. The live list since: B was deleted (its
+  // sprite still waits in the queue), the rest reordered to C, A and D added.
+  reference::ReferenceImageList before;
+  before.images = {record("a.png"), record("b.png"), record("c.png")};
+  before.selected = 1;
+  reference::ReferenceImageList live;
+  live.images = {record("c.png"), record("a.png"), record("d.png")};
+  live.images[0].sprite = c.to_bits();
+  live.images[1].sprite = a.to_bits();
+  live.images[2].sprite = d.to_bits();
+  live.remove_queue = {{b.to_bits(), 1}};
+  {
+    history::History h;
+    h.undo_stack.push_back(history::take_snapshot(objects::ObjectList{}, before));
+    h.baseline = history::take_snapshot(objects::ObjectList{}, live);
+    w.insert_resource(std::move(h));
+  }
+  w.insert_resource(objects::ObjectList{});
+  w.insert_resource(std::move(live));
+
+  w.write_message(history::UndoRequest{});
+  app.update();
+
+  const auto& refs = w.res<reference::ReferenceImageList>();
+  ASSERT_EQ(refs.images.size(), 3u);
+  EXPECT_EQ(refs.images[0].path, "a.png");
+  EXPECT_EQ(refs.images[0].sprite, a.to_bits());
+  EXPECT_FALSE(refs.images[1].sprite);  // loaded again from its path
+  EXPECT_EQ(refs.images[2].sprite, c.to_bits());
+  EXPECT_EQ(refs.selected, std::optional<std::size_t>(1));
+  EXPECT_TRUE(refs.remove_queue.empty());
+  EXPECT_FALSE(w.contains(b));
+  EXPECT_FALSE(w.contains(d));
+  ASSERT_TRUE(w.contains(a) && w.contains(c));
+  EXPECT_EQ(w.get<reference::ReferenceImageMarker>(a)->index, 0u);
+  EXPECT_EQ(w.get<reference::ReferenceImageMarker>(c)->index, 2u);
 }
 
 }  // namespace

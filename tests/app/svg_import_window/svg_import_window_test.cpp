@@ -59,7 +59,9 @@ struct OpenWith final : file_dialog::NativeDialogs {
 bool red(const Rgb& c) { return c[0] > 140 && c[1] < 20 && c[2] < 20; }
 bool green(const Rgb& c) { return c[1] > 200 && c[0] < 20 && c[2] < 20; }
 
-// Pixels of a colour inside and outside a box in millimetres.
+// Pixels of a colour inside and outside a box in millimetres, over the
+// canvas: left of the 384-point side panel, whose rows show the objects'
+// thread colours.
 struct Count {
   int inside = 0, outside = 0;
 };
@@ -67,7 +69,7 @@ template <class Pred>
 Count count(const Shot& s, Pred is, float x0, float y0, float x1, float y1) {
   Count n;
   for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) {
+    for (int x = 0; x < s.w - 384; ++x) {
       if (!is(s.at(x, y))) continue;
       const float mx = (float(x) + 0.5f - 640.0f) / kPx, my = (360.0f - float(y) - 0.5f) / kPx;
       (mx >= x0 && mx <= x1 && my >= y0 && my <= y1 ? n.inside : n.outside)++;

@@ -142,3 +142,36 @@ click_at() {
   xdotool mouseup 1
   sleep 0.4
 }
+
+# wait_for_canvas: waits up to 30 s for the first frames (the window stays
+# black until the canvas is drawn, slow on a loaded machine); reports through
+# the caller's fail function.
+wait_for_canvas() {
+  for _ in $(seq 60); do
+    shot
+    [ "$(lum $((WIDTH / 2 + 37)) $((HEIGHT / 2 + 23)))" -ge 120 ] && return 0
+    sleep 0.5
+  done
+  fail "the canvas is still dark"
+}
+
+# arm_tool <y>: clicks the toolbar button centred at window point (26, y),
+# one of the "Add" group's creation buttons, until it shows armed (dark); a
+# click the GUI missed on a loaded machine is repeated after two seconds
+# without the armed look.
+arm_tool() {
+  local y="$1" _ __
+  for _ in 1 2 3 4 5; do
+    click_at 26 "$y"
+    # Off the buttons, so no tooltip covers what follows.
+    xdotool mousemove --window "$WID" 26 440
+    for __ in 1 2 3 4 5; do
+      sleep 0.4
+      shot
+      [ "$(lum 10 $((y - 16)))" -lt 100 ] && return 0
+    done
+  done
+  fail "the toolbar button at y $y did not arm"
+}
+# arm_pen: "Create Bezier", the top button of the "Add" group.
+arm_pen() { arm_tool 492; }
