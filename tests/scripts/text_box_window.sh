@@ -1,32 +1,18 @@
 #!/usr/bin/env bash
 # Places a text box in the real editor under a virtual X server: "Create
 # Text" in the toolbar and a click on the canvas make an 80 x 12 mm box whose
-# Text field takes the typing; the new box's "Text" is replaced by "Hi". The
-# screenshot must show thread inside the box; Ctrl+S (a zenity stand-in on
-# PATH answers the save dialog) writes a design whose text box holds "Hi",
-# 80 x 12 mm, in the built-in bold font; then a close request ends the
-# process with status 0. $1 = the tolvane binary, $2 = the source folder.
+# Text field, in the side panel's "Text box" section, takes the typing; the
+# new box's "Text" is replaced by "Hi". The screenshot must show thread
+# inside the box; Ctrl+S (a zenity stand-in on PATH answers the save dialog)
+# writes a design whose text box holds "Hi", 80 x 12 mm, in the built-in
+# bold font; then a close request ends the process with status 0. $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
 BIN="$1"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 TARGET="$WORK/lettering.tlvds"
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) printf '%s\n' "$TARGET" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
-[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+start_editor_saving_to "$TARGET" "$BIN"
 
 fail() {
   cp "$WORK/shot.png" /tmp/text_box_window_fail.png 2>/dev/null || true
@@ -35,33 +21,30 @@ fail() {
   exit 1
 }
 
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-shot() { import -window root "$WORK/shot.png"; }
 # The darkest pixel of the W x H pixels whose top-left is window point ($1, $2).
 darkest_in() {
   convert "$WORK/shot.png" -crop "$3x$4+$((X + $1))+$((Y + $2))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
 }
-click_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.4
-}
 
+# Layout: the side panel takes the right 384 points of the window, the
+# tool bar the left edge, the menu bar the top 20 points; the canvas lies
+# between them.
+PANEL_LEFT=$((WIDTH - 384))
 # The press point is the box's bottom-left corner; the lettering stands
 # above and to the right of it.
-AX=700; AY=300
+AX=$((PANEL_LEFT - 320)); AY=300
+# An empty canvas point far from the box, left of the panel.
+EMPTY_X=$((PANEL_LEFT - 60)); EMPTY_Y=120
 wait_for_canvas
 sleep 0.5
 shot
 BEFORE="$(darkest_in "$AX" $((AY - 60)) 120 60)"
 [ "$BEFORE" -ge 120 ] || fail "the canvas is already dark ($BEFORE) where the text goes"
 
-# "Create Text": the second lowest button of the "Add" group (five buttons of 44
-# points with 3 points between them; "Create Bezier" is the top one at 492).
-arm_tool 633
+# "Create Text": the second lowest button of the "Add" group at the bottom of
+# the tool bar (five buttons of 44 points with 3 points between them, the
+# lowest centred 40 points above the window's bottom edge).
+arm_tool $((HEIGHT - 40 - 47))
 click_at "$AX" "$AY"
 sleep 1
 # The new box's Text field has the keyboard: replace "Text" by "Hi".
@@ -77,9 +60,10 @@ for _ in 1 2 3 4 5 6; do press BackSpace; done
 sleep 0.3
 xdotool type --delay 150 "Hi"
 sleep 1
-# A click on empty canvas ends the editing (the Text field lets go of the keyboard).
-click_at 300 600
-xdotool mousemove --window "$WID" 300 650
+# The typing went to the side panel's Text field; a click on empty canvas
+# ends the editing (the field lets go of the keyboard).
+click_at "$EMPTY_X" "$EMPTY_Y"
+xdotool mousemove --window "$WID" $((PANEL_LEFT + 200)) $((HEIGHT - 60))
 sleep 1
 
 ok=""
@@ -92,7 +76,7 @@ for _ in $(seq 30); do
   fi
   sleep 0.3
 done
-[ -n "$ok" ] || { cp "$WORK/shot.png" /tmp/text_box_window_fail.png 2>/dev/null || true; fail "no thread inside the box (darkest $IN, canvas $BEFORE)"; }
+[ -n "$ok" ] || fail "no thread inside the box (darkest $IN, canvas $BEFORE)"
 
 for _ in 1 2 3 4 5; do
   xdotool windowfocus "$WID" 2>/dev/null || true

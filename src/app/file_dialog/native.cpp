@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/file_dialog/results.h"
 #include "engine/platform.h"
 
 namespace file_dialog {
@@ -90,5 +91,10 @@ class Desktop final : public NativeDialogs {
 }  // namespace
 
 std::shared_ptr<NativeDialogs> desktop_dialogs() { return std::make_shared<Desktop>(); }
+
+void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key) {
+  clear_result(key);
+  if (auto picked = dialogs.open_file(filter)) store_result(key, std::move(*picked));
+}
 
 }  // namespace file_dialog

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace file_dialog {
@@ -34,6 +35,10 @@ class NativeDialogs {
 // argument vector. Without either, every dialog reports that no file dialog
 // is available (on standard error) and counts as cancelled.
 std::shared_ptr<NativeDialogs> desktop_dialogs();
+
+// Runs an open-file dialog (blocking) and files the chosen path, if any,
+// under `key` in the dialog results, after dropping what waited there.
+void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key);
 
 // The resource systems reach the dialogs through.
 struct Dialogs {

@@ -4,9 +4,12 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <fstream>
 #include <system_error>
+
+#include "files/font/gpos.h"
 
 extern const unsigned char tolvane_font_inter_regular[];
 extern const std::size_t tolvane_font_inter_regular_size;
@@ -23,6 +26,7 @@ struct OutlineFace::Impl {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  ::font::GposKerning gpos;
   ~Impl() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
@@ -46,6 +50,14 @@ base::Result<std::shared_ptr<const OutlineFace>> OutlineFace::parse(
     return base::error("not a TrueType or OpenType font");
   if (!FT_IS_SCALABLE(impl->face) || impl->face->units_per_EM == 0)
     return base::error("the font has no outlines");
+  // Pair kerning of the positioning table, when it has any.
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(impl->face, TTAG_GPOS, 0, nullptr, &length) == 0 && length > 0 &&
+      length <= impl->bytes->size()) {
+    std::vector<std::uint8_t> table(length);
+    if (FT_Load_Sfnt_Table(impl->face, TTAG_GPOS, 0, table.data(), &length) == 0)
+      impl->gpos = ::font::GposKerning(std::move(table));
+  }
   return std::shared_ptr<const OutlineFace>(new OutlineFace(std::move(impl)));
 }
 
@@ -57,6 +69,13 @@ std::optional<float> OutlineFace::advance(std::uint32_t glyph) const {
 }
 
 std::optional<float> OutlineFace::kerning(std::uint32_t left, std::uint32_t right) const {
+  // A font with positioning-table kerning keeps its old kerning table only
+  // for older programs.
+  if (impl_->gpos.has_kerning()) {
+    const auto k = impl_->gpos.pair_adjustment(left, right);
+    if (!k || *k == 0) return std::nullopt;
+    return static_cast<float>(*k);
+  }
   if (!FT_HAS_KERNING(impl_->face)) return std::nullopt;
   FT_Vector v{};
   if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &v) != 0 || v.x == 0) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // Outline fonts (TrueType and OpenType) for lettering: a parsed face, its
-// character lookup, advances with pair kerning, glyph outlines walked into a
+// character lookup, advances with pair kerning (the positioning table's
+// pair adjustments, else the kerning table), glyph outlines walked into a
 // path builder, and the cache that reads and parses a font file once per
 // (path, size, modification time).
 

@@ -16,12 +16,16 @@
 #include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/text_box/relayout.h"
+#include "app/text_box/section.h"
+#include "app/font_preview/cache.h"
+#include "app/ui_side_panel/side_panel.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
 #include "files/font/store.h"
 #include "model/bezier/pick.h"
 #include "model/objects/object_list.h"
+#include "model/swatch_picker/pattern_view.h"
 #include "model/text_box/edit.h"
 #include "model/text_box/placement.h"
 #include "model/tools/active_tool.h"
@@ -53,17 +57,6 @@ TextBox* find_box(ObjectList& list, std::uint32_t id) {
   for (auto& b : list.text_boxes)
     if (b.id == id) return &b;
   return nullptr;
-}
-
-// Stitch-font files of the library, for the font of a new box.
-std::vector<std::filesystem::path> library_font_files() {
-  std::vector<std::filesystem::path> out;
-  for (const auto& folder : io::library_font_folders()) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().extension() == ".tolvfont") out.push_back(it->path());
-  }
-  return out;
 }
 
 // Refusals already shown, per box, so that a drag does not repeat them.
@@ -135,7 +128,9 @@ void handle_text_box_placement(engine::Ctx& ctx) {
   if (!list) return;
   const auto [origin, size] = placed_box(press, q);
   const std::uint32_t id = list->next_id++;
-  list->text_boxes.push_back(new_text_box(id, origin.x, origin.y, size.x, size.y, library_font_files()));
+  const std::vector<std::string> files = list_font_files();
+  list->text_boxes.push_back(
+      new_text_box(id, origin.x, origin.y, size.x, size.y, {files.begin(), files.end()}));
   list->editing_text_box = id;
   list->changed = true;
   placement->state = 0;
@@ -288,152 +283,6 @@ void draw_text_box_handles(engine::Ctx& ctx) {
   }
 }
 
-namespace {
-
-// A row's label, with its widget to the right.
-void label(const char* text) {
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(text);
-  ImGui::SameLine(110.0f);
-  ImGui::SetNextItemWidth(140.0f);
-}
-
-int resize_text(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* s = static_cast<std::string*>(data->UserData);
-    s->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = s->data();
-  }
-  return 0;
-}
-
-// The typography rows of one box, editing `box`; true when a row changed it.
-bool draw_rows(TextBox& box, const ::font::TolvFont* stitch_font, bool focus_text) {
-  bool changed = false;
-  ImGui::TextUnformatted("Text");
-  // A box that has just become the edited one takes the typing.
-  if (focus_text) ImGui::SetKeyboardFocusHere();
-  std::string text = box.text;
-  text.reserve(text.size() + 1);
-  if (ImGui::InputTextMultiline("##text", text.data(), text.capacity() + 1, ImVec2(240, 60),
-                                ImGuiInputTextFlags_CallbackResize, &resize_text, &text)) {
-    text.resize(std::strlen(text.c_str()));
-    if (text != box.text) box.text = text, changed = true;
-  }
-  const char* fonts[] = {"Inter", "Inter Bold"};
-  int current = -1;
-  if (const auto* b = std::get_if<font::Bundled>(&box.font)) current = b->bold ? 1 : 0;
-  const std::string shown = current >= 0 ? fonts[current]
-                            : std::holds_alternative<font::File>(box.font)
-                                ? std::filesystem::path(std::get<font::File>(box.font).path).stem().string()
-                                : std::filesystem::path(std::get<font::Custom>(box.font).path).stem().string();
-  label("Font");
-  if (ImGui::BeginCombo("##Font", shown.c_str())) {
-    for (int i = 0; i < 2; ++i)
-      if (ImGui::Selectable(fonts[i], i == current) && i != current) {
-        box.font = font::Bundled{i == 1};
-        changed = true;
-      }
-    ImGui::EndCombo();
-  }
-  label("Size");
-  changed |= gui::drag_value("##Size", &box.size_mm, 0.5, 1.0f, 120.0f, " mm");
-  label("Align");
-  const char* aligns[] = {"Left", "Center", "Right"};
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) ImGui::SameLine();
-    if (ImGui::Selectable(aligns[i], static_cast<int>(box.align) == i, 0, ImVec2(50, 0))) {
-      box.align = static_cast<TextAlign>(i);
-      changed = true;
-    }
-  }
-  label("Line spacing");
-  changed |= gui::drag_value("##Line spacing", &box.line_spacing_mm, 0.1, -5.0f, 20.0f, " mm");
-  const bool joined = stitch_font && !stitch_font->joins.empty();
-  ImGui::BeginDisabled(joined);
-  label("Letter spacing");
-  changed |= gui::drag_value("##Letter spacing", &box.letter_spacing_mm, 0.1, -3.0f, 10.0f, " mm");
-  ImGui::EndDisabled();
-  if (joined && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("This font's letters join up, so their spacing is fixed. It only applies between words.");
-  label("Pull comp");
-  changed |= gui::drag_value("##Pull comp", &box.pull_comp_mm, 0.01, 0.0f, 1.0f, " mm");
-  if (ImGui::IsItemHovered())
-    ImGui::SetTooltip(
-        "Widens every satin and zigzag column in the lettering outward at both edges, to counter the fabric "
-        "pulling it narrow. Added on top of any pull comp the font itself has.");
-  ImGui::BeginDisabled(box.guide_id.has_value());
-  changed |= gui::checkbox("Wrap text", &box.wrap);
-  ImGui::EndDisabled();
-  float rgb[3] = {box.thread_color.r / 255.0f, box.thread_color.g / 255.0f, box.thread_color.b / 255.0f};
-  if (ImGui::ColorEdit3("Thread colour", rgb, ImGuiColorEditFlags_NoInputs)) {
-    const auto to_byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    changed |= set_thread_color(box, {to_byte(rgb[0]), to_byte(rgb[1]), to_byte(rgb[2])});
-  }
-  if (stitch_font && !stitch_font->palette.empty()) {
-    changed |= gui::checkbox("Use font colours", &box.use_font_colors);
-    for (std::size_t i = 0; i < stitch_font->palette.size(); ++i) {
-      const auto& slot = stitch_font->palette[i];
-      const bool over = i < box.color_overrides.size() && box.color_overrides[i].has_value();
-      const objects::Rgb c = over ? box.color_overrides[i]->color
-                                  : objects::Rgb{slot.color.r, slot.color.g, slot.color.b};
-      float v[3] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
-      ImGui::PushID(static_cast<int>(i));
-      if (ImGui::ColorEdit3(slot.name.c_str(), v, ImGuiColorEditFlags_NoInputs)) {
-        const auto to_byte = [](float x) { return static_cast<std::uint8_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255.0f)); };
-        const objects::Rgb picked{to_byte(v[0]), to_byte(v[1]), to_byte(v[2])};
-        if (picked != c) {
-          box.set_color_override(i, objects::SlotColor{picked, std::nullopt});
-          changed = true;
-        }
-      }
-      if (over) {
-        ImGui::SameLine();
-        if (ImGui::SmallButton("Reset")) {
-          box.set_color_override(i, std::nullopt);
-          changed = true;
-        }
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Back to the font's own colour for this part");
-      }
-      ImGui::PopID();
-    }
-  }
-  return changed;
-}
-
-}  // namespace
-
-void render_text_box_section(engine::Ctx& ctx) {
-  if (!gui::context_ready()) return;
-  auto list = ctx.try_res_mut<ObjectList>();
-  if (!list) return;
-  if (!list.get().editing_text_box) {
-    ctx.local<std::optional<std::uint32_t>>().reset();
-    return;
-  }
-  const ObjectList& cur = list.get();
-  const auto it = std::find_if(cur.text_boxes.begin(), cur.text_boxes.end(),
-                               [&](const TextBox& b) { return b.id == *cur.editing_text_box; });
-  if (it == cur.text_boxes.end()) return;
-  TextBox edited = *it;
-  const ::font::TolvFont* stitch_font = nullptr;
-  if (const auto* c = std::get_if<font::Custom>(&edited.font))
-    if (const auto* store = ctx.try_res<::font::FontStore>()) stitch_font = store->find(c->path);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos({vp->WorkPos.x + vp->WorkSize.x - 12.0f, vp->WorkPos.y + 60.0f}, ImGuiCond_Always,
-                          {1.0f, 0.0f});
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
-                                 ImGuiWindowFlags_NoFocusOnAppearing;
-  bool changed = false;
-  auto& focused = ctx.local<std::optional<std::uint32_t>>();
-  const bool focus_text = focused != edited.id;
-  focused = edited.id;
-  if (ImGui::Begin("Text box", nullptr, flags)) changed = draw_rows(edited, stitch_font, focus_text);
-  ImGui::End();
-  if (changed) apply_text_box_edit(*list, edited);
-}
-
 void TextBoxPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(TextBoxPlacement{})
       .insert_resource_if_absent(TextBoxDrag{})
@@ -448,10 +297,11 @@ void TextBoxPlugin::build(engine::App& app) {
                        .after("text_box::handle_text_box_interaction"))
       .add_systems(engine::Schedule::Update,
                    engine::system("text_box::sync_text_box_selection", &sync_text_box_selection_system))
-      .add_systems(engine::Schedule::Update, engine::system("text_box::draw_text_box_handles", &draw_text_box_handles))
-      .add_systems(engine::Schedule::Update,
-                   engine::system("text_box::render_text_box_section", &render_text_box_section)
-                       .after(UiSet::Bottom));
+      .add_systems(engine::Schedule::Update, engine::system("text_box::draw_text_box_handles", &draw_text_box_handles));
+  app.insert_resource_if_absent(font_preview::FontSwatchCache{});
+  app.insert_resource_if_absent(swatch_picker::PatternView{});
+  // The edited box is shown in the side panel's "Text box" section.
+  ui_side_panel::register_section_body(app, ui_side_panel::PropertySection::TextBox, &text_box_section);
 }
 
 }  // namespace text_box

@@ -2,7 +2,7 @@
 // Text boxes in the editor: the re-layout each frame, the edited box
 // following the selection, placing a box with "Create Text", moving and
 // resizing boxes with the Select tool, their frames and handles, and the
-// text-box section with its typography rows.
+// side panel's "Text box" section.
 
 #include <array>
 #include <cstdint>
@@ -28,8 +28,6 @@ void sync_text_box_selection_system(engine::Ctx& ctx);
 void handle_text_box_placement(engine::Ctx& ctx);
 void handle_text_box_interaction(engine::Ctx& ctx);
 void draw_text_box_handles(engine::Ctx& ctx);
-// The text-box section of the edited box (its own small window).
-void render_text_box_section(engine::Ctx& ctx);
 
 class TextBoxPlugin final : public engine::Plugin {
  public:

@@ -90,3 +90,23 @@ bool apply_text_box_edit(objects::ObjectList& list, const TextBox& edited) {
 }
 
 }  // namespace text_box
+
+namespace text_box {
+
+std::vector<std::uint32_t> convert_text_box(objects::ObjectList& list, std::uint32_t id) {
+  std::vector<std::uint32_t> ids;
+  for (auto& o : list.objects) {
+    if (o.text_box_id != id) continue;
+    o.text_box_id.reset();
+    ids.push_back(o.id);
+  }
+  std::erase_if(list.text_boxes, [&](const TextBox& b) { return b.id == id; });
+  if (list.editing_text_box == id) list.editing_text_box.reset();
+  list.selected = ids;
+  list.changed = true;
+  return ids;
+}
+
+std::string ttf_request_key(std::uint32_t id) { return "side-panel.text-ttf." + std::to_string(id); }
+
+}  // namespace text_box

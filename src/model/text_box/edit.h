@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "model/text_box/text_box.h"
@@ -53,5 +54,13 @@ bool set_thread_color(TextBox& box, objects::Rgb color);
 // asks for a new layout; nothing happens when the copy equals the box or the
 // box is gone.
 bool apply_text_box_edit(objects::ObjectList& list, const TextBox& edited);
+
+// Dissolves box `id` into ordinary objects: its lettering objects (in list
+// order) lose their box id and become the selection, the box record goes and
+// stops being the edited box. Returns the objects' ids.
+std::vector<std::uint32_t> convert_text_box(objects::ObjectList& list, std::uint32_t id);
+
+// The file-dialog request key of a box's "Use a TTF file…" button.
+std::string ttf_request_key(std::uint32_t id);
 
 }  // namespace text_box
