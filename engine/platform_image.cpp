@@ -1,6 +1,7 @@
 #include "engine/platform_image.h"
 
 #include <stb/stb_image.h>
+#include <webp/decode.h>
 
 #include <cstring>
 #include <string>
@@ -56,10 +57,33 @@ base::Result<RgbaImage> decode_dib(std::span<const std::uint8_t> d) {
   return img;
 }
 
+bool is_webp(std::span<const std::uint8_t> d) {
+  return d.size() >= 12 && std::memcmp(d.data(), "RIFF", 4) == 0 && std::memcmp(d.data() + 8, "WEBP", 4) == 0;
+}
+
+// WebP through libwebp: the size comes from the headers alone, so an
+// oversized picture is refused before any pixel is decoded.
+base::Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
+  WebPBitstreamFeatures f;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) return base::error("damaged WebP picture");
+  const int w = f.width, h = f.height;
+  if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > kMaxSide || static_cast<std::uint32_t>(h) > kMaxSide)
+    return base::error("picture too large");
+  if (f.has_animation) return base::error("animated WebP pictures are not supported");
+  RgbaImage img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
+  // Decoding into our own buffer: the decoder checks the stride and the
+  // buffer size against the picture's real size.
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.pixels.data(), img.pixels.size(), w * 4))
+    return base::error("damaged WebP picture");
+  return img;
+}
+
 }  // namespace
 
 base::Result<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return base::error("no picture data");
+  if (is_webp(bytes)) return decode_webp(bytes);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp))
     return base::error(stbi_failure_reason() ? stbi_failure_reason() : "unknown format");

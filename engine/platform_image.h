@@ -1,5 +1,5 @@
 #pragma once
-// Image decoding: pictures (PNG, JPEG, BMP, GIF) to straight RGBA8, and the
+// Image decoding: pictures (PNG, JPEG, BMP, GIF, WebP) to straight RGBA8, and the
 // ICO container (directory of images stored as PNG or 32-bit bitmaps).
 
 #include <cstddef>
@@ -18,7 +18,8 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
 };
 
-// Decodes a PNG, JPEG, BMP or GIF picture held in memory.
+// Decodes a PNG, JPEG, BMP, GIF or WebP picture held in memory; pictures of
+// more than 16384 pixels a side are refused before their pixels are decoded.
 base::Result<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes);
 
 // One image of an ICO file: its size (from the image's own header) and its

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/canvas/canvas.h"
+#include "app/command_bar/requests.h"
 #include "app/gui/gui.h"
 #include "app/incoming/incoming.h"
 #include "app/io/design_files.h"
@@ -217,9 +218,19 @@ void draw_reference_handles(engine::Ctx& ctx) {
 }
 
 void handle_reference_delete_key(engine::Ctx& ctx) {
-  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
-  if (!keys || gui_wants_keyboard()) return;
-  if (!keys->any_just_pressed({engine::KeyCode::Delete, engine::KeyCode::Backspace})) return;
+  // The command bar's Delete acts like the key, even while a text field has
+  // the keyboard; its requests are consumed whether or not they delete.
+  bool requested = false;
+  if (ctx.world().has_message_type<command_bar::DeleteRequest>()) {
+    auto requests = ctx.read<command_bar::DeleteRequest>();
+    requested = !requests.empty();
+    requests.clear();
+  }
+  if (!requested) {
+    const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
+    if (!keys || gui_wants_keyboard()) return;
+    if (!keys->any_just_pressed({engine::KeyCode::Delete, engine::KeyCode::Backspace})) return;
+  }
   if (!on_reference_tab(ctx)) return;
   auto list = ctx.try_res_mut<ReferenceImageList>();
   if (list && list.get().selected) delete_selected(*list);
@@ -272,6 +283,7 @@ void ReferencePlugin::build(engine::App& app) {
       .insert_resource_if_absent(engine::Assets<engine::Image>{})
       .add_message<engine::FileDragAndDrop>()
       .add_message<incoming::OpenIncomingFile>()
+      .add_message<command_bar::DeleteRequest>()
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("reference::handle_reference_ops", &handle_reference_ops),
                                  engine::system("reference::sync_reference_visuals", &sync_reference_visuals),

@@ -1,6 +1,7 @@
 #include "app/ui_side_panel/panel_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -171,6 +172,18 @@ std::string colour_group_label(const color_groups::ColorGroup& group, const Obje
     label = hex;
   }
   return label + "  (" + std::to_string(group.ids.size()) + ")";
+}
+
+void keep_ratio(float a, float b, SizeField& first, SizeField& second) {
+  constexpr float kStep = 1.1920929e-7f;  // one float step at 1
+  if (std::fabs(a) > 1e-6f && std::fabs(first.value - a) > kStep)
+    second.value = std::clamp(b * first.value / a, second.min, second.max);
+  else if (std::fabs(b) > 1e-6f && std::fabs(second.value - b) > kStep)
+    first.value = std::clamp(a * second.value / b, first.min, first.max);
+}
+
+float finger_scroll_y(float scroll, float max, float pointer_dy) {
+  return std::clamp(scroll - pointer_dy, 0.0f, std::max(0.0f, max));
 }
 
 std::string fits_no_hoop_label(std::size_t n) {

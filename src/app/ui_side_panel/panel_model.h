@@ -88,6 +88,24 @@ std::string text_box_label(std::string_view text);
 // "{name}  ({count})": the common palette name of the members, else "#RRGGBB".
 std::string colour_group_label(const color_groups::ColorGroup& group, const objects::ObjectList& list);
 
+// The ratio lock of two size fields, given their values before this frame's
+// edit (a, b) and after it: when a was above 1e-6 and the first value moved,
+// the second becomes b * first / a clamped to its range; otherwise, when b
+// was above 1e-6 and the second moved, the first follows the same way.
+struct SizeField {
+  float value = 0.0f;
+  float min = 0.0f, max = 0.0f;
+};
+void keep_ratio(float a, float b, SizeField& first, SizeField& second);
+
+// Touch layout: a finger drag of a list scrolls it once the press has moved
+// more than this many points.
+inline constexpr float kFingerScrollStart = 6.0f;
+
+// The list's scroll offset after the finger moved by `pointer_dy` points
+// (down is positive): the content follows the finger, within 0 and `max`.
+float finger_scroll_y(float scroll, float max, float pointer_dy);
+
 // "1 object fits no hoop" / "{n} objects fit no hoop".
 std::string fits_no_hoop_label(std::size_t n);
 

@@ -13,6 +13,7 @@
 #include "algo/satin_convert/convert.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/file_dialog/results.h"
 #include "app/project_settings/project_settings.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "engine/app.h"
@@ -25,6 +26,7 @@
 #include "model/objects/object_list.h"
 #include "model/objects/translate.h"
 #include "model/project_settings/edits.h"
+#include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/shape/transform.h"
 #include "model/validation/validation.h"
@@ -125,6 +127,57 @@ void hoop_block(SectionContext& s, hoop::HoopFrame& h) {
   }
 }
 
+// "Replace image…" and "Convert to stitches…" under a reference image.
+void reference_image_buttons(SectionContext& s, std::size_t index) {
+  auto& refs = *s.references;
+  const std::string key = "side-panel.replace-reference." + refs.images[index].path;
+  const float w = std::max(40.0f, (ImGui::GetContentRegionAvail().x - 8.0f) * 0.5f);
+  if (gui::button("Replace image\xE2\x80\xA6", ImVec2(w, 0))) pick_picture_for_key(s.ctx, key);
+  gui::record_item("ui_side_panel.reference", "Replace image\xE2\x80\xA6");
+  ImGui::SameLine(0, 8.0f);
+  // Turning a picture into stitches needs the image-to-stitches wizard,
+  // which this build does not have yet: the button stays greyed and says so.
+  ImGui::BeginDisabled();
+  gui::button("Convert to stitches\xE2\x80\xA6", ImVec2(w, 0));
+  ImGui::EndDisabled();
+  gui::record_item("ui_side_panel.reference", "Convert to stitches\xE2\x80\xA6");
+  gui::hover_text("Open the image-to-stitches wizard on this picture",
+                  "Image to stitches is not available in this version yet");
+  // The dialog blocks, so its answer is here in the same frame.
+  if (auto path = file_dialog::take_result(key)) reference::replace_picture(refs, index, path->string());
+}
+
+void reference_block(SectionContext& s, std::size_t index) {
+  auto& refs = *s.references;
+  auto& ref = refs.images[index];
+  section_heading("Reference Image");
+  ImGui::TextUnformatted("Name");
+  ImGui::SetNextItemWidth(-1);
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%s", ref.name.c_str());
+  if (ImGui::InputTextWithHint("##ref_name", "Reference name", buf, sizeof buf)) ref.name = buf;
+  ImGui::TextUnformatted("Opacity");
+  ImGui::SetNextItemWidth(gui::metrics().slider_width);
+  ImGui::SliderFloat("##opacity", &ref.opacity, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+  gui::checkbox("Show in front of stitches", &ref.above_stitches);
+  card_pair("Position X", &ref.position_mm.x, -100000.0f, 100000.0f, 0.1, " mm", "Position Y", &ref.position_mm.y,
+            -100000.0f, 100000.0f, 0.1, " mm");
+  // The size on the canvas, once the picture's natural size is known.
+  if (const auto natural = reference::size_mm(ref); natural && natural->x > 1e-6f && natural->y > 1e-6f) {
+    const float a = ref.scale.x * natural->x, b = ref.scale.y * natural->y;
+    SizeField fw{a, 0.01f, 100000.0f}, fh{b, 0.01f, 100000.0f};
+    const bool locked = refs.lock_aspect;
+    if (card_pair("Width", &fw.value, fw.min, fw.max, 0.1, " mm", "Height", &fh.value, fh.min, fh.max, 0.1, " mm")) {
+      if (locked) keep_ratio(a, b, fw, fh);
+      reference::set_size_mm(ref, {fw.value, fh.value});
+    }
+    gui::checkbox("Lock ratio", &refs.lock_aspect);
+    gui::hover_text("Keep both fields in proportion when either one changes");
+  }
+  gui::space(4.0f);
+  reference_image_buttons(s, index);
+}
+
 void size_and_position(SectionContext& s) {
   const auto bounds = objects::selection_bounds(s.list);
   if (!bounds) return;
@@ -141,8 +194,10 @@ void size_and_position(SectionContext& s) {
   const bool locked = *lock;
   bool sized = card_pair("Width", &nw, 0.1f, 100000.0f, 0.1, " mm", "Height", &nh, 0.1f, 100000.0f, 0.1, " mm");
   if (sized && locked) {
-    if (std::fabs(w) > 1e-6f && std::fabs(nw - w) > 1.1920929e-7f) nh = std::clamp(h * nw / w, 0.1f, 100000.0f);
-    else if (std::fabs(h) > 1e-6f && std::fabs(nh - h) > 1.1920929e-7f) nw = std::clamp(w * nh / h, 0.1f, 100000.0f);
+    SizeField fw{nw, 0.1f, 100000.0f}, fh{nh, 0.1f, 100000.0f};
+    keep_ratio(w, h, fw, fh);
+    nw = fw.value;
+    nh = fh.value;
   }
   gui::checkbox("Lock ratio", lock);
   gui::hover_text("Keep both fields in proportion when either one changes");
@@ -264,23 +319,15 @@ void object_section(SectionContext& s) {
   bool any = false;
   if (s.references && s.references->selected && *s.references->selected < s.references->images.size()) {
     any = true;
-    auto& ref = s.references->images[*s.references->selected];
-    section_heading("Reference Image");
-    ImGui::TextUnformatted("Name");
-    ImGui::SetNextItemWidth(-1);
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%s", ref.name.c_str());
-    if (ImGui::InputTextWithHint("##ref_name", "Reference name", buf, sizeof buf)) ref.name = buf;
-    ImGui::TextUnformatted("Opacity");
-    ImGui::SetNextItemWidth(gui::metrics().slider_width);
-    ImGui::SliderFloat("##opacity", &ref.opacity, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
-    gui::checkbox("Show in front of stitches", &ref.above_stitches);
-    card_pair("Position X", &ref.position_mm.x, -100000.0f, 100000.0f, 0.1, " mm", "Position Y", &ref.position_mm.y,
-              -100000.0f, 100000.0f, 0.1, " mm");
+    ImGui::PushID("reference_image");
+    reference_block(s, *s.references->selected);
+    ImGui::PopID();
   }
   if (auto a = s.hoops.active_index()) {
     any = true;
+    ImGui::PushID("hoop_frame");
     hoop_block(s, s.hoops.hoops[*a]);
+    ImGui::PopID();
   }
   DesignObject* p = s.list.primary();
   if (!p) {

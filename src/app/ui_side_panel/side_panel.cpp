@@ -18,6 +18,7 @@
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_side_panel/sections.h"
+#include "engine/input.h"
 #include "files/io/sewing_runs.h"
 #include "files/multi_edit/multi_edit.h"
 #include "files/multi_hoop/assign.h"
@@ -25,6 +26,7 @@
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
 #include "model/preferences/editor_settings.h"
+#include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/tools/active_tool.h"
 
@@ -89,6 +91,7 @@ std::optional<LayerPanelTab> tab_strip(PanelUiState& state, LayerPanelTab curren
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::PushID(static_cast<int>(t.tab));
     if (ImGui::InvisibleButton("tab", ImVec2(size.x + 16.0f, h))) clicked = t.tab;
+    gui::record_item("ui_side_panel.tabs", t.label);
     const bool hovered = ImGui::IsItemHovered();
     ImGui::PopID();
     dl->AddText(ImVec2(p.x + 8.0f, p.y + (h - size.y) * 0.5f), active || hovered ? kText : kWeak, t.label);
@@ -142,14 +145,30 @@ void height_grip(PanelUiState& state) {
   for (float dx : {-6.0f, 0.0f, 6.0f}) dl->AddCircleFilled(ImVec2(c.x + dx, c.y), 1.5f, live ? kText : kRule);
 }
 
+// In the Touch layout a finger that pressed inside the list and has moved
+// more than the drag threshold scrolls it, except while a row of this list
+// is being dragged (a still press of 0.35 s starts that instead).
+void finger_scroll(const Frame& f, std::uint64_t list_id) {
+  if (!f.touch || (f.state.row_drag.label && f.state.row_drag.list_id == list_id)) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsMouseDown(0) || io.MouseDragMaxDistanceSqr[0] <= kFingerScrollStart * kFingerScrollStart) return;
+  const ImVec2 p = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 c = io.MouseClickedPos[0];
+  if (c.x < p.x || c.y < p.y || c.x >= p.x + size.x || c.y >= p.y + size.y) return;
+  const float next = finger_scroll_y(ImGui::GetScrollY(), ImGui::GetScrollMaxY(), io.MouseDelta.y);
+  if (next != ImGui::GetScrollY()) ImGui::SetScrollY(next);
+}
+
 // A list area: a scroll area at most `max_height` high (0: no limit).
-bool begin_list(const char* id, float max_height, float content_height) {
+bool begin_list(const Frame& f, const char* id, std::uint64_t list_id, float max_height, float content_height) {
   float h = content_height + 2.0f;
   if (max_height > 0.0f) h = std::min(h, max_height);
   const float avail = ImGui::GetContentRegionAvail().y;
   if (max_height <= 0.0f) h = std::min(h, std::max(60.0f, avail * 0.5f));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  return ImGui::BeginChild(id, ImVec2(0, std::max(h, 8.0f)), false, 0);
+  const bool open = ImGui::BeginChild(id, ImVec2(0, std::max(h, 8.0f)), false, 0);
+  if (open) finger_scroll(f, list_id);
+  return open;
 }
 void end_list() {
   ImGui::EndChild();
@@ -189,7 +208,7 @@ void stitches_tab(Frame& f) {
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
-  if (begin_list("##stitches_list", f.state.list_height, row_h * float(f.stitches.size()))) {
+  if (begin_list(f, "##stitches_list", kStitchesList, f.state.list_height, row_h * float(f.stitches.size()))) {
     const bool shift = ImGui::GetIO().KeyShift;
     bool scrolled = false;
     for (std::size_t r = 0; r < f.stitches.size(); ++r) {
@@ -307,7 +326,7 @@ void colours_tab(Frame& f) {
     selected_group = color_groups::find_color_group(groups, list.selected.front());
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
-  if (begin_list("##colours_list", f.state.list_height, groups.empty() ? row_h : row_h * float(groups.size()))) {
+  if (begin_list(f, "##colours_list", kColoursList, f.state.list_height, groups.empty() ? row_h : row_h * float(groups.size()))) {
     if (groups.empty()) ImGui::TextUnformatted("No coloured objects yet.");
     for (std::size_t g = 0; g < groups.size(); ++g) {
       RowLook look;
@@ -356,7 +375,7 @@ void guides_tab(Frame& f) {
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
   std::optional<std::size_t> click, eye, cross;
-  if (begin_list("##guides_list", 160.0f, guides.empty() ? row_h : row_h * float(guides.size()))) {
+  if (begin_list(f, "##guides_list", kGuidesList, 160.0f, guides.empty() ? row_h : row_h * float(guides.size()))) {
     if (guides.empty()) ImGui::TextUnformatted("No guides yet.");
     for (std::size_t r = 0; r < guides.size(); ++r) {
       const DesignObject& g = list.objects[guides[r]];
@@ -414,25 +433,20 @@ void references_tab(Frame& f) {
     return;
   }
   auto& refs = *f.refs;
-  if (gui::button("Add reference", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
-    auto* dialogs = f.ctx.try_res<file_dialog::Dialogs>();
-    auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
-    if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
-      file_dialog::store_result(kAddReferenceKey, *path);
-  }
+  if (gui::button("Add reference", ImVec2(ImGui::GetContentRegionAvail().x, 0)))
+    pick_picture_for_key(f.ctx, kAddReferenceKey);
+  gui::record_item("ui_side_panel.references", "Add reference");
   gui::hover_text("Add a reference image");
-  if (auto path = file_dialog::take_result(kAddReferenceKey)) {
-    reference::ReferenceImage image;
-    image.path = path->string();
-    image.name = reference::display_name_for(image.path);
-    refs.images.push_back(std::move(image));
-  }
+  // The list shows the images counted before this frame's addition: the new
+  // one gets its row from the next frame on, once the loader has seen it.
+  const std::size_t n = refs.images.size();
+  if (auto path = file_dialog::take_result(kAddReferenceKey))
+    refs.images.push_back(reference::record_from_path(path->string()));
   gui::space(6.0f);
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
-  const std::size_t n = refs.images.size();
-  if (begin_list("##references_list", 0.0f, n == 0 ? row_h : row_h * float(n))) {
+  if (begin_list(f, "##references_list", kReferencesList, 0.0f, n == 0 ? row_h : row_h * float(n))) {
     if (n == 0) ImGui::TextUnformatted("No reference images yet.");
     for (std::size_t i = 0; i < n; ++i) {
       RowLook look;
@@ -441,6 +455,7 @@ void references_tab(Frame& f) {
       look.visible = refs.images[i].visible;
       look.cross = true;
       const RowHit hit = layer_row("ref_row", int(i), look);
+      gui::record_item("ui_side_panel.references", look.label);
       if (hit == RowHit::Row) f.rows.select_reference = i;
       if (hit == RowHit::Eye) f.rows.toggle_reference = i;
       if (hit == RowHit::Cross) f.rows.remove_reference = i;
@@ -482,7 +497,7 @@ void hoop_tab(Frame& f) {
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
   const std::size_t n = hoops.hoops.size();
-  if (begin_list("##hoop_list", 0.0f, row_h * float(std::max<std::size_t>(n, 1)))) {
+  if (begin_list(f, "##hoop_list", kHoopList, 0.0f, row_h * float(std::max<std::size_t>(n, 1)))) {
     for (std::size_t i = 0; i < n; ++i) {
       RowLook look;
       look.label = hoops.hoops[i].name;
@@ -548,6 +563,16 @@ bool section_takes_part(PropertySection s) {
 
 int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort) {
   return layer_move_buttons_impl(colour_groups, can_move, can_sort);
+}
+
+void pick_picture_for_key(engine::Ctx& ctx, std::string_view key) {
+  auto* dialogs = ctx.try_res<file_dialog::Dialogs>();
+  auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
+  file_dialog::clear_result(key);
+  if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
+    file_dialog::store_result(key, *path);
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
 }
 
 void section_heading(const char* text) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "app/ui_side_panel/panel_model.h"
 #include "engine/app.h"
@@ -61,6 +62,12 @@ void install_builtin_sections(SectionBodies& bodies);
 // raise, lower and "Sort by colour"; 0 nothing, 1 raise (move up), 2 lower
 // (move down), 3 sort.
 int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort);
+
+// Runs the open-file dialog for a picture (png, jpg, jpeg, bmp, gif, webp)
+// and stores the chosen path under `key` of the dialog-result store; the
+// keys held before the dialog are released, since the dialog swallows their
+// releases.
+void pick_picture_for_key(engine::Ctx& ctx, std::string_view key);
 
 // Draws the section heading: a label over a one-point rule.
 void section_heading(const char* text);

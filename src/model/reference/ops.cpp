@@ -56,6 +56,26 @@ std::optional<Vec2> size_mm(const ReferenceImage& image) {
   return Vec2{float(image.pixel_size->first) / kPixelsPerMm, float(image.pixel_size->second) / kPixelsPerMm};
 }
 
+bool replace_picture(ReferenceImageList& list, std::size_t index, std::string_view path) {
+  if (index >= list.images.size()) return false;
+  ReferenceImage& r = list.images[index];
+  // The old sprite goes; the loader gives the record a new one with the new
+  // picture. The removal queue's marker shift is undone by the marker repair
+  // that follows it, since the record itself stays at its place.
+  if (r.sprite) list.remove_queue.emplace_back(*r.sprite, index);
+  r.sprite.reset();
+  r.pixel_size.reset();
+  r.path = std::string(path);
+  return true;
+}
+
+bool set_size_mm(ReferenceImage& image, Vec2 size) {
+  const auto natural = size_mm(image);
+  if (!natural || !(natural->x > 1e-6f) || !(natural->y > 1e-6f)) return false;
+  image.scale = {size.x / natural->x, size.y / natural->y};
+  return true;
+}
+
 bool delete_selected(ReferenceImageList& list) {
   if (!list.selected || *list.selected >= list.images.size()) return false;
   const std::size_t i = *list.selected;

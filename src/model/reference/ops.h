@@ -32,6 +32,17 @@ ReferenceImage record_from_path(std::string_view path);
 // The natural size in millimetres once the picture's pixel size is known.
 std::optional<geom::Vec2> size_mm(const ReferenceImage& image);
 
+// Points image `index` at another picture file: its sprite is queued for
+// removal and its picture size cleared, so that the picture is loaded again
+// and sized anew; name, position, scale, rotation, opacity and flags stay.
+// False for an index outside the list.
+bool replace_picture(ReferenceImageList& list, std::size_t index, std::string_view path);
+
+// Sets the picture's size on the canvas (mm) through its scale: scale =
+// size / natural size per axis. False, changing nothing, while the natural
+// size is unknown or not above 1e-6 on either side.
+bool set_size_mm(ReferenceImage& image, geom::Vec2 size);
+
 // Removes the selected image (its sprite queued for removal) and clears the
 // selection; false when nothing is selected.
 bool delete_selected(ReferenceImageList& list);

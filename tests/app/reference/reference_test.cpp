@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/command_bar/requests.h"
 #include "app/io/design_files.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/components.h"
@@ -15,6 +16,7 @@
 #include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/tools/active_tool.h"
+#include "support/picture_files.h"
 
 namespace reference {
 namespace {
@@ -34,54 +36,8 @@ struct TempDir {
   }
 };
 
-// A grey PNG of w x h pixels, its image data in stored (uncompressed)
-// deflate blocks.
-void write_png(const fs::path& p, std::uint32_t w, std::uint32_t h) {
-  auto crc = [](const std::vector<std::uint8_t>& d) {
-    std::uint32_t c = 0xffffffffu;
-    for (std::uint8_t b : d) {
-      c ^= b;
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-  };
-  auto be32 = [](std::vector<std::uint8_t>& o, std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) o.push_back(std::uint8_t(v >> s));
-  };
-  std::vector<std::uint8_t> raw;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    raw.push_back(0);  // no filter
-    for (std::uint32_t x = 0; x < w; ++x) raw.push_back(std::uint8_t(x + y));
-  }
-  std::vector<std::uint8_t> z{0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
-  for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    z.push_back(at + n >= raw.size() ? 1 : 0);
-    z.push_back(std::uint8_t(n)), z.push_back(std::uint8_t(n >> 8));
-    z.push_back(std::uint8_t(~n)), z.push_back(std::uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
-    if (at + n >= raw.size()) break;
-  }
-  be32(z, (b << 16) | a);
-  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-    be32(out, std::uint32_t(data.size()));
-    std::vector<std::uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    out.insert(out.end(), body.begin(), body.end());
-    be32(out, crc(body));
-  };
-  std::vector<std::uint8_t> ihdr;
-  be32(ihdr, w);
-  be32(ihdr, h);
-  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit grey
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-}
+using picture_files::write_png;
+using picture_files::write_webp;
 
 std::vector<std::string> g_boxes;
 void record_box(const std::string&, const std::string& text) { g_boxes.push_back(text); }
@@ -96,6 +52,11 @@ TEST(ReferencePicture, LoadsRegularPictureFilesOnly) {
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok->width, 378u);
   EXPECT_EQ(ok->height, 189u);
+  write_webp(dir.path / "photo.webp", 37, 19);
+  const auto webp = load_picture(dir.path / "photo.webp");
+  ASSERT_TRUE(webp) << webp.error().message;
+  EXPECT_EQ(webp->width, 37u);
+  EXPECT_EQ(webp->height, 19u);
 
   struct Refused {
     fs::path path;
@@ -211,6 +172,80 @@ TEST(ReferencePlugin, KeysDeleteAndReorderOnTheReferencesTabOnly) {
   EXPECT_FALSE(h.list().selected);
   EXPECT_FALSE(h.app.world().contains(gone));
   EXPECT_EQ(h.list().images[1].name, "b");
+}
+
+TEST(ReferencePlugin, AReplacedPictureLoadsAnewAtItsPlaceAndScale) {
+  TempDir dir;
+  write_png(dir.path / "a.png", 40, 20);
+  write_png(dir.path / "b.png", 4, 4);
+  write_webp(dir.path / "new.webp", 10, 30);
+  Harness h;
+  h.drop(dir.path / "a.png");
+  h.drop(dir.path / "b.png");
+  h.app.update();
+  h.app.update();
+  ASSERT_EQ(h.list().images.size(), 2u);
+  const engine::Entity old_sprite = engine::Entity::from_bits(*h.list().images[0].sprite);
+  const engine::Entity other = engine::Entity::from_bits(*h.list().images[1].sprite);
+  {
+    auto list = h.app.world().res_mut<ReferenceImageList>();
+    list->images[0].scale = {2, 3};
+    list->images[0].position_mm = {7, 8};
+    ASSERT_TRUE(replace_picture(*list, 0, (dir.path / "new.webp").string()));
+  }
+  h.app.update();
+  h.app.update();
+  const ReferenceImage& r = h.list().images[0];
+  ASSERT_TRUE(r.pixel_size);
+  EXPECT_EQ(*r.pixel_size, (std::pair<std::uint32_t, std::uint32_t>{10, 30}));
+  EXPECT_EQ(r.scale, geom::Vec2(2, 3));
+  ASSERT_TRUE(r.sprite);
+  const engine::Entity fresh = engine::Entity::from_bits(*r.sprite);
+  EXPECT_NE(fresh, old_sprite);
+  EXPECT_FALSE(h.app.world().contains(old_sprite));
+  // Both sprites show their own records: the other image was not shifted.
+  const auto* t = h.app.world().get<engine::Transform>(fresh);
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(t->translation.x, 7 * kPixelsPerMm, 1e-3f);
+  EXPECT_FLOAT_EQ(t->scale.y, 3.0f);
+  const auto* sprite = h.app.world().get<engine::Sprite>(fresh);
+  ASSERT_TRUE(sprite && sprite->custom_size);
+  EXPECT_FLOAT_EQ(sprite->custom_size->x, 10.0f);
+  const auto* t_other = h.app.world().get<engine::Transform>(other);
+  ASSERT_TRUE(t_other);
+  EXPECT_FLOAT_EQ(t_other->scale.x, 1.0f);
+  EXPECT_EQ(h.list().images[1].name, "b");
+}
+
+TEST(ReferencePlugin, TheCommandBarDeleteRemovesTheSelectedImageOnTheReferencesTab) {
+  TempDir dir;
+  write_png(dir.path / "a.png", 4, 4);
+  write_png(dir.path / "b.png", 4, 4);
+  Harness h;
+  h.drop(dir.path / "a.png");
+  h.drop(dir.path / "b.png");
+  h.app.update();
+  h.app.world().res_mut<ReferenceImageList>()->selected = 0;
+  struct Step {
+    ui_side_panel::LayerPanelTab tab;
+    tools::ActiveTool tool;
+    std::size_t left;
+  };
+  // Another tab or another tool: the request is used up without deleting.
+  const Step steps[] = {
+      {ui_side_panel::LayerPanelTab::Stitches, tools::ActiveTool::Select, 2},
+      {ui_side_panel::LayerPanelTab::References, tools::ActiveTool::Pen, 2},
+      {ui_side_panel::LayerPanelTab::References, tools::ActiveTool::Select, 1},
+  };
+  for (const Step& s : steps) {
+    *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = s.tab;
+    *h.app.world().res_mut<tools::ActiveTool>() = s.tool;
+    h.app.world().write_message(command_bar::DeleteRequest{});
+    h.app.update();
+    EXPECT_EQ(h.list().images.size(), s.left);
+  }
+  EXPECT_EQ(h.list().images[0].name, "b");
+  EXPECT_FALSE(h.list().selected);
 }
 
 }  // namespace

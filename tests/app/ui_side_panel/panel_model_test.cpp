@@ -315,3 +315,44 @@ TEST(Rows, Zones) {
   EXPECT_EQ(zone_at(271.9f, 300), RowHit::Row);
   EXPECT_EQ(zone_at(272, 300), RowHit::Cross);
 }
+
+TEST(SizeFields, RatioLock) {
+  struct Case {
+    const char* name;
+    float a, b;          // before the edit
+    float first, second;  // after the edit, before the lock
+    float min, max;       // both fields' range
+    float want_first, want_second;
+  };
+  const Case cases[] = {
+      {"first moved", 40, 20, 60, 20, 0.01f, 100000, 60, 30},
+      {"second moved", 40, 20, 40, 10, 0.01f, 100000, 20, 10},
+      {"nothing moved", 40, 20, 40, 20, 0.01f, 100000, 40, 20},
+      {"a float step is no move", 1, 2, 1.0000001f, 2, 0.01f, 100000, 1.0000001f, 2},
+      {"clamped to the other range", 40, 20, 400, 20, 0.01f, 150, 400, 150},
+      {"first at 0, second moved", 0, 20, 0, 30, 0.5f, 100, 0.5f, 30},
+      {"first at 0, first moved", 0, 20, 10, 20, 0.5f, 100, 10, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SizeField first{c.first, c.min, c.max}, second{c.second, c.min, c.max};
+    keep_ratio(c.a, c.b, first, second);
+    EXPECT_FLOAT_EQ(first.value, c.want_first);
+    EXPECT_FLOAT_EQ(second.value, c.want_second);
+  }
+}
+
+TEST(Lists, FingerScrollFollowsTheFinger) {
+  struct Case {
+    float scroll, max, dy, want;
+  };
+  const Case cases[] = {
+      {100, 500, -30, 130},  // finger up: the content follows it up
+      {100, 500, 40, 60},    // finger down
+      {10, 500, 40, 0},      // not above the top
+      {490, 500, -40, 500},  // not below the bottom
+      {0, 0, -40, 0},        // nothing to scroll
+      {0, -5, -40, 0},       // a negative range counts as none
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(finger_scroll_y(c.scroll, c.max, c.dy), c.want) << c.scroll << " " << c.dy;
+}

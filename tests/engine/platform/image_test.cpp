@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <webp/decode.h>
+#include <webp/encode.h>
+
 #include "engine/platform_image.h"
 
 extern const unsigned char tolvane_icon_ico[];
@@ -113,4 +116,96 @@ TEST(Pictures, GarbageIsRefused) {
   const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_FALSE(decode_picture(junk));
   EXPECT_FALSE(decode_picture({}));
+}
+
+namespace {
+
+// A w x h picture whose pixel (x, y) is (x * 40, y * 60, 200, 255 - x).
+std::vector<std::uint8_t> gradient_rgba(int w, int h) {
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px.insert(px.end(), {std::uint8_t(x * 40), std::uint8_t(y * 60), 200, std::uint8_t(255 - x)});
+  return px;
+}
+
+std::vector<std::uint8_t> encode_webp(int w, int h, bool lossless) {
+  const auto px = gradient_rgba(w, h);
+  std::uint8_t* out = nullptr;
+  const std::size_t n = lossless ? WebPEncodeLosslessRGBA(px.data(), w, h, w * 4, &out)
+                                 : WebPEncodeRGBA(px.data(), w, h, w * 4, 90.0f, &out);
+  std::vector<std::uint8_t> bytes(out, out + n);
+  WebPFree(out);
+  return bytes;
+}
+
+void le32(std::vector<std::uint8_t>& o, std::uint32_t v) {
+  for (int s = 0; s < 32; s += 8) o.push_back(std::uint8_t(v >> s));
+}
+void le24(std::vector<std::uint8_t>& o, std::uint32_t v) {
+  for (int s = 0; s < 24; s += 8) o.push_back(std::uint8_t(v >> s));
+}
+
+// An extended WebP header whose canvas is w x h, followed by the image
+// chunks of a small real picture; `animated` sets the animation flag.
+std::vector<std::uint8_t> webp_with_canvas(std::uint32_t w, std::uint32_t h, bool animated = false) {
+  const auto small = encode_webp(2, 2, true);
+  std::vector<std::uint8_t> body{'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'};
+  le32(body, 10);
+  body.insert(body.end(), {std::uint8_t(animated ? 0x02 : 0), 0, 0, 0});
+  le24(body, w - 1);
+  le24(body, h - 1);
+  body.insert(body.end(), small.begin() + 12, small.end());
+  std::vector<std::uint8_t> file{'R', 'I', 'F', 'F'};
+  le32(file, std::uint32_t(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+}  // namespace
+
+TEST(Pictures, WebPDecodesToStraightRgba) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool lossless;
+  };
+  for (const Case& c : {Case{"lossless", 5, 3, true}, Case{"lossy", 16, 9, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = encode_webp(c.w, c.h, c.lossless);
+    auto img = decode_picture(bytes);
+    ASSERT_TRUE(img) << img.error().message;
+    EXPECT_EQ(img->width, std::uint32_t(c.w));
+    EXPECT_EQ(img->height, std::uint32_t(c.h));
+    ASSERT_EQ(img->pixels.size(), std::size_t(c.w * c.h * 4));
+    // Lossless pictures come back bit for bit, alpha included.
+    if (c.lossless) {
+      EXPECT_EQ(img->pixels, gradient_rgba(c.w, c.h));
+    }
+  }
+}
+
+TEST(Pictures, BrokenOrOversizedWebPIsRefused) {
+  const auto good = encode_webp(4, 4, true);
+  std::vector<std::vector<std::uint8_t>> bad;
+  bad.emplace_back(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));  // cut short
+  auto scrambled = good;
+  for (std::size_t i = 20; i < scrambled.size(); ++i) scrambled[i] = 0xFF;
+  bad.push_back(scrambled);
+  bad.push_back({'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'});  // no image chunk
+  bad.push_back(webp_with_canvas(20000, 8));  // canvas and picture disagree
+  bad.push_back(webp_with_canvas(2, 2, true));  // animation
+  for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(decode_picture(bad[i])) << "case " << i;
+  // Canvases beyond 16384 pixels a side are refused for their size, read
+  // from the header alone.
+  for (const auto& big : {webp_with_canvas(20000, 8, true), webp_with_canvas(8, 16385, true)}) {
+    auto r = decode_picture(big);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "picture too large");
+  }
+  // The same extended header with the picture's own size reads: the refusals
+  // above come from the canvas size alone.
+  auto fits = decode_picture(webp_with_canvas(2, 2));
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_EQ(fits->width, 2u);
 }

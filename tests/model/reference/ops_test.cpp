@@ -161,5 +161,76 @@ TEST(ReferenceList, DeleteAndReorder) {
   EXPECT_FALSE(delete_selected(list));
 }
 
+TEST(ReferenceList, ReplacingAPictureKeepsThePlacementAndReloads) {
+  ReferenceImageList list;
+  list.images = {picture(40, 20), picture(378, 189), picture(10, 10)};
+  ReferenceImage& r = list.images[1];
+  r.name = "Sketch";
+  r.sprite = 77;
+  r.position_mm = {5, 6};
+  r.scale = {2, 0.5f};
+  r.rotation = 0.3f;
+  r.opacity = 0.8f;
+  r.above_stitches = true;
+  list.images[2].sprite = 78;
+  list.selected = 1;
+
+  ASSERT_TRUE(replace_picture(list, 1, "/pics/other.webp"));
+  const ReferenceImage& after = list.images[1];
+  EXPECT_EQ(after.path, "/pics/other.webp");
+  EXPECT_EQ(after.name, "Sketch");
+  EXPECT_EQ(after.position_mm, Vec2(5, 6));
+  EXPECT_EQ(after.scale, Vec2(2, 0.5f));
+  EXPECT_FLOAT_EQ(after.rotation, 0.3f);
+  EXPECT_FLOAT_EQ(after.opacity, 0.8f);
+  EXPECT_TRUE(after.above_stitches);
+  // No picture until the new one loads, and the old sprite goes.
+  EXPECT_FALSE(after.sprite);
+  EXPECT_FALSE(size_mm(after));
+  EXPECT_FALSE(frame_of(after));
+  ASSERT_EQ(list.remove_queue.size(), 1u);
+  EXPECT_EQ(list.remove_queue[0], (std::pair<std::uint64_t, std::size_t>{77, 1}));
+  EXPECT_EQ(list.selected, 1u);
+  EXPECT_EQ(list.images.size(), 3u);
+  EXPECT_EQ(list.images[2].sprite, 78u);
+
+  // A record without a sprite queues nothing; an index past the end fails.
+  ASSERT_TRUE(replace_picture(list, 1, "/pics/third.png"));
+  EXPECT_EQ(list.remove_queue.size(), 1u);
+  EXPECT_FALSE(replace_picture(list, 3, "/pics/x.png"));
+
+  // Once the new picture has loaded, its size is its own natural size times
+  // the kept scale.
+  list.images[1].pixel_size = std::pair{100u, 100u};
+  const auto f = frame_of(list.images[1]);
+  ASSERT_TRUE(f);
+  const float w = 100 / kPixelsPerMm * 2, h = 100 / kPixelsPerMm * 0.5f;
+  EXPECT_NEAR(f->max_x - f->min_x, w * std::cos(0.3f) + h * std::sin(0.3f), 1e-3f);
+}
+
+TEST(ReferenceList, SizeFieldsSetTheScale) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> pixels;
+    Vec2 size;
+    bool applied;
+    Vec2 scale;
+  };
+  const Case cases[] = {
+      {"both sides", std::pair{378u, 189u}, {200.0265f, 25.0035f}, true, {2, 0.5f}},
+      {"natural size", std::pair{378u, 189u}, {378 / kPixelsPerMm, 189 / kPixelsPerMm}, true, {1, 1}},
+      {"not loaded", std::nullopt, {50, 50}, false, {1, 1}},
+      {"no width", std::pair{0u, 189u}, {50, 50}, false, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReferenceImage r = record_from_path("/pics/a.png");
+    r.pixel_size = c.pixels;
+    EXPECT_EQ(set_size_mm(r, c.size), c.applied);
+    EXPECT_NEAR(r.scale.x, c.scale.x, 1e-4f);
+    EXPECT_NEAR(r.scale.y, c.scale.y, 1e-4f);
+  }
+}
+
 }  // namespace
 }  // namespace reference

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Adds a reference picture in the real editor under a virtual X server:
+#   - the References tab of the side panel, then "Add reference" (a zenity
+#     stand-in answers the open dialog with a green WebP picture);
+#   - the picture shows on the canvas (half transparent green) and gets its
+#     row in the References list; a click on the row selects it;
+#   - Ctrl+S (the stand-in now answers the save dialog) writes a design that
+#     holds the reference with its path;
+#   - Delete removes it: the green leaves the canvas, and a second Ctrl+S
+#     writes the design without it; a close request then ends the process
+#     with status 0.
+# Where to click is read from the screen: the panel's texts are found as
+# bands of dark pixels in the panel's column.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+PICTURE="$WORK/pictures/green.webp"
+TARGET="$WORK/traced.tlvds"
+mkdir -p "$WORK/bin" "$WORK/pictures"
+convert -size 300x150 xc:'#00c800' -define webp:lossless=true "$PICTURE"
+# The stand-in answers each file dialog with the path in $WORK/answer.
+printf '%s\n' "$PICTURE" >"$WORK/answer"
+cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+case "\$*" in
+  *--file-selection*) cat "$WORK/answer" ;;
+esac
+exit 0
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
+"$BIN" >"$WORK/app.log" 2>&1 &
+APID=$!
+
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  exit 1
+}
+
+WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+[ -n "$WID" ] || fail "no editor window appeared"
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+
+# The side panel is 384 points wide at the right edge, below the 20-point
+# menu bar; its texts start below the menu bar.
+PANEL=$((WIDTH - 384))
+shot() { import -window root "$WORK/shot.png"; }
+# A key press with the keyboard focus on the window, modifiers held in
+# frames of their own.
+press_keys() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.4
+  if [ "$1" = ctrl ]; then
+    xdotool keydown ctrl
+    sleep 0.3
+    xdotool key "$2"
+    sleep 0.3
+    xdotool keyup ctrl
+  else
+    xdotool key "$1"
+  fi
+  sleep 0.4
+}
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.4
+  xdotool mouseup 1
+  sleep 0.6
+}
+
+# Bands of dark (text) pixels in the panel's column from y = 22 down to
+# y = 22 + $1, as "top bottom left right" lines in window points; a band
+# ends at a blank row, is at least 4 rows high (lower ones are rules), and
+# its left and right edges are those of its dark pixels. With $2 = "columns", the first band is split instead into runs of
+# columns separated by 8 or more blank columns ("left right" lines).
+text_bands() {
+  convert "$WORK/shot.png" -crop "$((384 - 8))x$1+$((X + PANEL + 4))+$((Y + 22))" +repage \
+    -colorspace gray -threshold 70% -compress none pbm:- |
+    "$PY" -c '
+import sys
+tokens = sys.stdin.read().split()
+w, h = int(tokens[1]), int(tokens[2])
+bits = [int(t) for t in tokens[3:3 + w * h]]
+rows = [bits[y * w:(y + 1) * w] for y in range(h)]
+bands, top = [], None
+for y in range(h + 1):
+    dark = y < h and any(rows[y])
+    if dark and top is None:
+        top = y
+    if not dark and top is not None:
+        # Rules and underlines are lower than any text.
+        if y - top >= 4:
+            cols = [x for x in range(w) if any(rows[t][x] for t in range(top, y))]
+            bands.append((top, y - 1, cols))
+        top = None
+off_x, off_y = int(sys.argv[1]), int(sys.argv[2])
+if sys.argv[3] == "columns":
+    if bands:
+        cols = bands[0][2]
+        start = prev = cols[0]
+        for c in cols[1:] + [10**9]:
+            if c - prev >= 8:
+                print(start + off_x, prev + off_x)
+                start = c
+            prev = c
+else:
+    for top, bottom, cols in bands:
+        print(top + off_y, bottom + off_y, cols[0] + off_x, cols[-1] + off_x)
+' "$((PANEL + 4))" 22 "${2:-rows}"
+}
+
+# Light green pixels of the picture (half transparent over the fabric) in
+# the canvas area left of the panel; the darker green of the y axis does
+# not count.
+green_pixels() {
+  convert "$WORK/shot.png" -crop "$((PANEL - 80))x$((HEIGHT - 140))+$((X + 60))+$((Y + 30))" +repage \
+    -fx '(g > 0.75 && g > r + 0.1 && g > b + 0.1) ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# The tab strip is the first text band: five labels, References the fourth
+# (waiting until the panel has drawn them all).
+# The editor draws on input: the pointer moves over the canvas meanwhile.
+TABS=""
+for k in $(seq 60); do
+  xdotool mousemove --window "$WID" $((PANEL / 2 + k % 7)) $((HEIGHT / 2))
+  sleep 0.5
+  shot
+  TABS="$(text_bands 60 columns)"
+  [ "$(echo "$TABS" | wc -l)" = 5 ] && break
+done
+[ "$(echo "$TABS" | wc -l)" = 5 ] || fail "five tab labels not found: $TABS"
+read -r L R <<<"$(echo "$TABS" | sed -n 4p)"
+STRIP="$(text_bands 60 | head -n1)"
+read -r STRIP_TOP STRIP_BOTTOM _ _ <<<"$STRIP"
+click_at $(((L + R) / 2)) $(((STRIP_TOP + STRIP_BOTTOM) / 2))
+xdotool mousemove --window "$WID" $((PANEL / 2)) $((HEIGHT / 2))
+sleep 1
+shot
+[ "$(green_pixels)" -lt 50 ] || fail "green on the canvas before a picture was added"
+
+# Below the tab strip: the "Add reference" button's label, then the list's
+# empty text.
+BANDS="$(text_bands 200)"
+read -r BTOP BBOTTOM _ _ <<<"$(echo "$BANDS" | sed -n 2p)"
+[ -n "${BTOP:-}" ] || fail "no button below the tabs: $BANDS"
+click_at $((PANEL + 192)) $(((BTOP + BBOTTOM) / 2))
+xdotool mousemove --window "$WID" $((PANEL / 2)) $((HEIGHT / 2))
+
+GREEN=0
+for _ in $(seq 40); do
+  sleep 0.5
+  shot
+  GREEN="$(green_pixels)"
+  [ "$GREEN" -gt 5000 ] && break
+done
+# 300 x 150 picture pixels at one canvas point per picture pixel; the
+# view's zoom may shrink it, but it stays a large green area.
+[ "$GREEN" -gt 5000 ] || fail "the picture did not show on the canvas ($GREEN green pixels)"
+
+# The list now holds the picture's row: the band that starts with the
+# row's eye, drawn in the leftmost 28 points of the row (a hover text
+# left over from the button, if any, enters the panel from its left edge).
+# A click on its label selects it: the row takes the selection colour
+# (252, 222, 211).
+xdotool mousemove --window "$WID" $((PANEL / 2 + 30)) $((HEIGHT / 2))
+sleep 1
+shot
+BANDS="$(text_bands 200)"
+ROW="$(echo "$BANDS" | awk -v lo=$((PANEL + 6)) -v hi=$((PANEL + 24)) 'NR > 2 && $3 >= lo && $3 <= hi { print; exit }')"
+read -r RTOP RBOTTOM RLEFT RRIGHT <<<"$ROW"
+[ -n "${RTOP:-}" ] || fail "no row in the References list: $BANDS"
+ROW_Y=$(((RTOP + RBOTTOM) / 2))
+click_at $((RRIGHT - 2)) "$ROW_Y"
+xdotool mousemove --window "$WID" $((PANEL / 2)) $((HEIGHT / 2))
+sleep 0.8
+shot
+SAMPLE=$(convert "$WORK/shot.png" -crop "5x5+$((X + PANEL + 250))+$((Y + ROW_Y - 2))" +repage -scale 1x1\! \
+  -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:)
+read -r SR SG SB <<<"$SAMPLE"
+[ "$SR" -ge 245 ] && [ "$SG" -ge 212 ] && [ "$SG" -le 232 ] && [ "$SB" -ge 200 ] && [ "$SB" -le 222 ] ||
+  fail "the row is not shown selected (colour $SAMPLE)"
+
+# Save: the design holds the reference image.
+printf '%s\n' "$TARGET" >"$WORK/answer"
+for _ in 1 2 3; do
+  press_keys ctrl s
+  for _ in $(seq 25); do
+    [ -s "$TARGET" ] && break 2
+    sleep 0.2
+  done
+done
+[ -s "$TARGET" ] || fail "Ctrl+S wrote no design"
+"$PY" - "$TARGET" "$PICTURE" <<'PYEOF' || fail "the saved design lacks the reference"
+import json, sys
+refs = json.load(open(sys.argv[1]))["references"]
+assert len(refs) == 1, refs
+assert refs[0]["path"] == sys.argv[2], refs
+PYEOF
+
+# Delete with the select tool on the References tab removes the picture.
+press_keys Delete
+GREEN=1
+for _ in $(seq 20); do
+  sleep 0.5
+  shot
+  GREEN="$(green_pixels)"
+  [ "$GREEN" -lt 50 ] && break
+done
+[ "$GREEN" -lt 50 ] || fail "the picture stayed on the canvas after Delete ($GREEN green pixels)"
+before="$(stat -c %Y.%s "$TARGET")"
+sleep 1.1
+press_keys ctrl s
+for _ in $(seq 50); do
+  [ "$(stat -c %Y.%s "$TARGET")" != "$before" ] && break
+  sleep 0.2
+done
+"$PY" - "$TARGET" <<'PYEOF' || fail "the second save still holds the reference"
+import json, sys
+assert json.load(open(sys.argv[1]))["references"] == []
+PYEOF
+
+request_close "$WID"
+expect_exit_zero
+echo "references window: ok"
