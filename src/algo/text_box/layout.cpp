@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "algo/stitches/arc_table.h"
+#include "base/utf8.h"
 
 namespace text_box::layout {
 
@@ -42,28 +43,6 @@ std::u32string decode_chars(std::string_view s) {
     }
     out.push_back(c);
     i += static_cast<std::size_t>(n);
-  }
-  return out;
-}
-
-std::string encode_chars(std::u32string_view chars) {
-  std::string out;
-  for (char32_t c : chars) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
   return out;
 }
@@ -174,8 +153,8 @@ std::vector<GlyphPlacement> place_on_path(const std::u32string& chars, const std
 }
 
 std::string short_name(const std::u32string& chars) {
-  if (chars.size() <= 8) return encode_chars(chars);
-  return encode_chars(std::u32string_view(chars).substr(0, 8)) + "\xE2\x80\xA6";
+  if (chars.size() <= 8) return base::to_utf8(chars);
+  return base::to_utf8(std::u32string_view(chars).substr(0, 8)) + "\xE2\x80\xA6";
 }
 
 objects::StitchStyle outline_style(float size_mm, float pull_comp_mm) {

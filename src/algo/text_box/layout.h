@@ -18,7 +18,6 @@ namespace text_box::layout {
 // The text as Unicode scalar values; a malformed byte sequence reads as
 // U+FFFD, one per bad byte.
 std::u32string decode_chars(std::string_view utf8);
-std::string encode_chars(std::u32string_view chars);
 
 // Unicode white space: such characters take space but get no glyph.
 bool is_white_space(char32_t c);

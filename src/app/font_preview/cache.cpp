@@ -6,6 +6,7 @@
 #include "algo/stitches/driver.h"
 #include "app/text_box/outline_font.h"
 #include "app/text_box/relayout.h"
+#include "base/utf8.h"
 #include "files/font/store.h"
 #include "files/io/codec.h"
 #include "model/text_box/edit.h"
@@ -26,34 +27,12 @@ std::uint64_t metadata_fingerprint(const std::string& path) {
   return file_fingerprint(static_cast<std::int64_t>(ms), static_cast<std::uint64_t>(size));
 }
 
-std::string utf8(const std::u32string& text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | (c >> 6)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(char(0xE0 | (c >> 12)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x110000) {
-      out.push_back(char(0xF0 | (c >> 18)));
-      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> render_font_swatch(const text_box::FontRef& font, const ::font::FontStore& store,
                                              const std::u32string& sample, Rgb8 thread) {
   text_box::TextBox box = text_box::new_text_box(0, 0.0f, 0.0f, 280.0f, 28.0f);
-  box.text = utf8(sample);
+  box.text = base::to_utf8(sample);
   box.font = font;
   box.size_mm = 14.0f;
   box.letter_spacing_mm = 0.7f;

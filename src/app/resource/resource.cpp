@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "engine/platform.h"
 
 namespace fs = std::filesystem;
@@ -56,24 +57,6 @@ std::optional<std::u32string> decode_utf8(std::string_view s) {
   return out;
 }
 
-void encode_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 const std::ctype<wchar_t>* unicode_ctype() {
   static const std::ctype<wchar_t>* facet = []() -> const std::ctype<wchar_t>* {
     try {
@@ -105,7 +88,7 @@ std::string lower_key(std::string_view utf8) {
     } else if (cp >= U'A' && cp <= U'Z') {
       lc = cp + 32;
     }
-    encode_utf8(lc, out);
+    base::append_utf8(out, lc);
   }
   return out;
 }
@@ -121,7 +104,7 @@ std::optional<std::string> upper_first(std::string_view utf8) {
       if (ct) cp = static_cast<char32_t>(ct->toupper(static_cast<wchar_t>(cp)));
       else if (cp >= U'a' && cp <= U'z') cp -= 32;
     }
-    encode_utf8(cp, out);
+    base::append_utf8(out, cp);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "files/io/fields.h"
 
 namespace font {
@@ -35,28 +36,6 @@ char32_t decode_utf8(std::string_view s) {
   return cp;
 }
 
-std::string encode_utf8(char32_t cp) {
-  // A value that is no Unicode scalar value cannot be read back: U+FFFD.
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
 // A glyph's character: a string holding exactly one Unicode scalar value.
 struct GlyphCharacter {
   static bool read(JsonReader& r, char32_t& v) {
@@ -67,7 +46,7 @@ struct GlyphCharacter {
     v = decode_utf8(s);
     return true;
   }
-  static void write(JsonWriter& w, char32_t v) { w.string(encode_utf8(v)); }
+  static void write(JsonWriter& w, char32_t v) { w.string(base::to_utf8(std::u32string(1, v))); }
 };
 
 constexpr Field kFontColorFields[] = {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "algo/style_edit/style_edit.h"
+#include "base/utf8.h"
 #include "files/disk/disk.h"
 #include "files/io/codec.h"
 #include "files/io/convert.h"
@@ -54,24 +55,6 @@ char32_t decode(std::string_view s, std::size_t& i, bool& ok) {
   return c;
 }
 
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 char32_t lower_char(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
@@ -100,7 +83,7 @@ std::string lower(std::string_view s) {
       out.push_back(s[start]);
       continue;
     }
-    encode(lower_char(c), out);
+    base::append_utf8(out, lower_char(c));
   }
   return out;
 }

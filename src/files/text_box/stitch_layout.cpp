@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "files/io/convert.h"
 #include "model/objects/translate.h"
 #include "model/shape/transform.h"
@@ -282,7 +283,7 @@ std::vector<objects::DesignObject> layout_stitch_font(const TolvFont& font, cons
     if (cg.state == 2 || !cg.glyph) continue;
     PlacedCopies pc;
     pc.state = cg.state;
-    const std::string name = short_text + " '" + encode_chars(std::u32string(1, chars[pl.index])) + "'";
+    const std::string name = short_text + " '" + base::to_utf8(std::u32string(1, chars[pl.index])) + "'";
     for (std::size_t k = 0; k < cg.glyph->objects.size(); ++k) {
       const std::uint16_t slot = k < cg.glyph->color_slots.size() ? cg.glyph->color_slots[k] : 0;
       auto [key, obj] = instantiate_glyph_object(box, next_id, scale, pl.pos, pl.angle, font_colors, font,
