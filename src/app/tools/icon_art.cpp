@@ -1,188 +1,85 @@
+// The artwork of the toolbar's pictures. Outline pictures are stroked 1.5
+// units wide with round caps and joins; a dot is a tiny stroked circle,
+// which the stroke fills. The meta arrow's dashes are written out as short
+// subpaths: with round caps each dash shows 1.5 units longer than its path.
+
 #include "app/tools/icon_art.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
+#include <string>
+#include <utility>
 
 #include "base/fatal.h"
+#include "files/io/json.h"
 
 namespace tools {
 
 namespace {
 
-struct P {
-  float x = 0, y = 0;
+#define TV_OUTLINE(size, body)                                                                          \
+  "<svg xmlns=\"http://www.w3.org/2000/svg\" " size " viewBox=\"0 0 24 24\" fill=\"none\" "            \
+  "stroke=\"currentColor\" stroke-width=\"1.5\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" body \
+  "</svg>"
+#define TV_TOOL(body) TV_OUTLINE("width=\"128\" height=\"128\"", body)
+#define TV_FILLED(body) \
+  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"currentColor\">" body "</svg>"
+// A dot of radius 1.6 to 1.8: a stroked circle whose stroke covers its middle.
+#define TV_DOT(cx, cy, r) "<circle cx=\"" cx "\" cy=\"" cy "\" r=\"" r "\"/>"
+
+constexpr std::string_view kSources[kIconCount] = {
+    // select: an arrow pointer
+    TV_TOOL("<path d=\"M6 3v16l4-4 3 6 2.5-1-3-6H18z\"/>"),
+    // pan: an open hand, three fingers and a thumb
+    TV_TOOL("<path d=\"M8 13V6l1.5-1L11 6v6M11 11V4l1.5-1L14 4v8M14 11V5l1.5-1L17 5v8\"/>"
+            "<path d=\"M8 13l-2-2-1.5.5L5 13l3.5 6L11 21h4l2-3v-5\"/>"),
+    // pen: a nib with its slit and its hole
+    TV_TOOL("<path d=\"M12 3l6 9-4 9h-4l-4-9zM12 3v9\"/>" TV_DOT("12", "13", "0.85")),
+    // edit: a line between two end nodes, a dot in the middle
+    TV_TOOL("<path d=\"M6 18L18 6\"/><circle cx=\"5\" cy=\"19\" r=\"2.2\"/><circle cx=\"19\" cy=\"5\" r=\"2.2\"/>" TV_DOT(
+        "12", "12", "1.05")),
+    // meta: the arrow pointer in dashes
+    TV_TOOL("<path d=\"M6 3L6 4.5M6 7.5L6 9M6 12L6 13.5M6 16.5L6 18M7.41 17.59L8.47 16.53M10.38 15.75L11.05 17.1"
+            "M12.39 19.78L13 21L13.13 20.95M15.3 19.6L14.63 18.26M13.29 15.58L12.62 14.24M15.23 14L16.73 14"
+            "M16.72 12.83L15.62 11.81M13.4 9.79L12.3 8.77M10.09 6.75L8.98 5.73M6.77 3.71L6 3\"/>"),
+    // satin column: two rails and the filled column between them
+    TV_TOOL("<path d=\"M5 20L8 4M16 20L19 4\"/>"
+            "<path d=\"M6 19L8.5 5h10L16 19z\" fill=\"currentColor\" stroke=\"none\"/>"),
+    // ruler: a slanted bar with long and short ticks
+    TV_TOOL("<path d=\"M2 15L15 2l7 7L9 22z\"/>"
+            "<path d=\"M4.6 12.4l1.77 1.77M7.2 9.8l2.83 2.83M9.8 7.2l1.77 1.77M12.4 4.6l2.83 2.83\"/>"),
+    // text: the letter A
+    TV_TOOL("<path d=\"M5 20l7-16 7 16M8 14h8\"/>"),
+    // manual: straight stitches between needle points
+    TV_TOOL("<path d=\"M4 18l5-12 5 12 6-12\"/>" TV_DOT("4", "18", "1.05") TV_DOT("9", "6", "1.05")
+                TV_DOT("14", "18", "1.05") TV_DOT("20", "6", "1.05")),
+    // shape add: a square overlapping a circle
+    TV_TOOL("<rect x=\"3\" y=\"3\" width=\"12\" height=\"12\" rx=\"1\"/><circle cx=\"15\" cy=\"15\" r=\"6.5\"/>"),
+    // rectangle: rounded, 18 x 11
+    TV_TOOL("<rect x=\"3\" y=\"6.5\" width=\"18\" height=\"11\" rx=\"2\"/>"),
+    // ellipse: radii 9 and 6
+    TV_TOOL("<ellipse cx=\"12\" cy=\"12\" rx=\"9\" ry=\"6\"/>"),
+    // star: five points
+    TV_TOOL("<polygon points=\"12,3 14.35,9.26 21.04,9.56 15.8,13.74 17.58,20.19 12,16.5 6.42,20.19 8.2,13.74 "
+            "2.96,9.56 9.65,9.26\"/>"),
+    // polygon: a regular hexagon
+    TV_TOOL("<polygon points=\"21,12 16.5,19.79 7.5,19.79 3,12 7.5,4.21 16.5,4.21\"/>"),
+    // heart: two lobes of radius 4.5 meeting at the top, a point below
+    TV_TOOL("<path d=\"M12 20L4.36 11.65A4.5 4.5 0 1 1 12 6.94A4.5 4.5 0 1 1 19.64 11.65z\"/>"),
+    // step back: a bar and a left-pointing triangle
+    TV_FILLED("<rect x=\"5\" y=\"5\" width=\"3\" height=\"14\"/><path d=\"M19 5v14L9 12z\"/>"),
+    // step forward: a right-pointing triangle and a bar
+    TV_FILLED("<path d=\"M5 5l10 7-10 7z\"/><rect x=\"16\" y=\"5\" width=\"3\" height=\"14\"/>"),
+    // side panel: a window frame with a strip on the right
+    TV_OUTLINE("width=\"24\" height=\"24\"", "<rect x=\"3\" y=\"4\" width=\"18\" height=\"16\" rx=\"2\"/><path d=\"M15 4v16\"/>"),
+    // play: a right-pointing triangle
+    TV_FILLED("<path d=\"M7 4l13 8-13 8z\"/>"),
+    // pause: two bars
+    TV_FILLED("<rect x=\"6\" y=\"5\" width=\"4\" height=\"14\"/><rect x=\"14\" y=\"5\" width=\"4\" height=\"14\"/>"),
 };
 
-// A picture: stroked polylines (width 1.5 in box units, round caps and
-// joins), optionally dashed, and filled polygons (even-odd).
-struct Drawing {
-  std::vector<std::vector<P>> strokes;
-  std::vector<std::vector<P>> dashed;
-  std::vector<std::vector<P>> fills;
-};
-
-constexpr float kStroke = 1.5f;
-constexpr float kPi = std::numbers::pi_v<float>;
-
-std::vector<P> arc(P c, float rx, float ry, float a0, float a1, int n = 32) {
-  std::vector<P> v;
-  for (int i = 0; i <= n; ++i) {
-    const float a = a0 + (a1 - a0) * float(i) / float(n);
-    v.push_back({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
-  }
-  return v;
-}
-
-std::vector<P> closed(std::vector<P> v) {
-  if (!v.empty()) v.push_back(v.front());
-  return v;
-}
-
-std::vector<P> rounded_rect(float x0, float y0, float x1, float y1, float r) {
-  std::vector<P> v;
-  auto corner = [&](P c, float a0) {
-    auto a = arc(c, r, r, a0, a0 + kPi / 2, 8);
-    v.insert(v.end(), a.begin(), a.end());
-  };
-  corner({x1 - r, y0 + r}, -kPi / 2);
-  corner({x1 - r, y1 - r}, 0);
-  corner({x0 + r, y1 - r}, kPi / 2);
-  corner({x0 + r, y0 + r}, kPi);
-  return closed(v);
-}
-
-std::vector<P> regular(P c, float r, int n, float start, float inner = 0) {
-  std::vector<P> v;
-  const int count = inner > 0 ? 2 * n : n;
-  for (int i = 0; i < count; ++i) {
-    const float a = start + 2 * kPi * float(i) / float(count);
-    const float d = inner > 0 && i % 2 == 1 ? inner : r;
-    v.push_back({c.x + d * std::cos(a), c.y + d * std::sin(a)});
-  }
-  return closed(v);
-}
-
-const std::vector<P> kArrow = {{6, 3}, {6, 19}, {10, 15}, {13, 21}, {15.5f, 20}, {12.5f, 14}, {18, 14}, {6, 3}};
-
-Drawing drawing(std::size_t index) {
-  Drawing d;
-  switch (index) {
-    case kIconSelect: d.strokes = {kArrow}; break;
-    case kIconPan:
-      d.strokes = {{{8, 13}, {8, 6}, {9.5f, 5}, {11, 6}, {11, 12}},
-                   {{11, 11}, {11, 4}, {12.5f, 3}, {14, 4}, {14, 12}},
-                   {{14, 11}, {14, 5}, {15.5f, 4}, {17, 5}, {17, 13}},
-                   {{8, 13}, {6, 11}, {4.5f, 11.5f}, {5, 13}, {8.5f, 19}, {11, 21}, {15, 21}, {17, 18}, {17, 13}}};
-      break;
-    case kIconPen:
-      d.strokes = {{{12, 3}, {18, 12}, {14, 21}, {10, 21}, {6, 12}, {12, 3}}, {{12, 3}, {12, 12}}};
-      d.fills = {regular({12, 13}, 1.6f, 12, 0)};
-      break;
-    case kIconEdit:
-      d.strokes = {{{6, 18}, {18, 6}}, regular({5, 19}, 2.2f, 16, 0), regular({19, 5}, 2.2f, 16, 0)};
-      d.fills = {regular({12, 12}, 1.8f, 16, 0)};
-      break;
-    case kIconMeta: d.dashed = {kArrow}; break;
-    case kIconSatinColumn:
-      d.strokes = {{{5, 20}, {8, 4}}, {{16, 20}, {19, 4}}};
-      d.fills = {{{6, 19}, {8.5f, 5}, {18.5f, 5}, {16, 19}, {6, 19}}};
-      break;
-    case kIconRuler: {
-      d.strokes = {{{2, 15}, {15, 2}, {22, 9}, {9, 22}, {2, 15}}};
-      for (int i = 1; i <= 4; ++i) {
-        const float t = float(i) / 5.0f;
-        const P a{2 + 13 * t, 15 - 13 * t};
-        const float len = i % 2 == 0 ? 4.0f : 2.5f;
-        d.strokes.push_back({a, {a.x + len * 0.7071f, a.y + len * 0.7071f}});
-      }
-      break;
-    }
-    case kIconText: d.strokes = {{{5, 20}, {12, 4}, {19, 20}}, {{8, 14}, {16, 14}}}; break;
-    case kIconManual:
-      d.strokes = {{{4, 18}, {9, 6}, {14, 18}, {20, 6}}};
-      for (P p : {P{4, 18}, P{9, 6}, P{14, 18}, P{20, 6}}) d.fills.push_back(regular(p, 1.8f, 12, 0));
-      break;
-    case kIconShapeAdd:
-      d.strokes = {rounded_rect(3, 3, 15, 15, 1), regular({15, 15}, 6.5f, 48, 0)};
-      break;
-    case kIconShapeRect: d.strokes = {rounded_rect(3, 6.5f, 21, 17.5f, 2)}; break;
-    case kIconShapeEllipse: d.strokes = {closed(arc({12, 12}, 9, 6, 0, 2 * kPi, 48))}; break;
-    case kIconShapeStar: d.strokes = {regular({12, 12.5f}, 9.5f, 5, -kPi / 2, 4)}; break;
-    case kIconShapePolygon: d.strokes = {regular({12, 12}, 9, 6, 0)}; break;
-    case kIconShapeHeart: {
-      std::vector<P> h = {{12, 20}};
-      auto right = arc({16, 9}, 4.5f, 4.5f, kPi * 0.75f, kPi * 2.2f, 20);
-      auto left = arc({8, 9}, 4.5f, 4.5f, kPi * 0.8f, kPi * 2.25f, 20);
-      h.push_back({4.8f, 12.3f});
-      h.insert(h.end(), left.begin(), left.end());
-      h.push_back({12, 7});
-      h.insert(h.end(), right.begin(), right.end());
-      h.push_back({12, 20});
-      d.strokes = {h};
-      break;
-    }
-    case kIconStepBack: d.fills = {{{5, 5}, {8, 5}, {8, 19}, {5, 19}}, {{19, 5}, {19, 19}, {9, 12}}}; break;
-    case kIconStepForward: d.fills = {{{16, 5}, {19, 5}, {19, 19}, {16, 19}}, {{5, 5}, {15, 12}, {5, 19}}}; break;
-    case kIconSidePanel:
-      d.strokes = {rounded_rect(3, 4, 21, 20, 2), {{15, 4}, {15, 20}}};
-      break;
-    case kIconPlay: d.fills = {{{7, 4}, {20, 12}, {7, 20}}}; break;
-    case kIconPause: d.fills = {{{6, 5}, {10, 5}, {10, 19}, {6, 19}}, {{14, 5}, {18, 5}, {18, 19}, {14, 19}}}; break;
-    default: base::fatal("rasterise_icon: no picture with this index");
-  }
-  return d;
-}
-
-float segment_distance(P p, P a, P b) {
-  const float dx = b.x - a.x, dy = b.y - a.y;
-  const float len2 = dx * dx + dy * dy;
-  float t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0f;
-  t = std::clamp(t, 0.0f, 1.0f);
-  const float ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
-  return std::sqrt(ex * ex + ey * ey);
-}
-
-// Splits polylines into dashes of 2 units with gaps of 1.5.
-std::vector<std::vector<P>> dashes(const std::vector<P>& line) {
-  std::vector<std::vector<P>> out;
-  constexpr float kOn = 2.0f, kOff = 1.5f;
-  float phase = 0.0f;
-  bool on = true;
-  std::vector<P> cur = {line.front()};
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    P a = line[i - 1];
-    const P b = line[i];
-    float left = std::hypot(b.x - a.x, b.y - a.y);
-    while (left > 0) {
-      const float room = (on ? kOn : kOff) - phase;
-      const float step = std::min(room, left);
-      const float t = step / left;
-      const P m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-      if (on) cur.push_back(m);
-      phase += step;
-      left -= step;
-      a = m;
-      if (phase >= (on ? kOn : kOff)) {
-        if (on) out.push_back(cur);
-        on = !on;
-        phase = 0;
-        cur = {a};
-      }
-    }
-  }
-  if (on && cur.size() > 1) out.push_back(cur);
-  return out;
-}
-
-bool inside(P p, const std::vector<P>& poly) {
-  bool in = false;
-  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const P a = poly[i], b = poly[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
-  }
-  return in;
-}
+#undef TV_OUTLINE
+#undef TV_TOOL
+#undef TV_FILLED
+#undef TV_DOT
 
 }  // namespace
 
@@ -196,44 +93,19 @@ const char* icon_name(std::size_t index) {
   return index < kIconCount ? kNames[index] : "";
 }
 
-int icon_pixels(std::size_t index) { return index <= kIconShapeHeart ? 128 : 24; }
+std::string_view icon_source(std::size_t index) {
+  if (index >= kIconCount) base::fatal("icon_source: no picture with this index");
+  return kSources[index];
+}
 
-IconImage rasterise_icon(std::size_t index) {
-  const Drawing d = drawing(index);
-  std::vector<std::vector<P>> strokes = d.strokes;
-  for (const auto& line : d.dashed)
-    for (auto& piece : dashes(line)) strokes.push_back(std::move(piece));
-  IconImage img;
-  img.size = icon_pixels(index);
-  const float unit = 24.0f / float(img.size);  // box units per pixel
-  img.rgba.assign(std::size_t(img.size) * std::size_t(img.size) * 4, 255);
-  constexpr int kSub = 4;  // 4 x 4 samples per pixel for the fills
-  for (int y = 0; y < img.size; ++y) {
-    for (int x = 0; x < img.size; ++x) {
-      const P c{(float(x) + 0.5f) * unit, (float(y) + 0.5f) * unit};
-      float dist = 1e9f;
-      for (const auto& line : strokes)
-        for (std::size_t i = 1; i < line.size(); ++i) dist = std::min(dist, segment_distance(c, line[i - 1], line[i]));
-      // Stroke coverage: a one-pixel ramp across the stroke's edge.
-      float cover = std::clamp((kStroke / 2 - dist) / unit + 0.5f, 0.0f, 1.0f);
-      if (!d.fills.empty() && cover < 1.0f) {
-        int hits = 0;
-        for (int sy = 0; sy < kSub; ++sy)
-          for (int sx = 0; sx < kSub; ++sx) {
-            const P s{(float(x) + (float(sx) + 0.5f) / kSub) * unit, (float(y) + (float(sy) + 0.5f) / kSub) * unit};
-            for (const auto& poly : d.fills)
-              if (inside(s, poly)) {
-                ++hits;
-                break;
-              }
-          }
-        cover = std::max(cover, float(hits) / float(kSub * kSub));
-      }
-      img.rgba[(std::size_t(y) * std::size_t(img.size) + std::size_t(x)) * 4 + 3] =
-          static_cast<std::uint8_t>(std::lround(cover * 255.0f));
-    }
-  }
-  return img;
+std::string rewrite_icon_text(std::string_view svg) { return icons::replace_all(svg, "currentColor", "white"); }
+
+icons::RgbaImage rasterise_icon(std::size_t index) {
+  const std::string_view source = icon_source(index);
+  if (!io::is_utf8(source)) base::fatal(std::string("tool icon ") + icon_name(index) + " is not UTF-8");
+  auto image = icons::rasterise_svg(rewrite_icon_text(source));
+  if (!image) base::fatal(std::string("tool icon ") + icon_name(index) + ": " + image.error().message);
+  return std::move(image).value();
 }
 
 }  // namespace tools

@@ -1,11 +1,18 @@
 #pragma once
-// The toolbar's pictures: small drawings in a 24 x 24 box made of stroked
-// lines and arcs (outline icons) or filled polygons, rasterised into white
-// pixels on transparent so that a panel tints them as it draws them.
+// The pictures of the toolbar, the shape picker, the playback controls and
+// the Panel button: compiled-in SVG text in a 24-unit view box drawn in
+// "currentColor". The toolbar and shape pictures are outline drawings
+// declared at 128 pixels, the Panel picture at 24; the playback pictures
+// are filled and declare no size (their view box gives 24). Before
+// rasterising, the colour becomes white, so a panel tints the texture as it
+// draws it.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string>
+#include <string_view>
+
+#include "app/icons/svg_raster.h"
 
 namespace tools {
 
@@ -35,17 +42,19 @@ enum IconIndex : std::uint8_t {
   kIconPause,
 };
 
-// The name each picture's texture is registered under.
+// The name each picture's texture is registered under ("" past the end).
 const char* icon_name(std::size_t index);
-// Its pixel size: 128 for the toolbar's outline pictures, 24 for the others.
-int icon_pixels(std::size_t index);
 
-struct IconImage {
-  int size = 0;                     // square side in pixels
-  std::vector<std::uint8_t> rgba;   // straight RGBA, white with coverage in alpha
-};
+// The SVG source of picture `index` (below kIconCount).
+std::string_view icon_source(std::size_t index);
 
-// Rasterises picture `index` (below kIconCount) at its pixel size.
-IconImage rasterise_icon(std::size_t index);
+// The colour rewrite: every "currentColor" becomes "white". Declared sizes
+// are kept, so each picture is drawn at the size its source declares.
+std::string rewrite_icon_text(std::string_view svg);
+
+// Picture `index`, checked to be UTF-8, rewritten and rasterised at its
+// declared size. A source that does not rasterise is a defect of the
+// program (fatal).
+icons::RgbaImage rasterise_icon(std::size_t index);
 
 }  // namespace tools

@@ -1,20 +1,17 @@
 #pragma once
-// The built-in monochrome icons of the side panel and the rasteriser that
-// turns an SVG document into straight-alpha RGBA pixels. The icons are
+// The built-in monochrome icons of the side panel. The icons are
 // compiled-in SVG text drawn in a 24-unit view box with "currentColor";
-// before rasterising, their declared 24-unit size is tripled and the colour
-// becomes white, so a reader tints the texture when it draws it. Nothing
-// here touches the GUI: the pixels are uploaded by the icon system.
+// before rasterising (app/icons), their declared 24-unit size is tripled and
+// the colour becomes white, so a reader tints the texture when it draws it.
+// Nothing here touches the GUI: the pixels are uploaded by the icon system.
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/object_preview/pixmap.h"
+#include "app/icons/svg_raster.h"
 #include "base/result.h"
 
 namespace ui_side_panel {
@@ -36,15 +33,7 @@ std::string_view icon_source(std::size_t index);
 // occurrence).
 std::string rewrite_icon_text(std::string_view svg);
 
-using RgbaImage = object_preview::ColorImage;
-
-// The largest side the rasteriser draws.
-inline constexpr int kMaxRasterSide = 4096;
-
-// Draws the document at its own size (its root width and height, else its
-// view box), scale 1, anti-aliased, onto a transparent image. Errors: the
-// SVG reader's, and a size that is not finite or above kMaxRasterSide.
-base::Result<RgbaImage> rasterise_svg(std::string_view svg);
+using RgbaImage = icons::RgbaImage;
 
 // Icon `index`, rewritten and rasterised.
 base::Result<RgbaImage> rasterise_icon(std::size_t index);

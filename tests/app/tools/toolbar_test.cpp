@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <string_view>
+
 #include "model/objects/object_list.h"
 #include "model/shape/placement.h"
 #include "model/text_box/placement.h"
 #include "app/tools/icon_art.h"
+#include "app/tools/icons.h"
+#include "support/gui_driver.h"
 
 namespace tools {
 namespace {
@@ -196,27 +202,122 @@ TEST(Toolbar, FlyoutOpensOnHoverAndClosesWhenLeft) {
   EXPECT_EQ(h, (Flyout{true, false}));
 }
 
-TEST(ToolIcons, EveryPictureIsWhiteInkOnTransparent) {
-  for (std::size_t i = 0; i < kIconCount; ++i) {
-    const IconImage img = rasterise_icon(i);
-    ASSERT_EQ(img.size, i <= kIconShapeHeart ? 128 : 24) << icon_name(i);
-    ASSERT_EQ(img.rgba.size(), std::size_t(img.size * img.size * 4)) << icon_name(i);
-    std::size_t ink = 0, clear = 0;
+// Every picture: a 24-unit view box in currentColor only, the size and
+// drawing kind of its row, and white ink on transparent at that size.
+TEST(ToolIcons, EveryPictureRasterisesWhiteAtItsDeclaredSize) {
+  enum Kind { Outline128, Outline24, Filled };
+  struct Case {
+    IconIndex index;
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {kIconSelect, "icon_select", Outline128},
+      {kIconPan, "icon_pan", Outline128},
+      {kIconPen, "icon_pen", Outline128},
+      {kIconEdit, "icon_edit", Outline128},
+      {kIconMeta, "icon_meta", Outline128},
+      {kIconSatinColumn, "icon_satin_column", Outline128},
+      {kIconRuler, "icon_ruler", Outline128},
+      {kIconText, "icon_text", Outline128},
+      {kIconManual, "icon_manual", Outline128},
+      {kIconShapeAdd, "icon_shape_add", Outline128},
+      {kIconShapeRect, "icon_shape_rect", Outline128},
+      {kIconShapeEllipse, "icon_shape_ellipse", Outline128},
+      {kIconShapeStar, "icon_shape_star", Outline128},
+      {kIconShapePolygon, "icon_shape_polygon", Outline128},
+      {kIconShapeHeart, "icon_shape_heart", Outline128},
+      {kIconStepBack, "icon_step_back", Filled},
+      {kIconStepForward, "icon_step_forward", Filled},
+      {kIconSidePanel, "icon_side_panel", Outline24},
+      {kIconPlay, "icon_play", Filled},
+      {kIconPause, "icon_pause", Filled},
+  };
+  ASSERT_EQ(std::size(cases), kIconCount);
+  for (std::size_t row = 0; row < kIconCount; ++row) {
+    const Case& c = cases[row];
+    ASSERT_EQ(std::size_t(c.index), row);
+    EXPECT_STREQ(icon_name(c.index), c.name);
+    const std::string_view src = icon_source(c.index);
+    const std::string_view root = src.substr(0, src.find('>'));
+    EXPECT_NE(root.find(R"(viewBox="0 0 24 24")"), std::string_view::npos) << c.name;
+    const char* size = c.kind == Outline128 ? R"(width="128" height="128")"
+                       : c.kind == Outline24 ? R"(width="24" height="24")"
+                                             : nullptr;
+    if (size) {
+      EXPECT_NE(root.find(size), std::string_view::npos) << c.name;
+      for (const char* rule : {R"(fill="none")", R"(stroke="currentColor")", R"(stroke-width="1.5")",
+                               R"(stroke-linecap="round")", R"(stroke-linejoin="round")"})
+        EXPECT_NE(root.find(rule), std::string_view::npos) << c.name << " " << rule;
+    } else {
+      EXPECT_EQ(root.find("width="), std::string_view::npos) << c.name;
+      EXPECT_EQ(root.find("height="), std::string_view::npos) << c.name;
+      EXPECT_NE(root.find(R"(fill="currentColor")"), std::string_view::npos) << c.name;
+    }
+    // currentColor is the only colour the source names.
+    const std::string white = rewrite_icon_text(src);
+    EXPECT_EQ(white.find("currentColor"), std::string::npos) << c.name;
+    for (const char* other : {"#", "black", "white", "rgb("})
+      EXPECT_EQ(src.find(other), std::string_view::npos) << c.name << " " << other;
+
+    const icons::RgbaImage img = rasterise_icon(c.index);
+    const int side = c.kind == Outline128 ? 128 : 24;
+    ASSERT_EQ(img.width, side) << c.name;
+    ASSERT_EQ(img.height, side) << c.name;
+    ASSERT_EQ(img.rgba.size(), std::size_t(side * side * 4)) << c.name;
+    std::size_t ink = 0, clear = 0, not_white = 0;
     for (std::size_t p = 0; p < img.rgba.size(); p += 4) {
-      EXPECT_EQ(img.rgba[p], 255);
-      EXPECT_EQ(img.rgba[p + 1], 255);
-      EXPECT_EQ(img.rgba[p + 2], 255);
+      if (img.rgba[p + 3] > 0 && (img.rgba[p] != 255 || img.rgba[p + 1] != 255 || img.rgba[p + 2] != 255))
+        ++not_white;
       if (img.rgba[p + 3] > 200) ++ink;
       if (img.rgba[p + 3] == 0) ++clear;
     }
     const std::size_t pixels = img.rgba.size() / 4;
+    EXPECT_EQ(not_white, 0u) << c.name;
     // A drawing, not a blank or a filled square.
-    EXPECT_GT(ink, pixels / 50) << icon_name(i);
-    EXPECT_GT(clear, pixels / 3) << icon_name(i);
+    EXPECT_GT(ink, pixels / 50) << c.name;
+    EXPECT_GT(clear, pixels / 3) << c.name;
   }
   // Different pictures for different tools.
   EXPECT_NE(rasterise_icon(kIconSelect).rgba, rasterise_icon(kIconMeta).rgba);
   EXPECT_NE(rasterise_icon(kIconPlay).rgba, rasterise_icon(kIconPause).rgba);
+  EXPECT_NE(rasterise_icon(kIconStepBack).rgba, rasterise_icon(kIconStepForward).rgba);
+}
+
+// Only the colour is rewritten: declared sizes stay, unlike the side
+// panel's icons, so each picture keeps the size its source declares.
+TEST(ToolIcons, RewriteMakesCurrentColorWhiteAndKeepsSizes) {
+  struct Case {
+    const char* what;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"a stroke", R"(<svg stroke="currentColor">)", R"(<svg stroke="white">)"},
+      {"every occurrence", R"(<g stroke="currentColor" fill="currentColor"/><path fill="currentColor"/>)",
+       R"(<g stroke="white" fill="white"/><path fill="white"/>)"},
+      {"a 24-unit size stays", R"(<svg width="24" height="24" viewBox="0 0 24 24">)",
+       R"(<svg width="24" height="24" viewBox="0 0 24 24">)"},
+      {"a 128-pixel size stays", R"(<svg width="128" height="128">)", R"(<svg width="128" height="128">)"},
+      {"other spellings are not the keyword", R"(<svg fill="currentcolor">)", R"(<svg fill="currentcolor">)"},
+      {"nothing to do", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rewrite_icon_text(c.in), c.out) << c.what;
+}
+
+// In the assembled editor every entry is filled in the same early frame,
+// named and sized as its picture, and later frames keep the same textures.
+TEST(ToolIcons, SetupFillsEveryEntryOnce) {
+  gui_test::Driver d;
+  const ActiveToolIcons first = d.res<ActiveToolIcons>();
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    ASSERT_TRUE(first.icons[i]) << icon_name(i);
+    EXPECT_EQ(first.icons[i].name(), icon_name(i));
+    const float side = i <= kIconShapeHeart ? 128.0f : 24.0f;
+    EXPECT_EQ(first.icons[i].size().x, side) << icon_name(i);
+    EXPECT_EQ(first.icons[i].size().y, side) << icon_name(i);
+  }
+  d.frame();
+  EXPECT_TRUE(d.res<ActiveToolIcons>() == first) << "made once, not every frame";
 }
 
 TEST(Toolbar, LeavingTheObjectsTabEndsPlacements) {

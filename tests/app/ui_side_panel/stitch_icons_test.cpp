@@ -1,5 +1,5 @@
-// The side panel's built-in icons: the size and colour rewrite, the SVG
-// rasteriser, every icon's picture, and the system that loads them into
+// The side panel's built-in icons: the size and colour rewrite, every
+// icon's picture, and the system that loads them into
 // the icon slots once the GUI exists.
 
 #include <gtest/gtest.h>
@@ -46,43 +46,6 @@ TEST(IconRewrite, SizeThenColourEveryOccurrence) {
       {"nothing to do", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ui_side_panel::rewrite_icon_text(c.in), c.out) << c.what;
-}
-
-TEST(SvgRaster, DrawsAtTheDocumentSizeInItsOwnColours) {
-  // A red left half, a blue stroke along the bottom, and an even-odd ring
-  // whose hole stays empty.
-  const auto image = ui_side_panel::rasterise_svg(
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 20 10">)"
-      R"(<rect x="0" y="0" width="5" height="10" fill="#ff0000"/>)"
-      R"(<path d="M0 9.5H20" stroke="#0000ff" stroke-width="1" fill="none"/>)"
-      R"(<path fill-rule="evenodd" fill="lime" d="M10 1h8v7h-8zM12 3h4v3h-4z"/></svg>)");
-  ASSERT_TRUE(image) << image.error().message;
-  const RgbaImage& im = image.value();
-  ASSERT_EQ(im.width, 40);
-  ASSERT_EQ(im.height, 20);
-  ASSERT_EQ(im.rgba.size(), 40u * 20u * 4u);
-  const Pixel red = at(im, 4, 5), blue = at(im, 30, 19), ring = at(im, 21, 4), hole = at(im, 28, 9),
-              empty = at(im, 15, 5);
-  EXPECT_EQ(red.r, 255);
-  EXPECT_EQ(red.b, 0);
-  EXPECT_EQ(red.a, 255);
-  EXPECT_EQ(blue.b, 255);
-  EXPECT_EQ(blue.r, 0);
-  EXPECT_EQ(ring.g, 255);
-  EXPECT_EQ(ring.a, 255);
-  EXPECT_EQ(hole.a, 0);
-  EXPECT_EQ(empty.a, 0);
-}
-
-TEST(SvgRaster, RefusesWhatItCannotDraw) {
-  EXPECT_FALSE(ui_side_panel::rasterise_svg("<html/>"));
-  EXPECT_FALSE(ui_side_panel::rasterise_svg("not xml at all <"));
-  EXPECT_FALSE(ui_side_panel::rasterise_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="5000" height="10"/>)"));
-  // An empty drawing is a transparent picture of its size.
-  const auto empty = ui_side_panel::rasterise_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 2"/>)");
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(empty.value().width, 3);
-  EXPECT_EQ(empty.value().height, 2);
 }
 
 // Every icon: a 24-unit view box in currentColor; its picture is white
