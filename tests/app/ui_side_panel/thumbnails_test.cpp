@@ -15,6 +15,7 @@
 #include "engine/gui.h"
 #include "engine/gui_pass.h"
 #include "model/objects/object_list.h"
+#include "support/gui_driver.h"
 #include "support/model_fixtures.h"
 
 namespace {
@@ -249,6 +250,34 @@ TEST(ThumbnailCache, StoreReturnsTheReplacedEntry) {
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->content_stamp, 1u);
   EXPECT_EQ(cache.entries.at(5u).content_stamp, 2u);
+}
+
+// In the assembled editor: the Stitches list makes one picture per object
+// row (none for a Stop), keeps it while nothing changes, and frees it when
+// the object is deleted.
+TEST(ThumbnailPanel, RowsMakeAndFreeTheirPictures) {
+  DesignObject line = model_ops_test::object(4, {model_ops_test::poly({{0, 0}, {30, 0}, {30, 10}}, false)}, "Line");
+  line.stitches = {at(0, 0), at(30, 0), at(30, 10)};
+  DesignObject stop = model_ops_test::object(5, {}, "Stop");
+  stop.stitch_style = objects::StitchStyle::Stop{};
+  gui_test::Driver baseline([](engine::App& app) { app.world().insert_resource(model_ops_test::list_of({})); });
+  const std::size_t icons = engine::gui_host::texture_count();
+  baseline.app.world().res_mut<objects::ObjectList>()->objects = {stop};
+  baseline.frame();
+  baseline.frame();
+  EXPECT_EQ(engine::gui_host::texture_count(), icons);  // a Stop row has no picture
+
+  baseline.app.world().res_mut<objects::ObjectList>()->objects = {stop, line};
+  baseline.frame();
+  baseline.frame();
+  EXPECT_EQ(engine::gui_host::texture_count(), icons + 1);
+  for (int i = 0; i < 5; ++i) baseline.frame();
+  EXPECT_EQ(engine::gui_host::texture_count(), icons + 1);
+
+  baseline.app.world().res_mut<objects::ObjectList>()->objects = {stop};
+  baseline.frame();
+  baseline.frame();
+  EXPECT_EQ(engine::gui_host::texture_count(), icons);
 }
 
 }  // namespace
