@@ -41,8 +41,13 @@ Canvas::~Canvas() {
   cairo_surface_destroy(impl_->surface);
 }
 
+int Canvas::width() const { return impl_->width; }
+int Canvas::height() const { return impl_->height; }
+
 void Canvas::move_to(double x, double y) { cairo_move_to(impl_->cr, x, y); }
 void Canvas::line_to(double x, double y) { cairo_line_to(impl_->cr, x, y); }
+
+void Canvas::clear_path() { cairo_new_path(impl_->cr); }
 
 void Canvas::stroke(objects::Rgb colour, double width, Join join) {
   cairo_t* cr = impl_->cr;

@@ -28,8 +28,13 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
+  int width() const;
+  int height() const;
+
   void move_to(double x, double y);
   void line_to(double x, double y);
+  // Drops the path built so far without drawing it.
+  void clear_path();
   // Strokes the path built so far with round caps, then starts a new one.
   void stroke(objects::Rgb colour, double width, Join join = Join::Miter);
   object_preview::ColorImage image() const;

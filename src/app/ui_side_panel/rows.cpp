@@ -114,6 +114,17 @@ RowHit layer_row(const char* id_name, int id_number, const RowLook& look) {
   const float cy = p.y + h * 0.5f;
   eye(dl, ImVec2(p.x + kZone * 0.5f, cy), look.visible, look.visible ? kText : kRule);
   float x = p.x + 34.0f;
+  if (look.thumbnail != ImTextureID()) {
+    // A square of (row height - 8), framed unless it stands beside a light
+    // solid swatch (whose picture then has the dark background).
+    const float side = h - 8.0f;
+    const ImVec2 a(x, cy - side * 0.5f), b(x + side, cy + side * 0.5f);
+    dl->AddImageRounded(look.thumbnail, a, b, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, 3.0f);
+    const objects::Rgb c = look.swatch.color;
+    const bool light = look.swatch.kind == RowSwatch::Kind::Solid && (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255.0 > 0.65;
+    if (!light) dl->AddRect(a, b, kRule, 3.0f, 0, 0.8f);
+    x += side + 8.0f;
+  }
   if (look.swatch.kind == RowSwatch::Kind::Solid) {
     dl->AddRectFilled(ImVec2(x, cy - 6.0f), ImVec2(x + 12.0f, cy + 6.0f), col(look.swatch.color), 3.0f);
     dl->AddRect(ImVec2(x, cy - 6.0f), ImVec2(x + 12.0f, cy + 6.0f), kRule, 3.0f, 0, 0.8f);

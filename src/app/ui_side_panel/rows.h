@@ -33,6 +33,7 @@ struct RowLook {
   bool selected = false;
   bool visible = true;
   RowSwatch swatch;
+  ImTextureID thumbnail = ImTextureID();  // the stitch picture, if any
   const char* style_icon = nullptr;
   bool text_marker = false;
   bool cross = false;

@@ -615,6 +615,16 @@ void modify_section(SectionContext& s) {
     gui::record_item("ui_side_panel.modify", "Convert zigzag to satin column");
     gui::hover_text(hover, "");
     gui::space(4.0f);
+  } else {
+    // The fill-to-satin conversion needs its editor dialog, which this
+    // version does not have yet: the button stays visible, greyed, and says so.
+    ImGui::BeginDisabled();
+    gui::button("Convert fill to satin column", ImVec2(ImGui::GetContentRegionAvail().x, 24.0f));
+    ImGui::EndDisabled();
+    gui::record_item("ui_side_panel.modify", "Convert fill to satin column");
+    if (gui::hover_text(kSatinDialogMissing, kSatinDialogMissing))
+      gui::memory().insert(gui::id("ui_side_panel.modify/#hover"), std::string(kSatinDialogMissing));
+    gui::space(4.0f);
   }
   const bool has_stitches = p && !p->stitches.empty();
   if (full_button("Bake to manual stitches", p && !manual && !p->is_guide() && has_stitches,
@@ -632,6 +642,11 @@ void modify_section(SectionContext& s) {
 }
 
 }  // namespace
+
+std::optional<std::string> fill_to_satin_hover_text() {
+  const auto* t = gui::memory().get<std::string>(gui::id("ui_side_panel.modify/#hover"));
+  return t ? std::optional<std::string>(*t) : std::nullopt;
+}
 
 bool convert_zigzag_to_satin(ObjectList& list) {
   const DesignObject* p = list.primary();

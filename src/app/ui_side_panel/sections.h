@@ -2,6 +2,9 @@
 // The built-in property sections of the side panel and the Modify
 // requests they record, carried out after the panel has drawn.
 
+#include <optional>
+#include <string>
+
 #include "app/ui_side_panel/panel_model.h"
 
 namespace engine {
@@ -21,6 +24,13 @@ void apply_modify_requests(objects::ObjectList& list, const ModifyRequests& m, e
 // changes nothing when the primary object is not a Zigzag or no rails could
 // be made.
 bool convert_zigzag_to_satin(objects::ObjectList& list);
+
+// The hover text of the greyed "Convert fill to satin column" button: its
+// conversion dialog is not part of this version.
+inline constexpr const char* kSatinDialogMissing =
+    "The satin conversion dialog is not available in this version yet.";
+// The hover text that button last showed, if any (for tests and drivers).
+std::optional<std::string> fill_to_satin_hover_text();
 
 // Whether the selected objects may be branched: two or more that exist, one
 // thread colour, no fill with a gradient of two or more stops.

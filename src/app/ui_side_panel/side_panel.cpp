@@ -18,6 +18,7 @@
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_side_panel/sections.h"
+#include "app/ui_side_panel/thumbnails.h"
 #include "engine/input.h"
 #include "files/io/sewing_runs.h"
 #include "files/multi_edit/multi_edit.h"
@@ -60,6 +61,7 @@ struct Frame {
   hoop::HoopDefaults* hoop_defaults;
   reference::ReferenceImageList* refs;
   PanelUiState& state;
+  object_preview::ObjectPreviewCache& previews;
   LayerPanelTab tab;
   bool touch;
   RowRequests rows;
@@ -180,6 +182,10 @@ list_drag::RowRect rect_of_last_item(bool droppable) {
   return list_drag::RowRect{a.x, a.y, b.x, b.y, droppable};
 }
 
+// Whether the row about to be laid out at the cursor shows in the list's
+// window: thumbnails are made only for rows that are seen.
+bool row_on_screen() { return ImGui::IsRectVisible(ImVec2(ImGui::GetContentRegionAvail().x, row_height())); }
+
 RowSwatch swatch_of(const DesignObject& o) {
   if (const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>())
     if (fill->gradient && fill->gradient->stops.size() >= 2) return RowSwatch::gradient(*fill->gradient);
@@ -223,6 +229,8 @@ void stitches_tab(Frame& f) {
           look.selected = list.is_selected(row.object);
           look.visible = o.visible;
           look.swatch = swatch_of(o);
+          if ((row.kind == RowKind::BranchMember || !o.is_stop()) && row_on_screen())
+            look.thumbnail = object_thumbnail(f.previews, o);
           look.style_icon = style_icon_name(o);
           look.text_marker = row.kind == RowKind::Object && o.text_box_id.has_value();
           look.cross = true;
@@ -248,6 +256,11 @@ void stitches_tab(Frame& f) {
                          std::any_of(row.objects.begin(), row.objects.end(),
                                      [&](std::size_t i) { return list.objects[i].visible; });
           look.swatch = RowSwatch::solid(tb->thread_color);
+          if (row.kind == RowKind::TextBox && row_on_screen()) {
+            std::vector<const DesignObject*> members;
+            for (std::size_t i : row.objects) members.push_back(&list.objects[i]);
+            look.thumbnail = text_box_thumbnail(f.previews, list, row.text_box, tb->thread_color, members);
+          }
           look.style_icon = "type_text";
           look.text_marker = true;
           look.cross = true;
@@ -384,6 +397,7 @@ void guides_tab(Frame& f) {
       look.selected = !list.selected.empty() && list.selected.front() == g.id;
       look.visible = g.visible;
       look.swatch = RowSwatch::solid(g.thread_color);
+      if (row_on_screen()) look.thumbnail = object_thumbnail(f.previews, g);
       look.style_icon = "type_guide";
       look.cross = true;
       const RowHit hit = layer_row("guide_row", int(guides[r]), look);
@@ -615,8 +629,10 @@ void render_side_panel(engine::Ctx& ctx) {
       refs_mut ? std::optional(refs_mut.get()) : std::nullopt;
   LayerPanelTab tab = tab_mut.get();
 
+  auto& previews = ctx.local<object_preview::ObjectPreviewCache>();
+  prune_thumbnails(previews, list);
   Frame f{ctx, list, hoops, defaults_mut ? &defaults_mut.bypass_change_detection() : nullptr,
-          refs_mut ? &refs_mut.bypass_change_detection() : nullptr, state, tab, touch, {}, {}, {}, {}, false};
+          refs_mut ? &refs_mut.bypass_change_detection() : nullptr, state, previews, tab, touch, {}, {}, {}, {}, false};
   const std::vector<std::uint32_t> selection_before = list.selected;
   const bool changed_flag_before = list.changed;
   list.changed = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/gui/widgets.h"
+#include "app/ui_side_panel/sections.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
 #include "support/model_fixtures.h"
@@ -56,6 +57,31 @@ TEST(ModifyConvert, ZigzagButtonMakesSatinColumns) {
 TEST(ModifyConvert, NoZigzagButtonForOtherStyles) {
   Panel p(band(StitchStyle::Running{}));
   EXPECT_FALSE(gui::item_rect("ui_side_panel.modify", "Convert zigzag to satin column"));
+}
+
+// The fill-to-satin button takes the zigzag button's place for every other
+// object, greyed: its dialog is not in this version, so a click does nothing.
+TEST(ModifyConvert, FillToSatinShowsGreyedAndDoesNothing) {
+  Panel p(band(StitchStyle::Fill{}));
+  EXPECT_FALSE(gui::item_rect("ui_side_panel.modify", "Convert zigzag to satin column"));
+  const auto button = gui::item_rect("ui_side_panel.modify", "Convert fill to satin column");
+  ASSERT_TRUE(button);
+  const objects::ObjectList before = p.list();
+  p.click(button->centre_x(), button->centre_y());
+  p.frame();
+  p.frame();
+  EXPECT_EQ(p.list().objects, before.objects);
+  EXPECT_EQ(p.list().selected, before.selected);
+  // Resting on the greyed button shows why it is greyed.
+  p.move(button->centre_x() + 1.0f, button->centre_y());
+  for (int ms : {200, 150, 100, 16}) p.frame(ms);
+  EXPECT_EQ(ui_side_panel::fill_to_satin_hover_text(), ui_side_panel::kSatinDialogMissing);
+}
+
+TEST(ModifyConvert, ZigzagShowsNoFillToSatinButton) {
+  Panel p(band(StitchStyle::Zigzag{}));
+  EXPECT_TRUE(gui::item_rect("ui_side_panel.modify", "Convert zigzag to satin column"));
+  EXPECT_FALSE(gui::item_rect("ui_side_panel.modify", "Convert fill to satin column"));
 }
 
 }  // namespace
