@@ -13,21 +13,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 TARGET="$WORK/circle.tlvds"
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) printf '%s\n' "$TARGET" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
-[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+start_editor_saving_to "$TARGET" "$BIN"
 
 fail() {
   echo "FAIL: $*"
@@ -35,33 +21,7 @@ fail() {
   exit 1
 }
 
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-shot() { import -window root "$WORK/shot.png"; }
-# The darkest pixel of the 7x7 pixels around window point ($1, $2).
-darkest() {
-  convert "$WORK/shot.png" -crop "7x7+$((X + $1 - 3))+$((Y + $2 - 3))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
-}
-click_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.4
-}
-
-# A loaded machine may take a while to draw the first frame (the window is
-# black until then): wait up to 30 s for the canvas.
-lum() {
-  convert "$WORK/shot.png" -crop "5x5+$((X + $1 - 2))+$((Y + $2 - 2))" -colorspace gray -format '%[fx:int(255*mean+.5)]' info:
-}
-drawn=""
-for _ in $(seq 60); do
-  sleep 0.5
-  shot
-  [ "$(lum $((WIDTH / 2 + 37)) $((HEIGHT / 2 + 23)))" -ge 120 ] && { drawn=1; break; }
-done
-[ -n "$drawn" ] || fail "the canvas is still dark before drawing"
+wait_for_canvas
 sleep 1
 # "Create Bezier", then the "Freehand" box: the panel sits 8 points from the
 # lower left corner of the area right of the toolbar.
@@ -110,21 +70,7 @@ for _ in $(seq 30); do
 done
 [ -n "$ok" ] || fail "no thread on the circle ($L, $RR)"
 
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.5
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key s
-  sleep 0.3
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    [ -s "$TARGET" ] && break
-    sleep 0.1
-  done
-  [ -s "$TARGET" ] && break
-done
-[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+save_until_written "$TARGET"
 "$PY" - "$TARGET" "$CX" "$CY" "${PTS[@]}" <<'PYEOF' || fail "the saved circle is not as drawn"
 import json, math, sys
 doc = json.load(open(sys.argv[1]))

@@ -83,21 +83,7 @@ M="$(magenta_near $((AX - 5)) "$AY")"
 # Ctrl+S on the untitled design asks for a path and writes it; held across
 # frames as a hand does, and tried again while the keys may have come before
 # the focus.
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.5
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key s
-  sleep 0.3
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    [ -s "$TARGET" ] && break
-    sleep 0.1
-  done
-  [ -s "$TARGET" ] && break
-done
-[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+save_until_written "$TARGET"
 "$PY" - "$TARGET" <<'PYEOF' || fail "the saved triangle is not as drawn"
 import json, math, sys
 doc = json.load(open(sys.argv[1]))

@@ -14,21 +14,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 TARGET="$WORK/star.tlvds"
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) printf '%s\n' "$TARGET" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
-[ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
+start_editor_saving_to "$TARGET" "$BIN"
 
 fail() {
   echo "FAIL: $*"
@@ -36,8 +22,6 @@ fail() {
   exit 1
 }
 
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-shot() { import -window root "$WORK/shot.png"; }
 # Number of pixels darker than 100 in the w x h box at window point (x, y).
 dark_pixels() {
   convert "$WORK/shot.png" -crop "$3x$4+$((X + $1))+$((Y + $2))" -colorspace gray -threshold 39% -negate \
@@ -54,8 +38,8 @@ click_at() {
 
 wait_for_canvas
 # The pointer button (top of the column, under the 20-point menu bar) and
-# "Add Shape" (bottom) show
-# their pictures: dark strokes inside the 32-point icon square.
+# "Add Shape" (bottom) show their pictures: dark strokes inside the
+# 32-point icon square.
 ok=""
 for _ in $(seq 30); do
   shot
@@ -107,21 +91,7 @@ sleep 0.3
 xdotool mouseup 1
 sleep 1
 
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.5
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key s
-  sleep 0.3
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    [ -s "$TARGET" ] && break
-    sleep 0.1
-  done
-  [ -s "$TARGET" ] && break
-done
-[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+save_until_written "$TARGET"
 "$PY" - "$TARGET" <<'PYEOF' || fail "the saved star is not as placed"
 import json, math, sys
 doc = json.load(open(sys.argv[1]))

@@ -99,21 +99,7 @@ done
 
 # Ctrl+S asks for a path and writes the design; held across frames as a
 # hand does, and tried again while the keys may have come before the focus.
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.5
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key s
-  sleep 0.3
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    [ -s "$TARGET" ] && break
-    sleep 0.1
-  done
-  [ -s "$TARGET" ] && break
-done
-[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+save_until_written "$TARGET"
 "$PY" - "$TARGET" <<'PYEOF' || fail "the saved style is not the Fill default"
 import json, sys
 doc = json.load(open(sys.argv[1]))

@@ -177,21 +177,7 @@ GAP=(-29 -33 29 -4)
 # Ctrl+S: the save dialog answers with a new design path.
 printf '%s\n' "$SAVED" >"$ANSWER"
 xdotool mousemove --window "$WID" $((CX + 200)) $((CY + 250))
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.3
-  xdotool keydown ctrl
-  sleep 0.2
-  xdotool key s
-  sleep 0.2
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    [ -s "$SAVED" ] && break
-    sleep 0.1
-  done
-  [ -s "$SAVED" ] && break
-done
-[ -s "$SAVED" ] || fail "Ctrl+S wrote no file"
+save_until_written "$SAVED"
 N="$("$PY" -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["objects"]))' "$SAVED")"
 [ "$N" = 2 ] || fail "the imported drawing was saved as $N objects, not two"
 

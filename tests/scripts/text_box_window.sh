@@ -78,21 +78,7 @@ for _ in $(seq 30); do
 done
 [ -n "$ok" ] || fail "no thread inside the box (darkest $IN, canvas $BEFORE)"
 
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.5
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key s
-  sleep 0.3
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    [ -s "$TARGET" ] && break
-    sleep 0.1
-  done
-  [ -s "$TARGET" ] && break
-done
-[ -s "$TARGET" ] || fail "Ctrl+S wrote no file"
+save_until_written "$TARGET"
 "$PY" - "$TARGET" <<'PYEOF' || fail "the saved text box is not as typed"
 import json, sys
 doc = json.load(open(sys.argv[1]))

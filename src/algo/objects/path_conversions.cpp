@@ -6,6 +6,7 @@
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/zigzag.h"
 #include "model/decorative/expand.h"
+#include "model/objects/manual_path.h"
 #include "model/objects/object.h"
 
 namespace objects {
@@ -149,15 +150,7 @@ bool bake_decorative_to_bezier(DesignObject& object) {
     for (Subpath& s : decorative::expand_pattern(placed)) baked.push_back(std::move(s));
   }
   if (baked.empty()) return false;
-  object.subpaths = std::move(baked);
-  StitchStyle::Running running;
-  running.spacing_mm = 2.0f;
-  object.stitch_style = running;
-  object.manual_points.clear();
-  object.fill_center.reset();
-  object.start_point.reset();
-  object.end_point.reset();
-  object.stale = true;
+  become_running_paths(object, std::move(baked));
   return true;
 }
 

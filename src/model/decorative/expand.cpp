@@ -10,8 +10,8 @@ objects::Subpath trace_run(const std::vector<objects::PatternNode>& nodes, std::
     const objects::PatternNode& a = nodes[k];
     const objects::PatternNode& b = nodes[k + 1];
     const geom::Vec2 p0 = a.p, p3 = b.p;
-    const geom::Vec2 p1 = a.h_out ? *a.h_out : geom::Vec2{p0.x * (2.0f / 3.0f) + p3.x / 3.0f, p0.y * (2.0f / 3.0f) + p3.y / 3.0f};
-    const geom::Vec2 p2 = b.h_in ? *b.h_in : geom::Vec2{p0.x / 3.0f + p3.x * (2.0f / 3.0f), p0.y / 3.0f + p3.y * (2.0f / 3.0f)};
+    const geom::Vec2 p1 = a.h_out ? *a.h_out : p0 * (2.0f / 3.0f) + p3 * (1.0f / 3.0f);
+    const geom::Vec2 p2 = b.h_in ? *b.h_in : p0 * (1.0f / 3.0f) + p3 * (2.0f / 3.0f);
     s.segments.push_back({p0, p1, p2, p3});
   }
   for (std::size_t k = first; k < end; ++k) {

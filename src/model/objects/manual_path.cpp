@@ -1,31 +1,24 @@
 #include "model/objects/manual_path.h"
 
+#include "model/decorative/expand.h"
 #include "model/objects/object.h"
 
 namespace objects {
 
 bool manual_points_to_path(DesignObject& object) {
-  std::vector<std::vector<Vec2>> runs;
-  for (std::size_t i = 0; i < object.manual_points.size(); ++i) {
-    const ManualPoint& m = object.manual_points[i];
-    if (i == 0 || m.jump) runs.emplace_back();
-    runs.back().push_back(Vec2{m.x, m.y});
-  }
-  std::vector<Subpath> built;
-  for (const std::vector<Vec2>& run : runs) {
-    if (run.size() < 2) continue;
-    Subpath s;
-    for (std::size_t k = 0; k + 1 < run.size(); ++k) {
-      const Vec2 a = run[k], b = run[k + 1];
-      s.segments.push_back(CubicSegment{a, a * (2.0f / 3.0f) + b * (1.0f / 3.0f), a * (1.0f / 3.0f) + b * (2.0f / 3.0f), b});
-    }
-    s.node_modes.assign(run.size(), NodeMode::Sharp);
-    s.anchor_props.assign(run.size(), NodeProps{});
-    s.closed = false;
-    built.push_back(std::move(s));
-  }
+  // Manual points are a figure of straight stitches: a jump point starts a
+  // new run, as a jump node does.
+  std::vector<PatternNode> nodes;
+  nodes.reserve(object.manual_points.size());
+  for (const ManualPoint& m : object.manual_points) nodes.push_back(PatternNode{Vec2{m.x, m.y}, {}, {}, m.jump});
+  std::vector<Subpath> built = decorative::expand_pattern(nodes);
   if (built.empty()) return false;
-  object.subpaths = std::move(built);
+  become_running_paths(object, std::move(built));
+  return true;
+}
+
+void become_running_paths(DesignObject& object, std::vector<Subpath> subpaths) {
+  object.subpaths = std::move(subpaths);
   StitchStyle::Running running;
   running.spacing_mm = 2.0f;
   object.stitch_style = running;
@@ -34,7 +27,6 @@ bool manual_points_to_path(DesignObject& object) {
   object.start_point.reset();
   object.end_point.reset();
   object.stale = true;
-  return true;
 }
 
 }  // namespace objects

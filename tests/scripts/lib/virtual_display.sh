@@ -175,3 +175,24 @@ arm_tool() {
 }
 # arm_pen: "Create Bezier", the top button of the "Add" group.
 arm_pen() { arm_tool 492; }
+
+# save_until_written <file>: Ctrl+S, held across frames as a hand does, until
+# <file> exists and is not empty; tried again while the keys may have come
+# before the focus. Reports through the caller's fail function.
+save_until_written() {
+  local target="$1" _ __
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    sleep 0.5
+    xdotool keydown ctrl
+    sleep 0.3
+    xdotool key s
+    sleep 0.3
+    xdotool keyup ctrl
+    for __ in $(seq 30); do
+      [ -s "$target" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "Ctrl+S wrote no file"
+}
