@@ -61,8 +61,12 @@ bool entry_cell(const SwatchEntry& e, ImVec2 size, bool grid, float width) {
     dl->AddRect(s0, s1, kRule, 3.0f, 0, 0.8f);
     if (grid) {
       gui::draw_text_elided(dl, ImVec2(s0.x, s1.y + 2.0f), hi.x - 2.0f, e.name, kInk, 12.0f);
-    } else {
+    } else if (e.subtitle.empty()) {
       gui::draw_text_elided(dl, ImVec2(s1.x + 8.0f, (lo.y + hi.y) * 0.5f - 7.0f), hi.x - 4.0f, e.name, kInk, 13.0f);
+    } else {
+      const float top = (lo.y + hi.y) * 0.5f - 15.0f;
+      gui::draw_text_elided(dl, ImVec2(s1.x + 8.0f, top), hi.x - 4.0f, e.name, kInk, 13.0f);
+      gui::draw_text_elided(dl, ImVec2(s1.x + 8.0f, top + 16.0f), hi.x - 4.0f, e.subtitle, kWeak, 12.0f);
     }
   }
   gui::hover_text(e.detail.empty() ? e.name : e.name + "\n" + e.detail);
@@ -101,8 +105,10 @@ std::optional<std::size_t> picker_frame(const PickerDescriptor& d, const std::ve
   ImGui::SameLine();
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), row_x + inner - 42.0f));
   if (toggle("##list", list_icon, "L", !grid, "Show the patterns as a list with names") && view) view->grid = false;
+  gui::record_item(d.salt, "view_list");
   ImGui::SameLine(0.0f, 2.0f);
   if (toggle("##grid", grid_icon, "G", grid, "Show the patterns as a grid of swatches") && view) view->grid = true;
+  gui::record_item(d.salt, "view_grid");
   gui::space(4.0f);
 
   // Entries in a scroll area as high as they need, up to 220 points.

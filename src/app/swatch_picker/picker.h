@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/gui/gui.h"
@@ -17,10 +18,20 @@
 namespace swatch_picker {
 
 struct SwatchEntry {
+  SwatchEntry() = default;
+  SwatchEntry(const gui::Texture* swatch_, std::string name_, std::string detail_, bool selected_,
+              std::string subtitle_ = {})
+      : swatch(swatch_),
+        name(std::move(name_)),
+        detail(std::move(detail_)),
+        selected(selected_),
+        subtitle(std::move(subtitle_)) {}
+
   const gui::Texture* swatch = nullptr;  // none: an empty well
   std::string name;
-  std::string detail;
+  std::string detail;  // the hover text's second line(s)
   bool selected = false;
+  std::string subtitle;  // a weak line under the name in the list view
 };
 
 struct PickerDescriptor {
@@ -32,7 +43,8 @@ struct PickerDescriptor {
 
 // Draws the picker and returns the index of the entry clicked this frame.
 // The toggle flips `view` (when given); the icons are optional. Each entry
-// is recorded for tests under the salt and its name.
+// is recorded for tests under the salt and its name, the toggle's buttons
+// as "view_list" and "view_grid".
 std::optional<std::size_t> picker_frame(const PickerDescriptor& d, const std::vector<SwatchEntry>& entries,
                                         PatternView* view, const gui::Texture* list_icon,
                                         const gui::Texture* grid_icon);

@@ -1,6 +1,7 @@
 #include "app/swatch_picker/plugin.h"
 
 #include "app/meander_preview/meander_preview.h"
+#include "app/motif_preview/motif_preview.h"
 #include "app/satin_preview/satin_preview.h"
 #include "app/tatami_preview/tatami_preview.h"
 #include "model/swatch_picker/pattern_view.h"
@@ -12,6 +13,7 @@ void SwatchPickerPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(satin_preview::SatinSwatchCache{});
   app.insert_resource_if_absent(tatami_preview::TatamiSwatchCache{});
   app.insert_resource_if_absent(meander_preview::MeanderSwatchCache{});
+  app.insert_resource_if_absent(motif_preview::MotifSwatchCache{});
 }
 
 }  // namespace swatch_picker

@@ -17,7 +17,9 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/io/design_files.h"
+#include "app/swatch_picker/picker.h"
 #include "app/ui_side_panel/side_panel.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "engine/input.h"
 #include "files/font/store.h"
 #include "model/objects/object_list.h"
@@ -30,7 +32,6 @@ namespace text_box {
 namespace {
 
 constexpr const char* kScope = "text_box";
-constexpr ImU32 kWeak = IM_COL32(110, 103, 96, 255);
 constexpr float kLabelWidth = 110.0f;
 
 // A row's label, with its widget to the right filling the width.
@@ -94,10 +95,10 @@ void refresh_font_files(font_preview::FontSwatchCache& cache) {
 
 font_preview::Rgb8 rgb8(objects::Rgb c) { return {c.r, c.g, c.b}; }
 
-// The font list: one entry per choice, its picture beside its name and
-// description (list) or above its name (grid, as many columns as fit); a
-// click on another font than the current one picks it. "List" and "Grid"
-// switch the view, shared with the other swatch pickers.
+// The font list, shown through the shared picker frame: one entry per
+// choice, its swatch with its name and description; the hover text adds
+// the font it is based on. A click on another font than the current one
+// picks it. The list/grid view is the one shared with the other pickers.
 void font_list(engine::Ctx& ctx, TextBox& box, bool& changed) {
   auto cache = ctx.try_res_mut<font_preview::FontSwatchCache>();
   if (!cache) return;
@@ -107,54 +108,27 @@ void font_list(engine::Ctx& ctx, TextBox& box, bool& changed) {
   font_preview::FontSwatchCache& c = cache.bypass_change_detection();
   refresh_font_files(c);
   const auto choices = font_choices(c.font_files, box.font);
-  auto view = ctx.try_res_mut<swatch_picker::PatternView>();
-  bool grid = view && view.get().grid;
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Font");
-  ImGui::SameLine();
-  gui::weak_text(gui::TextStyle::Small, font_display_name(box.font));
-  if (view) {
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - 84.0f));
-    if (ImGui::Selectable("List", !grid, 0, ImVec2(36, 0))) grid = false;
-    gui::record_item(kScope, "List");
-    ImGui::SameLine();
-    if (ImGui::Selectable("Grid", grid, 0, ImVec2(36, 0))) grid = true;
-    gui::record_item(kScope, "Grid");
-    if (grid != view.get().grid) view->grid = grid;
-  }
-  const ImVec2 pic(100.0f, 44.0f);
-  const float line = ImGui::GetTextLineHeight();
-  const ImVec2 tile(pic.x + 4.0f, pic.y + line + 8.0f);
-  const float width = ImGui::GetContentRegionAvail().x;
-  const int columns = std::max(1, static_cast<int>((width + 4.0f) / (tile.x + 4.0f)));
-  std::optional<std::size_t> clicked;
+  // The swatches hold their textures alive while the frame draws them.
+  std::vector<font_preview::FontSwatch> swatches;
+  swatches.reserve(choices.size());
+  for (const auto& choice : choices) swatches.push_back(font_preview::font_swatch(c, choice, store, rgb8(box.thread_color)));
+  std::vector<swatch_picker::SwatchEntry> entries;
+  entries.reserve(choices.size());
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    const auto swatch = font_preview::font_swatch(c, choices[i], store, rgb8(box.thread_color));
-    const std::string title = font_display_name(choices[i]);
-    const bool selected = same_font(choices[i], box.font);
-    ImGui::PushID(static_cast<int>(i));
-    if (grid && i % std::size_t(columns) != 0) ImGui::SameLine(0, 4.0f);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    if (ImGui::Selectable("##font", selected, 0, grid ? tile : ImVec2(0, pic.y + 4.0f))) clicked = i;
-    gui::record_item(kScope, title);
-    std::string hover = title + "\n" + swatch.info.label;
-    if (swatch.info.based_on) hover += "\nBased on " + *swatch.info.based_on;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover.c_str());
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 p0(at.x + 2.0f, at.y + 2.0f);
-    if (swatch.texture) dl->AddImage(swatch.texture.id(), p0, ImVec2(p0.x + pic.x, p0.y + pic.y));
-    if (grid) {
-      gui::draw_text_elided(dl, ImVec2(p0.x, p0.y + pic.y + 3.0f), p0.x + pic.x, title,
-                            ImGui::GetColorU32(ImGuiCol_Text));
-    } else {
-      const float text_x = p0.x + pic.x + 8.0f;
-      const float right = at.x + width;
-      const float top = at.y + 2.0f + (pic.y - 2.0f * line - 2.0f) * 0.5f;
-      gui::draw_text_elided(dl, ImVec2(text_x, top), right, title, ImGui::GetColorU32(ImGuiCol_Text));
-      gui::draw_text_elided(dl, ImVec2(text_x, top + line + 2.0f), right, swatch.info.label, kWeak);
-    }
-    ImGui::PopID();
+    const font_preview::SwatchInfo& info = swatches[i].info;
+    std::string detail = info.label;
+    if (info.based_on) detail += "\nBased on " + *info.based_on;
+    entries.emplace_back(swatches[i].texture ? &swatches[i].texture : nullptr, font_display_name(choices[i]),
+                         std::move(detail), same_font(choices[i], box.font), info.label);
   }
+  auto view = ctx.try_res_mut<swatch_picker::PatternView>();
+  swatch_picker::PatternView shown = view ? view.get() : swatch_picker::PatternView{};
+  const std::string header = font_display_name(box.font);
+  const auto clicked =
+      swatch_picker::picker_frame({"Font", "text_box_fonts", header, ImVec2(100.0f, 44.0f)}, entries,
+                                  view ? &shown : nullptr, ui_side_panel::icon_texture("view_list"),
+                                  ui_side_panel::icon_texture("view_grid"));
+  if (view && shown.grid != view.get().grid) view->grid = shown.grid;
   if (clicked && *clicked < choices.size() && !same_font(choices[*clicked], box.font)) {
     box.font = choices[*clicked];
     changed = true;

@@ -17,6 +17,7 @@
 #include "app/resource/resource.h"
 #include "algo/stitches/row_pattern.h"
 #include "app/meander_preview/meander_preview.h"
+#include "app/motif_preview/motif_preview.h"
 #include "app/satin_preview/satin_preview.h"
 #include "app/swatch_picker/picker.h"
 #include "app/tatami_preview/tatami_preview.h"
@@ -423,20 +424,23 @@ bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool z
   return changed;
 }
 
-// The motif picker over an empty library: "None" (with the plain column's
-// swatch), the style's own motif as "Saved in this design", and the hint
-// on how to make a motif.
+// The motif picker over an empty library: "None" (the plain band), the
+// style's own motif as "Saved in this design", and the hint on how to make
+// a motif. The key texts start with a NUL byte so that no motif name can
+// equal them.
 bool satin_motif_picker(std::optional<objects::SatinMotif>& motif, objects::Rgb column_color, bool zigzag,
                         const Frame& f) {
   bool changed = false;
-  const gui::Texture* plain = nullptr;
-  if (f.services.satin) {
-    style_edit::SatinEntry entry;
-    entry.key_text = "(plain)";
-    plain = satin_preview::swatch_texture(*f.services.satin, entry, zigzag, f.thread);
-  }
+  static const std::string kPlainKey("\0none", 5);
+  static const std::string kCurrentKey("\0current", 8);
+  motif_preview::MotifSwatchCache* cache = f.services.motif;
+  const gui::Texture* plain = cache ? motif_preview::motif_swatch_texture(*cache, kPlainKey, std::nullopt, f.thread)
+                                    : nullptr;
   std::vector<swatch_picker::SwatchEntry> list{{plain, "None", zigzag ? "Plain zigzag" : "Plain satin", !motif}};
-  if (motif) list.push_back({nullptr, motif->name, "Saved in this design", true});
+  if (motif) {
+    const gui::Texture* own = cache ? motif_preview::motif_swatch_texture(*cache, kCurrentKey, motif, f.thread) : nullptr;
+    list.push_back({own, motif->name, "Saved in this design", true});
+  }
   const std::string header = motif ? motif->name : "None";
   const auto clicked = swatch_picker::picker_frame({"Motif", "satin_motifs", header, ImVec2(100.0f, 44.0f)}, list,
                                                    f.services.view, icon_texture("view_list"),
@@ -1356,6 +1360,7 @@ void stitch_style_section(SectionContext& c) {
   if (auto m = c.ctx.try_res_mut<satin_preview::SatinSwatchCache>()) services.satin = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<tatami_preview::TatamiSwatchCache>()) services.tatami = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
+  if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();
   swatch_picker::PatternView view_before;
   if (view) {

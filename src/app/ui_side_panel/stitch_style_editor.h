@@ -32,6 +32,9 @@ struct TatamiSwatchCache;
 namespace meander_preview {
 struct MeanderSwatchCache;
 }
+namespace motif_preview {
+struct MotifSwatchCache;
+}
 namespace swatch_picker {
 struct PatternView;
 }
@@ -59,6 +62,7 @@ struct EditorServices {
   satin_preview::SatinSwatchCache* satin = nullptr;
   tatami_preview::TatamiSwatchCache* tatami = nullptr;
   meander_preview::MeanderSwatchCache* meander = nullptr;
+  motif_preview::MotifSwatchCache* motif = nullptr;
   swatch_picker::PatternView* view = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <memory>
 #include <optional>
@@ -84,13 +85,24 @@ struct Section : gui_test::Driver {
   }
   ObjectList& list() { return res<ObjectList>(); }
   TextBox& box() { return list().text_boxes.at(0); }
-  bool click_item(std::string_view label) {
-    const auto r = gui::item_rect("text_box", label);
+  // Clicks a recorded item, first scrolling the side panel with the wheel
+  // while the item lies below the window's bottom edge.
+  bool click_item(std::string_view label, std::string_view scope = "text_box") {
+    auto r = gui::item_rect(scope, label);
+    for (int i = 0; i < 20 && r && r->max_y > ImGui::GetIO().DisplaySize.y - 4.0f; ++i) {
+      move(r->centre_x(), ImGui::GetIO().DisplaySize.y - 40.0f);
+      engine::headless::send(app, engine::MouseWheel{engine::MouseScrollUnit::Line, 0, -1, window()});
+      frame();
+      frame();
+      r = gui::item_rect(scope, label);
+    }
     if (!r) return false;
     click(r->centre_x(), r->centre_y());
     frame();
     return true;
   }
+  // An entry of the font list, or its "view_list"/"view_grid" toggle.
+  bool click_font(std::string_view label) { return click_item(label, "text_box_fonts"); }
   // Presses the middle of a row's field and drags it `dx` points sideways.
   bool drag_item(std::string_view label, float dx) {
     const auto r = gui::item_rect("text_box", label);
@@ -123,11 +135,11 @@ TEST(TextBoxSection, ShowsInTheSidePanelAndLaysOutOnlyAfterEdits) {
   s.frame();
   EXPECT_EQ(s.list().next_id, settled);
   // Clicking the current font changes nothing.
-  ASSERT_TRUE(s.click_item("Inter Bold"));
+  ASSERT_TRUE(s.click_font("Inter Bold"));
   EXPECT_EQ(s.box().font, text_box::FontRef(text_box::font::Bundled{true}));
   EXPECT_EQ(s.list().next_id, settled);
   // The regular cut is another font.
-  ASSERT_TRUE(s.click_item("Inter"));
+  ASSERT_TRUE(s.click_font("Inter"));
   EXPECT_EQ(s.box().font, text_box::FontRef(text_box::font::Bundled{false}));
   EXPECT_GT(s.list().next_id, settled);
   // "Center" sets the alignment; clicking it again still lays out anew.
@@ -142,20 +154,20 @@ TEST(TextBoxSection, ShowsInTheSidePanelAndLaysOutOnlyAfterEdits) {
 
 TEST(TextBoxSection, TheFontsShowAsAListOrAGrid) {
   Section s;
-  const auto list_entry = gui::item_rect("text_box", "Inter");
+  const auto list_entry = gui::item_rect("text_box_fonts", "Inter");
   ASSERT_TRUE(list_entry);
-  ASSERT_TRUE(s.click_item("Grid"));
+  ASSERT_TRUE(s.click_font("view_grid"));
   EXPECT_TRUE(s.res<swatch_picker::PatternView>().grid);
   s.frame();
   // Grid tiles stand side by side: the two built-in cuts share a row.
-  const auto a = gui::item_rect("text_box", "Inter");
-  const auto b = gui::item_rect("text_box", "Inter Bold");
+  const auto a = gui::item_rect("text_box_fonts", "Inter");
+  const auto b = gui::item_rect("text_box_fonts", "Inter Bold");
   ASSERT_TRUE(a && b);
   EXPECT_FLOAT_EQ(a->min_y, b->min_y);
   EXPECT_LT(a->centre_x(), b->min_x);
-  ASSERT_TRUE(s.click_item("Inter"));
+  ASSERT_TRUE(s.click_font("Inter"));
   EXPECT_EQ(s.box().font, text_box::FontRef(text_box::font::Bundled{false}));
-  ASSERT_TRUE(s.click_item("List"));
+  ASSERT_TRUE(s.click_font("view_list"));
   EXPECT_FALSE(s.res<swatch_picker::PatternView>().grid);
 }
 
@@ -169,7 +181,7 @@ TEST(TextBoxSection, ATrueTypeFileFromTheDialogBecomesTheFontOfTheBoxThatAsked) 
   EXPECT_EQ(s.box().font, text_box::FontRef(text_box::font::File{"/nowhere/Serif.ttf"}));
   // The file is listed last, under its name.
   s.frame();
-  EXPECT_TRUE(gui::item_rect("text_box", "Serif"));
+  EXPECT_TRUE(gui::item_rect("text_box_fonts", "Serif"));
   // A result waiting under another box's key is not this box's.
   file_dialog::store_result(text_box::ttf_request_key(8), "/other/Mono.ttf");
   s.frame();

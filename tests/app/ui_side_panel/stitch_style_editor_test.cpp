@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/gui/widgets.h"
 #include "app/meander_preview/meander_preview.h"
+#include "app/motif_preview/motif_preview.h"
 #include "app/resource/resource.h"
 #include "app/satin_preview/satin_preview.h"
 #include "app/tatami_preview/tatami_preview.h"
@@ -177,6 +180,52 @@ TEST(StitchStyleEditorSwatches, APlainFillsStitchLengthRedrawsOnlyItsSwatch) {
   e.list().objects[0].random_seed += 1;
   e.frame();
   EXPECT_FALSE(meander.swatches.at("(stipple)").texture == stipple);
+}
+
+// The motif picker's two entries show swatches drawn once; a change of the
+// repeat length keeps them, turning the motif over redraws only its own.
+TEST(StitchStyleEditorSwatches, MotifSwatchesFollowWhatTheyShow) {
+  objects::DesignObject part = object(7, {square(0, 0, 4)});
+  part.stitch_style = StitchStyle::Running{};
+  part.thread_color = {0, 150, 0};
+  objects::SatinMotif leaf;
+  leaf.name = "Leaf";
+  leaf.length_mm = 8.0f;
+  leaf.width_mm = 4.0f;
+  leaf.objects = std::make_shared<const std::vector<objects::DesignObject>>(std::vector<objects::DesignObject>{part});
+  objects::DesignObject band = object(1, {square(0, 0, 20)});
+  StitchStyle::Motif m;
+  m.motif = leaf;
+  band.stitch_style = m;
+  band.thread_color = {200, 30, 30};
+  Editor e({band});
+  e.frame();
+  auto& cache = e.res<motif_preview::MotifSwatchCache>();
+  const std::string plain_key("\0none", 5), current_key("\0current", 8);
+  ASSERT_EQ(cache.swatches.count(plain_key), 1u);
+  ASSERT_EQ(cache.swatches.count(current_key), 1u);
+  EXPECT_EQ(cache.swatches.size(), 2u);
+  const gui::Texture plain = cache.swatches.at(plain_key).texture;
+  const gui::Texture current = cache.swatches.at(current_key).texture;
+  EXPECT_TRUE(current) << "the saved motif has a swatch, not an empty well";
+  auto motif = [&]() -> objects::SatinMotif& { return *e.list().objects[0].stitch_style.get_if<StitchStyle::Motif>()->motif; };
+  motif().length_scale = 1.5f;
+  e.frame();
+  e.frame();
+  EXPECT_TRUE(cache.swatches.at(plain_key).texture == plain);
+  EXPECT_TRUE(cache.swatches.at(current_key).texture == current);
+  motif().flip = true;
+  e.frame();
+  EXPECT_TRUE(cache.swatches.at(plain_key).texture == plain);
+  EXPECT_FALSE(cache.swatches.at(current_key).texture == current);
+
+  // "None" drops the motif.
+  const auto none = gui::item_rect("satin_motifs", "None");
+  ASSERT_TRUE(none);
+  ASSERT_GT(none->height(), 10.0f) << "the entry lies below the panel";
+  e.click(none->centre_x(), none->centre_y());
+  e.frame();
+  EXPECT_FALSE(e.list().objects[0].stitch_style.get_if<StitchStyle::Motif>()->motif.has_value());
 }
 
 }  // namespace
