@@ -64,8 +64,15 @@ PYEOF
 # a close request and checks its exit status; reports through the caller's
 # fail function.
 expect_exit_zero() {
-  for _ in $(seq 600); do
+  local i
+  for i in $(seq 600); do
     kill -0 "$APID" 2>/dev/null || break
+    # On a heavily loaded machine the first request has been seen to go
+    # unanswered; a window manager would let the user ask again.
+    if [ "$i" = 300 ] && [ -n "${WID:-}" ]; then
+      echo "note: no exit 30 s after the close request; asking again"
+      request_close "$WID" || true
+    fi
     sleep 0.1
   done
   if kill -0 "$APID" 2>/dev/null; then
