@@ -47,7 +47,7 @@ border_run() {
   printf '{"ui_mode": "%s"}\n' "$1" >"$PREFS"
   "$BIN" >"$WORK/app.log" 2>&1 &
   APID=$!
-  WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+  WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared"
   local best=0 run
   for _ in $(seq 30); do
@@ -69,7 +69,7 @@ undo_run() {
   printf '{"ui_mode": "touch"}\n' >"$PREFS"
   "$BIN" >"$WORK/app.log" 2>&1 &
   APID=$!
-  WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+  WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared"
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   local bar="" panel="" i

@@ -11,7 +11,7 @@ prepare_editor_run
 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
 
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+WID="$(editor_window_id)" || true
 if [ -z "$WID" ]; then
   echo "no window titled Tolvane appeared"
   cat "$WORK/app.log"

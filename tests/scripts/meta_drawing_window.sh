@@ -37,7 +37,7 @@ PYEOF
 
 "$BIN" "$DESIGN" >"$WORK/app.log" 2>&1 &
 APID=$!
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+WID="$(editor_window_id)" || true
 [ -n "$WID" ] || { echo "no editor window appeared"; cat "$WORK/app.log"; exit 1; }
 
 fail() {

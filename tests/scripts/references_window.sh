@@ -41,7 +41,7 @@ fail() {
   exit 1
 }
 
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 

@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
 for _ in $(seq 200); do
   [ "$(xdotool getwindowname "$WID")" = "rose.tlvds — Tolvane" ] && break

@@ -49,7 +49,7 @@ fail() {
 
 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
-WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 wait_for_canvas

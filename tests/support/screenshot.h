@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render_color.h"
@@ -77,19 +79,26 @@ inline Rgb rgb_of(const engine::Color& c) {
   return {u[0], u[1], u[2]};
 }
 
-// The X window id of the first window with this exact name, waiting for it.
-inline std::string window_id(const std::string& name) {
-  std::string wid = run_text("xdotool search --sync --name '^" + name + "$' | head -n1");
-  while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
-  return wid;
+// The first mapped window that `search` (xdotool search options) finds and
+// that still exists, waiting up to 60 s. xdotool gives up on an X error when
+// a window it looks at goes away (the toolkit's short-lived helper windows at
+// start-up), so the search is repeated rather than run once with --sync.
+inline std::string find_window(const std::string& search) {
+  for (int i = 0; i < 120; ++i) {
+    std::string wid = run_text("xdotool search --onlyvisible " + search + " 2>/dev/null | head -n1");
+    while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+    if (!wid.empty() && std::system(("xdotool getwindowgeometry " + wid + " >/dev/null 2>&1").c_str()) == 0)
+      return wid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return {};
 }
+
+// The X window id of the first window with this exact name, waiting for it.
+inline std::string window_id(const std::string& name) { return find_window("--name '^" + name + "$'"); }
 
 // The window of this process (found by its _NET_WM_PID, so whatever its
 // title says).
-inline std::string own_window_id() {
-  std::string wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
-  while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
-  return wid;
-}
+inline std::string own_window_id() { return find_window("--pid " + std::to_string(::getpid())); }
 
 }  // namespace screen_test

@@ -109,8 +109,7 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
       probe.quit = true;
       return;
     }
-    wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
-    while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+    wid = own_window_id();
     std::this_thread::sleep_for(700ms);  // frames drawn after start-up settled
 
     const Shot s = screenshot(wid);

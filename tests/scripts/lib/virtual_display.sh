@@ -125,7 +125,7 @@ ZEOF
   export PATH="$WORK/bin:$PATH"
   "$bin" >"$WORK/app.log" 2>&1 &
   APID=$!
-  WID="$(timeout 60 xdotool search --sync --pid "$APID" | head -n1)" || true
+  WID="$(editor_window_id)" || true
   [ -n "$WID" ] || { echo "no window titled Tolvane appeared"; cat "$WORK/app.log"; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$WID")"
 }
@@ -202,4 +202,21 @@ save_until_written() {
     done
   done
   fail "Ctrl+S wrote no file"
+}
+
+# editor_window_id: the id of the editor's ($APID) mapped window, waiting up
+# to 60 s. xdotool gives up on an X error when a window it is looking at
+# goes away (the toolkit's short-lived helper windows at start-up), so the
+# search is repeated rather than run once with --sync.
+editor_window_id() {
+  local _ id
+  for _ in $(seq 120); do
+    id="$(xdotool search --onlyvisible --pid "$APID" 2>/dev/null | head -n1)" || true
+    if [ -n "$id" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.5
+  done
+  return 1
 }
