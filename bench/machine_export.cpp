@@ -43,7 +43,7 @@ void BM_Export(benchmark::State& state, const char* ext) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / (std::string("design.") + ext)).string();
   for (auto _ : state) {
-    const auto written = io::export_machine_files(path, design, {}, {});
+    const auto written = io::export_machine_files(path, "design", design, {}, {});
     if (!written) state.SkipWithError(written.error().message.c_str());
     benchmark::DoNotOptimize(written.ok());
   }

@@ -42,7 +42,7 @@ base::Status write_dst(const Pattern& p, Bytes& out) {
   Bytes header;
   header.reserve(kHeaderSize);
   Bytes& h = header;
-  put_text(h, "LA:Untitled        \r");  // label, 16 characters
+  put_text(h, "LA:" + label_field(p.label) + "\r");
   field(h, "ST", std::min<long long>(b.records - 1, 9999999), 7, false);  // records before the end
   field(h, "CO", std::min(list->color_changes(), 999), 3, false);
   // Extents over every position the records reach, trim marks included.

@@ -52,4 +52,28 @@ void Pattern::correct_for_max_stitch_length(double max_stitch, double max_jump) 
   stitches = std::move(out);
 }
 
+std::string label_text(std::string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  for (std::size_t i = 0; i < label.size();) {
+    const auto b = static_cast<unsigned char>(label[i++]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      continue;
+    }
+    out += '_';
+    // A lead byte takes its continuation bytes along: one character, one '_'.
+    const std::size_t more = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    for (std::size_t k = 0; k < more && i < label.size() && (static_cast<unsigned char>(label[i]) & 0xC0) == 0x80; ++k)
+      ++i;
+  }
+  return out;
+}
+
+std::string label_field(std::string_view label) {
+  std::string out = label_text(label);
+  out.resize(kLabelWidth, ' ');
+  return out;
+}
+
 }  // namespace embroidery

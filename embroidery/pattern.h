@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -41,6 +42,9 @@ struct Pattern {
   std::vector<Thread> threads;
   std::vector<Stitch> stitches;
   int current_color = 0;
+  // The design's name as a machine lists it (UTF-8). Formats with a label
+  // field (dst, and the pec block of pes) write it through label_field().
+  std::string label = "Untitled";
 
   // Appends a thread to the thread list.
   void add_thread(const Thread& t);
@@ -54,6 +58,18 @@ struct Pattern {
   // max_jump (millimetres) into several shorter ones along the same line.
   void correct_for_max_stitch_length(double max_stitch, double max_jump);
 };
+
+// Width of the label field of dst and pec, in characters.
+constexpr std::size_t kLabelWidth = 16;
+
+// The label as plain ASCII: printable characters (space to '~') stay, every
+// other character (a control byte, or one UTF-8 character of any length; a
+// stray byte of broken UTF-8 counts as one) becomes '_'. No cut, no padding.
+std::string label_text(std::string_view label);
+
+// The label field: label_text() cut to kLabelWidth characters, or padded
+// with spaces to that width.
+std::string label_field(std::string_view label);
 
 // The most stitches (home node and END included) and color blocks a read
 // pattern may hold: far beyond any real design, they bound what a hostile

@@ -147,14 +147,14 @@ std::vector<std::uint8_t> pec_thumbnail(const RecordList& list, int block) {
 }
 
 base::Status append_pec_block(const RecordList& list, const std::vector<std::uint8_t>& indices,
-                              std::string_view format, Bytes& out) {
+                              std::string_view label, std::string_view format, Bytes& out) {
   const int n = static_cast<int>(indices.size());
   if (n < 1 || n > kMaxBlocks) return write_error(format, "it has more than 255 color blocks");
   if (list.width() > 32767 || list.height() > 32767)
     return write_error(format, "the design is larger than the format can describe (3276.7 mm)");
   out.reserve(out.size() + kListEnd + 16 + 2 * list.records.size() + 64 + kThumbBytes * static_cast<std::size_t>(n + 1));
   const std::size_t start = out.size();
-  put_text(out, "LA:Untitled        \r");  // label, 16 characters
+  put_text(out, "LA:" + label_field(label) + "\r");
   put_fill(out, 12, ' ');
   put_u8(out, 0xFF);
   put_u8(out, 0x00);

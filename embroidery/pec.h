@@ -21,11 +21,12 @@ constexpr int kPecMaxJump = 2047;
 // once all are claimed); a pause repeats its block's entry.
 std::vector<std::uint8_t> pec_block_indices(const Pattern& p, const RecordList& list);
 
-// Appends a pec block for `list` (records within the limits above). Fails,
-// naming `format`, when the design cannot be held (over 255 color blocks, or
-// wider or taller than 3276.7 mm).
+// Appends a pec block for `list` (records within the limits above) under
+// `label` (written as label_field() gives it). Fails, naming `format`, when
+// the design cannot be held (over 255 color blocks, or wider or taller than
+// 3276.7 mm).
 base::Status append_pec_block(const RecordList& list, const std::vector<std::uint8_t>& indices,
-                              std::string_view format, Bytes& out);
+                              std::string_view label, std::string_view format, Bytes& out);
 
 // Reads the pec block that starts at the beginning of `pec` (threads from the
 // color list, stitches, END); errors and warnings name `format`. A stitch

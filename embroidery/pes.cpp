@@ -116,7 +116,7 @@ base::Status write_pes(const Pattern& p, Bytes& out) {
     put_fill(out, 4, 0);  // no further objects
   }
   patch_u32le(out, pec_offset_at, static_cast<std::uint32_t>(out.size()));
-  return append_pec_block(*list, indices, "pes", out);
+  return append_pec_block(*list, indices, p.label, "pes", out);
 }
 
 namespace {

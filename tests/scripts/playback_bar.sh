@@ -2,9 +2,11 @@
 # The viewport overlay in the real editor under a virtual X server: a design
 # of two equal squares side by side (red sewn first, blue second) is opened
 # from the command line; the view-mode switch at the bottom right turns on
-# the Simulation view; a click at 40 % of the playback bar's timeline leaves
-# red thread on the canvas and no blue. A close request then ends the process
-# with status 0. $1 = the tolvane binary.
+# the Simulation view, which opens at the end of the timeline; Play there
+# sews the design again from the first stitch (the blue square leaves the
+# canvas), and the same button pauses it; a click at 40 % of the playback
+# bar's timeline leaves red thread on the canvas and no blue. A close request
+# then ends the process with status 0. $1 = the tolvane binary.
 set -euo pipefail
 BIN="$1"
 
@@ -25,13 +27,14 @@ def square(x0, y0, size):
 def obj(oid, name, segs, color):
     props = {"width_mm": None, "angle_deg": None, "interp": "Linear"}
     return {"id": oid, "name": name, "visible": True,
-            "stitch_style": {"Running": {"spacing_mm": 0.5, "random_fraction": 0.0,
+            "stitch_style": {"Running": {"spacing_mm": 0.1, "random_fraction": 0.0,
                                          "redwork": {"enabled": False, "join_gap_mm": 0.5, "split_at_crossings": True}}},
             "segments": segs, "node_modes": ["Sharp"] * 4, "meta_nodes": [], "anchor_props": [props] * 4,
             "thread_color": color, "thread_color_source": None, "closed": True, "fill_center": None,
             "start_point": None, "end_point": None, "extra_subpaths": [], "manual_points": [], "shape": None,
             "random_seed": 1, "generator_id": None, "tie_override": None, "force_trim_after": False}
-# The back of the list is sewn first: the red square on the left.
+# The back of the list is sewn first: the red square on the left. Stitches
+# 0.1 mm apart make a replay last several seconds, time enough to see it.
 doc = {"version": 35, "selected_idx": None,
        "objects": [obj(2, "Blue", square(5, -20, 40), [20, 40, 230]), obj(1, "Red", square(-45, -20, 40), [230, 20, 20])],
        "references": [], "hoops": [], "branch_groups": [], "text_boxes": [], "embedded_fonts": [], "generators": [],
@@ -141,6 +144,23 @@ done
 # shellcheck disable=SC2086
 set -- $TL
 X0=$1; TY=$2; X1=$3
+
+# Play sits just left of the timeline. At the end of the timeline it starts
+# over: the canvas loses the blue square while the red one is sewn again.
+PX=$((X0 - 20))
+xdotool mousemove --window "$WID" "$PX" "$TY"; sleep 0.3
+xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
+ok=""
+for _ in $(seq 40); do
+  shot
+  read -r NR NB <<<"$(probe colours)"
+  if [ "$NB" -eq 0 ]; then ok=1; break; fi
+  sleep 0.2
+done
+[ -n "$ok" ] || fail "Play at the end of the timeline did not start over: red $NR, blue $NB pixels"
+# The same button (now Pause) holds the replay.
+xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3
+
 CX=$((X0 + (X1 - X0) * 40 / 100))
 xdotool mousemove --window "$WID" "$CX" "$TY"; sleep 0.3
 xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3
@@ -157,4 +177,4 @@ done
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"
+echo "ok: Play at the end started over; the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"

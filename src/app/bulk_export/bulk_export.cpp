@@ -250,7 +250,8 @@ std::string summary(const std::vector<ExportRow>& rows) {
   return "Wrote " + std::to_string(ok) + " of " + std::to_string(rows.size()) + " file" + plural(rows.size()) + ".";
 }
 
-std::vector<ExportRow> run_export(const BulkExportState& state, const objects::ObjectList& design,
+std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view label,
+                                  const objects::ObjectList& design,
                                   std::span<const hoop::HoopFrame> hoops,
                                   const stitches::ties::ExportSettings& settings,
                                   const simulate_modal::SimSettings& sim) {
@@ -258,7 +259,7 @@ std::vector<ExportRow> run_export(const BulkExportState& state, const objects::O
   if (!state.folder) return rows;
   for (const std::string& name : target_names(state)) {
     const std::string path = (*state.folder / name).string();
-    const auto written = io::export_machine_files(path, design, hoops, settings, sim);
+    const auto written = io::export_machine_files(path, label, design, hoops, settings, sim);
     if (!written) {
       std::fprintf(stderr, "Bulk export failed for %s: %s\n", name.c_str(), written.error().message.c_str());
       rows.push_back({name, written.error().message});
@@ -332,8 +333,9 @@ void render_modal(engine::Ctx& ctx) {
     const auto* hoops = ctx.try_res<hoop::Hoops>();
     const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
     const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
+    const auto* current = ctx.try_res<io::CurrentFile>();
     const objects::ObjectList empty;
-    s.results = run_export(s, design ? *design : empty,
+    s.results = run_export(s, io::design_label(current ? current->path : std::nullopt), design ? *design : empty,
                            hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
                            settings ? *settings : stitches::ties::ExportSettings{},
                            sim ? *sim : simulate_modal::SimSettings{});

@@ -70,9 +70,12 @@ FormStatus form_status(const BulkExportState& state);
 // "Wrote {} of {} file{}."
 std::string summary(const std::vector<ExportRow>& rows);
 
-// Writes every ticked format into the folder; a failure does not stop the
-// others. Returns one row per ticked format (none when no folder is set).
-std::vector<ExportRow> run_export(const BulkExportState& state, const objects::ObjectList& design,
+// Writes every ticked format into the folder, each file labelled `label`
+// (the design's name, whatever the base name of the files); a failure does
+// not stop the others. Returns one row per ticked format (none when no
+// folder is set).
+std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view label,
+                                  const objects::ObjectList& design,
                                   std::span<const hoop::HoopFrame> hoops,
                                   const stitches::ties::ExportSettings& settings,
                                   const simulate_modal::SimSettings& sim = {});

@@ -10,6 +10,7 @@
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
 #include "app/incoming/incoming.h"
+#include "app/io/current_file.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "files/io/machine_export.h"
@@ -70,8 +71,10 @@ void handle_export(engine::Ctx& ctx) {
     const auto* hoops = ctx.try_res<hoop::Hoops>();
     const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
     const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
+    const auto* current = ctx.try_res<CurrentFile>();
     const objects::ObjectList empty;
-    const auto result = export_machine_files(path, design ? *design : empty,
+    const auto result = export_machine_files(path, design_label(current ? current->path : std::nullopt),
+                                             design ? *design : empty,
                                              hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
                                              settings ? *settings : stitches::ties::ExportSettings{},
                                              sim ? *sim : simulate_modal::SimSettings{});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/objects/playback.h"
+
 namespace simulate_modal {
 
 namespace {
@@ -93,12 +95,9 @@ void advance_playback(SimulateModalState& state, double seconds) {
 }
 
 void toggle_play(SimulateModalState& state) {
-  if (state.playing) {
-    state.playing = false;
-    return;
-  }
-  if (state.position >= state.segments.size()) state.position = 0;
-  state.playing = true;
+  const objects::PlayPress press = objects::press_play(state.playing, state.position, state.segments.size());
+  state.playing = press.playing;
+  state.position = static_cast<std::size_t>(press.position);
 }
 
 SimInput simulation_input(std::span<const SimSegment> segments) {

@@ -351,6 +351,7 @@ void colours_tab(Frame& f) {
       });
       look.swatch = RowSwatch::solid(groups[g].color);
       const RowHit hit = layer_row("colour_group_row", int(g), look);
+      gui::record_item("ui_side_panel.colours", look.label);
       if (hit == RowHit::Row) f.rows.select_ids = groups[g].ids;
       if (hit == RowHit::Eye) f.rows.toggle_ids = groups[g].ids;
       rects.push_back(rect_of_last_item(true));

@@ -16,6 +16,7 @@
 #include "app/ui_mode/touch_layout.h"
 #include "engine/ctx.h"
 #include "engine/input.h"
+#include "model/objects/playback.h"
 #include "model/preferences/editor_settings.h"
 
 namespace ui_viewport {
@@ -88,7 +89,12 @@ void apply_playback(ViewSettings& view, const PlaybackClicks& clicks, std::uint6
     view.sim_position = view.sim_step > total - std::min(total, view.sim_position) ? total
                                                                                     : view.sim_position + view.sim_step;
   }
-  if (clicks.play_pause) view.sim_playing = !view.sim_playing;
+  if (clicks.play_pause) {
+    const objects::PlayPress press = objects::press_play(view.sim_playing, view.sim_position, total);
+    if (press.position != view.sim_position) view.sim_carry = 0.0f;
+    view.sim_playing = press.playing;
+    view.sim_position = press.position;
+  }
   if (clicks.seek && total > 0) {
     const float share = std::isfinite(*clicks.seek) ? std::clamp(*clicks.seek, 0.0f, 1.0f) : 0.0f;
     view.sim_position = static_cast<std::uint64_t>(std::llround(double(share) * double(total)));
@@ -448,6 +454,7 @@ void playback_bar(ViewSettings& v, const objects::ObjectList* list, const gui::R
     }
     const char* play = v.sim_playing ? "Pause" : "Play";
     clicks.play_pause = gui::button(play);
+    gui::record_item("ui_viewport.playback", "play");
     gui::hover_text(play);
     ImGui::SameLine();
     const float W = std::max(1.0f, ImGui::GetContentRegionAvail().x);

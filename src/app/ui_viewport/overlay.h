@@ -54,7 +54,8 @@ struct PlaybackClicks {
 // the bar is drawn).
 void settle_playback(objects::ViewSettings& view, std::uint64_t total);
 
-// Applies the clicks in the order back, forward, play, seek.
+// Applies the clicks in the order back, forward, play, seek; Play at the end
+// of the timeline starts again from the first stitch.
 void apply_playback(objects::ViewSettings& view, const PlaybackClicks& clicks, std::uint64_t total);
 
 // The position text of the strip: "120 / 450".

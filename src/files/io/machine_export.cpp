@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "embroidery/pattern.h"
 #include "files/io/machine_pattern.h"
 #include "files/io/sewing_runs.h"
 
@@ -58,6 +59,19 @@ std::optional<std::vector<stitches::Stitch>> alignment_marks(const hoop::HoopFra
   return out;
 }
 
+std::string design_label(const std::optional<std::filesystem::path>& design_file) {
+  if (!design_file || !design_file->has_filename()) return "Untitled";
+  std::string stem = design_file->stem().string();
+  return stem.empty() ? "Untitled" : stem;
+}
+
+std::string hoop_label(std::string_view label, std::size_t number) {
+  const std::string suffix = "_hoop" + std::to_string(number);
+  std::string text = embroidery::label_text(label);
+  text.resize(std::min(text.size(), embroidery::kLabelWidth - std::min(embroidery::kLabelWidth, suffix.size())));
+  return text + suffix;
+}
+
 std::string hoop_file_path(const std::string& path, std::size_t number) {
   const std::filesystem::path p(path);
   const std::string name = p.filename().string();
@@ -87,7 +101,7 @@ std::string hoop_split_error(const objects::ObjectList& design, std::span<const 
          "in the Object tab.";
 }
 
-base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path,
+base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path, std::string_view label,
                                                           const objects::ObjectList& design,
                                                           std::span<const SewingRun> runs,
                                                           std::span<const hoop::HoopFrame> hoops) {
@@ -109,6 +123,7 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
     const auto& mine = assignment.hoop_runs[used[p]];
     HoopFile& file = files.emplace_back();
     file.path = hoop_file_path(path, used[p] + 1);
+    file.label = hoop_label(label, used[p] + 1);
     // Owned stitch copies in the hoop's frame; the deque keeps them in place.
     auto add_run = [&](SewingRun run) {
       auto& copy = file.storage.emplace_back(run.stitches.begin(), run.stitches.end());
@@ -127,18 +142,20 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
 }
 
 base::Result<std::vector<std::string>> export_machine_files(
-    const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
-    const stitches::ties::ExportSettings& export_settings, const simulate_modal::SimSettings& sim) {
+    const std::string& path, std::string_view label, const objects::ObjectList& design,
+    std::span<const hoop::HoopFrame> hoops, const stitches::ties::ExportSettings& export_settings,
+    const simulate_modal::SimSettings& sim) {
   const std::vector<SewingRun> runs = collect_sewing_runs(design);
   if (hoops.size() <= 1) {
-    if (auto st = build_emb_pattern(path, runs, design.settings, export_settings, sim); !st) return st.error();
+    if (auto st = build_emb_pattern(path, label, runs, design.settings, export_settings, sim); !st) return st.error();
     return std::vector<std::string>{path};
   }
-  auto files = split_into_hoop_files(path, design, runs, hoops);
+  auto files = split_into_hoop_files(path, label, design, runs, hoops);
   if (!files) return files.error();
   std::vector<std::string> written;
   for (const HoopFile& f : *files) {
-    if (auto st = build_emb_pattern(f.path, f.runs, design.settings, export_settings, sim); !st) return st.error();
+    if (auto st = build_emb_pattern(f.path, f.label, f.runs, design.settings, export_settings, sim); !st)
+      return st.error();
     written.push_back(f.path);
   }
   return written;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,15 @@ inline constexpr std::uint32_t kAlignmentMarkId = 0xFFFFFFFFu;
 std::optional<std::vector<stitches::Stitch>> alignment_marks(const hoop::HoopFrame& a,
                                                              const hoop::HoopFrame& b);
 
+// The name machines list a design by: the stem of the design's own file
+// ("rose" for rose.tlvds), or "Untitled" for a design that has no file yet.
+std::string design_label(const std::optional<std::filesystem::path>& design_file);
+
+// The label of hoop file `number` of a design labelled `label`:
+// "{label}_hoop{n}", the label cut so that the suffix stays inside the
+// 16-character label field.
+std::string hoop_label(std::string_view label, std::size_t number);
+
 // "{stem}_hoop{n}.{ext}" (or "{stem}_hoop{n}" without an extension) in the
 // folder of `path`; the extension keeps its case.
 std::string hoop_file_path(const std::string& path, std::size_t number);
@@ -56,24 +66,28 @@ std::string hoop_split_error(const objects::ObjectList& design, std::span<const 
 // into the hoop's frame. The runs view `storage`, which the file owns.
 struct HoopFile {
   std::string path;
+  std::string label;
   std::vector<SewingRun> runs;
   std::deque<std::vector<stitches::Stitch>> storage;
 };
 
 // Splits the design's runs between two or more hoops: one file per used hoop,
 // with alignment marks between consecutive used hoops when the design asks
-// for them. Fails with the hoop-split message when an object fits no hoop.
-base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path,
+// for them; each file gets hoop_label(label, n). Fails with the hoop-split
+// message when an object fits no hoop.
+base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& path, std::string_view label,
                                                           const objects::ObjectList& design,
                                                           std::span<const SewingRun> runs,
                                                           std::span<const hoop::HoopFrame> hoops);
 
 // Writes the design as machine files of the format `path` names: one file
-// at `path` for at most one hoop, else one file per used hoop. Returns the
-// paths written, in order, or the first failure (files written before it
-// stay). Pull compensation, when switched on, uses `sim`.
+// at `path` labelled `label` for at most one hoop, else one file per used
+// hoop, labelled by hoop_label(). Returns the paths written, in order, or the
+// first failure (files written before it stay). Pull compensation, when
+// switched on, uses `sim`.
 base::Result<std::vector<std::string>> export_machine_files(
-    const std::string& path, const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
-    const stitches::ties::ExportSettings& export_settings, const simulate_modal::SimSettings& sim = {});
+    const std::string& path, std::string_view label, const objects::ObjectList& design,
+    std::span<const hoop::HoopFrame> hoops, const stitches::ties::ExportSettings& export_settings,
+    const simulate_modal::SimSettings& sim = {});
 
 }  // namespace io

@@ -181,14 +181,15 @@ embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
   return p;
 }
 
-base::Status build_emb_pattern(const std::string& path, std::span<const SewingRun> runs,
+base::Status build_emb_pattern(const std::string& path, std::string_view label, std::span<const SewingRun> runs,
                                const project_settings::ProjectSettings& settings,
                                const stitches::ties::ExportSettings& export_settings,
                                const simulate_modal::SimSettings& sim) {
   if (const auto nul = path.find('\0'); nul != std::string::npos)
     return base::error("Invalid export path: nul byte found in provided data at position: " +
                        std::to_string(nul));
-  const embroidery::Pattern p = build_pattern(runs, settings, export_settings, sim);
+  embroidery::Pattern p = build_pattern(runs, settings, export_settings, sim);
+  p.label = std::string(label);
   return write_machine_file(p, path);
 }
 

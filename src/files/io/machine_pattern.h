@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "algo/stitches/ties.h"
 #include "base/result.h"
@@ -46,8 +47,9 @@ embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
                                   const simulate_modal::SimSettings& sim = {});
 
 // Builds the pattern and writes it to `path` (a tap also gets its .edr color
-// file). Fails with a readable message; the target is then left as it was.
-base::Status build_emb_pattern(const std::string& path, std::span<const SewingRun> runs,
+// file) under `label`, the name a machine lists it by. Fails with a readable
+// message; the target is then left as it was.
+base::Status build_emb_pattern(const std::string& path, std::string_view label, std::span<const SewingRun> runs,
                                const project_settings::ProjectSettings& settings,
                                const stitches::ties::ExportSettings& export_settings,
                                const simulate_modal::SimSettings& sim = {});

@@ -139,7 +139,7 @@ TEST_F(BulkDir, EveryTickedFormatOrItsFailure) {
   s.formats.assign(8, true);
   s.folder = dir_;
   fs::create_directories(dir_ / "rose.jef");  // the jef cannot be written
-  const auto rows = bulk_export::run_export(s, export_test::fidelity_design(), {}, {});
+  const auto rows = bulk_export::run_export(s, "rose", export_test::fidelity_design(), {}, {});
   ASSERT_EQ(rows.size(), 8u);
   for (const ExportRow& r : rows) {
     if (r.label == "rose.jef") {
@@ -154,7 +154,7 @@ TEST_F(BulkDir, EveryTickedFormatOrItsFailure) {
   EXPECT_EQ(bulk_export::summary(rows), "Wrote 7 of 8 files.");
 
   s.folder.reset();
-  EXPECT_TRUE(bulk_export::run_export(s, export_test::fidelity_design(), {}, {}).empty());
+  EXPECT_TRUE(bulk_export::run_export(s, "rose", export_test::fidelity_design(), {}, {}).empty());
 }
 
 TEST_F(BulkDir, HoopFilesShareARow) {
@@ -168,7 +168,7 @@ TEST_F(BulkDir, HoopFilesShareARow) {
   s.file_name = "rose";
   s.folder = dir_;
   const std::vector<hoop::HoopFrame> hoops{a, b};
-  const auto rows = bulk_export::run_export(s, d, hoops, {});
+  const auto rows = bulk_export::run_export(s, "rose", d, hoops, {});
   EXPECT_EQ(rows, (std::vector<ExportRow>{{"rose_hoop1.pes, rose_hoop2.pes", std::nullopt},
                                           {"rose_hoop1.dst, rose_hoop2.dst", std::nullopt}}));
 }
@@ -254,6 +254,25 @@ TEST_F(BulkDir, DialogFromRequestToResults) {
   EXPECT_FALSE(p.state().open);
   EXPECT_FALSE(p.state().results);
   EXPECT_TRUE(p.state().formats[2]);
+}
+
+// The files are labelled with the design's name; the base name only names
+// the files.
+TEST_F(BulkDir, FilesCarryTheDesignsLabelNotTheBaseName) {
+  gui::memory().clear();
+  DialogApp p;
+  p.app.world().res_mut<io::CurrentFile>().get_mut().path = dir_ / "tea rose.tlvds";
+  p.app.world().write_message(bulk_export::BulkExportRequest{});
+  p.frame();
+  p.frame();
+  p.state().file_name = "for-the-shop";
+  p.frame();
+  p.click("Export");
+  ASSERT_TRUE(p.state().results);
+  std::ifstream in(dir_ / "for-the-shop.dst", std::ios::binary);
+  std::string head(20, '\0');
+  in.read(head.data(), 20);
+  EXPECT_EQ(head, "LA:tea rose        \r");
 }
 
 TEST_F(BulkDir, ChooseFolderAndCancel) {

@@ -4,10 +4,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "app/canvas/canvas.h"
 #include "app/file_dialog/native.h"
 #include "app/incoming/incoming.h"
+#include "app/io/current_file.h"
 #include "app/io/export.h"
 #include "app/io/plugin.h"
 #include "embroidery/pattern.h"
@@ -87,6 +89,29 @@ TEST_F(CommandsTest, ExportAsksForANameAndWrites) {
   EXPECT_TRUE(dialogs_->boxes.empty());
   // Keys held while the dialog had the focus are released.
   EXPECT_FALSE(app_.world().res<engine::ButtonInput<engine::KeyCode>>().pressed(engine::KeyCode::ControlLeft));
+}
+
+// The file is labelled with the open design's name, not the name the file
+// was given; a design never saved is "Untitled".
+TEST_F(CommandsTest, ExportLabelsTheFileWithTheDesignsName) {
+  struct Case {
+    std::optional<fs::path> design_file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {std::nullopt, "LA:Untitled        \r"},
+      {fs::path("/home/ann/tea rose.tlvds"), "LA:tea rose        \r"},
+  };
+  for (const Case& c : cases) {
+    app_.insert_resource(io::CurrentFile{c.design_file});
+    dialogs_->answers = {dir_ / "machine-copy"};
+    app_.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
+    app_.update();
+    std::ifstream in(dir_ / "machine-copy.dst", std::ios::binary);
+    std::string head(20, '\0');
+    in.read(head.data(), 20);
+    EXPECT_EQ(head, c.want);
+  }
 }
 
 // Requests a menu writes during the frame, before the export command runs.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/tools/layer_keys.h"
+#include "app/gui/widgets.h"
 #include "model/objects/object_list.h"
+#include "support/gui_driver.h"
 #include "support/model_fixtures.h"
 
 namespace {
@@ -77,6 +79,62 @@ TEST(LayerKeys, OnTheColoursTabEndMovesTheColourGroupAndSelectsIt) {
   EXPECT_EQ(order(list), (std::vector<std::uint32_t>{3, 1, 2}));
   EXPECT_EQ(list.selected, (std::vector<std::uint32_t>{1, 2}));
   EXPECT_TRUE(list.node_selection.empty());
+}
+
+// The keys in the assembled editor after a colour group was picked on the
+// Colours tab: the whole group moves among the groups between the same two
+// stops. Front to back: red 1 2, green 3, blue 4, Stop 5, yellow 6, red 7.
+struct ColoursEditor : gui_test::Driver {
+  ColoursEditor()
+      : gui_test::Driver([](engine::App& app) {
+          const objects::Rgb colours[] = {{255, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+                                          {255, 0, 0}, {255, 255, 0}, {255, 0, 0}};
+          std::vector<objects::DesignObject> objs;
+          for (std::uint32_t id = 1; id <= 7; ++id) {
+            objs.push_back(object(id, {square(float(id) * 12, 0, 10)}));
+            objs.back().thread_color = colours[id - 1];
+          }
+          objs[4].stitch_style = objects::StitchStyle::Stop{};
+          app.insert_resource(model_ops_test::list_of(std::move(objs)));
+        }) {}
+  objects::ObjectList& list() { return res<objects::ObjectList>(); }
+  bool click_item(std::string_view scope, std::string_view label) {
+    const auto r = gui::item_rect(scope, label);
+    if (!r) return false;
+    click(r->centre_x(), r->centre_y());
+    frame();
+    return true;
+  }
+};
+
+TEST(LayerKeys, AfterAPickOnTheColoursTabTheKeysMoveTheColourGroup) {
+  struct Case {
+    const char* what;
+    const char* row;  // the colour group picked
+    KeyCode key;
+    std::vector<std::uint32_t> want;
+    std::vector<std::uint32_t> selected;
+  };
+  const Case cases[] = {
+      {"Page Up", "#00FF00  (1)", KeyCode::PageUp, {3, 1, 2, 4, 5, 6, 7}, {3}},
+      {"Page Down", "#FF0000  (2)", KeyCode::PageDown, {3, 1, 2, 4, 5, 6, 7}, {1, 2}},
+      {"Home", "#0000FF  (1)", KeyCode::Home, {4, 1, 2, 3, 5, 6, 7}, {4}},
+      {"End", "#FF0000  (2)", KeyCode::End, {3, 4, 1, 2, 5, 6, 7}, {1, 2}},
+      {"End stops at the Stop", "#00FF00  (1)", KeyCode::End, {1, 2, 4, 3, 5, 6, 7}, {3}},
+      {"Home stops at the Stop", "#FF0000  (1)", KeyCode::Home, {1, 2, 3, 4, 5, 7, 6}, {7}},
+      {"Page Up at the Stop moves nothing", "#FFFF00  (1)", KeyCode::PageUp, {1, 2, 3, 4, 5, 6, 7}, {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ColoursEditor e;
+    ASSERT_TRUE(e.click_item("ui_side_panel.tabs", "Colours"));
+    ASSERT_TRUE(e.click_item("ui_side_panel.colours", c.row));
+    ASSERT_FALSE(e.list().selected.empty()) << "the row click selected nothing";
+    e.key(c.key);
+    e.frame();
+    EXPECT_EQ(order(e.list()), c.want);
+    EXPECT_EQ(e.list().selected, c.selected);
+  }
 }
 
 TEST(BranchKey, BranchesOrDissolves) {

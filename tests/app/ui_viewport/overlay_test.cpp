@@ -147,6 +147,36 @@ TEST(Playback, SettleStepAndSeek) {
   EXPECT_EQ(ui_viewport::position_text(120, 450), "120 / 450");
 }
 
+TEST(Playback, PlayAtTheEndStartsAgainElsewhereItToggles) {
+  struct Case {
+    const char* what;
+    std::uint64_t position, total;
+    bool playing;
+    std::uint64_t want_position;
+    bool want_playing;
+    float want_carry;
+  };
+  const Case cases[] = {
+      {"stopped midway: plays on from there", 120, 450, false, 120, true, 0.25f},
+      {"playing midway: pauses there", 120, 450, true, 120, false, 0.25f},
+      {"stopped at the start: plays", 0, 450, false, 0, true, 0.25f},
+      {"stopped at the end: from the first stitch", 450, 450, false, 0, true, 0.0f},
+      {"stopped past the end: from the first stitch", 900, 450, false, 0, true, 0.0f},
+      {"still marked playing at the end: pauses", 450, 450, true, 450, false, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewSettings s;
+    s.sim_position = c.position;
+    s.sim_playing = c.playing;
+    s.sim_carry = 0.25f;
+    apply_playback(s, clicks(false, false, true), c.total);
+    EXPECT_EQ(s.sim_position, c.want_position);
+    EXPECT_EQ(s.sim_playing, c.want_playing);
+    EXPECT_EQ(s.sim_carry, c.want_carry);
+  }
+}
+
 TEST(RenderingOptions, RotationAndPreviewChannel) {
   EXPECT_NEAR(ui_viewport::rotation_degrees(-std::numbers::pi_v<float> / 2), 270.0f, 1e-3);
   EXPECT_NEAR(ui_viewport::rotation_degrees(5 * std::numbers::pi_v<float>), 180.0f, 1e-2);

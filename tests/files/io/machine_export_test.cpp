@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "embroidery/pattern.h"
 #include "files/io/machine_pattern.h"
@@ -49,7 +51,7 @@ TEST_P(FidelityTest, ReadBackAsTheMachineReadsIt) {
   const MachineFormat& f = GetParam();
   const objects::ObjectList design = fidelity_design();
   const std::string path = at("design." + std::string(f.extension));
-  const auto written = export_machine_files(path, design, {}, {});
+  const auto written = export_machine_files(path, "rose", design, {}, {});
   ASSERT_TRUE(written) << written.error().message;
   EXPECT_EQ(*written, std::vector<std::string>{path});
 
@@ -130,7 +132,7 @@ TEST_P(FidelityTest, ReimportGivesOneObjectPerColourBlock) {
   const MachineFormat& f = GetParam();
   const objects::ObjectList design = fidelity_design();
   const std::string path = at("design." + std::string(f.extension));
-  ASSERT_TRUE(export_machine_files(path, design, {}, {}));
+  ASSERT_TRUE(export_machine_files(path, "rose", design, {}, {}));
 
   const auto file = read_stitch_file(path);
   ASSERT_TRUE(file) << file.error().message;
@@ -177,7 +179,7 @@ TEST_P(FidelityTest, NothingToSewStillWritesAFileThatReadsBack) {
   // No run: no thread and no stitch, END at the home position; the write is
   // still made and the file reads back without stitches.
   const std::string path = at("empty." + std::string(GetParam().extension));
-  const auto written = export_machine_files(path, objects::ObjectList{}, {}, {});
+  const auto written = export_machine_files(path, "rose", objects::ObjectList{}, {}, {});
   ASSERT_TRUE(written) << written.error().message;
   auto back = embroidery::read_file(path);
   ASSERT_TRUE(back) << back.error().message;
@@ -259,7 +261,7 @@ TEST_F(MultiHoopTest, OneFilePerUsedHoopWithMarks) {
   auto d = in_sewing_order({stitched(1, "left", export_test::kRed, sew({{-40, 0}, {-20, 10}}, 2)),
                             stitched(2, "right", export_test::kBlue, sew({{100, 0}, {120, 10}}, 2))});
   d.settings.hoop_alignment_marks = true;
-  const auto written = export_machine_files(at("rose.PES"), d, hoops, {});
+  const auto written = export_machine_files(at("rose.PES"), "rose", d, hoops, {});
   ASSERT_TRUE(written) << written.error().message;
   EXPECT_EQ(*written, (std::vector<std::string>{at("rose_hoop1.PES"), at("rose_hoop3.PES")}));
   EXPECT_FALSE(fs::exists(dir_ / "rose.PES"));
@@ -269,7 +271,7 @@ TEST_F(MultiHoopTest, OneFilePerUsedHoopWithMarks) {
   // Hoop 1's file ends with the marks in its last colour; hoop 3's starts
   // with them in its first colour; both at the same place on the fabric.
   const auto runs = collect_sewing_runs(d);
-  const auto files = split_into_hoop_files(at("rose.PES"), d, runs, hoops);
+  const auto files = split_into_hoop_files(at("rose.PES"), "rose", d, runs, hoops);
   ASSERT_TRUE(files);
   ASSERT_EQ(files->size(), 2u);
   const auto& first = (*files)[0].runs;
@@ -296,7 +298,7 @@ TEST_F(MultiHoopTest, OneFilePerUsedHoopWithMarks) {
 
   // Without the setting, no marks.
   d.settings.hoop_alignment_marks = false;
-  const auto plain = split_into_hoop_files(at("rose.PES"), d, runs, hoops);
+  const auto plain = split_into_hoop_files(at("rose.PES"), "rose", d, runs, hoops);
   ASSERT_TRUE(plain);
   EXPECT_EQ((*plain)[0].runs.size(), 1u);
   EXPECT_EQ((*plain)[1].runs.size(), 1u);
@@ -305,14 +307,14 @@ TEST_F(MultiHoopTest, OneFilePerUsedHoopWithMarks) {
 TEST_F(MultiHoopTest, HoopFilesHoldTheirObjectsInHoopCoordinates) {
   const std::vector<hoop::HoopFrame> hoops = {frame(1, 0, 0, 100, 100), frame(2, 200, 0, 100, 100)};
   const auto d = in_sewing_order({stitched(1, "only", export_test::kRed, sew({{190, -5}, {210, 5}}, 2))});
-  const auto written = export_machine_files(at("rose.dst"), d, hoops, {});
+  const auto written = export_machine_files(at("rose.dst"), "rose", d, hoops, {});
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, std::vector<std::string>{at("rose_hoop2.dst")});
   // Only one hoop is used, so no marks even when asked for.
   auto marked = d;
   marked.settings.hoop_alignment_marks = true;
   const auto runs = collect_sewing_runs(marked);
-  const auto files = split_into_hoop_files(at("rose.dst"), marked, runs, hoops);
+  const auto files = split_into_hoop_files(at("rose.dst"), "rose", marked, runs, hoops);
   ASSERT_TRUE(files);
   ASSERT_EQ(files->size(), 1u);
   ASSERT_EQ((*files)[0].runs.size(), 1u);
@@ -322,7 +324,7 @@ TEST_F(MultiHoopTest, HoopFilesHoldTheirObjectsInHoopCoordinates) {
 TEST_F(MultiHoopTest, ObjectsInNoHoopWriteNothing) {
   const std::vector<hoop::HoopFrame> hoops = {frame(1, 0, 0, 100, 100), frame(2, 200, 0, 100, 100)};
   const auto d = in_sewing_order({stitched(7, "Rose", export_test::kRed, sew({{90, 0}, {110, 0}}, 2))});
-  const auto r = export_machine_files(at("rose.dst"), d, hoops, {});
+  const auto r = export_machine_files(at("rose.dst"), "rose", d, hoops, {});
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().message.find("in no hoop"), std::string::npos);
   EXPECT_NE(r.error().message.find("\u201CRose\u201D"), std::string::npos);
@@ -333,7 +335,7 @@ TEST_F(MultiHoopTest, OneHoopOrNoneWritesTheChosenPathInDesignCoordinates) {
   const auto d = in_sewing_order({stitched(1, "far", export_test::kRed, sew({{900, 0}, {910, 0}}, 2))});
   for (std::size_t n : {0u, 1u}) {
     const std::vector<hoop::HoopFrame> hoops(n, frame(1, 0, 0, 100, 100));
-    const auto r = export_machine_files(at("one.exp"), d, hoops, {});
+    const auto r = export_machine_files(at("one.exp"), "rose", d, hoops, {});
     ASSERT_TRUE(r) << n;
     EXPECT_EQ(*r, std::vector<std::string>{at("one.exp")});
   }
@@ -341,7 +343,7 @@ TEST_F(MultiHoopTest, OneHoopOrNoneWritesTheChosenPathInDesignCoordinates) {
 
 TEST_F(MultiHoopTest, NothingToSewInSeveralHoopsWritesNoFile) {
   const std::vector<hoop::HoopFrame> hoops = {frame(1, 0, 0, 100, 100), frame(2, 200, 0, 100, 100)};
-  const auto r = export_machine_files(at("rose.dst"), objects::ObjectList{}, hoops, {});
+  const auto r = export_machine_files(at("rose.dst"), "rose", objects::ObjectList{}, hoops, {});
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->empty());
 }
@@ -352,10 +354,70 @@ TEST_F(MultiHoopTest, AFailedHoopFileStopsTheExport) {
                                   stitched(2, "b", export_test::kRed, sew({{200, 0}, {210, 0}}, 2))});
   // A folder stands where the second hoop's file would go.
   fs::create_directories(dir_ / "rose_hoop2.dst");
-  const auto r = export_machine_files(at("rose.dst"), d, hoops, {});
+  const auto r = export_machine_files(at("rose.dst"), "rose", d, hoops, {});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "libembroidery could not write " + at("rose_hoop2.dst"));
   EXPECT_TRUE(fs::is_regular_file(dir_ / "rose_hoop1.dst"));  // earlier files stay
+}
+
+// The label a machine lists each file by: the design's own file stem, with
+// the hoop number on hoop files.
+TEST(MachineLabel, DesignStemOrUntitled) {
+  struct Case {
+    const char* what;
+    std::optional<fs::path> design_file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"no file yet", std::nullopt, "Untitled"},
+      {"a saved design", fs::path("/home/ann/rose.tlvds"), "rose"},
+      {"only the last extension goes", fs::path("/d/tea.rose.tlvds"), "tea.rose"},
+      {"a name without extension", fs::path("/d/tulip"), "tulip"},
+      {"a folder, no file name", fs::path("/d/"), "Untitled"},
+      {"a long stem is kept whole here", fs::path("/d/a_much_longer_design_name.tlvds"),
+       "a_much_longer_design_name"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(design_label(c.design_file), c.want) << c.what;
+}
+
+TEST(MachineLabel, HoopFilesKeepTheirNumberInsideTheField) {
+  struct Case {
+    std::string label;
+    std::size_t hoop;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"rose", 1, "rose_hoop1"},
+      {"Untitled", 3, "Untitled_hoop3"},
+      {"a_much_longer_design_name", 2, "a_much_lon_hoop2"},
+      {"sixteen_chars_ok", 12, "sixteen_c_hoop12"},
+      {"Ros\xC3\xA9", 4, "Ros__hoop4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hoop_label(c.label, c.hoop), c.want) << c.label;
+    EXPECT_LE(hoop_label(c.label, c.hoop).size(), 16u) << c.label;
+  }
+}
+
+// The label as it lands in the written file (dst: "LA:" at offset 0).
+std::string dst_label(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(20, '\0');
+  in.read(head.data(), 20);
+  return head;
+}
+
+TEST_F(MultiHoopTest, EachFileCarriesTheDesignLabel) {
+  const auto d = in_sewing_order({stitched(1, "a", export_test::kRed, sew({{0, 0}, {10, 0}}, 2)),
+                                  stitched(2, "b", export_test::kRed, sew({{200, 0}, {210, 0}}, 2))});
+  // One hoop: the design's label, whatever the file is called.
+  ASSERT_TRUE(export_machine_files(at("export-1.dst"), "tea rose", d, {}, {}));
+  EXPECT_EQ(dst_label(at("export-1.dst")), "LA:tea rose        \r");
+  // Two hoops: the label with the hoop's number.
+  const std::vector<hoop::HoopFrame> hoops = {frame(1, 0, 0, 100, 100), frame(2, 200, 0, 100, 100)};
+  ASSERT_TRUE(export_machine_files(at("export.dst"), "tea rose", d, hoops, {}));
+  EXPECT_EQ(dst_label(at("export_hoop1.dst")), "LA:tea rose_hoop1  \r");
+  EXPECT_EQ(dst_label(at("export_hoop2.dst")), "LA:tea rose_hoop2  \r");
 }
 
 }  // namespace

@@ -206,21 +206,21 @@ class BuildFileTest : public ::testing::Test {
 };
 
 TEST_F(BuildFileTest, TapGetsItsColourFileOthersDoNot) {
-  ASSERT_TRUE(build_emb_pattern(at("rose.TAP"), runs_.runs, {}, {}));
+  ASSERT_TRUE(build_emb_pattern(at("rose.TAP"), "rose", runs_.runs, {}, {}));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "rose.TAP"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "rose.edr"));
-  ASSERT_TRUE(build_emb_pattern(at("tulip.dst"), runs_.runs, {}, {}));
+  ASSERT_TRUE(build_emb_pattern(at("tulip.dst"), "tulip", runs_.runs, {}, {}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "tulip.edr"));
 }
 
 TEST_F(BuildFileTest, FailuresAreReadable) {
-  const auto unknown = build_emb_pattern(at("rose.abc"), runs_.runs, {}, {});
+  const auto unknown = build_emb_pattern(at("rose.abc"), "rose", runs_.runs, {}, {});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message, "libembroidery could not write " + at("rose.abc"));
-  const auto missing = build_emb_pattern(at("no/such/dir/rose.dst"), runs_.runs, {}, {});
+  const auto missing = build_emb_pattern(at("no/such/dir/rose.dst"), "rose", runs_.runs, {}, {});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "libembroidery could not write " + at("no/such/dir/rose.dst"));
-  const auto nul = build_emb_pattern(std::string("rose\0.dst", 9), runs_.runs, {}, {});
+  const auto nul = build_emb_pattern(std::string("rose\0.dst", 9), "rose", runs_.runs, {}, {});
   ASSERT_FALSE(nul);
   EXPECT_EQ(nul.error().message, "Invalid export path: nul byte found in provided data at position: 4");
 }
