@@ -6,6 +6,14 @@
 
 namespace io {
 
+SavedObject::SavedObject() = default;
+SavedObject::SavedObject(const SavedObject&) = default;
+SavedObject::SavedObject(SavedObject&&) noexcept = default;
+SavedObject& SavedObject::operator=(const SavedObject&) = default;
+SavedObject& SavedObject::operator=(SavedObject&&) noexcept = default;
+SavedObject::~SavedObject() = default;
+bool SavedObject::operator==(const SavedObject&) const = default;
+
 using detail::Field;
 using detail::field;
 using detail::omit_if_empty;

@@ -406,7 +406,15 @@ struct SavedObject {
   std::optional<TieSettings> tie_override;
   bool force_trim_after = false;
   std::optional<std::uint32_t> hoop_id;
-  bool operator==(const SavedObject&) const = default;
+  // Copying, moving and destroying are compiled once, in the source file,
+  // not in every file that copies one: they are large.
+  SavedObject();
+  SavedObject(const SavedObject&);
+  SavedObject(SavedObject&&) noexcept;
+  SavedObject& operator=(const SavedObject&);
+  SavedObject& operator=(SavedObject&&) noexcept;
+  ~SavedObject();
+  bool operator==(const SavedObject&) const;
 };
 
 inline bool SavedSatinMotif::operator==(const SavedSatinMotif& o) const {

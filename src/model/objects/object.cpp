@@ -4,6 +4,14 @@
 
 namespace objects {
 
+DesignObject::DesignObject() = default;
+DesignObject::DesignObject(const DesignObject&) = default;
+DesignObject::DesignObject(DesignObject&&) noexcept = default;
+DesignObject& DesignObject::operator=(const DesignObject&) = default;
+DesignObject& DesignObject::operator=(DesignObject&&) noexcept = default;
+DesignObject::~DesignObject() = default;
+bool DesignObject::operator==(const DesignObject&) const = default;
+
 SavedSubpaths split_for_saving(const std::vector<Subpath>& subpaths) {
   SavedSubpaths out;
   if (subpaths.empty()) return out;

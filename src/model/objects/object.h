@@ -58,7 +58,15 @@ struct DesignObject {
   // Empty means one block over all stitches in thread_color.
   std::vector<stitches::ColorBlock> color_blocks;
 
-  bool operator==(const DesignObject&) const = default;
+  // Copying, moving and destroying are compiled once, in the source file,
+  // not in every file that copies one: they are large.
+  DesignObject();
+  DesignObject(const DesignObject&);
+  DesignObject(DesignObject&&) noexcept;
+  DesignObject& operator=(const DesignObject&);
+  DesignObject& operator=(DesignObject&&) noexcept;
+  ~DesignObject();
+  bool operator==(const DesignObject&) const;
 
   // An independent copy of every field, caches included (records are
   // values; only a motif's object list inside the style stays shared).

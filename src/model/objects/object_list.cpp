@@ -9,6 +9,14 @@
 
 namespace objects {
 
+ObjectList::ObjectList() = default;
+ObjectList::ObjectList(const ObjectList&) = default;
+ObjectList::ObjectList(ObjectList&&) noexcept = default;
+ObjectList& ObjectList::operator=(const ObjectList&) = default;
+ObjectList& ObjectList::operator=(ObjectList&&) noexcept = default;
+ObjectList::~ObjectList() = default;
+bool ObjectList::operator==(const ObjectList&) const = default;
+
 DesignObject new_object(std::uint32_t id, std::string name) {
   DesignObject o;
   o.id = id;

@@ -77,7 +77,15 @@ struct ObjectList {
   // Guide objects currently shown on the canvas, in list order.
   std::vector<std::uint32_t> shown_guide_ids;
 
-  bool operator==(const ObjectList&) const = default;
+  // Copying, moving and destroying are compiled once, in the source file,
+  // not in every file that copies one: they are large.
+  ObjectList();
+  ObjectList(const ObjectList&);
+  ObjectList(ObjectList&&) noexcept;
+  ObjectList& operator=(const ObjectList&);
+  ObjectList& operator=(ObjectList&&) noexcept;
+  ~ObjectList();
+  bool operator==(const ObjectList&) const;
 
   // Hands out the next id and advances the counter.
   std::uint32_t take_id();

@@ -4,6 +4,19 @@
 
 namespace objects {
 
+FillAlgorithm::FillAlgorithm() = default;
+FillAlgorithm::FillAlgorithm(const FillAlgorithm&) = default;
+FillAlgorithm::FillAlgorithm(FillAlgorithm&&) noexcept = default;
+FillAlgorithm& FillAlgorithm::operator=(const FillAlgorithm&) = default;
+FillAlgorithm& FillAlgorithm::operator=(FillAlgorithm&&) noexcept = default;
+FillAlgorithm::~FillAlgorithm() = default;
+StitchStyle::StitchStyle() = default;
+StitchStyle::StitchStyle(const StitchStyle&) = default;
+StitchStyle::StitchStyle(StitchStyle&&) noexcept = default;
+StitchStyle& StitchStyle::operator=(const StitchStyle&) = default;
+StitchStyle& StitchStyle::operator=(StitchStyle&&) noexcept = default;
+StitchStyle::~StitchStyle() = default;
+
 namespace {
 
 constexpr std::array<std::string_view, kStitchKindCount> kKindNames = {

@@ -180,7 +180,14 @@ struct FillAlgorithm : FillAlgorithmVariant {
   using Satin = style::Satin;
   using FillAlgorithmVariant::FillAlgorithmVariant;
   using FillAlgorithmVariant::operator=;
-  FillAlgorithm() = default;
+  // Copying, moving and destroying are compiled once, in the source file,
+  // not in every file that copies one: they are large.
+  FillAlgorithm();
+  FillAlgorithm(const FillAlgorithm&);
+  FillAlgorithm(FillAlgorithm&&) noexcept;
+  FillAlgorithm& operator=(const FillAlgorithm&);
+  FillAlgorithm& operator=(FillAlgorithm&&) noexcept;
+  ~FillAlgorithm();
 
   const FillAlgorithmVariant& as_variant() const { return *this; }
   FillAlgorithmVariant& as_variant() { return *this; }
@@ -365,7 +372,14 @@ struct StitchStyle : StitchStyleVariant {
   using Motif = style::Motif;
   using StitchStyleVariant::StitchStyleVariant;
   using StitchStyleVariant::operator=;
-  StitchStyle() = default;
+  // Copying, moving and destroying are compiled once, in the source file,
+  // not in every file that copies one: they are large.
+  StitchStyle();
+  StitchStyle(const StitchStyle&);
+  StitchStyle(StitchStyle&&) noexcept;
+  StitchStyle& operator=(const StitchStyle&);
+  StitchStyle& operator=(StitchStyle&&) noexcept;
+  ~StitchStyle();
 
   const StitchStyleVariant& as_variant() const { return *this; }
   StitchStyleVariant& as_variant() { return *this; }

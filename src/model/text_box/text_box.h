@@ -58,7 +58,15 @@ struct TextBox {
   std::vector<std::uint32_t> object_ids;
   std::uint64_t guide_hash = 0;
   bool needs_layout = true;
-  bool operator==(const TextBox&) const = default;
+  // Copying, moving and destroying are compiled once, in the source file,
+  // not in every file that copies one: they are large.
+  TextBox();
+  TextBox(const TextBox&);
+  TextBox(TextBox&&) noexcept;
+  TextBox& operator=(const TextBox&);
+  TextBox& operator=(TextBox&&) noexcept;
+  ~TextBox();
+  bool operator==(const TextBox&) const;
 
   // Sets the override of colour slot i (none resets it); the list grows as
   // needed and never ends in an entry without override.

@@ -18,14 +18,17 @@ start_virtual_display() {
   export LC_ALL=C.UTF-8
 }
 
-# run_display_tests <WxHxD> <test program>...: runs GoogleTest programs that
-# draw with software OpenGL on a fresh virtual display, with a private
-# per-user folder; fails when one fails or when one skipped (a skip means
-# the display was not usable).
+# run_display_tests <WxHxD> <layer>/<module>...: runs the GoogleTest cases
+# of each test folder (`$BUILD/tests/test_<layer> --module=<layer>/<module>`)
+# that draw with software OpenGL on a fresh virtual display, with a private
+# per-user folder; fails when one fails or when one skipped (a skip means the
+# display was not usable). The caller sets BUILD to the build tree.
 run_display_tests() {
   local screen="$1"; shift
-  local t
-  for t in "$@"; do [ -x "$t" ] || { echo "missing $t"; return 1; }; done
+  local m
+  for m in "$@"; do
+    [ -x "$BUILD/tests/test_${m%%/*}" ] || { echo "missing $BUILD/tests/test_${m%%/*}"; return 1; }
+  done
   for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "missing $tool"; return 1; }
   done
@@ -37,7 +40,7 @@ run_display_tests() {
   export APPDATA="$WORK/appdata"
   # The display libraries (dbus) keep allocations until exit.
   export ASAN_OPTIONS="detect_leaks=0"
-  for t in "$@"; do "$t" | tee -a "$WORK/out.log"; done
+  for m in "$@"; do "$BUILD/tests/test_${m%%/*}" "--module=$m" | tee -a "$WORK/out.log"; done
   if grep -q '^\[  SKIPPED \]' "$WORK/out.log"; then
     echo "FAIL: tests skipped under the virtual display"
     return 1
