@@ -191,6 +191,14 @@ void recovery_modal(engine::Ctx& ctx) {
     if (!prompt.get().pending) return;
   }
   if (!gui::context_ready()) return;
+  // The normal window is drawn once before the dialog: a window that first
+  // appears later in the frame than the dialog would lie over it.
+  bool& window_drawn = ctx.local<bool>();
+  if (!window_drawn) {
+    window_drawn = true;
+    gui::request_repaint();
+    return;
+  }
   const RecoveryPrompt& prompt = ctx.res<RecoveryPrompt>();
   const std::string label =
       "Tolvane found work from a previous session that wasn't saved" + from_text(prompt.original_path) + ".";
