@@ -8,6 +8,7 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -121,7 +122,12 @@ QuitSignals::QuitSignals() : impl_(new Impl) {
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     impl_->stop_read = fds[0];
     impl_->stop_write = fds[1];
-    impl_->thread = std::thread([impl = impl_] { impl->run(); });
+    impl_->thread = std::thread([impl = impl_] {
+#if defined(__linux__)
+      pthread_setname_np(pthread_self(), "quit-signals");
+#endif
+      impl->run();
+    });
   }
 #else
   impl_->old_term = std::signal(SIGTERM, &on_quit_signal);

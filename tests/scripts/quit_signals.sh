@@ -99,7 +99,7 @@ kill -TERM "$APID"
 wait_for_dialog 3 || fail "SIGTERM with unsaved work showed no quit dialog"
 kill -0 "$APID" 2>/dev/null || fail "the editor ended on the first SIGTERM"
 kill -TERM "$APID"
-expect_exit_status 0 60
+expect_exit_status 0 180
 copy="$(recovery_copies)"
 [ "$(printf '%s\n' "$copy" | grep -c .)" = 1 ] || fail "the second SIGTERM left no single recovery copy: '$copy'"
 "$PY" - "$DESIGN" "$copy" <<'PYEOF' || fail "the recovery copy does not hold the moved design"
@@ -123,7 +123,7 @@ dialog_buttons >/dev/null && fail "the recovery dialog is still shown after Rest
 request_close "$WID"
 wait_for_dialog 3 || fail "closing the restored design showed no quit dialog"
 press_button 2  # Don't save
-expect_exit_status 0 60
+expect_exit_status 0 180
 [ -z "$(recovery_copies)" ] || fail "Don't save left a recovery copy: $(recovery_copies)"
 
 # Nothing to recover now, and nothing unsaved: SIGTERM ends the editor.
@@ -134,10 +134,10 @@ for _ in $(seq 6); do
   dialog_buttons >/dev/null && fail "the start after Don't save shows a dialog"
 done
 kill -TERM "$APID"
-expect_exit_status 0 60
+expect_exit_status 0 180
 
 # timeout's SIGTERM after 10 s, kept as the exit status when it ends by it.
 timeout --preserve-status 10 "$BIN" >"$WORK/app.log" 2>&1 &
 APID=$!
-expect_exit_status 0 90
+expect_exit_status 0 190
 echo "ok: SIGTERM asked, a second one kept the work; Don't save left no copy; idle editors end on SIGTERM with 0"

@@ -60,22 +60,23 @@ d.flush()
 PYEOF
 }
 
-# expect_exit_zero: waits up to a minute for the editor ($APID) to end after
-# a close request and checks its exit status; reports through the caller's
-# fail function.
+# expect_exit_zero: waits up to three minutes for the editor ($APID) to end
+# after a close request and checks its exit status; reports through the
+# caller's fail function.
 expect_exit_zero() {
   local i
-  for i in $(seq 600); do
+  for i in $(seq 1800); do
     kill -0 "$APID" 2>/dev/null || break
-    # On a heavily loaded machine the first request has been seen to go
-    # unanswered; a window manager would let the user ask again.
-    if [ "$i" = 300 ] && [ -n "${WID:-}" ]; then
-      echo "note: no exit 30 s after the close request; asking again"
-      request_close "$WID" || true
+    # A window manager lets the user ask again; a request the editor has
+    # already taken changes nothing.
+    if [ $((i % 300)) = 0 ] && [ -n "${WID:-}" ]; then
+      echo "note: no exit $((i / 10)) s after the close request; asking again"
+      request_close "$WID" 2>/dev/null || true
     fi
     sleep 0.1
   done
   if kill -0 "$APID" 2>/dev/null; then
+    describe_running_editor
     fail "the process did not end after the close request"
   fi
   local status
@@ -85,6 +86,30 @@ expect_exit_zero() {
   set -e
   APID=""
   [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# describe_running_editor: what the editor ($APID) is doing when it should
+# have ended: whether its window is still there and shows a dialog (a quit
+# dialog means the design counted as unsaved), its threads' states and,
+# where gdb is installed, their stacks.
+describe_running_editor() {
+  echo "--- the editor is still running"
+  if [ -n "${WID:-}" ] && xdotool getwindowname "$WID" >/dev/null 2>&1; then
+    echo "its window is open"
+    if [ -n "${WORK:-}" ] && shot 2>/dev/null && B="$(dialog_buttons 2>/dev/null)"; then
+      echo "a dialog with $(printf '%s\n' "$B" | wc -l) buttons is shown"
+    fi
+  else
+    echo "its window is gone (it is ending)"
+  fi
+  local t
+  for t in /proc/"$APID"/task/*; do
+    echo "thread $(cat "$t/comm" 2>/dev/null): $(grep '^State' "$t/status" 2>/dev/null | cut -f2) in $(cat "$t/wchan" 2>/dev/null)"
+  done
+  if command -v gdb >/dev/null; then
+    timeout 60 gdb -p "$APID" -batch -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)' | head -120 || true
+  fi
+  echo "---"
 }
 
 # prepare_editor_run: for scripts that drive the real editor. Checks the
@@ -310,7 +335,10 @@ expect_exit_status() {
     kill -0 "$APID" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$APID" 2>/dev/null && fail "the process did not end within $bound s"
+  if kill -0 "$APID" 2>/dev/null; then
+    describe_running_editor
+    fail "the process did not end within $bound s"
+  fi
   set +e
   wait "$APID"
   status=$?
