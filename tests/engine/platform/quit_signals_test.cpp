@@ -78,6 +78,8 @@ TEST(QuitSignals, TwoSignalsBeforeATakeCountTwo) {
 }
 
 TEST(QuitSignals, AWaitForShellEventsEndsWhenASignalArrives) {
+  // As the window shell does: the shell's own signal handlers stay out.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
   const Uint32 wake_type = SDL_RegisterEvents(1);
   ASSERT_NE(wake_type, static_cast<Uint32>(-1));
