@@ -239,10 +239,17 @@ struct WindowResized {
   Entity window;
   float width = 0, height = 0;  // logical px
 };
-// The close button was clicked; the window stays open until the program
-// decides (it sends AppExit to quit).
+// Where a close request came from.
+enum class CloseSource : std::uint8_t {
+  Window,  // the window's close button or the system's close key
+  System,  // the platform asked the application to quit (its Quit command)
+  Signal,  // a termination signal (SIGTERM, SIGINT)
+};
+// Closing was asked for; the window stays open until the program decides
+// (it sends AppExit to quit).
 struct WindowCloseRequested {
   Entity window;
+  CloseSource source = CloseSource::Window;
 };
 struct WindowFocused {
   Entity window;

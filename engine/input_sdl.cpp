@@ -234,6 +234,10 @@ void Translator::translate(const SDL_Event& ev, std::vector<PlatformEvent>& out)
       if (ev.mgesture.numFingers == 2 && ev.mgesture.dDist != 0) out.emplace_back(PinchGesture{ev.mgesture.dDist});
       break;
     }
+    case SDL_QUIT: {
+      out.emplace_back(WindowCloseRequested{w, CloseSource::System});
+      break;
+    }
     case SDL_WINDOWEVENT: {
       if (geometry_.sdl_window_id && ev.window.windowID != geometry_.sdl_window_id) break;
       switch (ev.window.event) {

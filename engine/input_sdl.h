@@ -61,7 +61,8 @@ MouseButton mouse_button_from_sdl(std::uint8_t button);
 // Translates one SDL event into messages, in the order they happen.
 // Mouse events synthesised from touches are left out (touches arrive as
 // touch messages). A text-input event fills the text of the key press
-// translated just before it, when that one has none.
+// translated just before it, when that one has none. The platform's quit
+// event is a close request of source System.
 class Translator {
  public:
   explicit Translator(WindowGeometry geometry) : geometry_(geometry) {}

@@ -13,6 +13,7 @@
 #include "engine/input_sdl.h"
 #include "engine/platform_headless.h"
 #include "engine/platform_image.h"
+#include "engine/quit_signals.h"
 #include "engine/render.h"
 #include "engine/render_gl.h"
 
@@ -173,6 +174,11 @@ int run_windowed(App& app) {
 
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Termination signals are counted by our own handlers (below), so that a
+  // close request can tell a signal from the platform's quit. A close click
+  // gives one close request, not a window event and a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   use_utf8_text_locale();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fatal(std::string("window shell: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -194,6 +200,18 @@ int run_windowed(App& app) {
   SDL_GL_SetSwapInterval(start.present_mode == PresentMode::AutoVsync ? 1 : 0);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+
+  // SIGTERM and SIGINT become close requests. After a signal, the handler's
+  // helper thread posts an event so that a wait for events ends at once.
+  std::shared_ptr<QuitSignals> signals;
+  if (const auto* ref = world.try_res<QuitSignalsRef>()) signals = ref->signals;
+  if (const Uint32 signal_event = SDL_RegisterEvents(1); signals && signal_event != static_cast<Uint32>(-1)) {
+    signals->set_wake([signal_event] {
+      SDL_Event wake{};
+      wake.type = signal_event;
+      SDL_PushEvent(&wake);
+    });
+  }
 
   world.insert_resource(WindowShellRef{std::make_shared<SdlShell>(sdl, *entity)});
   sdl_input::Translator translator(refresh_window(world, *entity, sdl));
@@ -238,6 +256,10 @@ int run_windowed(App& app) {
       if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) SDL_free(ev.drop.file);
       have = SDL_PollEvent(&ev) != 0;
     }
+    for (int n = QuitSignals::take(); n > 0; --n) {
+      pending.emplace_back(WindowCloseRequested{*entity, CloseSource::Signal});
+      wake = true;
+    }
     if (!wake) continue;
 
     bool close_now = false;
@@ -270,6 +292,9 @@ int run_windowed(App& app) {
     if (close_now && world.res<WindowSettings>().exit_when_all_closed) running = false;
   }
 
+  // No wake-up may reach the event queue once it is gone; signals from now
+  // on are counted only.
+  if (signals) signals->set_wake({});
   if (gui) gui_pass::destroy();
   world.remove_resource<WindowShellRef>();
   SDL_GL_DeleteContext(gl);
@@ -300,6 +325,7 @@ void WindowPlugin::build(App& app) {
     win.physical_height = std::uint32_t(win.logical_size.y * win.scale_factor());
     world.insert_resource(WindowShellRef{std::make_shared<HeadlessShell>(e)});
   } else {
+    world.insert_resource(QuitSignalsRef{std::make_shared<QuitSignals>()});
     app.set_runner(&run_windowed);
   }
 }

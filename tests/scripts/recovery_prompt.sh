@@ -82,13 +82,28 @@ def pixels(w, h, x, y):
 def near(c, ref, tol=2):
     return all(abs(a - b) <= tol for a, b in zip(c, ref))
 PANEL, BUTTON = (251, 246, 238), (245, 239, 230)
+# The stretch of panel colour around the window's centre, with gaps of text
+# in it: the toolbar and the side panel (dimmed under the dialog, and in the
+# window's colour before the dialog shows) stay out of it.
+def extent(hits, centre, gap=40):
+    hits = sorted(hits)
+    near_centre = [v for v in hits if abs(v - centre) <= gap]
+    if not near_centre: return None
+    lo = hi = near_centre[0]
+    for v in hits:
+        if lo <= v <= hi: continue
+        if v > hi and v - hi <= gap: hi = v
+    for v in reversed(hits):
+        if v < lo and lo - v <= gap: lo = v
+    return lo, hi
 row = pixels(W, 1, X, Y + H // 2)
-xs = [x for (x, _), c in row.items() if near(c, PANEL)]
-if len(xs) < 200: sys.exit(1)
-left, right = min(xs), max(xs)
+span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
+if not span or span[1] - span[0] < 200: sys.exit(1)
+left, right = span
 col = pixels(1, H, X + left + 3, Y)
-ys = [y for (_, y), c in col.items() if near(c, PANEL)]
-top, bottom = min(ys), max(ys)
+span = extent([y for (_, y), c in col.items() if near(c, PANEL)], H // 2)
+if not span: sys.exit(1)
+top, bottom = span
 # The buttons: runs of the button colour on rows above the bottom edge.
 for y in range(bottom - 6, top, -1):
     line = pixels(right - left, 1, X + left, Y + y)

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/gui/gui.h"
+#include "app/gui/widgets.h"
 #include "app/gui/ui_set.h"
 #include "app/io/design_files.h"
 #include "engine/input.h"
@@ -28,6 +29,8 @@ Instance::~Instance() {
 }
 
 namespace {
+
+constexpr const char* kModalId = "autosave.recovery_modal";
 
 // Records a failed write. The first failure of a kind is shown; while it
 // persists it is only written to standard error at each attempt.
@@ -54,26 +57,19 @@ void clear_recovery(engine::World& world) {
   clear_copy(state->instance->files);
 }
 
-void write_recovery(engine::World& world) {
-  const auto* prompt = world.try_res<RecoveryPrompt>();
-  auto state_mut = world.try_res_mut<AutosaveState>();
-  if (!prompt || !state_mut || !prompt->resolved) return;
-  AutosaveState& state = state_mut.get_mut();
-  if (!state.dirty) return;
-  if (io::design_is_empty(world)) return;
-  // Equal to the design as last saved or opened: nothing to recover.
-  const auto* saved = world.try_res<io::DesignDirty>();
-  if (saved && saved->fingerprint && io::current_fingerprint(world) == saved->fingerprint) {
-    if (state.instance) clear_copy(state.instance->files);
-    state.dirty = false;
-    return;
-  }
+void end_cleanly(engine::World& world) {
+  if (auto state = world.try_res_mut<AutosaveState>()) state->ended = true;
+  clear_recovery(world);
+}
+
+namespace {
+
+// Writes the design as this editor's copy (taking the lock first) and marks
+// the state clean. A failure is on standard error already when this returns.
+base::Status write_own_copy(engine::World& world, AutosaveState& state) {
   auto bytes = io::design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
                                    world.res<hoop::Hoops>(), world.res<font::FontStore>());
-  if (!bytes) {
-    note_failure(state, bytes.error().message);
-    return;
-  }
+  if (!bytes) return base::error(bytes.error().message);
   Instance& instance = own_instance(state);
   if (!instance.lock) {
     std::error_code ec;
@@ -86,11 +82,36 @@ void write_recovery(engine::World& world) {
   auto written = write_copy(instance.files, bytes.value(), meta);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().message.c_str());
-    note_failure(state, written.error().message);
-    return;
+    return written;
   }
   state.last_error.reset();
   state.dirty = false;
+  return {};
+}
+
+}  // namespace
+
+void write_recovery(engine::World& world) {
+  const auto* prompt = world.try_res<RecoveryPrompt>();
+  auto state_mut = world.try_res_mut<AutosaveState>();
+  if (!prompt || !state_mut || !prompt->resolved) return;
+  AutosaveState& state = state_mut.get_mut();
+  if (state.ended || !state.dirty) return;
+  if (io::design_is_empty(world)) return;
+  // Equal to the design as last saved or opened: nothing to recover.
+  const auto* saved = world.try_res<io::DesignDirty>();
+  if (saved && saved->fingerprint && io::current_fingerprint(world) == saved->fingerprint) {
+    if (state.instance) clear_copy(state.instance->files);
+    state.dirty = false;
+    return;
+  }
+  if (auto written = write_own_copy(world, state); !written) note_failure(state, written.error().message);
+}
+
+base::Status write_recovery_now(engine::World& world) {
+  world.insert_resource_if_absent(AutosaveState{});
+  if (io::design_is_empty(world)) return {};
+  return write_own_copy(world, world.res_mut<AutosaveState>().get_mut());
 }
 
 void track_dirty(engine::Ctx& ctx) {
@@ -170,38 +191,46 @@ void recovery_modal(engine::Ctx& ctx) {
     if (!prompt.get().pending) return;
   }
   if (!gui::context_ready()) return;
+  // The normal window is drawn once before the dialog: a window that first
+  // appears later in the frame than the dialog would lie over it.
+  bool& window_drawn = ctx.local<bool>();
+  if (!window_drawn) {
+    window_drawn = true;
+    gui::request_repaint();
+    return;
+  }
   const RecoveryPrompt& prompt = ctx.res<RecoveryPrompt>();
   const std::string label =
       "Tolvane found work from a previous session that wasn't saved" + from_text(prompt.original_path) + ".";
   const std::string when = last_autosaved_line(now_seconds(), prompt.saved_at);
 
+  // The house modal, like every other dialog: drawn over the normal window
+  // (menu bar, toolbar and panels stay in place, dimmed) and ended only by
+  // its two buttons.
+  constexpr float kWidth = 340.0f;
+  gui::ModalOptions options;
+  options.close_on_backdrop = false;
+  options.close_on_escape = false;
+  options.min_width = kWidth;
+  gui::begin_modal(kModalId, options, nullptr);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWidth);
+  gui::text(gui::TextStyle::Heading, "Recover unsaved work?");
+  gui::space(6.0f);
+  ImGui::TextWrapped("%s", label.c_str());
+  ImGui::TextWrapped("%s", when.c_str());
+  ImGui::PopTextWrapPos();
+  gui::space(12.0f);
   RecoveryAnswer answer;
-  constexpr const char* kId = "Recover unsaved work?##autosave.recovery";
-  if (!ImGui::IsPopupOpen(kId)) ImGui::OpenPopup(kId);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f}, ImGuiCond_Always,
-                          {0.5f, 0.5f});
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
-                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::BeginPopupModal(kId, nullptr, flags)) {
-    constexpr float kWidth = 340.0f;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWidth);
-    ImGui::PushFont(gui::font(gui::TextStyle::Heading));
-    ImGui::TextUnformatted("Recover unsaved work?");
-    ImGui::PopFont();
-    ImGui::Dummy({kWidth, 6.0f});
-    ImGui::TextWrapped("%s", label.c_str());
-    ImGui::TextWrapped("%s", when.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::Dummy({kWidth, 12.0f});
-    answer.restore = ImGui::Button("Restore");
-    ImGui::SameLine();
-    answer.discard = ImGui::Button("Discard");
-    if (answer.restore || answer.discard) ImGui::CloseCurrentPopup();
-    ImGui::EndPopup();
-  }
+  answer.restore = gui::button("Restore");
+  gui::record_item(kModalId, "Restore");
+  ImGui::SameLine();
+  answer.discard = gui::button("Discard");
+  gui::record_item(kModalId, "Discard");
+  gui::end_modal();
   apply_recovery_answer(ctx.world(), answer);
 }
+
+std::optional<gui::Rect> recovery_button_rect(std::string_view label) { return gui::item_rect(kModalId, label); }
 
 void AutosavePlugin::build(engine::App& app) {
   app.insert_resource_if_absent(AutosaveState{});

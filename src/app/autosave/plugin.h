@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/gui/areas.h"
+#include "base/result.h"
 #include "engine/app.h"
 #include "engine/time.h"
 #include "files/autosave/recovery.h"
@@ -31,6 +34,8 @@ struct AutosaveState {
   std::shared_ptr<Instance> instance;
   // The last write's failure (none after a success); shown once.
   std::optional<std::string> last_error;
+  // The editor is ending cleanly: its copy is gone and none is written.
+  bool ended = false;
 };
 
 struct RecoveryPrompt {
@@ -55,6 +60,13 @@ struct RecoveryAnswer {
 void write_recovery(engine::World& world);
 // Deletes this editor's recovery copy (its design and meta files).
 void clear_recovery(engine::World& world);
+// A clean end of the editor, whatever the user answered: this editor's copy
+// is deleted and none is written from now on.
+void end_cleanly(engine::World& world);
+// Writes this editor's copy at once, whatever the timer, the change flag or
+// the recovery question say (the editor is being ended and nothing may be
+// lost); an empty design needs none. Failures are returned, not shown.
+base::Status write_recovery_now(engine::World& world);
 
 // The first-run read of the recovery folder (`folder`): the newest copy of
 // an ended editor goes on offer, else the question is settled.
@@ -62,6 +74,9 @@ void read_recovery_files(RecoveryPrompt& prompt, const std::filesystem::path& fo
 // Applies the answer: Restore installs the copy (and adopts it as this
 // editor's copy), Discard deletes it; either settles the question.
 void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer);
+
+// Where the dialog's button was drawn last frame (tests click there).
+std::optional<gui::Rect> recovery_button_rect(std::string_view label);
 
 void track_dirty(engine::Ctx& ctx);
 void autosave_tick(engine::Ctx& ctx);

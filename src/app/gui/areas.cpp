@@ -63,7 +63,9 @@ bool begin_left_panel(const char* id, float width) {
 }
 
 void end_left_panel(const char* id) {
-  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  // Read without marking: when the panel was skipped, the current window is
+  // the toolkit's fallback window, which shows ("Debug") once written to.
+  const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
   if (w && std::strcmp(w->Name, id) == 0) ImGui::End();
 }
 

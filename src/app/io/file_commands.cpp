@@ -118,6 +118,14 @@ ConfirmTexts confirm_texts(const PendingReplace& pending) {
   return {"Open file", "The current design has unsaved changes. Save it before opening \u201c" + name + "\u201d?"};
 }
 
+CloseAction close_action(const CloseRequests& requests, bool dialog_open, bool unsaved_work) {
+  if (requests.asked <= 0 && requests.signals <= 0) return CloseAction::Ignore;
+  const bool insisted = requests.signals > 1 || (requests.signals > 0 && dialog_open);
+  if (insisted) return unsaved_work ? CloseAction::KeepCopyAndExit : CloseAction::Exit;
+  if (dialog_open) return CloseAction::Ignore;
+  return unsaved_work ? CloseAction::Ask : CloseAction::Exit;
+}
+
 // ----- operations -----
 
 bool has_unsaved_work(const engine::World& world) {
@@ -350,16 +358,43 @@ void handle_import_design(engine::Ctx& ctx) {
   world.res_mut<font_reconcile::FontReconcile>().get_mut() = std::move(reconcile);
 }
 
+namespace {
+
+// A clean quit, whatever the user answered: this editor's recovery copy goes
+// with it.
+void exit_cleanly(engine::Ctx& ctx) {
+  autosave::end_cleanly(ctx.world());
+  ctx.res_mut<QuitDialog>()->open = false;
+  ctx.write(engine::AppExit{0});
+}
+
+}  // namespace
+
 void handle_close_requested(engine::Ctx& ctx) {
-  auto requests = ctx.read<engine::WindowCloseRequested>();
-  if (requests.empty()) return;
-  requests.clear();
+  CloseRequests requests;
+  for (const engine::WindowCloseRequested& r : ctx.read<engine::WindowCloseRequested>())
+    ++(r.source == engine::CloseSource::Signal ? requests.signals : requests.asked);
+  if (requests == CloseRequests{}) return;
   ctx.world().insert_resource_if_absent(QuitDialog{});
-  if (ctx.res<QuitDialog>().open) return;
-  if (has_unsaved_work(ctx.world()))
-    ctx.res_mut<QuitDialog>()->open = true;
-  else
-    ctx.write(engine::AppExit{0});
+  const bool open = ctx.res<QuitDialog>().open;
+  // The unsaved-work test computes a fingerprint: only when it matters.
+  const bool matters = !open || requests.signals > 0;
+  switch (close_action(requests, open, matters && has_unsaved_work(ctx.world()))) {
+    case CloseAction::Ignore: return;
+    case CloseAction::Ask: ctx.res_mut<QuitDialog>()->open = true; return;
+    case CloseAction::Exit: exit_cleanly(ctx); return;
+    case CloseAction::KeepCopyAndExit: {
+      if (auto kept = autosave::write_recovery_now(ctx.world()); !kept) {
+        // Nothing may be lost: the editor stays, and the quit dialog with it.
+        show_message_box("Autosave failed", kept.error().message);
+        ctx.res_mut<QuitDialog>()->open = true;
+        return;
+      }
+      ctx.res_mut<QuitDialog>()->open = false;
+      ctx.write(engine::AppExit{0});
+      return;
+    }
+  }
 }
 
 void quit_modal(engine::Ctx& ctx) {
@@ -370,13 +405,9 @@ void quit_modal(engine::Ctx& ctx) {
   if (answer.save) {
     const bool saved = save_current_design(ctx.world());
     release_keys(ctx.world());
-    if (saved) {
-      ctx.res_mut<QuitDialog>()->open = false;
-      ctx.write(engine::AppExit{0});
-    }
+    if (saved) exit_cleanly(ctx);
   } else if (answer.discard) {
-    ctx.res_mut<QuitDialog>()->open = false;
-    ctx.write(engine::AppExit{0});
+    exit_cleanly(ctx);
   } else if (answer.cancel) {
     ctx.res_mut<QuitDialog>()->open = false;
   }

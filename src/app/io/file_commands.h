@@ -72,6 +72,27 @@ std::string window_title(const std::optional<std::filesystem::path>& path);
 // "design.tlvds".
 std::string default_save_name(const std::optional<std::filesystem::path>& path);
 
+// The close requests of one frame, by where they came from.
+struct CloseRequests {
+  int asked = 0;    // the window's close button, the platform's quit
+  int signals = 0;  // termination signals (SIGTERM, SIGINT)
+  bool operator==(const CloseRequests&) const = default;
+};
+// What the close requests of a frame do.
+enum class CloseAction : std::uint8_t {
+  Ignore,           // nothing arrived, or the quit dialog already asks
+  Exit,             // a clean quit: this editor's recovery copy goes
+  Ask,              // the quit dialog opens
+  KeepCopyAndExit,  // the recovery copy is written, then the editor ends
+};
+// Any number of requests in a frame count as one, and a request while the
+// quit dialog is open is ignored, except for signals: a termination signal
+// while the dialog is open, or a second one in the same frame, ends the
+// editor at once, its unsaved work kept in the recovery copy (the sender is
+// not waiting for a dialog; a logout or a service manager ends the process
+// soon after anyway).
+CloseAction close_action(const CloseRequests& requests, bool dialog_open, bool unsaved_work);
+
 // Heading and text of the replace confirmation for the waiting action.
 struct ConfirmTexts {
   std::string heading;

@@ -3,6 +3,8 @@
 // opening through the editor's resources.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "engine/time.h"
 #include "files/io/design.h"
 #include "model/objects/object_list.h"
+#include "support/gui_driver.h"
 
 namespace {
 
@@ -281,6 +284,60 @@ TEST_F(Recovery, ADamagedCopyFailsToRestoreAndStaysOnDisk) {
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].first, "Open failed");
   EXPECT_TRUE(fs::exists(folder() / "recovery-bad1.tlvds"));
+}
+
+TEST_F(Recovery, NothingIsWrittenAfterACleanEnd) {
+  app_->update();
+  world().res_mut<objects::ObjectList>()->objects.push_back(line_object(1));
+  run_seconds(31);
+  ASSERT_EQ(copies().size(), 1u);
+  world().res_mut<objects::ObjectList>()->objects.push_back(line_object(2));
+  autosave::end_cleanly(world());
+  EXPECT_TRUE(copies().empty());
+  // The timer and a suspend that still come before the process ends.
+  run_seconds(31);
+  world().write_message(engine::AppLifecycle::WillSuspend);
+  run_seconds(1);
+  EXPECT_TRUE(copies().empty());
+}
+
+TEST_F(Recovery, AWriteAtOnceIgnoresTheTimerTheChangeFlagAndTheQuestion) {
+  const auto crashed = leave_copy("dead1", "offered", std::nullopt);
+  app_->update();
+  ASSERT_FALSE(world().res<autosave::RecoveryPrompt>().resolved);
+  world().res_mut<objects::ObjectList>()->objects.push_back(line_object(1));
+  app_->update();
+  ASSERT_TRUE(autosave::write_recovery_now(world()).ok());
+  ASSERT_TRUE(autosave::write_recovery_now(world()).ok());  // clean now, written again all the same
+  const auto own = own_files();
+  EXPECT_NE(own.id, "dead1");
+  EXPECT_EQ(read_file(own.design()),
+            io::design_to_json(world().res<objects::ObjectList>(), {}, {}, {}).value());
+  EXPECT_TRUE(fs::exists(crashed.design()));  // the copy on offer is another editor's
+}
+
+// The dialog in the assembled editor: drawn over the normal window, whose
+// menu bar, toolbar and side panel stay, with no stray window.
+TEST_F(Recovery, ThePromptDrawsOverTheNormalWindow) {
+  leave_copy("dead1", "recovered", "/designs/rose.tlvds");
+  app_.reset();
+  gui_test::Driver editor;
+  for (int i = 0; i < 3; ++i) editor.frame();
+  ASSERT_TRUE(editor.res<autosave::RecoveryPrompt>().pending);
+  for (const char* name : {"##menu_bar", "tools.toolbar", "ui_side_panel.panel"}) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(name);
+    EXPECT_TRUE(w && w->Active) << name;
+  }
+  const ImGuiWindow* fallback = ImGui::FindWindowByName("Debug##Default");
+  EXPECT_FALSE(fallback && fallback->Active);
+  const auto restore = autosave::recovery_button_rect("Restore");
+  ASSERT_TRUE(restore);
+  EXPECT_TRUE(autosave::recovery_button_rect("Discard"));
+  editor.click(restore->centre_x(), restore->centre_y());
+  editor.frame();
+  EXPECT_FALSE(editor.res<autosave::RecoveryPrompt>().pending);
+  ASSERT_EQ(editor.res<objects::ObjectList>().objects.size(), 1u);
+  EXPECT_EQ(editor.res<objects::ObjectList>().objects[0].name, "recovered");
 }
 
 TEST_F(Recovery, NoCopyMeansNoQuestion) {

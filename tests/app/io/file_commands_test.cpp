@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/autosave/plugin.h"
 #include "app/file_dialog/native.h"
 #include "app/incoming/incoming.h"
 #include "app/incoming/plugin.h"
@@ -17,9 +18,13 @@
 #include "app/io/shortcuts.h"
 #include "app/recent/recent.h"
 #include "files/disk/disk.h"
+#include "files/font/store.h"
 #include "files/io/codec.h"
 #include "files/io/design.h"
 #include "files/recent/recent_file.h"
+#include "model/hoop/hoops.h"
+#include "model/objects/object_list.h"
+#include "model/reference/reference.h"
 #include "support/gui_driver.h"
 
 namespace {
@@ -86,13 +91,17 @@ std::string design_bytes(int count) {
 
 struct Editor : gui_test::Driver {
   fs::path dir;
+  fs::path appdata;
   std::shared_ptr<Script> script = std::make_shared<Script>();
-  Editor()
-      : Driver([](engine::App& app) {
-          const fs::path d = fresh_folder();
-          ::setenv("APPDATA", (d / "appdata").c_str(), 1);
+  Editor() : Editor(fresh_folder() / "appdata") {}
+  // An editor with the per-user folder given: a second editor on the same
+  // folder is the next start of the first.
+  explicit Editor(const fs::path& per_user)
+      : Driver([per_user](engine::App& app) {
+          ::setenv("APPDATA", per_user.c_str(), 1);
           app.world().res_mut<recent::RecentFiles>()->paths.clear();
-        }) {
+        }),
+        appdata(per_user) {
     dir = fresh_folder();
     res<file_dialog::Dialogs>().native = script;
     boxes().clear();
@@ -115,10 +124,11 @@ struct Editor : gui_test::Driver {
     clock->set(std::chrono::milliseconds(ms));
     return app.update();
   }
-  engine::FrameResult close_request() {
-    engine::headless::send(app, engine::WindowCloseRequested{window()});
+  engine::FrameResult close_request(engine::CloseSource source = engine::CloseSource::Window, int count = 1) {
+    for (int i = 0; i < count; ++i) engine::headless::send(app, engine::WindowCloseRequested{window(), source});
     return step();
   }
+  engine::FrameResult signal(int count = 1) { return close_request(engine::CloseSource::Signal, count); }
   void edit() {
     res<objects::ObjectList>().add_new_object();
     frame();
@@ -237,6 +247,183 @@ TEST(QuitDialog, UnsavedWorkAsksAndEachAnswerDoesWhatItSays) {
     EXPECT_TRUE(Editor::exited(e.press(&io::quit_button_rect, "Save")));
     EXPECT_TRUE(fs::exists(e.dir / "chosen.tlvds"));
   }
+}
+
+TEST(QuitDialog, WhatTheCloseRequestsOfAFrameDo) {
+  using A = io::CloseAction;
+  struct Case {
+    int asked, signals;
+    bool dialog_open, unsaved;
+    A expected;
+  };
+  const Case cases[] = {
+      {0, 0, false, true, A::Ignore},
+      {0, 0, true, true, A::Ignore},
+      // The close button and the platform's quit: any number count as one,
+      // and the open dialog ignores them.
+      {1, 0, false, false, A::Exit},
+      {1, 0, false, true, A::Ask},
+      {3, 0, false, true, A::Ask},
+      {1, 0, true, true, A::Ignore},
+      {4, 0, true, false, A::Ignore},
+      // A first signal asks like the close button.
+      {0, 1, false, false, A::Exit},
+      {0, 1, false, true, A::Ask},
+      {2, 1, false, true, A::Ask},
+      // A signal while the dialog asks, or a second one, ends the editor
+      // and keeps the unsaved work in the recovery copy.
+      {0, 1, true, true, A::KeepCopyAndExit},
+      {3, 1, true, true, A::KeepCopyAndExit},
+      {0, 2, false, true, A::KeepCopyAndExit},
+      {0, 2, false, false, A::Exit},
+      {0, 1, true, false, A::Exit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.asked << " asked, " << c.signals << " signals, dialog "
+                                      << c.dialog_open << ", unsaved " << c.unsaved);
+    EXPECT_EQ(io::close_action({c.asked, c.signals}, c.dialog_open, c.unsaved), c.expected);
+  }
+}
+
+// The recovery copies in an editor's per-user folder.
+std::vector<fs::path> recovery_copies(const fs::path& appdata) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(appdata / "tolvane" / "recovery", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".tlvds") out.push_back(it->path());
+  return out;
+}
+
+TEST(QuitDialog, ACleanQuitTakesItsRecoveryCopyWhateverTheAnswer) {
+  struct Case {
+    const char* what;
+    // Leaves the editor with a recovery copy on disk and quits it; the
+    // frames of the quit are returned.
+    std::vector<engine::FrameResult> (*quit)(Editor&);
+  };
+  const Case cases[] = {
+      {"Don't save",
+       [](Editor& e) {
+         e.edit();
+         EXPECT_TRUE(autosave::write_recovery_now(e.app.world()).ok());
+         e.edit();  // changed since the copy
+         EXPECT_FALSE(e.close_request().exit);
+         return e.press(&io::quit_button_rect, "Don't save");
+       }},
+      {"Save",
+       [](Editor& e) {
+         e.open(e.file("rose.tlvds", 1));
+         e.edit();
+         EXPECT_TRUE(autosave::write_recovery_now(e.app.world()).ok());
+         EXPECT_FALSE(e.close_request().exit);
+         return e.press(&io::quit_button_rect, "Save");
+       }},
+      {"no unsaved work: edited back after the copy was written",
+       [](Editor& e) {
+         e.open(e.file("rose.tlvds", 1));
+         const auto saved = e.res<objects::ObjectList>().objects.front();
+         e.res<objects::ObjectList>().objects.front().name = "Renamed";
+         e.frame();
+         EXPECT_TRUE(autosave::write_recovery_now(e.app.world()).ok());
+         e.res<objects::ObjectList>().objects.front() = saved;
+         return std::vector<engine::FrameResult>{e.close_request()};
+       }},
+      {"no unsaved work: a signal",
+       [](Editor& e) {
+         e.open(e.file("rose.tlvds", 1));
+         const auto saved = e.res<objects::ObjectList>().objects.front();
+         e.res<objects::ObjectList>().objects.front().name = "Renamed";
+         e.frame();
+         EXPECT_TRUE(autosave::write_recovery_now(e.app.world()).ok());
+         e.res<objects::ObjectList>().objects.front() = saved;
+         return std::vector<engine::FrameResult>{e.signal()};
+       }},
+      {"Don't save after the timer wrote the copy",
+       [](Editor& e) {
+         e.edit();
+         // Frame time advances at most 250 ms a frame.
+         for (int i = 0; i < 125; ++i) e.frame(250);
+         EXPECT_EQ(recovery_copies(e.appdata).size(), 1u);
+         e.edit();
+         EXPECT_FALSE(e.close_request().exit);
+         return e.press(&io::quit_button_rect, "Don't save");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path appdata = fresh_folder() / "appdata";
+    {
+      Editor e(appdata);
+      const auto frames = c.quit(e);
+      EXPECT_TRUE(Editor::exited(frames));
+      EXPECT_TRUE(recovery_copies(appdata).empty());
+      // Frames that still run before the window goes write nothing.
+      for (int i = 0; i < 125; ++i) e.frame(250);
+      EXPECT_TRUE(recovery_copies(appdata).empty());
+    }
+    Editor next(appdata);
+    EXPECT_FALSE(next.res<autosave::RecoveryPrompt>().pending);
+  }
+}
+
+TEST(QuitDialog, SignalsEndTheEditorAndKeepUnsavedWorkForTheNextStart) {
+  struct Case {
+    const char* what;
+    // Edits, then ends the editor by signals; the frames are returned.
+    std::vector<engine::FrameResult> (*end)(Editor&);
+  };
+  const Case cases[] = {
+      {"a second signal after the dialog opened",
+       [](Editor& e) {
+         const auto first = e.signal();
+         EXPECT_FALSE(first.exit);
+         EXPECT_TRUE(e.res<io::QuitDialog>().open);
+         // The close button while the dialog asks changes nothing.
+         EXPECT_FALSE(e.close_request().exit);
+         e.frame();
+         return std::vector<engine::FrameResult>{first, e.signal()};
+       }},
+      {"two signals in one frame", [](Editor& e) { return std::vector<engine::FrameResult>{e.signal(2)}; }},
+      {"a signal while the close button's dialog asks",
+       [](Editor& e) {
+         const auto first = e.close_request();
+         EXPECT_TRUE(e.res<io::QuitDialog>().open);
+         return std::vector<engine::FrameResult>{first, e.signal()};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path appdata = fresh_folder() / "appdata";
+    std::string design;
+    {
+      Editor e(appdata);
+      e.edit();
+      e.res<objects::ObjectList>().objects.front().name = "kept by the signal";
+      e.frame();
+      design = io::design_to_json(e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(),
+                                  e.res<hoop::Hoops>(), e.res<font::FontStore>())
+                   .value();
+      const auto frames = c.end(e);
+      EXPECT_TRUE(Editor::exited(frames));
+      const auto copies = recovery_copies(appdata);
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(slurp(copies.front()), design);
+    }
+    // The next start offers the copy, and Restore brings the work back.
+    Editor next(appdata);
+    ASSERT_TRUE(next.res<autosave::RecoveryPrompt>().pending);
+    next.press(&autosave::recovery_button_rect, "Restore");
+    EXPECT_FALSE(next.res<autosave::RecoveryPrompt>().pending);
+    ASSERT_EQ(next.res<objects::ObjectList>().objects.size(), 1u);
+    EXPECT_EQ(next.res<objects::ObjectList>().objects.front().name, "kept by the signal");
+  }
+}
+
+TEST(QuitDialog, ASignalWithoutUnsavedWorkEndsTheEditorAtOnce) {
+  Editor e;
+  const auto r = e.signal();
+  ASSERT_TRUE(r.exit);
+  EXPECT_EQ(r.exit->status, 0);
 }
 
 // ----- saving -----

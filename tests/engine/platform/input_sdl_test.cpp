@@ -184,6 +184,16 @@ TEST(SdlInput, WindowEvents) {
   EXPECT_TRUE(std::holds_alternative<CursorLeft>(out[5]));
 }
 
+TEST(SdlInput, ThePlatformsQuitIsACloseRequestToldApartFromTheCloseButton) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  const auto out = translate({window_event(SDL_WINDOWEVENT_CLOSE), quit});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::get<WindowCloseRequested>(out[0]).source, CloseSource::Window);
+  EXPECT_EQ(std::get<WindowCloseRequested>(out[1]).source, CloseSource::System);
+  EXPECT_EQ(std::get<WindowCloseRequested>(out[1]).window, (Entity{3, 1}));
+}
+
 TEST(SdlInput, WhatCountsAsInputActivity) {
   EXPECT_TRUE(is_input_activity(KeyboardInput{}));
   EXPECT_TRUE(is_input_activity(MouseWheel{}));

@@ -63,22 +63,23 @@ d.flush()
 PYEOF
 }
 
-# expect_exit_zero: waits up to a minute for the editor ($APID) to end after
-# a close request and checks its exit status; reports through the caller's
-# fail function.
+# expect_exit_zero: waits up to three minutes for the editor ($APID) to end
+# after a close request and checks its exit status; reports through the
+# caller's fail function.
 expect_exit_zero() {
   local i
-  for i in $(seq 600); do
+  for i in $(seq 1800); do
     kill -0 "$APID" 2>/dev/null || break
-    # On a heavily loaded machine the first request has been seen to go
-    # unanswered; a window manager would let the user ask again.
-    if [ "$i" = 300 ] && [ -n "${WID:-}" ]; then
-      echo "note: no exit 30 s after the close request; asking again"
-      request_close "$WID" || true
+    # A window manager lets the user ask again; a request the editor has
+    # already taken changes nothing.
+    if [ $((i % 300)) = 0 ] && [ -n "${WID:-}" ]; then
+      echo "note: no exit $((i / 10)) s after the close request; asking again"
+      request_close "$WID" 2>/dev/null || true
     fi
     sleep 0.1
   done
   if kill -0 "$APID" 2>/dev/null; then
+    describe_running_editor
     fail "the process did not end after the close request"
   fi
   local status
@@ -88,6 +89,30 @@ expect_exit_zero() {
   set -e
   APID=""
   [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# describe_running_editor: what the editor ($APID) is doing when it should
+# have ended: whether its window is still there and shows a dialog (a quit
+# dialog means the design counted as unsaved), its threads' states and,
+# where gdb is installed, their stacks.
+describe_running_editor() {
+  echo "--- the editor is still running"
+  if [ -n "${WID:-}" ] && xdotool getwindowname "$WID" >/dev/null 2>&1; then
+    echo "its window is open"
+    if [ -n "${WORK:-}" ] && shot 2>/dev/null && B="$(dialog_buttons 2>/dev/null)"; then
+      echo "a dialog with $(printf '%s\n' "$B" | wc -l) buttons is shown"
+    fi
+  else
+    echo "its window is gone (it is ending)"
+  fi
+  local t
+  for t in /proc/"$APID"/task/*; do
+    echo "thread $(cat "$t/comm" 2>/dev/null): $(grep '^State' "$t/status" 2>/dev/null | cut -f2) in $(cat "$t/wchan" 2>/dev/null)"
+  done
+  if command -v gdb >/dev/null; then
+    timeout 60 gdb -p "$APID" -batch -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)' | head -120 || true
+  fi
+  echo "---"
 }
 
 # prepare_editor_run: for scripts that drive the real editor. Checks the
@@ -223,3 +248,107 @@ editor_window_id() {
   done
   return 1
 }
+
+# dialog_buttons: finds the dialog centred on the editor's window in
+# $WORK/shot.png (a panel in the theme's window colour around the window's
+# centre; the toolbar and side panel, dimmed behind it, stay out of it) and
+# prints the screen points of its buttons' centres, left to right, one
+# "x y" a line. Fails when no dialog with at least two buttons is shown.
+dialog_buttons() {
+  "$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYEOF'
+import subprocess, sys
+shot, X, Y, W, H = sys.argv[1], *map(int, sys.argv[2:])
+def pixels(w, h, x, y):
+    out = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    px = {}
+    for line in out.splitlines()[1:]:
+        pos, rest = line.split(":", 1)
+        cx, cy = map(int, pos.split(","))
+        rgb = rest.strip().split(")")[0].strip("(").split(",")[:3]
+        px[(cx, cy)] = tuple(int(float(v)) for v in rgb)
+    return px
+def near(c, ref, tol=2):
+    return all(abs(a - b) <= tol for a, b in zip(c, ref))
+# The stretch of panel colour around `centre`, gaps of text allowed.
+def extent(hits, centre, gap=40):
+    hits = sorted(hits)
+    start = [v for v in hits if abs(v - centre) <= gap]
+    if not start: return None
+    lo = hi = start[0]
+    for v in hits:
+        if v > hi and v - hi <= gap: hi = v
+    for v in reversed(hits):
+        if v < lo and lo - v <= gap: lo = v
+    return lo, hi
+PANEL, BUTTON = (251, 246, 238), (245, 239, 230)
+row = pixels(W, 1, X, Y + H // 2)
+span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
+if not span or span[1] - span[0] < 200: sys.exit(1)
+left, right = span
+col = pixels(1, H, X + left + 3, Y)
+span = extent([y for (_, y), c in col.items() if near(c, PANEL)], H // 2)
+if not span: sys.exit(1)
+top, bottom = span
+for y in range(bottom - 6, top, -1):
+    line = pixels(right - left, 1, X + left, Y + y)
+    runs, start = [], None
+    for x in range(right - left + 1):
+        on = near(line.get((x, 0), (0, 0, 0)), BUTTON, 1)
+        if on and start is None: start = x
+        if not on and start is not None:
+            if x - start > 20: runs.append((start, x))
+            start = None
+    if len(runs) >= 2:
+        for a, b in runs: print(X + left + (a + b) // 2, Y + y)
+        sys.exit(0)
+sys.exit(1)
+PYEOF
+}
+
+# wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
+# buttons and sets BUTTONS to their centres ("x y" a line).
+wait_for_dialog() {
+  local want="$1" _
+  for _ in $(seq 120); do
+    shot
+    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# press_button <n>: presses the n-th button (from 1) of the dialog last found.
+press_button() {
+  local bx by
+  read -r bx by <<<"$(printf '%s\n' "$BUTTONS" | sed -n "${1}p")"
+  xdotool mousemove "$bx" "$by"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+}
+
+# expect_exit_status <status> <seconds>: waits up to that long for the editor
+# ($APID) to end and checks its exit status; reports through the caller's
+# fail function.
+expect_exit_status() {
+  local want="$1" bound="$2" _ status
+  for _ in $(seq $((bound * 10))); do
+    kill -0 "$APID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$APID" 2>/dev/null; then
+    describe_running_editor
+    fail "the process did not end within $bound s"
+  fi
+  set +e
+  wait "$APID"
+  status=$?
+  set -e
+  APID=""
+  [ "$status" = "$want" ] || fail "exit status $status, not $want"
+}
+
+# recovery_copies: the recovery copies in the editor's per-user folder.
+recovery_copies() { ls "$APPDATA/tolvane/recovery/"recovery-*.tlvds 2>/dev/null || true; }

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Quitting the real editor under a virtual X server with software OpenGL:
+# termination signals, the quit dialog and the recovery copy.
+# - An editor that opened a design and moved it (Ctrl+A, right arrow) gets
+#   SIGTERM: the quit dialog "Quit Tolvane" shows and the editor stays; a
+#   second SIGTERM ends it with status 0, leaving a recovery copy of the
+#   moved design.
+# - The next start offers that copy; after Restore, a close request asks
+#   again and "Don't save" ends the editor with status 0 and no recovery copy
+#   left behind.
+# - So the start after that asks nothing, and SIGTERM with no unsaved work
+#   ends it at once with status 0; so does `timeout --preserve-status 10`.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+SRC="$2"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+mkdir -p "$WORK/bin" "$WORK/designs"
+DESIGN="$WORK/designs/rose.tlvds"
+cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
+# No file dialog is expected: the stand-in answers nothing.
+cat >"$WORK/bin/zenity" <<'ZEOF'
+#!/bin/sh
+exit 1
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
+
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  exit 1
+}
+
+start_editor() {
+  "$BIN" "$@" >"$WORK/app.log" 2>&1 &
+  APID=$!
+  WID="$(editor_window_id)" || true
+  [ -n "$WID" ] || fail "no editor window appeared"
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  wait_for_canvas
+}
+
+# Pixels that differ between $1 and the latest screenshot in the box around
+# the window's centre where the design lies.
+changed() {
+  local box="240x240+$((X + WIDTH / 2 - 120))+$((Y + HEIGHT / 2 - 120))"
+  convert "$1" -crop "$box" +repage "$WORK/box_a.png"
+  convert "$WORK/shot.png" -crop "$box" +repage "$WORK/box_b.png"
+  compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+# wait_for_change <picture>: waits up to five seconds for the design's box to
+# change from the picture.
+wait_for_change() {
+  local _
+  for _ in $(seq 20); do
+    sleep 0.25
+    shot
+    [ "$(changed "$1")" -gt 100 ] && return 0
+  done
+  return 1
+}
+
+# Selects everything (Ctrl+A: the selection box appears) and moves it by
+# 1 mm (the right arrow, held across frames as a hand does: the design moves
+# on the screen). Tried again when a step shows nothing (the keys may have
+# come before the focus).
+move_design() {
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/plain.png"
+    xdotool keydown ctrl
+    sleep 0.2
+    xdotool key a
+    sleep 0.2
+    xdotool keyup ctrl
+    wait_for_change "$WORK/plain.png" || continue
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/selected.png"
+    xdotool keydown Right
+    sleep 0.2
+    xdotool keyup Right
+    wait_for_change "$WORK/selected.png" && return 0
+  done
+  fail "the design did not move"
+}
+
+# Unsaved work and SIGTERM: the quit dialog, then a second SIGTERM ends it.
+start_editor "$DESIGN"
+move_design
+kill -TERM "$APID"
+wait_for_dialog 3 || fail "SIGTERM with unsaved work showed no quit dialog"
+kill -0 "$APID" 2>/dev/null || fail "the editor ended on the first SIGTERM"
+kill -TERM "$APID"
+expect_exit_status 0 180
+copy="$(recovery_copies)"
+[ "$(printf '%s\n' "$copy" | grep -c .)" = 1 ] || fail "the second SIGTERM left no single recovery copy: '$copy'"
+"$PY" - "$DESIGN" "$copy" <<'PYEOF' || fail "the recovery copy does not hold the moved design"
+import json, sys
+before, after = (json.load(open(p)) for p in sys.argv[1:])
+a, b = before["objects"][0]["segments"][0]["p0"], after["objects"][0]["segments"][0]["p0"]
+dx, dy = b[0] - a[0], b[1] - a[1]
+assert abs(dy) < 1e-4 and dx > 0.999 and abs(dx - round(dx)) < 1e-3, f"moved by {dx}, {dy}"
+PYEOF
+
+# The next start offers it; Restore, then a close request and "Don't save".
+start_editor
+wait_for_dialog 2 || fail "the next start did not offer the copy the signal left"
+press_button 1  # Restore
+for _ in $(seq 60); do
+  sleep 0.5
+  shot
+  dialog_buttons >/dev/null || break
+done
+dialog_buttons >/dev/null && fail "the recovery dialog is still shown after Restore"
+request_close "$WID"
+wait_for_dialog 3 || fail "closing the restored design showed no quit dialog"
+press_button 2  # Don't save
+expect_exit_status 0 180
+[ -z "$(recovery_copies)" ] || fail "Don't save left a recovery copy: $(recovery_copies)"
+
+# Nothing to recover now, and nothing unsaved: SIGTERM ends the editor.
+start_editor
+for _ in $(seq 6); do
+  sleep 0.5
+  shot
+  dialog_buttons >/dev/null && fail "the start after Don't save shows a dialog"
+done
+kill -TERM "$APID"
+expect_exit_status 0 180
+
+# timeout's SIGTERM after 10 s, kept as the exit status when it ends by it.
+timeout --preserve-status 10 "$BIN" >"$WORK/app.log" 2>&1 &
+APID=$!
+expect_exit_status 0 190
+echo "ok: SIGTERM asked, a second one kept the work; Don't save left no copy; idle editors end on SIGTERM with 0"
