@@ -40,7 +40,7 @@ TEST(ExpWriteTest, NeverWritesTheEscapeAsAMove) {
 
 using testing::Outcome;
 
-struct ReadCase {
+struct ExpReadCase {
   const char* name;
   Bytes file;
   Outcome outcome;
@@ -48,7 +48,7 @@ struct ReadCase {
 };
 
 TEST(ExpReadTest, Records) {
-  const ReadCase cases[] = {
+  const ExpReadCase cases[] = {
       {"stitch_and_jump", {10, 0xF6, 0x80, 0x04, 0xF6, 10}, Outcome::Clean, {{NORMAL, 1.0, -1.0, 0}, {JUMP, 0.0, 0.0, 0}}},
       {"escaped_stitch", {0x80, 0x02, 5, 5}, Outcome::Clean, {{NORMAL, 0.5, 0.5, 0}}},
       {"trim_and_colour_change",
@@ -63,7 +63,7 @@ TEST(ExpReadTest, Records) {
       {"control_record_cut_short", {5, 5, 0x80, 0x04, 1}, Outcome::Damaged, {{NORMAL, 0.5, 0.5, 0}}},
       {"nothing_before_the_fault", {0x80, 0x33, 0, 0, 5, 5}, Outcome::Refused, {}},
   };
-  for (const ReadCase& c : cases) {
+  for (const ExpReadCase& c : cases) {
     Pattern p;
     ASSERT_EQ(testing::read_outcome(read_exp, c.file, p), c.outcome) << c.name;
     if (c.outcome == Outcome::Refused) continue;

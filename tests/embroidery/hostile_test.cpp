@@ -106,7 +106,7 @@ Bytes vp3_of(std::size_t blocks) {
 }
 
 // Bits, most significant first, as the hus streams are read.
-class BitWriter {
+class HusStreamBits {
  public:
   void put(std::uint32_t value, int bits) {
     for (int i = bits - 1; i >= 0; --i) {
@@ -127,7 +127,7 @@ class BitWriter {
 // 2^16-entry lookup table per block does 65,536 steps per 8 input bytes),
 // then the literal 0.
 Bytes one_literal_blocks(std::size_t n) {
-  BitWriter w;
+  HusStreamBits w;
   for (std::size_t i = 0; i < n; ++i) {
     w.put(1, 16);   // one token
     w.put(0, 5);    // length table: a single value,

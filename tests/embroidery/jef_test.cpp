@@ -173,7 +173,7 @@ TEST(JefReadTest, ColorListEntries) {
 
 using testing::Outcome;
 
-struct ReadCase {
+struct JefReadCase {
   const char* name;
   Bytes file;
   Outcome outcome;
@@ -185,7 +185,7 @@ TEST(JefReadTest, Records) {
   patch_u32le(bad_offset, 0, 5000);
   Bytes huge_count = jef_file({1}, {5, 5, 0x80, 0x10});
   patch_u32le(huge_count, 24, 0x7FFFFFFF);
-  const ReadCase cases[] = {
+  const JefReadCase cases[] = {
       {"plain", jef_file({1}, {5, 5, 0x80, 0x02, 10, 0, 5, 5, 0x80, 0x10}), Outcome::Clean, "SJSE"},
       {"cut_jumps", jef_file({1}, {5, 5, 0x80, 0x04, 10, 0, 0x80, 0x06, 1, 1, 0x80, 0x10}), Outcome::Clean, "STJTJE"},
       // A damaged file keeps what comes before the fault.
@@ -197,7 +197,7 @@ TEST(JefReadTest, Records) {
       {"colour_count_beyond_file", huge_count, Outcome::Refused, ""},
       {"too_short", Bytes(20, 0), Outcome::Refused, ""},
   };
-  for (const ReadCase& c : cases) {
+  for (const JefReadCase& c : cases) {
     Pattern p;
     ASSERT_EQ(testing::read_outcome(read_jef, c.file, p), c.outcome) << c.name;
     if (c.outcome != Outcome::Refused) {

@@ -347,7 +347,7 @@ Bytes pes_file(std::initializer_list<int> colors, std::initializer_list<int> str
 
 using testing::Outcome;
 
-struct ReadCase {
+struct PesReadCase {
   const char* name;
   Bytes file;
   Outcome outcome;
@@ -360,7 +360,7 @@ TEST(PesReadTest, StitchSection) {
   bad_magic[1] = 'X';
   Bytes bad_offset = pes_file({1}, {0xFF});
   patch_u32le(bad_offset, 8, 100000);
-  const ReadCase cases[] = {
+  const PesReadCase cases[] = {
       {"lead_in_skipped", pes_file({1}, {0x90, 0x00, 0x90, 0x00, 0x0A, 0x76, 0xFF}), Outcome::Clean, "SE", 1.0, 1.0},
       {"lead_in_with_a_move_is_a_jump", pes_file({1}, {0x90, 0x05, 0x90, 0x00, 0xFF}), Outcome::Clean, "JE", 0.5, 0.0},
       {"long_stitch_without_flags", pes_file({1}, {0x87, 0xD0, 0x00, 0xFF}), Outcome::Clean, "SE", 200.0, 0.0},
@@ -377,7 +377,7 @@ TEST(PesReadTest, StitchSection) {
       {"wrong_magic", bad_magic, Outcome::Refused, ""},
       {"pec_offset_beyond_file", bad_offset, Outcome::Refused, ""},
   };
-  for (const ReadCase& c : cases) {
+  for (const PesReadCase& c : cases) {
     Pattern p;
     ASSERT_EQ(testing::read_outcome(read_pes, c.file, p), c.outcome) << c.name;
     if (c.outcome == Outcome::Refused) continue;

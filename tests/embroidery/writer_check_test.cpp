@@ -35,7 +35,7 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-constexpr Rgb kRed{200, 30, 40}, kGreen{30, 160, 60}, kBlue{20, 40, 200};
+constexpr Rgb kRedRgb{200, 30, 40}, kGreenRgb{30, 160, 60}, kBlueRgb{20, 40, 200};
 
 // What the design asks for, in whole units: the kind and target of every
 // node after the home node.
@@ -56,7 +56,7 @@ Intended design() {
     d.pattern.add_thread({c.r, c.g, c.b, "", ""});
     d.blocks.push_back(c);
   };
-  thread(kRed);
+  thread(kRedRgb);
   at('J', -300, 200);   // from the origin: 360 units on the diagonal
   at('S', -238, 200);   // +62
   at('S', -175, 200);   // +63
@@ -74,19 +74,19 @@ Intended design() {
   at('J', -1735, 400);  // a 250 mm jump
   at('S', -1735, 390);
   at('C', -1735, 390);  // pause on the same color
-  thread(kRed);
+  thread(kRedRgb);
   at('S', -1700, 390);
   at('J', -1650, 390);  // a 5 mm travel without a cut
   at('S', -1640, 380);
   at('T', -1640, 380);
   at('C', -1640, 380);
-  thread(kGreen);
+  thread(kGreenRgb);
   at('J', 0, -600);
   at('S', 10, -590);
   at('S', 20, -600);
   at('T', 20, -600);
   at('C', 20, -600);
-  thread(kBlue);
+  thread(kBlueRgb);
   at('J', 600, 500);
   at('S', 610, 510);
   at('E', 610, 510);

@@ -220,7 +220,7 @@ TEST(SignificantContours, AreaThresholdAndPointCount) {
 // ----- overlay -----
 
 Contour rect(float x0, float y0, float x1, float y1) { return ring({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}); }
-Contour reversed(Contour c) {
+Contour reversed_contour(Contour c) {
   std::reverse(c.begin(), c.end());
   return c;
 }
@@ -264,7 +264,7 @@ TEST(Overlay, FillRulesDecideNestedRings) {
   const Case cases[] = {
       {"even-odd makes a hole", {outer, inner}, FillRule::EvenOdd, 2, 91},
       {"non-zero same direction fills", {outer, inner}, FillRule::NonZero, 1, 100},
-      {"non-zero opposite direction makes a hole", {outer, reversed(inner)}, FillRule::NonZero, 2, 91},
+      {"non-zero opposite direction makes a hole", {outer, reversed_contour(inner)}, FillRule::NonZero, 2, 91},
   };
   for (const Case& c : cases) {
     auto r = boolean::overlay(c.rings, {}, R::Subject, c.rule);

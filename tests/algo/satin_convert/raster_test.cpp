@@ -9,7 +9,7 @@
 namespace satin_convert {
 namespace {
 
-Polygon rect(float w, float h) { return {{0, 0}, {w, 0}, {w, h}, {0, h}}; }
+Polygon rect_polygon(float w, float h) { return {{0, 0}, {w, 0}, {w, h}, {0, h}}; }
 
 TEST(RasterizeDistance, CellSizeFollowsTheShapeAndRefinesNarrowOnes) {
   struct Case {
@@ -22,7 +22,7 @@ TEST(RasterizeDistance, CellSizeFollowsTheShapeAndRefinesNarrowOnes) {
                                          {4, 4, 0.02f},
                                          {300, 1, 0.0625f},
                                          {3000, 0.5f, 0.125f}}) {
-    const auto f = rasterize_distance({rect(c.w, c.h)});
+    const auto f = rasterize_distance({rect_polygon(c.w, c.h)});
     ASSERT_TRUE(f) << c.w;
     EXPECT_FLOAT_EQ(f->raster.cell, c.cell) << c.w;
     EXPECT_LE(f->raster.width * f->raster.height, kMaxRasterCells);
@@ -31,7 +31,7 @@ TEST(RasterizeDistance, CellSizeFollowsTheShapeAndRefinesNarrowOnes) {
 }
 
 TEST(RasterizeDistance, DistancesAreHalfTheWidthInsideAndZeroOutside) {
-  const auto f = rasterize_distance({rect(40, 4)});
+  const auto f = rasterize_distance({rect_polygon(40, 4)});
   ASSERT_TRUE(f);
   EXPECT_NEAR(f->largest(), 2.0f, f->raster.cell);
   EXPECT_EQ(f->at({-1, -1}), 0.0f);
@@ -44,16 +44,16 @@ TEST(Rasterize, RefusesUnusableInput) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(rasterize({}, 0.1f));
-  EXPECT_FALSE(rasterize({rect(10, 10)}, 0.0f));
-  EXPECT_FALSE(rasterize({rect(10, 10)}, -1.0f));
-  EXPECT_FALSE(rasterize({rect(10, 10)}, nan));
-  EXPECT_FALSE(rasterize({rect(10, 10)}, inf));
+  EXPECT_FALSE(rasterize({rect_polygon(10, 10)}, 0.0f));
+  EXPECT_FALSE(rasterize({rect_polygon(10, 10)}, -1.0f));
+  EXPECT_FALSE(rasterize({rect_polygon(10, 10)}, nan));
+  EXPECT_FALSE(rasterize({rect_polygon(10, 10)}, inf));
   EXPECT_FALSE(rasterize({{{nan, nan}, {nan, 1}, {1, nan}}}, 0.1f));
-  EXPECT_FALSE(rasterize({rect(1e6f, 1e6f)}, 0.1f));  // far over the cell cap
+  EXPECT_FALSE(rasterize({rect_polygon(1e6f, 1e6f)}, 0.1f));  // far over the cell cap
   EXPECT_FALSE(rasterize({{{0, 0.05f}, {0.05f, 0}, {0.06f, 0.06f}}}, 0.1f));  // no sample inside
   EXPECT_FALSE(rasterize_distance({{{nan, nan}, {nan, nan}, {nan, nan}}}));
   // Points with a non-finite coordinate are skipped for the grid's extent.
-  Polygon mixed = rect(5, 5);
+  Polygon mixed = rect_polygon(5, 5);
   mixed.push_back({inf, 2});
   const auto r = rasterize({mixed}, 0.25f);
   ASSERT_TRUE(r);

@@ -30,7 +30,7 @@ const std::vector<Vec2> kDiamond = {{5, 0}, {10, 5}, {5, 10}, {0, 5}};
 // line y = 2 only touches, and (2, 0) and (6, 0) are local minima.
 const std::vector<Vec2> kNotch = {{0, 4}, {2, 0}, {4, 2}, {6, 0}, {8, 4}};
 
-struct Case {
+struct ScanlineCase {
   const char* name;
   Polys polys;
   float y;
@@ -38,7 +38,7 @@ struct Case {
   Spans non_zero;
 };
 
-const Case kCases[] = {
+const ScanlineCase kScanlineCases[] = {
     {"empty set", {}, 0.5f, {}, {}},
     {"polygons below two points", {{}, {{1, 1}}}, 1.0f, {}, {}},
     {"two-point polygon", {{{0, 0}, {4, 4}}}, 2.0f, {}, {}},
@@ -75,7 +75,7 @@ const Case kCases[] = {
 };
 
 TEST(ScanlineSpans, TableOfShapes) {
-  for (const auto& c : kCases) {
+  for (const auto& c : kScanlineCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(scanline_spans(c.polys, c.y, false), c.even_odd);
     EXPECT_EQ(scanline_spans(c.polys, c.y, true), c.non_zero);

@@ -47,7 +47,7 @@ const Ends kStartOnly = {{10, 0}, {-5, -10}, {30, 40}};
 // turned round to end there.
 const Ends kWithEnd = {{10, 0}, {-5, -10}, {40, 30}};
 
-StitchStyle running() { return StitchStyle::Running{}; }
+StitchStyle running_style() { return StitchStyle::Running{}; }
 
 TEST(DriverOrdering, StyleDispatch) {
   const Vec2 s{11, 0}, e{30, 0};
@@ -75,10 +75,10 @@ TEST(DriverOrdering, StyleDispatch) {
        std::nullopt, e, false, kUntouched},
       {"satin column without points: orient", StitchStyle::SatinColumn{}, RunKind::SatinColumn,
        std::nullopt, std::nullopt, false, kOriented},
-      {"running placed by its pieces: nothing", running(), R, s, e, true, kUntouched},
-      {"running, not placed, start only", running(), R, s, std::nullopt, false, kStartOnly},
-      {"running, not placed, start and end", running(), R, s, e, false, kWithEnd},
-      {"running without points: orient", running(), R, std::nullopt, std::nullopt, false, kOriented},
+      {"running placed by its pieces: nothing", running_style(), R, s, e, true, kUntouched},
+      {"running, not placed, start only", running_style(), R, s, std::nullopt, false, kStartOnly},
+      {"running, not placed, start and end", running_style(), R, s, e, false, kWithEnd},
+      {"running without points: orient", running_style(), R, std::nullopt, std::nullopt, false, kOriented},
       {"wide run placed: nothing", StitchStyle::WideRun{}, RunKind::WideRun, s, e, true, kUntouched},
       {"zigzag, end only", StitchStyle::Zigzag{}, RunKind::Zigzag, std::nullopt, e, false, kWithEnd},
       {"redwork: start only, its end is not used", redwork, RunKind::Redwork, s, e, false,

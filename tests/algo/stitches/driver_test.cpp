@@ -39,7 +39,7 @@ void generate(DesignObject& o) {
   generate_object_stitches(o, cache, {});
 }
 
-stitches::Run mk(RunKind kind, std::vector<Vec2> pts, std::optional<std::uint64_t> slot = {}) {
+stitches::Run mk_driver_run(RunKind kind, std::vector<Vec2> pts, std::optional<std::uint64_t> slot = {}) {
   stitches::Run r;
   r.kind = kind;
   r.points = std::move(pts);
@@ -49,7 +49,7 @@ stitches::Run mk(RunKind kind, std::vector<Vec2> pts, std::optional<std::uint64_
 
 // Stale lists that every regeneration must replace.
 void fill_with_junk(DesignObject& o) {
-  o.runs = {mk(RunKind::Fill, {{1, 1}})};
+  o.runs = {mk_driver_run(RunKind::Fill, {{1, 1}})};
   o.stitches = {{1, 1}};
   o.color_blocks = {ColorBlock{}};
 }
@@ -265,7 +265,7 @@ TEST(DriverParts, FillLeadInTravelFromTheStart) {
   for (const Case& c : {Case{0.4f, false}, Case{0.6f, true}, Case{6.0f, true}}) {
     const Vec2 s{2, 2};
     const DesignObject o = fill_object(s, std::nullopt);
-    auto out = fill_output(o, {mk(RunKind::Fill, {{2 + c.offset, 2}, {8, 2}})});
+    auto out = fill_output(o, {mk_driver_run(RunKind::Fill, {{2 + c.offset, 2}, {8, 2}})});
     driver::order_for_endpoints(o, driver::generator_endpoints(o), out);
     ASSERT_EQ(out.runs.size(), c.lead ? 2u : 1u) << c.offset;
     if (!c.lead) continue;
@@ -285,9 +285,9 @@ TEST(DriverParts, FillTravelToTheEndAndContourRotation) {
   const Vec2 s{9.8f, 9}, e{1, 9};
   const DesignObject o = fill_object(s, e);
   RunList runs = {
-      mk(RunKind::ContourUnderlay, {{0.5f, 0.5f}, {9.5f, 0.5f}, {9.5f, 9.5f}, {0.5f, 9.5f}, {0.5f, 0.5f}}),
-      mk(RunKind::Fill, {{1, 1}, {9, 1}}, 0),
-      mk(RunKind::Fill, {{9, 4}, {1, 4}}, 0),
+      mk_driver_run(RunKind::ContourUnderlay, {{0.5f, 0.5f}, {9.5f, 0.5f}, {9.5f, 9.5f}, {0.5f, 9.5f}, {0.5f, 0.5f}}),
+      mk_driver_run(RunKind::Fill, {{1, 1}, {9, 1}}, 0),
+      mk_driver_run(RunKind::Fill, {{9, 4}, {1, 4}}, 0),
   };
   auto out = fill_output(o, runs);
   driver::order_for_endpoints(o, driver::generator_endpoints(o), out);
@@ -313,7 +313,7 @@ TEST(DriverParts, FillTravelToTheEndAndContourRotation) {
 
 TEST(DriverParts, CircularFillIgnoresTheEndPoint) {
   const DesignObject o = fill_object(Vec2{9, 1}, Vec2{1, 1}, objects::FillAlgorithm::Circular{});
-  auto out = fill_output(o, {mk(RunKind::Fill, {{1, 1}, {5, 1}}), mk(RunKind::Fill, {{9, 1}, {9, 9}})});
+  auto out = fill_output(o, {mk_driver_run(RunKind::Fill, {{1, 1}, {5, 1}}), mk_driver_run(RunKind::Fill, {{9, 1}, {9, 9}})});
   driver::order_for_endpoints(o, driver::generator_endpoints(o), out);
   // No travel legs; the general start ordering brings the run at (9, 1) first.
   ASSERT_EQ(out.runs.size(), 2u);
@@ -326,8 +326,8 @@ TEST(DriverParts, GradientRowsBridgedWhenCloseInside) {
   for (const Case& c : {Case{2.5f, true}, Case{3.5f, false}}) {
     driver::StyleOutput out;
     out.rings = {rect_ring(0, 0, 10, 10)};
-    out.runs = {mk(RunKind::Fill, {{1, 2}, {8, 2}}, 1), mk(RunKind::Fill, {{8, 2 + c.gap}, {1, 2 + c.gap}}, 1),
-                mk(RunKind::Fill, {{1, 8}, {8, 8}}, 2)};
+    out.runs = {mk_driver_run(RunKind::Fill, {{1, 2}, {8, 2}}, 1), mk_driver_run(RunKind::Fill, {{8, 2 + c.gap}, {1, 2 + c.gap}}, 1),
+                mk_driver_run(RunKind::Fill, {{1, 8}, {8, 8}}, 2)};
     driver::link_inside_shape(out);
     ASSERT_EQ(out.runs.size(), c.bridged ? 4u : 3u) << c.gap;
     EXPECT_EQ(out.runs[0].connected, c.bridged);
@@ -342,7 +342,7 @@ TEST(DriverParts, GradientRowsBridgedWhenCloseInside) {
   // Without any color slot nothing is bridged.
   driver::StyleOutput plain;
   plain.rings = {rect_ring(0, 0, 10, 10)};
-  plain.runs = {mk(RunKind::Fill, {{1, 2}, {8, 2}}), mk(RunKind::Fill, {{8, 3}, {1, 3}})};
+  plain.runs = {mk_driver_run(RunKind::Fill, {{1, 2}, {8, 2}}), mk_driver_run(RunKind::Fill, {{8, 3}, {1, 3}})};
   driver::link_inside_shape(plain);
   EXPECT_EQ(plain.runs.size(), 2u);
 }
@@ -355,9 +355,9 @@ TEST(DriverParts, ColorBlocks) {
   fill.gradient = g;
   DesignObject o = make_object(fill, {});
   driver::StyleOutput out;
-  out.runs = {mk(RunKind::TatamiUnderlay, {{0, 0}, {1, 0}}, 0), mk(RunKind::Fill, {{0, 0}}),
-              mk(RunKind::Fill, {}, 1), mk(RunKind::Fill, {{0, 0}, {1, 1}, {2, 2}}, 1),
-              mk(RunKind::Fill, {{0, 0}}, 9)};
+  out.runs = {mk_driver_run(RunKind::TatamiUnderlay, {{0, 0}, {1, 0}}, 0), mk_driver_run(RunKind::Fill, {{0, 0}}),
+              mk_driver_run(RunKind::Fill, {}, 1), mk_driver_run(RunKind::Fill, {{0, 0}, {1, 1}, {2, 2}}, 1),
+              mk_driver_run(RunKind::Fill, {{0, 0}}, 9)};
   const auto blocks = driver::build_color_blocks(o, out);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0], (ColorBlock{src, 0, 3, {255, 0, 0}}));
@@ -372,8 +372,8 @@ TEST(DriverParts, ColorBlocks) {
   DesignObject m = make_object(StitchStyle::Motif{}, {});
   driver::StyleOutput motif;
   motif.colors = std::vector<objects::SlotColor>{{{1, 1, 1}, std::nullopt}, {{2, 2, 2}, std::nullopt}};
-  motif.runs = {mk(RunKind::Zigzag, {{0, 0}}), mk(RunKind::Zigzag, {{0, 0}}, 1),
-                mk(RunKind::Zigzag, {{0, 0}}, 5), mk(RunKind::Zigzag, {{0, 0}}, 0)};
+  motif.runs = {mk_driver_run(RunKind::Zigzag, {{0, 0}}), mk_driver_run(RunKind::Zigzag, {{0, 0}}, 1),
+                mk_driver_run(RunKind::Zigzag, {{0, 0}}, 5), mk_driver_run(RunKind::Zigzag, {{0, 0}}, 0)};
   const auto mb = driver::build_color_blocks(m, motif);
   ASSERT_EQ(mb.size(), 2u);
   EXPECT_EQ(mb[0].color, (objects::Rgb{1, 1, 1}));

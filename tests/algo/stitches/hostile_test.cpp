@@ -29,7 +29,7 @@ DesignObject with(StitchStyle style, std::vector<objects::Subpath> subpaths) {
   return o;
 }
 
-StitchStyle running(float spacing, float fraction) {
+StitchStyle hostile_running(float spacing, float fraction) {
   StitchStyle::Running r;
   r.spacing_mm = spacing;
   r.random_fraction = fraction;
@@ -68,7 +68,7 @@ TEST(Hostile, EveryStitchIsFiniteAndWithinTheStylesMaximum) {
   bean.repeat_count = 255;
   const Case cases[] = {
       {"running with a NaN node",
-       [&] { return with(running(2.5f, 0.0f), {polyline_path({{0, 0}, {10, 0}, {nan, 5}, {20, 0}, {30, 0}}, false)}); },
+       [&] { return with(hostile_running(2.5f, 0.0f), {polyline_path({{0, 0}, {10, 0}, {nan, 5}, {20, 0}, {30, 0}}, false)}); },
        2.5f, false},
       {"satin column with a NaN node",
        [&] {
@@ -86,7 +86,7 @@ TEST(Hostile, EveryStitchIsFiniteAndWithinTheStylesMaximum) {
        [&] { return with(parallel_fill(3.0f, 3.0f, 0.5f, false), {stitches_test::square_path(0, 0, 30.0f)}); },
        3.0f, false},
       {"running at spacing 0 with random variation",
-       [&] { return with(running(0.0f, 0.5f), {polyline_path({{0, 0}, {300, 0}}, false)}); },
+       [&] { return with(hostile_running(0.0f, 0.5f), {polyline_path({{0, 0}, {300, 0}}, false)}); },
        0.15f, false},
       {"bean line of 100 m repeated 255 times",
        [&] { return with(bean, {polyline_path({{0, 0}, {100000, 0}}, false)}); },

@@ -16,7 +16,7 @@ std::vector<Stitch> run_line(float length, float spacing, float fraction = 0.0f,
   return resample_running(arc_length_table(segs), segs, spacing, fraction, seed);
 }
 
-std::vector<float> xs_of(const std::vector<Stitch>& st) {
+std::vector<float> running_xs(const std::vector<Stitch>& st) {
   std::vector<float> out;
   for (const Stitch& s : st) out.push_back(s.x);
   return out;
@@ -33,7 +33,7 @@ TEST(ResampleRunning, FixedSpacing) {
       {1, 100, {0, 1}},
   };
   for (const Case& c : cases) {
-    const auto xs = xs_of(run_line(c.length, c.spacing));
+    const auto xs = running_xs(run_line(c.length, c.spacing));
     ASSERT_EQ(xs.size(), c.xs.size()) << c.length << " at " << c.spacing;
     for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 2e-4f);
   }
@@ -107,7 +107,7 @@ TEST(BeanRepeat, Sequences) {
   };
   for (const Case& c : cases) {
     const auto out = bean_repeat(three, c.n);
-    EXPECT_EQ(xs_of(out), c.xs) << int(c.n);
+    EXPECT_EQ(running_xs(out), c.xs) << int(c.n);
     for (const Stitch& s : out) EXPECT_FALSE(s.jump || s.travel || s.stop);
   }
   EXPECT_TRUE(bean_repeat({}, 3).empty());

@@ -9,7 +9,7 @@ using RunList = std::vector<stitches::Run>;
 
 namespace {
 
-stitches::Run mk(RunKind kind, std::vector<Vec2> pts) {
+stitches::Run mk_end_run(RunKind kind, std::vector<Vec2> pts) {
   stitches::Run r;
   r.kind = kind;
   r.points = std::move(pts);
@@ -33,8 +33,8 @@ std::ostream& operator<<(std::ostream& os, const Shape& s) {
 }
 
 TEST(PickNearestRun, RotatesRatherThanMovesToFront) {
-  RunList runs = {mk(RunKind::Fill, {{0, 0}, {1, 0}}), mk(RunKind::Fill, {{10, 0}, {11, 0}}),
-                  mk(RunKind::Fill, {{20, 0}, {21, 0}}), mk(RunKind::Fill, {{30, 0}, {31, 0}})};
+  RunList runs = {mk_end_run(RunKind::Fill, {{0, 0}, {1, 0}}), mk_end_run(RunKind::Fill, {{10, 0}, {11, 0}}),
+                  mk_end_run(RunKind::Fill, {{20, 0}, {21, 0}}), mk_end_run(RunKind::Fill, {{30, 0}, {31, 0}})};
   const auto end = pick_nearest_run(runs, {19, 0});
   ASSERT_TRUE(end);
   EXPECT_EQ(*end, Vec2(21, 0));
@@ -47,7 +47,7 @@ TEST(PickNearestRun, OnlyReversibleKindsTurnRound) {
   for (const Case& c : {Case{RunKind::Fill, {5, 0}}, Case{RunKind::SatinColumn, {5, 0}},
                         Case{RunKind::Running, {0, 0}}, Case{RunKind::Travel, {0, 0}},
                         Case{RunKind::ContourUnderlay, {0, 0}}}) {
-    RunList runs = {mk(c.kind, {{5, 0}, {0, 0}})};
+    RunList runs = {mk_end_run(c.kind, {{5, 0}, {0, 0}})};
     pick_nearest_run(runs, {0, 0});
     EXPECT_EQ(runs[0].points.front(), c.first_after) << int(c.kind);
   }
@@ -55,12 +55,12 @@ TEST(PickNearestRun, OnlyReversibleKindsTurnRound) {
 
 TEST(PickNearestRun, TiesAndEmptyRuns) {
   // Equal distances: the earlier run, and a run's first point before its last.
-  RunList runs = {mk(RunKind::Running, {{-1, 0}, {1, 0}}), mk(RunKind::Running, {{0, 1}, {0, 5}})};
+  RunList runs = {mk_end_run(RunKind::Running, {{-1, 0}, {1, 0}}), mk_end_run(RunKind::Running, {{0, 1}, {0, 5}})};
   EXPECT_EQ(pick_nearest_run(runs, {0, 0}), Vec2(1, 0));
   EXPECT_EQ(runs[0].points.front(), Vec2(-1, 0));
   RunList empty;
   EXPECT_FALSE(pick_nearest_run(empty, {0, 0}));
-  RunList no_points = {mk(RunKind::Fill, {}), mk(RunKind::Fill, {})};
+  RunList no_points = {mk_end_run(RunKind::Fill, {}), mk_end_run(RunKind::Fill, {})};
   EXPECT_FALSE(pick_nearest_run(no_points, {0, 0}));
 }
 
@@ -78,8 +78,8 @@ TEST(OrientUnderlay, ReversesTheLastBlockOnlyWhenItGains) {
       {"no gain", {0, 0.5f}, false, false},
   };
   for (const Case& c : cases) {
-    RunList runs = {mk(RunKind::ContourUnderlay, {{0, 1}, {3, 3}, c.end}),
-                    mk(RunKind::Fill, {{0, 0}, {9, 9}})};
+    RunList runs = {mk_end_run(RunKind::ContourUnderlay, {{0, 1}, {3, 3}, c.end}),
+                    mk_end_run(RunKind::Fill, {{0, 0}, {9, 9}})};
     orient_underlay_runs(runs, c.pinned);
     EXPECT_EQ(runs[0].points.front() == c.end, c.reversed) << c.name;
   }
@@ -87,10 +87,10 @@ TEST(OrientUnderlay, ReversesTheLastBlockOnlyWhenItGains) {
 
 TEST(OrientUnderlay, BlockOfOneKindWithItsLeadIn) {
   // Contour ring, then two tatami runs (the block), then the fill.
-  RunList runs = {mk(RunKind::ContourUnderlay, {{0, 0}, {0, 10}}),
-                  mk(RunKind::TatamiUnderlay, {{0, 10}, {5, 10}}),
-                  mk(RunKind::TatamiUnderlay, {{5, 0}, {10, 0}}),
-                  mk(RunKind::Fill, {{0, 10}, {10, 10}})};
+  RunList runs = {mk_end_run(RunKind::ContourUnderlay, {{0, 0}, {0, 10}}),
+                  mk_end_run(RunKind::TatamiUnderlay, {{0, 10}, {5, 10}}),
+                  mk_end_run(RunKind::TatamiUnderlay, {{5, 0}, {10, 0}}),
+                  mk_end_run(RunKind::Fill, {{0, 10}, {10, 10}})};
   // current: |(10,0)-(0,10)| + |(0,10)-(0,10)| = 14.14; reversed: |(0,10)-(0,10)| + |(0,10)-(10,0)| = 14.14
   orient_underlay_runs(runs, false);
   EXPECT_EQ(runs[1].points.front(), Vec2(0, 10));  // equal: unchanged
@@ -116,19 +116,19 @@ TEST(OrientUnderlay, BlockOfOneKindWithItsLeadIn) {
 }
 
 TEST(OrientUnderlay, NothingWithoutBothClasses) {
-  RunList top_only = {mk(RunKind::Running, {{1, 0}, {0, 0}}), mk(RunKind::Running, {{5, 0}})};
+  RunList top_only = {mk_end_run(RunKind::Running, {{1, 0}, {0, 0}}), mk_end_run(RunKind::Running, {{5, 0}})};
   RunList before = top_only;
   orient_underlay_runs(top_only, false);
   EXPECT_EQ(top_only, before);
-  RunList under_only = {mk(RunKind::ContourUnderlay, {{1, 0}, {0, 0}}),
-                        mk(RunKind::TatamiUnderlay, {{5, 0}, {9, 0}})};
+  RunList under_only = {mk_end_run(RunKind::ContourUnderlay, {{1, 0}, {0, 0}}),
+                        mk_end_run(RunKind::TatamiUnderlay, {{5, 0}, {9, 0}})};
   before = under_only;
   orient_underlay_runs(under_only, false);
   EXPECT_EQ(under_only, before);
 }
 
 TEST(ApplyStartEnd, Table) {
-  const auto running = [](float a, float b) { return mk(RunKind::Running, {{a, 0}, {b, 0}}); };
+  const auto running = [](float a, float b) { return mk_end_run(RunKind::Running, {{a, 0}, {b, 0}}); };
   struct Case {
     const char* name;
     RunList runs;
@@ -142,7 +142,7 @@ TEST(ApplyStartEnd, Table) {
       {"end only, reversible run ends nearest the end",
        {running(0, 10)}, std::nullopt, Vec2{1, 0}, {{R, {10, 0}, {0, 0}}}},
       {"end only, a fill keeps its direction",
-       {mk(RunKind::Fill, {{0, 0}, {10, 0}})}, std::nullopt, Vec2{1, 0},
+       {mk_end_run(RunKind::Fill, {{0, 0}, {10, 0}})}, std::nullopt, Vec2{1, 0},
        {{RunKind::Fill, {0, 0}, {10, 0}}}},
       {"end-aware run last, the others chained from the start",
        {running(0, 1), running(5, 6), running(10, 11)}, Vec2{11, 0}, Vec2{0, 0},
@@ -154,13 +154,13 @@ TEST(ApplyStartEnd, Table) {
        {running(0, 1), running(5, 6), running(10, 11)}, Vec2{6, 0}, std::nullopt,
        {{R, {6, 0}, {5, 0}}, {R, {10, 0}, {11, 0}}, {R, {0, 0}, {1, 0}}}},
       {"a top run inside the underlay span moves with it",
-       {mk(RunKind::ContourUnderlay, {{0, 0}, {1, 0}}), running(10, 11),
-        mk(RunKind::TatamiUnderlay, {{20, 0}, {21, 0}})},
+       {mk_end_run(RunKind::ContourUnderlay, {{0, 0}, {1, 0}}), running(10, 11),
+        mk_end_run(RunKind::TatamiUnderlay, {{20, 0}, {21, 0}})},
        Vec2{21, 0}, std::nullopt,
        {{RunKind::TatamiUnderlay, {21, 0}, {20, 0}}, {RunKind::ContourUnderlay, {0, 0}, {1, 0}},
         {R, {11, 0}, {10, 0}}}},
       {"without start the underlay leaves the cursor at its first run's end",
-       {mk(RunKind::ContourUnderlay, {{0, 0}, {1, 0}}), running(5, 6), running(2, 3)},
+       {mk_end_run(RunKind::ContourUnderlay, {{0, 0}, {1, 0}}), running(5, 6), running(2, 3)},
        std::nullopt, Vec2{6, 0},
        {{RunKind::ContourUnderlay, {0, 0}, {1, 0}}, {R, {2, 0}, {3, 0}}, {R, {5, 0}, {6, 0}}}},
   };
@@ -175,13 +175,13 @@ TEST(ApplyStartEnd, EmptyAndPointlessRuns) {
   RunList none;
   apply_start_end_points(none, Vec2{0, 0}, Vec2{1, 1});
   EXPECT_TRUE(none.empty());
-  RunList blank = {mk(RunKind::Running, {}), mk(RunKind::Fill, {})};
+  RunList blank = {mk_end_run(RunKind::Running, {}), mk_end_run(RunKind::Fill, {})};
   const RunList before = blank;
   apply_start_end_points(blank, Vec2{0, 0}, Vec2{1, 1});
   EXPECT_EQ(blank, before);
   // NaN end distances are ignored in the comparison.
-  RunList runs = {mk(RunKind::Running, {{NAN, 0}, {NAN, 0}}), mk(RunKind::Running, {{0, 0}, {2, 0}}),
-                  mk(RunKind::Running, {{5, 0}, {6, 0}})};
+  RunList runs = {mk_end_run(RunKind::Running, {{NAN, 0}, {NAN, 0}}), mk_end_run(RunKind::Running, {{0, 0}, {2, 0}}),
+                  mk_end_run(RunKind::Running, {{5, 0}, {6, 0}})};
   apply_start_end_points(runs, std::nullopt, Vec2{0, 0});
   EXPECT_EQ(runs.back().points.back(), Vec2(0, 0));
 }

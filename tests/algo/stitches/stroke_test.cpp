@@ -24,7 +24,7 @@ objects::DesignObject object_with(std::vector<objects::Subpath> subpaths) {
 Vec2 first_of(const StrokePiece& p) { return p.path.segments.front().p0; }
 Vec2 last_of(const StrokePiece& p) { return p.path.segments.back().p3; }
 
-void expect_near(Vec2 a, Vec2 b, float tol = 1e-3f) {
+void expect_stroke_near(Vec2 a, Vec2 b, float tol = 1e-3f) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
 }
@@ -41,8 +41,8 @@ void expect_pieces(const std::vector<StrokePiece>& got, const std::vector<Expect
   ASSERT_EQ(got.size(), want.size()) << name;
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(testing::Message() << name << " piece " << i);
-    expect_near(first_of(got[i]), want[i].first);
-    expect_near(last_of(got[i]), want[i].last);
+    expect_stroke_near(first_of(got[i]), want[i].first);
+    expect_stroke_near(last_of(got[i]), want[i].last);
     EXPECT_EQ(got[i].reversed, want[i].reversed);
     EXPECT_EQ(got[i].source_subpath, want[i].source);
   }
@@ -104,8 +104,8 @@ TEST(StrokePieces, StartOnAClosedPathRunsOnceAround) {
   ArcTableCache cache;
   const auto r = stroke_pieces(obj, cache, Vec2{10.3f, 5}, std::nullopt);
   ASSERT_EQ(r.pieces.size(), 1u);
-  expect_near(first_of(r.pieces[0]), {10, 5});
-  expect_near(last_of(r.pieces[0]), {10, 5});
+  expect_stroke_near(first_of(r.pieces[0]), {10, 5});
+  expect_stroke_near(last_of(r.pieces[0]), {10, 5});
   EXPECT_TRUE(r.pieces[0].path.closed);
   EXPECT_FALSE(r.pieces[0].source_subpath);
   EXPECT_NEAR(table_total(arc_length_table(r.pieces[0].path.segments)), 40.0f, 1e-3f);
@@ -143,7 +143,7 @@ TEST(StrokePieces, TiesPreferEarlierAndForward) {
   ArcTableCache cache;
   const auto r = stroke_pieces(obj, cache, Vec2{0, 0}, std::nullopt);
   ASSERT_EQ(r.pieces.size(), 3u);
-  expect_near(first_of(r.pieces[1]), {6, 0});
+  expect_stroke_near(first_of(r.pieces[1]), {6, 0});
   EXPECT_EQ(r.pieces[1].source_subpath, std::optional<std::uint64_t>(1));
 }
 

@@ -15,7 +15,7 @@ std::vector<Stitch> along_x(std::initializer_list<float> xs) {
   return out;
 }
 
-std::vector<float> xs_of(const std::vector<Stitch>& st) {
+std::vector<float> tie_xs(const std::vector<Stitch>& st) {
   std::vector<float> out;
   for (const Stitch& s : st) out.push_back(s.x);
   return out;
@@ -56,7 +56,7 @@ TEST(FilterShortStitches, Table) {
       {"one stitch", along_x({3}), 1.0f, {3}},
       {"empty", {}, 1.0f, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(xs_of(filter_short_stitches(c.in, c.min)), c.out) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(tie_xs(filter_short_stitches(c.in, c.min)), c.out) << c.name;
 }
 
 TEST(FilterShortStitches, FlagsAreKept) {

@@ -30,8 +30,6 @@
 #include "engine/platform.h"
 #include "support/export_fixtures.h"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 namespace fs = std::filesystem;

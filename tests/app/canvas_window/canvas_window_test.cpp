@@ -34,8 +34,6 @@
 #include "model/hoop/hoops.h"
 #include "support/screenshot.h"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 using namespace screen_test;

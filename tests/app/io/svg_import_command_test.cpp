@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Script final : file_dialog::NativeDialogs {
+struct SvgImportScript final : file_dialog::NativeDialogs {
   std::vector<std::optional<fs::path>> answers;  // front first; none = cancel
   std::vector<file_dialog::Filter> filters;
   std::vector<std::pair<std::string, std::string>> boxes;
@@ -41,17 +41,17 @@ constexpr const char* kTwoSquares =
     "<rect x='10' y='10' width='20' height='20' fill='red'/>"
     "<rect width='100' height='100' fill='blue'/></svg>";
 
-struct Editor : gui_test::Driver {
+struct SvgImportEditor : gui_test::Driver {
   fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "app_io_svg" /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::shared_ptr<Script> script = std::make_shared<Script>();
-  Editor() {
+  std::shared_ptr<SvgImportScript> script = std::make_shared<SvgImportScript>();
+  SvgImportEditor() {
     fs::remove_all(dir);
     fs::create_directories(dir);
     res<file_dialog::Dialogs>().native = script;
     res<objects::ObjectList>() = objects::ObjectList{};
   }
-  ~Editor() { fs::remove_all(dir); }
+  ~SvgImportEditor() { fs::remove_all(dir); }
 
   fs::path file(const std::string& name, const std::string& bytes) {
     const fs::path p = dir / name;
@@ -83,7 +83,7 @@ struct Editor : gui_test::Driver {
 };
 
 TEST(SvgImportCommand, ImportAddsTheObjectsCentredOnTheView) {
-  Editor e;
+  SvgImportEditor e;
   const fs::path svg = e.file("squares.svg", kTwoSquares);
   e.request(svg);
   ASSERT_EQ(e.script->filters.size(), 1u);
@@ -113,7 +113,7 @@ TEST(SvgImportCommand, ImportAddsTheObjectsCentredOnTheView) {
 }
 
 TEST(SvgImportCommand, CancelAndEscapeImportNothingAndOptionsStay) {
-  Editor e;
+  SvgImportEditor e;
   const fs::path svg = e.file("squares.svg", kTwoSquares);
   EXPECT_FALSE(e.prompt().remove_overlaps);
   e.request(svg);
@@ -139,7 +139,7 @@ TEST(SvgImportCommand, CancelAndEscapeImportNothingAndOptionsStay) {
 }
 
 TEST(SvgImportCommand, TwoRequestsInOneFrameUseTheSecondDialog) {
-  Editor e;
+  SvgImportEditor e;
   const fs::path svg = e.file("squares.svg", kTwoSquares);
   e.script->answers = {svg, std::nullopt};
   e.write(io::ImportSvgRequest{});
@@ -150,7 +150,7 @@ TEST(SvgImportCommand, TwoRequestsInOneFrameUseTheSecondDialog) {
 }
 
 TEST(SvgImportCommand, FailuresAreShown) {
-  Editor e;
+  SvgImportEditor e;
   // A file that cannot be read: shown, nothing offered.
   e.request(e.dir / "missing.svg");
   EXPECT_FALSE(e.prompt().pending);

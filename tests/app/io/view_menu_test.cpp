@@ -17,8 +17,8 @@ namespace {
 
 using preferences::UiMode;
 
-struct Editor : gui_test::Driver {
-  explicit Editor(UiMode mode) {
+struct ViewMenuEditor : gui_test::Driver {
+  explicit ViewMenuEditor(UiMode mode) {
     res<preferences::EditorSettings>().ui_mode = mode;
     // The touch style and the layout settle over a few frames.
     for (int i = 0; i < 4; ++i) frame();
@@ -47,7 +47,7 @@ TEST(ViewMenu, DisplayOptionsAndThePanelButtonBelongToTheTouchLayout) {
   };
   const Case cases[] = {{UiMode::Auto, false}, {UiMode::Desktop, false}, {UiMode::Touch, true}};
   for (const Case& c : cases) {
-    Editor e(c.mode);
+    ViewMenuEditor e(c.mode);
     SCOPED_TRACE(static_cast<int>(c.mode));
     EXPECT_EQ(e.item(io::kPanelLabel).has_value(), c.touch);
     ASSERT_TRUE(e.click_item("View"));
@@ -58,7 +58,7 @@ TEST(ViewMenu, DisplayOptionsAndThePanelButtonBelongToTheTouchLayout) {
 }
 
 TEST(ViewMenu, DisplayOptionsOpensTheDialogUntilItIsClosed) {
-  Editor e(UiMode::Touch);
+  ViewMenuEditor e(UiMode::Touch);
   ASSERT_FALSE(e.layout().display_options_open);
   ASSERT_TRUE(e.click_item("View"));
   const auto zoom = e.item("Zoom to Fit");
@@ -77,11 +77,11 @@ TEST(ViewMenu, DisplayOptionsOpensTheDialogUntilItIsClosed) {
 }
 
 TEST(PanelButton, ShowsAndHidesTheSidePanel) {
-  Editor e(UiMode::Touch);
+  ViewMenuEditor e(UiMode::Touch);
   ASSERT_TRUE(e.layout().panel_visible);
   const auto button = e.item(io::kPanelLabel);
   ASSERT_TRUE(button);
-  EXPECT_NEAR(button->max_x, Editor::window_width() - 2.0f, 1.0f);  // at the right end of the bar
+  EXPECT_NEAR(button->max_x, ViewMenuEditor::window_width() - 2.0f, 1.0f);  // at the right end of the bar
   EXPECT_LE(button->max_y, 40.0f);
   ASSERT_TRUE(e.side_panel_drawn());
 

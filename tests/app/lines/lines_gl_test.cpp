@@ -23,8 +23,6 @@
 #include "engine/render_camera.h"
 #include "engine/render_gl.h"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 constexpr int kW = 200;

@@ -21,7 +21,7 @@ using model_ops_test::poly;
 using objects::Vec2;
 using tools::ActiveTool;
 
-constexpr float kMm = 3.7795f;
+constexpr float kPxPerMm = 3.7795f;
 
 const std::vector<lines::LineSegment>& at(const lines::Lines2d& b, float z) {
   static const std::vector<lines::LineSegment> kNone;
@@ -47,7 +47,7 @@ TEST(BoxSelect, SameRectangleWhicheverWayItIsDragged) {
     EXPECT_EQ(at(la, 4.0f)[i].start, at(lb, 4.0f)[i].start);
     EXPECT_EQ(at(la, 4.0f)[i].end, at(lb, 4.0f)[i].end);
   }
-  EXPECT_EQ(at(la, 4.0f)[0].start, (engine::Vec2{1 * kMm, 2 * kMm}));
+  EXPECT_EQ(at(la, 4.0f)[0].start, (engine::Vec2{1 * kPxPerMm, 2 * kPxPerMm}));
   EXPECT_FLOAT_EQ(at(la, 4.0f)[0].width, 2.0f);
   lines::Lines2d off;
   preview::add_box_select(off, objects::BoxSelectRect{}, 1.0f);
@@ -75,16 +75,16 @@ TEST(TransformBox, FrameAndHandlesKeepTheirScreenSize) {
   preview::draw_transform_box(b, 0, 0, 10, 20, false, 2, 255, 3.0f, true);
   const auto& segs = at(b, 3.0f);
   const auto& first_of_2 = segs[4 + 2 * 4];
-  EXPECT_NEAR(first_of_2.start.x, 10 * kMm - 12.0f, 1e-3);
-  EXPECT_NEAR(first_of_2.end.x, 10 * kMm + 12.0f, 1e-3);
-  EXPECT_NEAR(first_of_2.start.y, 20 * kMm - 12.0f, 1e-3);
+  EXPECT_NEAR(first_of_2.start.x, 10 * kPxPerMm - 12.0f, 1e-3);
+  EXPECT_NEAR(first_of_2.end.x, 10 * kPxPerMm + 12.0f, 1e-3);
+  EXPECT_NEAR(first_of_2.start.y, 20 * kPxPerMm - 12.0f, 1e-3);
   EXPECT_TRUE(same_color(first_of_2.start_color, engine::Color::srgba(0.35f, 0.65f, 1.0f, 1.0f)));
   EXPECT_TRUE(same_color(segs[4].start_color, engine::Color::srgba(0, 0, 0, 1)));
   // Rotate corner 0 is 10 px out from (x0, y1), radius 5 px.
   lines::Lines2d r;
   preview::draw_transform_box(r, 0, 0, 10, 20, true, 255, 0, 2.0f, true);
   const auto& v0 = at(r, 3.0f)[4].start;
-  const float cx = -0.70710677f * 20.0f, cy = 20 * kMm + 0.70710677f * 20.0f;
+  const float cx = -0.70710677f * 20.0f, cy = 20 * kPxPerMm + 0.70710677f * 20.0f;
   EXPECT_NEAR(v0.x, cx + 10.0f, 1e-2);
   EXPECT_NEAR(v0.y, cy, 1e-2);
 }
@@ -141,8 +141,8 @@ TEST(NodeTransformBox, AroundTheSelectedNodesOfThePrimaryObject) {
   lines::Lines2d buf;
   preview::add_node_transform_box(buf, list, ActiveTool::Edit, state, 1.0f);
   // The frame from (10, 0) to (10, 10).
-  EXPECT_NEAR(at(buf, 3.0f)[0].start.x, 10 * kMm, 1e-3);
-  EXPECT_NEAR(at(buf, 3.0f)[1].end.y, 10 * kMm, 1e-3);
+  EXPECT_NEAR(at(buf, 3.0f)[0].start.x, 10 * kPxPerMm, 1e-3);
+  EXPECT_NEAR(at(buf, 3.0f)[1].end.y, 10 * kPxPerMm, 1e-3);
 }
 
 TEST(Guides, ThickerWhenUsedOrSelectedWithAGlowWhenZoomedIn) {
@@ -204,7 +204,7 @@ TEST(PathOutline, ContrastColourAndManualPoints) {
   lines::Lines2d buf;
   preview::add_path_outline(buf, model_ops_test::list_of({m}), view, 1.0f);
   ASSERT_EQ(at(buf, 2.0f).size(), 1u);
-  EXPECT_NEAR(at(buf, 2.0f)[0].start.x, 1 * kMm, 1e-4);
+  EXPECT_NEAR(at(buf, 2.0f)[0].start.x, 1 * kPxPerMm, 1e-4);
   // Never in the Preview view.
   view.view_mode = objects::ViewMode::Preview;
   lines::Lines2d none;
@@ -327,7 +327,7 @@ TEST(PlacementPreview, SatinRungsDesktopAndTouch) {
   const auto& segs = at(touch, 1.5f);
   ASSERT_EQ(segs.size(), 3u);
   EXPECT_NEAR(segs[1].end.y, 0.0f, 1e-4);     // Y -> Q
-  EXPECT_NEAR(segs[2].end.y, 5 * kMm, 1e-3);  // Z -> T
+  EXPECT_NEAR(segs[2].end.y, 5 * kPxPerMm, 1e-3);  // Z -> T
 }
 
 TEST(ManualNodes, ColoursOfThePoints) {

@@ -23,8 +23,6 @@
 #include "support/model_fixtures.h"
 #include "support/screenshot.h"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 using namespace screen_test;

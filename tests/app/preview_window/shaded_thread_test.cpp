@@ -28,7 +28,7 @@ namespace {
 using namespace screen_test;
 using namespace std::chrono_literals;
 
-constexpr float kPx = 3.7795f;  // window pixels per mm at the start-up zoom
+constexpr float kWindowPx = 3.7795f;  // window pixels per mm at the start-up zoom
 constexpr float kThreadMm = 3.0f;
 
 // A running line 4 mm stitches along y = 10 mm from x = -30 to 30 mm.
@@ -66,10 +66,10 @@ struct Profile {
 // middle of the thread's run of pixels with its two ends.
 Profile cross_sections(const Shot& s) {
   Profile p;
-  const int y_line = int(360 - 10 * kPx);
-  for (int x = int(640 - 25 * kPx); x < int(640 + 25 * kPx); ++x) {
+  const int y_line = int(360 - 10 * kWindowPx);
+  for (int x = int(640 - 25 * kWindowPx); x < int(640 + 25 * kWindowPx); ++x) {
     int first = -1, last = -1;
-    for (int y = y_line - int(2.5f * kPx); y <= y_line + int(2.5f * kPx); ++y)
+    for (int y = y_line - int(2.5f * kWindowPx); y <= y_line + int(2.5f * kWindowPx); ++y)
       if (thread_pixel(s.at(x, y))) {
         if (first < 0) first = y;
         last = y;
@@ -84,14 +84,14 @@ Profile cross_sections(const Shot& s) {
 
 int differing(const Shot& a, const Shot& b) {
   int n = 0;
-  const int y_line = int(360 - 10 * kPx);
-  for (int y = y_line - int(2 * kPx); y <= y_line + int(2 * kPx); ++y)
-    for (int x = int(640 - 25 * kPx); x < int(640 + 25 * kPx); ++x)
+  const int y_line = int(360 - 10 * kWindowPx);
+  for (int y = y_line - int(2 * kWindowPx); y <= y_line + int(2 * kWindowPx); ++y)
+    for (int x = int(640 - 25 * kWindowPx); x < int(640 + 25 * kWindowPx); ++x)
       if (std::abs(brightness(a.at(x, y)) - brightness(b.at(x, y))) > 12) ++n;
   return n;
 }
 
-struct Probe {
+struct ShadedProbe {
   std::atomic<int> frames{0};
   std::atomic<int> step{0};  // 1: environment preset 0, 2: preset 1
   std::atomic<int> applied{0};
@@ -120,7 +120,7 @@ TEST(ShadedThreadWindow, MiddleOutshinesTheEdgesAndPresetsChangeTheLight) {
     light->lighting_position_y = 10.0f;
   }
 
-  Probe probe;
+  ShadedProbe probe;
   app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&probe](engine::Ctx& ctx) {
                     ++probe.frames;
                     const auto& list = ctx.res<objects::ObjectList>();

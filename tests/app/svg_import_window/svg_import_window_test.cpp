@@ -26,8 +26,6 @@
 #include "model/objects/resources.h"
 #include "support/screenshot.h"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 namespace fs = std::filesystem;

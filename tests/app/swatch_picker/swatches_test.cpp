@@ -17,17 +17,17 @@ namespace {
 using objects::Rgb;
 using object_preview::ColorImage;
 
-Rgb pixel(const ColorImage& im, int x, int y) {
+Rgb swatch_pixel(const ColorImage& im, int x, int y) {
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(im.width) + static_cast<std::size_t>(x)) * 4u;
   return {im.rgba[i], im.rgba[i + 1], im.rgba[i + 2]};
 }
 
 // Pixels within `tol` of `c` on every channel.
-int count_near(const ColorImage& im, Rgb c, int tol = 3) {
+int swatch_count_near(const ColorImage& im, Rgb c, int tol = 3) {
   int n = 0;
   for (int y = 0; y < im.height; ++y)
     for (int x = 0; x < im.width; ++x) {
-      const Rgb p = pixel(im, x, y);
+      const Rgb p = swatch_pixel(im, x, y);
       if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol) ++n;
     }
   return n;
@@ -74,12 +74,12 @@ TEST(SatinSwatch, RealStitchesInTheThreadColour) {
     const ColorImage im = satin_preview::render_swatch(c.pattern, c.zigzag, red);
     ASSERT_EQ(im.width, 200) << c.what;
     ASSERT_EQ(im.height, 88) << c.what;
-    EXPECT_EQ(pixel(im, 1, 1), (Rgb{245, 239, 230})) << c.what;
-    EXPECT_EQ(pixel(im, 198, 86), (Rgb{245, 239, 230})) << c.what;
+    EXPECT_EQ(swatch_pixel(im, 1, 1), (Rgb{245, 239, 230})) << c.what;
+    EXPECT_EQ(swatch_pixel(im, 198, 86), (Rgb{245, 239, 230})) << c.what;
     // The 5.04 mm column spans y 8..80; its middle row is mostly thread.
     int thread = 0;
     for (int x = 0; x < 200; ++x) {
-      const Rgb p = pixel(im, x, 44);
+      const Rgb p = swatch_pixel(im, x, 44);
       if (std::abs(p.r - 200) < 30 && p.g < 90 && p.b < 90) ++thread;
     }
     EXPECT_GT(thread, 120) << c.what;
@@ -88,7 +88,7 @@ TEST(SatinSwatch, RealStitchesInTheThreadColour) {
     int outline = 0;
     for (int y = 0; y < 88; ++y)
       for (int x = 0; x < 200; ++x) {
-        const Rgb p = pixel(im, x, y);
+        const Rgb p = swatch_pixel(im, x, y);
         if (p.r >= 95 && p.r <= 160 && p.g < 30 && p.b < 30) ++outline;
       }
     EXPECT_GT(outline, 40) << c.what << ": no outline";
@@ -100,7 +100,7 @@ TEST(SatinSwatch, RealStitchesInTheThreadColour) {
             satin_preview::render_swatch(nullptr, true, red).rgba);
   // A light thread sits on the dark background with a darker outline.
   const ColorImage light = satin_preview::render_swatch(nullptr, false, {250, 250, 240});
-  EXPECT_EQ(pixel(light, 1, 1), (Rgb{32, 25, 20}));
+  EXPECT_EQ(swatch_pixel(light, 1, 1), (Rgb{32, 25, 20}));
 }
 
 TEST(SatinSwatch, KeysTellApartWhatTheSwatchShows) {
@@ -127,15 +127,15 @@ TEST(TatamiSwatch, RowsInThreadAndShadeWithGapsAtTheNeedlePoints) {
   ASSERT_EQ(im.width, 112);
   ASSERT_EQ(im.height, 112);
   const Rgb shade = swatch_picker::towards(blue, 255, 0.22);
-  EXPECT_GT(count_near(im, blue), 500);
-  EXPECT_GT(count_near(im, shade), 500);
-  EXPECT_GT(count_near(im, {245, 239, 230}), 200) << "no gaps between the stitches";
+  EXPECT_GT(swatch_count_near(im, blue), 500);
+  EXPECT_GT(swatch_count_near(im, shade), 500);
+  EXPECT_GT(swatch_count_near(im, {245, 239, 230}), 200) << "no gaps between the stitches";
   // Another stitch length is another picture.
   EXPECT_NE(im.rgba, tatami_preview::render_swatch(stitches::stagger_pattern(2.0f, 0.5f, 2), blue).rgba);
   // A light thread: dark background, shade towards black.
   const ColorImage light = tatami_preview::render_swatch(plain, {250, 240, 200});
-  EXPECT_GT(count_near(light, {32, 25, 20}), 200);
-  EXPECT_GT(count_near(light, swatch_picker::towards({250, 240, 200}, 0, 0.22)), 300);
+  EXPECT_GT(swatch_count_near(light, {32, 25, 20}), 200);
+  EXPECT_GT(swatch_count_near(light, swatch_picker::towards({250, 240, 200}, 0, 0.22)), 300);
 }
 
 TEST(MeanderSwatch, TheStippleFollowsSpacingWiggleAndSeed) {
@@ -149,8 +149,8 @@ TEST(MeanderSwatch, TheStippleFollowsSpacingWiggleAndSeed) {
   }
   const ColorImage im = meander_preview::render_swatch(base);
   ASSERT_EQ(im.width, 112);
-  EXPECT_GT(count_near(im, green, 10), 400);
-  EXPECT_EQ(pixel(im, 0, 0), (Rgb{245, 239, 230}));
+  EXPECT_GT(swatch_count_near(im, green, 10), 400);
+  EXPECT_EQ(swatch_pixel(im, 0, 0), (Rgb{245, 239, 230}));
   auto with = [&](auto change) {
     meander_preview::SwatchSource s = base;
     change(s);

@@ -38,9 +38,9 @@ struct Answers final : file_dialog::NativeDialogs {
   void error_box(const std::string&, const std::string&) override {}
 };
 
-struct Editor : gui_test::Driver {
+struct ReferencesEditor : gui_test::Driver {
   std::shared_ptr<Answers> answers;
-  explicit Editor(std::shared_ptr<Answers> a)
+  explicit ReferencesEditor(std::shared_ptr<Answers> a)
       : gui_test::Driver([a](engine::App& app) { app.insert_resource(file_dialog::Dialogs{a}); }), answers(a) {}
   reference::ReferenceImageList& refs() { return res<reference::ReferenceImageList>(); }
   bool click_item(std::string_view scope, std::string_view label) {
@@ -71,7 +71,7 @@ TEST(ReferencesTab, AddedPicturesAreListedShownReplacedAndDeleted) {
   picture_files::write_png(dir.path / "scan.png", 20, 60);
   auto answers = std::make_shared<Answers>();
   answers->queue = {dir.path / "sketch.webp"};
-  Editor e(answers);
+  ReferencesEditor e(answers);
   ASSERT_TRUE(e.click_item("ui_side_panel.tabs", "References"));
   EXPECT_EQ(e.res<ui_side_panel::LayerPanelTab>(), ui_side_panel::LayerPanelTab::References);
 
@@ -124,7 +124,7 @@ TEST(ReferencesTab, AddedPicturesAreListedShownReplacedAndDeleted) {
 
 TEST(ReferencesTab, ACancelledDialogAddsNothing) {
   auto answers = std::make_shared<Answers>();
-  Editor e(answers);
+  ReferencesEditor e(answers);
   ASSERT_TRUE(e.click_item("ui_side_panel.tabs", "References"));
   ASSERT_TRUE(e.click_item("ui_side_panel.references", "Add reference"));
   EXPECT_EQ(answers->extensions.size(), 1u);
@@ -139,10 +139,10 @@ namespace {
 // is dragged by `dy` points in quick frames, as a finger does.
 struct LongList {
   Folder dir;
-  std::unique_ptr<Editor> e;
+  std::unique_ptr<ReferencesEditor> e;
   explicit LongList(bool touch) {
     auto answers = std::make_shared<Answers>();
-    e = std::make_unique<Editor>(answers);
+    e = std::make_unique<ReferencesEditor>(answers);
     e->res<preferences::EditorSettings>().ui_mode = touch ? preferences::UiMode::Touch : preferences::UiMode::Desktop;
     for (int i = 0; i < 30; ++i) {
       char name[32];

@@ -26,8 +26,8 @@ using objects::ObjectList;
 using objects::StitchStyle;
 
 // The editor over a design of the given objects, the first one selected.
-struct Editor : gui_test::Driver {
-  explicit Editor(std::vector<objects::DesignObject> objs)
+struct StyleEditor : gui_test::Driver {
+  explicit StyleEditor(std::vector<objects::DesignObject> objs)
       : gui_test::Driver([objs](engine::App& app) {
           std::vector<std::uint32_t> sel;
           if (!objs.empty()) sel.push_back(objs.front().id);
@@ -53,7 +53,7 @@ struct Editor : gui_test::Driver {
 };
 
 TEST(StitchStyleEditor, TheFillTileGivesTheFillDefaultsAndMarksTheObjectStale) {
-  Editor e({object(1, {square(0, 0, 20)})});
+  StyleEditor e({object(1, {square(0, 0, 20)})});
   e.list().objects[0].stale = false;
   ASSERT_TRUE(e.click_item("Fill"));
   const objects::DesignObject& o = e.list().objects[0];
@@ -76,7 +76,7 @@ TEST(StitchStyleEditor, SavedPresetsReachTheFileAndApplyToTheSelection) {
   StitchStyle::Zigzag z;
   z.width_mm = 6.0f;
   zz.stitch_style = z;
-  Editor e({zz, object(2, {square(30, 0, 20)})});
+  StyleEditor e({zz, object(2, {square(30, 0, 20)})});
   ASSERT_TRUE(e.click_item("Save preset"));
   ASSERT_TRUE(e.res<stitch_presets::StitchPresetLibrary>().new_preset_name.has_value());
   e.type("Wide zigzag");
@@ -105,7 +105,7 @@ TEST(StitchStyleEditor, ManualPointsBecomeARunningPath) {
   objects::DesignObject m = object(1, {});
   m.stitch_style = StitchStyle::Manual{};
   m.manual_points = {{0, 0, false}, {5, 0, false}, {5, 5, false}};
-  Editor e({m});
+  StyleEditor e({m});
   ASSERT_TRUE(e.click_item("Convert to Bézier path"));
   const objects::DesignObject& o = e.list().objects[0];
   EXPECT_TRUE(o.stitch_style.is<StitchStyle::Running>());
@@ -125,7 +125,7 @@ TEST(StitchStyleEditorSwatches, DrawnOnceAndRedrawnOnlyWhenTheirPictureChanges) 
   objects::DesignObject zz = object(1, {square(0, 0, 20)});
   zz.stitch_style = StitchStyle::Zigzag{};
   zz.thread_color = {200, 30, 30};
-  Editor e({zz});
+  StyleEditor e({zz});
   e.frame();
   auto& satin = e.res<satin_preview::SatinSwatchCache>();
   ASSERT_EQ(satin.textures.size(), 7u) << "plain and six built-in patterns";
@@ -158,7 +158,7 @@ TEST(StitchStyleEditorSwatches, DrawnOnceAndRedrawnOnlyWhenTheirPictureChanges) 
 TEST(StitchStyleEditorSwatches, APlainFillsStitchLengthRedrawsOnlyItsSwatch) {
   objects::DesignObject f = object(1, {square(0, 0, 20)});
   f.stitch_style = StitchStyle::Fill{};
-  Editor e({f});
+  StyleEditor e({f});
   e.frame();
   auto& tatami = e.res<tatami_preview::TatamiSwatchCache>();
   ASSERT_EQ(tatami.swatches.count("(plain)"), 1u);
@@ -198,7 +198,7 @@ TEST(StitchStyleEditorSwatches, MotifSwatchesFollowWhatTheyShow) {
   m.motif = leaf;
   band.stitch_style = m;
   band.thread_color = {200, 30, 30};
-  Editor e({band});
+  StyleEditor e({band});
   e.frame();
   auto& cache = e.res<motif_preview::MotifSwatchCache>();
   const std::string plain_key("\0none", 5), current_key("\0current", 8);

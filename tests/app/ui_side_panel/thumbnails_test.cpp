@@ -46,7 +46,7 @@ ColorBlock block(std::uint64_t first, std::uint64_t count, Rgb c) {
   return b;
 }
 
-Stitch at(float x, float y, bool jump = false) {
+Stitch stitch_at(float x, float y, bool jump = false) {
   Stitch s;
   s.x = x;
   s.y = y;
@@ -67,7 +67,7 @@ TEST(PreviewRuns, CutAtJumpsAndColourBlocks) {
     std::vector<std::size_t> lengths;  // points per run
     std::vector<Rgb> colours;
   };
-  const std::vector<Stitch> five{at(0, 0, true), at(1, 0), at(2, 0, true), at(3, 0), at(4, 0, true)};
+  const std::vector<Stitch> five{stitch_at(0, 0, true), stitch_at(1, 0), stitch_at(2, 0, true), stitch_at(3, 0), stitch_at(4, 0, true)};
   const Case cases[] = {
       {"one block, two jumps after stitch 0: three runs, the jump starts each",
        with_stitches(1, five, {block(0, 5, kBlue)}), {2, 2, 1}, {kBlue, kBlue, kBlue}},
@@ -75,7 +75,7 @@ TEST(PreviewRuns, CutAtJumpsAndColourBlocks) {
       {"block boundary and jump on one stitch cut once; stitches past the last block stay in it",
        with_stitches(1, five, {block(0, 2, kRed), block(2, 1, kBlue)}), {2, 2, 1}, {kRed, kBlue, kBlue}},
       {"boundary inside a run",
-       with_stitches(1, {at(0, 0), at(1, 0), at(2, 0), at(3, 0)}, {block(0, 3, kRed), block(3, 1, kBlue)}), {3, 1},
+       with_stitches(1, {stitch_at(0, 0), stitch_at(1, 0), stitch_at(2, 0), stitch_at(3, 0)}, {block(0, 3, kRed), block(3, 1, kBlue)}), {3, 1},
        {kRed, kBlue}},
       {"no stitches: the flattened outline in the fallback colour",
        [] {
@@ -103,7 +103,7 @@ TEST(PreviewRuns, CutAtJumpsAndColourBlocks) {
 
 TEST(RenderThumbnail, StitchesInTheirColourOnTheBackground) {
   // A horizontal red line: scaled by its width alone, across the middle.
-  const DesignObject line = with_stitches(1, {at(0, 0), at(10, 0)});
+  const DesignObject line = with_stitches(1, {stitch_at(0, 0), stitch_at(10, 0)});
   const DesignObject* one[] = {&line};
   const auto im = ui_side_panel::render_thumbnail(kRed, one);
   ASSERT_EQ(im.width, 96);
@@ -116,7 +116,7 @@ TEST(RenderThumbnail, StitchesInTheirColourOnTheBackground) {
 
   // A light thread gets the dark background.
   const Rgb light{250, 250, 200};
-  const DesignObject pale = with_stitches(2, {at(0, 0), at(10, 0)}, {}, light);
+  const DesignObject pale = with_stitches(2, {stitch_at(0, 0), stitch_at(10, 0)}, {}, light);
   const DesignObject* p1[] = {&pale};
   const auto dark = ui_side_panel::render_thumbnail(light, p1);
   EXPECT_EQ(pixel(dark, 2, 2), (std::array<std::uint8_t, 3>{32, 25, 20}));
@@ -127,15 +127,15 @@ TEST(RenderThumbnail, ColourBlocksAndYUp) {
   // A vertical line, red from y 0 to 5, blue from 5 to 10: design y grows
   // upwards in the picture, so blue is at the top.
   const DesignObject o =
-      with_stitches(1, {at(0, 0), at(0, 5), at(0, 5, true), at(0, 10)}, {block(0, 2, kRed), block(2, 2, kBlue)});
+      with_stitches(1, {stitch_at(0, 0), stitch_at(0, 5), stitch_at(0, 5, true), stitch_at(0, 10)}, {block(0, 2, kRed), block(2, 2, kBlue)});
   const DesignObject* one[] = {&o};
   const auto im = ui_side_panel::render_thumbnail(kRed, one);
   EXPECT_EQ(pixel(im, 48, 15), rgb(kBlue));
   EXPECT_EQ(pixel(im, 48, 80), rgb(kRed));
 
   // Two objects in one picture share one fit: side by side.
-  const DesignObject a = with_stitches(1, {at(0, 0), at(0, 10)}, {}, kRed);
-  const DesignObject b = with_stitches(2, {at(10, 0), at(10, 10)}, {block(0, 2, kBlue)}, kRed);
+  const DesignObject a = with_stitches(1, {stitch_at(0, 0), stitch_at(0, 10)}, {}, kRed);
+  const DesignObject b = with_stitches(2, {stitch_at(10, 0), stitch_at(10, 10)}, {block(0, 2, kBlue)}, kRed);
   const DesignObject* two[] = {&a, &b};
   const auto both = ui_side_panel::render_thumbnail(kRed, two);
   EXPECT_EQ(pixel(both, 6, 48), rgb(kRed));
@@ -157,7 +157,7 @@ struct HeadlessGui {
 TEST(ThumbnailCache, RepaintsOnlyOnChangedStitchesOrColour) {
   HeadlessGui gui;
   object_preview::ObjectPreviewCache cache;
-  DesignObject o = with_stitches(7, {at(0, 0), at(10, 0)});
+  DesignObject o = with_stitches(7, {stitch_at(0, 0), stitch_at(10, 0)});
   o.stitch_generation = 3;
   const ImTextureID first = ui_side_panel::object_thumbnail(cache, o);
   ASSERT_NE(first, ImTextureID());
@@ -203,9 +203,9 @@ TEST(ThumbnailCache, RepaintsOnlyOnChangedStitchesOrColour) {
 TEST(ThumbnailCache, TextBoxesAndPruning) {
   HeadlessGui gui;
   object_preview::ObjectPreviewCache cache;
-  DesignObject a = with_stitches(1, {at(0, 0), at(5, 0)});
-  DesignObject b = with_stitches(2, {at(0, 3), at(5, 3)});
-  DesignObject c = with_stitches(3, {at(0, 6), at(5, 6)});
+  DesignObject a = with_stitches(1, {stitch_at(0, 0), stitch_at(5, 0)});
+  DesignObject b = with_stitches(2, {stitch_at(0, 3), stitch_at(5, 3)});
+  DesignObject c = with_stitches(3, {stitch_at(0, 6), stitch_at(5, 6)});
   a.stitch_generation = 4;
   b.stitch_generation = 6;
   b.text_box_id = c.text_box_id = 9;
@@ -257,7 +257,7 @@ TEST(ThumbnailCache, StoreReturnsTheReplacedEntry) {
 // the object is deleted.
 TEST(ThumbnailPanel, RowsMakeAndFreeTheirPictures) {
   DesignObject line = model_ops_test::object(4, {model_ops_test::poly({{0, 0}, {30, 0}, {30, 10}}, false)}, "Line");
-  line.stitches = {at(0, 0), at(30, 0), at(30, 10)};
+  line.stitches = {stitch_at(0, 0), stitch_at(30, 0), stitch_at(30, 10)};
   DesignObject stop = model_ops_test::object(5, {}, "Stop");
   stop.stitch_style = objects::StitchStyle::Stop{};
   gui_test::Driver baseline([](engine::App& app) { app.world().insert_resource(model_ops_test::list_of({})); });

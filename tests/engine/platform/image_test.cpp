@@ -105,7 +105,7 @@ TEST(Ico, BrokenFilesAreRefused) {
 
   // A bitmap whose pixels are cut short does not decode.
   auto cut = good;
-  cut.resize(cut.size() - 4);
+  cut.erase(cut.end() - 4, cut.end());
   cut[14] = std::uint8_t(cut.size() - 22);  // the entry's byte count follows the cut
   auto cut_dir = read_ico_directory(cut);
   ASSERT_TRUE(cut_dir) << cut_dir.error().message;

@@ -26,9 +26,6 @@
 #include "engine/render_gl.h"
 #include "engine/world.h"
 
-// Mesa's drivers keep allocations until exit; they are not ours to report.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 using namespace engine;
 
 namespace {
@@ -167,8 +164,6 @@ class RenderGl : public ::testing::Test {
 };
 
 const std::vector<Vec2> kUnitUvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-
-}  // namespace
 
 TEST_F(RenderGl, CanvasClearColorShowsAtItsSrgbValue) {
   world.res_mut<ClearColor>()->color = Color::hsla(40.0f, 0.41f, 0.93f, 1.0f);
@@ -487,3 +482,5 @@ void main() {
   EXPECT_TRUE(near(f.at(px(0), py(0)), {0, 0, 0}));
   EXPECT_TRUE(near(f.at(px(55), py(0)), {0, 255, 0}));
 }
+
+}  // namespace

@@ -31,7 +31,7 @@ struct Folder {
   std::size_t entries() const { return std::distance(fs::directory_iterator(path), fs::directory_iterator()); }
 };
 
-std::string slurp(const fs::path& p) {
+std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -48,7 +48,7 @@ TEST(SaveTarget, TheTemporaryFileIsTheDottedNameWithTheProcessId) {
                 return {};
               }).ok());
   EXPECT_EQ(seen, disk::temporary_sibling(target));
-  EXPECT_EQ(slurp(target), "new");
+  EXPECT_EQ(read_text(target), "new");
   EXPECT_EQ(dir.entries(), 1u);
 }
 
@@ -57,7 +57,7 @@ TEST(SaveTarget, AStaleTemporaryFileIsTruncatedAndReused) {
   const fs::path target = dir.path / "rose.tlvds";
   put(disk::temporary_sibling(target), std::string(1000, 'x'));
   ASSERT_TRUE(disk::write_atomically(target, "short").ok());
-  EXPECT_EQ(slurp(target), "short");
+  EXPECT_EQ(read_text(target), "short");
   EXPECT_EQ(dir.entries(), 1u);
 }
 
@@ -89,7 +89,7 @@ TEST(SaveTarget, FailuresLeaveTheOldFileByteIdentical) {
     const auto st = disk::write_atomically(target, "new bytes", c.hook);
     ASSERT_FALSE(st.ok());
     EXPECT_NE(st.error().message.find(c.message_part), std::string::npos) << st.error().message;
-    EXPECT_EQ(slurp(target), old);
+    EXPECT_EQ(read_text(target), old);
     EXPECT_EQ(dir.entries(), before);
   }
 }

@@ -22,7 +22,7 @@ std::string font_text(const std::string& more) {
          "}";
 }
 
-std::string error_of(const std::string& text) {
+std::string font_error_of(const std::string& text) {
   auto r = font::read_font_file_text(text);
   return r ? std::string() : r.error().message;
 }
@@ -74,7 +74,7 @@ TEST(CodecFont, ReadingRules) {
        R"("left_bound":0,"right_bound":5,"baseline_y":0,"form":{"Final":null}}]})",
        ""},
   };
-  for (const auto& [text, message] : cases) EXPECT_EQ(error_of(text), message) << text;
+  for (const auto& [text, message] : cases) EXPECT_EQ(font_error_of(text), message) << text;
 }
 
 TEST(CodecFont, IdentityInEveryStandardForm) {

@@ -13,7 +13,7 @@ namespace {
 
 using namespace io;
 
-const char* const kEmptyDesign =
+const char* const kGoldenEmptyDesign =
     R"({"version":35,"selected_idx":null,"objects":[],"references":[],"hoops":[],)"
     R"("branch_groups":[],"text_boxes":[],"embedded_fonts":[],"generators":[],)"
     R"("settings":{"ties":{"tie_in":true,"tie_off":true,"pattern":"BackAndForth",)"
@@ -23,7 +23,7 @@ const char* const kEmptyDesign =
 TEST(CodecGolden, EmptyDesign) {
   auto out = write_save_file(SaveFile{});
   ASSERT_TRUE(out.ok());
-  EXPECT_EQ(out.value(), kEmptyDesign);
+  EXPECT_EQ(out.value(), kGoldenEmptyDesign);
 }
 
 // An object with every field at its default around the given style text.
@@ -49,13 +49,13 @@ SavedObject object_with(SavedStitchStyle style) {
 const char* const kRedworkDefaults =
     R"({"enabled":false,"join_gap_mm":0.5,"split_at_crossings":true})";
 
-struct StyleCase {
+struct GoldenStyleCase {
   const char* name;
   SavedStitchStyle style;
   std::string text;
 };
 
-std::vector<StyleCase> style_cases() {
+std::vector<GoldenStyleCase> style_cases() {
   FillStyle fill;
   fill.algorithm = FillParallel{0.4f, 45.0f};
   fill.inset_mm = 0.25f;

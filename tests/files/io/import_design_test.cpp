@@ -24,11 +24,11 @@ io::SavedObject saved_fill(std::uint32_t id, std::optional<std::uint32_t> guide,
   return o;
 }
 
-struct Editor {
+struct ImportEditor {
   objects::ObjectList list;
   font::FontStore fonts;
   font_reconcile::FontReconcile reconcile;
-  Editor() {
+  ImportEditor() {
     list.next_id = 100;
     list.add_new_object();  // id 100, selected
   }
@@ -42,7 +42,7 @@ std::vector<std::uint32_t> ids(const objects::ObjectList& l) {
 }
 
 TEST(ImportDesign, ObjectsGoInFrontWithFreshIdsAndAreSelected) {
-  Editor e;
+  ImportEditor e;
   io::SaveFile f;
   f.objects = {saved(7, 3), saved(2), saved(9)};
   f.selected_idx = 1;
@@ -60,7 +60,7 @@ TEST(ImportDesign, ObjectsGoInFrontWithFreshIdsAndAreSelected) {
 }
 
 TEST(ImportDesign, ImportingTwiceGivesIndependentCopies) {
-  Editor e;
+  ImportEditor e;
   io::SaveFile f;
   f.objects = {saved(1), saved_fill(2, 1, {1})};
   e.import(f);
@@ -74,7 +74,7 @@ TEST(ImportDesign, ImportingTwiceGivesIndependentCopies) {
 }
 
 TEST(ImportDesign, ReferencesToRecordsNotImportedAreDropped) {
-  Editor e;
+  ImportEditor e;
   io::SaveFile f;
   f.objects = {saved(1), saved_fill(2, 40, {1, 41, 1})};
   io::SavedBranchGroup kept;
@@ -96,7 +96,7 @@ TEST(ImportDesign, ReferencesToRecordsNotImportedAreDropped) {
 }
 
 TEST(ImportDesign, ASharedOldIdResolvesToTheFirstRecord) {
-  Editor e;
+  ImportEditor e;
   io::SaveFile f;
   f.objects = {saved(4), saved_fill(5, 4, {})};
   io::SavedBranchGroup g;
@@ -111,7 +111,7 @@ TEST(ImportDesign, ASharedOldIdResolvesToTheFirstRecord) {
 }
 
 TEST(ImportDesign, TextBoxesAloneSelectTheFirstTextBox) {
-  Editor e;
+  ImportEditor e;
   io::SaveFile f;
   io::SavedTextBox a, b;
   a.id = 1;
@@ -129,7 +129,7 @@ TEST(ImportDesign, TextBoxesAloneSelectTheFirstTextBox) {
   EXPECT_TRUE(e.list.selected.empty());
   EXPECT_EQ(e.list.editing_text_box, 101u);
 
-  Editor with_objects;
+  ImportEditor with_objects;
   f.objects = {saved(3)};
   with_objects.import(f);
   EXPECT_EQ(with_objects.list.selected, (std::vector<std::uint32_t>{101}));
@@ -137,7 +137,7 @@ TEST(ImportDesign, TextBoxesAloneSelectTheFirstTextBox) {
 }
 
 TEST(ImportDesign, ANewerEmbeddedFontChangesNothing) {
-  Editor e;
+  ImportEditor e;
   const objects::ObjectList before = e.list;
   io::SaveFile f;
   f.objects = {saved(1)};

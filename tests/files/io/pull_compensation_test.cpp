@@ -13,7 +13,7 @@ namespace {
 
 using stitches::Stitch;
 
-struct Runs {
+struct PullRuns {
   std::deque<std::vector<Stitch>> storage;
   std::vector<SewingRun> runs;
   void add(std::vector<Stitch> st, objects::Rgb color = {200, 30, 40}) {
@@ -47,7 +47,7 @@ TEST(PullCompensatedStitches, SewnFlagsComeFromRunStartsAndJumps) {
       {"a run that starts with a jump", {column(0, 2), column(9, 3, true)}, {0, 1, 0, 1, 1}},
   };
   for (const Case& c : cases) {
-    Runs r;
+    PullRuns r;
     std::vector<simulate::Vec2> points;
     for (const auto& run : c.runs) {
       r.add(run);
@@ -77,7 +77,7 @@ TEST(PullCompensatedPattern, DiffersFromPlainExportOnlyInCoordinates) {
   stitches::ties::ExportSettings compensated = plain;
   compensated.pull_compensation = true;
 
-  Runs r;
+  PullRuns r;
   r.add(column(0, 40));
   r.add(column(20, 30, true), {20, 40, 200});
   const auto a = build_pattern(r.runs, settings, plain);
@@ -97,7 +97,7 @@ TEST(PullCompensatedPattern, DiffersFromPlainExportOnlyInCoordinates) {
   for (std::size_t i = 0; i < a.stitches.size(); ++i) EXPECT_EQ(c.stitches[i].x, a.stitches[i].x);
 
   // Nothing sewn: nothing pulls, so nothing moves.
-  Runs jumps;
+  PullRuns jumps;
   std::vector<Stitch> only_jumps = column(0, 6);
   for (Stitch& s : only_jumps) s.jump = true;
   jumps.add(only_jumps);

@@ -47,13 +47,13 @@ const std::string kAllStyles =
     "`SatinColumn`, `Manual`, `Applique`, `Decorative`, `Motif`";
 
 // The required keys of an object record, followed by the given keys.
-std::string object(const std::string& more = "") {
+std::string object_record(const std::string& more = "") {
   return R"({"id":1,"name":"a","visible":true,"stitch_style":"Guide","segments":[])" + more +
          "}";
 }
 
 TEST(CodecReader, ObjectRecordDefaults) {
-  const SavedObject o = read_ok<SavedObject>(object());
+  const SavedObject o = read_ok<SavedObject>(object_record());
   EXPECT_EQ(o.thread_color, (Rgb{200, 60, 60}));
   EXPECT_EQ(o.random_seed, 2654435769u);
   EXPECT_TRUE(o.node_modes.empty() && o.meta_nodes.empty() && o.anchor_props.empty());
@@ -76,9 +76,9 @@ TEST(CodecReader, ObjectRecordErrors) {
       {R"({"ID":1,"name":"a","visible":true,"stitch_style":"Guide","segments":[]})", Obj,
        "missing field `id`"},
       {R"({"id":1,"name":"a","name":"a","visible":true})", Obj, "duplicate field `name`"},
-      {object(R"(,"hoop_id":null,"hoop_id":3)"), Obj, "duplicate field `hoop_id`"},
-      {object(R"(,"generator_id":null)"), Obj, ""},
-      {object(R"(,"node_modes":null)"), Obj, "invalid type: null, expected a sequence"},
+      {object_record(R"(,"hoop_id":null,"hoop_id":3)"), Obj, "duplicate field `hoop_id`"},
+      {object_record(R"(,"generator_id":null)"), Obj, ""},
+      {object_record(R"(,"node_modes":null)"), Obj, "invalid type: null, expected a sequence"},
       {R"([1,"a",true,"Guide"])", Obj,
        "invalid length 4, expected struct SavedObject with 22 elements"},
       {R"([1,"a",true,"Guide",[],[],[],[],[200,60,60],null,false,null,null,null,[],[],null,)"
@@ -87,44 +87,44 @@ TEST(CodecReader, ObjectRecordErrors) {
       {R"([1,"a",true,"Guide",[],[],[],[],[200,60,60],null,false,null,null,null,[],[],null,)"
        R"(5,null,null,false,null])",
        Obj, ""},
-      {object(R"(,"thread_color":[1,2])"), Obj,
+      {object_record(R"(,"thread_color":[1,2])"), Obj,
        "invalid length 2, expected an array of length 3"},
-      {object(R"(,"thread_color":[1,2,256])"), Obj,
+      {object_record(R"(,"thread_color":[1,2,256])"), Obj,
        "invalid value: integer `256`, expected u8"},
-      {object(R"(,"thread_color":[1,2,3,4])"), Obj, "trailing characters"},
-      {object(R"(,"node_modes":["smooth"])"), Obj,
+      {object_record(R"(,"thread_color":[1,2,3,4])"), Obj, "trailing characters"},
+      {object_record(R"(,"node_modes":["smooth"])"), Obj,
        "unknown variant `smooth`, expected one of `Smooth`, `Free`, `Sharp`"},
-      {object(R"(,"node_modes":[{"Free":1}])"), Obj,
+      {object_record(R"(,"node_modes":[{"Free":1}])"), Obj,
        "invalid type: integer `1`, expected unit"},
-      {object(R"(,"node_modes":[{"Free":null,"Sharp":null}])"), Obj, "expected value"},
-      {object(R"(,"anchor_props":[[]])"), Obj,
+      {object_record(R"(,"node_modes":[{"Free":null,"Sharp":null}])"), Obj, "expected value"},
+      {object_record(R"(,"anchor_props":[[]])"), Obj,
        "invalid length 0, expected struct SavedMetaNodeProps with 3 elements"},
-      {object(R"(,"anchor_props":[{"interp":null}])"), Obj, "expected value"},
-      {object(R"(,"anchor_props":[null])"), Obj,
+      {object_record(R"(,"anchor_props":[{"interp":null}])"), Obj, "expected value"},
+      {object_record(R"(,"anchor_props":[null])"), Obj,
        "invalid type: null, expected struct SavedMetaNodeProps"},
-      {object(R"(,"meta_nodes":[{"seg_idx":-1,"seg_arc_t":0,"props":{}}])"), Obj,
+      {object_record(R"(,"meta_nodes":[{"seg_idx":-1,"seg_arc_t":0,"props":{}}])"), Obj,
        "invalid value: integer `-1`, expected usize"},
-      {object(R"(,"meta_nodes":[{"seg_idx":1.0,"seg_arc_t":0,"props":{}}])"), Obj,
+      {object_record(R"(,"meta_nodes":[{"seg_idx":1.0,"seg_arc_t":0,"props":{}}])"), Obj,
        "invalid type: floating point `1.0`, expected usize"},
-      {object(R"(,"meta_nodes":[{"seg_idx":1,"seg_arc_t":0}])"), Obj,
+      {object_record(R"(,"meta_nodes":[{"seg_idx":1,"seg_arc_t":0}])"), Obj,
        "missing field `props`"},
-      {object(R"(,"thread_color_source":{"id":1,"name":"x"})"), Obj,
+      {object_record(R"(,"thread_color_source":{"id":1,"name":"x"})"), Obj,
        "missing field `palette`"},
-      {object(R"(,"thread_color_source":{"id":2147483648,"name":"x","palette":"p"})"),
+      {object_record(R"(,"thread_color_source":{"id":2147483648,"name":"x","palette":"p"})"),
        Obj, "invalid value: integer `2147483648`, expected i32"},
-      {object(R"(,"extra_subpaths":[{}])"), Obj, "missing field `segments`"},
-      {object(R"(,"extra_subpaths":[{"segments":[{"p0":[0,0],"p1":[0,0],"p2":[0,0]}]}])"),
+      {object_record(R"(,"extra_subpaths":[{}])"), Obj, "missing field `segments`"},
+      {object_record(R"(,"extra_subpaths":[{"segments":[{"p0":[0,0],"p1":[0,0],"p2":[0,0]}]}])"),
        Obj, "missing field `p3`"},
-      {object(R"(,"manual_points":[{"jump":true}])"), Obj, "missing field `p`"},
-      {object(R"(,"manual_points":[[[1,2]]])"), Obj, ""},
-      {object(R"(,"random_seed":4294967296)"), Obj,
+      {object_record(R"(,"manual_points":[{"jump":true}])"), Obj, "missing field `p`"},
+      {object_record(R"(,"manual_points":[[[1,2]]])"), Obj, ""},
+      {object_record(R"(,"random_seed":4294967296)"), Obj,
        "invalid value: integer `4294967296`, expected u32"},
       {"5", Obj, "invalid type: integer `5`, expected struct SavedObject"},
   });
 }
 
 TEST(CodecReader, ObjectRecordValues) {
-  const SavedObject o = read_ok<SavedObject>(object(
+  const SavedObject o = read_ok<SavedObject>(object_record(
       R"(,"node_modes":["Smooth",{"Free":null},"Sharp"],"anchor_props":[{},[null],)"
       R"([1,2,"Hold"]],"thread_color_source":null,"unknown":{"a":[1,{"b":[[]]}]},)"
       R"("manual_points":[{"p":[1,2.5]}],"hoop_id":3)"));
@@ -438,8 +438,8 @@ TEST(CodecReader, MotifsNestInsideMotifs) {
   std::string style = R"("Guide")";
   for (int i = 0; i < 10; ++i)
     style = R"({"Motif":{"width_mm":1,"motif":{"name":"m","length_mm":1,"width_mm":1,"objects":[)" +
-            object().replace(object().find(R"("Guide")"), 7, style) + "]}}}";
-  const auto o = read_ok<SavedObject>(object().replace(object().find(R"("Guide")"), 7, style));
+            object_record().replace(object_record().find(R"("Guide")"), 7, style) + "]}}}";
+  const auto o = read_ok<SavedObject>(object_record().replace(object_record().find(R"("Guide")"), 7, style));
   int depth = 0;
   const SavedObject* at = &o;
   while (const auto* m = std::get_if<MotifStyle>(&at->stitch_style)) {

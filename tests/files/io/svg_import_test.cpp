@@ -18,7 +18,6 @@ namespace {
 using objects::DesignObject;
 using objects::NodeMode;
 using objects::ObjectList;
-using objects::Rgb;
 using objects::StitchStyle;
 using objects::Vec2;
 
@@ -61,7 +60,7 @@ TEST(SvgImport, PaintPicksObjectsStylesAndColours) {
     const char* paint;
     std::vector<std::string> names;  // in list order, ids counted from 7
     std::vector<objects::StitchKind> kinds;
-    std::vector<Rgb> colors;
+    std::vector<objects::Rgb> colors;
   };
   using K = objects::StitchKind;
   const std::vector<Case> cases = {
@@ -214,7 +213,7 @@ TEST(SvgImport, OrderIdsAndSelection) {
   ASSERT_EQ(list.objects.size(), 3u);
   EXPECT_EQ(list.objects[0].name, "Existing");
   // The drawing's last path stands first among the new objects.
-  EXPECT_EQ(list.objects[1].thread_color, (Rgb{0, 0, 255}));
+  EXPECT_EQ(list.objects[1].thread_color, (objects::Rgb{0, 0, 255}));
   EXPECT_EQ(list.objects[1].id, 43u);
   EXPECT_EQ(list.objects[2].id, 42u);
   EXPECT_EQ(list.next_id, 44u);
@@ -245,7 +244,7 @@ TEST(SvgImport, RemovingOverlappingAreas) {
                                          "<rect width='100' height='100' fill='blue'/>"),
                                      io::SvgCenterOn{}, trim);
   ASSERT_EQ(hidden.objects.size(), 1u);
-  EXPECT_EQ(hidden.objects[0].thread_color, (Rgb{0, 0, 255}));
+  EXPECT_EQ(hidden.objects[0].thread_color, (objects::Rgb{0, 0, 255}));
   EXPECT_TRUE(hidden.changed);
 
   // A circle half covered by a later square loses the covered half.

@@ -21,7 +21,7 @@ bool reads(const char* text) {
 }
 
 template <class T>
-T read_ok(const std::string& text) {
+T from_value_ok(const std::string& text) {
   auto r = from_value<T>(json::parse(text));
   EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error().message);
   return r.ok() ? r.value() : T{};
@@ -29,12 +29,12 @@ T read_ok(const std::string& text) {
 
 const std::string kRunning = R"({"Running":{"spacing_mm":2.5}})";
 
-std::string object_with(const std::string& fields) {
+std::string object_json_with(const std::string& fields) {
   return R"({"id":1,"name":"A","visible":true,"stitch_style":)" + kRunning +
          R"(,"segments":[])" + fields + "}";
 }
 
-std::string fill_with(const std::string& fields) {
+std::string fill_json_with(const std::string& fields) {
   return R"({"Fill":{"algorithm":{"Parallel":{"spacing_mm":0.4,"angle_deg":0}},"inset_mm":0.2,)"
          R"("use_inset":false)" +
          fields + "}}";
@@ -165,7 +165,7 @@ const ReadCase kReadCases[] = {
     {"variant in lower case", reads<SavedStitchStyle>, R"({"running":{"spacing_mm":2}})", false},
     {"extra content keys", reads<SavedStitchStyle>, R"({"Running":{"spacing_mm":2,"colour":1}})", true},
     // Fill content.
-    {"fill", reads<SavedStitchStyle>, fill_with(""), true},
+    {"fill", reads<SavedStitchStyle>, fill_json_with(""), true},
     {"fill without use_inset", reads<SavedStitchStyle>,
      R"({"Fill":{"algorithm":{"Parallel":{"spacing_mm":0.4,"angle_deg":0}},"inset_mm":0.2}})", false},
     {"fill without inset", reads<SavedStitchStyle>,
@@ -180,27 +180,27 @@ const ReadCase kReadCases[] = {
     {"fill as array content", reads<SavedStitchStyle>,
      R"({"Fill":[{"Parallel":{"spacing_mm":0.4,"angle_deg":0}},0.2,false]})", false},
     {"fill underlay key and alias", reads<SavedStitchStyle>,
-     fill_with(R"(,"underlay":{"contour":true,"tatami":true,"zigzag":true,"tatami_spacing_mm":2.5,"tatami_angle_deg":90,"inset_mm":1.5})"),
+     fill_json_with(R"(,"underlay":{"contour":true,"tatami":true,"zigzag":true,"tatami_spacing_mm":2.5,"tatami_angle_deg":90,"inset_mm":1.5})"),
      false},
-    {"fill underlay empty", reads<SavedStitchStyle>, fill_with(R"(,"underlay":{})"), false},
-    {"fill underlay five", reads<SavedStitchStyle>, fill_with(R"(,"underlay":[true,false,2.5,90,1.5])"), true},
-    {"fill underlay four", reads<SavedStitchStyle>, fill_with(R"(,"underlay":[true,false,2.5,90])"), false},
-    {"fill underlay six", reads<SavedStitchStyle>, fill_with(R"(,"underlay":[true,false,2.5,90,1.5,1])"), false},
-    {"fill underlay null", reads<SavedStitchStyle>, fill_with(R"(,"underlay":null)"), false},
-    {"fill guide null", reads<SavedStitchStyle>, fill_with(R"(,"guide_id":null)"), true},
-    {"fill guide -1", reads<SavedStitchStyle>, fill_with(R"(,"guide_id":-1)"), false},
-    {"fill guide 7.0", reads<SavedStitchStyle>, fill_with(R"(,"guide_id":7.0)"), false},
-    {"fill cut guides empty", reads<SavedStitchStyle>, fill_with(R"(,"cut_guide_ids":[])"), true},
-    {"fill cut guides null", reads<SavedStitchStyle>, fill_with(R"(,"cut_guide_ids":null)"), false},
-    {"fill cut guides float", reads<SavedStitchStyle>, fill_with(R"(,"cut_guide_ids":[1,2.5])"), false},
-    {"fill rule tagged", reads<SavedStitchStyle>, fill_with(R"(,"fill_rule":{"NonZero":null})"), true},
-    {"fill rule lower case", reads<SavedStitchStyle>, fill_with(R"(,"fill_rule":"nonzero")"), false},
-    {"fill rule tagged 1", reads<SavedStitchStyle>, fill_with(R"(,"fill_rule":{"NonZero":1})"), false},
-    {"fill rule number", reads<SavedStitchStyle>, fill_with(R"(,"fill_rule":1)"), false},
-    {"gradient without stops", reads<SavedStitchStyle>, fill_with(R"(,"gradient":{"angle_deg":30})"), false},
-    {"gradient empty array", reads<SavedStitchStyle>, fill_with(R"(,"gradient":[])"), false},
+    {"fill underlay empty", reads<SavedStitchStyle>, fill_json_with(R"(,"underlay":{})"), false},
+    {"fill underlay five", reads<SavedStitchStyle>, fill_json_with(R"(,"underlay":[true,false,2.5,90,1.5])"), true},
+    {"fill underlay four", reads<SavedStitchStyle>, fill_json_with(R"(,"underlay":[true,false,2.5,90])"), false},
+    {"fill underlay six", reads<SavedStitchStyle>, fill_json_with(R"(,"underlay":[true,false,2.5,90,1.5,1])"), false},
+    {"fill underlay null", reads<SavedStitchStyle>, fill_json_with(R"(,"underlay":null)"), false},
+    {"fill guide null", reads<SavedStitchStyle>, fill_json_with(R"(,"guide_id":null)"), true},
+    {"fill guide -1", reads<SavedStitchStyle>, fill_json_with(R"(,"guide_id":-1)"), false},
+    {"fill guide 7.0", reads<SavedStitchStyle>, fill_json_with(R"(,"guide_id":7.0)"), false},
+    {"fill cut guides empty", reads<SavedStitchStyle>, fill_json_with(R"(,"cut_guide_ids":[])"), true},
+    {"fill cut guides null", reads<SavedStitchStyle>, fill_json_with(R"(,"cut_guide_ids":null)"), false},
+    {"fill cut guides float", reads<SavedStitchStyle>, fill_json_with(R"(,"cut_guide_ids":[1,2.5])"), false},
+    {"fill rule tagged", reads<SavedStitchStyle>, fill_json_with(R"(,"fill_rule":{"NonZero":null})"), true},
+    {"fill rule lower case", reads<SavedStitchStyle>, fill_json_with(R"(,"fill_rule":"nonzero")"), false},
+    {"fill rule tagged 1", reads<SavedStitchStyle>, fill_json_with(R"(,"fill_rule":{"NonZero":1})"), false},
+    {"fill rule number", reads<SavedStitchStyle>, fill_json_with(R"(,"fill_rule":1)"), false},
+    {"gradient without stops", reads<SavedStitchStyle>, fill_json_with(R"(,"gradient":{"angle_deg":30})"), false},
+    {"gradient empty array", reads<SavedStitchStyle>, fill_json_with(R"(,"gradient":[])"), false},
     {"gradient all four", reads<SavedStitchStyle>,
-     fill_with(R"(,"gradient":[[{"pos":0,"color":[1,2,3]}],45,"Radial",0.5])"), true},
+     fill_json_with(R"(,"gradient":[[{"pos":0,"color":[1,2,3]}],45,"Radial",0.5])"), true},
     // Motif definitions.
     {"motif without objects", reads<OptMotif>, R"({"name":"Leaf","length_mm":6,"width_mm":4})", false},
     {"motif null objects", reads<OptMotif>,
@@ -234,14 +234,14 @@ const ReadCase kReadCases[] = {
     {"nodes null", reads<Nodes>, "null", false},
     // Objects.
     {"objects empty", reads<Objects>, "[]", true},
-    {"object id -1", reads<Objects>, "[" + object_with(R"(,"id":-1)").replace(0, 8, "{") + "]", false},
-    {"object colour two", reads<Objects>, "[" + object_with(R"(,"thread_color":[255,0])") + "]", false},
-    {"object colour 256", reads<Objects>, "[" + object_with(R"(,"thread_color":[256,0,0])") + "]", false},
-    {"object fill centre object", reads<Objects>, "[" + object_with(R"(,"fill_center":{})") + "]", false},
-    {"object seed null", reads<Objects>, "[" + object_with(R"(,"random_seed":null)") + "]", false},
-    {"object closed text", reads<Objects>, "[" + object_with(R"(,"closed":"true")") + "]", false},
+    {"object id -1", reads<Objects>, "[" + object_json_with(R"(,"id":-1)").replace(0, 8, "{") + "]", false},
+    {"object colour two", reads<Objects>, "[" + object_json_with(R"(,"thread_color":[255,0])") + "]", false},
+    {"object colour 256", reads<Objects>, "[" + object_json_with(R"(,"thread_color":[256,0,0])") + "]", false},
+    {"object fill centre object", reads<Objects>, "[" + object_json_with(R"(,"fill_center":{})") + "]", false},
+    {"object seed null", reads<Objects>, "[" + object_json_with(R"(,"random_seed":null)") + "]", false},
+    {"object closed text", reads<Objects>, "[" + object_json_with(R"(,"closed":"true")") + "]", false},
     {"object array form short", reads<Objects>, "[[7,\"A\",true," + kRunning + "]]", false},
-    {"second element a number", reads<Objects>, "[" + object_with("") + ",3]", false},
+    {"second element a number", reads<Objects>, "[" + object_json_with("") + ",3]", false},
     // Paths.
     {"segment of three points", reads<std::vector<SavedSegment>>, "[[[0,0],[1,0],[2,0]]]", false},
     {"point as object", reads<std::vector<SavedSegment>>,
@@ -270,28 +270,28 @@ const ReadCase kReadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ValueReadRules, ::testing::ValuesIn(kReadCases));
 
 TEST(ValueRead, TiesAndSourcesFillDefaults) {
-  const auto ties = read_ok<OptTies>(R"({"tie_in":false})");
+  const auto ties = from_value_ok<OptTies>(R"({"tie_in":false})");
   ASSERT_TRUE(ties);
   EXPECT_EQ(*ties, (TieSettings{false, true, TiePattern::BackAndForth, 0.4f, 2}));
-  const auto pair = read_ok<OptTies>("[true,false]");
+  const auto pair = from_value_ok<OptTies>("[true,false]");
   EXPECT_EQ(*pair, (TieSettings{true, false, TiePattern::BackAndForth, 0.4f, 2}));
-  EXPECT_EQ(read_ok<OptTies>(R"({"pattern":"Star"})")->pattern, TiePattern::Star);
-  EXPECT_EQ(read_ok<OptTies>(R"({"scale_mm":1})")->scale_mm, 1.0f);
-  EXPECT_FALSE(read_ok<OptTies>("null"));
-  EXPECT_EQ(read_ok<OptSource>(R"({"id":-5,"name":"n","palette":"p"})")->id, -5);
-  EXPECT_EQ(read_ok<Rgb>("[0,128,255]"), (Rgb{0, 128, 255}));
+  EXPECT_EQ(from_value_ok<OptTies>(R"({"pattern":"Star"})")->pattern, TiePattern::Star);
+  EXPECT_EQ(from_value_ok<OptTies>(R"({"scale_mm":1})")->scale_mm, 1.0f);
+  EXPECT_FALSE(from_value_ok<OptTies>("null"));
+  EXPECT_EQ(from_value_ok<OptSource>(R"({"id":-5,"name":"n","palette":"p"})")->id, -5);
+  EXPECT_EQ(from_value_ok<Rgb>("[0,128,255]"), (Rgb{0, 128, 255}));
 }
 
 TEST(ValueRead, ManualPointsAndShapes) {
-  const auto sewn = read_ok<Points>(R"([{"p":[1.5,2]}])");
+  const auto sewn = from_value_ok<Points>(R"([{"p":[1.5,2]}])");
   ASSERT_EQ(sewn.size(), 1u);
   EXPECT_EQ(sewn[0].p.x, 1.5f);
   EXPECT_FALSE(sewn[0].jump);
-  const auto jump = read_ok<Points>("[[[1.5,2],true]]");
+  const auto jump = from_value_ok<Points>("[[[1.5,2],true]]");
   ASSERT_EQ(jump.size(), 1u);
   EXPECT_TRUE(jump[0].jump);
   const auto rect =
-      read_ok<OptShape>(R"({"kind":{"Rectangle":{"w":20,"h":10,"rx":3}},"center":[0,0],"rotation":0})");
+      from_value_ok<OptShape>(R"({"kind":{"Rectangle":{"w":20,"h":10,"rx":3}},"center":[0,0],"rotation":0})");
   ASSERT_TRUE(rect);
   const auto& r = std::get<ShapeRectangle>(rect->kind);
   EXPECT_EQ(r.w, 20.0f);
@@ -300,30 +300,30 @@ TEST(ValueRead, ManualPointsAndShapes) {
 }
 
 TEST(ValueRead, StitchStyleDefaults) {
-  const auto running = std::get<RunningStyle>(read_ok<SavedStitchStyle>(R"({"Running":{"spacing_mm":2}})"));
+  const auto running = std::get<RunningStyle>(from_value_ok<SavedStitchStyle>(R"({"Running":{"spacing_mm":2}})"));
   EXPECT_EQ(running.spacing_mm, 2.0f);
   EXPECT_EQ(running.random_fraction, 0.0f);
   EXPECT_EQ(running.redwork, (SavedRedwork{false, 0.5f, true}));
 
-  const auto red = std::get<RedworkStyle>(read_ok<SavedStitchStyle>(R"({"Redwork":{"spacing_mm":2}})"));
+  const auto red = std::get<RedworkStyle>(from_value_ok<SavedStitchStyle>(R"({"Redwork":{"spacing_mm":2}})"));
   EXPECT_EQ(red.repeat_count, 1);
   EXPECT_EQ(red.join_gap_mm, 0.5f);
   EXPECT_TRUE(red.split_at_crossings);
 
-  const auto zig = std::get<ZigzagStyle>(read_ok<SavedStitchStyle>(
+  const auto zig = std::get<ZigzagStyle>(from_value_ok<SavedStitchStyle>(
       R"({"Zigzag":{"spacing_mm":0.4,"width_mm":3,"max_stitch_mm":null,"pattern":null}})"));
   EXPECT_FALSE(zig.max_stitch_mm || zig.pattern);
   EXPECT_EQ(zig.pull_comp_mm, 0.0f);
   EXPECT_EQ(zig.align, 0.0f);
 
   const auto satin = std::get<SatinColumnStyle>(
-      read_ok<SavedStitchStyle>(R"({"SatinColumn":{"spacing_mm":0.4,"underlay":[true]}})"));
+      from_value_ok<SavedStitchStyle>(R"({"SatinColumn":{"spacing_mm":0.4,"underlay":[true]}})"));
   EXPECT_EQ(satin.max_stitch_mm, 0.0f);
   EXPECT_FALSE(satin.short_stitches || satin.pattern || satin.motif);
   EXPECT_EQ(satin.underlay, (SavedSatinUnderlaySettings{true, false, false, false, 2.5f, 0.7f, 2.5f}));
 
   const auto wide = std::get<WideRunStyle>(
-      read_ok<SavedStitchStyle>(R"({"WideRun":{"rows":0,"row_spacing_mm":1}})"));
+      from_value_ok<SavedStitchStyle>(R"({"WideRun":{"rows":0,"row_spacing_mm":1}})"));
   EXPECT_EQ(wide.rows, 0u);
   EXPECT_EQ(wide.stitch_mm, 3.0f);
   EXPECT_EQ(wide.stagger_repeats, 2u);
@@ -332,37 +332,37 @@ TEST(ValueRead, StitchStyleDefaults) {
   EXPECT_FALSE(wide.pattern || wide.max_stitch_mm);
 
   const auto bean =
-      std::get<BeanStyle>(read_ok<SavedStitchStyle>(R"({"Bean":{"spacing_mm":2,"repeat_count":3,"redwork":[true,1]}})"));
+      std::get<BeanStyle>(from_value_ok<SavedStitchStyle>(R"({"Bean":{"spacing_mm":2,"repeat_count":3,"redwork":[true,1]}})"));
   EXPECT_EQ(bean.redwork, (SavedRedwork{true, 1.0f, true}));
 
-  const auto zp = std::get<ZigzagStyle>(read_ok<SavedStitchStyle>(
+  const auto zp = std::get<ZigzagStyle>(from_value_ok<SavedStitchStyle>(
       R"({"Zigzag":{"spacing_mm":0.4,"width_mm":3,"pattern":{"offsets":[0,0.5]}}})"));
   ASSERT_TRUE(zp.pattern);
   EXPECT_EQ(zp.pattern->name, "");
   EXPECT_EQ(zp.pattern->repeat, 1u);
 
-  const auto deco = std::get<DecorativeStyle>(read_ok<SavedStitchStyle>(
+  const auto deco = std::get<DecorativeStyle>(from_value_ok<SavedStitchStyle>(
       R"({"Decorative":{"pattern_name":"a","interpolate":true,"size_mm":4,"width_mult":1}})"));
   EXPECT_TRUE(deco.pattern_points.empty() && deco.pattern.empty());
   EXPECT_EQ(deco.curve_step_mm, 1.0f);
   EXPECT_FALSE(deco.min_stitch_mm || deco.flip);
 
   for (const char* text : {R"({"Motif":{"width_mm":5}})", R"({"Motif":{"width_mm":5,"motif":null}})"}) {
-    const auto motif = std::get<MotifStyle>(read_ok<SavedStitchStyle>(text));
+    const auto motif = std::get<MotifStyle>(from_value_ok<SavedStitchStyle>(text));
     EXPECT_EQ(motif.align, 0.0f);
     EXPECT_FALSE(motif.motif);
   }
 }
 
 TEST(ValueRead, FillContentDefaults) {
-  const auto fill = std::get<FillStyle>(read_ok<SavedStitchStyle>(fill_with("")));
+  const auto fill = std::get<FillStyle>(from_value_ok<SavedStitchStyle>(fill_json_with("")));
   EXPECT_EQ(fill.underlay, SavedUnderlaySettings{});
   EXPECT_FALSE(fill.guide_id || fill.gradient);
   EXPECT_TRUE(fill.cut_guide_ids.empty());
   EXPECT_EQ(fill.fill_rule, SavedFillRule::EvenOdd);
 
   const auto grad = std::get<FillStyle>(
-      read_ok<SavedStitchStyle>(fill_with(R"(,"gradient":{"stops":[{"pos":0,"color":[1,2,3]}]})")));
+      from_value_ok<SavedStitchStyle>(fill_json_with(R"(,"gradient":{"stops":[{"pos":0,"color":[1,2,3]}]})")));
   ASSERT_TRUE(grad.gradient);
   EXPECT_EQ(grad.gradient->angle_deg, 0.0f);
   EXPECT_EQ(grad.gradient->shape, SavedGradientShape::Linear);
@@ -371,25 +371,25 @@ TEST(ValueRead, FillContentDefaults) {
 }
 
 TEST(ValueRead, MotifOverridesAndObjects) {
-  const auto motif = read_ok<OptMotif>(
+  const auto motif = from_value_ok<OptMotif>(
       R"({"name":"L","length_mm":6,"width_mm":4,"objects":[],"color_overrides":[null,{"color":[255,0,0]}]})");
   ASSERT_TRUE(motif);
   ASSERT_EQ(motif->color_overrides.size(), 2u);
   EXPECT_FALSE(motif->color_overrides[0]);
   EXPECT_EQ(motif->color_overrides[1]->color, (Rgb{255, 0, 0}));
-  const auto blue = read_ok<OptMotif>(
+  const auto blue = from_value_ok<OptMotif>(
       R"({"name":"L","length_mm":6,"width_mm":4,"objects":[],"color_overrides":[[[0,0,255]]]})");
   EXPECT_EQ(blue->color_overrides.at(0)->color, (Rgb{0, 0, 255}));
 
-  const auto one = read_ok<Objects>("[" + object_with("") + "]");
+  const auto one = from_value_ok<Objects>("[" + object_json_with("") + "]");
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].thread_color, (Rgb{200, 60, 60}));
   EXPECT_EQ(one[0].random_seed, 2654435769u);
   EXPECT_FALSE(one[0].hoop_id || one[0].tie_override || one[0].shape);
-  const auto arr = read_ok<Objects>("[[7,\"A\",true," + kRunning + ",[],[],[],[],[10,20,30]]]");
+  const auto arr = from_value_ok<Objects>("[[7,\"A\",true," + kRunning + ",[],[],[],[],[10,20,30]]]");
   EXPECT_EQ(arr.at(0).thread_color, (Rgb{10, 20, 30}));
   EXPECT_EQ(arr.at(0).id, 7u);
-  EXPECT_EQ(read_ok<Objects>("[" + object_with(R"(,"comment":"x")") + "]"), one);
+  EXPECT_EQ(from_value_ok<Objects>("[" + object_json_with(R"(,"comment":"x")") + "]"), one);
 }
 
 // The value form: the shape multi-object editing compares.

@@ -17,7 +17,7 @@ using objects::Vec2;
 const PenTolerances kTol = pen_tolerances(InputKind::Mouse, 1.0f);
 constexpr float kPx = 1.0f / kUnitsPerMm;
 
-void expect_near(Vec2 a, Vec2 b) {
+void expect_pen_near(Vec2 a, Vec2 b) {
   EXPECT_NEAR(a.x, b.x, 1e-4f);
   EXPECT_NEAR(a.y, b.y, 1e-4f);
 }
@@ -45,10 +45,10 @@ TEST(Pen, ThreeClicksMakeCornersWithHandlesAtTheChordThirds) {
   click(list, c);
   const Subpath& s = path0(list);
   ASSERT_EQ(s.segments.size(), 2u);
-  expect_near(s.segments[0].p1, {10, 0});
-  expect_near(s.segments[0].p2, {20, 0});
-  expect_near(s.segments[1].p1, {30, 20});
-  expect_near(s.segments[1].p2, {30, 40});
+  expect_pen_near(s.segments[0].p1, {10, 0});
+  expect_pen_near(s.segments[0].p2, {20, 0});
+  expect_pen_near(s.segments[1].p1, {30, 20});
+  expect_pen_near(s.segments[1].p2, {30, 40});
   EXPECT_EQ(s.node_modes, (std::vector<NodeMode>{NodeMode::Sharp, NodeMode::Sharp, NodeMode::Sharp}));
   EXPECT_EQ(s.anchor_props.size(), 3u);
   EXPECT_FALSE(s.closed);
@@ -79,13 +79,13 @@ TEST(Pen, DragDecidesBetweenSmoothAndSharpNodes) {
     EXPECT_EQ(s.node_modes.back(), c.mode);
     const auto& st = std::get<pen::Drawing>(list.pen_state);
     if (c.mode == NodeMode::Smooth) {
-      expect_near(s.segments[0].p2, b - d);
+      expect_pen_near(s.segments[0].p2, b - d);
       ASSERT_TRUE(st.out_handle);
-      expect_near(*st.out_handle, b + d);
+      expect_pen_near(*st.out_handle, b + d);
       click(list, {60, 0});
-      expect_near(path0(list).segments[1].p1, b + d);
+      expect_pen_near(path0(list).segments[1].p1, b + d);
     } else {
-      expect_near(s.segments[0].p2, {20, 0});
+      expect_pen_near(s.segments[0].p2, {20, 0});
       EXPECT_FALSE(st.out_handle);
     }
   }
@@ -97,7 +97,7 @@ TEST(Pen, DraggedFirstNodeIsSmoothAndGivesTheFirstHandle) {
   click(list, {30, 0});
   const Subpath& s = path0(list);
   EXPECT_EQ(s.node_modes.front(), NodeMode::Smooth);
-  expect_near(s.segments[0].p1, {0, 5});
+  expect_pen_near(s.segments[0].p1, {0, 5});
 }
 
 TEST(Pen, ClosingNeedsAClickStrictlyInsideTheCloseTolerance) {
@@ -112,10 +112,10 @@ TEST(Pen, ClosingNeedsAClickStrictlyInsideTheCloseTolerance) {
     if (px < 5.0f) {
       ASSERT_TRUE(s.closed);
       ASSERT_EQ(s.segments.size(), 3u);
-      expect_near(s.segments[2].p3, {0, 0});
-      expect_near(s.segments[2].p1, Vec2{15, 26} + (Vec2{0, 0} - Vec2{15, 26}) / 3.0f);
+      expect_pen_near(s.segments[2].p3, {0, 0});
+      expect_pen_near(s.segments[2].p1, Vec2{15, 26} + (Vec2{0, 0} - Vec2{15, 26}) / 3.0f);
       // Node 0 is Sharp: the closing handle lies on the chord's third.
-      expect_near(s.segments[2].p2, Vec2{0, 0} - (Vec2{0, 0} - Vec2{15, 26}) / 3.0f);
+      expect_pen_near(s.segments[2].p2, Vec2{0, 0} - (Vec2{0, 0} - Vec2{15, 26}) / 3.0f);
       EXPECT_EQ(s.node_modes.size(), 3u);
       EXPECT_TRUE(is_idle(list.pen_state));
     } else {
@@ -198,7 +198,7 @@ TEST(Pen, JoinMovesTheOtherPathAfterTheConnectionAndReindexesMetaNodes) {
   EXPECT_EQ(s.segments[1].p0, Vec2(10, 20));
   EXPECT_EQ(s.segments[1].p3, Vec2(0, 0));
   // Path 0's first node is Sharp: the incoming handle sits on the chord's third.
-  expect_near(s.segments[1].p2, Vec2{0, 0} - (Vec2{0, 0} - Vec2{10, 20}) / 3.0f);
+  expect_pen_near(s.segments[1].p2, Vec2{0, 0} - (Vec2{0, 0} - Vec2{10, 20}) / 3.0f);
   EXPECT_EQ(s.segments[2], (CubicSegment{{0, 0}, {3, 0}, {7, 0}, {10, 0}}));
   EXPECT_EQ(s.node_modes.size(), 4u);
   EXPECT_EQ(s.anchor_props.size(), 4u);

@@ -18,13 +18,13 @@ using objects::StitchStyle;
 using objects::Subpath;
 using objects::Vec2;
 
-void expect_near(Vec2 a, Vec2 b) {
+void expect_select_near(Vec2 a, Vec2 b) {
   EXPECT_NEAR(a.x, b.x, 1e-3f);
   EXPECT_NEAR(a.y, b.y, 1e-3f);
 }
 
 // A closed square outline from (x, y) with side a, made of straight cubics.
-Subpath square(float x, float y, float a) {
+Subpath cubic_square(float x, float y, float a) {
   const Vec2 c[] = {{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}};
   Subpath s;
   for (int i = 0; i < 4; ++i) {
@@ -36,7 +36,7 @@ Subpath square(float x, float y, float a) {
 }
 
 // A list whose objects (front first) carry the given outlines and styles.
-ObjectList list_of(std::vector<std::pair<Subpath, StitchStyle>> objs) {
+ObjectList styled_list(std::vector<std::pair<Subpath, StitchStyle>> objs) {
   ObjectList list;
   for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
     list.add_new_object();
@@ -48,8 +48,8 @@ ObjectList list_of(std::vector<std::pair<Subpath, StitchStyle>> objs) {
 }
 
 TEST(Pick, WhatCountsAsAHit) {
-  Subpath ring = square(0, 0, 20);
-  Subpath hole = square(5, 5, 10);
+  Subpath ring = cubic_square(0, 0, 20);
+  Subpath hole = cubic_square(5, 5, 10);
   DesignObject fill;
   fill.stitch_style = StitchStyle::Fill{};
   fill.subpaths = {ring, hole};
@@ -88,7 +88,7 @@ TEST(Pick, SatinByItsStitchesAndManualByItsPointsButNotAcrossJumps) {
 }
 
 TEST(Pick, FrontObjectWinsAndHiddenOrUnshownGuidesAreSkipped) {
-  ObjectList list = list_of({{square(0, 0, 10), StitchStyle::Fill{}}, {square(0, 0, 10), StitchStyle::Fill{}}});
+  ObjectList list = styled_list({{cubic_square(0, 0, 10), StitchStyle::Fill{}}, {cubic_square(0, 0, 10), StitchStyle::Fill{}}});
   EXPECT_EQ(pick_object_at(list, {5, 5}, 1.0f), 0u);
   list.objects[0].visible = false;
   EXPECT_EQ(pick_object_at(list, {5, 5}, 1.0f), 1u);
@@ -102,7 +102,7 @@ TEST(Pick, FrontObjectWinsAndHiddenOrUnshownGuidesAreSkipped) {
 TEST(Pick, BoxCatchesHandlesAndCentresInsideOutlines) {
   Subpath curve;
   curve.segments = {{{0, 0}, {5, 20}, {10, 20}, {15, 0}}};
-  ObjectList list = list_of({{curve, StitchStyle::Running{}}, {square(50, 50, 100), StitchStyle::Running{}}});
+  ObjectList list = styled_list({{curve, StitchStyle::Running{}}, {cubic_square(50, 50, 100), StitchStyle::Running{}}});
   EXPECT_EQ(box_hits(list, {4, 19}, {6, 21}), (std::vector<std::size_t>{0}));
   EXPECT_EQ(box_hits(list, {90, 90}, {95, 95}), (std::vector<std::size_t>{1}));
   EXPECT_TRUE(box_hits(list, {30, 30}, {31, 31}).empty());
@@ -142,7 +142,7 @@ struct Tool {
 };
 
 TEST(SelectTool, ClickPicksAndEmptyCanvasClears) {
-  Tool t{list_of({{square(0, 0, 10), StitchStyle::Fill{}}, {square(30, 0, 10), StitchStyle::Fill{}}})};
+  Tool t{styled_list({{cubic_square(0, 0, 10), StitchStyle::Fill{}}, {cubic_square(30, 0, 10), StitchStyle::Fill{}}})};
   t.click({35, 5});
   EXPECT_EQ(t.list.selected, (std::vector<std::uint32_t>{t.list.objects[1].id}));
   t.shift = true;
@@ -158,7 +158,7 @@ TEST(SelectTool, ClickPicksAndEmptyCanvasClears) {
 }
 
 TEST(SelectTool, ClickOnTheSelectionFlipsScaleAndRotateHandles) {
-  Tool t{list_of({{square(0, 0, 10), StitchStyle::Fill{}}})};
+  Tool t{styled_list({{cubic_square(0, 0, 10), StitchStyle::Fill{}}})};
   t.click({5, 5});
   EXPECT_FALSE(t.mode.rotate);
   t.click({5, 5});
@@ -168,14 +168,14 @@ TEST(SelectTool, ClickOnTheSelectionFlipsScaleAndRotateHandles) {
 }
 
 TEST(SelectTool, RubberBandInsideALargeOutlineSelectsIt) {
-  Tool t{list_of({{square(0, 0, 100), StitchStyle::Running{}}})};
+  Tool t{styled_list({{cubic_square(0, 0, 100), StitchStyle::Running{}}})};
   t.drag({40, 40}, {60, 60});
   EXPECT_EQ(t.list.selected, (std::vector<std::uint32_t>{t.list.objects[0].id}));
   EXPECT_FALSE(t.rect.active);
 }
 
 TEST(SelectTool, DragMovesTheSelectionAndMarksItStaleAtTheEnd) {
-  Tool t{list_of({{square(0, 0, 10), StitchStyle::Fill{}}})};
+  Tool t{styled_list({{cubic_square(0, 0, 10), StitchStyle::Fill{}}})};
   t.frame({5, 5}, true, true, false);
   t.frame({8, 9}, false, true, false);
   EXPECT_EQ(t.list.objects[0].subpaths[0].segments[0].p0, Vec2(3, 4));
@@ -185,21 +185,21 @@ TEST(SelectTool, DragMovesTheSelectionAndMarksItStaleAtTheEnd) {
 }
 
 TEST(SelectTool, CornerHandleDraggedPastTheAnchorMirrors) {
-  Tool t{list_of({{square(0, 0, 10), StitchStyle::Fill{}}})};
+  Tool t{styled_list({{cubic_square(0, 0, 10), StitchStyle::Fill{}}})};
   t.click({5, 5});
   // Handle 2 is the corner (max x, max y); its anchor is (0, 0).
   t.frame({10, 10}, true, true, false);
   ASSERT_EQ(t.scale.handle, 2);
   t.frame({-10, -5}, false, true, false);
   const auto& segs = t.list.objects[0].subpaths[0].segments;
-  expect_near(segs[0].p0, {0, 0});
-  expect_near(segs[1].p3, {-10, -5});  // (10, 10) scaled by (-1, -0.5)
+  expect_select_near(segs[0].p0, {0, 0});
+  expect_select_near(segs[1].p3, {-10, -5});  // (10, 10) scaled by (-1, -0.5)
   t.frame({-10, -5}, false, false, true);
   EXPECT_EQ(t.scale.handle, objects::kNoHandle);
 }
 
 TEST(SelectTool, CtrlRotateSnapsTo15Degrees) {
-  Tool t{list_of({{square(-5, -5, 10), StitchStyle::Fill{}}})};
+  Tool t{styled_list({{cubic_square(-5, -5, 10), StitchStyle::Fill{}}})};
   t.click({0, 0});
   t.click({0, 0});
   ASSERT_TRUE(t.mode.rotate);
@@ -237,12 +237,12 @@ TEST(ShapeTransform, ScaleFollowsTheParametersAndMirrorsDropTheShape) {
   EXPECT_EQ(std::get<shape::kind::Ellipse>(shape::scaled_shape(quarter, {0, 0}, 2.0f, 1.0f)->kind),
             (shape::kind::Ellipse{3, 4}));
   const ShapeDef r = shape::rotated_shape(rect, {0, 0}, std::numbers::pi_v<float> / 2);
-  expect_near(r.center, {-2, 5});
+  expect_select_near(r.center, {-2, 5});
   EXPECT_FLOAT_EQ(r.rotation, std::numbers::pi_v<float> / 2);
 }
 
 TEST(SelectTool, ScalingAShapeObjectKeepsOrDropsItsShape) {
-  ObjectList list = list_of({{square(0, 0, 10), StitchStyle::Fill{}}});
+  ObjectList list = styled_list({{cubic_square(0, 0, 10), StitchStyle::Fill{}}});
   list.objects[0].shape = shape::ShapeDef{shape::kind::Rectangle{10, 10, 0}, {5, 5}, 0.0f};
   list.selected = {list.objects[0].id};
   const auto snaps = snapshot_selection(list);
@@ -251,7 +251,7 @@ TEST(SelectTool, ScalingAShapeObjectKeepsOrDropsItsShape) {
   EXPECT_EQ(list.objects[0].shape->center, Vec2(10, 10));
   scale_from_snapshots(list, snaps, {0, 0}, -1.0f, 1.0f);
   EXPECT_FALSE(list.objects[0].shape);
-  expect_near(list.objects[0].subpaths[0].segments[0].p3, {-10, 0});
+  expect_select_near(list.objects[0].subpaths[0].segments[0].p3, {-10, 0});
 }
 
 TEST(DeleteObjects, SelectionAfterwards) {

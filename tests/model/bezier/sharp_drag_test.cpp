@@ -14,7 +14,7 @@ using objects::NodeMode;
 using objects::Subpath;
 using objects::Vec2;
 
-void expect_near(Vec2 a, Vec2 b) {
+void expect_drag_near(Vec2 a, Vec2 b) {
   EXPECT_NEAR(a.x, b.x, 1e-4f);
   EXPECT_NEAR(a.y, b.y, 1e-4f);
 }
@@ -43,8 +43,8 @@ TEST(SharpRule, ControlPointsNextToSharpNodesLieOnTheChord) {
     s.segments = {c.seg};
     s.node_modes = c.modes;
     enforce_sharp(s);
-    expect_near(s.segments[0].p1, c.p1);
-    expect_near(s.segments[0].p2, c.p2);
+    expect_drag_near(s.segments[0].p1, c.p1);
+    expect_drag_near(s.segments[0].p2, c.p2);
     EXPECT_EQ(s.segments[0].p0, c.seg.p0);
     EXPECT_EQ(s.segments[0].p3, c.seg.p3);
     Subpath again = s;
@@ -60,7 +60,7 @@ TEST(SharpRule, ClosedPathFirstNodeTurnsTheLastSegmentsIncomingHandle) {
   s.closed = true;
   enforce_sharp(s);
   const float l = std::sqrt(10.0f);
-  expect_near(s.segments[1].p2, {l, 0});
+  expect_drag_near(s.segments[1].p2, {l, 0});
 }
 
 TEST(SharpRule, OnlyThePrimaryObjectWhileTheListChanged) {
@@ -76,7 +76,7 @@ TEST(SharpRule, OnlyThePrimaryObjectWhileTheListChanged) {
   EXPECT_EQ(list.objects[0].subpaths[0].segments[0].p1, Vec2(3, 4));
   list.changed = true;
   enforce_sharp_positions(list);
-  expect_near(list.objects[0].subpaths[0].segments[0].p1, {5, 0});
+  expect_drag_near(list.objects[0].subpaths[0].segments[0].p1, {5, 0});
   EXPECT_EQ(list.objects[1].subpaths[0].segments[0].p1, Vec2(3, 4));
   EXPECT_TRUE(list.changed);
 }
@@ -97,7 +97,7 @@ TEST(AxisConstraint, LockAndStep) {
     k.origin = Vec2{10, 20};
     k.axis = c.axis;
     k.step = c.step;
-    expect_near(apply_axis_constraint(k, c.p), c.expected);
+    expect_drag_near(apply_axis_constraint(k, c.p), c.expected);
   }
   AxisConstraint no_origin;
   no_origin.axis = Axis::X;

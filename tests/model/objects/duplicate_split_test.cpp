@@ -177,7 +177,7 @@ TEST(NextCopyName, Sequence) {
 
 // ----- duplicating objects -----
 
-std::vector<std::string> names(const ObjectList& l) {
+std::vector<std::string> split_names(const ObjectList& l) {
   std::vector<std::string> out;
   for (const auto& o : l.objects) out.push_back(o.name);
   return out;
@@ -191,7 +191,7 @@ TEST(DuplicateObjects, CopyGoesInFrontOfItsSourceAndIsSelected) {
   l.node_selection = {{0, 1}};
   l.selected_manual_points = {2};
   ASSERT_TRUE(objects::duplicate_selected_objects(l));
-  EXPECT_EQ(names(l), (std::vector<std::string>{"A", "B", "C", "Star copy", "Star", "E", "F"}));
+  EXPECT_EQ(split_names(l), (std::vector<std::string>{"A", "B", "C", "Star copy", "Star", "E", "F"}));
   EXPECT_EQ(l.objects[3].id, 7u);
   EXPECT_EQ(l.next_id, 8u);
   EXPECT_TRUE(l.objects[3].stale);

@@ -13,13 +13,13 @@ using namespace objects;
 namespace {
 
 // A list of objects named by letters; ids are 0, 1, 2 ... in list order.
-ObjectList list_of(std::initializer_list<const char*> names) {
+ObjectList named_list(std::initializer_list<const char*> names) {
   ObjectList l;
   for (const char* n : names) l.objects.push_back(new_object(l.take_id(), n));
   return l;
 }
 
-std::string names(const ObjectList& l) {
+std::string joined_names(const ObjectList& l) {
   std::string out;
   for (const auto& o : l.objects) out += (out.empty() ? "" : ",") + o.name;
   return out;
@@ -39,7 +39,7 @@ void join_text_box(ObjectList& l, std::uint32_t box, std::initializer_list<const
 }
 
 // Puts the list's selection-dependent editing state into a non-reset state.
-void dirty_editing_state(ObjectList& l) {
+void dirty_list_editing_state(ObjectList& l) {
   l.node_selection = {{0, 1}};
   l.meta_selection = meta::StartPoint{};
   l.pen_state = bezier::pen::Drawing{};
@@ -82,7 +82,7 @@ TEST(ObjectList, FreshListDefaults) {
 
 TEST(ObjectList, NewObjectDefaults) {
   ObjectList l;
-  dirty_editing_state(l);
+  dirty_list_editing_state(l);
   l.add_new_object();
   ASSERT_EQ(l.objects.size(), 1u);
   const DesignObject& o = l.objects[0];
@@ -118,21 +118,21 @@ TEST(ObjectList, NewObjectsGoToTheFrontWithRisingIds) {
   ObjectList l;
   l.add_new_object();
   l.add_new_object();
-  EXPECT_EQ(names(l), "Object 2,Object 1");
+  EXPECT_EQ(joined_names(l), "Object 2,Object 1");
   EXPECT_EQ(ids(l), (std::vector<std::uint32_t>{1, 0}));
   EXPECT_EQ(l.selected, std::vector<std::uint32_t>{1});
   EXPECT_EQ(l.next_id, 2u);
 }
 
 TEST(ObjectList, NewObjectNameCountsObjectsNotNames) {
-  ObjectList l = list_of({"Object 4", "x", "y"});
+  ObjectList l = named_list({"Object 4", "x", "y"});
   l.add_new_object();
   EXPECT_EQ(l.objects[0].name, "Object 4");
   EXPECT_EQ(l.objects[1].name, "Object 4");
 }
 
 TEST(ObjectList, GuideNameCountsGuidesOnly) {
-  ObjectList l = list_of({"a", "b", "c", "d", "e"});
+  ObjectList l = named_list({"a", "b", "c", "d", "e"});
   l.objects[1].stitch_style = StitchStyle::Guide{};
   l.objects[3].stitch_style = StitchStyle::Guide{};
   l.add_guide();
@@ -160,7 +160,7 @@ TEST(ObjectList, OneIdCounterForEveryKind) {
 }
 
 TEST(ObjectList, AddObjectLikeCopiesColorSourceAndStyle) {
-  ObjectList l = list_of({"fill", "guide"});
+  ObjectList l = named_list({"fill", "guide"});
   l.objects[0].thread_color = {200, 10, 20};
   l.objects[0].thread_color_source = ColorSource{7, "Cherry", "House"};
   StitchStyle::Fill fill;
@@ -191,8 +191,8 @@ TEST(ObjectList, AddObjectLikeCopiesColorSourceAndStyle) {
 }
 
 TEST(ObjectList, SelectOnlyAndIsSelected) {
-  ObjectList l = list_of({"a", "b", "c"});
-  dirty_editing_state(l);
+  ObjectList l = named_list({"a", "b", "c"});
+  dirty_list_editing_state(l);
   l.select_only(1);
   EXPECT_EQ(l.selected, std::vector<std::uint32_t>{1});
   // select_only clears the shape-handle drag and the manual-point selection
@@ -217,7 +217,7 @@ TEST(ObjectList, SelectOnlyAndIsSelected) {
 }
 
 TEST(ObjectList, TextBoxMembers) {
-  ObjectList l = list_of({"A", "B1", "C", "B2"});
+  ObjectList l = named_list({"A", "B1", "C", "B2"});
   join_text_box(l, 50, {"B1", "B2"});
   EXPECT_EQ(text_box_members(l.objects, 0), std::vector<std::size_t>{0});
   EXPECT_EQ(text_box_members(l.objects, 3), (std::vector<std::size_t>{1, 3}));
@@ -243,7 +243,7 @@ TEST(ObjectList, LayerMoves) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ObjectList l = list_of({"A", "B1", "B2", "D"});
+    ObjectList l = named_list({"A", "B1", "B2", "D"});
     join_text_box(l, 50, {"B1", "B2"});
     // Set up the starting order for the block-at-the-front case.
     if (std::string(c.what) == "block at the front stays") l.move_layer_earlier(1);
@@ -254,7 +254,7 @@ TEST(ObjectList, LayerMoves) {
       l.move_layer_earlier(i);
     else
       l.move_layer_later(i);
-    EXPECT_EQ(names(l), c.expected);
+    EXPECT_EQ(joined_names(l), c.expected);
     EXPECT_TRUE(l.changed);  // also when the order did not change
   }
 }
@@ -276,7 +276,7 @@ TEST(ObjectList, LayerMovesBetweenTextBoxBlocks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ObjectList l = list_of({"A1", "A2", "B1", "B2", "B3", "C"});
+    ObjectList l = named_list({"A1", "A2", "B1", "B2", "B3", "C"});
     join_text_box(l, 20, {"A1", "A2"});
     join_text_box(l, 21, {"B1", "B2", "B3"});
     std::size_t i = 0;
@@ -285,20 +285,20 @@ TEST(ObjectList, LayerMovesBetweenTextBoxBlocks) {
       l.move_layer_earlier(i);
     else
       l.move_layer_later(i);
-    EXPECT_EQ(names(l), c.expected);
+    EXPECT_EQ(joined_names(l), c.expected);
   }
 }
 
 TEST(ObjectList, LayerMovesPlainObjects) {
-  ObjectList l = list_of({"A", "B", "C"});
+  ObjectList l = named_list({"A", "B", "C"});
   l.move_layer_later(0);
-  EXPECT_EQ(names(l), "B,A,C");
+  EXPECT_EQ(joined_names(l), "B,A,C");
   l.move_layer_earlier(2);
-  EXPECT_EQ(names(l), "B,C,A");
+  EXPECT_EQ(joined_names(l), "B,C,A");
   l.changed = false;
   l.move_layer_earlier(3);  // invalid index: nothing at all
   l.move_layer_later(3);
-  EXPECT_EQ(names(l), "B,C,A");
+  EXPECT_EQ(joined_names(l), "B,C,A");
   EXPECT_FALSE(l.changed);
 }
 
@@ -319,39 +319,39 @@ TEST(ObjectList, MoveObjectsTo) {
       {{0, 9}, 2, "B,A,C,D,E"},     // invalid indices beside valid ones are ignored
   };
   for (const auto& c : cases) {
-    ObjectList l = list_of({"A", "B", "C", "D", "E"});
+    ObjectList l = named_list({"A", "B", "C", "D", "E"});
     l.changed = false;
     l.move_objects_to(c.indices, c.target);
-    EXPECT_EQ(names(l), c.expected) << c.target;
+    EXPECT_EQ(joined_names(l), c.expected) << c.target;
     EXPECT_EQ(l.changed, std::string(c.expected) != "A,B,C,D,E");
   }
 }
 
 TEST(ObjectList, MoveObjectsToCarriesTextBoxBlocks) {
-  ObjectList l = list_of({"A", "T1", "B", "T2", "C"});
+  ObjectList l = named_list({"A", "T1", "B", "T2", "C"});
   join_text_box(l, 9, {"T1", "T2"});
   const std::size_t drag[] = {1};
   l.move_objects_to(drag, 5);
-  EXPECT_EQ(names(l), "A,B,C,T1,T2");
+  EXPECT_EQ(joined_names(l), "A,B,C,T1,T2");
 }
 
 TEST(ObjectList, MoveObjectsToCarriesWholeBranchGroups) {
   // Ids 0..5: A G1 B G2 T C; the group holds G1, G2 and T, and T belongs to
   // a text box with C. Dragging G2 to the front brings G1, T and C along.
-  ObjectList l = list_of({"A", "G1", "B", "G2", "T", "C"});
+  ObjectList l = named_list({"A", "G1", "B", "G2", "T", "C"});
   join_text_box(l, 9, {"T", "C"});
   BranchGroup g;
   g.member_ids = {1, 3, 4};
   l.branch_groups.push_back(g);
   const std::size_t drag[] = {3};
   l.move_objects_to(drag, 0);
-  EXPECT_EQ(names(l), "G1,G2,T,C,A,B");
+  EXPECT_EQ(joined_names(l), "G1,G2,T,C,A,B");
 }
 
 TEST(ObjectList, RemoveTextBoxCleansBranchGroupsAndGuides) {
   // Ids 0..3: A T1 B Guide; the group {T1, A} loses T1 and goes; the group
   // {A, B} stays, marked stale; a fill naming T1 as a guide forgets it.
-  ObjectList l = list_of({"A", "T1", "B", "F"});
+  ObjectList l = named_list({"A", "T1", "B", "F"});
   join_text_box(l, 7, {"T1"});
   BranchGroup gone, kept;
   gone.member_ids = {1, 0};
@@ -365,7 +365,7 @@ TEST(ObjectList, RemoveTextBoxCleansBranchGroupsAndGuides) {
   box.id = 7;
   l.text_boxes = {box};
   l.remove_text_box(7);
-  EXPECT_EQ(names(l), "A,B,F");
+  EXPECT_EQ(joined_names(l), "A,B,F");
   ASSERT_EQ(l.branch_groups.size(), 1u);
   EXPECT_EQ(l.branch_groups[0].member_ids, (std::vector<std::uint32_t>{0, 2}));
   EXPECT_TRUE(l.branch_groups[0].stale);
@@ -399,7 +399,7 @@ TEST(ObjectList, RemoveAtSelection) {
     ObjectList l;
     for (std::size_t k = 0; k < c.objects; ++k) l.objects.push_back(new_object(l.take_id(), "o"));
     l.selected = c.selected;
-    dirty_editing_state(l);
+    dirty_list_editing_state(l);
     l.remove_at(c.remove);
     EXPECT_EQ(l.objects.size(), c.objects - 1);
     EXPECT_EQ(l.selected, c.expected);
@@ -408,15 +408,15 @@ TEST(ObjectList, RemoveAtSelection) {
 }
 
 TEST(ObjectList, RemoveAtInvalidIndexDoesNothing) {
-  ObjectList l = list_of({"a"});
-  dirty_editing_state(l);
+  ObjectList l = named_list({"a"});
+  dirty_list_editing_state(l);
   const ObjectList before = l;
   l.remove_at(1);
   EXPECT_EQ(l, before);
 }
 
 TEST(ObjectList, RemoveAtCleansBranchGroups) {
-  ObjectList l = list_of({"a", "b", "c", "d", "e"});
+  ObjectList l = named_list({"a", "b", "c", "d", "e"});
   BranchGroup pair;
   pair.id = 10;
   pair.member_ids = {0, 1};
@@ -439,7 +439,7 @@ TEST(ObjectList, RemoveAtCleansBranchGroups) {
 }
 
 TEST(ObjectList, RemoveAtPurgesGuideReferences) {
-  ObjectList l = list_of({"guide", "fill", "other fill", "running"});
+  ObjectList l = named_list({"guide", "fill", "other fill", "running"});
   l.objects[0].stitch_style = StitchStyle::Guide{};
   StitchStyle::Fill f;
   f.guide_id = 0;
@@ -477,7 +477,7 @@ TEST(ObjectList, PurgeDeletedRefsOnlyTouchesFills) {
 }
 
 TEST(ObjectList, RemoveTextBox) {
-  ObjectList l = list_of({"A", "T1", "B", "T2"});
+  ObjectList l = named_list({"A", "T1", "B", "T2"});
   join_text_box(l, 7, {"T1", "T2"});
   text_box::TextBox box;
   box.id = 7;
@@ -489,7 +489,7 @@ TEST(ObjectList, RemoveTextBox) {
   l.changed = false;
 
   l.remove_text_box(7);
-  EXPECT_EQ(names(l), "A,B");
+  EXPECT_EQ(joined_names(l), "A,B");
   ASSERT_EQ(l.text_boxes.size(), 1u);
   EXPECT_EQ(l.text_boxes[0].id, 8u);
   EXPECT_FALSE(l.editing_text_box.has_value());
@@ -503,7 +503,7 @@ TEST(ObjectList, RemoveTextBox) {
 }
 
 TEST(ObjectList, SelectedIndices) {
-  ObjectList l = list_of({"a", "b", "c"});
+  ObjectList l = named_list({"a", "b", "c"});
   l.selected = {2, 9, 0};
   EXPECT_EQ(selected_indices(l), (std::vector<std::size_t>{2, 0}));
   l.selected.clear();
@@ -511,7 +511,7 @@ TEST(ObjectList, SelectedIndices) {
 }
 
 TEST(ObjectList, PrimaryIsTheFirstObjectWithTheFirstSelectedId) {
-  ObjectList l = list_of({"a", "b", "c"});
+  ObjectList l = named_list({"a", "b", "c"});
   l.objects[2].id = 1;  // a duplicate id behind the first one
   EXPECT_EQ(l.primary(), nullptr);
   l.selected = {1, 0};
@@ -582,8 +582,8 @@ TEST(ObjectList, ApplyDesignResetsEditingState) {
   box.id = 2;
   d.text_boxes.push_back(box);
 
-  ObjectList l = list_of({"old"});
-  dirty_editing_state(l);
+  ObjectList l = named_list({"old"});
+  dirty_list_editing_state(l);
   l.editing_text_box = 0;
   l.manual_appending = true;
   l.apply_design(std::move(d));
@@ -623,7 +623,7 @@ TEST(ObjectList, TakeIdNeverWraps) {
 }
 
 TEST(ObjectList, CopiesShareNothing) {
-  ObjectList a = list_of({"a"});
+  ObjectList a = named_list({"a"});
   Subpath s;
   s.segments.push_back({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
   s.node_modes = {NodeMode::Sharp, NodeMode::Free};

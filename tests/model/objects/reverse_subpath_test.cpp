@@ -97,13 +97,13 @@ TEST(ReverseSubpath, MetaNodesStayAtTheirPointsAndKeepListOrder) {
   EXPECT_NEAR(s.meta_nodes[2].seg_arc_t, 0.1f, 1e-6f);
 }
 
-struct Case {
+struct ReverseCase {
   const char* name;
   std::vector<Vec2> pts;
   bool closed;
 };
 
-const Case kShapes[] = {
+const ReverseCase kShapes[] = {
     {"open three segments", {{0, 0}, {2, 1}, {4, 0}, {6, 3}}, false},
     {"closed square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true},
     {"closed triangle", {{0, 0}, {4, 0}, {2, 3}}, true},
@@ -111,7 +111,7 @@ const Case kShapes[] = {
 };
 
 // Full per-node lists with a distinct entry on every node.
-Subpath decorated(const Case& c) {
+Subpath decorated(const ReverseCase& c) {
   Subpath s = chain(c.pts, c.closed);
   const NodeMode modes[] = {NodeMode::Sharp, NodeMode::Free, NodeMode::Smooth};
   for (std::size_t k = 0; k < s.node_count(); ++k) {

@@ -8,7 +8,7 @@ using namespace objects;
 
 namespace {
 
-Subpath line(int segments, int modes, int anchors) {
+Subpath counted_line(int segments, int modes, int anchors) {
   Subpath s;
   for (int i = 0; i < segments; ++i)
     s.segments.push_back({{float(i), 0}, {float(i), 1}, {float(i) + 1, 1}, {float(i) + 1, 0}});
@@ -24,7 +24,7 @@ Subpath line(int segments, int modes, int anchors) {
 }  // namespace
 
 TEST(SavedForm, SplitAndRebuildRoundTrip) {
-  const std::vector<Subpath> live = {line(2, 3, 3), line(1, 2, 2), line(3, 4, 4)};
+  const std::vector<Subpath> live = {counted_line(2, 3, 3), counted_line(1, 2, 2), counted_line(3, 4, 4)};
   auto saved = split_for_saving(live);
   EXPECT_EQ(saved.outline, live[0]);
   ASSERT_EQ(saved.extra.size(), 2u);
@@ -47,11 +47,11 @@ TEST(SavedForm, RebuildDropsEmptySubpathsAndPadsAnchors) {
     std::vector<std::size_t> anchor_counts;
   };
   const Case cases[] = {
-      {"empty outline dropped, extras kept", line(0, 0, 0), {line(2, 3, 3)}, {2}, {3}},
-      {"empty extra dropped", line(1, 2, 2), {line(0, 1, 0), line(2, 3, 3)}, {1, 2}, {2, 3}},
-      {"short anchors padded to modes", line(3, 4, 1), {}, {3}, {4}},
-      {"longer anchors kept", line(1, 1, 3), {}, {1}, {3}},
-      {"no modes, no padding", line(2, 0, 0), {}, {2}, {0}},
+      {"empty outline dropped, extras kept", counted_line(0, 0, 0), {counted_line(2, 3, 3)}, {2}, {3}},
+      {"empty extra dropped", counted_line(1, 2, 2), {counted_line(0, 1, 0), counted_line(2, 3, 3)}, {1, 2}, {2, 3}},
+      {"short anchors padded to modes", counted_line(3, 4, 1), {}, {3}, {4}},
+      {"longer anchors kept", counted_line(1, 1, 3), {}, {1}, {3}},
+      {"no modes, no padding", counted_line(2, 0, 0), {}, {2}, {0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,7 +63,7 @@ TEST(SavedForm, RebuildDropsEmptySubpathsAndPadsAnchors) {
     }
   }
   // Padding appends empty properties and keeps the existing ones.
-  auto padded = subpaths_from_saved(line(3, 4, 1), {});
+  auto padded = subpaths_from_saved(counted_line(3, 4, 1), {});
   EXPECT_EQ(padded[0].anchor_props[0].width_mm, 1.0f);
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(padded[0].anchor_props[i], NodeProps{});
 }

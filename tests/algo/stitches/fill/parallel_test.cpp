@@ -19,7 +19,7 @@ using stitches::fill::parallel::ParallelSettings;
 using stitches::fill::parallel::row_order;
 using Rings = std::vector<std::vector<Vec2>>;
 
-ParallelSettings plain(float spacing, float stitch) {
+ParallelSettings plain_settings(float spacing, float stitch) {
   ParallelSettings s;
   s.spacing_mm = spacing;
   s.angle_deg = 0.0f;
@@ -47,7 +47,7 @@ void expect_prefix(const std::vector<Stitch>& got, const std::vector<Expected>& 
 
 TEST(ParallelFill, TenMillimetreSquareNeedleSequence) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
-  const auto st = parallel_fill(sq, plain(1.0f, 3.0f));
+  const auto st = parallel_fill(sq, plain_settings(1.0f, 3.0f));
   ASSERT_EQ(st.size(), 50u);  // ten rows of entry, three needles and exit
   expect_prefix(st, {{0, 0.5f, true},  {3, 0.5f, false}, {6, 0.5f, false}, {9, 0.5f, false},
                      {10, 0.5f, false}, {10, 1.5f, false}, {7, 1.5f, false}, {4, 1.5f, false},
@@ -63,7 +63,7 @@ TEST(ParallelFill, TenMillimetreSquareNeedleSequence) {
 
 TEST(ParallelFill, StaggerShiftsAlternateRows) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.stagger_fraction = 0.5f;
   s.stagger_repeats = 2;
   const auto st = parallel_fill(sq, s);
@@ -74,13 +74,13 @@ TEST(ParallelFill, StaggerShiftsAlternateRows) {
 
 TEST(ParallelFill, ShortLastStitchIsMergedIntoTheRowEnd) {
   const Rings r{rect_ring(0, 0, 9.5f, 1)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.min_stitch_mm = 1.0f;
   const auto st = parallel_fill(r, s);
   expect_prefix(st, {{0, 0.5f, true}, {3, 0.5f, false}, {6, 0.5f, false}, {9.5f, 0.5f, false}});
   EXPECT_EQ(st.size(), 4u);
   // Without a minimum the 0.5 mm stitch is sewn.
-  EXPECT_EQ(parallel_fill(r, plain(1.0f, 3.0f)).size(), 5u);
+  EXPECT_EQ(parallel_fill(r, plain_settings(1.0f, 3.0f)).size(), 5u);
   // Merging would make a 3.5 mm stitch where 3 mm is the maximum: the short
   // stitch is sewn instead.
   s.max_stitch_mm = 3.0f;
@@ -92,7 +92,7 @@ TEST(ParallelFill, ShortLastStitchIsMergedIntoTheRowEnd) {
 
 TEST(ParallelFill, AngleRotatesRowsAndRowsStayInside) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.angle_deg = 90.0f;
   const auto st = parallel_fill(sq, s);
   ASSERT_FALSE(st.empty());
@@ -108,7 +108,7 @@ TEST(ParallelFill, AngleRotatesRowsAndRowsStayInside) {
 
 TEST(ParallelFill, MaxStitchCapsTheStitchLength) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.max_stitch_mm = 2.0f;
   const auto st = parallel_fill(sq, s);
   EXPECT_LE(longest_sewn(st), 2.0f + 1e-4f);
@@ -117,7 +117,7 @@ TEST(ParallelFill, MaxStitchCapsTheStitchLength) {
 
 TEST(ParallelFill, RandomVariationIsSeededAndBounded) {
   const Rings sq{rect_ring(0, 0, 20, 6)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.random_fraction = 0.2f;
   s.seed = 7;
   const auto a = parallel_fill(sq, s);
@@ -141,7 +141,7 @@ TEST(ParallelFill, RandomVariationIsSeededAndBounded) {
 
 TEST(ParallelFill, PatternRowsWithoutOffsetsSewEntryAndExitOnly) {
   const Rings sq{rect_ring(0, 0, 10, 2)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   objects::TatamiPattern p;
   p.width = 4.0f;
   p.rows = {{}};
@@ -157,7 +157,7 @@ TEST(ParallelFill, PatternRowsWithoutOffsetsSewEntryAndExitOnly) {
 
 TEST(ParallelFill, PatternOffsetsPlaceTheNeedles) {
   const Rings sq{rect_ring(0, 0, 10, 2)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   objects::TatamiPattern p;
   p.width = 4.0f;
   p.rows = {{1.0f}, {3.0f}};
@@ -172,11 +172,11 @@ TEST(ParallelFill, PatternOffsetsPlaceTheNeedles) {
 
 TEST(ParallelFill, DegenerateInputGivesNothing) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
-  EXPECT_TRUE(parallel_fill({}, plain(1.0f, 3.0f)).empty());
-  EXPECT_TRUE(parallel_fill({{{0, 0}, {1, 1}}, rect_ring(0, 0, 5, 5)}, plain(1.0f, 3.0f)).empty());
-  EXPECT_TRUE(parallel_fill({{{0, 0}, {5, 0}, {10, 0}}}, plain(1.0f, 3.0f)).empty());  // flat
-  EXPECT_TRUE(parallel_fill(sq, plain(25.0f, 3.0f)).empty());  // no row fits
-  ParallelSettings thick = plain(1.0f, 3.0f);
+  EXPECT_TRUE(parallel_fill({}, plain_settings(1.0f, 3.0f)).empty());
+  EXPECT_TRUE(parallel_fill({{{0, 0}, {1, 1}}, rect_ring(0, 0, 5, 5)}, plain_settings(1.0f, 3.0f)).empty());
+  EXPECT_TRUE(parallel_fill({{{0, 0}, {5, 0}, {10, 0}}}, plain_settings(1.0f, 3.0f)).empty());  // flat
+  EXPECT_TRUE(parallel_fill(sq, plain_settings(25.0f, 3.0f)).empty());  // no row fits
+  ParallelSettings thick = plain_settings(1.0f, 3.0f);
   thick.inset = 6.0f;
   EXPECT_TRUE(parallel_fill(sq, thick).empty());
 }
@@ -186,12 +186,12 @@ TEST(ParallelFill, HostileSettingsNeitherHangNorCrash) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   for (float spacing : {0.0f, -1.0f, nan, inf}) {
-    EXPECT_TRUE(parallel_fill(sq, plain(spacing, 3.0f)).empty()) << spacing;
+    EXPECT_TRUE(parallel_fill(sq, plain_settings(spacing, 3.0f)).empty()) << spacing;
   }
   // Tiny spacing: bounded row count.
-  EXPECT_LE(parallel_fill(sq, plain(1e-7f, 3.0f)).size(), stitches::fill::parallel::kMaxStitches + 20000);
+  EXPECT_LE(parallel_fill(sq, plain_settings(1e-7f, 3.0f)).size(), stitches::fill::parallel::kMaxStitches + 20000);
   for (float stitch : {0.0f, -5.0f, nan, inf}) {
-    ParallelSettings s = plain(1.0f, stitch);
+    ParallelSettings s = plain_settings(1.0f, stitch);
     s.stagger_fraction = nan;
     s.stagger_repeats = 4000000000u;
     s.random_fraction = inf;
@@ -201,15 +201,15 @@ TEST(ParallelFill, HostileSettingsNeitherHangNorCrash) {
     s.angle_deg = nan;
     (void)parallel_fill(sq, s);
   }
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.stagger_fraction = 1e30f;
   s.stagger_repeats = 4000000000u;
   EXPECT_FALSE(parallel_fill(sq, s).empty());
   // Coordinates so large that adding a stitch length no longer moves a float.
   const Rings far{rect_ring(1e9f, 0, 1e9f + 4096.0f, 2)};
-  EXPECT_FALSE(parallel_fill(far, plain(1.0f, 3.0f)).empty());
+  EXPECT_FALSE(parallel_fill(far, plain_settings(1.0f, 3.0f)).empty());
   const Rings nan_ring{{{0, 0}, {nan, 5}, {10, 10}, {0, 10}}};
-  (void)parallel_fill(nan_ring, plain(1.0f, 3.0f));
+  (void)parallel_fill(nan_ring, plain_settings(1.0f, 3.0f));
   // A pattern with a degenerate width and huge scale values.
   objects::TatamiPattern p;
   p.width = 0.0f;
@@ -264,7 +264,7 @@ std::map<float, std::vector<float>> rows_by_y(const std::vector<Stitch>& st) {
 
 TEST(ParallelFill, SquareWithHoleIsSewnInFourBlocksFromTheLowerPart) {
   const Rings shape{rect_ring(0, 0, 10, 10), rect_ring(4, 4, 6, 6)};
-  const auto st = parallel_fill(shape, plain(1.0f, 3.0f));
+  const auto st = parallel_fill(shape, plain_settings(1.0f, 3.0f));
   ASSERT_FALSE(st.empty());
   EXPECT_NEAR(st[0].y, 0.5f, 1e-4f);
   // The lower four rows come first, in order.
@@ -289,7 +289,7 @@ TEST(ParallelFill, SquareWithHoleIsSewnInFourBlocksFromTheLowerPart) {
 
 TEST(ParallelFill, StartAndEndHintsPlaceTheFirstAndLastRows) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.hints.start = Vec2{9.8f, 9.8f};
   const auto st = parallel_fill(sq, s);
   ASSERT_FALSE(st.empty());
@@ -310,7 +310,7 @@ TEST(ParallelFill, StartAndEndHintsPlaceTheFirstAndLastRows) {
 
 TEST(ParallelFill, EndHintInAnotherBlockIsSewnLast) {
   const Rings shape{rect_ring(0, 0, 10, 10), rect_ring(4, 4, 6, 6)};
-  ParallelSettings s = plain(1.0f, 3.0f);
+  ParallelSettings s = plain_settings(1.0f, 3.0f);
   s.hints.end = Vec2{1.0f, 5.0f};  // in the left block beside the hole
   const auto st = parallel_fill(shape, s);
   ASSERT_FALSE(st.empty());
@@ -321,7 +321,7 @@ TEST(ParallelFill, EndHintInAnotherBlockIsSewnLast) {
 
 TEST(ParallelFill, IdenticalInputGivesIdenticalBits) {
   const Rings shape{rect_ring(0, 0, 30, 20), rect_ring(10, 5, 20, 15)};
-  ParallelSettings s = plain(0.4f, 3.0f);
+  ParallelSettings s = plain_settings(0.4f, 3.0f);
   s.angle_deg = 37.0f;
   s.stagger_fraction = 0.33f;
   s.stagger_repeats = 3;

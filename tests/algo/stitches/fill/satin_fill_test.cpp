@@ -20,11 +20,11 @@ using namespace fill_test;
 using objects::FillRule;
 using stitches::fill::satin::build_plan;
 using stitches::fill::satin::satin_fill;
-using stitches::fill::satin::SatinSettings;
+using FillSatinSettings = stitches::fill::satin::SatinSettings;
 using Rings = std::vector<std::vector<Vec2>>;
 
-SatinSettings satin(float spacing, float angle) {
-  SatinSettings s;
+FillSatinSettings fill_satin(float spacing, float angle) {
+  FillSatinSettings s;
   s.spacing_mm = spacing;
   s.angle_deg = angle;
   return s;
@@ -47,7 +47,7 @@ TEST(SatinFillPlan, RectanglesGiveOneColumnAlongOrAcrossTheirSides) {
   };
   const Case cases[] = {{0.0f, 20, 0.25f, 20.0f}, {90.0f, 40, -19.75f, 10.0f}};
   for (const Case& c : cases) {
-    const auto plan = build_plan({rect_ring(0, 0, 20, 10)}, satin(0.5f, c.angle));
+    const auto plan = build_plan({rect_ring(0, 0, 20, 10)}, fill_satin(0.5f, c.angle));
     ASSERT_TRUE(plan) << c.angle;
     ASSERT_EQ(plan->columns.size(), 1u) << c.angle;
     EXPECT_EQ(plan->columns[0].size(), c.spans) << c.angle;
@@ -60,7 +60,7 @@ TEST(SatinFillPlan, RectanglesGiveOneColumnAlongOrAcrossTheirSides) {
 }
 
 TEST(SatinFillPlan, UShapeGivesThreeColumnsMeetingAtTheBase) {
-  const auto plan = build_plan(kU, satin(0.5f, 0));
+  const auto plan = build_plan(kU, fill_satin(0.5f, 0));
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->columns.size(), 3u);
   EXPECT_NEAR(plan->spans[plan->columns[0][0]].x0, 0.0f, 1e-4f);   // left arm
@@ -87,7 +87,7 @@ TEST(SatinFillPlan, MergingAndPullCompensation) {
       {"+0.2 widens every span", {rect_ring(0, 0, 0.5f, 2), rect_ring(2, 0, 3, 2)}, 0.2f, {0.9f, 1.4f}},
   };
   for (const Case& c : cases) {
-    SatinSettings s = satin(0.5f, 0);
+    FillSatinSettings s = fill_satin(0.5f, 0);
     s.pull_comp_mm = c.pull;
     const auto plan = build_plan(c.rings, s);
     ASSERT_TRUE(plan) << c.what;
@@ -106,7 +106,7 @@ TEST(SatinFill, SingleColumnSewsAZigzagStartingWithAJump) {
   };
   const Case cases[] = {{0.0f, 1}, {7.0f, 3}, {25.0f, 1}};
   for (const Case& c : cases) {
-    SatinSettings s = satin(0.5f, 0);
+    FillSatinSettings s = fill_satin(0.5f, 0);
     s.max_stitch_mm = c.max_stitch;
     const auto st = satin_fill({rect_ring(0, 0, 20, 10)}, s);
     // The first pass: a jump to its start, then the pass; every later pass:
@@ -134,7 +134,7 @@ TEST(SatinFill, ForkSewsTheSideArmThereAndBackAndTheStemLast) {
   // the column that leads on and is sewn last.
   const Rings y_shape{{{0, 0}, {3, 0}, {3, 5.5f}, {7, 5.5f}, {7, 0}, {10, 0}, {10, 8}, {6.5f, 8},
                        {6.5f, 20}, {3.5f, 20}, {3.5f, 8}, {0, 8}}};
-  const auto st = satin_fill(y_shape, satin(0.5f, 0));
+  const auto st = satin_fill(y_shape, fill_satin(0.5f, 0));
   ASSERT_FALSE(st.empty());
   EXPECT_EQ(pos(st[0]), Vec2(0, 0.25f));  // top of the left arm
   EXPECT_EQ(jump_count(st), 1u);
@@ -158,7 +158,7 @@ TEST(SatinFill, ForkSewsTheSideArmThereAndBackAndTheStemLast) {
 }
 
 TEST(SatinFill, EndHintStartsAtTheFarthestFreeEndAndFinishesNearTheEnd) {
-  SatinSettings s = satin(0.5f, 0);
+  FillSatinSettings s = fill_satin(0.5f, 0);
   s.hints.end = Vec2{1.0f, 0.0f};  // top of the left arm (column 0)
   const auto plan = build_plan(kU, s);
   ASSERT_TRUE(plan);
@@ -175,7 +175,7 @@ TEST(SatinFill, EndHintStartsAtTheFarthestFreeEndAndFinishesNearTheEnd) {
 }
 
 TEST(SatinFill, StartHintPicksTheSpanAndItsSide) {
-  SatinSettings s = satin(0.5f, 0);
+  FillSatinSettings s = fill_satin(0.5f, 0);
   s.hints.start = Vec2{19.0f, 5.1f};
   const auto st = satin_fill({rect_ring(0, 0, 20, 10)}, s);
   ASSERT_FALSE(st.empty());
@@ -184,7 +184,7 @@ TEST(SatinFill, StartHintPicksTheSpanAndItsSide) {
 
 TEST(SatinFill, SeparateBlobsTryOtherStartsAndKeepTheOneJump) {
   const Rings blobs{rect_ring(0, 0, 5, 5), rect_ring(10, 0, 15, 5)};
-  const auto st = satin_fill(blobs, satin(0.5f, 0));
+  const auto st = satin_fill(blobs, fill_satin(0.5f, 0));
   EXPECT_EQ(jump_count(st), 2u);
   EXPECT_EQ(points_outside(blobs, FillRule::EvenOdd, st, 0.06f), 0u);
 }
@@ -198,7 +198,7 @@ TEST(SatinFill, DispatchedWithTheSatinSettings) {
   h.start = Vec2{20, 10};
   const auto st = stitches::fill::fill_region(rect, objects::FillAlgorithm{a}, 1.0f, {}, nullptr, 0,
                                               FillRule::EvenOdd, h);
-  SatinSettings s = satin(0.5f, 0);
+  FillSatinSettings s = fill_satin(0.5f, 0);
   s.inset = 1.0f;
   s.hints = h;
   EXPECT_TRUE(same_bits(st, satin_fill(rect, s)));
@@ -208,7 +208,7 @@ TEST(SatinFill, DispatchedWithTheSatinSettings) {
 
 TEST(SatinFill, QualityOnShapes) {
   for (const TestShape& shape : test_shapes()) {
-    SatinSettings s = satin(0.4f, 30);
+    FillSatinSettings s = fill_satin(0.4f, 30);
     s.max_stitch_mm = 7.0f;
     const auto st = satin_fill(shape.rings, s);
     const auto q = measure(shape.rings, FillRule::EvenOdd, st, 0.4f, shape.width, shape.height, shape.raster);
@@ -235,7 +235,7 @@ Rings comb(int teeth) {
 
 TEST(SatinFill, TwoThousandColumnsSewOnAWorkerThread) {
   const Rings rings = comb(1000);
-  SatinSettings s = satin(0.3f, 0);
+  FillSatinSettings s = fill_satin(0.3f, 0);
   s.fill_rule = FillRule::NonZero;
   s.hints.start = Vec2{1, 0};
   const auto plan = build_plan(rings, s);
@@ -258,26 +258,26 @@ TEST(SatinFill, HostileValuesEndQuicklyWithFiniteStitches) {
   struct Case {
     const char* what;
     Rings rings;
-    SatinSettings s;
+    FillSatinSettings s;
   };
   auto with = [](auto f) {
-    SatinSettings s = satin(0.4f, 30);
+    FillSatinSettings s = fill_satin(0.4f, 30);
     f(s);
     return s;
   };
   const Case cases[] = {
-      {"zero spacing", rect, with([](SatinSettings& s) { s.spacing_mm = 0; })},
-      {"negative spacing", rect, with([](SatinSettings& s) { s.spacing_mm = -1; })},
-      {"NaN spacing", rect, with([](SatinSettings& s) { s.spacing_mm = NAN; })},
-      {"infinite spacing", rect, with([](SatinSettings& s) { s.spacing_mm = INFINITY; })},
-      {"NaN angle", rect, with([](SatinSettings& s) { s.angle_deg = NAN; })},
-      {"huge inset", rect, with([](SatinSettings& s) { s.inset = 1e30f; })},
-      {"NaN pull", rect, with([](SatinSettings& s) { s.pull_comp_mm = NAN; })},
-      {"huge pull", rect, with([](SatinSettings& s) { s.pull_comp_mm = 1e30f; })},
-      {"tiny maximum", rect, with([](SatinSettings& s) { s.max_stitch_mm = 1e-30f; })},
-      {"NaN hints", rect, with([](SatinSettings& s) { s.hints = {Vec2{NAN, NAN}, Vec2{NAN, 0}}; })},
-      {"huge shape", {rect_ring(-1e30f, -1e30f, 1e30f, 1e30f)}, satin(0.4f, 30)},
-      {"NaN point", {{{0, 0}, {NAN, 0}, {10, 10}, {0, 10}}}, satin(0.4f, 30)},
+      {"zero spacing", rect, with([](FillSatinSettings& s) { s.spacing_mm = 0; })},
+      {"negative spacing", rect, with([](FillSatinSettings& s) { s.spacing_mm = -1; })},
+      {"NaN spacing", rect, with([](FillSatinSettings& s) { s.spacing_mm = NAN; })},
+      {"infinite spacing", rect, with([](FillSatinSettings& s) { s.spacing_mm = INFINITY; })},
+      {"NaN angle", rect, with([](FillSatinSettings& s) { s.angle_deg = NAN; })},
+      {"huge inset", rect, with([](FillSatinSettings& s) { s.inset = 1e30f; })},
+      {"NaN pull", rect, with([](FillSatinSettings& s) { s.pull_comp_mm = NAN; })},
+      {"huge pull", rect, with([](FillSatinSettings& s) { s.pull_comp_mm = 1e30f; })},
+      {"tiny maximum", rect, with([](FillSatinSettings& s) { s.max_stitch_mm = 1e-30f; })},
+      {"NaN hints", rect, with([](FillSatinSettings& s) { s.hints = {Vec2{NAN, NAN}, Vec2{NAN, 0}}; })},
+      {"huge shape", {rect_ring(-1e30f, -1e30f, 1e30f, 1e30f)}, fill_satin(0.4f, 30)},
+      {"NaN point", {{{0, 0}, {NAN, 0}, {10, 10}, {0, 10}}}, fill_satin(0.4f, 30)},
   };
   for (const Case& c : cases) {
     const auto st = satin_fill(c.rings, c.s);

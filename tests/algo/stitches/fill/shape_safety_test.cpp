@@ -50,12 +50,12 @@ std::vector<Vec2> star() {
   return ring;
 }
 
-struct Shape {
+struct SafetyShape {
   std::string name;
   Rings rings;
 };
 
-std::vector<Shape> shapes() {
+std::vector<SafetyShape> shapes() {
   Rings plate{rect_ring(0, 0, 40, 30)};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 2; ++j) {
@@ -76,7 +76,7 @@ std::vector<Shape> shapes() {
   };
 }
 
-DesignObject fill_object(const Rings& rings, bool contour, bool tatami, float angle) {
+DesignObject safety_object(const Rings& rings, bool contour, bool tatami, float angle) {
   DesignObject o;
   o.id = 7;
   for (const auto& r : rings) o.subpaths.push_back(closed_path(r));
@@ -95,8 +95,8 @@ DesignObject fill_object(const Rings& rings, bool contour, bool tatami, float an
 // The contour underlay is an inset of the whole region: every needle lies
 // inside the shape, the inset away from every outline and hole.
 TEST(ShapeSafety, ContourUnderlayStaysInsideAndOutOfHoles) {
-  for (const Shape& s : shapes()) {
-    DesignObject o = fill_object(s.rings, true, false, 45.0f);
+  for (const SafetyShape& s : shapes()) {
+    DesignObject o = safety_object(s.rings, true, false, 45.0f);
     stitches::ArcTableCache cache;
     stitches::generate_object_stitches(o, cache, {});
     const EdgeIndex shape = EdgeIndex::from_rings(s.rings, FillRule::EvenOdd);
@@ -121,7 +121,7 @@ TEST(ShapeSafety, ContourUnderlayStaysInsideAndOutOfHoles) {
 // Every sewn and travel stitch stays inside the shape (within 0.1 mm) for
 // start and end points spread over the shape, with both underlays on.
 TEST(ShapeSafety, NoStitchLeavesTheShapeForAnyStartAndEnd) {
-  for (const Shape& s : shapes()) {
+  for (const SafetyShape& s : shapes()) {
     const EdgeIndex shape = EdgeIndex::from_rings(s.rings, FillRule::EvenOdd);
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (const auto& r : s.rings) {
@@ -143,7 +143,7 @@ TEST(ShapeSafety, NoStitchLeavesTheShapeForAnyStartAndEnd) {
       }
     };
     for (int trial = 0; trial < 12; ++trial) {
-      DesignObject o = fill_object(s.rings, true, true, 15.0f * static_cast<float>(trial));
+      DesignObject o = safety_object(s.rings, true, true, 15.0f * static_cast<float>(trial));
       o.start_point = next_inside();
       o.end_point = next_inside();
       stitches::ArcTableCache cache;

@@ -22,7 +22,7 @@ struct Shape {
   Subpath path;
 };
 
-std::vector<Shape> shapes() { return {{"S-curve", s_curve()}, {"ring", ring()}}; }
+std::vector<Shape> line_shapes() { return {{"S-curve", s_curve()}, {"ring", ring()}}; }
 
 objects::DesignObject sewn(const Subpath& sp, StitchStyle style) {
   objects::DesignObject o;
@@ -56,7 +56,7 @@ int side_of(const Subpath& sp, Vec2 p) {
 }
 
 TEST(LineProperties, Zigzag) {
-  for (const Shape& shape : shapes()) {
+  for (const Shape& shape : line_shapes()) {
     StitchStyle::Zigzag z;
     z.spacing_mm = 0.4f;
     z.width_mm = 3.0f;
@@ -78,7 +78,7 @@ TEST(LineProperties, Zigzag) {
 }
 
 TEST(LineProperties, WideRun) {
-  for (const Shape& shape : shapes()) {
+  for (const Shape& shape : line_shapes()) {
     StitchStyle::WideRun w;
     w.rows = 5;
     w.row_spacing_mm = 0.4f;
@@ -97,7 +97,7 @@ TEST(LineProperties, WideRun) {
 }
 
 TEST(LineProperties, Applique) {
-  for (const Shape& shape : shapes()) {
+  for (const Shape& shape : line_shapes()) {
     StitchStyle::Applique a;
     a.placement_spacing_mm = 2.0f;
     a.tackdown_spacing_mm = 3.0f;
@@ -127,7 +127,7 @@ TEST(LineProperties, Applique) {
 }
 
 TEST(LineProperties, Decorative) {
-  for (const Shape& shape : shapes()) {
+  for (const Shape& shape : line_shapes()) {
     StitchStyle::Decorative d;
     // A bump half a chord high: (0,0) up to (1,1) and down to (2,0).
     d.pattern = {{{0, 0}}, {{1, 1}}, {{2, 0}}};

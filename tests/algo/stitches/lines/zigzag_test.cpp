@@ -13,7 +13,7 @@ using namespace lines_test;
 
 namespace {
 
-std::vector<Stitch> sew(const Piece& piece, ZigzagSettings s) { return zigzag_entry(piece.view(), s); }
+std::vector<Stitch> sew_zigzag(const Piece& piece, ZigzagSettings s) { return zigzag_entry(piece.view(), s); }
 
 ZigzagSettings band(float spacing, float width) {
   ZigzagSettings s;
@@ -34,7 +34,7 @@ std::optional<zigzag::ZigzagLayout> layout_of(const Piece& piece, float spacing,
 
 TEST(Zigzag, StraightPathDropsEveryHalfSpacingAlternatingFromThePositiveSide) {
   const Piece piece(polyline({{0, 0}, {10, 0}}));
-  const auto st = sew(piece, band(0.6f, 2.0f));
+  const auto st = sew_zigzag(piece, band(0.6f, 2.0f));
   ASSERT_EQ(st.size(), 34u);  // 0, 0.3, ..., 9.9; no drop at 10.0
   for (std::size_t j = 0; j < st.size(); ++j) {
     EXPECT_NEAR(st[j].x, 0.3f * static_cast<float>(j), 1e-3f) << j;
@@ -55,7 +55,7 @@ TEST(Zigzag, NothingToSew) {
   };
   for (const Case& c : cases) {
     const Piece piece(c.path);
-    EXPECT_TRUE(sew(piece, band(0.4f, 3.0f)).empty()) << c.name;
+    EXPECT_TRUE(sew_zigzag(piece, band(0.4f, 3.0f)).empty()) << c.name;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(Zigzag, AlignAndPullCompensationSetTheExtentOfEachSide) {
     ZigzagSettings s = band(0.6f, 2.0f);
     s.align = c.align;
     s.pull_comp_mm = c.pull;
-    const auto st = sew(piece, s);
+    const auto st = sew_zigzag(piece, s);
     ASSERT_FALSE(st.empty());
     for (std::size_t j = 0; j < st.size(); ++j) {
       EXPECT_NEAR(st[j].y, j % 2 == 0 ? c.positive_y : c.negative_y, 1e-5f) << c.align << " " << c.pull;
@@ -101,7 +101,7 @@ TEST(Zigzag, RightAngleCornerFansOutsideAndPivotsInside) {
   EXPECT_NEAR(zigzag::inner_pivot(c).x, 9.0f, 0.01f);
   EXPECT_NEAR(zigzag::inner_pivot(c).y, 1.0f, 0.01f);
 
-  const auto st = sew(piece, band(0.4f, 2.0f));
+  const auto st = sew_zigzag(piece, band(0.4f, 2.0f));
   int at_pivot = 0;
   for (std::size_t j = 0; j < st.size(); ++j) {
     const Vec2 p = at(st, j);
@@ -129,7 +129,7 @@ TEST(Zigzag, CloseCornersShareTheGapBetweenThem) {
   const auto& a = layout->corners[0];
   const auto& b = layout->corners[1];
   EXPECT_LE(a.position + a.zone_after, b.position - b.zone_before + 1e-4f);
-  const auto st = sew(piece, band(0.4f, 4.0f));
+  const auto st = sew_zigzag(piece, band(0.4f, 4.0f));
   EXPECT_TRUE(all_finite(st));
   EXPECT_LE(max_distance_to_path(piece.path, st), 2.0f + 1e-3f);
 }
@@ -152,7 +152,7 @@ TEST(Zigzag, SeamCornerOnlyWhereAClosedPathTurns) {
     EXPECT_EQ(layout->seam_corner.has_value(), c.seam) << c.name;
     if (c.seam) {
       EXPECT_FLOAT_EQ(layout->seam_corner->position, piece.total());
-      const auto st = sew(piece, band(0.4f, 2.0f));
+      const auto st = sew_zigzag(piece, band(0.4f, 2.0f));
       // No drop of the regular rows lies within the seam's zone on the
       // inside; all stay in the band.
       EXPECT_LE(max_distance_to_path(piece.path, st), 1.0f + 1e-3f) << c.name;
@@ -163,7 +163,7 @@ TEST(Zigzag, SeamCornerOnlyWhereAClosedPathTurns) {
 TEST(Zigzag, HairpinTurnsStayInsideTheBand) {
   for (const Vec2 back : {Vec2{0, 1}, Vec2{0, -1}, Vec2{0, 0.2f}}) {
     const Piece piece(polyline({{0, 0}, {10, 0}, back}));
-    const auto st = sew(piece, band(0.4f, 3.0f));
+    const auto st = sew_zigzag(piece, band(0.4f, 3.0f));
     ASSERT_FALSE(st.empty());
     EXPECT_TRUE(all_finite(st));
     EXPECT_LE(max_distance_to_path(piece.path, st), 1.5f + 1e-3f) << back.y;
@@ -195,8 +195,8 @@ TEST(Zigzag, MaxStitchSplitsEveryLongStitchOfTheBand) {
   const Piece piece(polyline({{0, 0}, {10, 0}}));
   ZigzagSettings s = band(0.6f, 5.0f);
   s.max_stitch_mm = 2.0f;
-  const auto plain = sew(piece, band(0.6f, 5.0f));
-  const auto split = sew(piece, s);
+  const auto plain = sew_zigzag(piece, band(0.6f, 5.0f));
+  const auto split = sew_zigzag(piece, s);
   EXPECT_LE(longest_stitch(split), 2.0f + 1e-5f);
   // The first crossing (entry 1, odd) gets 3 points, the next (even) 2.
   ASSERT_GE(split.size(), 8u);
@@ -207,18 +207,18 @@ TEST(Zigzag, MaxStitchSplitsEveryLongStitchOfTheBand) {
 
 TEST(Zigzag, PatternMovesDropsAlongTheBandButNotItsEnds) {
   const Piece piece(polyline({{0, 0}, {10, 0}}));
-  const auto plain = sew(piece, band(0.6f, 2.0f));
+  const auto plain = sew_zigzag(piece, band(0.6f, 2.0f));
   objects::SatinPattern zeros{"flat", {0.0f, 0.0f, 0.0f, 0.0f}, 1};
   ZigzagSettings s = band(0.6f, 2.0f);
   s.pattern = &zeros;
-  const auto flat = sew(piece, s);
+  const auto flat = sew_zigzag(piece, s);
   ASSERT_EQ(flat.size(), plain.size());
   for (std::size_t i = 0; i < flat.size(); ++i) {
     EXPECT_EQ(flat[i], plain[i]) << "an all-zero pattern sews like none, drop " << i;
   }
   objects::SatinPattern wave{"wave", {0.5f, -0.5f}, 1};
   s.pattern = &wave;
-  const auto waved = sew(piece, s);
+  const auto waved = sew_zigzag(piece, s);
   ASSERT_EQ(waved.size(), plain.size());
   EXPECT_EQ(waved.front(), plain.front());
   EXPECT_NEAR(waved.back().x, plain.back().x, 1e-4f);
@@ -238,7 +238,7 @@ TEST(Zigzag, WidthProfileWidensTheBandAtANode) {
   Subpath sp = polyline({{0, 0}, {10, 0}, {20, 0}});
   sp.anchor_props = {{}, {4.0f, std::nullopt, objects::NodeInterp::Linear}, {}};
   const Piece piece(sp);
-  const auto st = sew(piece, band(0.4f, 2.0f));
+  const auto st = sew_zigzag(piece, band(0.4f, 2.0f));
   float widest = 0.0f;
   for (const Stitch& s : st) {
     widest = std::max(widest, std::fabs(s.y));
@@ -256,7 +256,7 @@ TEST(Zigzag, AngleOverrideTurnsTheNeedle) {
   sp.anchor_props = {{std::nullopt, 45.0f, objects::NodeInterp::Linear},
                      {std::nullopt, 45.0f, objects::NodeInterp::Linear}};
   const Piece piece(sp);
-  const auto st = sew(piece, band(0.6f, 2.0f));
+  const auto st = sew_zigzag(piece, band(0.6f, 2.0f));
   ASSERT_GE(st.size(), 4u);
   const float d = std::sqrt(0.5f);
   EXPECT_NEAR(st[1].x, 0.3f - d, 1e-4f);

@@ -23,9 +23,9 @@ using stitches_test::polyline_path;
 
 namespace {
 
-constexpr Rgb kRed{200, 0, 0};
-constexpr Rgb kBlue{0, 0, 200};
-constexpr Rgb kOwn{10, 10, 10};
+constexpr Rgb kPartRed{200, 0, 0};
+constexpr Rgb kPartBlue{0, 0, 200};
+constexpr Rgb kOwnColor{10, 10, 10};
 
 Subpath circle(float r) {
   const float k = 0.5522847f * r;
@@ -63,7 +63,7 @@ objects::DesignObject motif_object(std::vector<Subpath> paths, float width, std:
   m.width_mm = width;
   m.motif = std::move(motif);
   o.stitch_style = m;
-  o.thread_color = kOwn;
+  o.thread_color = kOwnColor;
   return o;
 }
 
@@ -88,7 +88,7 @@ float longest_sewn(const std::vector<Stitch>& st) {
 
 // A zigzag line through the motif's rectangle, sewn at 1 mm.
 objects::SatinMotif zigzag_motif() {
-  return motif_of({running_part(7, {{0, 0.5f}, {5, 4.5f}, {10, 0.5f}}, kRed, 1.0f)});
+  return motif_of({running_part(7, {{0, 0.5f}, {5, 4.5f}, {10, 0.5f}}, kPartRed, 1.0f)});
 }
 
 TEST(MotifDriver, CopiesAlongACircleAreEvenAndStayInTheBand) {
@@ -113,7 +113,7 @@ TEST(MotifDriver, CopiesAlongACircleAreEvenAndStayInTheBand) {
   EXPECT_LE(longest_sewn(o.stitches), 1.0f + 1e-3f);
   // One color: the motif's, as one block.
   ASSERT_EQ(o.color_blocks.size(), 1u);
-  EXPECT_EQ(o.color_blocks[0].color, kRed);
+  EXPECT_EQ(o.color_blocks[0].color, kPartRed);
   EXPECT_EQ(o.color_blocks[0].stitch_count, o.stitches.size());
 }
 
@@ -151,18 +151,18 @@ TEST(MotifDriver, WithoutAMotifTheStyleSewsAPlainBand) {
 TEST(MotifDriver, SatinColumnWithAMotifSewsItsBaseFirstInItsOwnColor) {
   objects::DesignObject o = objects::new_object(3, "column");
   o.subpaths = {polyline_path({{0, 0}, {40, 0}}, false), polyline_path({{0, 5}, {40, 5}}, false)};
-  o.thread_color = kOwn;
+  o.thread_color = kOwnColor;
   objects::StitchStyle::SatinColumn satin;
-  objects::SatinMotif m = motif_of({running_part(7, {{0, 1}, {10, 1}}, kRed, 1.0f), running_part(8, {{0, 4}, {10, 4}}, kBlue, 1.0f)});
+  objects::SatinMotif m = motif_of({running_part(7, {{0, 1}, {10, 1}}, kPartRed, 1.0f), running_part(8, {{0, 4}, {10, 4}}, kPartBlue, 1.0f)});
   m.base_satin = true;
   satin.motif = m;
   o.stitch_style = satin;
   ArcTableCache cache;
   generate_object_stitches(o, cache, {});
   ASSERT_EQ(o.color_blocks.size(), 3u);
-  EXPECT_EQ(o.color_blocks[0].color, kOwn);
-  EXPECT_EQ(o.color_blocks[1].color, kRed);
-  EXPECT_EQ(o.color_blocks[2].color, kBlue);
+  EXPECT_EQ(o.color_blocks[0].color, kOwnColor);
+  EXPECT_EQ(o.color_blocks[1].color, kPartRed);
+  EXPECT_EQ(o.color_blocks[2].color, kPartBlue);
   EXPECT_EQ(o.runs.front().kind, RunKind::SatinColumn);
   EXPECT_EQ(o.color_blocks[2].first_stitch + o.color_blocks[2].stitch_count, o.stitches.size());
   // Four copies per color, each after a jump.
@@ -174,7 +174,7 @@ TEST(MotifDriver, SatinColumnWithAMotifSewsItsBaseFirstInItsOwnColor) {
 // A chain of motifs, each level's one object carrying the next level's
 // motif over a base band, `levels` deep, ending in a running line.
 objects::SatinMotif nested_motif(int levels, float length_mm, float length_scale) {
-  objects::SatinMotif m = motif_of({running_part(9, {{0, 2.5f}, {10, 2.5f}}, kRed, 1.0f)}, length_mm, 5);
+  objects::SatinMotif m = motif_of({running_part(9, {{0, 2.5f}, {10, 2.5f}}, kPartRed, 1.0f)}, length_mm, 5);
   m.length_scale = length_scale;
   for (int i = 0; i < levels; ++i) {
     objects::DesignObject holder = motif_object({polyline_path({{0, 2.5f}, {length_mm, 2.5f}}, false)}, 4, m);
