@@ -63,7 +63,7 @@ TEST(RulerSteps, LabelsAtLeast55PointsApart) {
   }
 }
 
-TEST(RulerLabel, Texts) {
+TEST(EdgeRulerLabel, Texts) {
   struct Case {
     float mm;
     RulerUnit unit;
