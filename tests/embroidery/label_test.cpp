@@ -12,10 +12,10 @@
 namespace embroidery {
 namespace {
 
-std::uint32_t u32_at(const Bytes& b, std::size_t at) {
+std::uint32_t label_u32_at(const Bytes& b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24));
 }
-std::string text_at(const Bytes& b, std::size_t at, std::size_t n) {
+std::string label_text_at(const Bytes& b, std::size_t at, std::size_t n) {
   return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
 }
 
@@ -56,16 +56,16 @@ TEST(LabelField, WrittenIntoDstHeaderAndPecBlock) {
 
     Bytes dst;
     ASSERT_TRUE(write_dst(p, dst));
-    EXPECT_EQ(text_at(dst, 0, 20), "LA:" + c.field + "\r");
-    EXPECT_EQ(text_at(dst, 20, 3), "ST:");
+    EXPECT_EQ(label_text_at(dst, 0, 20), "LA:" + c.field + "\r");
+    EXPECT_EQ(label_text_at(dst, 20, 3), "ST:");
     EXPECT_EQ(dst[124], 0x1A);
     ASSERT_TRUE(read_dst(dst));
 
     Bytes pes;
     ASSERT_TRUE(write_pes(p, pes));
-    const std::uint32_t pec = u32_at(pes, 8);
+    const std::uint32_t pec = label_u32_at(pes, 8);
     ASSERT_LT(pec + 20u, pes.size());
-    EXPECT_EQ(text_at(pes, pec, 20), "LA:" + c.field + "\r");
+    EXPECT_EQ(label_text_at(pes, pec, 20), "LA:" + c.field + "\r");
     EXPECT_EQ(pes[pec + 32], 0xFF);
     const auto back = read_pes(pes);
     ASSERT_TRUE(back);
@@ -76,7 +76,7 @@ TEST(LabelField, WrittenIntoDstHeaderAndPecBlock) {
 TEST(LabelField, APatternWithoutANameIsUntitled) {
   Bytes dst;
   ASSERT_TRUE(write_dst(testing::small_pattern(), dst));
-  EXPECT_EQ(text_at(dst, 0, 20), "LA:Untitled        \r");
+  EXPECT_EQ(label_text_at(dst, 0, 20), "LA:Untitled        \r");
 }
 
 }  // namespace

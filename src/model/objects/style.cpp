@@ -17,6 +17,14 @@ StitchStyle& StitchStyle::operator=(const StitchStyle&) = default;
 StitchStyle& StitchStyle::operator=(StitchStyle&&) noexcept = default;
 StitchStyle::~StitchStyle() = default;
 
+style::Fill::Fill() = default;
+style::Fill::Fill(const Fill&) = default;
+style::Fill::Fill(Fill&&) noexcept = default;
+style::Fill& style::Fill::operator=(const Fill&) = default;
+style::Fill& style::Fill::operator=(Fill&&) noexcept = default;
+style::Fill::~Fill() = default;
+bool style::Fill::operator==(const Fill&) const = default;
+
 namespace {
 
 constexpr std::array<std::string_view, kStitchKindCount> kKindNames = {

@@ -264,7 +264,14 @@ struct Fill {
   std::vector<std::uint32_t> cut_guide_ids;
   FillRule fill_rule = FillRule::EvenOdd;
   std::optional<FillGradient> gradient;
-  bool operator==(const Fill&) const = default;
+  // Compiled once in the source file, like the style that holds it.
+  Fill();
+  Fill(const Fill&);
+  Fill(Fill&&) noexcept;
+  Fill& operator=(const Fill&);
+  Fill& operator=(Fill&&) noexcept;
+  ~Fill();
+  bool operator==(const Fill&) const;
 };
 
 struct Guide {

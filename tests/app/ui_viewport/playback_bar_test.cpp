@@ -15,7 +15,7 @@ namespace {
 using objects::ViewSettings;
 
 // One object whose 200 stitches are already made, 0.5 mm apart.
-objects::ObjectList stitched_design() {
+objects::ObjectList playback_design() {
   objects::DesignObject o = model_ops_test::object(1, {model_ops_test::square(0, 0, 100)});
   for (int i = 0; i < 200; ++i) {
     stitches::Stitch s;
@@ -25,8 +25,8 @@ objects::ObjectList stitched_design() {
   return model_ops_test::list_of({o});
 }
 
-struct Editor : gui_test::Driver {
-  Editor() : gui_test::Driver([](engine::App& app) { app.insert_resource(stitched_design()); }) {}
+struct PlaybackEditor : gui_test::Driver {
+  PlaybackEditor() : gui_test::Driver([](engine::App& app) { app.insert_resource(playback_design()); }) {}
   ViewSettings& view() { return res<ViewSettings>(); }
   std::uint64_t total() { return ui_viewport::build_timeline(res<objects::ObjectList>()).total; }
   void press_play() {
@@ -37,7 +37,7 @@ struct Editor : gui_test::Driver {
 };
 
 TEST(PlaybackBar, PlayAtTheEndSewsAgainFromTheFirstStitch) {
-  Editor e;
+  PlaybackEditor e;
   e.view().view_mode = objects::ViewMode::Simulation;
   e.frame();
   const std::uint64_t total = e.total();
