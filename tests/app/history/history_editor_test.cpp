@@ -73,6 +73,17 @@ struct Editor : gui_test::Driver {
     send_key(code, nullptr, ButtonState::Released);
     frame();
   }
+  // Edit > `entry`, clicked where the menu bar drew it.
+  void menu(const char* entry) {
+    const auto edit = gui::item_rect("menu_bar", "Edit");
+    ASSERT_TRUE(edit);
+    click(edit->centre_x(), edit->centre_y());
+    frame();
+    const auto at = gui::item_rect("menu_bar", entry);
+    ASSERT_TRUE(at) << entry;
+    click(at->centre_x(), at->centre_y());
+    settle();
+  }
   void undo() { ctrl(KeyCode::KeyZ, "z"); }
   void redo() { ctrl(KeyCode::KeyY, "y"); }
   // "Create Bezier", the top button of the toolbar's "Add" group.
@@ -209,12 +220,10 @@ TEST(HistoryEditor, ANameTypedInThePanelIsOneStep) {
   ASSERT_EQ(e.hist().undo_stack.size(), steps + 1);
   const std::string named = e.saved();
 
-  e.write(history::UndoRequest{});  // Edit > Undo
-  e.settle();
+  e.menu("Undo");
   EXPECT_EQ(e.list().objects[0].name, "Object 1");
   EXPECT_TRUE(e.hist().can_redo());
-  e.write(history::RedoRequest{});
-  e.settle();
+  e.menu("Redo");  // a greyed entry would do nothing
   EXPECT_EQ(e.saved(), named);
 
   e.click(kEmptyCanvas.first, kEmptyCanvas.second);
