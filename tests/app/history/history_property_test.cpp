@@ -243,10 +243,11 @@ const std::vector<Action>& edits() {
 const std::vector<Action>& moves() {
   static const std::vector<Action> table = {
       {"Escape: the Select tool", [](Editor& e, std::mt19937&) { e.key(KeyCode::Escape); }},
-      {"a click with the current tool on empty canvas",
+      {"a click on the canvas with the Select or Edit tool",
        [](Editor& e, std::mt19937&) {
          if (e.res<ActiveTool>() == ActiveTool::Pen) e.key(KeyCode::Escape);
          e.click(820, 440);
+         e.frame(600);  // a pause: the next click is no double click
        }},
       {"select, then open a section of the panel",
        [](Editor& e, std::mt19937& rng) {
