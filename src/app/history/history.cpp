@@ -34,17 +34,23 @@ bool ctrl_held(const engine::ButtonInput<KeyCode>& keys) {
 
 }  // namespace
 
-bool commit_due(History& history, std::uint8_t& touch_end_frames, const CommitInput& input) {
-  if (input.touch_ended) touch_end_frames = 2;
-  const bool touch_recent = touch_end_frames != 0;
-  if (touch_end_frames != 0) --touch_end_frames;
+bool commit_due(History& history, CommitState& state, const CommitInput& input) {
+  if (input.touch_ended) state.touch_end_frames = 2;
+  const bool touch_recent = state.touch_end_frames != 0;
+  if (state.touch_end_frames != 0) --state.touch_end_frames;
+  const bool field_closed = state.text_field && !input.text_field;
+  state.text_field = input.text_field;
 
   if (history.skip_next_commit) {
     history.skip_next_commit = false;
     history.settle_frames = 0;
     return false;
   }
-  bool due = touch_recent || input.canvas_release;
+  if (input.text_field) {
+    history.settle_frames = 0;
+    return false;
+  }
+  bool due = touch_recent || input.canvas_release || field_closed;
   if (input.keys) {
     const auto& keys = *input.keys;
     bool non_modifier = false;
@@ -77,7 +83,7 @@ Step wanted_step(const StepInput& input) {
 }
 
 void save_history_on_interaction(engine::Ctx& ctx) {
-  std::uint8_t& touch_end_frames = ctx.local<std::uint8_t>();
+  CommitState& state = ctx.local<CommitState>();
   CommitInput input;
   {
     // The first ending touch counts; later ones wait for the next frame.
@@ -92,6 +98,7 @@ void save_history_on_interaction(engine::Ctx& ctx) {
   if (const auto* pointer = ctx.try_res<pointer::CanvasPointer>())
     input.canvas_release = pointer->buttons.just_released(engine::MouseButton::Left);
   input.keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
+  input.text_field = gui::wants_keyboard();
   auto history_mut = ctx.try_res_mut<History>();
   const auto* list = ctx.try_res<objects::ObjectList>();
   const auto* refs = ctx.try_res<reference::ReferenceImageList>();
@@ -101,7 +108,7 @@ void save_history_on_interaction(engine::Ctx& ctx) {
     history.baseline = take_snapshot(*list, *refs);
     history_mut.set_changed();
   }
-  if (!commit_due(history, touch_end_frames, input)) return;
+  if (!commit_due(history, state, input)) return;
   if (commit_if_changed(history, *list, *refs)) history_mut.set_changed();
 }
 

@@ -20,13 +20,23 @@ struct History;
 struct CommitInput {
   bool touch_ended = false;    // a touch ended or was cancelled this frame
   bool canvas_release = false; // the canvas pointer's left button went up
+  bool text_field = false;     // a text field has the keyboard this frame
   const engine::ButtonInput<engine::KeyCode>* keys = nullptr;
 };
 
+// What the commit check keeps from one frame to the next.
+struct CommitState {
+  std::uint8_t touch_end_frames = 0;  // frames in which an ended touch still counts
+  bool text_field = false;            // a text field had the keyboard last frame
+};
+
 // Whether a comparison is due this frame; updates the history's settle
-// frames and the touch counter kept between frames, and clears
-// skip_next_commit (no comparison in the frame of an undo or redo).
-bool commit_due(History& history, std::uint8_t& touch_end_frames, const CommitInput& input);
+// frames and the state kept between frames, and clears skip_next_commit
+// (no comparison in the frame of an undo or redo). While a text field has
+// the keyboard nothing is compared (its keys, Backspace and the arrows
+// among them, edit the text); the frame it lets go of the keyboard is due,
+// so a typed text is one step however many keys it took.
+bool commit_due(History& history, CommitState& state, const CommitInput& input);
 
 enum class Step : std::uint8_t { None, Undo, Redo };
 

@@ -236,7 +236,9 @@ void file_menu(engine::Ctx& ctx) {
 }
 
 void edit_menu(engine::Ctx& ctx) {
-  if (!ImGui::BeginMenu("Edit")) return;
+  const bool open = ImGui::BeginMenu("Edit");
+  gui::record_item(kMenuBarScope, "Edit");
+  if (!open) return;
   const auto* history = ctx.try_res<history::History>();
   const auto* board = ctx.try_res<clipboard::Clipboard>();
   const auto* list = ctx.try_res<objects::ObjectList>();
@@ -245,8 +247,12 @@ void edit_menu(engine::Ctx& ctx) {
   if (list && refs)
     state = edit_menu_state(history && history->can_undo(), history && history->can_redo(), *list, *refs,
                             board && board->has_content());
-  if (entry("Undo", {0, "Z"}, state.undo)) ctx.write(history::UndoRequest{});
-  if (entry("Redo", {0, "Y"}, state.redo)) ctx.write(history::RedoRequest{});
+  const bool undo = entry("Undo", {0, "Z"}, state.undo);
+  gui::record_item(kMenuBarScope, "Undo");
+  if (undo) ctx.write(history::UndoRequest{});
+  const bool redo = entry("Redo", {0, "Y"}, state.redo);
+  gui::record_item(kMenuBarScope, "Redo");
+  if (redo) ctx.write(history::RedoRequest{});
   separator();
   if (entry("Copy", {0, "C"}, state.copy)) ctx.write(clipboard::CopyRequest{});
   if (entry("Paste", {0, "V"}, state.paste)) ctx.write(clipboard::PasteRequest{false});

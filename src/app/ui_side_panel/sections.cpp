@@ -224,6 +224,7 @@ void object_block(SectionContext& s, DesignObject& o) {
     o.name = buf;
     s.edited = true;
   }
+  gui::record_item("ui_side_panel.object", "Name");
   if (stop)
     weak_note("The machine pauses here, between the object below this one                      "
               "in the list and the one above. Sews nothing itself.");

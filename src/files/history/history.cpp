@@ -136,20 +136,40 @@ void restore_references(const Snapshot& snapshot, reference::ReferenceImageList&
                       : std::nullopt;
 }
 
+Snapshot snapshot_with(DocumentFingerprint print, const objects::ObjectList& list,
+                       const reference::ReferenceImageList& refs) {
+  Snapshot s;
+  s.references = reference_entries(refs);
+  s.fingerprint = print.value;
+  s.object_fingerprints = std::move(print.objects);
+  s.design = list;
+  for (objects::DesignObject& o : s.design.objects) drop_caches(o);
+  for (objects::BranchGroup& g : s.design.branch_groups) std::vector<stitches::Stitch>().swap(g.combined_stitches);
+  s.selected_reference = refs.selected;
+  return s;
+}
+
 // Takes the top of `from` as the new baseline, the old baseline going to
-// `to` (through push_undo for the undo stack).
+// `to` (through push_undo for the undo stack). The live document is
+// committed first when it changed; when it did not, the baseline still takes
+// the live selection and editing state (also when there is nothing to step
+// to), so that coming back to this step finds it as it was left rather than
+// as it was when it was committed.
 bool step(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs, bool is_undo) {
-  commit_if_changed(history, list, refs);
   std::vector<Snapshot>& from = is_undo ? history.undo_stack : history.redo_stack;
+  DocumentFingerprint print = snapshot_fingerprint(list, reference_entries(refs));
+  if (history.baseline && print.value != history.baseline->fingerprint) {
+    push_undo(history, std::move(*history.baseline));
+    history.redo_stack.clear();
+  }
+  history.baseline = snapshot_with(std::move(print), list, refs);
   if (from.empty()) return false;
   Snapshot s = std::move(from.back());
   from.pop_back();
-  if (history.baseline) {
-    if (is_undo)
-      history.redo_stack.push_back(std::move(*history.baseline));
-    else
-      push_undo(history, std::move(*history.baseline));
-  }
+  if (is_undo)
+    history.redo_stack.push_back(std::move(*history.baseline));
+  else
+    push_undo(history, std::move(*history.baseline));
   restore_snapshot(s, list, refs);
   history.baseline = std::move(s);
   history.skip_next_commit = true;
@@ -216,16 +236,7 @@ DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
 }
 
 Snapshot take_snapshot(const objects::ObjectList& list, const reference::ReferenceImageList& refs) {
-  Snapshot s;
-  s.references = reference_entries(refs);
-  DocumentFingerprint print = snapshot_fingerprint(list, s.references);
-  s.fingerprint = print.value;
-  s.object_fingerprints = std::move(print.objects);
-  s.design = list;
-  for (objects::DesignObject& o : s.design.objects) drop_caches(o);
-  for (objects::BranchGroup& g : s.design.branch_groups) std::vector<stitches::Stitch>().swap(g.combined_stitches);
-  s.selected_reference = refs.selected;
-  return s;
+  return snapshot_with(snapshot_fingerprint(list, reference_entries(refs)), list, refs);
 }
 
 void push_undo(History& history, Snapshot snapshot) {
@@ -238,12 +249,11 @@ void push_undo(History& history, Snapshot snapshot) {
 
 bool commit_if_changed(History& history, const objects::ObjectList& list,
                        const reference::ReferenceImageList& refs) {
-  if (history.baseline &&
-      snapshot_fingerprint(list, reference_entries(refs)).value == history.baseline->fingerprint)
-    return false;
+  DocumentFingerprint print = snapshot_fingerprint(list, reference_entries(refs));
+  if (history.baseline && print.value == history.baseline->fingerprint) return false;
   const bool had_baseline = history.baseline.has_value();
   if (had_baseline) push_undo(history, std::move(*history.baseline));
-  history.baseline = take_snapshot(list, refs);
+  history.baseline = snapshot_with(std::move(print), list, refs);
   if (had_baseline) history.redo_stack.clear();
   return had_baseline;
 }

@@ -97,7 +97,9 @@ void restore_snapshot(const Snapshot& snapshot, objects::ObjectList& list, refer
 
 // One undo or redo step. The live document is first committed when it
 // differs from the baseline, so an edit that no interaction committed yet
-// is not lost. Returns whether a snapshot was restored.
+// is not lost; when it does not differ, the baseline takes the live
+// selection and editing state, so that stepping back to it later finds them
+// as they were left. Returns whether a snapshot was restored.
 bool undo(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs);
 bool redo(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs);
 

@@ -36,7 +36,7 @@ using model_ops_test::poly;
 using model_ops_test::square;
 using objects::StitchStyle;
 
-engine::ButtonInput<KeyCode> held(std::initializer_list<KeyCode> keys) {
+engine::ButtonInput<KeyCode> held(const std::vector<KeyCode>& keys) {
   engine::ButtonInput<KeyCode> in;
   for (KeyCode k : keys) in.press(k);
   return in;
@@ -98,23 +98,62 @@ TEST(CommitDue, InteractionsThatEndAStep) {
   };
   for (const Case& c : cases) {
     history::History h;
-    std::uint8_t touch = 0;
+    history::CommitState state;
     const auto keys = held(c.held_keys);
-    history::CommitInput in{c.touch, c.release, &keys};
-    EXPECT_EQ(history::commit_due(h, touch, in), c.due_now) << c.what;
+    history::CommitInput in{c.touch, c.release, false, &keys};
+    EXPECT_EQ(history::commit_due(h, state, in), c.due_now) << c.what;
     const engine::ButtonInput<KeyCode> none;
-    history::CommitInput next{false, false, &none};
-    EXPECT_EQ(history::commit_due(h, touch, next), c.due_next) << c.what;
-    EXPECT_FALSE(history::commit_due(h, touch, next)) << c.what;
+    history::CommitInput next{false, false, false, &none};
+    EXPECT_EQ(history::commit_due(h, state, next), c.due_next) << c.what;
+    EXPECT_FALSE(history::commit_due(h, state, next)) << c.what;
   }
   // The frame of an undo compares nothing.
   history::History h;
   h.skip_next_commit = true;
-  std::uint8_t touch = 0;
+  history::CommitState state;
   const auto keys = held({KeyCode::ControlLeft, KeyCode::KeyZ});
-  EXPECT_FALSE(history::commit_due(h, touch, history::CommitInput{false, true, &keys}));
+  EXPECT_FALSE(history::commit_due(h, state, history::CommitInput{false, true, false, &keys}));
   EXPECT_FALSE(h.skip_next_commit);
   EXPECT_EQ(h.settle_frames, 0);
+}
+
+// Typing in a text field: the keys that end a step elsewhere (Backspace, the
+// arrows, Home, Ctrl+A) edit the text, and the step ends when the field lets
+// go of the keyboard (Enter, a click elsewhere), however it was edited.
+TEST(CommitDue, ATextFieldIsOneStepThatEndsWhenItLetsGoOfTheKeyboard) {
+  struct Frame {
+    std::vector<KeyCode> keys;
+    bool field, release;
+    bool due;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Frame> frames;
+  };
+  const Case cases[] = {
+      {"typed, corrected, Enter",
+       {{{}, true, true, false},
+        {{KeyCode::KeyL}, true, false, false},
+        {{KeyCode::Backspace}, true, false, false},
+        {{KeyCode::ArrowLeft}, true, false, false},
+        {{KeyCode::Home}, true, false, false},
+        {{KeyCode::ControlLeft, KeyCode::KeyA}, true, false, false},
+        {{KeyCode::Enter}, false, false, true},
+        {{}, false, false, false}}},
+      {"a click elsewhere closes it", {{{KeyCode::Delete}, true, false, false}, {{}, false, true, true}}},
+      {"a field that closes with a Ctrl shortcut held still settles no frames",
+       {{{KeyCode::ControlLeft, KeyCode::KeyV}, true, false, false}, {{}, false, false, true}, {{}, false, false, false}}},
+  };
+  for (const Case& c : cases) {
+    history::History h;
+    history::CommitState state;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      const Frame& f = c.frames[i];
+      const auto keys = held(f.keys);
+      EXPECT_EQ(history::commit_due(h, state, history::CommitInput{false, f.release, f.field, &keys}), f.due)
+          << c.what << ", frame " << i;
+    }
+  }
 }
 
 objects::DesignObject guide(std::uint32_t id) {

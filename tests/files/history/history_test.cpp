@@ -206,6 +206,43 @@ TEST(History, UndoPutsBackTheSelectionAndCounterOfTheStep) {
   EXPECT_EQ(list.next_id, 10u);
 }
 
+// A step is found again as it was left: the selection made after the last
+// commit goes along into the step that an undo or redo leaves (also an undo
+// with nothing to undo), so undoing and redoing everything ends where the
+// user began, selection included.
+TEST(History, UndoAndRedoLeaveAStepWithTheSelectionItHad) {
+  history::History h;
+  objects::ObjectList list = model_ops_test::list_of({object(1, {square(0, 0, 5)}), object(2, {square(9, 0, 5)})});
+  reference::ReferenceImageList refs;
+  refs.images.push_back(image("a.png", "/p/a.png"));
+  history::commit_if_changed(h, list, refs);
+  move_object(list, 0, 1.0f);
+  list.selected = {1};
+  history::commit_if_changed(h, list, refs);
+  // Selected after the commit: no step of its own.
+  list.selected = {2};
+  list.node_selection = {{0, 1}};
+  refs.selected = 0;
+  EXPECT_FALSE(history::commit_if_changed(h, list, refs));
+  ASSERT_TRUE(history::undo(h, list, refs));
+  EXPECT_TRUE(list.selected.empty());
+  EXPECT_FALSE(refs.selected);
+  ASSERT_TRUE(history::redo(h, list, refs));
+  EXPECT_EQ(list.selected, std::vector<std::uint32_t>{2});
+  EXPECT_EQ(list.node_selection, (std::vector<objects::NodeRef>{{0, 1}}));
+  EXPECT_EQ(refs.selected, std::optional<std::size_t>(0));
+
+  // At the newest step with nothing to redo, a redo still keeps the
+  // selection for the undo that follows an edit.
+  list.selected = {1};
+  EXPECT_FALSE(history::redo(h, list, refs));
+  move_object(list, 1, 1.0f);
+  list.selected.clear();
+  ASSERT_TRUE(history::commit_if_changed(h, list, refs));
+  ASSERT_TRUE(history::undo(h, list, refs));
+  EXPECT_EQ(list.selected, std::vector<std::uint32_t>{1});
+}
+
 // Guide 1, fills 2 (guided by 1), 3 (cut by 1), 4 (guided by 5), guide 5,
 // running 6, manual 7, branch group over 6.
 objects::ObjectList guided_design() {

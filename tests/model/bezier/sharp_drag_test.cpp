@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "model/bezier/drag.h"
 #include "model/bezier/sharp.h"
@@ -50,6 +51,50 @@ TEST(SharpRule, ControlPointsNextToSharpNodesLieOnTheChord) {
     Subpath again = s;
     enforce_sharp(again);
     EXPECT_EQ(again, s);
+  }
+}
+
+// The rule runs whenever the design changes, on designs it already ran on
+// (a selection, an undone edit): its result must be its own fixed point to
+// the last bit, or every run would count as an edit.
+TEST(SharpRule, ARuleAlreadyAppliedChangesNothingMore) {
+  auto straight = [](Vec2 a, Vec2 b) { return CubicSegment{a, a + (b - a) / 3.0f, b + (a - b) / 3.0f, b}; };
+  struct Case {
+    const char* what;
+    std::vector<Vec2> corners;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"a triangle drawn with the pen", {{-37.041935f, 15.875115f}, {15.875115f, 10.58341f}, {-5.291705f, -26.458527f}},
+       true},
+      {"far from the origin", {{812.3f, -640.7f}, {955.01f, -611.3f}, {901.9f, -402.77f}, {790.1f, -455.5f}}, true},
+      {"an open zigzag", {{0.1f, 0.2f}, {33.3f, 7.7f}, {-12.9f, 41.3f}, {17.17f, -3.03f}}, false},
+      {"a corner on its neighbour", {{250.5f, 250.5f}, {250.5f, 250.5f}, {260.1f, 249.9f}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Subpath s;
+    const std::size_t n = c.corners.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) s.segments.push_back(straight(c.corners[i], c.corners[i + 1]));
+    if (c.closed) s.segments.push_back(straight(c.corners.back(), c.corners.front()));
+    s.closed = c.closed;
+    s.node_modes.assign(s.node_count(), NodeMode::Sharp);
+    enforce_sharp(s);
+    const Subpath once = s;
+    for (int i = 0; i < 10; ++i) enforce_sharp(s);
+    EXPECT_EQ(s, once);
+    // And the rule holds: each control point leaves its node towards the
+    // other end of its segment, at least 0.001 mm out.
+    for (const CubicSegment& g : once.segments) {
+      for (const auto& [node, handle, other] : {std::tuple{g.p0, g.p1, g.p3}, std::tuple{g.p3, g.p2, g.p0}}) {
+        const Vec2 d = handle - node, chord = other - node;
+        EXPECT_GE(length(d), 0.00099f);
+        if (length(chord) > 0.01f) {
+          EXPECT_NEAR((d.x * chord.y - d.y * chord.x) / (length(d) * length(chord)), 0.0f, 1e-3f);
+          EXPECT_GT(d.x * chord.x + d.y * chord.y, 0.0f);
+        }
+      }
+    }
   }
 }
 
