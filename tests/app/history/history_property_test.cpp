@@ -61,8 +61,8 @@ struct TempDir {
 
 // The editor opened on a design with a plain path, a text box and a
 // reference picture.
-struct Editor : gui_test::Driver {
-  explicit Editor(const std::filesystem::path& picture)
+struct PropertyEditor : gui_test::Driver {
+  explicit PropertyEditor(const std::filesystem::path& picture)
       : gui_test::Driver([picture](engine::App& app) {
           ObjectList list = model_ops_test::list_of(
               {model_ops_test::object(1, {model_ops_test::poly({{-30, -20}, {-10, -25}, {-5, -5}}, false)})});
@@ -134,7 +134,7 @@ std::pair<float, float> canvas_point(std::mt19937& rng) {
   return {300.0f + static_cast<float>(rng() % 500), 150.0f + static_cast<float>(rng() % 300)};
 }
 
-std::uint32_t pick_object(Editor& e, std::mt19937& rng) {
+std::uint32_t pick_object(PropertyEditor& e, std::mt19937& rng) {
   // Lettering belongs to its text box.
   std::vector<std::uint32_t> ids;
   for (const auto& o : e.list().objects)
@@ -142,7 +142,7 @@ std::uint32_t pick_object(Editor& e, std::mt19937& rng) {
   return ids.empty() ? 0 : ids[rng() % ids.size()];
 }
 
-void select_one(Editor& e, std::mt19937& rng) {
+void select_one(PropertyEditor& e, std::mt19937& rng) {
   if (const std::uint32_t id = pick_object(e, rng)) {
     e.list().reset_selection_to(id);
     e.frame();
@@ -156,7 +156,7 @@ objects::DesignObject* object_by_id(ObjectList& l, std::uint32_t id) {
 
 struct Action {
   const char* name;
-  std::function<void(Editor&, std::mt19937&)> run;
+  std::function<void(PropertyEditor&, std::mt19937&)> run;
 };
 
 // Edits as the side panel makes them (writing the design directly), each
@@ -165,7 +165,7 @@ struct Action {
 const std::vector<Action>& edits() {
   static const std::vector<Action> table = {
       {"add a path",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          ObjectList& l = e.list();
          l.add_new_object();
          const float x = static_cast<float>(rng() % 60) - 30.0f, y = static_cast<float>(rng() % 40) - 20.0f;
@@ -174,7 +174,7 @@ const std::vector<Action>& edits() {
          e.click_off();
        }},
       {"add a shape",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          const float x = static_cast<float>(rng() % 60) - 30.0f, y = static_cast<float>(rng() % 40) - 20.0f;
          const shape::ShapeKind kinds[] = {shape::kind::Rectangle{8, 5, 1}, shape::kind::Star{5, 2, 5},
                                            shape::kind::Heart{7, 6}};
@@ -182,12 +182,12 @@ const std::vector<Action>& edits() {
          e.click_off();
        }},
       {"rename",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          if (auto* o = object_by_id(e.list(), pick_object(e, rng))) o->name = "Name " + std::to_string(rng() % 1000);
          e.click_off();
        }},
       {"change the stitch style",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          if (auto* o = object_by_id(e.list(), pick_object(e, rng))) {
            const StitchStyle styles[] = {StitchStyle::Running{}, StitchStyle::Zigzag{}, StitchStyle::Fill{},
                                          StitchStyle::Manual{}, StitchStyle::Bean{}};
@@ -197,7 +197,7 @@ const std::vector<Action>& edits() {
          e.click_off();
        }},
       {"edit the text box's text",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          if (!e.list().text_boxes.empty()) {
            text_box::TextBox& b = e.list().text_boxes.front();
            b.text = std::string(1, static_cast<char>('A' + rng() % 26)) + "x";
@@ -206,7 +206,7 @@ const std::vector<Action>& edits() {
          e.click_off();
        }},
       {"move the reference picture",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          if (!e.refs().images.empty()) {
            e.refs().images.front().position_mm.x += static_cast<float>(1 + rng() % 9);
            e.refs().images.front().position_mm.y -= 2.5f;
@@ -214,22 +214,22 @@ const std::vector<Action>& edits() {
          e.click_off();
        }},
       {"nudge with an arrow key",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          select_one(e, rng);
          e.key(rng() % 2 ? KeyCode::ArrowRight : KeyCode::ArrowUp);
        }},
       {"delete with the Delete key",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          select_one(e, rng);
          e.key(KeyCode::Delete);
        }},
       {"reorder with Page Up or Page Down",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          select_one(e, rng);
          e.key(rng() % 2 ? KeyCode::PageUp : KeyCode::PageDown);
        }},
       {"click with the pen",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          if (e.res<ActiveTool>() != ActiveTool::Pen) e.click(26, 492);  // "Create Bezier"
          const auto [x, y] = canvas_point(rng);
          e.click(x, y);
@@ -242,15 +242,15 @@ const std::vector<Action>& edits() {
 // Changes of tool and selection, which are no edits.
 const std::vector<Action>& moves() {
   static const std::vector<Action> table = {
-      {"Escape: the Select tool", [](Editor& e, std::mt19937&) { e.key(KeyCode::Escape); }},
+      {"Escape: the Select tool", [](PropertyEditor& e, std::mt19937&) { e.key(KeyCode::Escape); }},
       {"a click on the canvas with the Select or Edit tool",
-       [](Editor& e, std::mt19937&) {
+       [](PropertyEditor& e, std::mt19937&) {
          if (e.res<ActiveTool>() == ActiveTool::Pen) e.key(KeyCode::Escape);
          e.click(820, 440);
          e.frame(600);  // a pause: the next click is no double click
        }},
       {"select, then open a section of the panel",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          select_one(e, rng);
          e.frame();
          // Only a section drawn in the last frame has a place to click.
@@ -265,16 +265,16 @@ const std::vector<Action>& moves() {
       // editor goes back to the Stitches tab, where the tests' selections
       // stay as made.
       {"a look at another tab of the panel",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          const char* tabs[] = {"Colours", "Guides", "References", "Hoop"};
          for (const char* tab : {tabs[rng() % std::size(tabs)], "Stitches"}) {
            if (const auto r = gui::item_rect("ui_side_panel.tabs", tab)) e.click(r->centre_x(), r->centre_y());
            e.frame();
          }
        }},
-      {"Ctrl+A", [](Editor& e, std::mt19937&) { e.chord({KeyCode::ControlLeft}, KeyCode::KeyA, "a"); }},
+      {"Ctrl+A", [](PropertyEditor& e, std::mt19937&) { e.chord({KeyCode::ControlLeft}, KeyCode::KeyA, "a"); }},
       {"select in the list, then the Edit tool",
-       [](Editor& e, std::mt19937& rng) {
+       [](PropertyEditor& e, std::mt19937& rng) {
          select_one(e, rng);
          e.key(KeyCode::KeyN);
        }},
@@ -311,7 +311,7 @@ struct Model {
                                        << "\n  want: ..." << want.substr(from, 160);
 }
 
-void undo_or_redo(Editor& e, bool undo, std::mt19937& rng) {
+void undo_or_redo(PropertyEditor& e, bool undo, std::mt19937& rng) {
   const unsigned how = rng() % 3;
   // Ctrl+Z and Ctrl+Y belong to a text field that has the keyboard (the
   // text box's field takes it when the box is picked): a click elsewhere
@@ -353,7 +353,7 @@ TEST(HistoryProperty, RandomEditsUndoAndRedoWalkTheSavedStates) {
     // greet this editor with its prompt.
     const std::filesystem::path appdata = dir.path / ("appdata" + std::to_string(seed));
     ::setenv("APPDATA", appdata.c_str(), 1);
-    Editor e(dir.path / "scan.png");
+    PropertyEditor e(dir.path / "scan.png");
     Model m;
     m.states = {e.saved()};
     ASSERT_FALSE(e.hist().can_undo()) << "opening the design made an undo step";
