@@ -72,14 +72,16 @@ expect_exit_zero() {
     kill -0 "$APID" 2>/dev/null || break
     # A window manager lets the user ask again; a request the editor has
     # already taken changes nothing.
+    # Notes go to standard error: callers capture a function's output.
     if [ $((i % 300)) = 0 ] && [ -n "${WID:-}" ]; then
-      echo "note: no exit $((i / 10)) s after the close request; asking again"
+      echo "note: no exit $((i / 10)) s after the close request; asking again" >&2
+      [ "$i" = 300 ] && describe_running_editor >&2
       request_close "$WID" 2>/dev/null || true
     fi
     sleep 0.1
   done
   if kill -0 "$APID" 2>/dev/null; then
-    describe_running_editor
+    describe_running_editor >&2
     fail "the process did not end after the close request"
   fi
   local status
