@@ -17,31 +17,11 @@ SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
-mkdir -p "$WORK/bin" "$WORK/designs"
+mkdir -p "$WORK/designs"
 DESIGN="$WORK/designs/rose.tlvds"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
 # No file dialog is expected: the stand-in answers nothing.
-cat >"$WORK/bin/zenity" <<'ZEOF'
-#!/bin/sh
-exit 1
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-
-fail() {
-  echo "FAIL: $*"
-  cat "$WORK/app.log"
-  exit 1
-}
-
-start_editor() {
-  "$BIN" "$@" >"$WORK/app.log" 2>&1 &
-  APID=$!
-  WID="$(editor_window_id)" || true
-  [ -n "$WID" ] || fail "no editor window appeared"
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  wait_for_canvas
-}
+use_refusing_dialogs
 
 # Pixels that differ between $1 and the latest screenshot in the box around
 # the window's centre where the design lies.

@@ -16,30 +16,11 @@ SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
-mkdir -p "$WORK/bin" "$WORK/designs"
+mkdir -p "$WORK/designs"
 DESIGN="$WORK/designs/rose.tlvds"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
 # Any file dialog would be a fault here: the stand-in answers nothing.
-cat >"$WORK/bin/zenity" <<'ZEOF'
-#!/bin/sh
-exit 1
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-
-fail() {
-  echo "FAIL: $*"
-  cat "$WORK/app.log"
-  exit 1
-}
-
-start_editor() {
-  "$BIN" "$@" >"$WORK/app.log" 2>&1 &
-  APID=$!
-  WID="$(editor_window_id)" || true
-  [ -n "$WID" ] || fail "no editor window appeared"
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-}
+use_refusing_dialogs
 
 # Number of pixels darker than 100 in the w x h box at window point (x, y).
 dark_pixels() {
@@ -57,7 +38,7 @@ ctrl_key() {
   sleep 0.3
 }
 
-start_editor "$DESIGN"
+launch_editor "$DESIGN"
 wait_for_canvas
 
 # Ctrl+A, right arrow: the design moves by 1 mm. The keys are tried again
@@ -98,7 +79,7 @@ wait "$APID" 2>/dev/null || true
 APID=""
 [ -e "$copy" ] || fail "the copy went with the killed editor"
 
-start_editor
+launch_editor
 wait_for_dialog 2 || fail "the next start did not offer the copy"
 # The pointer tool's icon at the top of the toolbar, and the side panel's tab
 # labels ("Stitches", "Colours", …) at the top of its column.

@@ -12,32 +12,7 @@ BIN="$1"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
-ANSWER="$WORK/answer"
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) cat "$ANSWER" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-
-fail() {
-  echo "FAIL: $*"
-  cat "$WORK/app.log"
-  exit 1
-}
-
-start_editor() {
-  "$BIN" "$@" >"$WORK/app.log" 2>&1 &
-  APID=$!
-  WID="$(editor_window_id)" || true
-  [ -n "$WID" ] || fail "no editor window appeared"
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  wait_for_canvas
-}
+use_dialog_answers
 
 click_at() {
   xdotool mousemove --window "$WID" "$1" "$2"

@@ -160,6 +160,55 @@ ZEOF
   eval "$(xdotool getwindowgeometry --shell "$WID")"
 }
 
+# fail <message>: the default report of a failed check: the message and the
+# editor's output. A script may define its own after sourcing this file.
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log" 2>/dev/null || true
+  exit 1
+}
+
+# use_refusing_dialogs: a zenity stand-in on PATH that answers nothing (as if
+# every dialog were cancelled), for runs where no dialog is expected.
+use_refusing_dialogs() {
+  mkdir -p "$WORK/bin"
+  printf '#!/bin/sh\nexit 1\n' >"$WORK/bin/zenity"
+  chmod +x "$WORK/bin/zenity"
+  export PATH="$WORK/bin:$PATH"
+}
+
+# use_dialog_answers: a zenity stand-in on PATH that answers every file
+# dialog with the path written in $ANSWER (default $WORK/answer) at the time
+# of the dialog; every other question is answered yes.
+use_dialog_answers() {
+  ANSWER="${ANSWER:-$WORK/answer}"
+  mkdir -p "$WORK/bin"
+  cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+case "\$*" in
+  *--file-selection*) cat "$ANSWER" ;;
+esac
+exit 0
+ZEOF
+  chmod +x "$WORK/bin/zenity"
+  export PATH="$WORK/bin:$PATH"
+}
+
+# launch_editor [arguments]: starts $BIN with the arguments ($APID, output in
+# $WORK/app.log), waits for its window ($WID) and reads the window's geometry
+# ($X, $Y, $WIDTH, $HEIGHT). start_editor also waits for the first frames.
+launch_editor() {
+  "$BIN" "$@" >"$WORK/app.log" 2>&1 &
+  APID=$!
+  WID="$(editor_window_id)" || true
+  [ -n "$WID" ] || fail "no editor window appeared"
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+}
+start_editor() {
+  launch_editor "$@"
+  wait_for_canvas
+}
+
 # Screenshot of the whole display into $WORK/shot.png.
 shot() { import -window root "$WORK/shot.png"; }
 # Mean luminance of the 5x5 pixels around window point ($1, $2).
