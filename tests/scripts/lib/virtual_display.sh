@@ -80,6 +80,7 @@ expect_exit_zero() {
     fi
     sleep 0.1
   done
+  [ "$i" -gt 300 ] && echo "note: the editor ended $((i / 10)) s after the first close request" >&2
   if kill -0 "$APID" 2>/dev/null; then
     describe_running_editor >&2
     fail "the process did not end after the close request"
@@ -111,6 +112,10 @@ describe_running_editor() {
   for t in /proc/"$APID"/task/*; do
     echo "thread $(cat "$t/comm" 2>/dev/null): $(grep '^State' "$t/status" 2>/dev/null | cut -f2) in $(cat "$t/wchan" 2>/dev/null)"
   done
+  if [ -n "${WORK:-}" ] && [ -s "$WORK/app.log" ]; then
+    echo "its last output:"
+    tail -n 20 "$WORK/app.log"
+  fi
   if command -v gdb >/dev/null; then
     timeout 60 gdb -p "$APID" -batch -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)' | head -120 || true
   fi
