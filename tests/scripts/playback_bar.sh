@@ -4,7 +4,8 @@
 # from the command line; the view-mode switch at the bottom right turns on
 # the Simulation view, which opens at the end of the timeline; Play there
 # sews the design again from the first stitch (the blue square leaves the
-# canvas), and the same button pauses it; a click at 40 % of the playback
+# canvas), and the same button pauses it; the Play and step-back buttons show
+# their pictures (matched against the icons rasterised here); a click at 40 % of the playback
 # bar's timeline leaves red thread on the canvas and no blue. A close request
 # then ends the process with status 0. $1 = the tolvane binary.
 set -euo pipefail
@@ -145,6 +146,22 @@ done
 set -- $TL
 X0=$1; TY=$2; X1=$3
 
+# The buttons' pictures: the step-back icon at the left of the first row and
+# the play icon just left of the timeline, each drawn by icon_match.py from
+# its geometry at 16 points and matched against the screenshot.
+icon_match() {
+  convert "$WORK/shot.png" "$WORK/shot.ppm"
+  "$PY" "$(dirname "$0")/lib/icon_match.py" "$WORK/shot.ppm" "$@"
+}
+# TY is one of the timeline's rows, 22 points high: Play lies in the same
+# band, the step-back button a row above it.
+PLAY_ICON="$(icon_match play 16 $((X0 - 90)) $((TY - 30)) "$X0" $((TY + 30)))"
+BACK_ICON="$(icon_match step_back 16 $((X0 - 90)) $((TY - 80)) $((X0 + 60)) $((TY + 4)))"
+for m in "$PLAY_ICON" "$BACK_ICON"; do
+  "$PY" -c "import sys; sys.exit(0 if float('$m') >= 0.8 else 1)" ||
+    fail "the playback bar shows no button pictures (play match $PLAY_ICON, step back match $BACK_ICON)"
+done
+
 # Play sits just left of the timeline. At the end of the timeline it starts
 # over: the canvas loses the blue square while the red one is sewn again.
 PX=$((X0 - 20))
@@ -177,4 +194,4 @@ done
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: Play at the end started over; the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"
+echo "ok: icons shown (play $PLAY_ICON, step back $BACK_ICON); Play at the end started over; the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"

@@ -16,6 +16,7 @@
 #include "app/gui/gui.h"
 #include "app/pointer/pointer.h"
 #include "app/shape/plugin.h"
+#include "app/ui_mode/touch_layout.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
@@ -122,6 +123,13 @@ void update_axis_constraint(engine::Ctx& ctx) {
   axis.set_if_neq(std::move(next));
 }
 
+// The touch layout's "Keep ratio" toggle: a Shift key held on screen for
+// the scaling drags.
+static bool keep_ratio_toggled(engine::Ctx& ctx) {
+  const auto* layout = ctx.try_res<ui_mode::TouchLayout>();
+  return layout && layout->keep_ratio;
+}
+
 void handle_reference_drag(engine::Ctx& ctx) {
   auto refs = ctx.try_res_mut<reference::ReferenceImageList>();
   auto drag = ctx.try_res_mut<reference::RefDrag>();
@@ -144,6 +152,7 @@ void handle_reference_drag(engine::Ctx& ctx) {
     in.ctrl = either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight);
     in.uniform = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
   }
+  in.uniform = in.uniform || keep_ratio_toggled(ctx);
   const float zoom = zoom_scale_of(ctx);
   const InputKind kind = input_kind(*ptr);
   const float click_px = kind == InputKind::Touch ? 6.0f : kind == InputKind::Stylus ? 3.0f : 2.0f;
@@ -199,6 +208,7 @@ void handle_select_tool(engine::Ctx& ctx) {
     in.shift = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
     in.ctrl = either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight);
   }
+  in.keep_ratio = keep_ratio_toggled(ctx);
   const float zoom = zoom_scale_of(ctx);
   const InputKind kind = input_kind(*ptr);
   in.pick = tolerance_mm(kSelectPickPx, kind, zoom);
@@ -371,6 +381,7 @@ void handle_handle_drag(engine::Ctx& ctx) {
     in.shift = either(*keys, KeyCode::ShiftLeft, KeyCode::ShiftRight);
     in.ctrl = either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight);
   }
+  in.keep_ratio = keep_ratio_toggled(ctx);
   const float zoom = zoom_scale_of(ctx);
   const InputKind kind = input_kind(*ptr);
   in.threshold = tolerance_mm(kEditDragThresholdPx, kind, zoom);
@@ -508,10 +519,18 @@ void handle_segment_drag(engine::Ctx& ctx) {
 }
 
 void handle_duplicate(engine::Ctx& ctx) {
+  // The command bar's Duplicate acts like Ctrl+D, even while a text field
+  // has the keyboard.
+  bool requested = false;
+  if (ctx.world().has_message_type<command_bar::DuplicateRequest>()) {
+    auto requests = ctx.read<command_bar::DuplicateRequest>();
+    requested = !requests.empty();
+    requests.clear();
+  }
   const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
-  if (!keys || !keys->just_pressed(KeyCode::KeyD) || !either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight))
-    return;
-  if (gui_wants_keyboard()) return;
+  const bool key = keys && keys->just_pressed(KeyCode::KeyD) &&
+                   either(*keys, KeyCode::ControlLeft, KeyCode::ControlRight) && !gui_wants_keyboard();
+  if (!requested && !key) return;
   const ActiveTool tool = active_tool(ctx);
   if (tool != ActiveTool::Select && tool != ActiveTool::Edit) return;
   auto list = ctx.try_res_mut<ObjectList>();
@@ -549,8 +568,10 @@ void draw_node_handles(engine::Ctx& ctx) {
   auto lines = ctx.try_res_mut<lines::Lines2d>();
   if (!list || !lines || !list->primary()) return;
   const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
-  // No freehand stroke is recorded until the freehand tool exists.
-  add_node_handles(*lines, *list, tool, freehand && freehand->freehand, false, zoom_scale_of(ctx));
+  // While a freehand stroke is being drawn the markers stay hidden.
+  const auto* stroke = ctx.try_res<freehand::FreehandStroke>();
+  add_node_handles(*lines, *list, tool, freehand && freehand->freehand, stroke && stroke->target.has_value(),
+                   zoom_scale_of(ctx));
 }
 
 void draw_drag_guides(engine::Ctx& ctx) {

@@ -10,6 +10,7 @@
 #include "app/file_dialog/results.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
+#include "app/gui/widgets.h"
 #include "app/io/current_file.h"
 #include "app/io/export.h"
 #include "files/io/machine_export.h"
@@ -96,7 +97,7 @@ void draw_form(BulkExportState& s, Actions& a) {
       std::transform(caption.begin(), caption.end(), caption.begin(),
                      [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
       bool ticked = s.formats[i];
-      if (ImGui::Checkbox(caption.c_str(), &ticked)) s.formats[i] = ticked;
+      if (gui::checkbox(caption.c_str(), &ticked)) s.formats[i] = ticked;
       record_item(caption);
       ImGui::TableNextColumn();
       ImGui::TextColored(kMuted, "%.*s", static_cast<int>(io::MACHINE_FORMATS[i].label.size()),

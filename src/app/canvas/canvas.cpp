@@ -19,6 +19,10 @@ namespace canvas {
 
 namespace {
 
+// Zoom to fit never moves the camera further out than this (pixels): the
+// camera stays finite whatever the bounds, with room for pans and zooms.
+constexpr double kMaxFitTranslation = 1e12;
+
 float clamp_scale(float s) { return std::clamp(s, engine::kMinCameraScale, engine::kMaxCameraScale); }
 
 }  // namespace
@@ -82,14 +86,21 @@ MmBox fit_bounds(const objects::ObjectList& list, const hoop::Hoops& hoops) {
 
 std::optional<CameraPose> fit_pose(const MmBox& b, const gui::Rect& free, const gui::Rect& screen) {
   if (!(free.width() > 1.0f) || !(free.height() > 1.0f)) return std::nullopt;
-  const float w = std::max((b.max_x - b.min_x) * kPixelsPerMm, 1.0f);
-  const float h = std::max((b.max_y - b.min_y) * kPixelsPerMm, 1.0f);
-  const float scale = clamp_scale(std::max(w / free.width(), h / free.height()) / kFitShare);
-  const float cx = (b.min_x + b.max_x) * 0.5f, cy = (b.min_y + b.max_y) * 0.5f;
+  // Sizes and the centre in double: bounds near the float maximum overflow
+  // in float arithmetic, and an infinite camera never comes back.
+  const double w = std::max((double(b.max_x) - double(b.min_x)) * kPixelsPerMm, 1.0);
+  const double h = std::max((double(b.max_y) - double(b.min_y)) * kPixelsPerMm, 1.0);
+  const float scale = static_cast<float>(std::clamp(std::max(w / free.width(), h / free.height()) / kFitShare,
+                                                   double(engine::kMinCameraScale), double(engine::kMaxCameraScale)));
+  const double cx = (double(b.min_x) + double(b.max_x)) * 0.5, cy = (double(b.min_y) + double(b.max_y)) * 0.5;
+  auto finite = [](double v) {
+    if (!std::isfinite(v)) return 0.0f;
+    return static_cast<float>(std::clamp(v, -kMaxFitTranslation, kMaxFitTranslation));
+  };
   CameraPose pose;
   pose.scale = scale;
-  pose.translation.x = cx * kPixelsPerMm - (free.centre_x() - screen.centre_x()) * scale;
-  pose.translation.y = cy * kPixelsPerMm + (free.centre_y() - screen.centre_y()) * scale;
+  pose.translation.x = finite(cx * kPixelsPerMm - double(free.centre_x() - screen.centre_x()) * scale);
+  pose.translation.y = finite(cy * kPixelsPerMm + double(free.centre_y() - screen.centre_y()) * scale);
   return pose;
 }
 

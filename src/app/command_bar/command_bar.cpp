@@ -7,6 +7,7 @@
 
 #include "app/canvas/canvas.h"
 #include "app/clipboard/plugin.h"
+#include "app/command_bar/icons.h"
 #include "app/command_bar/requests.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
@@ -75,7 +76,33 @@ void send(engine::Ctx& ctx, M message) {
   if (ctx.world().has_message_type<M>()) ctx.write(std::move(message));
 }
 
-bool bar_button(const char* text, bool enabled, bool selected = false, bool accent = false) {
+constexpr float kBarIconSide = 18.0f;
+constexpr float kBarIconGap = 5.0f;
+constexpr float kBarPadX = 10.0f;
+
+// How the row draws its buttons this frame: the icons when they are loaded,
+// and the labels unless the row would not fit with them.
+struct BarLook {
+  const CommandBarIcons* icons = nullptr;
+  bool labels = true;
+  const gui::Texture* icon(BarIcon slot) const {
+    return icons && icons->slots[slot] ? &icons->slots[slot] : nullptr;
+  }
+};
+
+// The width of one button as bar_button draws it.
+float bar_button_width(const BarLook& look, const char* text, BarIcon slot) {
+  const bool icon = look.icon(slot) != nullptr;
+  const bool label = look.labels || !icon;
+  float w = 2 * kBarPadX;
+  if (icon) w += kBarIconSide;
+  if (icon && label) w += kBarIconGap;
+  if (label) w += ImGui::CalcTextSize(text).x;
+  return std::max(w, gui::metrics().min_interactive.x);
+}
+
+bool bar_button(const BarLook& look, const char* text, BarIcon slot, bool enabled, bool selected = false,
+                bool accent = false, std::string_view hover = {}) {
   ImGui::BeginDisabled(!enabled);
   int colours = 0;
   if (accent) {
@@ -85,8 +112,31 @@ bool bar_button(const char* text, bool enabled, bool selected = false, bool acce
     ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(ImGuiCol_Header));
     ++colours;
   }
-  const bool clicked = gui::button(text);
+  const gui::Texture* icon = look.icon(slot);
+  const bool label = look.labels || !icon;
+  const float h = std::max({ImGui::GetFrameHeight(), kBarIconSide + 6.0f, gui::metrics().min_interactive.y});
+  const ImVec2 size{bar_button_width(look, text, slot), h};
+  ImGui::PushID(text);
+  const bool clicked = ImGui::Button("##bar_button", size);
+  ImGui::PopID();
   gui::record_item("command_bar", text);
+  if (!hover.empty()) gui::hover_text(hover);
+  else if (!label) gui::hover_text(text);
+  const ImVec2 mn = ImGui::GetItemRectMin();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+  const float content = size.x - 2 * kBarPadX;
+  float x = mn.x + kBarPadX + std::max(0.0f, (content - (bar_button_width(look, text, slot) - 2 * kBarPadX)) / 2);
+  const float cy = mn.y + size.y / 2;
+  if (icon) {
+    dl->AddImage(icon->id(), {x, cy - kBarIconSide / 2}, {x + kBarIconSide, cy + kBarIconSide / 2}, {0, 0}, {1, 1},
+                 ink);
+    x += kBarIconSide + kBarIconGap;
+  }
+  if (label) {
+    const ImVec2 t = ImGui::CalcTextSize(text);
+    dl->AddText({x, cy - t.y / 2}, ink, text);
+  }
   ImGui::PopStyleColor(colours);
   ImGui::EndDisabled();
   return clicked && enabled;
@@ -135,6 +185,8 @@ void render_command_bar(engine::Ctx& ctx) {
       bar_conditions(list ? *list : kEmpty, tool ? *tool : ActiveTool::Select, refs && refs->selected.has_value());
   const auto* hist = ctx.try_res<history::History>();
   const auto* clip = ctx.try_res<clipboard::Clipboard>();
+  ensure_bar_icons(ctx);
+  const auto* icons = ctx.try_res<CommandBarIcons>();
 
   ImGui::SetNextWindowPos({(place.x0 + place.x1) / 2, place.top}, ImGuiCond_Always, {0.5f, 0.0f});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -150,30 +202,52 @@ void render_command_bar(engine::Ctx& ctx) {
                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, st.ItemSpacing.y});
     ImGui::SetWindowFontScale(0.78f);
-    undo = bar_button("Undo", hist && hist->can_undo());
+    // The labels go when the whole row would not fit beside the icons, so
+    // that no button is cut off at the bar's edge.
+    BarLook look{icons, true};
+    {
+      struct Entry {
+        const char* text;
+        BarIcon slot;
+      };
+      const Entry entries[] = {{"Undo", kBarUndo},          {"Redo", kBarRedo},         {"Finish", kBarFinish},
+                               {"Delete", kBarDelete},      {"Duplicate", kBarDuplicate}, {"Copy", kBarCopy},
+                               {"Paste", kBarPaste},        {"Select all", kBarSelectAll}, {"Deselect", kBarDeselect},
+                               {"Keep ratio", kBarKeepRatio}, {"Fit", kBarFit}};
+      float row = 0.0f;
+      int shown = 0;
+      for (const Entry& e : entries) {
+        if (e.slot == kBarFinish && !cond.finish) continue;
+        row += bar_button_width(look, e.text, e.slot);
+        ++shown;
+      }
+      const int separators = cond.finish ? 4 : 3;
+      row += float(shown - 1 - separators) * 6.0f + float(separators) * 13.0f;
+      if (row > inner && icons && icons->slots[kBarUndo]) look.labels = false;
+    }
+    undo = bar_button(look, "Undo", kBarUndo, hist && hist->can_undo());
     ImGui::SameLine();
-    redo = bar_button("Redo", hist && hist->can_redo());
+    redo = bar_button(look, "Redo", kBarRedo, hist && hist->can_redo());
     if (cond.finish) {
       separator();
-      finish = bar_button("Finish", true, false, true);
+      finish = bar_button(look, "Finish", kBarFinish, true, false, true);
     }
     separator();
-    remove = bar_button("Delete", cond.remove);
+    remove = bar_button(look, "Delete", kBarDelete, cond.remove);
     ImGui::SameLine();
-    duplicate = bar_button("Duplicate", cond.selection);
+    duplicate = bar_button(look, "Duplicate", kBarDuplicate, cond.selection);
     ImGui::SameLine();
-    copy = bar_button("Copy", cond.remove);
+    copy = bar_button(look, "Copy", kBarCopy, cond.remove);
     ImGui::SameLine();
-    paste = bar_button("Paste", clip && clip->has_content());
+    paste = bar_button(look, "Paste", kBarPaste, clip && clip->has_content());
     separator();
-    select_all = bar_button("Select all", true);
+    select_all = bar_button(look, "Select all", kBarSelectAll, true);
     ImGui::SameLine();
-    deselect = bar_button("Deselect", cond.selection);
+    deselect = bar_button(look, "Deselect", kBarDeselect, cond.selection);
     separator();
-    keep = bar_button("Keep ratio", true, layout->keep_ratio);
-    gui::hover_text(kKeepRatioHover);
+    keep = bar_button(look, "Keep ratio", kBarKeepRatio, true, layout->keep_ratio, false, kKeepRatioHover);
     ImGui::SameLine();
-    fit = bar_button("Fit", true);
+    fit = bar_button(look, "Fit", kBarFit, true);
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopStyleVar();
     ImGui::EndChild();

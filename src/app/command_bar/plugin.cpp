@@ -1,13 +1,17 @@
 #include "app/command_bar/plugin.h"
 
 #include "app/command_bar/command_bar.h"
+#include "app/command_bar/icons.h"
+#include "app/command_bar/requests.h"
 #include "app/gui/ui_set.h"
 #include "app/ui_mode/touch_layout.h"
 
 namespace command_bar {
 
 void CommandBarPlugin::build(engine::App& app) {
+  app.add_message<DeleteRequest>().add_message<DuplicateRequest>();
   app.insert_resource_if_absent(ui_mode::TouchLayout{});
+  app.insert_resource_if_absent(CommandBarIcons{});
   app.add_systems(engine::Schedule::Update,
                   engine::system("ui_mode::follow_orientation", ui_mode::follow_orientation).before(UiSet::Menu));
   app.add_systems(engine::Schedule::Update, engine::system("ui_mode::apply_ui_scale", ui_mode::apply_ui_scale));

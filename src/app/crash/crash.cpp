@@ -383,13 +383,13 @@ std::string report_file_name(std::int64_t unix_seconds) {
 
 std::string message_with_path(const std::filesystem::path& report) {
   return "Tolvane has crashed and needs to close.\n\nA crash report was saved to:\n" + report.string() +
-         "\n\nAny unsaved work was autosaved and will be offered for recovery next time you open "
+         "\n\nRecent unsaved work may be recoverable from the last autosave when you next open "
          "Tolvane.\n\nPlease send the crash report to support so we can fix this.";
 }
 
 std::string message_without_path() {
-  return "Tolvane has crashed and needs to close.\n\nAny unsaved work was autosaved and will be "
-         "offered for recovery next time you open Tolvane.";
+  return "Tolvane has crashed and needs to close.\n\nRecent unsaved work may be recoverable from the last "
+         "autosave when you next open Tolvane.";
 }
 
 std::optional<std::filesystem::path> append_report(const std::filesystem::path& folder,

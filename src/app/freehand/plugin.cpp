@@ -8,6 +8,7 @@
 #include "algo/stitches/driver.h"
 #include "algo/stitches/regen.h"
 #include "app/canvas/canvas.h"
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -15,6 +16,7 @@
 #include "app/lines/lines.h"
 #include "app/live_preview/live_preview.h"
 #include "app/pointer/pointer.h"
+#include "app/ui_viewport/overlay.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render_camera.h"
@@ -318,8 +320,10 @@ void render_freehand_panel(engine::Ctx& ctx) {
   if (!freehand_applies(active_tool(ctx), settings.get(), *list, false)) return;
   FreehandSettings next = settings.get();
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos({vp->WorkPos.x + 8.0f, vp->WorkPos.y + vp->WorkSize.y - 8.0f}, ImGuiCond_Always,
-                          {0.0f, 1.0f});
+  float bottom = vp->WorkPos.y + vp->WorkSize.y - 8.0f;
+  // Above the simulation playback bar when it holds the lower-left corner.
+  if (const auto bar = ui_viewport::playback_bar_rect()) bottom = std::min(bottom, bar->min_y - 8.0f);
+  ImGui::SetNextWindowPos({vp->WorkPos.x + 8.0f, bottom}, ImGuiCond_Always, {0.0f, 1.0f});
   ImGui::SetNextWindowSizeConstraints({120.0f, 0.0f}, {10000.0f, 10000.0f});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
@@ -332,13 +336,11 @@ void render_freehand_panel(engine::Ctx& ctx) {
         "Right-click or Esc while drawing throws the stroke away.");
     if (next.freehand) {
       gui::space(2.0f);
-      ImGui::SetNextItemWidth(130.0f);
-      ImGui::SliderFloat("Smoothing", &next.smoothing, 0.0f, 100.0f, "%.0f %%");
+      gui::slider_float("Smoothing##smoothing", &next.smoothing, 0.0f, 100.0f, "%.0f %%", 170.0f, 0);
       gui::hover_text(
           "How far the fitted curve may stray from the line you drew. More gives fewer, longer curves and fewer "
           "nodes.");
-      ImGui::SetNextItemWidth(130.0f);
-      ImGui::SliderFloat("Deadzone", &next.deadzone_px, 0.0f, 20.0f, "%.1f px");
+      gui::slider_float("Deadzone##deadzone", &next.deadzone_px, 0.0f, 20.0f, "%.1f px", 170.0f, 0);
       gui::hover_text(
           "How far the cursor must move before the next point is recorded. Raise it to shrug off a shaky hand.");
       gui::space(2.0f);

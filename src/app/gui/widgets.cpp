@@ -1,4 +1,5 @@
 #include "app/gui/widgets.h"
+#include "app/gui/controls.h"
 
 #include <imgui_internal.h>
 
@@ -47,6 +48,43 @@ bool checkbox(const char* label, bool* v) {
   const bool changed = ImGui::Checkbox(label, v);
   ImGui::PopStyleVar(2);
   return changed;
+}
+
+bool slider_float(const char* id, float* v, float min, float max, const char* format, float width,
+                  ImGuiSliderFlags flags) {
+  const std::string_view whole(id);
+  const std::size_t hashes = whole.find("##");
+  const std::string label(whole.substr(0, hashes));
+  const std::string hidden = "##" + std::string(hashes == std::string_view::npos ? whole : whole.substr(hashes + 2));
+  auto shown = [&](float x) {
+    char buf[64];
+    ImFormatString(buf, sizeof buf, format, double(x));
+    return std::string(buf);
+  };
+  // Room for the widest value the range can show, so the slider does not
+  // change length as the value changes.
+  float text_w = 0.0f;
+  for (float x : {min, max, *v}) text_w = std::max(text_w, ImGui::CalcTextSize(shown(x).c_str()).x);
+  const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
+  const float total = width > 0.0f ? width : ImGui::CalcItemWidth();
+  ImGui::SetNextItemWidth(std::max(total - text_w - gap, 2.0f * metrics().min_interactive.y));
+  const bool changed = ImGui::SliderFloat(hidden.c_str(), v, min, max, "", flags);
+  outline_last_item();
+  const ImVec2 item_min = ImGui::GetItemRectMin(), item_max = ImGui::GetItemRectMax();
+  ImGui::SameLine(0.0f, gap);
+  const float y = ImGui::GetCursorPosY();
+  ImGui::SetCursorPosY(y + std::max(0.0f, (item_max.y - item_min.y - ImGui::GetTextLineHeight()) / 2));
+  ImGui::TextUnformatted(shown(*v).c_str());
+  if (!label.empty()) {
+    ImGui::SameLine(0.0f, gap + std::max(0.0f, text_w - ImGui::CalcTextSize(shown(*v).c_str()).x));
+    ImGui::TextUnformatted(label.c_str());
+  }
+  return changed;
+}
+
+bool begin_combo(const char* id, const char* preview, ImGuiComboFlags flags) {
+  ImGui::SetNextWindowSizeConstraints(ImVec2(ImGui::CalcItemWidth(), 0.0f), ImVec2(FLT_MAX, metrics().combo_height));
+  return ImGui::BeginCombo(id, preview, flags);
 }
 
 void text(TextStyle style, std::string_view s) {
@@ -405,8 +443,10 @@ bool begin_right_panel(const char* id, float default_width, float min_width, flo
   const ImVec2 keep = ImGui::GetCursorScreenPos();
   ImGui::PushClipRect(w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), false);
   ImGui::SetCursorScreenPos(ImVec2(w->Pos.x, w->Pos.y));
-  ImGui::InvisibleButton("##resize", ImVec2(4.0f, std::max(1.0f, w->Size.y)));
+  // As wide as the style's side grab (wider in the touch layout).
+  ImGui::InvisibleButton("##resize", ImVec2(metrics().resize_grab_side, std::max(1.0f, w->Size.y)));
   ImGui::PopClipRect();
+  record_item(id, "resize grip");
   if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   if (ImGui::IsItemActive()) {
     *width = std::clamp(*width - ImGui::GetIO().MouseDelta.x, min_width, max_width);

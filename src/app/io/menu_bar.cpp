@@ -200,7 +200,7 @@ void export_menu(engine::Ctx& ctx) {
   separator();
   if (auto settings = ctx.try_res_mut<stitches::ties::ExportSettings>()) {
     stitches::ties::ExportSettings s = settings.get();
-    ImGui::Checkbox("Filter tiny stitches", &s.filter_tiny_stitches);
+    gui::checkbox("Filter tiny stitches", &s.filter_tiny_stitches);
     gui::hover_text(
         "Merges sewn stitches shorter than the minimum below \u2014 across every stitch type \u2014 as a final "
         "export step. Sub-millimetre stitches cause thread breaks and needle strikes on the machine.");
@@ -211,7 +211,7 @@ void export_menu(engine::Ctx& ctx) {
     gui::drag_value("##min_stitch_mm", &s.min_stitch_mm, 0.05, 0.1f, 1.0f, " mm");
     ImGui::EndDisabled();
     separator();
-    ImGui::Checkbox("Pull compensation (experimental)", &s.pull_compensation);
+    gui::checkbox("Pull compensation (experimental)", &s.pull_compensation);
     gui::hover_text(
         "Pre-distorts stitches so the sewn-out result lands closer to the design after the fabric pulls in. Uses "
         "the Simulate stitch-out settings. Approximate \u2014 verify on a test sew-out.");
@@ -402,7 +402,7 @@ void help_menu(engine::Ctx& ctx) {
   }
   if (auto updates = ctx.try_res_mut<update_check::UpdateSettings>()) {
     bool on = updates.get().check_on_launch;
-    if (ImGui::Checkbox("Check for updates on launch", &on)) updates->check_on_launch = on;
+    if (gui::checkbox("Check for updates on launch", &on)) updates->check_on_launch = on;
   }
   separator();
   for (const HelpEntry& e : kHelpAbout)

@@ -222,6 +222,20 @@ void render_palette_panel(engine::Ctx& ctx) {
     }
     const float scroll = ImGui::GetScrollX(), max_scroll = ImGui::GetScrollMaxX();
     const bool over = ImGui::IsWindowHovered();
+    // Fades at the edges beyond which more swatches lie, over the swatches.
+    {
+      const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+      const float bottom = pos.y + size.y - ImGui::GetStyle().ScrollbarSize - 1.0f;
+      const ImU32 solid = IM_COL32(251, 246, 238, 255), clear = IM_COL32(251, 246, 238, 0);
+      ImDrawList* dl = ImGui::GetWindowDrawList();
+      dl->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), false);
+      if (scroll > 0.5f)
+        dl->AddRectFilledMultiColor(pos, ImVec2(pos.x + 20.0f, bottom), solid, clear, clear, solid);
+      if (max_scroll > scroll + 0.5f)
+        dl->AddRectFilledMultiColor(ImVec2(pos.x + size.x - 20.0f, pos.y), ImVec2(pos.x + size.x, bottom), clear,
+                                    solid, solid, clear);
+      dl->PopClipRect();
+    }
     ImGui::EndChild();
     ImGui::PopStyleVar();
     memory.offset = scroll;

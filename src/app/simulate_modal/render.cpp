@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/theme/fabric_color.h"
+#include "app/tools/icons.h"
 #include "engine/time.h"
 #include "model/objects/object_list.h"
 
@@ -93,7 +95,29 @@ struct FrameResult {
   bool changed = false;  // a slider moved
 };
 
-FrameResult draw_dialog(SimulateModalState& s, ImU32 fabric) {
+// A playback button: the icon (13 x 13, tinted like the label) in front of
+// the label, or the label alone while the icon is not loaded. `id` keeps the
+// button the same item whatever it reads.
+bool icon_text_button(const gui::Texture* icon, const char* label, const char* id) {
+  if (!icon || !*icon) return gui::button((std::string(label) + "###" + id).c_str());
+  constexpr float kSide = 13.0f;
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const gui::Style& m = gui::metrics();
+  const ImVec2 text = ImGui::CalcTextSize(label);
+  const ImVec2 size(std::max(2 * m.button_margin.x + kSide + st.ItemInnerSpacing.x + text.x, m.min_interactive.x),
+                    std::max(text.y + 2 * m.button_margin.y, m.min_interactive.y));
+  const bool clicked = ImGui::Button((std::string("###") + id).c_str(), size);
+  const ImVec2 a = ImGui::GetItemRectMin();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+  const float x = a.x + (size.x - (kSide + st.ItemInnerSpacing.x + text.x)) * 0.5f, cy = a.y + size.y * 0.5f;
+  dl->AddImage(icon->id(), ImVec2(x, cy - kSide * 0.5f), ImVec2(x + kSide, cy + kSide * 0.5f), ImVec2(0, 0),
+               ImVec2(1, 1), ink);
+  dl->AddText(ImVec2(x + kSide + st.ItemInnerSpacing.x, cy - text.y * 0.5f), ink, label);
+  return clicked;
+}
+
+FrameResult draw_dialog(SimulateModalState& s, ImU32 fabric, const tools::ActiveToolIcons* icons) {
   FrameResult r;
   gui::ModalOptions options;
   options.close_on_backdrop = false;
@@ -169,10 +193,15 @@ FrameResult draw_dialog(SimulateModalState& s, ImU32 fabric) {
   gui::space(6.0f);
   ImGui::Separator();
   gui::space(6.0f);
-  if (gui::button(s.playing ? "Pause###simulate_play" : "Play###simulate_play")) toggle_play(s);
+  auto icon = [&](std::size_t i) -> const gui::Texture* {
+    return icons && icons->icons[i] ? &icons->icons[i] : nullptr;
+  };
+  if (icon_text_button(icon(s.playing ? tools::kIconPause : tools::kIconPlay), s.playing ? "Pause" : "Play",
+                       "simulate_play"))
+    toggle_play(s);
   gui::record_item(kId, "Play");
   ImGui::SameLine();
-  if (gui::button("Reset")) {
+  if (icon_text_button(icon(tools::kIconStepBack), "Reset", "simulate_reset")) {
     s.position = 0;
     s.playing = false;
   }
@@ -225,7 +254,7 @@ void render_simulate_modal(engine::Ctx& ctx) {
     advance_playback(s, dt);
     gui::request_repaint();
   }
-  const FrameResult r = draw_dialog(s, fabric);
+  const FrameResult r = draw_dialog(s, fabric, ctx.try_res<tools::ActiveToolIcons>());
   if (r.changed) {
     s.dirty = true;
     s.changed_at = now;

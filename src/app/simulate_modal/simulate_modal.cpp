@@ -38,7 +38,9 @@ std::vector<SimSegment> segments_from_runs(std::span<const io::SewingRun> runs) 
       out.push_back({{a.x, a.y},
                      {b.x, b.y},
                      {run.thread_color.r, run.thread_color.g, run.thread_color.b, 255},
-                     static_cast<std::uint8_t>(b.stop ? 1 : 0)});
+                     // Travel runs (a branch group's moves between members)
+                     // are simulated but not drawn.
+                     static_cast<std::uint8_t>(b.travel ? 1 : 0)});
     }
   }
   return out;

@@ -24,6 +24,7 @@
 #include "engine/render_camera.h"
 #include "files/font/store.h"
 #include "model/bezier/pick.h"
+#include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
 #include "model/swatch_picker/pattern_view.h"
 #include "model/text_box/edit.h"
@@ -145,6 +146,8 @@ void handle_text_box_interaction(engine::Ctx& ctx) {
     drag_mut.set_if_neq(TextBoxDrag{});
     return;
   }
+  // A press the hoop drag took this frame is the hoop's alone.
+  if (const auto* hoop_drag = ctx.try_res<hoop::HoopDrag>(); hoop_drag && hoop_drag->took_pointer) return;
   const auto* ptr = ctx.try_res<pointer::CanvasPointer>();
   if (!ptr || gui_wants_pointer() || !ptr->world) return;
   const Vec2 q{ptr->world->x, ptr->world->y};
@@ -290,6 +293,7 @@ void TextBoxPlugin::build(engine::App& app) {
                    engine::chain(engine::system("text_box::handle_text_box_placement", &handle_text_box_placement),
                                  engine::system("text_box::handle_text_box_interaction",
                                                 &handle_text_box_interaction))
+                       .after("hoop::handle_hoop_drag")
                        .before("bezier::handle_select_tool"))
       .add_systems(engine::Schedule::Update,
                    engine::system("text_box::regenerate_text_boxes", &regenerate_text_boxes_system)

@@ -14,6 +14,7 @@
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
 #include "app/font_preview/cache.h"
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/io/design_files.h"
@@ -270,7 +271,7 @@ void curve_along_row(const objects::ObjectList& list, TextBox& box, bool& change
   for (const auto& e : entries)
     if (e.first == box.guide_id) current = e.second;
   label("Curve along");
-  if (ImGui::BeginCombo("##Curve along", current.c_str())) {
+  if (gui::begin_combo("##Curve along", current.c_str())) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       const bool on = entries[i].first == box.guide_id;

@@ -135,6 +135,7 @@ gui::Style touch_style(const gui::Style& base) {
   s.interact_radius = 10.0f;
   s.resize_grab_side = 12.0f;
   s.resize_grab_corner = 18.0f;
+  s.imgui.GrabMinSize = std::max(base.imgui.GrabMinSize, 20.0f);
   for (gui::TextStyle ts : {gui::TextStyle::Body, gui::TextStyle::Button, gui::TextStyle::Small,
                             gui::TextStyle::Heading, gui::TextStyle::Monospace})
     s.text.of(ts).size = base.text.of(ts).size * kTouchTextScale;

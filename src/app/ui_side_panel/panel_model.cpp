@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/branching/branching.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
 #include "model/reference/reference.h"
@@ -256,6 +257,13 @@ void apply_row_requests(const RowRequests& r, ObjectList& list, hoop::Hoops& hoo
   // 1. Expand or collapse a branch group.
   if (r.toggle_expanded && *r.toggle_expanded < list.branch_groups.size())
     list.branch_groups[*r.toggle_expanded].expanded = !list.branch_groups[*r.toggle_expanded].expanded;
+  // The cross of a branch-group row dissolves the group; its first member
+  // becomes the selection.
+  if (r.unbranch_from_list && *r.unbranch_from_list < list.branch_groups.size()) {
+    branching::unbranch_group(list, *r.unbranch_from_list);
+    list.editing_text_box.reset();
+    clear_ref();
+  }
   // 2. A colour group selected.
   if (r.select_ids) {
     select_ids(list, *r.select_ids);

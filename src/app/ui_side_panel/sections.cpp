@@ -1,6 +1,8 @@
 #include "app/ui_side_panel/sections.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +13,13 @@
 #include "algo/boolean/ops.h"
 #include "algo/objects/path_conversions.h"
 #include "algo/satin_convert/convert.h"
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/file_dialog/results.h"
 #include "app/project_settings/project_settings.h"
 #include "app/ui_side_panel/side_panel.h"
+#include "app/ui_side_panel/stitch_icons.h"
 #include "engine/app.h"
 #include "files/multi_hoop/assign.h"
 #include "model/branching/branching.h"
@@ -87,12 +91,42 @@ bool card_pair(const char* a, float* va, float amin, float amax, double aspeed, 
   return changed;
 }
 
-bool full_button(const char* label, bool enabled, const char* hover, const char* disabled_hover = nullptr) {
-  if (!enabled) ImGui::BeginDisabled();
-  const bool clicked = gui::button(label, ImVec2(ImGui::GetContentRegionAvail().x, 24.0f));
-  if (!enabled) ImGui::EndDisabled();
-  if (hover) gui::hover_text(hover, disabled_hover ? disabled_hover : "");
+// The property sections' action button: `width` x 24 points, its icon (when
+// loaded) and label at the left, greyed while unavailable. An unavailable
+// button takes no clicks; its hover shows the caller's explanation.
+bool action_button(const char* label, const char* icon, bool enabled, float width) {
+  const ImVec2 size(std::max(width, 1.0f), 24.0f);
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = ImGui::InvisibleButton(label, size);
+  ImGui::EndDisabled();
+  gui::record_item("ui_side_panel.modify", label);
+  if (ImGui::IsItemVisible()) {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const bool hot = enabled && ImGui::IsItemHovered();
+    dl->AddRectFilled(a, b, hot ? IM_COL32(251, 246, 238, 255) : IM_COL32(245, 239, 230, 255), 4.0f);
+    dl->AddRect(a, b, IM_COL32(220, 215, 207, 255), 4.0f, 0, 0.8f);
+    const ImU32 ink = enabled ? IM_COL32(32, 25, 20, 255) : IM_COL32(110, 103, 96, 255);
+    float x = a.x + 5.0f;
+    const float y = (a.y + b.y) * 0.5f;
+    if (const gui::Texture* t = icon ? icon_texture(icon) : nullptr) {
+      dl->AddImage(t->id(), ImVec2(x, y - 8.0f), ImVec2(x + 16.0f, y + 8.0f), ImVec2(0, 0), ImVec2(1, 1), ink);
+      x += 21.0f;
+    }
+    ImFont* font = ImGui::GetFont();
+    const ImVec2 ts = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label);
+    dl->PushClipRect(a, b, true);
+    dl->AddText(font, 11.0f, ImVec2(x, y - ts.y * 0.5f), ink, label);
+    dl->PopClipRect();
+  }
   return clicked && enabled;
+}
+
+bool full_button(const char* label, bool enabled, const char* hover, const char* disabled_hover = nullptr,
+                 const char* icon = nullptr) {
+  const bool clicked = action_button(label, icon, enabled, ImGui::GetContentRegionAvail().x);
+  if (hover) gui::hover_text(hover, disabled_hover ? disabled_hover : "");
+  return clicked;
 }
 
 // ---------------------------------------------------------------- Object
@@ -101,9 +135,7 @@ void hoop_block(SectionContext& s, hoop::HoopFrame& h) {
   section_heading("Hoop Frame");
   ImGui::TextUnformatted("Name");
   ImGui::SetNextItemWidth(-1);
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%s", h.name.c_str());
-  if (ImGui::InputTextWithHint("##hoop_name", "Hoop name", buf, sizeof buf)) h.name = buf;
+  ImGui::InputTextWithHint("##hoop_name", "Hoop name", &h.name);
   card_pair("Width", &h.width_mm, 10.0f, 2000.0f, 1.0, " mm", "Height", &h.height_mm, 10.0f, 2000.0f, 1.0, " mm");
   card_pair("Position X", &h.center_mm.x, -100000.0f, 100000.0f, 0.1, " mm", "Position Y", &h.center_mm.y, -100000.0f,
             100000.0f, 0.1, " mm");
@@ -153,12 +185,9 @@ void reference_block(SectionContext& s, std::size_t index) {
   section_heading("Reference Image");
   ImGui::TextUnformatted("Name");
   ImGui::SetNextItemWidth(-1);
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%s", ref.name.c_str());
-  if (ImGui::InputTextWithHint("##ref_name", "Reference name", buf, sizeof buf)) ref.name = buf;
+  ImGui::InputTextWithHint("##ref_name", "Reference name", &ref.name);
   ImGui::TextUnformatted("Opacity");
-  ImGui::SetNextItemWidth(gui::metrics().slider_width);
-  ImGui::SliderFloat("##opacity", &ref.opacity, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+  gui::slider_float("##opacity", &ref.opacity, 0.0f, 1.0f, "%.2f", gui::metrics().slider_width + 40.0f);
   gui::checkbox("Show in front of stitches", &ref.above_stitches);
   card_pair("Position X", &ref.position_mm.x, -100000.0f, 100000.0f, 0.1, " mm", "Position Y", &ref.position_mm.y,
             -100000.0f, 100000.0f, 0.1, " mm");
@@ -217,13 +246,10 @@ void object_block(SectionContext& s, DesignObject& o) {
   const bool guide = o.is_guide(), stop = o.is_stop();
   ImGui::TextUnformatted("Name");
   ImGui::SetNextItemWidth(-1);
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%s", o.name.c_str());
+  // The field edits the whole name, however long: no fixed buffer that
+  // would cut a long name in the middle of a character.
   const char* hint = guide ? "Guide name" : stop ? "e.g. change to gold thread" : "Object name";
-  if (ImGui::InputTextWithHint("##object_name", hint, buf, sizeof buf)) {
-    o.name = buf;
-    s.edited = true;
-  }
+  if (ImGui::InputTextWithHint("##object_name", hint, &o.name)) s.edited = true;
   gui::record_item("ui_side_panel.object", "Name");
   if (stop)
     weak_note("The machine pauses here, between the object below this one                      "
@@ -251,6 +277,16 @@ void object_block(SectionContext& s, DesignObject& o) {
     if (fill->gradient && fill->gradient->stops.size() >= 2) weak_note("Overridden by this fill's gradient stops.");
   ImGui::EndGroup();
   gui::end_frame();
+  // The whole card opens the colour picker, not only its swatch (a press on
+  // the swatch is the swatch's own and does not reach here).
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+    ImGui::PushID("##thread_colour");
+    GImGui->ColorPickerRef = ImVec4(c[0], c[1], c[2], 1.0f);
+    ImGui::OpenPopup("picker");
+    ImGui::PopID();
+  }
+  gui::record_item("ui_side_panel.object", "Thread colour");
 
   size_and_position(s);
 
@@ -273,7 +309,7 @@ void object_block(SectionContext& s, DesignObject& o) {
     ImGui::PushID("object_hoop");
     ImGui::PushID(static_cast<int>(p->id));
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::BeginCombo("##hoop", chosen ? chosen->name.c_str() : automatic.c_str())) {
+    if (gui::begin_combo("##hoop", chosen ? chosen->name.c_str() : automatic.c_str())) {
       if (ImGui::Selectable(automatic.c_str(), !p->hoop_id)) {
         p->hoop_id.reset();
         s.edited = true;
@@ -555,15 +591,15 @@ void modify_section(SectionContext& s) {
   const DesignObject* p = list.primary();
   const bool two = list.selected.size() >= 2;
   const float w2 = (ImGui::GetContentRegionAvail().x - 4.0f) * 0.5f;
-  auto half = [&](const char* label, bool enabled, std::string hover, const char* disabled, bool& field) {
-    if (!enabled) ImGui::BeginDisabled();
-    if (gui::button(label, ImVec2(w2, 24.0f)) && enabled) field = true;
-    if (!enabled) ImGui::EndDisabled();
+  auto half = [&](const char* label, const char* icon, bool enabled, std::string hover, const char* disabled,
+                  bool& field) {
+    if (action_button(label, icon, enabled, w2)) field = true;
     gui::hover_text(hover, disabled);
   };
-  half("Combine", two, "Merge selected objects into one (Ctrl+K)", "Select 2+ objects to combine", s.modify.combine);
+  half("Combine", "op_combine", two, "Merge selected objects into one (Ctrl+K)", "Select 2+ objects to combine",
+       s.modify.combine);
   ImGui::SameLine(0, 4.0f);
-  half("Break Apart", p && p->subpaths.size() >= 2, "Split into separate objects (Ctrl+Shift+K)",
+  half("Break Apart", "op_break_apart", p && p->subpaths.size() >= 2, "Split into separate objects (Ctrl+Shift+K)",
        "Select an object with multiple subpaths", s.modify.break_apart);
   const bool manual = p && p->stitch_style.is<StitchStyle::Manual>();
   if (!manual) {
@@ -573,30 +609,31 @@ void modify_section(SectionContext& s) {
       for (const auto& sp : list.objects[i].subpaths) any_path |= !sp.segments.empty();
     const bool boolean_ok = two && any_path;
     const float w3 = (ImGui::GetContentRegionAvail().x - 8.0f) / 3.0f;
-    auto third = [&](const char* label, std::string hover, const char* disabled, bool& field) {
-      if (!boolean_ok) ImGui::BeginDisabled();
-      if (gui::button(label, ImVec2(w3, 24.0f)) && boolean_ok) field = true;
-      if (!boolean_ok) ImGui::EndDisabled();
+    auto third = [&](const char* label, const char* icon, std::string hover, const char* disabled, bool& field) {
+      if (action_button(label, icon, boolean_ok, w3)) field = true;
       gui::hover_text(hover, disabled);
     };
-    third("Union", "Merge selected shapes into one outline (Ctrl+Shift+=)", "Select 2+ objects with paths to union",
-          s.modify.union_);
+    third("Union", "op_union", "Merge selected shapes into one outline (Ctrl+Shift+=)",
+          "Select 2+ objects with paths to union", s.modify.union_);
     ImGui::SameLine(0, 4.0f);
-    third("Difference", "Cut the top object from the lower objects", "Select 2+ objects with paths to difference",
-          s.modify.difference);
+    third("Difference", "op_difference", "Cut the top object from the lower objects",
+          "Select 2+ objects with paths to difference", s.modify.difference);
     ImGui::SameLine(0, 4.0f);
-    third("Intersect", "Keep only the region shared by all selected shapes", "Select 2+ objects with paths to intersect",
-          s.modify.intersect);
+    third("Intersect", "op_intersection", "Keep only the region shared by all selected shapes",
+          "Select 2+ objects with paths to intersect", s.modify.intersect);
     gui::space(4.0f);
     const bool any = !list.selected.empty();
-    half("Mirror H", any, "Flip selection left-to-right", "Select an object to mirror", s.modify.mirror_h);
+    half("Mirror H", "op_mirror_h", any, "Flip selection left-to-right", "Select an object to mirror",
+         s.modify.mirror_h);
     ImGui::SameLine(0, 4.0f);
-    half("Mirror V", any, "Flip selection top-to-bottom", "Select an object to mirror", s.modify.mirror_v);
+    half("Mirror V", "op_mirror_v", any, "Flip selection top-to-bottom", "Select an object to mirror",
+         s.modify.mirror_v);
     gui::space(4.0f);
     if (auto g = branching::find_selected_branch_group(list)) {
-      if (full_button("Unbranch", true, "Split branch group back into individual objects")) s.modify.unbranch = *g;
+      if (full_button("Unbranch", true, "Split branch group back into individual objects", nullptr, "op_branch"))
+        s.modify.unbranch = *g;
     } else if (full_button("Branch", branch_check(list), "Group selected same-color objects into a branch",
-                           "Select 2+ same-color touching objects to branch")) {
+                           "Select 2+ same-color touching objects to branch", "op_branch")) {
       s.modify.branch = true;
     }
   }

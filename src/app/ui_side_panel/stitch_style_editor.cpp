@@ -12,6 +12,7 @@
 #include "algo/satin_convert/gradient_color.h"
 #include "algo/stitches/satin_pattern.h"
 #include "algo/style_edit/style_edit.h"
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
@@ -30,6 +31,7 @@
 #include "engine/input.h"
 #include "files/io/convert.h"
 #include "files/stitch_presets/presets.h"
+#include "model/bezier/pen_state.h"
 #include "model/objects/manual_path.h"
 #include "model/objects/object_list.h"
 #include "model/objects/path_ops.h"
@@ -49,7 +51,9 @@ constexpr ImU32 kInk = IM_COL32(32, 25, 20, 255);
 constexpr ImU32 kMuted = IM_COL32(110, 103, 96, 255);
 constexpr ImU32 kAmber = IM_COL32(176, 111, 0, 255);
 constexpr ImU32 kGreen = IM_COL32(46, 125, 79, 255);
+constexpr ImU32 kBlue = IM_COL32(42, 107, 181, 255);
 constexpr ImU32 kRed = IM_COL32(176, 58, 46, 255);
+constexpr const char* kMeanderDesignerMissing = "The meander designer is not available in this version yet";
 
 // The per-call working state of the editor.
 struct Frame {
@@ -136,7 +140,16 @@ bool redwork_options(objects::style::Redwork& r) {
 
 bool reseed_button(bool enabled) {
   ImGui::BeginDisabled(!enabled);
-  const bool clicked = gui::button("Reseed");
+  bool clicked = false;
+  if (const gui::Texture* dice = icon_texture("dice")) {
+    ImGui::PushID("reseed");
+    clicked = ImGui::ImageButton(dice->id(), ImVec2(14.0f, 14.0f), ImVec2(0, 0), ImVec2(1, 1), -1, ImVec4(0, 0, 0, 0),
+                                 enabled ? ImVec4(32 / 255.0f, 25 / 255.0f, 20 / 255.0f, 1.0f)
+                                         : ImVec4(110 / 255.0f, 103 / 255.0f, 96 / 255.0f, 1.0f));
+    ImGui::PopID();
+  } else {
+    clicked = gui::button("Reseed");
+  }
   ImGui::EndDisabled();
   if (enabled) gui::hover_text("Generate a new random seed");
   return clicked && enabled;
@@ -326,17 +339,21 @@ bool meander_pattern_picker(std::optional<objects::MeanderPattern>& pattern, flo
   return false;
 }
 
-void meander_pattern_buttons(const std::optional<objects::MeanderPattern>& pattern) {
-  // The meander designer is not part of the editor yet: the buttons show
-  // their state and hover texts only.
-  ImGui::BeginDisabled(!pattern);
+void meander_pattern_buttons() {
+  // The meander designer is not part of the editor yet: both buttons stay
+  // greyed and their hover texts say why, so no click looks as if it was
+  // taken and lost.
+  ImGui::BeginDisabled();
   gui::button("Edit pattern…");
   ImGui::EndDisabled();
-  gui::hover_text("Change this pattern in the designer; saving updates this fill",
-                  "The stipple has no pattern to draw: pick one, or make a new one");
+  gui::record_item("ui_side_panel.meander", "Edit pattern…");
+  gui::hover_text("Change this pattern in the designer; saving updates this fill", kMeanderDesignerMissing);
   ImGui::SameLine();
+  ImGui::BeginDisabled();
   gui::button("New pattern…");
-  gui::hover_text("Draw a new pattern for this fill");
+  ImGui::EndDisabled();
+  gui::record_item("ui_side_panel.meander", "New pattern…");
+  gui::hover_text("Draw a new pattern for this fill", kMeanderDesignerMissing);
 }
 
 bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool zigzag) {
@@ -352,7 +369,7 @@ bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool z
   ImGui::TextUnformatted("Fit");
   ImGui::SameLine();
   const bool even = m.fit == objects::MotifFit::EvenLength;
-  if (ImGui::BeginCombo("##fit", even ? "Even length" : "Keep proportions")) {
+  if (gui::begin_combo("##fit", even ? "Even length" : "Keep proportions")) {
     if (ImGui::Selectable("Keep proportions", !even) && even) {
       m.fit = objects::MotifFit::Proportional;
       changed = true;
@@ -455,7 +472,28 @@ bool satin_motif_picker(std::optional<objects::SatinMotif>& motif, objects::Rgb 
 }
 
 void underlay_button(const std::string& summary, Frame& f) {
-  if (gui::button(("Underlay: " + summary).c_str())) f.underlay_tab = true;
+  // The summary with the underlay icon before it, when the icon is loaded.
+  const std::string text = "Underlay: " + summary;
+  const gui::Texture* icon = icon_texture("prop_underlay");
+  if (!icon) {
+    if (gui::button(text.c_str())) f.underlay_tab = true;
+  } else {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImVec2 label = ImGui::CalcTextSize(text.c_str());
+    const float margin = gui::metrics().button_margin.x;
+    const ImVec2 size(std::max(margin * 2 + 16.0f + st.ItemInnerSpacing.x + label.x, gui::metrics().min_interactive.x),
+                      std::max(label.y + 2 * gui::metrics().button_margin.y, gui::metrics().min_interactive.y));
+    ImGui::PushID("underlay_summary");
+    if (ImGui::Button("##underlay", size)) f.underlay_tab = true;
+    ImGui::PopID();
+    const ImVec2 a = ImGui::GetItemRectMin();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    const float cy = a.y + size.y * 0.5f;
+    dl->AddImage(icon->id(), ImVec2(a.x + margin, cy - 8.0f), ImVec2(a.x + margin + 16.0f, cy + 8.0f), ImVec2(0, 0),
+                 ImVec2(1, 1), ink);
+    dl->AddText(ImVec2(a.x + margin + 16.0f + st.ItemInnerSpacing.x, cy - label.y * 0.5f), ink, text.c_str());
+  }
   gui::hover_text("Edit underlay in the Underlay tab");
 }
 
@@ -637,7 +675,7 @@ bool fill_guide_combo(const Frame& f, std::optional<std::uint32_t>& guide_id) {
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Guide");
   ImGui::SameLine();
-  if (ImGui::BeginCombo("##fill_guide", shown.c_str())) {
+  if (gui::begin_combo("##fill_guide", shown.c_str())) {
     for (std::size_t i = 0; i < f.guide_choices.size(); ++i) {
       const auto& [id, name] = f.guide_choices[i];
       ImGui::PushID(static_cast<int>(i));
@@ -676,7 +714,7 @@ bool fill_rule_combo(objects::FillRule& rule) {
   ImGui::TextUnformatted("Fill rule");
   ImGui::SameLine();
   const bool nonzero = rule == objects::FillRule::NonZero;
-  if (ImGui::BeginCombo("##fill_rule", nonzero ? "Non-zero" : "Even-odd")) {
+  if (gui::begin_combo("##fill_rule", nonzero ? "Non-zero" : "Even-odd")) {
     if (ImGui::Selectable("Even-odd", !nonzero) && nonzero) {
       rule = objects::FillRule::EvenOdd;
       c = true;
@@ -810,7 +848,7 @@ bool gradient_direction_row(objects::FillGradient& g, std::size_t& selected) {
   ImGui::SameLine();
   const bool radial = g.shape == objects::GradientShape::Radial;
   ImGui::SetNextItemWidth(100.0f);
-  if (ImGui::BeginCombo("##gradient_shape", radial ? "Radial" : "Linear")) {
+  if (gui::begin_combo("##gradient_shape", radial ? "Radial" : "Linear")) {
     if (ImGui::Selectable("Linear", !radial) && radial) {
       g.shape = objects::GradientShape::Linear;
       changed = true;
@@ -918,7 +956,7 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
   } else if (auto* m = fill.algorithm.get_if<FillAlgorithm::Meander>()) {
     gui::space(4.0f);
     c |= meander_pattern_picker(m->pattern, m->spacing_mm, m->wiggle, f);
-    meander_pattern_buttons(m->pattern);
+    meander_pattern_buttons();
     gui::space(4.0f);
     if (!m->pattern) {
       c |= float_pair(ui_widgets::FloatCard{"Line spacing", &m->spacing_mm, 0.5f, 15.0f, 0.05, " mm"},
@@ -1115,6 +1153,17 @@ void presets_row(const std::vector<std::size_t>& matching, stitch_presets::Stitc
       const stitch_presets::StitchPreset& p = lib.presets[idx];
       const StitchStyle live = io::saved_to_stitch_style(p.style);
       ImGui::PushID(static_cast<int>(idx));
+      // The kind's icon before the name, when loaded.
+      objects::DesignObject kind_of;
+      kind_of.stitch_style = live;
+      if (const gui::Texture* icon = icon_texture(style_icon_name(kind_of))) {
+        const float side = 16.0f;
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float h = ImGui::GetFrameHeight();
+        ImGui::Dummy({side, h});
+        draw_icon_texture(*icon, ImVec2(at.x + side * 0.5f, at.y + h * 0.5f), side, ImGui::GetColorU32(ImGuiCol_Text));
+        ImGui::SameLine();
+      }
       const float del = ui_mode::large_controls_flag() ? 34.0f : 26.0f;
       const float name_w = std::max(80.0f, ImGui::GetContentRegionAvail().x - del - spacing);
       if (ImGui::Button(p.name.c_str(), {name_w, 0.0f})) {
@@ -1275,7 +1324,12 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
 
   if (o.stitch_style.is<S::SatinColumn>()) {
     const bool rails = o.subpaths.size() >= 2 && !o.subpaths[0].segments.empty() && !o.subpaths[1].segments.empty();
-    if (rails) {
+    if (const auto* placing = std::get_if<bezier::pen::SatinRails>(&list.pen_state)) {
+      // A rung is being placed with the pen.
+      colored_line(kBlue, ui_mode::large_controls_flag() ? "Drag across the column to add a rung"
+                          : !placing->first_rail_next    ? "Click left edge"
+                                                         : "Click right edge");
+    } else if (rails) {
       colored_line(kGreen, "Both rails defined");
     } else {
       colored_line(kAmber, ui_mode::large_controls_flag()

@@ -9,10 +9,12 @@
 
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
+#include "app/gui/controls.h"
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/theme/fabric_color.h"
+#include "app/tools/icons.h"
 #include "app/ui_mode/touch_layout.h"
 #include "engine/ctx.h"
 #include "engine/input.h"
@@ -156,6 +158,7 @@ namespace {
 
 // Where the view-mode switch's rectangle is kept in GUI memory.
 constexpr char kViewSwitchKey[] = "ui_viewport.view_mode.area";
+constexpr char kPlaybackBarKey[] = "ui_viewport.playback.area";
 
 float round32(float v) { return std::round(v * 32.0f) / 32.0f; }
 
@@ -188,8 +191,7 @@ bool selectable(const char* text, bool selected) {
 }
 
 bool slider(const char* id, float* v, float lo, float hi, const char* fmt, float step, float width) {
-  ImGui::SetNextItemWidth(width);
-  const bool changed = ImGui::SliderFloat(id, v, lo, hi, fmt, ImGuiSliderFlags_AlwaysClamp);
+  const bool changed = gui::slider_float(id, v, lo, hi, fmt, width);
   if (changed && step > 0.0f) *v = std::round(*v / step) * step;
   return changed;
 }
@@ -269,7 +271,7 @@ void environment_controls(Edits& e, const hdri::EnvironmentLighting& env, Overla
   label("Environment");
   ImGui::SetNextItemWidth(160.0f);
   const std::string closed = environment_combo_text(env);
-  if (ImGui::BeginCombo("##environment", closed.c_str())) {
+  if (gui::begin_combo("##environment", closed.c_str())) {
     for (std::size_t i = 0; i < env.presets.size(); ++i) {
       ImGui::PushID(int(i));
       if (ImGui::Selectable(env.presets[i].name.c_str(), i == env.selected)) e.select_env = i;
@@ -324,8 +326,37 @@ void environment_controls(Edits& e, const hdri::EnvironmentLighting& env, Overla
         dl->AddRectFilled({c.x + 2.8f, c.y - 7}, {c.x + 2.8f + 4.9f, c.y + 7}, bar, 1.0f);
       }
     }
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted("Preview pans as it rotates, blurs with softness");
+    ImGui::PopTextWrapPos();
   }
+}
+
+// The tip under the point-light controls (kLightTip). The interface fonts
+// have no sun glyph, so the marker is drawn in the line as a small sun; the
+// rest wraps inside the panel rather than running past its edge.
+void light_tip() {
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted("Tip: drag the");
+  ImGui::SameLine(0.0f, 4.0f);
+  const float h = ImGui::GetTextLineHeight();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy({h, h});
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImVec2 c{p.x + h / 2, p.y + h / 2};
+  dl->AddCircleFilled(c, h * 0.2f, ink);
+  for (int k = 0; k < 8; ++k) {
+    const float a = float(k) * std::numbers::pi_v<float> / 4;
+    const ImVec2 d{std::cos(a), std::sin(a)};
+    dl->AddLine({c.x + d.x * h * 0.3f, c.y + d.y * h * 0.3f}, {c.x + d.x * h * 0.46f, c.y + d.y * h * 0.46f}, ink,
+                1.0f);
+  }
+  const char* rest = "marker, or auto-move it over the design";
+  ImGui::SameLine(0.0f, 4.0f);
+  if (ImGui::CalcTextSize(rest).x > ImGui::GetContentRegionAvail().x) ImGui::NewLine();
+  ImGui::TextWrapped("%s", rest);
+  ImGui::PopTextWrapPos();
 }
 
 void point_light_controls(Edits& e) {
@@ -359,7 +390,7 @@ void point_light_controls(Edits& e) {
     l.lighting_point_orbit_phase = deg * std::numbers::pi_v<float> / 180.0f;
   gui::checkbox("Show orbit path", &l.lighting_point_orbit_show_path);
   gui::checkbox("Show light marker", &l.lighting_light_show_marker);
-  ImGui::TextUnformatted(kLightTip);
+  light_tip();
 }
 
 void rendering_page(Edits& e, const hdri::EnvironmentLighting* env, OverlayLocal& local,
@@ -415,23 +446,69 @@ constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWin
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
                                         ImGuiWindowFlags_NoFocusOnAppearing;
 
-void playback_bar(ViewSettings& v, const objects::ObjectList* list, const gui::Rect& R, float l, float b) {
+// A playback button: its icon (16 x 16, tinted like idle text) and, when
+// `label` is given, the label after it; the text alone while the icon is not
+// loaded. Recorded under `record` for the window tests.
+bool playback_button(const gui::Texture* icon, const char* text, bool show_text, const char* record) {
+  constexpr float kSide = 16.0f;
+  bool clicked = false;
+  if (!icon || !*icon) {
+    clicked = gui::button(text);
+  } else {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImVec2 label = show_text ? ImGui::CalcTextSize(text) : ImVec2(0, 0);
+    const float content_w = kSide + (show_text ? st.ItemInnerSpacing.x + label.x : 0.0f);
+    const ImVec2 size{std::max(content_w + 2 * st.FramePadding.x, gui::metrics().min_interactive.x),
+                      std::max(ImGui::GetFrameHeight(), gui::metrics().min_interactive.y)};
+    ImGui::PushID(record);
+    clicked = ImGui::Button("##icon", size);
+    ImGui::PopID();
+    const ImVec2 mn = ImGui::GetItemRectMin();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    float x = mn.x + (size.x - content_w) / 2;
+    const float cy = mn.y + size.y / 2;
+    dl->AddImage(icon->id(), {x, cy - kSide / 2}, {x + kSide, cy + kSide / 2}, {0, 0}, {1, 1}, ink);
+    x += kSide + st.ItemInnerSpacing.x;
+    if (show_text) dl->AddText({x, cy - label.y / 2}, ink, text);
+  }
+  gui::record_item("ui_viewport.playback", record);
+  return clicked;
+}
+
+const gui::Texture* tool_icon(const tools::ActiveToolIcons* icons, std::size_t index) {
+  return icons && icons->icons[index] ? &icons->icons[index] : nullptr;
+}
+
+void playback_bar(ViewSettings& v, const objects::ObjectList* list, const tools::ActiveToolIcons* icons,
+                  const gui::Rect& R, float l, float b) {
   const Timeline tl = list ? build_timeline(*list) : Timeline{};
   const std::uint64_t total = tl.total;
   settle_playback(v, total);
   ImGui::SetNextWindowPos({l, b}, ImGuiCond_Always, {0.0f, 1.0f});
-  ImGui::SetNextWindowSize({R.width() - 16.0f, 68.0f}, ImGuiCond_Appearing);
+  // Tall enough for both rows at the current control size (touch controls
+  // are taller than the desktop's 68 points would hold).
+  {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float row = std::max({ImGui::GetFrameHeight(), gui::metrics().min_interactive.y, 22.0f});
+    const float h = std::max(68.0f, 2 * row + st.ItemSpacing.y + 2 * st.WindowPadding.y + 2.0f);
+    ImGui::SetNextWindowSize({R.width() - 16.0f, h}, ImGuiCond_Always);
+  }
   const std::string id = "##ui_viewport.playback." + std::to_string(int(R.width()));
   PlaybackClicks clicks;
   if (ImGui::Begin(id.c_str(), nullptr, kAreaFlags)) {
+    {
+      const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+      gui::memory().insert(gui::id(kPlaybackBarKey), gui::Rect{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
+    }
     ImGui::Dummy({R.width() - 28.0f, 0.0f});
-    clicks.step_back = gui::button("Back");
+    clicks.step_back = playback_button(tool_icon(icons, tools::kIconStepBack), "Back", false, "back");
     gui::hover_text("Step back");
     ImGui::SameLine();
     gui::drag_value("##sim_step", &v.sim_step, 1.0, 1, std::numeric_limits<std::uint64_t>::max(), {}, 70.0f);
     gui::hover_text("Stitches per step");
     ImGui::SameLine();
-    clicks.step_forward = gui::button("Fwd");
+    clicks.step_forward = playback_button(tool_icon(icons, tools::kIconStepForward), "Fwd", false, "forward");
     gui::hover_text("Step forward");
     ImGui::SameLine();
     gui::drag_value("##sim_speed", &v.sim_speed, 0.05, 0.01f, 10.0f, "\xc3\x97", 2, 70.0f);
@@ -453,8 +530,8 @@ void playback_bar(ViewSettings& v, const objects::ObjectList* list, const gui::R
       view_mode_button(v, "Simulation", ViewMode::Simulation);
     }
     const char* play = v.sim_playing ? "Pause" : "Play";
-    clicks.play_pause = gui::button(play);
-    gui::record_item("ui_viewport.playback", "play");
+    clicks.play_pause =
+        playback_button(tool_icon(icons, v.sim_playing ? tools::kIconPause : tools::kIconPlay), play, true, "play");
     gui::hover_text(play);
     ImGui::SameLine();
     const float W = std::max(1.0f, ImGui::GetContentRegionAvail().x);
@@ -483,7 +560,12 @@ void playback_bar(ViewSettings& v, const objects::ObjectList* list, const gui::R
         const std::string text = position_text(v.sim_position, total);
         ImFont* font = ImGui::GetFont();
         const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, text.c_str());
-        dl->AddText(font, 11.0f, {bb.x - 4 - size.x, my - size.y / 2}, IM_COL32(255, 255, 255, 180), text.c_str());
+        // At the right end, unless the marker's disc covers it: then just
+        // left of the marker, or right of it when there is no room left.
+        float tx = bb.x - 4 - size.x;
+        if (mx + 8.0f > tx && mx - 8.0f < tx + size.x)
+          tx = mx - 10.0f - size.x >= a.x + 4.0f ? mx - 10.0f - size.x : mx + 10.0f;
+        dl->AddText(font, 11.0f, {tx, my - size.y / 2}, IM_COL32(255, 255, 255, 180), text.c_str());
       }
       dl->PopClipRect();
     }
@@ -493,6 +575,12 @@ void playback_bar(ViewSettings& v, const objects::ObjectList* list, const gui::R
 }
 
 }  // namespace
+
+std::optional<gui::Rect> playback_bar_rect() {
+  if (!gui::context_ready()) return std::nullopt;
+  if (const auto* r = gui::memory().get<gui::Rect>(gui::id(kPlaybackBarKey))) return *r;
+  return std::nullopt;
+}
 
 std::optional<gui::Rect> view_switch_rect() {
   if (!gui::context_ready()) return std::nullopt;
@@ -572,8 +660,9 @@ void render_viewport_overlay(engine::Ctx& ctx) {
 
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5.0f);
   if (e.view.view_mode == ViewMode::Simulation) {
-    playback_bar(e.view, ctx.try_res<objects::ObjectList>(), R, l, b);
+    playback_bar(e.view, ctx.try_res<objects::ObjectList>(), ctx.try_res<tools::ActiveToolIcons>(), R, l, b);
   } else {
+    gui::memory().remove(gui::id(kPlaybackBarKey));
     ImGui::SetNextWindowPos({r, b}, ImGuiCond_Always, {1.0f, 1.0f});
     if (ImGui::Begin("##ui_viewport.view_mode", nullptr, kAreaFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
       view_mode_button(e.view, "Technical", ViewMode::Technical);

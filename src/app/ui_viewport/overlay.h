@@ -97,6 +97,11 @@ inline constexpr const char* kHdrResultKey = "viewport.load-hdr";
 // lower-right corner stack above it.
 std::optional<gui::Rect> view_switch_rect();
 
+// The rectangle of the simulation playback bar as it was last laid out;
+// none while the bar is not shown. Panels over the canvas's lower-left
+// corner stack above it.
+std::optional<gui::Rect> playback_bar_rect();
+
 // GUI system.
 void render_viewport_overlay(engine::Ctx& ctx);
 

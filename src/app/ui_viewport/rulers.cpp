@@ -54,6 +54,22 @@ std::string trimmed_decimals(double n, int decimals) {
   return s;
 }
 
+// A ruler label at 9 points. The font's hyphen at that size is thinner than
+// a pixel and faded out on a desktop display, so a negative value's sign is
+// drawn as a crisp one-pixel bar of the hyphen's width instead.
+void ruler_label(ImDrawList* dl, ImFont* font, ImVec2 at, ImU32 col, const std::string& label) {
+  constexpr float kSize = 9.0f;
+  if (label.empty() || label.front() != '-') {
+    dl->AddText(font, kSize, at, col, label.c_str());
+    return;
+  }
+  const float minus_w = std::max(3.0f, font->CalcTextSizeA(kSize, FLT_MAX, 0.0f, "-").x);
+  const float y = std::floor(at.y + kSize * 0.55f);
+  const float x = std::round(at.x + 0.5f);
+  dl->AddRectFilled({x, y}, {x + minus_w - 1.0f, y + 1.0f}, col);
+  dl->AddText(font, kSize, {at.x + minus_w, at.y}, col, label.c_str() + 1);
+}
+
 }  // namespace
 
 RulerSteps ruler_steps(float points_per_mm, objects::RulerUnit unit, float grid_spacing_mm) {
@@ -228,10 +244,10 @@ void render_rulers(engine::Ctx& ctx) {
         tick(*at, 9.0f, text);
         const std::string label = format_ruler_label(v, unit);
         if (horizontal) {
-          dl->AddText(font, 9.0f, {*at + 3, c.min_y + 1}, text, label.c_str());
+          ruler_label(dl, font, {*at + 3, c.min_y + 1}, text, label);
         } else {
           const ImVec2 size = font->CalcTextSizeA(9.0f, FLT_MAX, 0.0f, label.c_str());
-          dl->AddText(font, 9.0f, {c.min_x + 2, *at - 1 - size.y}, text, label.c_str());
+          ruler_label(dl, font, {c.min_x + 2, *at - 1 - size.y}, text, label);
         }
       });
     }

@@ -1,6 +1,7 @@
 // Field tables of the stitch-font record, its identity text and the library
 // file loader.
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -216,6 +217,10 @@ io::ReadResult<TolvFont> read_font_file_text(std::string_view text) {
     return io::ReadError{"stitch font format v" + std::to_string(font.version) + " is newer than supported v" +
                              std::to_string(kFontFormatVersion) + "; please update Tolvane",
                          1, 0};
+  // Glyphs are scaled by the text size over em_mm: it must be a positive
+  // finite number.
+  if (!(std::isfinite(font.em_mm) && font.em_mm > 0.0f))
+    return io::ReadError{"the stitch font's em size (em_mm) must be a positive number of millimetres", 1, 0};
   if (font.version <= 1) migrate_font_objects(font);
   font.version = kFontFormatVersion;
   return result;

@@ -25,7 +25,9 @@ constexpr float kCloseGapSquared = 0.0001f;  // (0.01 mm)²
 constexpr double kMinArea = 0.05;            // mm²
 constexpr objects::Rgb kUnpaintedColor{200, 60, 60};
 
-objects::StitchStyle imported_fill_style() {
+// A fill sews what the drawing fills: `fill-rule: evenodd` keeps the holes
+// that nested outlines of the same direction make open.
+objects::StitchStyle imported_fill_style(bool even_odd) {
   objects::style::Parallel parallel;
   parallel.spacing_mm = 0.3f;
   parallel.angle_deg = 0.0f;
@@ -48,7 +50,7 @@ objects::StitchStyle imported_fill_style() {
   fill.underlay.tatami_spacing_mm = 1.5f;
   fill.underlay.tatami_angle_deg = 90.0f;
   fill.underlay.inset_mm = 1.5f;
-  fill.fill_rule = objects::FillRule::NonZero;
+  fill.fill_rule = even_odd ? objects::FillRule::EvenOdd : objects::FillRule::NonZero;
   return fill;
 }
 
@@ -181,7 +183,7 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
     if (path.fill && path.stroke) {
       const std::uint32_t fill_id = next_id++;
       list.objects.push_back(make_object(fill_id, "SVG Path " + std::to_string(fill_id) + " Fill",
-                                         imported_fill_style(), *path.fill, subpaths));
+                                         imported_fill_style(path.even_odd), *path.fill, subpaths));
     }
     const std::uint32_t id = next_id++;
     if (path.stroke) {
@@ -192,7 +194,8 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
                                          std::move(subpaths)));
     } else if (path.fill) {
       list.objects.push_back(
-          make_object(id, "SVG Path " + std::to_string(id), imported_fill_style(), *path.fill, std::move(subpaths)));
+          make_object(id, "SVG Path " + std::to_string(id), imported_fill_style(path.even_odd), *path.fill,
+                      std::move(subpaths)));
     } else {
       list.objects.push_back(make_object(id, "SVG Path " + std::to_string(id), imported_running_style(),
                                          kUnpaintedColor, std::move(subpaths)));
@@ -206,7 +209,12 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
   for (std::size_t k = 0; k < objects.size(); ++k) {
     DesignObject& o = objects[k];
     if (!o.stitch_style.is<objects::StitchStyle::Fill>()) continue;
-    boolean::ContourSet own = boolean::paths_to_polygons(o, boolean::kBooleanTolerance);
+    // The outlines as the object's fill rule fills them: outer rings and
+    // holes in their own directions, so that the nonzero overlays below
+    // keep an even-odd hole open.
+    boolean::ContourSet own = flatten_shapes(boolean::overlay(boolean::paths_to_polygons(o, boolean::kBooleanTolerance),
+                                                              {}, boolean::OverlayRule::Subject,
+                                                              boolean::object_fill_rule(o)));
     if (own.empty()) continue;
     if (above.empty()) {
       above = std::move(own);

@@ -267,6 +267,8 @@ std::vector<objects::DesignObject> sort_by_color_slot(std::vector<std::pair<std:
 
 std::vector<objects::DesignObject> layout_stitch_font(const TolvFont& font, const TextBox& box, std::uint32_t& next_id,
                                                       const std::vector<objects::CubicSegment>* guide) {
+  // A font without a usable em size lays out nothing rather than NaN.
+  if (!(std::isfinite(font.em_mm) && font.em_mm > 0.0f)) return {};
   const std::u32string chars = decode_chars(box.text);
   const auto joins = find_joins(font, chars);
   const auto glyphs = choose_glyph(font, chars, joins);

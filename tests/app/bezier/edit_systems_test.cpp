@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "app/bezier/plugin.h"
+#include "app/command_bar/requests.h"
+#include "app/ui_mode/touch_layout.h"
+#include "app/ui_side_panel/layer_panel_tab.h"
+#include "model/reference/ops.h"
 #include "app/pointer/pointer.h"
 #include "engine/input.h"
 #include "engine/time.h"
@@ -309,6 +316,107 @@ TEST(Shortcuts, CtrlDDuplicatesByToolAndCtrlKCombines) {
   plain.shortcut(KeyCode::ControlRight, KeyCode::KeyD);
   ASSERT_EQ(plain.list().objects.size(), 2u);
   EXPECT_EQ(plain.list().objects[0].name, "Star copy");
+}
+
+// The command bar's Duplicate gives what Ctrl+D gives with each tool, once
+// per request.
+TEST(Shortcuts, DuplicateRequestEqualsCtrlDPerTool) {
+  const ActiveTool tools[] = {ActiveTool::Select, ActiveTool::Edit, ActiveTool::Pen};
+  auto start = [] {
+    ObjectList l = with_square("Star");
+    l.add_new_object();
+    l.objects[0].subpaths = {square30()};
+    l.selected = {l.objects[0].id, l.objects[1].id};
+    l.node_selection = {{0, 0}, {0, 1}};
+    return l;
+  };
+  for (ActiveTool tool : tools) {
+    SCOPED_TRACE(static_cast<int>(tool));
+    Rig by_key(tool, start());
+    by_key.shortcut(KeyCode::ControlLeft, KeyCode::KeyD);
+    Rig by_bar(tool, start());
+    by_bar.app.world().write_message(command_bar::DuplicateRequest{});
+    by_bar.frame({});
+    by_bar.frame({});
+    ASSERT_EQ(by_bar.list().objects.size(), by_key.list().objects.size());
+    for (std::size_t i = 0; i < by_key.list().objects.size(); ++i) {
+      EXPECT_EQ(by_bar.list().objects[i].name, by_key.list().objects[i].name);
+      EXPECT_EQ(by_bar.list().objects[i].subpaths.size(), by_key.list().objects[i].subpaths.size());
+    }
+    EXPECT_EQ(by_bar.list().selected.size(), by_key.list().selected.size());
+  }
+}
+
+// The touch layout's "Keep ratio" acts as a held Shift for the scaling drags:
+// the object box, the node box and a reference image's edge handle.
+namespace keep_ratio_cases {
+
+// The square's top-right corner (30, 30) dragged to (60, 40).
+void object_box(Rig& r) { r.edit_list().selected = {r.list().objects[0].id}; }
+void node_box(Rig& r) {
+  r.app.world().res_mut<objects::NodeTransformState>()->box_enabled = true;
+  r.edit_list().node_selection = {{0, 0}, {0, 1}, {0, 2}, {0, 3}};
+}
+float path_aspect(Rig& r) {
+  float min_x = 1e9f, max_x = -1e9f, min_y = 1e9f, max_y = -1e9f;
+  for (const auto& s : r.path().segments) {
+    min_x = std::min(min_x, s.p0.x), max_x = std::max(max_x, s.p0.x);
+    min_y = std::min(min_y, s.p0.y), max_y = std::max(max_y, s.p0.y);
+  }
+  return (max_x - min_x) / (max_y - min_y);
+}
+// A 100 x 50 mm picture centred at (200, 0), selected: its right edge handle
+// (250, 0) dragged to (300, 10) doubles the width.
+void picture(Rig& r) {
+  reference::ReferenceImageList refs;
+  reference::ReferenceImage im = reference::record_from_path("a.png");
+  im.pixel_size = std::pair{378u, 189u};
+  im.position_mm = {200, 0};
+  refs.images.push_back(im);
+  refs.selected = 0;
+  r.app.insert_resource(std::move(refs));
+  r.app.insert_resource(ui_side_panel::LayerPanelTab::References);
+}
+float picture_aspect(Rig& r) {
+  const auto& im = r.app.world().res<reference::ReferenceImageList>().images.at(0);
+  return im.scale.x / im.scale.y * 2.0f;  // the picture starts at 2:1
+}
+
+}  // namespace keep_ratio_cases
+
+TEST(KeepRatio, TouchToggleKeepsTheAspectOfScalingDrags) {
+  namespace k = keep_ratio_cases;
+  struct Case {
+    const char* what;
+    ActiveTool tool;
+    void (*setup)(Rig&);
+    Vec2 from, to;
+    float (*aspect)(Rig&);
+    float start_aspect;
+  };
+  const Case cases[] = {
+      {"object box corner", ActiveTool::Select, &k::object_box, {30, 30}, {60, 40}, &k::path_aspect, 1.0f},
+      {"node box corner", ActiveTool::Edit, &k::node_box, {30, 30}, {60, 40}, &k::path_aspect, 1.0f},
+      {"reference edge", ActiveTool::Select, &k::picture, {250.0065f, 0}, {300, 10}, &k::picture_aspect, 2.0f},
+  };
+  for (const Case& c : cases) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (keep ? ", Keep ratio on" : ", Keep ratio off"));
+      Rig r(c.tool, with_square("Star"), true);
+      r.app.insert_resource(ui_mode::TouchLayout{true, keep, false});
+      c.setup(r);
+      r.frame({});
+      r.frame(c.from, true);
+      r.frame((c.from + c.to) * 0.5f, std::nullopt);
+      r.frame(c.to, std::nullopt);
+      r.frame(c.to, false);
+      const float aspect = c.aspect(r);
+      if (keep)
+        EXPECT_NEAR(aspect, c.start_aspect, 0.01f * c.start_aspect);
+      else
+        EXPECT_GT(std::abs(aspect - c.start_aspect), 0.1f * c.start_aspect);
+    }
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/lines/lines.h"
 #include "app/pointer/pointer.h"
 #include "app/command_bar/requests.h"
 #include "app/tools/toolbar.h"
 #include "model/freehand/freehand_settings.h"
+#include "model/freehand/stroke.h"
 #include "model/preferences/editor_settings.h"
 #include "engine/input.h"
 #include "model/objects/object_list.h"
@@ -117,6 +119,26 @@ TEST(BezierPlugin, DeleteRequestRemovesTheSelectionLikeTheKey) {
   EXPECT_EQ(h.list().objects.size(), 1u);
   h.app.update();  // a request is answered once
   EXPECT_EQ(h.list().objects.size(), 1u);
+}
+
+// The pen's node markers show while freehand is armed and go while a
+// freehand stroke is being drawn, so they do not sit under the stroke.
+TEST(BezierPlugin, MarkersHideWhileAFreehandStrokeIsDrawn) {
+  for (bool drawing : {false, true}) {
+    Harness h(ActiveTool::Pen, with_open_path());
+    h.app.insert_resource(freehand::FreehandSettings{40, 2, true});
+    h.app.insert_resource(lines::Lines2d{});
+    freehand::FreehandStroke stroke;
+    if (drawing) stroke.target = freehand::StrokeTarget{freehand::AddSubpath{h.list().objects[0].id}};
+    h.app.insert_resource(stroke);
+    h.app.update();
+    std::size_t segments = 0;
+    for (const auto& [key, layer] : h.app.world().res<lines::Lines2d>().segments) segments += layer.size();
+    if (drawing)
+      EXPECT_EQ(segments, 0u);
+    else
+      EXPECT_GT(segments, 0u);
+  }
 }
 
 TEST(BezierPlugin, PenFollowsTheDrawingPreferences) {

@@ -143,7 +143,8 @@ TEST_F(BulkDir, EveryTickedFormatOrItsFailure) {
   ASSERT_EQ(rows.size(), 8u);
   for (const ExportRow& r : rows) {
     if (r.label == "rose.jef") {
-      EXPECT_EQ(r.error, "libembroidery could not write " + (dir_ / "rose.jef").string());
+      EXPECT_EQ(r.error, "libembroidery could not write " + (dir_ / "rose.jef").string() +
+                             ". The design cannot be saved: \"rose.jef\" cannot be replaced (Is a directory).");
     } else {
       EXPECT_FALSE(r.error) << r.label;
       EXPECT_TRUE(fs::is_regular_file(dir_ / r.label)) << r.label;

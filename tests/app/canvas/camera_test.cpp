@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "app/canvas/canvas.h"
@@ -83,6 +84,28 @@ TEST(ZoomToFit, PoseEdgeCases) {
   // the view down (canvas y up).
   p = canvas::fit_pose({-10, -10, 10, 10}, {0, 200, 1000, 800}, screen);
   EXPECT_NEAR(p->translation.y, 100.0f * p->scale, 1e-3);
+}
+
+// Bounds near the float maximum overflow a float sum or size; the camera
+// still gets a finite pose at the farthest zoom.
+TEST(ZoomToFit, HugeBoundsGiveAFiniteCamera) {
+  const gui::Rect screen{0, 0, 1280, 720};
+  const gui::Rect free{0, 40, 900, 720};
+  const canvas::MmBox cases[] = {
+      {-3e38f, -3e38f, 3e38f, 3e38f},
+      {3e38f, 3e38f, 3.4e38f, 3.4e38f},
+      {-3.4e38f, 0, -3e38f, 10},
+      {0, -3.4e38f, 10, 3.4e38f},
+  };
+  for (const canvas::MmBox& b : cases) {
+    const auto p = canvas::fit_pose(b, free, screen);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(std::isfinite(p->scale) && p->scale > 0.0f) << b.min_x << " " << b.max_x;
+    EXPECT_TRUE(std::isfinite(p->translation.x)) << b.min_x << " " << b.max_x;
+    EXPECT_TRUE(std::isfinite(p->translation.y)) << b.min_y << " " << b.max_y;
+    // Far enough out that another zoom or pan stays finite.
+    EXPECT_TRUE(std::isfinite(p->translation.x * 1000.0f + p->translation.y * 1000.0f));
+  }
 }
 
 TEST(ZoomToFit, BoundsFromVisibleObjectsElseHoopsElseDefault) {

@@ -104,11 +104,11 @@ TEST(CrashReport, UnwritableFolderGivesNoPath) {
 TEST(CrashReport, MessageTexts) {
   EXPECT_EQ(crash::message_with_path("/a/crash-1.log"),
             "Tolvane has crashed and needs to close.\n\nA crash report was saved to:\n/a/crash-1.log\n\n"
-            "Any unsaved work was autosaved and will be offered for recovery next time you open Tolvane.\n\n"
+            "Recent unsaved work may be recoverable from the last autosave when you next open Tolvane.\n\n"
             "Please send the crash report to support so we can fix this.");
   EXPECT_EQ(crash::message_without_path(),
-            "Tolvane has crashed and needs to close.\n\nAny unsaved work was autosaved and will be offered for "
-            "recovery next time you open Tolvane.");
+            "Tolvane has crashed and needs to close.\n\nRecent unsaved work may be recoverable from the last "
+            "autosave when you next open Tolvane.");
 }
 
 TEST(CrashHookDeathTest, BrokenInvariantWritesTheReportAndExitsWith101) {
@@ -118,7 +118,8 @@ TEST(CrashHookDeathTest, BrokenInvariantWritesTheReportAndExitsWith101) {
   EXPECT_EXIT(crash_with_fatal(), ::testing::ExitedWithCode(101),
               "thread 'main' panicked at .*crash_test.cpp:[0-9]+:[0-9]+:\nplugin added twice: io::IoPlugin\n"
               "(.|\n)*BOX\\[Tolvane crashed\\]\nTolvane has crashed and needs to close.\n\n"
-              "A crash report was saved to:\n.*/tolvane/crash/crash-[0-9]+\\.log\n\nAny unsaved work");
+              "A crash report was saved to:\n.*/tolvane/crash/crash-[0-9]+\\.log\n\nRecent unsaved work may be "
+              "recoverable");
   const auto after = crash::unix_seconds_now();
   const auto reports = d.reports();
   ASSERT_EQ(reports.size(), 1u);
@@ -139,8 +140,8 @@ TEST(CrashHookDeathTest, UnwritableFolderShowsTheShortMessage) {
   std::ofstream(d.root / "file") << "x";
   ::setenv("APPDATA", (d.root / "file").c_str(), 1);
   EXPECT_EXIT(crash_with_fatal(), ::testing::ExitedWithCode(101),
-              "BOX\\[Tolvane crashed\\]\nTolvane has crashed and needs to close.\n\nAny unsaved work was "
-              "autosaved and will be offered for recovery next time you open Tolvane.\nEND BOX");
+              "BOX\\[Tolvane crashed\\]\nTolvane has crashed and needs to close.\n\nRecent unsaved work may be "
+              "recoverable from the last autosave when you next open Tolvane.\nEND BOX");
 }
 
 TEST(CrashHookDeathTest, TerminateAndFatalSignalsReachTheHook) {

@@ -79,4 +79,35 @@ TEST(Grid, GeometryOfLinesAndAxes) {
   EXPECT_EQ(a[1].width, 1.5f);
 }
 
+// Lines thinner than a screen pixel miss pixel centres and vanish in runs;
+// they are drawn one pixel wide, faded so that they cover as much as their
+// true width would.
+TEST(Grid, LinesThinnerThanAPixelAreWidenedAndFaded) {
+  struct Case {
+    float pixel;  // canvas units per screen pixel
+    float grid_width, grid_alpha, axis_width;
+  } cases[] = {
+      {0.0f, 0.35f, 0.45f, 1.5f},         // unknown: as designed
+      {0.2f, 0.35f, 0.45f, 1.5f},         // zoomed in: already wider than a pixel
+      {1.0f, 1.0f, 0.45f * 0.35f, 1.5f},  // grid below a pixel, axes above
+      {3.0f, 3.0f, 0.45f * 0.35f / 3.0f, 3.0f},
+  };
+  for (const auto& c : cases) {
+    lines::Lines2d l;
+    objects::ViewSettings v;
+    v.show_grid = true;
+    v.show_axes = true;
+    v.grid_spacing_mm = 5;
+    grid::add_grid(l, v, c.pixel);
+    const auto& g = l.segments[-2000000];
+    ASSERT_EQ(g.size(), 400u) << c.pixel;  // every line is still there
+    EXPECT_NEAR(g[0].width, c.grid_width, 1e-6) << c.pixel;
+    EXPECT_NEAR(g[0].start_color.alpha, c.grid_alpha, 1e-6) << c.pixel;
+    const auto& a = l.segments[-1900000];
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_NEAR(a[0].width, c.axis_width, 1e-6) << c.pixel;
+    EXPECT_NEAR(a[0].width * a[0].start_color.alpha, 1.5f, 1e-5) << c.pixel;
+  }
+}
+
 }  // namespace

@@ -152,7 +152,8 @@ TEST_F(CommandsTest, FailuresAreShown) {
   ASSERT_EQ(dialogs_->boxes.size(), 2u);
   EXPECT_EQ(dialogs_->boxes[1].first, "Export failed");
   EXPECT_EQ(dialogs_->boxes[1].second,
-            "Export failed: libembroidery could not write " + (dir_ / "missing" / "rose.dst").string());
+            "Export failed: libembroidery could not write " + (dir_ / "missing" / "rose.dst").string() +
+                ". The design cannot be saved: \"rose.dst\" cannot be written in its folder.");
 }
 
 TEST_F(CommandsTest, ImportAddsObjectsCentredOnTheView) {
@@ -193,7 +194,8 @@ TEST_F(CommandsTest, ImportFailureIsShownAndChangesNothing) {
   app_.update();
   EXPECT_EQ(app_.world().res<objects::ObjectList>().objects.size(), before);
   ASSERT_EQ(dialogs_->boxes.size(), 1u);
-  EXPECT_EQ(dialogs_->boxes[0].second, "Failed to read embroidery file: " + (dir_ / "nothing.dst").string());
+  EXPECT_EQ(dialogs_->boxes[0].second, "Failed to read embroidery file: " + (dir_ / "nothing.dst").string() +
+                                           ". \"nothing.dst\" is not a readable file.");
 
   // A cancelled dialog imports nothing and shows nothing.
   app_.world().write_message(io::ImportStitchFileRequest{});

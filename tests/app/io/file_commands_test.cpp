@@ -679,6 +679,7 @@ TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
   const fs::path dir = fresh_folder();
   font::TolvFont f;
   f.name = "Script";
+  f.em_mm = 10.0f;
   std::string text;
   font::serialize_font_file(text, f);
   std::ofstream(dir / "Script.tolvfont", std::ios::binary) << text;

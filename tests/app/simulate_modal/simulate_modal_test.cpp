@@ -38,15 +38,17 @@ std::vector<SimSegment> zigzag_segments(std::size_t n) {
 
 TEST(SimulateSegments, SewnPairsOfEachRunOnly) {
   Runs r;
-  r.add({{0, 0}, {1, 0}, {5, 5, true}, {6, 5}, {7, 5, false, false, true}}, {1, 2, 3});
-  r.add({{7, 5}, {8, 5}}, {4, 5, 6});
+  r.add({{0, 0}, {1, 0}, {5, 5, true}, {6, 5}, {7, 5, false, true, false}}, {1, 2, 3});
+  r.add({{7, 5}, {8, 5, false, false, true}}, {4, 5, 6});
   const auto segs = segments_from_runs(r.runs);
   // (0,0)-(1,0); the move onto the jump is none; (5,5)-(6,5); (6,5)-(7,5)
-  // with the stop flag; nothing joins the runs; (7,5)-(8,5).
+  // travel, the special one; nothing joins the runs; (7,5)-(8,5) ends with
+  // a stop, which is sewn like any stitch.
   ASSERT_EQ(segs.size(), 4u);
   EXPECT_EQ(segs[1].from, (geom::Vec2{5, 5}));
   EXPECT_EQ(segs[2].special, 1);
   EXPECT_EQ(segs[0].special, 0);
+  EXPECT_EQ(segs[3].special, 0);
   EXPECT_EQ(segs[3].colour, (std::array<std::uint8_t, 4>{4, 5, 6, 255}));
   const auto box = segment_bounds(segs);
   ASSERT_TRUE(box);

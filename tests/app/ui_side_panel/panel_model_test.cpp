@@ -167,6 +167,36 @@ TEST(RowRequests, RangeTakesWholeBranchGroup) {
   EXPECT_EQ(f.list.selected, (std::vector<std::uint32_t>{0, 1, 3}));
 }
 
+// The cross of a branch-group row dissolves that group only: its members
+// stay in the design, become plain rows and are stitched again, and the first
+// member is selected. A stale index does nothing.
+TEST(RowRequests, GroupRowCrossUnbranches) {
+  Fixture f;
+  f.list = design("ABCDE");
+  objects::BranchGroup first, second;
+  first.member_ids = {1, 3};
+  second.member_ids = {2, 4};
+  f.list.branch_groups = {first, second};
+  for (auto& o : f.list.objects) o.stale = false;
+  f.refs.images.resize(1);
+  f.refs.selected = 0;
+  ASSERT_EQ(stitches_rows(f.list).size(), 3u);  // A and two group headers
+  RowRequests r;
+  r.unbranch_from_list = 0;
+  f.apply(r);
+  EXPECT_EQ(order(f.list), "ABCDE");
+  ASSERT_EQ(f.list.branch_groups.size(), 1u);
+  EXPECT_EQ(f.list.branch_groups[0].member_ids, (std::vector<std::uint32_t>{2, 4}));
+  EXPECT_EQ(f.list.selected, (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(f.list.objects[1].stale && f.list.objects[3].stale);
+  EXPECT_FALSE(f.list.objects[2].stale);
+  EXPECT_FALSE(f.refs.selected.has_value());
+  EXPECT_EQ(stitches_rows(f.list).size(), 4u);
+  r.unbranch_from_list = 5;
+  f.apply(r);
+  EXPECT_EQ(f.list.branch_groups.size(), 1u);
+}
+
 TEST(RowRequests, VisibilityAndRemoval) {
   Fixture f;
   f.list = design("ABC");

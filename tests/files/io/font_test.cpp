@@ -191,6 +191,22 @@ TEST(CodecFont, ANewerFormatIsRefusedNotReadAsThisOne) {
   EXPECT_EQ(r.error().message, "stitch font format v7 is newer than supported v2; please update Tolvane");
 }
 
+// Glyphs are scaled by size / em_mm: a font whose em size is zero or
+// negative would put infinite or NaN points into the design, so it is
+// refused when read.
+TEST(CodecFont, AnEmSizeThatIsNotPositiveIsRefused) {
+  const std::pair<const char*, bool> cases[] = {
+      {"10", true}, {"0.5", true}, {"0", false}, {"-0", false}, {"-4", false}, {"1e-50", false},
+  };
+  for (const auto& [em, ok] : cases) {
+    const std::string text = R"({"name":"F","em_mm":)" + std::string(em) +
+                             R"(,"version":2,"glyphs":[)" + std::string(kGlyphA) + "]}";
+    EXPECT_EQ(font_error_of(text),
+              ok ? "" : "the stitch font's em size (em_mm) must be a positive number of millimetres")
+        << em;
+  }
+}
+
 TEST(CodecFont, AFontTooDeepToReadBackIsNotWritten) {
   io::SavedObject inner;
   inner.stitch_style = io::RunningStyle{1.0f};
@@ -203,6 +219,7 @@ TEST(CodecFont, AFontTooDeepToReadBackIsNotWritten) {
   }
   TolvFont f;
   f.name = "Deep";
+  f.em_mm = 10.0f;
   f.glyphs.push_back({});
   f.glyphs[0].objects = {inner};
   auto w = font::write_font_file_text(f);

@@ -356,7 +356,8 @@ TEST_F(MultiHoopTest, AFailedHoopFileStopsTheExport) {
   fs::create_directories(dir_ / "rose_hoop2.dst");
   const auto r = export_machine_files(at("rose.dst"), "rose", d, hoops, {});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "libembroidery could not write " + at("rose_hoop2.dst"));
+  EXPECT_EQ(r.error().message, "libembroidery could not write " + at("rose_hoop2.dst") +
+                                  ". The design cannot be saved: \"rose_hoop2.dst\" cannot be replaced (Is a directory).");
   EXPECT_TRUE(fs::is_regular_file(dir_ / "rose_hoop1.dst"));  // earlier files stay
 }
 

@@ -216,10 +216,23 @@ TEST_F(BuildFileTest, TapGetsItsColourFileOthersDoNot) {
 TEST_F(BuildFileTest, FailuresAreReadable) {
   const auto unknown = build_emb_pattern(at("rose.abc"), "rose", runs_.runs, {}, {});
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().message, "libembroidery could not write " + at("rose.abc"));
+  EXPECT_EQ(unknown.error().message, "libembroidery could not write " + at("rose.abc") +
+                                         ". \"rose.abc\" is not an embroidery machine file this program knows (pes, "
+                                         "dst, jef, vp3, exp, xxx, hus, tap or edr).");
   const auto missing = build_emb_pattern(at("no/such/dir/rose.dst"), "rose", runs_.runs, {}, {});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, "libembroidery could not write " + at("no/such/dir/rose.dst"));
+  EXPECT_EQ(missing.error().message, "libembroidery could not write " + at("no/such/dir/rose.dst") +
+                                         ". The design cannot be saved: \"rose.dst\" cannot be written in its folder.");
+  // The format's own limit comes after our text: 600 colours do not fit the
+  // 255 colour blocks of a PES file.
+  Runs many;
+  for (int i = 0; i < 600; ++i)
+    many.add(along_x({0, 1, 2}, float(i)), {std::uint8_t(i % 256), std::uint8_t(i / 256), 7});
+  const auto blocks = build_emb_pattern(at("rose.pes"), "rose", many.runs, {}, {});
+  ASSERT_FALSE(blocks);
+  EXPECT_EQ(blocks.error().message, "libembroidery could not write " + at("rose.pes") +
+                                        ". The design cannot be saved as PES: it has more than 255 color blocks.");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "rose.pes"));
   const auto nul = build_emb_pattern(std::string("rose\0.dst", 9), "rose", runs_.runs, {}, {});
   ASSERT_FALSE(nul);
   EXPECT_EQ(nul.error().message, "Invalid export path: nul byte found in provided data at position: 4");

@@ -121,9 +121,15 @@ TEST(ReadStitchFile, FailuresNameTheFile) {
     std::string path, message;
   };
   const std::vector<Case> cases = {
-      {garbage, "Failed to read embroidery file: " + garbage},
-      {(dir / "missing.pes").string(), "Failed to read embroidery file: " + (dir / "missing.pes").string()},
-      {(dir / "picture.png").string(), "Failed to read embroidery file: " + (dir / "picture.png").string()},
+      // Our text, then the reader's reason.
+      {garbage, "Failed to read embroidery file: " + garbage +
+                    ". This DST file cannot be read: it is shorter than the 512-byte header."},
+      {(dir / "missing.pes").string(), "Failed to read embroidery file: " + (dir / "missing.pes").string() +
+                                           ". \"missing.pes\" is not a readable file."},
+      {(dir / "picture.png").string(),
+       "Failed to read embroidery file: " + (dir / "picture.png").string() +
+           ". \"picture.png\" is not an embroidery machine file this program knows (pes, dst, jef, vp3, exp, xxx, "
+           "hus, tap or edr)."},
       {empty, "Imported embroidery file contained no stitches: " + empty},
       {std::string("a\0b.dst", 7), "Invalid import path: nul byte found in provided data at position: 1"},
   };

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <string>
 
+#include "algo/stitches/arc_table.h"
+#include "algo/stitches/driver.h"
 #include "files/io/svg_import.h"
 #include "model/objects/object_list.h"
 
@@ -268,6 +270,54 @@ TEST(SvgImport, RemovingOverlappingAreas) {
                          "<rect width='100' height='100' fill='blue'/>"))
                 .objects.size(),
             2u);
+}
+
+// A donut drawn as two squares of the same direction: the declared fill rule
+// decides whether the middle is a hole. Overlap removal (a small square laid
+// over the donut's corner) keeps the hole as the rule leaves it.
+TEST(SvgImport, FillRuleDecidesTheDonutsHole) {
+  struct Case {
+    const char* rule;
+    bool remove_overlaps;
+    bool hole_open;
+  };
+  const Case cases[] = {
+      {"evenodd", false, true},
+      {"evenodd", true, true},
+      {"nonzero", false, false},
+      {"nonzero", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + (c.remove_overlaps ? ", overlaps removed" : ""));
+    io::SvgImportOptions options;
+    options.remove_overlaps = c.remove_overlaps;
+    // Outer square 100 user units (26.46 mm), hole 40 units (10.58 mm), both
+    // clockwise; the corner square is drawn above the donut.
+    ObjectList list = imported(doc("<path fill='red' fill-rule='" + std::string(c.rule) +
+                                   "' d='M0 0 H100 V100 H0 Z M30 30 H70 V70 H30 Z'/>"
+                                   "<rect x='-10' y='-10' width='20' height='20' fill='blue'/>"),
+                               io::SvgCenterOn{{0, 0}}, options);
+    DesignObject* donut = nullptr;
+    for (auto& o : list.objects)
+      if (o.thread_color == objects::Rgb{255, 0, 0}) donut = &o;
+    ASSERT_NE(donut, nullptr);
+    const auto* fill = donut->stitch_style.get_if<StitchStyle::Fill>();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->fill_rule, c.hole_open ? objects::FillRule::EvenOdd : objects::FillRule::NonZero);
+    stitches::ArcTableCache cache;
+    stitches::generate_object_stitches(*donut, cache, {});
+    ASSERT_GT(donut->stitches.size(), 100u);
+    // The hole's middle, 0.5 mm in from its edges, around the donut's centre.
+    const Bounds b = bounds(*donut);
+    const float half_hole = 20 / 3.7795f - 0.5f;
+    std::size_t in_hole = 0;
+    for (const auto& st : donut->stitches)
+      if (std::abs(st.x - b.center().x) < half_hole && std::abs(st.y - b.center().y) < half_hole) ++in_hole;
+    if (c.hole_open)
+      EXPECT_EQ(in_hole, 0u);
+    else
+      EXPECT_GT(in_hole, 50u);
+  }
 }
 
 TEST(SvgImport, NarrowShapesBecomeSatinColumns) {

@@ -58,3 +58,19 @@ TEST(PaletteFile, LoadsFilesSortedAndSkipsBadOnes) {
   EXPECT_EQ(loaded[1].name, "Zebra");
   std::filesystem::remove_all(dir);
 }
+
+// The palette that ships with the editor reads whole: the 64 colours of the
+// PES machine chart, numbered 1 to 64 as the format numbers them.
+TEST(PaletteFile, TheShippedChartReads) {
+  const auto loaded = palettes::load_palette_files(
+      {std::filesystem::path(TOLVANE_SOURCE_DIR) / "resources" / "palettes" / "pes_machine_chart.json"});
+  ASSERT_EQ(loaded.size(), 1u);
+  const auto& p = loaded[0];
+  EXPECT_EQ(p.name, "PES machine chart (64 colours)");
+  ASSERT_EQ(p.colors.size(), 64u);
+  EXPECT_EQ(p.colors.front().id, 1);
+  EXPECT_EQ(p.colors.front().name, "Prussian Blue");
+  EXPECT_EQ(p.colors.front().hex, "#0E1F7C");
+  EXPECT_EQ(p.colors.back().id, 64);
+  EXPECT_EQ(p.colors.back().name, "Applique");
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "files/io/convert.h"
 
 namespace {
@@ -163,6 +165,19 @@ TEST(StitchLayout, WithoutJoinsEachLetterInStoredOrderFromTheLast) {
   EXPECT_EQ(out[0].id, 1u);
   EXPECT_EQ(out[1].id, 2u);
   EXPECT_EQ(out[0].thread_color, (objects::Rgb{1, 1, 1}));
+}
+
+// A font that reaches the layout with an unusable em size (an embedded copy
+// in an old design) lays out nothing: no infinite or NaN point enters the
+// design.
+TEST(StitchLayout, AnUnusableEmSizeLaysOutNothing) {
+  for (float em : {0.0f, -3.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    TolvFont f = joined_font();
+    f.em_mm = em;
+    std::uint32_t next = 1;
+    EXPECT_TRUE(layout_stitch_font(f, box_with("ab", 10.0f), next, nullptr).empty()) << em;
+    EXPECT_EQ(next, 1u);
+  }
 }
 
 TEST(StitchLayout, ColourSlotsSortLargestFirstAndOverridesWin) {

@@ -1,0 +1,95 @@
+"""How well a screenshot region shows one of the editor's icons.
+
+icon_match.py <shot.ppm> <icon> <size> <x0> <y0> <x1> <y1>
+
+The icon is drawn here from its geometry (the same 24-unit pictures the
+editor compiles in) at <size> x <size> pixels, 4 x 4 samples a pixel, and
+compared with every <size> x <size> window whose top-left corner lies in
+[x0, x1 - size] x [y0, y1 - size]: the normalised correlation between the
+icon's coverage and the window's darkness. Prints the best, -1 when nothing
+could be compared. An icon drawn dark on a light button scores near 1; a
+text label or an empty button scores low.
+"""
+import math
+import sys
+
+
+def arc(cx, cy, r, a0, a1, n=24):
+    return [(cx + r * math.cos(a0 + (a1 - a0) * k / n), cy + r * math.sin(a0 + (a1 - a0) * k / n)) for k in range(n + 1)]
+
+
+# Stroked pictures: polylines and the stroke width; filled ones: polygons.
+ICONS = {
+    # The command bar's undo: an arrow hooking back to the left.
+    "undo": ("stroke", 1.5, [
+        [(9, 14), (4, 9), (9, 4)],
+        [(4, 9), (14.5, 9)] + arc(14.5, 14.5, 5.5, -math.pi / 2, math.pi / 2)[1:] + [(11, 20)],
+    ]),
+    # The playback controls.
+    "play": ("fill", 0, [[(7, 4), (20, 12), (7, 20)]]),
+    "step_back": ("fill", 0, [[(5, 5), (8, 5), (8, 19), (5, 19)], [(19, 5), (19, 19), (9, 12)]]),
+}
+
+
+def seg_dist(px, py, a, b):
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    l2 = dx * dx + dy * dy
+    t = 0.0 if l2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / l2))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def inside(px, py, poly):
+    c = False
+    n = len(poly)
+    for i in range(n):
+        (x1, y1), (x2, y2) = poly[i], poly[(i + 1) % n]
+        if (y1 > py) != (y2 > py) and px < x1 + (py - y1) * (x2 - x1) / (y2 - y1):
+            c = not c
+    return c
+
+
+def coverage(name, size):
+    kind, width, shapes = ICONS[name]
+    s = 24.0 / size
+    out = []
+    for j in range(size):
+        for i in range(size):
+            hit = 0
+            for sj in range(4):
+                for si in range(4):
+                    x, y = (i + (si + 0.5) / 4) * s, (j + (sj + 0.5) / 4) * s
+                    if kind == "stroke":
+                        on = any(seg_dist(x, y, p[k], p[k + 1]) <= width / 2 for p in shapes for k in range(len(p) - 1))
+                    else:
+                        on = any(inside(x, y, p) for p in shapes)
+                    hit += on
+            out.append(hit / 16.0)
+    return out
+
+
+def main():
+    data = open(sys.argv[1], "rb").read()
+    parts = data.split(maxsplit=4)
+    w, h, px = int(parts[1]), int(parts[2]), parts[4]
+    size = int(sys.argv[3])
+    x0, y0, x1, y1 = map(int, sys.argv[4:8])
+    icon = coverage(sys.argv[2], size)
+    mi = sum(icon) / len(icon)
+    di = [v - mi for v in icon]
+    ni = math.sqrt(sum(v * v for v in di))
+    dark = lambda x, y: 255 - sum(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) / 3.0
+    best = -1.0
+    for oy in range(max(0, y0), min(h, y1) - size + 1):
+        for ox in range(max(0, x0), min(w, x1) - size + 1):
+            win = [dark(ox + k % size, oy + k // size) for k in range(size * size)]
+            mw = sum(win) / len(win)
+            dw = [v - mw for v in win]
+            nw = math.sqrt(sum(v * v for v in dw))
+            if nw > 0 and ni > 0:
+                best = max(best, sum(a * b for a, b in zip(di, dw)) / (ni * nw))
+    print("%.3f" % best)
+
+
+main()
