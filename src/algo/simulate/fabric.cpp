@@ -124,9 +124,9 @@ class Lattice {
   }
 
   // Relaxes only round threads [first, end): the springs of the tiles they
-  // touch and of the tiles next to those, and every thread filed under the
-  // tiles they touch, in the order of the whole sweep. Far fabric hardly
-  // feels a new stitch within one pass; the global passes settle it.
+  // touch and of the tiles next to those, and every thread filed under those
+  // tiles. Far fabric hardly feels a new stitch within one pass; the global
+  // passes settle it.
   void relax_near(std::size_t sweeps, std::vector<Thread>& threads, std::size_t first) {
     active_tiles_.clear();
     const auto reach = static_cast<std::ptrdiff_t>(kTileReach);
@@ -142,24 +142,25 @@ class Lattice {
                   y >= static_cast<std::ptrdiff_t>(tiles_y_))
                 continue;
               const std::size_t k = static_cast<std::size_t>(y) * tiles_x_ + static_cast<std::size_t>(x);
-              if (!tile_mark_[k]) active_tiles_.push_back(k);
-              // 2: a tile the new threads lie in, whose older threads are
-              // relaxed with them; 1: a tile round them, springs only.
-              tile_mark_[k] = std::max<std::uint8_t>(tile_mark_[k], dx == 0 && dy == 0 ? 2 : 1);
+              if (!tile_mark_[k]) {
+                tile_mark_[k] = 1;
+                active_tiles_.push_back(k);
+              }
             }
           }
         }
       }
     }
-    std::sort(active_tiles_.begin(), active_tiles_.end());
     active_springs_.clear();
     active_threads_.clear();
     for (const std::size_t k : active_tiles_) {
       active_springs_.insert(active_springs_.end(), spring_tiles_[k].begin(), spring_tiles_[k].end());
-      if (tile_mark_[k] == 2)
-        active_threads_.insert(active_threads_.end(), thread_tiles_[k].begin(), thread_tiles_[k].end());
+      active_threads_.insert(active_threads_.end(), thread_tiles_[k].begin(), thread_tiles_[k].end());
       tile_mark_[k] = 0;
     }
+    // In the order of a whole sweep: the result then differs from relaxing
+    // everything only by the fabric left out.
+    std::sort(active_springs_.begin(), active_springs_.end());
     std::sort(active_threads_.begin(), active_threads_.end());
     active_threads_.erase(std::unique(active_threads_.begin(), active_threads_.end()), active_threads_.end());
     for (std::size_t s = 0; s < sweeps; ++s) {
