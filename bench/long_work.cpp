@@ -30,9 +30,9 @@ Vec2 on_circle_lw(Vec2 c, float r, float a) { return {c.x + r * std::cos(a), c.y
 
 // A closed outline of n cubic arcs round c, as traced artwork gives them: a
 // circle of radius r with 0.3 mm bumps every 8 arcs (a plain circle when n
-// is 8), so that every arc bends.
-Subpath curved_circle(Vec2 c, float r, int n) {
-  const float wave = n > 8 ? 0.3f : 0.0f, f = static_cast<float>(n) / 8.0f;
+// is 8 or without bumps), so that every arc bends.
+Subpath curved_circle(Vec2 c, float r, int n, bool bumps = true) {
+  const float wave = bumps && n > 8 ? 0.3f : 0.0f, f = static_cast<float>(n) / 8.0f;
   auto at = [&](float a) { return on_circle_lw(c, r + wave * std::sin(f * a), a); };
   auto tangent = [&](float a) {  // d at / da
     const float rr = r + wave * std::sin(f * a), dr = f * wave * std::cos(f * a);
@@ -67,6 +67,23 @@ void BM_CurvedOutlineFill(benchmark::State& state) {
 BENCHMARK(BM_CurvedOutlineFill)
     ->Arg(8)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)
     ->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
+
+// The same disc and hole as plain circles of n arcs: what the node count
+// alone costs (8 arcs against 2,000 should stay within a small factor).
+void BM_CircleArcsFill(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  objects::DesignObject o;
+  o.id = 1;
+  o.subpaths = {curved_circle({50, 50}, 50, n, false), curved_circle({50, 50}, 20, n, false)};
+  objects::StitchStyle::Fill f;
+  objects::FillAlgorithm::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.angle_deg = 30.0f;
+  f.algorithm = p;
+  o.stitch_style = f;
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_CircleArcsFill)->Arg(8)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // n shapes on a 10 mm grid: even ones discs of radius 6 mm (overlapping
 // their neighbours), odd ones curved bands 2 mm wide and 8 mm long.

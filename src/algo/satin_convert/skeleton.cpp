@@ -272,16 +272,19 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
   auto at = [&](std::int64_t c, std::int64_t r) { return mask[static_cast<std::size_t>(r * iw + c)] != 0; };
   std::vector<std::uint8_t> queued(mask.size(), 0);
   std::vector<std::size_t> candidates;
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i] != 1) continue;
-    const auto col = static_cast<std::int64_t>(i % w), row = static_cast<std::int64_t>(i / w);
-    if (col < 1 || row < 1 || col > iw - 2 || row > ih - 2) continue;
-    bool border = false;
-    for (std::int64_t dr = -1; dr <= 1 && !border; ++dr)
-      for (std::int64_t dc = -1; dc <= 1 && !border; ++dc) border = !at(col + dc, row + dr);
-    if (!border) continue;
-    queued[i] = 1;
-    candidates.push_back(i);
+  for (std::int64_t row = 1; row + 1 < ih; ++row) {
+    const std::uint8_t* up = mask.data() + (row - 1) * iw;
+    const std::uint8_t* mid = up + iw;
+    const std::uint8_t* down = mid + iw;
+    for (std::int64_t col = 1; col + 1 < iw; ++col) {
+      if (mid[col] != 1) continue;
+      const bool border = !up[col - 1] || !up[col] || !up[col + 1] || !mid[col - 1] || !mid[col + 1] ||
+                          !down[col - 1] || !down[col] || !down[col + 1];
+      if (!border) continue;
+      const auto i = static_cast<std::size_t>(row * iw + col);
+      queued[i] = 1;
+      candidates.push_back(i);
+    }
   }
   std::vector<std::size_t> marked;
   while (true) {
