@@ -263,12 +263,29 @@ std::array<Neighbour, 8> cell_neighbours(std::uint64_t w, std::uint64_t h, std::
 }
 
 void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h) {
+  // Only a cell with a clear neighbour can be cleared (one with all eight
+  // set fails the count test), so the scan looks at the border cells alone:
+  // those of the start, and the set neighbours of every cell cleared since.
+  // Each sub-pass tests against the mask as it was before it, so the order of
+  // the scan does not matter: the result is that of testing every cell.
+  const auto iw = static_cast<std::int64_t>(w), ih = static_cast<std::int64_t>(h);
+  auto at = [&](std::int64_t c, std::int64_t r) { return mask[static_cast<std::size_t>(r * iw + c)] != 0; };
+  std::vector<std::uint8_t> queued(mask.size(), 0);
   std::vector<std::size_t> candidates;
-  for (std::size_t i = 0; i < mask.size(); ++i)
-    if (mask[i] == 1) candidates.push_back(i);
-  auto at = [&](std::int64_t c, std::int64_t r) {
-    return mask[static_cast<std::size_t>(r * static_cast<std::int64_t>(w) + c)] != 0;
-  };
+  for (std::int64_t row = 1; row + 1 < ih; ++row) {
+    const std::uint8_t* up = mask.data() + (row - 1) * iw;
+    const std::uint8_t* mid = up + iw;
+    const std::uint8_t* down = mid + iw;
+    for (std::int64_t col = 1; col + 1 < iw; ++col) {
+      if (mid[col] != 1) continue;
+      const bool border = !up[col - 1] || !up[col] || !up[col + 1] || !mid[col - 1] || !mid[col + 1] ||
+                          !down[col - 1] || !down[col] || !down[col + 1];
+      if (!border) continue;
+      const auto i = static_cast<std::size_t>(row * iw + col);
+      queued[i] = 1;
+      candidates.push_back(i);
+    }
+  }
   std::vector<std::size_t> marked;
   while (true) {
     bool cleared = false;
@@ -277,8 +294,6 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
       for (std::size_t i : candidates) {
         if (!mask[i]) continue;
         const auto col = static_cast<std::int64_t>(i % w), row = static_cast<std::int64_t>(i / w);
-        if (col < 1 || row < 1 || col > static_cast<std::int64_t>(w) - 2 || row > static_cast<std::int64_t>(h) - 2)
-          continue;
         const bool seq[8] = {at(col, row + 1),     at(col + 1, row + 1), at(col + 1, row), at(col + 1, row - 1),
                              at(col, row - 1),     at(col - 1, row - 1), at(col - 1, row), at(col - 1, row + 1)};
         int b = 0, a = 0;
@@ -297,6 +312,21 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
       }
       for (std::size_t i : marked) mask[i] = 0;
       cleared |= !marked.empty();
+      // The set neighbours of the cleared cells now lie on the border.
+      for (std::size_t i : marked) {
+        const auto col = static_cast<std::int64_t>(i % w), row = static_cast<std::int64_t>(i / w);
+        for (std::int64_t dr = -1; dr <= 1; ++dr) {
+          for (std::int64_t dc = -1; dc <= 1; ++dc) {
+            const std::int64_t c = col + dc, r = row + dr;
+            if (c < 1 || r < 1 || c > iw - 2 || r > ih - 2) continue;
+            const auto k = static_cast<std::size_t>(r * iw + c);
+            if (mask[k] == 1 && !queued[k]) {
+              queued[k] = 1;
+              candidates.push_back(k);
+            }
+          }
+        }
+      }
     }
     if (!cleared) break;
     std::erase_if(candidates, [&](std::size_t i) { return mask[i] == 0; });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace simulate {
 
@@ -24,6 +25,11 @@ struct Thread {
   LatticeEmbedding a, b;
   float rest = 0.0f;
   float lambda = 0.0f;
+  // Worked out once when the thread is sewn (pinned nodes never change):
+  // each node's share, its mobility times its weight, and their sum of
+  // squares.
+  std::array<float, 3> share_a{}, share_b{};
+  float ww = 0.0f;
 };
 
 // A cell index along one axis, saturated so that far-off points stay
@@ -35,13 +41,32 @@ long long cell_of(float v) {
   return static_cast<long long>(f);
 }
 
+// Nodes per side of the square tiles that group springs and threads, so that
+// a pass relaxes only the fabric around the points it has just sewn.
+constexpr std::size_t kTileNodes = 8;
+// Tiles round the new threads' tiles that a pass relaxes as well.
+constexpr std::size_t kTileReach = 1;
+// Every this many passes, and after the last, the whole lattice is relaxed.
+constexpr std::size_t kGlobalEvery = 50;
+
 class Lattice {
  public:
-  Lattice(FabricSim& sim, float alpha) : sim_(sim), alpha_(alpha) {}
+  Lattice(FabricSim& sim, float alpha) : sim_(sim), alpha_(alpha) {
+    tiles_x_ = (sim_.nx + kTileNodes - 1) / kTileNodes;
+    tiles_y_ = (sim_.ny + kTileNodes - 1) / kTileNodes;
+    thread_tiles_.assign(tiles_x_ * tiles_y_, {});
+    spring_tiles_.assign(tiles_x_ * tiles_y_, {});
+    tile_mark_.assign(tiles_x_ * tiles_y_, 0);
+  }
+
+  std::size_t tile_of(std::size_t node) const {
+    return (node / sim_.nx / kTileNodes) * tiles_x_ + (node % sim_.nx) / kTileNodes;
+  }
 
   void build_springs() {
     const std::size_t nx = sim_.nx, ny = sim_.ny;
     auto add = [&](std::size_t a, std::size_t b) {
+      spring_tiles_[tile_of(a)].push_back(static_cast<std::uint32_t>(springs_.size()));
       springs_.push_back({a, b, len(sim_.rest[a] - sim_.rest[b]), 0.0f});
     };
     for (std::size_t j = 0; j < ny; ++j) {
@@ -86,6 +111,61 @@ class Lattice {
     for (std::size_t s = 0; s < sweeps; ++s) {
       for (Spring& sp : springs_) solve_spring(sp);
       for (Thread& t : threads) solve_thread(t);
+    }
+  }
+
+  // Files threads [first, threads.size()) under the tiles their ends lie in.
+  void file_threads(const std::vector<Thread>& threads, std::size_t first) {
+    for (std::size_t i = first; i < threads.size(); ++i) {
+      const std::size_t ta = tile_of(threads[i].a.nodes[0]), tb = tile_of(threads[i].b.nodes[0]);
+      thread_tiles_[ta].push_back(static_cast<std::uint32_t>(i));
+      if (tb != ta) thread_tiles_[tb].push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+
+  // Relaxes only round threads [first, end): the springs of the tiles they
+  // touch and of the tiles next to those, and every thread filed under those
+  // tiles. Far fabric hardly feels a new stitch within one pass; the global
+  // passes settle it.
+  void relax_near(std::size_t sweeps, std::vector<Thread>& threads, std::size_t first) {
+    active_tiles_.clear();
+    const auto reach = static_cast<std::ptrdiff_t>(kTileReach);
+    for (std::size_t i = first; i < threads.size(); ++i) {
+      for (const LatticeEmbedding* e : {&threads[i].a, &threads[i].b}) {
+        for (const std::size_t node : e->nodes) {
+          const std::size_t t = tile_of(node);
+          const auto tx = static_cast<std::ptrdiff_t>(t % tiles_x_), ty = static_cast<std::ptrdiff_t>(t / tiles_x_);
+          for (std::ptrdiff_t dy = -reach; dy <= reach; ++dy) {
+            for (std::ptrdiff_t dx = -reach; dx <= reach; ++dx) {
+              const std::ptrdiff_t x = tx + dx, y = ty + dy;
+              if (x < 0 || y < 0 || x >= static_cast<std::ptrdiff_t>(tiles_x_) ||
+                  y >= static_cast<std::ptrdiff_t>(tiles_y_))
+                continue;
+              const std::size_t k = static_cast<std::size_t>(y) * tiles_x_ + static_cast<std::size_t>(x);
+              if (!tile_mark_[k]) {
+                tile_mark_[k] = 1;
+                active_tiles_.push_back(k);
+              }
+            }
+          }
+        }
+      }
+    }
+    active_springs_.clear();
+    active_threads_.clear();
+    for (const std::size_t k : active_tiles_) {
+      active_springs_.insert(active_springs_.end(), spring_tiles_[k].begin(), spring_tiles_[k].end());
+      active_threads_.insert(active_threads_.end(), thread_tiles_[k].begin(), thread_tiles_[k].end());
+      tile_mark_[k] = 0;
+    }
+    // In the order of a whole sweep: the result then differs from relaxing
+    // everything only by the fabric left out.
+    std::sort(active_springs_.begin(), active_springs_.end());
+    std::sort(active_threads_.begin(), active_threads_.end());
+    active_threads_.erase(std::unique(active_threads_.begin(), active_threads_.end()), active_threads_.end());
+    for (std::size_t s = 0; s < sweeps; ++s) {
+      for (const std::uint32_t i : active_springs_) solve_spring(springs_[i]);
+      for (const std::uint32_t i : active_threads_) solve_thread(threads[i]);
     }
   }
 
@@ -138,23 +218,43 @@ class Lattice {
     const Vec2 d = pa - pb;
     const float l = len(d);
     if (l < 1e-6f) return;
-    float ww = 0.0f;
-    for (std::size_t k = 0; k < 3; ++k) ww += w(t.a.nodes[k]) * t.a.weights[k] * t.a.weights[k];
-    for (std::size_t k = 0; k < 3; ++k) ww += w(t.b.nodes[k]) * t.b.weights[k] * t.b.weights[k];
+    const float ww = t.ww;
     if (ww < 1e-9f) return;
     const float err = l - t.rest;
     const float dl = (-err - kThreadCompliance * t.lambda) / (ww + kThreadCompliance);
     t.lambda += dl;
     const Vec2 n = d / l;
     for (std::size_t k = 0; k < 3; ++k) {
-      sim_.current[t.a.nodes[k]] += n * (w(t.a.nodes[k]) * t.a.weights[k] * dl);
-      sim_.current[t.b.nodes[k]] -= n * (w(t.b.nodes[k]) * t.b.weights[k] * dl);
+      sim_.current[t.a.nodes[k]] += n * (t.share_a[k] * dl);
+      sim_.current[t.b.nodes[k]] -= n * (t.share_b[k] * dl);
     }
   }
+
+ public:
+  Thread make_thread(const LatticeEmbedding& a, const LatticeEmbedding& b, float rest) const {
+    Thread t{a, b, rest, 0.0f, {}, {}, 0.0f};
+    for (std::size_t k = 0; k < 3; ++k) {
+      t.share_a[k] = w(a.nodes[k]) * a.weights[k];
+      t.share_b[k] = w(b.nodes[k]) * b.weights[k];
+    }
+    float ww = 0.0f;
+    for (std::size_t k = 0; k < 3; ++k) ww += t.share_a[k] * a.weights[k];
+    for (std::size_t k = 0; k < 3; ++k) ww += t.share_b[k] * b.weights[k];
+    t.ww = ww;
+    return t;
+  }
+
+ private:
 
   FabricSim& sim_;
   float alpha_;
   std::vector<Spring> springs_;
+  std::size_t tiles_x_ = 0, tiles_y_ = 0;
+  std::vector<std::vector<std::uint32_t>> spring_tiles_;  // springs by the tile of their first node
+  std::vector<std::vector<std::uint32_t>> thread_tiles_;  // threads by the tiles of their ends
+  std::vector<std::uint8_t> tile_mark_;
+  std::vector<std::size_t> active_tiles_;
+  std::vector<std::uint32_t> active_springs_, active_threads_;
 };
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
@@ -167,13 +267,20 @@ Vec2 embedded_position(const LatticeEmbedding& e, std::span<const Vec2> nodes) {
   return p;
 }
 
-FabricSim simulate_fabric(Box box, std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
-                          const simulate_modal::SimSettings& settings, bool record_frames, Progress* progress) {
+namespace {
+
+// The simulation; `go_on`, when given, is told the passes done and the
+// passes in all after each pass, and stops the run by returning false.
+FabricSim run_simulation(Box box, std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
+                         const simulate_modal::SimSettings& settings, bool record_frames, Progress* progress,
+                         const std::function<bool(std::size_t, std::size_t)>& go_on) {
   const float s = clampf(settings.stability, 0.05f, 1.0f);
   const float pull = clampf(settings.pull_strength / s, 0.0f, 0.85f);
   const float push = clampf(settings.push_strength / s, 0.0f, 0.85f);
   const float alpha = (1.0f - s) * 0.6f / s + 0.02f;
-  const std::size_t sweeps = std::max<std::uint64_t>(settings.iterations / 4, 3);
+  // The settings dialog offers 4 to 60 iterations; other values act as the
+  // nearer limit, so the work per pass stays bounded.
+  const std::size_t sweeps = std::clamp<std::uint64_t>(settings.iterations / 4, 3, 15);
 
   FabricSim sim;
   // Lattice over the box and its margin.
@@ -219,28 +326,47 @@ FabricSim simulate_fabric(Box box, std::span<const Vec2> points, std::span<const
   std::vector<Thread> threads;
   sim.bindings.reserve(count);
   std::size_t pass_count = 0;
+  std::size_t filed = 0;  // threads before this are filed under their tiles
   for (std::size_t l = 0; l < count; ++l) {
     sim.bindings.push_back(lattice.bind(points[l]));
     if (l > 0 && is_sewn(l)) {
       const float dist = len(points[l] - points[l - 1]);
-      if (dist >= 0.0001f) threads.push_back({sim.bindings[l - 1], sim.bindings[l], dist * (1.0f - pull), 0.0f});
+      if (dist >= 0.0001f) threads.push_back(lattice.make_thread(sim.bindings[l - 1], sim.bindings[l], dist * (1.0f - pull)));
       if (push > 0.0f && l != 1 && is_sewn(l - 1)) {
         const Vec2 a = points[l - 2], b = points[l - 1], q = points[l];
         const float across = len(q - a);
         if (len(b - a) >= 0.001f && len(q - b) >= 0.001f && geom::dot(q - b, b - a) < 0.0f && across >= 0.0001f)
-          threads.push_back({sim.bindings[l - 2], sim.bindings[l], across * (1.0f + push), 0.0f});
+          threads.push_back(lattice.make_thread(sim.bindings[l - 2], sim.bindings[l], across * (1.0f + push)));
       }
     }
     if ((l + 1) % batch == 0 || l + 1 == count) {
       if (progress && progress->cancel.load(std::memory_order_relaxed)) return sim;
-      lattice.relax(sweeps, threads);
+      // Each pass relaxes the fabric round the stitches it adds; every
+      // kGlobalEvery passes and at the end the whole lattice settles. The
+      // cost follows the stitches, not the lattice times the passes.
+      const std::size_t first = filed;
+      lattice.file_threads(threads, first);
+      filed = threads.size();
+      if ((pass_count + 1) % kGlobalEvery == 0 || l + 1 == count) {
+        lattice.relax(sweeps, threads);
+      } else {
+        lattice.relax_near(sweeps, threads, first);
+      }
       ++pass_count;
       if (progress) progress->passes_done.store(pass_count, std::memory_order_relaxed);
       if (record_frames && (pass_count % stride == 0 || l + 1 == count))
         sim.frames.push_back({sim.current, l + 1});
+      if (go_on && !go_on(pass_count, passes)) return sim;
     }
   }
   return sim;
+}
+
+}  // namespace
+
+FabricSim simulate_fabric(Box box, std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
+                          const simulate_modal::SimSettings& settings, bool record_frames, Progress* progress) {
+  return run_simulation(box, points, sewn, settings, record_frames, progress, {});
 }
 
 Vec2 compensation_step(Vec2 k, Vec2 w, Vec2 s) {
@@ -252,7 +378,8 @@ Vec2 compensation_step(Vec2 k, Vec2 w, Vec2 s) {
 }
 
 std::vector<Vec2> pull_compensate(std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
-                                  const simulate_modal::SimSettings& settings) {
+                                  const simulate_modal::SimSettings& settings,
+                                  const std::function<bool(float)>& progress) {
   std::vector<Vec2> k(points.begin(), points.end());
   if (points.empty()) return k;
   Box box{points[0].x, points[0].y, points[0].x, points[0].y};
@@ -262,8 +389,20 @@ std::vector<Vec2> pull_compensate(std::span<const Vec2> points, std::span<const 
     box.max_x = std::max(box.max_x, p.x);
     box.max_y = std::max(box.max_y, p.y);
   }
-  for (int round = 0; round < 4; ++round) {
-    const FabricSim sim = simulate_fabric(box, k, sewn, settings, false);
+  constexpr int kRounds = 4;
+  bool stopped = false;
+  for (int round = 0; round < kRounds; ++round) {
+    std::function<bool(std::size_t, std::size_t)> go_on;
+    if (progress) {
+      go_on = [&](std::size_t done, std::size_t total) {
+        const float f = (static_cast<float>(round) + static_cast<float>(done) / static_cast<float>(total)) /
+                        static_cast<float>(kRounds);
+        if (!progress(std::min(f, 1.0f))) stopped = true;
+        return !stopped;
+      };
+    }
+    const FabricSim sim = run_simulation(box, k, sewn, settings, false, nullptr, go_on);
+    if (stopped) return {};
     for (std::size_t i = 0; i < k.size(); ++i) k[i] = compensation_step(k[i], points[i], simulated_position(sim, i));
   }
   for (std::size_t i = 0; i < k.size(); ++i)

@@ -2,13 +2,17 @@
 // Fabric-pull simulation: the fabric in the hoop as a lattice of nodes joined
 // by springs, the stitch points sewn into it one after the other, each sewn
 // stitch acting as a shortened thread between the fabric points it joins, the
-// lattice relaxed as it goes. Also the pull compensation that moves stitch
-// points against the predicted distortion. All arithmetic is 32-bit float.
+// lattice relaxed as it goes: each batch of points relaxes the fabric round
+// its own stitches, and the whole lattice settles every few batches and at
+// the end, so the work follows the stitches rather than the hoop's area.
+// Also the pull compensation that moves stitch points against the predicted
+// distortion. All arithmetic is 32-bit float.
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -83,7 +87,11 @@ Vec2 compensation_step(Vec2 k, Vec2 w, Vec2 s);
 
 // The points moved against the simulated pull (four rounds of simulation);
 // a point that needed the full kMaxCompensationMm keeps its design position.
+// `progress`, when given, is called after every relaxation pass with the
+// fraction of the work done (0 to 1, from any one thread: the caller's) and
+// stops the work by returning false; the result is then empty.
 std::vector<Vec2> pull_compensate(std::span<const Vec2> points, std::span<const std::uint8_t> sewn,
-                                  const simulate_modal::SimSettings& settings);
+                                  const simulate_modal::SimSettings& settings,
+                                  const std::function<bool(float)>& progress = {});
 
 }  // namespace simulate

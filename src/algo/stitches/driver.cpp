@@ -334,34 +334,37 @@ void link_inside_shape(StyleOutput& out) {
   }
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(out.rings, out.fill_rule);
   travel::TravelGrid grid;
-  std::size_t i = 0;
-  while (i + 1 < runs.size()) {
-    const Run& a = runs[i];
-    const Run& b = runs[i + 1];
-    const bool qualifies = a.kind == RunKind::Fill && b.kind == RunKind::Fill && a.color_slot &&
-                           b.color_slot && *a.color_slot == *b.color_slot && !a.connected &&
-                           !a.points.empty() && !b.points.empty() &&
-                           ::geom::distance(a.points.back(), b.points.front()) <= 3.0f;
-    if (!qualifies) {
-      ++i;
-      continue;
+  // Bridges go into a new list (inserting each into the old one would be
+  // quadratic in the runs).
+  std::vector<Run> linked;
+  linked.reserve(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i + 1 < runs.size()) {
+      const Run& a = runs[i];
+      const Run& b = runs[i + 1];
+      const bool qualifies = a.kind == RunKind::Fill && b.kind == RunKind::Fill && a.color_slot &&
+                             b.color_slot && *a.color_slot == *b.color_slot && !a.connected &&
+                             !a.points.empty() && !b.points.empty() &&
+                             ::geom::distance(a.points.back(), b.points.front()) <= 3.0f;
+      if (qualifies) {
+        const Vec2 from = a.points.back();
+        const Vec2 to = b.points.front();
+        if (const auto route = travel::travel_route(index, grid, out.rings, from, to)) {
+          runs[i].connected = true;
+          Run bridge;
+          bridge.color_slot = runs[i].color_slot;
+          bridge.points = travel::travel_points(from, *route, to);
+          bridge.connected = true;
+          bridge.kind = RunKind::Travel;
+          linked.push_back(std::move(runs[i]));
+          linked.push_back(std::move(bridge));
+          continue;
+        }
+      }
     }
-    const Vec2 from = a.points.back();
-    const Vec2 to = b.points.front();
-    const auto route = travel::travel_route(index, grid, out.rings, from, to);
-    if (!route) {
-      ++i;
-      continue;
-    }
-    runs[i].connected = true;
-    Run bridge;
-    bridge.color_slot = runs[i].color_slot;
-    bridge.points = travel::travel_points(from, *route, to);
-    bridge.connected = true;
-    bridge.kind = RunKind::Travel;
-    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(bridge));
-    i += 2;
+    linked.push_back(std::move(runs[i]));
   }
+  runs = std::move(linked);
 }
 
 std::vector<ColorBlock> build_color_blocks(const objects::DesignObject& object,

@@ -262,28 +262,30 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
   if (rings.empty()) return;
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rings, rule);
   TravelGrid grid;
-  std::size_t j = 0;
-  while (j + 1 < runs.size()) {
-    if (!is_underlay(runs[j].kind) || runs[j].points.empty() || runs[j + 1].points.empty()) {
-      ++j;
-      continue;
+  // A new list with the travel runs in place: inserting each into the old
+  // one would move every later run again, quadratic in a shape of many runs.
+  std::vector<Run> out;
+  out.reserve(runs.size());
+  for (std::size_t j = 0; j < runs.size(); ++j) {
+    if (j + 1 < runs.size() && is_underlay(runs[j].kind) && !runs[j].points.empty() &&
+        !runs[j + 1].points.empty()) {
+      const Vec2 from = runs[j].points.back();
+      const Vec2 to = runs[j + 1].points.front();
+      if (const auto route = travel_route(index, grid, rings, from, to)) {
+        runs[j].connected = true;
+        Run travel;
+        travel.color_slot = runs[j].color_slot;
+        travel.points = travel_points(from, *route, to);
+        travel.connected = true;
+        travel.kind = RunKind::Travel;
+        out.push_back(std::move(runs[j]));
+        out.push_back(std::move(travel));
+        continue;
+      }
     }
-    const Vec2 from = runs[j].points.back();
-    const Vec2 to = runs[j + 1].points.front();
-    const auto route = travel_route(index, grid, rings, from, to);
-    if (!route) {
-      ++j;
-      continue;
-    }
-    runs[j].connected = true;
-    Run travel;
-    travel.color_slot = runs[j].color_slot;
-    travel.points = travel_points(from, *route, to);
-    travel.connected = true;
-    travel.kind = RunKind::Travel;
-    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(j + 1), std::move(travel));
-    j += 2;
+    out.push_back(std::move(runs[j]));
   }
+  runs = std::move(out);
 }
 
 std::vector<Vec2> travel_in_shape(const TravelContext& ctx, Vec2 a, Vec2 b) {

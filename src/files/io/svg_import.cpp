@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "algo/boolean/overlay.h"
@@ -203,10 +205,48 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
   }
 }
 
-std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects) {
+namespace {
+
+struct Bounds {
+  float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
+  float max_x = -std::numeric_limits<float>::infinity(), max_y = max_x;
+  bool touches(const Bounds& o) const {
+    return !(o.min_x > max_x || o.max_x < min_x || o.min_y > max_y || o.max_y < min_y);
+  }
+};
+
+Bounds bounds_of(const boolean::ContourSet& contours) {
+  Bounds b;
+  for (const boolean::Contour& c : contours)
+    for (const Vec2 p : c) {
+      b.min_x = std::fmin(b.min_x, p.x);
+      b.min_y = std::fmin(b.min_y, p.y);
+      b.max_x = std::fmax(b.max_x, p.x);
+      b.max_y = std::fmax(b.max_y, p.y);
+    }
+  return b;
+}
+
+// A Fill placed above the shapes still to come: its area as outlines and
+// holes that each wind once, so that any set of them, taken together under
+// the non-zero rule, is their union.
+struct Placed {
+  Bounds box;
+  boolean::ContourSet area;
+};
+
+}  // namespace
+
+std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects,
+                                                 const std::function<bool(float)>& progress) {
   std::vector<std::size_t> hidden;
+  // Each shape is cut by the placed shapes whose boxes touch its own: the
+  // same area as cutting it by the union of everything above, without a
+  // union that grows with every shape.
+  std::vector<Placed> placed;
   boolean::ContourSet above;
   for (std::size_t k = 0; k < objects.size(); ++k) {
+    if (progress && !progress(static_cast<float>(k) / static_cast<float>(objects.size()))) return hidden;
     DesignObject& o = objects[k];
     if (!o.stitch_style.is<objects::StitchStyle::Fill>()) continue;
     // The outlines as the object's fill rule fills them: outer rings and
@@ -216,10 +256,18 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
                                                               {}, boolean::OverlayRule::Subject,
                                                               boolean::object_fill_rule(o)));
     if (own.empty()) continue;
-    if (above.empty()) {
-      above = std::move(own);
+    const Bounds box = bounds_of(own);
+    auto place = [&] {
+      placed.push_back(
+          {box, flatten_shapes(boolean::overlay(own, {}, boolean::OverlayRule::Union, objects::FillRule::NonZero))});
+    };
+    if (placed.empty()) {
+      place();
       continue;
     }
+    above.clear();
+    for (const Placed& p : placed)
+      if (p.box.touches(box)) above.insert(above.end(), p.area.begin(), p.area.end());
     const boolean::ShapeList diff =
         boolean::overlay(own, above, boolean::OverlayRule::Difference, objects::FillRule::NonZero);
     boolean::ShapeList kept;
@@ -240,18 +288,21 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
         o.stale = true;
       }
     }
-    above = flatten_shapes(boolean::overlay(above, own, boolean::OverlayRule::Union, objects::FillRule::NonZero));
+    place();
   }
   return hidden;
 }
 
-std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first) {
+std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
+                                   const std::function<bool(float)>& progress) {
   if (!enabled || first >= list.objects.size()) return 0;
   std::vector<std::uint32_t> ids;
   for (std::size_t i = first; i < list.objects.size(); ++i) ids.push_back(list.objects[i].id);
   const std::vector<std::uint32_t> selection = list.selected;
   std::size_t converted = 0;
-  for (const std::uint32_t id : ids) {
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    if (progress && !progress(static_cast<float>(n) / static_cast<float>(ids.size()))) break;
+    const std::uint32_t id = ids[n];
     const auto at = list.index_of(id);
     if (!at) continue;
     satin_convert::Analysis analysis = satin_convert::analyze(list.objects[*at], widest);
@@ -264,7 +315,29 @@ std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectLi
 }
 
 base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
-                              const SvgImportOptions& options) {
+                              const SvgImportOptions& options, const std::function<bool(float)>& progress) {
+  // With a progress callback the import can be stopped: the list is kept as
+  // it was and put back whole.
+  std::optional<objects::ObjectList> saved;
+  if (progress) {
+    if (!progress(0.0f)) return base::error(std::string(kImportCancelled));
+    saved = list;
+  }
+  bool stopped = false;
+  // Reports the fraction `f` of the stage running from `from` to `to`.
+  auto stage = [&](float from, float to) {
+    std::function<bool(float)> hook;
+    if (progress)
+      hook = [&, from, to](float f) {
+        if (!stopped && !progress(from + (to - from) * f)) stopped = true;
+        return !stopped;
+      };
+    return hook;
+  };
+  auto cancelled = [&]() -> base::Result<void> {
+    list = std::move(*saved);
+    return base::error(std::string(kImportCancelled));
+  };
   auto drawing = svg::parse(bytes);
   if (!drawing) {
     const std::string message = "Failed to parse SVG: " + drawing.error().message;
@@ -281,8 +354,10 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
   }
   if (any && largest < std::numeric_limits<std::uint32_t>::max()) next_id = std::max(next_id, largest + 1);
   if (!any) next_id = std::max(next_id, 1u);
+  if (progress && !stage(0.0f, 0.1f)(1.0f)) return cancelled();
   svg_tree_to_objects(*drawing, list, next_id);
   if (list.objects.size() == first) return {};
+  if (progress && !stage(0.1f, 0.2f)(1.0f)) return cancelled();
   list.next_id = next_id;
 
   const auto begin = list.objects.begin() + static_cast<std::ptrdiff_t>(first);
@@ -322,12 +397,26 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
   }
 
   if (options.remove_overlaps) {
-    const std::vector<std::size_t> hidden = remove_overlapped_areas(added);
-    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it)
-      list.objects.erase(list.objects.begin() + static_cast<std::ptrdiff_t>(first + *it));
+    const std::vector<std::size_t> hidden = remove_overlapped_areas(added, stage(0.2f, 0.5f));
+    if (stopped) return cancelled();
+    // One pass over the list: erasing each hidden object in turn would move
+    // every later one again.
+    std::size_t h = 0, out = first;
+    for (std::size_t i = first; i < list.objects.size(); ++i) {
+      if (h < hidden.size() && hidden[h] == i - first) {
+        ++h;
+        continue;
+      }
+      if (out != i) list.objects[out] = std::move(list.objects[i]);
+      ++out;
+    }
+    list.objects.resize(out);
     list.changed = true;
   }
-  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first);
+  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first,
+                         stage(options.remove_overlaps ? 0.5f : 0.2f, 1.0f));
+  if (stopped) return cancelled();
+  if (progress && !progress(1.0f)) return cancelled();
 
   if (list.objects.size() > first) list.reset_selection_to(list.objects[first].id);
   return {};

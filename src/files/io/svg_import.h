@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -45,8 +46,12 @@ struct SvgImportOptions {
 // use, placed, trimmed when asked, the first new object selected alone.
 // A document that does not parse changes nothing and fails with "Failed to
 // parse SVG: {}".
+// `progress`, when given, is called on the caller's thread now and then with
+// the fraction done (0 to 1, rising); returning false stops the import, which
+// then leaves the list exactly as it was and fails with kImportCancelled.
+inline constexpr std::string_view kImportCancelled = "Import cancelled";
 base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
-                              const SvgImportOptions& options);
+                              const SvgImportOptions& options, const std::function<bool(float)>& progress = {});
 
 // Appends the objects of every drawn path, in drawing order, to the list,
 // taking ids from `next_id` one per object.
@@ -54,13 +59,19 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
 
 // Trims the Fill objects (topmost first) by the union of the Fill objects
 // before them; returns the positions of the wholly hidden ones, ascending.
-// Other styles are neither trimmed nor trim.
-std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject> objects);
+// Other styles are neither trimmed nor trim. `progress` (optional) is told
+// the fraction done before each object and stops the work by returning
+// false (the objects are then partly trimmed: the caller drops them).
+std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject> objects,
+                                                 const std::function<bool(float)>& progress = {});
 
 // When enabled, every object from `first` on (taken by id, in list order)
 // that the satin conversion accepts at this widest width (mm) is rewritten
 // as satin columns; the selection is kept, and the list is marked changed
 // when at least one object converted. Returns the number converted.
-std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first);
+// `progress` as for remove_overlapped_areas; a stop leaves the objects after
+// it unconverted.
+std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
+                                   const std::function<bool(float)>& progress = {});
 
 }  // namespace io

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -225,6 +226,43 @@ TEST(PullCompensation, NothingToCorrectLeavesPointsAlone) {
   const std::vector<std::uint8_t> jumps(pts.size(), 0);
   const auto k = pull_compensate(pts, jumps, {});
   for (std::size_t i = 0; i < pts.size(); ++i) EXPECT_NEAR(dist(k[i], pts[i]), 0.0f, 1e-3f);
+}
+
+// The progress callback sees a rising fraction that ends at 1 and changes
+// nothing; a stop at any call ends the work with an empty result and no
+// further call.
+TEST(PullCompensation, ProgressRisesToOneAndAStopGivesNothing) {
+  const auto pts = zigzag(600);
+  const auto sewn = all_sewn(pts.size());
+  const auto plain = pull_compensate(pts, sewn, {});
+  std::vector<float> seen;
+  const auto watched = pull_compensate(pts, sewn, {}, [&](float f) {
+    seen.push_back(f);
+    return true;
+  });
+  EXPECT_EQ(watched, plain);
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0f);
+  for (const std::size_t stop_at : {std::size_t{0}, seen.size() / 2, seen.size() - 1}) {
+    std::size_t calls = 0;
+    const auto k = pull_compensate(pts, sewn, {}, [&](float) { return calls++ < stop_at; });
+    EXPECT_TRUE(k.empty()) << stop_at;
+    EXPECT_EQ(calls, stop_at + 1) << stop_at;
+  }
+}
+
+// Stitches in one corner of a large hoop: fabric far from them is never
+// pulled, and the sewn line still shrinks.
+TEST(FabricSimulation, FarFabricStaysAtRest) {
+  const auto pts = zigzag(400);
+  const Box box{0, 0, 300, 300};
+  const FabricSim sim = simulate_fabric(box, pts, all_sewn(pts.size()), {}, false);
+  std::size_t far_moved = 0;
+  for (std::size_t n = 0; n < sim.rest.size(); ++n)
+    if (sim.rest[n].x > 150 && sim.rest[n].y > 150 && dist(sim.current[n], sim.rest[n]) > 1e-3f) ++far_moved;
+  EXPECT_EQ(far_moved, 0u);
+  EXPECT_LT(dist(simulated_position(sim, 0), simulated_position(sim, 1)), 4.0f);
 }
 
 TEST(PullCompensation, PointThatNeedsTheFullCorrectionKeepsItsDesignPosition) {

@@ -153,3 +153,91 @@ TEST(BoundaryTest, HostileValuesFinish) {
 }
 
 }  // namespace
+
+namespace {
+
+// The edge-by-edge scan that the box tree must agree with: the smallest
+// squared distance, the first edge in ring order among equals.
+std::pair<float, Vec2> nearest_by_scan(const BoundaryRing& ring, Vec2 q) {
+  BoundaryRing::Candidate best{ring.points[0], INFINITY, 0.0f};
+  for (std::size_t g = 0; g < ring.boxes.size(); ++g) ring.nearest_in_box(g, q, best);
+  return {best.arc, best.point};
+}
+
+std::vector<Vec2> wavy_ring(int n, float r, float wave, int lobes) {
+  std::vector<Vec2> ring;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    const float rr = r + wave * std::sin(static_cast<float>(lobes) * a);
+    ring.push_back({50.0f + rr * std::cos(a), 50.0f + rr * std::sin(a)});
+  }
+  return ring;
+}
+
+TEST(BoundaryTest, NearestAgreesWithAScanOfEveryEdge) {
+  // A ring that runs back over itself: every point of the doubled edge has
+  // two equal candidates, and the earlier edge must win.
+  std::vector<Vec2> doubled;
+  for (int i = 0; i <= 100; ++i) doubled.push_back({static_cast<float>(i), 0.0f});
+  for (int i = 99; i >= 1; --i) doubled.push_back({static_cast<float>(i), 0.0f});
+  struct RingCase {
+    const char* what;
+    std::vector<Vec2> ring;
+  };
+  const RingCase rings[] = {
+      {"wavy circle of 3,000 points", wavy_ring(3000, 40.0f, 0.3f, 375)},
+      {"five-lobed ring of 777 points", wavy_ring(777, 30.0f, 12.0f, 5)},
+      {"edge sewn there and back", doubled},
+      {"square", rect_ring(0, 0, 10, 10)},
+  };
+  for (const RingCase& rc : rings) {
+    const Boundary b = Boundary::build({rc.ring});
+    const BoundaryRing& ring = b.rings[0];
+    for (int i = -5; i <= 105; i += 3) {
+      for (int j = -5; j <= 105; j += 7) {
+        const Vec2 q{static_cast<float>(i) + 0.37f, static_cast<float>(j) * 0.5f - 20.0f};
+        const auto want = nearest_by_scan(ring, q);
+        const auto got = ring.nearest(q);
+        ASSERT_EQ(got.first, want.first) << rc.what << " at " << q.x << "," << q.y;
+        ASSERT_EQ(got.second.x, want.second.x) << rc.what;
+        ASSERT_EQ(got.second.y, want.second.y) << rc.what;
+      }
+    }
+  }
+}
+
+// An outline with one point kilometres away: a way along it that needs more
+// steps than the caller's budget is refused, not worked out point by point;
+// whatever comes back stays within the budget.
+TEST(BoundaryTest, AWayLongerThanTheBudgetIsRefused) {
+  enum class Want { Refused, Route, Either };
+  struct Case {
+    const char* what;
+    float far;
+    std::size_t budget;
+    Want want;
+  };
+  const Case cases[] = {
+      {"spike to 1 km, budget of 1,000 steps", 1e6f, 1000, Want::Refused},
+      // The spike's length overflows a float: the way found is short, never
+      // one of 1e38 mm.
+      {"spike to 3.4e38 mm, budget of 1,000 steps", 3.4e38f, 1000, Want::Either},
+      {"spike to 1 km, budget of a million steps", 1e6f, 1000000, Want::Route},
+      {"10 mm spike, budget of 1,000 steps", 20.0f, 1000, Want::Route},
+  };
+  for (const Case& c : cases) {
+    const Boundary b = Boundary::build({{{0, 0}, {10, 0}, {10, 10}, {5, c.far}, {0, 10}}});
+    // Across the spike halfway up: either way round is as long as the spike
+    // is tall; always asked for, so only the budget can refuse it.
+    const float mid = 5.0f + c.far / 2.0f;
+    const auto r = travel_along_boundary(b, {7.6f, mid}, {2.4f, mid}, 2.5f, true, c.budget);
+    if (c.want != Want::Either) {
+      EXPECT_EQ(!r, c.want == Want::Refused) << c.what;
+    }
+    if (r) {
+      EXPECT_LE(r->points.size(), c.budget) << c.what;
+    }
+  }
+}
+
+}  // namespace

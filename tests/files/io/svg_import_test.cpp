@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -317,6 +319,86 @@ TEST(SvgImport, FillRuleDecidesTheDonutsHole) {
       EXPECT_EQ(in_hole, 0u);
     else
       EXPECT_GT(in_hole, 50u);
+  }
+}
+
+// Only the shapes above whose boxes touch a shape cut it, but together, as
+// their union: a shape covered by two others that do not meet each other, or
+// by a ring and the disc in its hole, is hidden; a shape in a ring's hole is
+// kept whole.
+TEST(SvgImport, OverlapsAreCutByTheUnionOfTheTouchingShapesAbove) {
+  io::SvgImportOptions trim;
+  trim.remove_overlaps = true;
+  struct Case {
+    const char* what;
+    std::string body;  // drawn first = sewn first = under the later ones
+    std::size_t objects;
+  };
+  // The hole runs the other way round: a hole under the non-zero rule.
+  const std::string ring = "<path fill='blue' d='M0 0H100V100H0Z M30 30V70H70V30Z'/>";
+  const Case cases[] = {
+      {"covered by two halves that do not meet",
+       "<rect x='10' y='10' width='80' height='80' fill='red'/>"
+       "<rect x='0' y='0' width='50' height='100' fill='blue'/><rect x='50.5' y='0' width='49.5' height='100' fill='lime'/>"
+       "<rect x='45' y='0' width='10' height='100' fill='navy'/>",
+       3},
+      {"covered by a ring and the square in its hole",
+       "<rect x='10' y='10' width='80' height='80' fill='red'/>" + ring +
+           "<rect x='25' y='25' width='50' height='50' fill='lime'/>",
+       2},
+      {"inside a ring's hole", "<rect x='40' y='40' width='20' height='20' fill='red'/>" + ring, 2},
+      {"far from everything", "<rect x='300' y='300' width='20' height='20' fill='red'/>" + ring, 2},
+  };
+  for (const Case& c : cases) {
+    const ObjectList list = imported(doc(c.body), io::SvgCenterOn{}, trim);
+    EXPECT_EQ(list.objects.size(), c.objects) << c.what;
+  }
+  // The square in the hole is kept whole.
+  const ObjectList inside = imported(doc(std::string(cases[2].body)), io::SvgCenterOn{}, trim);
+  ASSERT_EQ(inside.objects.size(), 2u);
+  EXPECT_NEAR(bounds(inside.objects[1]).width(), 20 / 3.7795f, 0.01f);
+}
+
+// A stop asked for by the progress callback, whenever it comes, leaves the
+// list exactly as it was; a run that is never stopped reports a rising
+// fraction up to 1 and gives what an import without a callback gives.
+TEST(SvgImport, AStoppedImportLeavesTheListAsItWas) {
+  io::SvgImportOptions both;
+  both.remove_overlaps = true;
+  both.narrow_to_satin = true;
+  std::string body;
+  for (int k = 0; k < 6; ++k) {
+    const std::string x = std::to_string(k * 12);
+    body += "<circle cx='" + x + "' cy='0' r='8' fill='red'/><rect x='" + x + "' y='20' width='40' height='8' fill='blue'/>";
+  }
+  const std::string text = doc(body);
+  ObjectList before;
+  before.objects.push_back(objects::new_object(7, "existing"));
+  before.next_id = 8;
+  before.selected = {7};
+  before.changed = false;
+
+  ObjectList plain = before;
+  ASSERT_TRUE(io::import_svg(text, plain, io::SvgCenterOn{}, both));
+  ObjectList watched = before;
+  std::vector<float> seen;
+  ASSERT_TRUE(io::import_svg(text, watched, io::SvgCenterOn{}, both, [&](float f) {
+    seen.push_back(f);
+    return true;
+  }));
+  EXPECT_TRUE(watched == plain);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0f);
+
+  for (std::size_t stop_at = 0; stop_at < seen.size(); ++stop_at) {
+    ObjectList list = before;
+    std::size_t calls = 0;
+    const auto r = io::import_svg(text, list, io::SvgCenterOn{}, both, [&](float) { return calls++ < stop_at; });
+    ASSERT_FALSE(r) << stop_at;
+    EXPECT_EQ(r.error().message, io::kImportCancelled);
+    EXPECT_EQ(calls, stop_at + 1) << "no call after the stop";
+    EXPECT_TRUE(list == before) << "stopped at call " << stop_at;
   }
 }
 

@@ -11,9 +11,6 @@ namespace stitches::fill::boundary {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-// Upper bound on the points of one route, so that hostile coordinates cannot
-// exhaust memory.
-constexpr std::size_t kMaxRoutePoints = 1u << 20;
 
 inline void grow(Box& b, Vec2 p) {
   b.min_x = std::fmin(b.min_x, p.x);
@@ -167,6 +164,28 @@ void add_corners(const BoundaryRing& ring, bool forward, float sf, float w,
   route.points = std::move(out);
 }
 
+void build_tree(BoundaryRing& r) {
+  const std::size_t leaves = r.boxes.size();
+  if (leaves == 0) return;
+  std::size_t size = 1;
+  while (size < leaves) size *= 2;
+  r.tree.assign(2 * size, Box{kInf, kInf, -kInf, -kInf});
+  std::copy(r.boxes.begin(), r.boxes.end(), r.tree.begin() + static_cast<std::ptrdiff_t>(size));
+  for (std::size_t i = size - 1; i >= 1; --i) {
+    const Box& a = r.tree[2 * i];
+    const Box& b = r.tree[2 * i + 1];
+    r.tree[i] = {std::fmin(a.min_x, b.min_x), std::fmin(a.min_y, b.min_y), std::fmax(a.max_x, b.max_x),
+                 std::fmax(a.max_y, b.max_y)};
+  }
+}
+
+// Squared distance from q to a box (0 inside it; infinite for an empty box).
+inline float box_distance2(const Box& b, Vec2 q) {
+  const float dx = std::fmax(std::fmax(b.min_x - q.x, 0.0f), q.x - b.max_x);
+  const float dy = std::fmax(std::fmax(b.min_y - q.y, 0.0f), q.y - b.max_y);
+  return dx * dx + dy * dy;
+}
+
 }  // namespace
 
 Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edges::EdgeIndex* shape) {
@@ -193,6 +212,7 @@ Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edge
       grow(r.bounds, a);
     }
     r.arc.push_back(sum);
+    build_tree(r);
     if (shape) r.region_side = region_side(pts, *shape);
     out.rings.push_back(std::move(r));
   }
@@ -217,22 +237,62 @@ void BoundaryRing::nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const 
 
 std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
   if (boxes.empty()) return {0.0f, q};
-  std::size_t g = 0;
-  float gd = box_distance(boxes[0], q);
-  for (std::size_t i = 1; i < boxes.size(); ++i) {
-    const float d = box_distance(boxes[i], q);
-    if (d < gd) {
-      gd = d;
-      g = i;
+  // The edge with the smallest squared distance, the first one in ring
+  // order among equals: a best-first walk down the box tree that skips every
+  // box farther than the best edge found so far (with a margin for rounding
+  // in the edge distances, which grows with the coordinates).
+  const std::size_t n = points.size();
+  const std::size_t leaves = tree.size() / 2;
+  const float slack =
+      0.001f + 1e-5f * (std::fabs(q.x) + std::fabs(q.y) + std::fmax(std::fabs(bounds.min_x), std::fabs(bounds.max_x)) +
+                        std::fmax(std::fabs(bounds.min_y), std::fabs(bounds.max_y)));
+  Candidate best{points[0], kInf, 0.0f};
+  std::size_t best_edge = n;
+  float reach2 = kInf;
+  auto update_reach = [&] {
+    const float r = std::sqrt(best.dist2) + slack;
+    reach2 = r * r;
+  };
+  struct Pending {
+    std::size_t node;
+    float dist2;
+  };
+  Pending stack[64];
+  std::size_t top = 0;
+  stack[top++] = {1, box_distance2(tree[1], q)};
+  while (top > 0) {
+    const Pending cur = stack[--top];
+    if (cur.dist2 > reach2) continue;
+    if (cur.node >= leaves) {
+      const std::size_t g = cur.node - leaves;
+      const std::size_t end_edge = std::min(32 * g + 32, n);
+      for (std::size_t a = 32 * g; a < end_edge; ++a) {
+        const Vec2 pa = points[a];
+        const Vec2 d = points[(a + 1) % n] - pa;
+        const float w = d.x * d.x + d.y * d.y;
+        float t = 0.0f;
+        if (!(w < 1e-12f)) t = std::clamp(((q.x - pa.x) * d.x + (q.y - pa.y) * d.y) / w, 0.0f, 1.0f);
+        const Vec2 c = pa + d * t;
+        const float ex = q.x - c.x, ey = q.y - c.y;
+        const float d2 = ex * ex + ey * ey;
+        if (d2 < best.dist2 || (best_edge < n && d2 == best.dist2 && a < best_edge)) {
+          best = {c, d2, arc[a] + std::sqrt(w) * t};
+          best_edge = a;
+          update_reach();
+        }
+      }
+      continue;
     }
-  }
-  const Candidate seed{points[0], kInf, 0.0f};
-  Candidate best = seed;
-  nearest_in_box(g, q, best);
-  const float reach = std::sqrt(best.dist2) + 0.001f;
-  best = seed;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (box_distance(boxes[i], q) <= reach) nearest_in_box(i, q, best);
+    const std::size_t l = 2 * cur.node, r = l + 1;
+    const float dl = box_distance2(tree[l], q), dr = box_distance2(tree[r], q);
+    // The nearer child is searched first; on a tie the one earlier in the ring.
+    if (dr < dl) {
+      stack[top++] = {l, dl};
+      stack[top++] = {r, dr};
+    } else {
+      stack[top++] = {r, dr};
+      stack[top++] = {l, dl};
+    }
   }
   return {best.arc, best.point};
 }
@@ -261,7 +321,7 @@ Vec2 BoundaryRing::point_at(float s) const {
 }
 
 std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
-                                                   float max_step, bool always) {
+                                                   float max_step, bool always, std::size_t max_points) {
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
     if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
@@ -323,6 +383,12 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   if (!always && (w >= 0.6f * p || w > 2.0f * ::geom::distance(from, to))) return std::nullopt;
 
   const float step = std::fmax(max_step, 0.1f);
+  // A way of more steps than the caller can take is refused before any point
+  // is made (a hostile outline kilometres long costs nothing); without a
+  // budget the route stops at kMaxRoutePoints.
+  if (max_points < kMaxRoutePoints &&
+      !(std::floor(static_cast<double>(w) / static_cast<double>(step)) <= static_cast<double>(max_points)))
+    return std::nullopt;
   const bool forward = fwd <= back;
   BoundaryRoute route{pf.second, {}, pt.second};
   std::vector<float> along;  // how far along the route each point lies

@@ -28,6 +28,11 @@ float box_distance(const Box& b, Vec2 q);
 struct BoundaryRing {
   std::vector<float> arc;   // n + 1 cumulative lengths; arc[n] is the perimeter
   std::vector<Box> boxes;   // one per 32 consecutive edges
+  // The boxes as the leaves of a complete binary tree, each inner node the
+  // union of its two children (node 1 the root, leaves from tree.size() / 2),
+  // so that a nearest-point search visits only the few boxes that can hold
+  // the answer.
+  std::vector<Box> tree;
   std::vector<Vec2> points; // the ring's points (a copy of the input ring)
   Box bounds;
   // The side of the ring the shape lies on, looking along the ring's point
@@ -74,7 +79,13 @@ struct Boundary {
 // are added, so that no stitch of the route strays more than
 // kCornerTolerance outside the shape; on a ring whose shape side is not
 // known, corners on either side count.
+// With max_points below kMaxRoutePoints, a way that needs more steps is
+// refused before any of them is computed, so that a caller with a stitch
+// budget pays for no more points than it can sew; without it a route stops
+// at kMaxRoutePoints points.
+inline constexpr std::size_t kMaxRoutePoints = std::size_t{1} << 20;
 std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
-                                                   float max_step, bool always);
+                                                   float max_step, bool always,
+                                                   std::size_t max_points = kMaxRoutePoints);
 
 }  // namespace stitches::fill::boundary

@@ -171,6 +171,9 @@ class Sewer {
 
  private:
   bool full() const { return out_.size() >= kMaxStitches; }
+  // Stitches left before the cap: a way along the outline longer than this
+  // could not be sewn whole, and is not worked out.
+  std::size_t room() const { return kMaxStitches - std::min(out_.size(), kMaxStitches); }
 
   void emit(Vec2 uv, bool jump, bool travel) {
     const Vec2 p = fr_.to_xy(uv.x, uv.y);
@@ -321,7 +324,7 @@ class Sewer {
   }
 
   void travel_to(Vec2 target, bool always) {
-    const auto route = boundary::travel_along_boundary(outline_, cur_, target, 2.5f, always);
+    const auto route = boundary::travel_along_boundary(outline_, cur_, target, 2.5f, always, room());
     if (route) {
       // The route begins with a straight stitch from the needle to the ring
       // it follows; when that ring is not the one the needle is on, the
@@ -365,7 +368,7 @@ class Sewer {
     } else if (leaves_region(cur_, entry)) {
       // A link past an inward corner of the outline (or the edge of a hole)
       // follows the outline round it instead of cutting across.
-      if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true)) {
+      if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true, room())) {
         emit_route_point(route->near_from, false);
         for (Vec2 p : route->points) emit_route_point(p, false);
         emit_route_point(route->near_to, false);
