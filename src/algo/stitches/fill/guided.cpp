@@ -199,6 +199,16 @@ float row_distance(const GuidedRow& row, Vec2 p) {
   return best;
 }
 
+// Every sample of the straight line from a to b (every 0.25 mm) lies within
+// 0.3 mm of the outline.
+bool along_outline(const edges::EdgeIndex& outline, Vec2 a, Vec2 b) {
+  const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(a, b) / 0.25f, 1u << 20), 1);
+  for (std::uint64_t i = 1; i < n; ++i) {
+    if (outline.is_clear(::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n)), 0.3f)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 p) {
@@ -312,6 +322,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     for (std::size_t i = 0; i < rows.size(); ++i) order[i] = i;
   }
 
+  const auto outline_index = edges::EdgeIndex::from_rings({rings.front()}, objects::FillRule::EvenOdd);
   auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
   auto push = [&](Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); };
   // Straight stitches from the last stitch to w, none longer than the maximum.
@@ -348,7 +359,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     if (pos > 0 && !out.empty()) {
       const std::size_t prev = order[pos - 1];
       const std::size_t cur = order[pos];
-      if ((cur > prev ? cur - prev : prev - cur) > 1) {
+      // A connector is laid along the outline (over the row ends) or, when
+      // short, straight; a long one across the shape would be sewn over the
+      // rows between: the row is reached by a jump instead.
+      if ((cur > prev ? cur - prev : prev - cur) > 1 &&
+          (distance(a, last()) <= s.max_link_mm || along_outline(outline_index, last(), a))) {
         const Vec2 from = last();
         const std::uint64_t n = ceil_capped(distance(a, from) / connector_step, parallel::kMaxStitches);
         for (std::uint64_t i = 1; i < n; ++i) {
