@@ -141,13 +141,18 @@ inline float coverage_within_half(const std::vector<std::vector<Vec2>>& rings, o
 // Sewn stitches (not jumps) that lie over stitching sewn before them: each
 // crosses an earlier top stitch (neither a jump nor travel laid to be
 // covered) at a point more than `margin` from the ends of both, so a row's
-// turn or a route along the row ends does not count. Reports how many such
-// stitches there are and the longest of them.
+// turn or a route along the row ends does not count. A stitch counts when it
+// crosses at least `min_crossings` earlier top stitches: a link laid over
+// sewn rows crosses one row after another, while at the very centre of a
+// circular fill the chords of the smallest circles cross one or two of each
+// other by the nature of the fill. Reports how many such stitches there are,
+// the longest of them and the most crossings of one stitch.
 struct OverSewn {
   std::size_t count = 0;
   float longest = 0.0f;
+  std::size_t most_crossings = 0;
 };
-inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, float margin = 0.2f) {
+inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_crossings = 1, float margin = 0.2f) {
   OverSewn r;
   constexpr float kCell = 2.0f;
   std::unordered_map<long long, std::vector<std::size_t>> cells;
@@ -161,10 +166,10 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, float margin = 0.2
     const Vec2 a = pos(st[i - 1]), b = pos(st[i]);
     const long long x0 = cell(std::fmin(a.x, b.x)), x1 = cell(std::fmax(a.x, b.x));
     const long long y0 = cell(std::fmin(a.y, b.y)), y1 = cell(std::fmax(a.y, b.y));
-    bool over = false;
+    std::size_t crossings = 0;
     stamp.assign(segs.size(), 0);
-    for (long long y = y0; y <= y1 && !over; ++y)
-      for (long long x = x0; x <= x1 && !over; ++x) {
+    for (long long y = y0; y <= y1; ++y)
+      for (long long x = x0; x <= x1; ++x) {
         auto it = cells.find(key(x, y));
         if (it == cells.end()) continue;
         for (std::size_t id : it->second) {
@@ -177,11 +182,11 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, float margin = 0.2
           if (!(t > 0.0f && t < 1.0f && u > 0.0f && u < 1.0f)) continue;
           const Vec2 p = a + (b - a) * t;
           if (dist(p, a) <= margin || dist(p, b) <= margin || dist(p, c) <= margin || dist(p, d) <= margin) continue;
-          over = true;
-          break;
+          ++crossings;
         }
       }
-    if (over) {
+    r.most_crossings = std::max(r.most_crossings, crossings);
+    if (crossings >= std::max<std::size_t>(min_crossings, 1)) {
       ++r.count;
       r.longest = std::fmax(r.longest, dist(a, b));
     }
