@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,15 +167,59 @@ TEST(FillTable, EveryKindOnEveryShape) {
       if (shape.tags & kBand) least = std::fmax(least, kind.band_covered);
       if (shape.tags & kConvex) least = std::fmax(least, kind.convex_covered);
       if (kind.guided) least = std::fmax(least, kind.letters_covered);  // every guide here is bent
-      if (std::getenv("FILL_TABLE_DEBUG")) {
-        std::fprintf(stderr, "%-26s %-9s over %3zu (%.2f, most %zu) outline %.2f cover %.3f jumps %zu n %zu\n", shape.name,
-                     kind.name, over.count, over.longest, over.most_crossings, shape_test::outline_thread(shape.rings, index, st),
-                     coverage_within_half(shape.rings, FillRule::EvenOdd, st, kind.spacing), jump_count(st), st.size());
-      }
       if (least > 0.0f) {
         EXPECT_GE(coverage_within_half(shape.rings, FillRule::EvenOdd, st, kind.spacing), least) << what;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A guide that turns back on itself (a half circle of radius 8 mm, its ends
+// running on as straight legs): rows farther inside the turn than its radius
+// would fold over each other and cross the rows of the other leg. They are
+// cut there, so no stitch lies across other rows, and the shape stays
+// covered (less densely than under a gentle bend: round the outside of the
+// turn the rows are longer than the guide, and their stitches with them).
+TEST(FillTable, GuidedRowsNeverCrossRoundATightTurn) {
+  const TableRings rect{rect_ring(0, 0, 50, 40)};
+  std::vector<Vec2> turn;
+  for (int i = 0; i < 400; ++i) {
+    const float a = 3.14159265f * static_cast<float>(i) / 399.0f;
+    turn.push_back({25.0f + 8.0f * std::cos(a), 14.0f + 8.0f * std::sin(a)});
+  }
+  objects::style::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.stitch_mm = 3.0f;
+  p.max_stitch_mm = 3.0f;
+  const auto st = stitches::fill::fill_region(rect, p, std::nullopt, std::nullopt, &turn, 7, FillRule::EvenOdd, {});
+  ASSERT_FALSE(st.empty());
+  const OverSewn over = sewn_over_sewn(st, 3);
+  EXPECT_EQ(over.count, 0u) << "longest " << over.longest << ", most crossings " << over.most_crossings;
+  EXPECT_GE(coverage_within_half(rect, FillRule::EvenOdd, st, 0.4f), 0.85f);
+}
+
+// The large rectangle of a real design: circular and spiral rows clipped by
+// its straight edges are joined by short turns or jumps, never by links
+// running along the edge pass after pass.
+TEST(FillTable, RadialFillsLeaveTheOutlineOfALargeRectangleBare) {
+  const TableRings rect{rect_ring(0, 0, 300, 200)};
+  const auto index = stitches::edges::EdgeIndex::from_rings(rect, FillRule::EvenOdd);
+  objects::style::Circular circular;
+  circular.spacing_mm = 0.4f;
+  circular.stitch_mm = 3.0f;
+  objects::style::Spiral spiral;
+  spiral.spacing_mm = 0.4f;
+  spiral.stitch_mm = 3.0f;
+  for (const FillAlgorithm& algorithm : {FillAlgorithm(circular), FillAlgorithm(spiral)}) {
+    const auto st = stitches::fill::fill_region(rect, algorithm, std::nullopt, std::nullopt, nullptr, 7,
+                                                FillRule::EvenOdd, {});
+    ASSERT_FALSE(st.empty());
+    EXPECT_LE(shape_test::outline_thread(rect, index, st), 1.0f) << algorithm.index();
+    EXPECT_EQ(longer_than(st, 12.1f).sewn, 0u) << algorithm.index();
   }
 }
 
