@@ -198,7 +198,7 @@ class FoldTest {
  public:
   explicit FoldTest(const std::vector<Vec2>& e) : e_(e) {
     for (std::size_t i = 1; i < e.size(); i += kChunk) {
-      Chunk c{i, std::min(i + kChunk, e.size()), {}};
+      Chunk c{i, std::min(i + kChunk, e.size())};
       for (std::size_t j = i - 1; j < c.end; ++j) {
         c.x0 = std::fmin(c.x0, e[j].x);
         c.y0 = std::fmin(c.y0, e[j].y);
@@ -296,7 +296,7 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
   // is widened by one step.
   float perimeter = 0.0f;
   for (std::size_t i = 0; i < outline.size(); ++i) perimeter += distance(outline[i], outline[(i + 1) % outline.size()]);
-  const float step = std::fmax(2.0f * sp, perimeter / 4096.0f);
+  const float step = std::fmax(std::fmax(2.0f * sp, h), perimeter / 4096.0f);
   float o_min = std::numeric_limits<float>::infinity(), o_max = -o_min;
   auto take = [&](Vec2 p) {
     const float o = signed_offset(eg, p);
@@ -453,7 +453,12 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     for (std::size_t i = 0; i < rows.size(); ++i) order[i] = i;
   }
 
-  const auto outline_index = edges::EdgeIndex::from_rings({rings.front()}, objects::FillRule::EvenOdd);
+  // The outline's edge index, built when a connector first asks for it.
+  std::optional<edges::EdgeIndex> outline_index;
+  auto along = [&](Vec2 from, Vec2 to) {
+    if (!outline_index) outline_index = edges::EdgeIndex::from_rings({rings.front()}, objects::FillRule::EvenOdd);
+    return along_outline(*outline_index, from, to);
+  };
   auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
   auto push = [&](Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); };
   // Straight stitches from the last stitch to w, none longer than the maximum.
@@ -494,7 +499,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       // short, straight; a long one across the shape would be sewn over the
       // rows between: the row is reached by a jump instead.
       if ((cur > prev ? cur - prev : prev - cur) > 1 &&
-          (distance(a, last()) <= s.max_link_mm || along_outline(outline_index, last(), a))) {
+          (distance(a, last()) <= s.max_link_mm || along(last(), a))) {
         const Vec2 from = last();
         const std::uint64_t n = ceil_capped(distance(a, from) / connector_step, parallel::kMaxStitches);
         for (std::uint64_t i = 1; i < n; ++i) {
