@@ -134,6 +134,11 @@ std::vector<TableKind> table_kinds() {
   meander.spacing_mm = 1.0f;
   meander.stitch_mm = 0.5f;
   meander.wiggle = 0.0f;  // the plain maze: lanes exactly a spacing apart
+  objects::style::Meander pantograph;  // a tile 10 mm long rising 2 mm in its middle
+  pantograph.stitch_mm = 2.0f;
+  pantograph.pattern = objects::MeanderPattern{
+      "peak", {objects::PatternNode{{0, 0}}, objects::PatternNode{{5, 2}}, objects::PatternNode{{10, 0}}}, 2.5f, 0.0f,
+      false};
   objects::style::Satin satin;
   satin.spacing_mm = 0.4f;
   satin.max_stitch_mm = 7.0f;
@@ -144,6 +149,7 @@ std::vector<TableKind> table_kinds() {
       {"spiral", spiral, false, 0.4f, 1.0f, 0.0f, 0.0f, 0.0f},
       {"satin", satin, false, 0.4f, std::nullopt, 0.0f, 0.0f, 0.0f},
       {"meander", meander, false, 1.0f, std::nullopt, 0.0f, 0.75f, 0.85f},
+      {"pantograph", pantograph, false, 2.5f, std::nullopt, 0.0f, 0.0f, 0.0f},
   };
 }
 
