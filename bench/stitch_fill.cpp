@@ -3,7 +3,8 @@
 // stitches per second and, for the radial fills, the jumps the router left.
 // Guided rows over outlines of growing node counts (up to 5,000 points),
 // satin, meander and pantograph fills of the same square with a hole, and a
-// satin fill of two thousand columns.
+// satin fill of two thousand columns. The circular fill of a star at growing
+// sizes shows how its time grows with its stitches.
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,34 @@ BENCHMARK(BM_CircularFillSquareWithHole)->Unit(benchmark::kMillisecond);
 
 void BM_SpiralFillCircle200mm(benchmark::State& state) { radial_fill<true>(state, {circle({0, 0}, 100, 1000)}); }
 BENCHMARK(BM_SpiralFillCircle200mm)->Unit(benchmark::kMillisecond);
+
+// A five-pointed star scaled by the argument (tips 14 mm from the centre at
+// 1): four times the size is sixteen times the area and about sixteen times
+// the stitches. The time per stitch (ns_per_stitch) stays flat when the
+// row router's work grows linearly with the rows.
+void BM_CircularFillStarGrowth(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0));
+  std::vector<Vec2> star;
+  for (int i = 0; i < 10; ++i) {
+    const float a = 0.62831853f * static_cast<float>(i) + 1.5707963f;
+    const float r = (i % 2 == 0 ? 14.0f : 6.0f) * scale;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  stitches::fill::circular::RadialSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  std::size_t count = 0, last = 0;
+  for (auto _ : state) {
+    auto st = stitches::fill::circular::circular_fill({star}, s);
+    count += st.size();
+    last = st.size();
+    benchmark::DoNotOptimize(st.data());
+  }
+  state.counters["stitches"] = static_cast<double>(last);
+  state.counters["ns_per_stitch"] =
+      benchmark::Counter(static_cast<double>(count) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CircularFillStarGrowth)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // A 100 mm disc whose outline waves gently, with n points.
 std::vector<Vec2> wavy_disc(int n) {

@@ -1,6 +1,7 @@
 #pragma once
 // Measures of stitches against the shape they fill: how far a needle or a
-// stitch strays outside it, and how far a needle lies from its outline.
+// stitch strays outside it, how far a needle lies from its outline, and how
+// much thread lies along the outline.
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
+#include "model/stitches/records.h"
 
 namespace shape_test {
 
@@ -38,6 +40,40 @@ inline float outside_by(const EdgeIndex& shape, Vec2 a, Vec2 b) {
     if (!shape.contains(p)) worst = std::max(worst, distance_to_outline(shape, p));
   }
   return worst;
+}
+
+}  // namespace shape_test
+
+namespace shape_test {
+
+// The length of a ring set's outline.
+inline float outline_length(const std::vector<std::vector<Vec2>>& rings) {
+  float len = 0.0f;
+  for (const auto& r : rings)
+    for (std::size_t i = 0; i < r.size(); ++i) len += std::hypot(r[(i + 1) % r.size()].x - r[i].x, r[(i + 1) % r.size()].y - r[i].y);
+  return len;
+}
+
+// Thread lying on the outline: the length of sewn stitching (jumps left out,
+// travel counted: it is thread too) within `reach` of an edge, as a multiple
+// of the outline's length. A fill whose links run along the edge pass after
+// pass scores far above 1.
+inline float outline_thread(const std::vector<std::vector<Vec2>>& rings, const EdgeIndex& shape,
+                            const std::vector<stitches::Stitch>& st, float reach = 0.05f) {
+  constexpr float kStep = 0.02f;
+  double on = 0.0;
+  for (std::size_t i = 1; i < st.size(); ++i) {
+    if (st[i].jump) continue;
+    const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
+    const float len = std::hypot(b.x - a.x, b.y - a.y);
+    const int n = std::max(1, static_cast<int>(std::ceil(len / kStep)));
+    for (int k = 0; k < n; ++k) {
+      const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
+      if (!shape.is_clear({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, reach)) on += len / static_cast<float>(n);
+    }
+  }
+  const float total = outline_length(rings);
+  return total > 0.0f ? static_cast<float>(on / total) : 0.0f;
 }
 
 }  // namespace shape_test

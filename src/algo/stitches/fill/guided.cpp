@@ -186,6 +186,62 @@ class Clipper {
   std::uint32_t epoch_ = 0;
 };
 
+// Where a row shifted sideways from a bent guide would fold: a point of the
+// row lies nearer to some part of the guide than the row's own shift (beyond
+// the guide's local radius of curvature on the inner side of a bend, or
+// across a U-turn of the guide). Such points are cut from the row, so rows
+// at different shifts never cross. Only a segment's inner part counts (the
+// foot of the perpendicular strictly within it): round the outer side of a
+// sharp corner every point is nearest to the corner itself, and the row's
+// chord there is not a fold.
+class FoldTest {
+ public:
+  explicit FoldTest(const std::vector<Vec2>& e) : e_(e) {
+    for (std::size_t i = 1; i < e.size(); i += kChunk) {
+      Chunk c{i, std::min(i + kChunk, e.size())};
+      for (std::size_t j = i - 1; j < c.end; ++j) {
+        c.x0 = std::fmin(c.x0, e[j].x);
+        c.y0 = std::fmin(c.y0, e[j].y);
+        c.x1 = std::fmax(c.x1, e[j].x);
+        c.y1 = std::fmax(c.y1, e[j].y);
+      }
+      chunks_.push_back(c);
+    }
+  }
+
+  // p is nearer than `reach` to the inner part of some guide segment.
+  bool folded(Vec2 p, float reach) const {
+    if (!(reach > 0.0f)) return false;
+    const float r2 = reach * reach;
+    for (const Chunk& c : chunks_) {
+      const float dx = std::fmax(std::fmax(c.x0 - p.x, 0.0f), p.x - c.x1);
+      const float dy = std::fmax(std::fmax(c.y0 - p.y, 0.0f), p.y - c.y1);
+      if (dx * dx + dy * dy >= r2) continue;
+      for (std::size_t i = c.begin; i < c.end; ++i) {
+        const Vec2 a = e_[i - 1], d = e_[i] - a;
+        const float w = dot(d, d);
+        if (!(w > 1e-12f)) continue;
+        const float t = dot(p - a, d) / w;
+        if (!(t > 0.0f && t < 1.0f)) continue;
+        const Vec2 q = a + d * t;
+        const Vec2 off = p - q;
+        if (dot(off, off) < r2) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 16;
+  struct Chunk {
+    std::size_t begin, end;
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+    float x1 = -std::numeric_limits<float>::infinity(), y1 = x1;
+  };
+  const std::vector<Vec2>& e_;
+  std::vector<Chunk> chunks_;
+};
+
 float row_distance(const GuidedRow& row, Vec2 p) {
   if (row.points.size() == 1) return distance(row.points[0], p);
   float best = std::numeric_limits<float>::infinity();
@@ -197,6 +253,16 @@ float row_distance(const GuidedRow& row, Vec2 p) {
     best = std::fmin(best, distance(p, q));
   }
   return best;
+}
+
+// Every sample of the straight line from a to b (every 0.25 mm) lies within
+// 0.3 mm of the outline.
+bool along_outline(const edges::EdgeIndex& outline, Vec2 a, Vec2 b) {
+  const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(a, b) / 0.25f, 1u << 20), 1);
+  for (std::uint64_t i = 1; i < n; ++i) {
+    if (outline.is_clear(::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n)), 0.3f)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -223,15 +289,30 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
   const ExtendedGuide eg = extend(outline, guide);
   if (!std::isfinite(eg.total)) return rows;
 
+  // The offsets the outline reaches, taken along its edges and not only at
+  // its corners: the middle of a long edge can lie nearer to a bent guide
+  // (or farther from it) than either end. The samples lie at most `step`
+  // apart, and the offset changes no faster than the position, so the range
+  // is widened by one step.
+  float perimeter = 0.0f;
+  for (std::size_t i = 0; i < outline.size(); ++i) perimeter += distance(outline[i], outline[(i + 1) % outline.size()]);
+  const float step = std::fmax(std::fmax(2.0f * sp, h), perimeter / 4096.0f);
   float o_min = std::numeric_limits<float>::infinity(), o_max = -o_min;
-  for (Vec2 p : outline) {
+  auto take = [&](Vec2 p) {
     const float o = signed_offset(eg, p);
     o_min = std::fmin(o_min, o);
     o_max = std::fmax(o_max, o);
+  };
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+    take(a);
+    const std::uint64_t n = ceil_capped(distance(a, b) / step, 4096);
+    for (std::uint64_t k = 1; k < n; ++k) take(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
   }
   if (!(o_max >= o_min)) return rows;
-  const std::int32_t k_lo = sat_i32(std::floor((o_min - 0.5f * sp) / sp));
-  const std::int32_t k_hi = sat_i32(std::ceil((o_max + 0.5f * sp) / sp));
+  const float margin = std::isfinite(step) ? step : 0.0f;
+  const std::int32_t k_lo = sat_i32(std::floor((o_min - 0.5f * sp - margin) / sp));
+  const std::int32_t k_hi = sat_i32(std::ceil((o_max + 0.5f * sp + margin) / sp));
   if (k_hi < k_lo) return rows;
 
   // The samples are the same for every row but for the sideways shift.
@@ -253,12 +334,52 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
   if (base.size() < 2) return rows;
 
   Clipper clip(outline);
+  const FoldTest fold(eg.e);
+  float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+  for (Vec2 p : outline) {
+    bx0 = std::fmin(bx0, p.x);
+    by0 = std::fmin(by0, p.y);
+    bx1 = std::fmax(bx1, p.x);
+    by1 = std::fmax(by1, p.y);
+  }
+  // Samples farther than a row step from the outline's box are never sewn;
+  // they are not tested for folds.
+  auto near_box = [&](Vec2 p) {
+    return p.x >= bx0 - h && p.x <= bx1 + h && p.y >= by0 - h && p.y <= by1 + h;
+  };
   std::vector<Clipper::Hit> hits;
   std::vector<Vec2> r(base.size());
+  std::vector<std::uint8_t> cut(base.size());
   for (std::int64_t k = k_lo; k <= k_hi; ++k) {
     const float shift = static_cast<float>(k) * sp;
-    for (std::size_t i = 0; i < base.size(); ++i) r[i] = base[i] + normal[i] * shift;
-    bool in = clip.inside(r[0]);
+    // A point counts as folded when it lies nearer to the guide than the
+    // shift by more than half a spacing.
+    const float reach = std::fabs(shift) - 0.5f * sp;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      r[i] = base[i] + normal[i] * shift;
+      cut[i] = near_box(r[i]) && fold.folded(r[i], reach) ? 1 : 0;
+    }
+    // The row's point at parameter q (in samples along the extended guide),
+    // shifted along the normal of the guide segment it falls in.
+    auto row_at = [&](float q) {
+      Vec2 p, nrm;
+      eg.at(std::clamp(q * h, 0.0f, eg.total), p, nrm);
+      return p + nrm * shift;
+    };
+    // Where the fold begins between the kept parameter `keep` and the cut
+    // parameter `drop` (8 halvings); the point lies on the row itself.
+    auto fold_edge = [&](float keep, float drop, float& q) {
+      for (int it = 0; it < 8; ++it) {
+        const float mid = 0.5f * (keep + drop);
+        if (fold.folded(row_at(mid), reach))
+          drop = mid;
+        else
+          keep = mid;
+      }
+      q = keep;
+      return row_at(keep);
+    };
+    bool in = !cut[0] && clip.inside(r[0]);
     GuidedRow piece;
     piece.row = static_cast<std::int32_t>(k);
     auto add = [&](Vec2 p, float param) {
@@ -270,15 +391,35 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
       piece.points.clear();
       piece.positions.clear();
     };
-    if (in) add(r[0], 0.0f);
-    for (std::size_t j = 0; j + 1 < r.size(); ++j) {
-      clip.hits(r[j], r[j + 1], hits);
+    // The stretch a-b of the row (parameters pa to pb): a piece closes and
+    // opens at every outline crossing; b joins the open piece.
+    auto walk = [&](Vec2 a, Vec2 b, float pa, float pb) {
+      clip.hits(a, b, hits);
       for (const auto& hit : hits) {
-        add(hit.p, static_cast<float>(j) + hit.t);
+        add(hit.p, pa + (pb - pa) * hit.t);
         if (in) close();
         in = !in;
       }
-      if (in) add(r[j + 1], static_cast<float>(j + 1));
+      if (in) add(b, pb);
+    };
+    if (in) add(r[0], 0.0f);
+    for (std::size_t j = 0; j + 1 < r.size(); ++j) {
+      const float pj = static_cast<float>(j), pn = static_cast<float>(j + 1);
+      if (!cut[j] && !cut[j + 1]) {
+        walk(r[j], r[j + 1], pj, pn);
+      } else if (!cut[j]) {
+        float pf = pj;
+        const Vec2 f = fold_edge(pj, pn, pf);
+        walk(r[j], f, pj, pf);
+        close();
+        in = false;
+      } else if (!cut[j + 1]) {
+        float pg = pn;
+        const Vec2 g = fold_edge(pn, pj, pg);
+        in = clip.inside(g);
+        if (in) add(g, pg);
+        walk(g, r[j + 1], pg, pn);
+      }
     }
     if (piece.points.size() > 1) rows.push_back(piece);
   }
@@ -312,6 +453,12 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     for (std::size_t i = 0; i < rows.size(); ++i) order[i] = i;
   }
 
+  // The outline's edge index, built when a connector first asks for it.
+  std::optional<edges::EdgeIndex> outline_index;
+  auto along = [&](Vec2 from, Vec2 to) {
+    if (!outline_index) outline_index = edges::EdgeIndex::from_rings({rings.front()}, objects::FillRule::EvenOdd);
+    return along_outline(*outline_index, from, to);
+  };
   auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
   auto push = [&](Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); };
   // Straight stitches from the last stitch to w, none longer than the maximum.
@@ -348,7 +495,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     if (pos > 0 && !out.empty()) {
       const std::size_t prev = order[pos - 1];
       const std::size_t cur = order[pos];
-      if ((cur > prev ? cur - prev : prev - cur) > 1) {
+      // A connector is laid along the outline (over the row ends) or, when
+      // short, straight; a long one across the shape would be sewn over the
+      // rows between: the row is reached by a jump instead.
+      if ((cur > prev ? cur - prev : prev - cur) > 1 &&
+          (distance(a, last()) <= s.max_link_mm || along(last(), a))) {
         const Vec2 from = last();
         const std::uint64_t n = ceil_capped(distance(a, from) / connector_step, parallel::kMaxStitches);
         for (std::uint64_t i = 1; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "algo/stitches/fill/parallel.h"
+#include "algo/stitches/fill/route.h"
 #include "algo/stitches/numeric.h"
 
 namespace stitches::fill::meander {
@@ -246,34 +247,48 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   };
   auto node_at = [&](std::uint64_t i, std::uint64_t j) { return j * w + i; };
 
-  // Open cells: all four half-cell centres pass the region test.
+  // Open cells: all four half-cell centres pass the region test, or the
+  // cell's own centre does. In a cell cut by the outline, a node outside is
+  // drawn in towards the cell's centre to where the region begins, so the
+  // lanes narrow there instead of leaving the cell (and the narrow parts of
+  // the region) empty.
   std::vector<std::uint8_t> open(cells, 0);
+  std::vector<Vec2> node_pos(has_buckets ? static_cast<std::size_t>(w * 2 * rows) : 0);
   if (has_buckets) {
     for (std::uint64_t r = 0; r < rows; ++r)
       for (std::uint64_t c = 0; c < cols; ++c) {
-        open[r * cols + c] = region.usable(centre(node_at(2 * c, 2 * r))) &&
-                             region.usable(centre(node_at(2 * c + 1, 2 * r))) &&
-                             region.usable(centre(node_at(2 * c, 2 * r + 1))) &&
-                             region.usable(centre(node_at(2 * c + 1, 2 * r + 1)));
+        const std::uint64_t nodes[4] = {node_at(2 * c, 2 * r), node_at(2 * c + 1, 2 * r), node_at(2 * c, 2 * r + 1),
+                                        node_at(2 * c + 1, 2 * r + 1)};
+        bool ok[4];
+        bool all = true;
+        for (int q = 0; q < 4; ++q) all = (ok[q] = region.usable(centre(nodes[q]))) && all;
+        const Vec2 mid = (centre(nodes[0]) + centre(nodes[3])) * 0.5f;
+        const std::size_t id = static_cast<std::size_t>(r * cols + c);
+        open[id] = all || region.usable(mid);
+        if (!open[id]) continue;
+        for (int q = 0; q < 4; ++q) {
+          const Vec2 p = centre(nodes[q]);
+          node_pos[static_cast<std::size_t>(nodes[q])] = ok[q] ? p : find_boundary_crossing(index, mid, p, st.inset);
+        }
       }
   }
+  auto at = [&](std::uint64_t node) { return node_pos[static_cast<std::size_t>(node)]; };
 
   // Candidate links to the +x and +y neighbours, where the two steps of the
-  // line across the shared side stay in the region.
+  // line across the shared side stay in the region (tested at their middles).
   std::vector<std::uint8_t> link_x(cells, 0), link_y(cells, 0);
   for (std::uint64_t r = 0; r < rows; ++r)
     for (std::uint64_t c = 0; c < cols; ++c) {
       const std::size_t id = static_cast<std::size_t>(r * cols + c);
       if (!open[id] || !has_buckets) continue;
-      const float kx = static_cast<float>(static_cast<std::int64_t>(c) + col0);
-      const float ky = static_cast<float>(static_cast<std::int64_t>(r) + row0);
-      const float x = (kx + kx) * s, y = (ky + ky) * s;
-      if (c + 1 < cols && open[id + 1] && region.usable({cell + x, 0.5f * s + y}) &&
-          region.usable({cell + x, y + 1.5f * s})) {
+      if (c + 1 < cols && open[id + 1] &&
+          region.usable((at(node_at(2 * c + 1, 2 * r)) + at(node_at(2 * c + 2, 2 * r))) * 0.5f) &&
+          region.usable((at(node_at(2 * c + 1, 2 * r + 1)) + at(node_at(2 * c + 2, 2 * r + 1))) * 0.5f)) {
         link_x[id] = 1;
       }
-      if (r + 1 < rows && open[id + cols] && region.usable({0.5f * s + x, cell + y}) &&
-          region.usable({x + 1.5f * s, cell + y})) {
+      if (r + 1 < rows && open[id + cols] &&
+          region.usable((at(node_at(2 * c, 2 * r + 1)) + at(node_at(2 * c, 2 * r + 2))) * 0.5f) &&
+          region.usable((at(node_at(2 * c + 1, 2 * r + 1)) + at(node_at(2 * c + 1, 2 * r + 2))) * 0.5f)) {
         link_y[id] = 1;
       }
     }
@@ -364,7 +379,7 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   const float wig = std::clamp(st.wiggle, 0.0f, 1.0f);
   const float jitter = (0.3f * wig) * s;
   auto point_of = [&](std::uint64_t node) {
-    const Vec2 c = centre(node);
+    const Vec2 c = has_buckets ? at(node) : centre(node);
     if (!(jitter > 0.0f) || !has_buckets) return c;
     const auto gi = static_cast<std::uint32_t>(static_cast<std::int64_t>(node % w) + 2 * std::int64_t{col0});
     const auto gj = static_cast<std::uint32_t>(static_cast<std::int64_t>(node / w) + 2 * std::int64_t{row0});

@@ -304,6 +304,28 @@ class Sewer {
     return false;
   }
 
+  // The straight line from a to b passes over a sewn span of a row other
+  // than the rows it starts and ends on (sampled every half spacing, strictly
+  // within the spans).
+  bool over_sewn_rows(Vec2 a, Vec2 b) const {
+    const float len = ::geom::distance(a, b);
+    const float sp = st_.spacing_mm;
+    if (!(len > sp)) return false;
+    const std::uint32_t m = std::min<std::uint32_t>(sat_u32(std::ceil(len / (0.5f * sp))), 1u << 20);
+    for (std::uint32_t k = 1; k < m; ++k) {
+      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
+      if (std::fabs(p.y - a.y) < 0.75f * sp || std::fabs(p.y - b.y) < 0.75f * sp) continue;
+      const float row = std::round((p.y - r0_) / sp);
+      if (!(row >= 0.0f) || !(row < static_cast<float>(rows_.row_count))) continue;
+      const auto [rb, re] = rows_.ranges[static_cast<std::size_t>(row)];
+      for (std::size_t q = rb; q < re; ++q) {
+        const RowSpan& s = rows_.spans[q];
+        if (sewn_[q] && s.u0 < p.x && p.x < s.u1) return true;
+      }
+    }
+    return false;
+  }
+
   // The straight stitch from a to b strays outside the region: a sample
   // every 0.2 mm lies outside and not on the outline.
   bool leaves_region(Vec2 a, Vec2 b) const {
@@ -331,12 +353,26 @@ class Sewer {
       // stitch may cross a hole or leave the region: such a route is not
       // sewn. The way along the ring itself keeps to the outline.
       bool refused = !travel::segment_valid(index_, cur_, route->near_from, 0.0f);
+      // The ring nearest to both points by summed distance may be another
+      // ring than the one the needle is on (a hole's edge across the rows):
+      // a straight leg to it over rows already sewn would lie on top of the
+      // fill. Such a route is refused; the link then jumps.
+      if (!refused && over_sewn_rows(cur_, route->near_from)) refused = true;
       if (!always && !refused) {
         refused = over_sewn(route->near_from) || over_sewn(route->near_to) ||
                   std::any_of(route->points.begin(), route->points.end(),
                               [&](Vec2 p) { return over_sewn(p); });
       }
       if (!refused) {
+        // A long leg (hidden under rows still to come) is split into
+        // stitches no longer than the stitch length.
+        const float leg = ::geom::distance(cur_, route->near_from);
+        if (leg > len_) {
+          const Vec2 from = cur_;
+          const std::int64_t n = std::min<std::int64_t>(sat_i64(std::ceil(leg / len_)), 10000);
+          for (std::int64_t i = 1; i < n && !full(); ++i)
+            emit_route_point(::geom::lerp(from, route->near_from, static_cast<float>(i) / static_cast<float>(n)), always);
+        }
         emit_route_point(route->near_from, always);
         for (Vec2 p : route->points) emit_route_point(p, true);
         emit_route_point(route->near_to, false);
@@ -345,7 +381,9 @@ class Sewer {
     }
     if (always) {
       const float d = ::geom::distance(cur_, target);
-      if (d > 2.0f) {
+      // A straight connection over rows already sewn would lie on top of the
+      // fill: the link jumps instead.
+      if (d > 2.0f && !over_sewn_rows(cur_, target)) {
         const std::int64_t n = std::min<std::int64_t>(sat_i64(std::ceil(d * 0.5f)),
                                                        static_cast<std::int64_t>(kMaxStitches));
         const Vec2 from = cur_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "algo/satin_convert/scanline.h"
 
@@ -52,26 +54,6 @@ struct Box {
              std::fmin(a.y, b.y) > y1);
   }
 };
-
-struct ChainRow {
-  const Polyline* row;
-  bool reversed;
-  Box box;
-  Vec2 first() const { return reversed ? row->back() : row->front(); }
-  Vec2 last() const { return reversed ? row->front() : row->back(); }
-};
-
-bool crosses_rows(Vec2 e, Vec2 n, const std::vector<ChainRow>& chain) {
-  for (const ChainRow& c : chain) {
-    // A box that misses the segment's box holds no crossing; NaN boxes are
-    // tested in full.
-    if (std::isfinite(c.box.x0) && !c.box.overlaps(e, n)) continue;
-    const Polyline& r = *c.row;
-    for (std::size_t i = 1; i < r.size(); ++i)
-      if (segments_cross(e, n, r[i - 1], r[i])) return true;
-  }
-  return false;
-}
 
 // Groups of row indices, one per connected part of the region.
 std::vector<std::vector<std::size_t>> group_rows(const edges::EdgeIndex& index,
@@ -161,57 +143,164 @@ std::vector<std::vector<std::size_t>> group_rows(const edges::EdgeIndex& index,
   return groups;
 }
 
-std::vector<std::vector<ChainRow>> build_chains(const edges::EdgeIndex& index,
-                                                const std::vector<Polyline>& rows,
-                                                const std::vector<std::size_t>& group) {
-  std::vector<bool> used(group.size());
-  for (std::size_t i = 0; i < group.size(); ++i) used[i] = rows[group[i]].empty();
-  auto make = [&](std::size_t gi, bool reversed) {
-    ChainRow c{&rows[group[gi]], reversed, {}};
-    for (Vec2 p : rows[group[gi]]) c.box.add(p);
-    return c;
+// Row ends bucketed on a grid, to find the rows that begin or end near a
+// point without looking at every row.
+class EndGrid {
+ public:
+  EndGrid(const std::vector<Polyline>& rows, const std::vector<std::size_t>& group, float cell) {
+    for (std::size_t gi = 0; gi < group.size(); ++gi) {
+      const Polyline& r = rows[group[gi]];
+      if (r.empty()) continue;
+      box_.add(r.front());
+      box_.add(r.back());
+    }
+    if (!std::isfinite(box_.x0) || !std::isfinite(box_.x1) || !std::isfinite(box_.y0) || !std::isfinite(box_.y1)) {
+      box_ = {};
+      box_.add({0.0f, 0.0f});
+    }
+    // Cells no smaller than the link reach, and not so many that an empty
+    // search would cost more than the rows themselves.
+    const float extent = std::fmax(box_.x1 - box_.x0, box_.y1 - box_.y0);
+    cell_ = std::fmax(cell, extent / 1024.0f);
+    cols_ = index_of(box_.x1 - box_.x0) + 1;
+    rows_n_ = index_of(box_.y1 - box_.y0) + 1;
+    cells_.resize(static_cast<std::size_t>(cols_) * rows_n_);
+    for (std::size_t gi = 0; gi < group.size(); ++gi) {
+      const Polyline& r = rows[group[gi]];
+      if (r.empty()) continue;
+      cells_[cell_of(r.front())].push_back({gi, false});
+      cells_[cell_of(r.back())].push_back({gi, true});
+    }
+  }
+
+  struct End {
+    std::size_t row;  // position in the group
+    bool last;        // the row's last point (entered there, it is reversed)
   };
-  std::vector<std::vector<ChainRow>> chains;
-  for (std::size_t start = 0; start < group.size(); ++start) {
-    if (used[start]) continue;
-    used[start] = true;
-    std::vector<ChainRow> chain{make(start, false)};
-    for (bool grown = true; grown;) {
-      grown = false;
-      const Vec2 e = chain.back().last();
-      for (std::size_t gi = 0; gi < group.size() && !grown; ++gi) {
-        if (used[gi]) continue;
-        const Polyline& r = rows[group[gi]];
-        const Vec2 f = r.front(), z = r.back();
-        const bool z_first = distance(e, z) < distance(e, f);
-        for (bool reversed : {z_first, !z_first}) {
-          const Vec2 entry = reversed ? z : f;
-          if (!link_stays_inside(index, e, entry) || crosses_rows(e, entry, chain)) continue;
-          chain.push_back(make(gi, reversed));
-          used[gi] = true;
-          grown = true;
-          break;
+
+  // Every end within reach of p, in cell order.
+  template <class F>
+  void near(Vec2 p, float reach, F&& f) const {
+    const std::uint32_t cx = index_of(p.x - box_.x0), cy = index_of(p.y - box_.y0);
+    const std::uint32_t span = index_of(reach) + 1;
+    const std::uint32_t x0 = cx > span ? cx - span : 0, y0 = cy > span ? cy - span : 0;
+    const std::uint32_t x1 = std::min(cols_ - 1, cx + span), y1 = std::min(rows_n_ - 1, cy + span);
+    for (std::uint32_t y = y0; y <= y1; ++y)
+      for (std::uint32_t x = x0; x <= x1; ++x)
+        for (const End& e : cells_[static_cast<std::size_t>(y) * cols_ + x]) f(e);
+  }
+
+  // The end nearest to p among those `usable` accepts (nearer ends first,
+  // then lower rows, first ends before last ends); none when no end is left.
+  template <class F>
+  std::optional<End> nearest(Vec2 p, const std::vector<Polyline>& rows, const std::vector<std::size_t>& group,
+                             F&& usable) const {
+    const std::int64_t cx = index_of(p.x - box_.x0), cy = index_of(p.y - box_.y0);
+    const std::int64_t most = std::max(cols_, rows_n_) + std::max(cx, cy) + 1;
+    std::optional<End> best;
+    float best_d = std::numeric_limits<float>::infinity();
+    for (std::int64_t d = 0; d <= most; ++d) {
+      // Ends in ring d lie at least (d - 1) cells away from p.
+      if (best && best_d < static_cast<float>(d - 1) * cell_) break;
+      for (std::int64_t y = cy - d; y <= cy + d; ++y) {
+        if (y < 0 || y >= rows_n_) continue;
+        const bool row_edge = y == cy - d || y == cy + d;
+        for (std::int64_t x = cx - d; x <= cx + d; x += (row_edge || d == 0) ? 1 : 2 * d) {
+          if (x < 0 || x >= cols_) continue;
+          for (const End& e : cells_[static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x)]) {
+            if (!usable(e)) continue;
+            const Polyline& r = rows[group[e.row]];
+            const float dist = distance(p, e.last ? r.back() : r.front());
+            if (!best || dist < best_d || (dist == best_d && (e.row < best->row || (e.row == best->row && !e.last)))) {
+              best = e;
+              best_d = dist;
+            }
+          }
         }
       }
     }
-    chains.push_back(std::move(chain));
+    return best;
   }
-  return chains;
-}
+
+ private:
+  std::uint32_t index_of(float v) const {
+    const float c = std::floor(v / cell_);
+    if (!(c > 0.0f)) return 0;
+    if (c >= 1048576.0f) return 1048576u;
+    return static_cast<std::uint32_t>(c);
+  }
+  std::size_t cell_of(Vec2 p) const {
+    const std::uint32_t x = std::min(cols_ - 1, index_of(p.x - box_.x0));
+    const std::uint32_t y = std::min(rows_n_ - 1, index_of(p.y - box_.y0));
+    return static_cast<std::size_t>(y) * cols_ + x;
+  }
+  Box box_;
+  float cell_ = 1.0f;
+  std::uint32_t cols_ = 1, rows_n_ = 1;
+  std::vector<std::vector<End>> cells_;
+};
+
+// The sewn segments so far, bucketed for crossing tests of short links.
+class SewnGrid {
+ public:
+  explicit SewnGrid(float cell) : cell_(cell) {}
+  void add(Vec2 a, Vec2 b) {
+    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+    const std::size_t id = segs_.size();
+    segs_.push_back({a, b});
+    for_cells(a, b, [&](long long k) { cells_[k].push_back(id); });
+  }
+  bool crosses(Vec2 e, Vec2 n) const {
+    bool hit = false;
+    ++stamp_epoch_;
+    for_cells(e, n, [&](long long k) {
+      if (hit) return;
+      const auto it = cells_.find(k);
+      if (it == cells_.end()) return;
+      for (std::size_t id : it->second) {
+        if (seen_.size() <= id) seen_.resize(segs_.size(), 0);
+        if (seen_[id] == stamp_epoch_) continue;
+        seen_[id] = stamp_epoch_;
+        if (segments_cross(e, n, segs_[id].first, segs_[id].second)) {
+          hit = true;
+          return;
+        }
+      }
+    });
+    return hit;
+  }
+
+ private:
+  template <class F>
+  void for_cells(Vec2 a, Vec2 b, F&& f) const {
+    const long long x0 = key(std::fmin(a.x, b.x)), x1 = key(std::fmax(a.x, b.x));
+    const long long y0 = key(std::fmin(a.y, b.y)), y1 = key(std::fmax(a.y, b.y));
+    // A segment longer than a few hundred cells (never a stitch) is looked
+    // up in its end cells only.
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) {
+      f((x0 << 32) ^ (y0 & 0xffffffffLL));
+      f((x1 << 32) ^ (y1 & 0xffffffffLL));
+      return;
+    }
+    for (long long y = y0; y <= y1; ++y)
+      for (long long x = x0; x <= x1; ++x) f((x << 32) ^ (y & 0xffffffffLL));
+  }
+  long long key(float v) const {
+    const float c = std::floor(v / cell_);
+    return static_cast<long long>(std::clamp(c, -1.0e9f, 1.0e9f));
+  }
+  float cell_;
+  std::vector<std::pair<Vec2, Vec2>> segs_;
+  std::unordered_map<long long, std::vector<std::size_t>> cells_;
+  mutable std::vector<std::uint32_t> seen_;
+  mutable std::uint32_t stamp_epoch_ = 0;
+};
 
 void emit_run(std::vector<Stitch>& out, Vec2 from, Vec2 to, float step) {
   const float d = distance(from, to);
   if (!(d > step)) return;
   const Vec2 dir = (to - from) * (1.0f / std::max(d, 0.000001f));
   for (float k = step; k < d; k += step) out.push_back({from.x + dir.x * k, from.y + dir.y * k, false, true, false});
-}
-
-bool crosses_output(const std::vector<Stitch>& out, Vec2 e, Vec2 n) {
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    if (out[i].jump) continue;
-    if (segments_cross(e, n, {out[i - 1].x, out[i - 1].y}, {out[i].x, out[i].y})) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -238,10 +327,49 @@ std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<
                                std::vector<Polyline> rows, float step) {
   // A link step below 0.1 mm (or NaN) would lay links without end.
   if (!(step >= 0.1f)) step = 0.1f;
+  // How far a sewn link may reach: a link that runs along the outline only
+  // as far as a turn between neighbouring rows (longer ones would pile thread
+  // on the edge, pass after pass), one clear of the outline a little further.
+  // Anything longer is a jump.
+  const float turn_reach = std::fmax(2.0f * step, 2.0f);
+  const float inner_reach = std::fmax(4.0f * step, 4.0f);
   std::vector<Stitch> out;
   const auto groups = group_rows(index, rings, rows);
   std::vector<bool> done(groups.size());
+  SewnGrid sewn(inner_reach);
   std::optional<Vec2> cur;
+
+  auto link_ok = [&](Vec2 e, Vec2 n) {
+    const float d = distance(e, n);
+    if (!(d <= inner_reach) || !link_stays_inside(index, e, n)) return false;
+    if (d > turn_reach && !link_clear_of_outline(index, e, n)) return false;
+    return !sewn.crosses(e, n);
+  };
+  auto emit_link = [&](Vec2 from, Vec2 to) {
+    const std::size_t before = out.size();
+    emit_run(out, from, to, step);
+    Vec2 prev = from;
+    for (std::size_t i = before; i < out.size(); ++i) {
+      const Vec2 p{out[i].x, out[i].y};
+      sewn.add(prev, p);
+      prev = p;
+    }
+    sewn.add(prev, to);
+  };
+  // The row's points in sewing order; the first is a jump when asked.
+  auto emit_row = [&](const Polyline& r, bool reversed, bool jump) {
+    const std::size_t n = r.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      const Vec2 p = reversed ? r[n - 1 - j] : r[j];
+      if (j > 0) {
+        const Vec2 q = reversed ? r[n - j] : r[j - 1];
+        sewn.add(q, p);
+      }
+      out.push_back({p.x, p.y, jump && j == 0, false, false});
+    }
+    cur = reversed ? r.front() : r.back();
+  };
+
   for (std::size_t left = groups.size(); left > 0; --left) {
     std::size_t pick = groups.size();
     float best = std::numeric_limits<float>::infinity();
@@ -261,61 +389,77 @@ std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<
     }
     done[pick] = true;
 
-    auto chains = build_chains(index, rows, groups[pick]);
-    std::vector<bool> sewn(chains.size());
-    for (std::size_t c = 0; c < chains.size(); ++c) {
-      std::size_t next = 0;
-      bool reverse = false;
-      if (c > 0) {
-        float near = std::numeric_limits<float>::infinity();
-        next = chains.size();
-        for (std::size_t i = 0; i < chains.size(); ++i) {
-          if (sewn[i]) continue;
-          if (next == chains.size()) next = i;
-          const float a = distance(chains[i].front().first(), *cur);
-          const float z = distance(chains[i].back().last(), *cur);
-          if (a < near) {
-            near = a;
-            next = i;
-            reverse = false;
-          }
-          if (z < a && z < near) {
-            near = z;
-            next = i;
-            reverse = true;
-          }
-        }
+    const auto& group = groups[pick];
+    const EndGrid ends(rows, group, inner_reach);
+    std::vector<char> used(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) used[i] = rows[group[i]].empty() ? 1 : 0;
+    auto unused = [&](const EndGrid::End& e) { return !used[e.row]; };
+    std::size_t first_unused = 0;
+    std::vector<std::pair<float, EndGrid::End>> near;
+    for (;;) {
+      // A chain begins with the first row when nothing is sewn yet, else at
+      // the row end nearest to the needle.
+      std::optional<EndGrid::End> start;
+      if (!cur) {
+        while (first_unused < group.size() && used[first_unused]) ++first_unused;
+        if (first_unused < group.size()) start = EndGrid::End{first_unused, false};
+      } else {
+        start = ends.nearest(*cur, rows, group, unused);
       }
-      sewn[next] = true;
-      std::vector<ChainRow>& chain = chains[next];
-      if (reverse) {
-        std::reverse(chain.begin(), chain.end());
-        for (ChainRow& r : chain) r.reversed = !r.reversed;
-      }
-      bool skip_first = false;
+      if (!start) break;
+      const Polyline& r0 = rows[group[start->row]];
+      const Vec2 entry = start->last ? r0.back() : r0.front();
+      bool jump = false;
       if (cur) {
-        const Vec2 n = chain.front().first();
-        if (!link_stays_inside(index, *cur, n) || (out.size() > 1 && crosses_output(out, *cur, n))) {
-          out.push_back({n.x, n.y, true, false, false});
-          skip_first = true;
-        } else {
-          emit_run(out, *cur, n, step);
+        if (link_ok(*cur, entry))
+          emit_link(*cur, entry);
+        else
+          jump = true;
+      }
+      used[start->row] = 1;
+      emit_row(r0, start->last, jump);
+      // The chain grows by the nearest row end that a sewn link reaches.
+      for (bool grown = true; grown;) {
+        grown = false;
+        near.clear();
+        const Vec2 e = *cur;
+        ends.near(e, inner_reach, [&](const EndGrid::End& c) {
+          if (used[c.row]) return;
+          const Polyline& r = rows[group[c.row]];
+          const float d = distance(e, c.last ? r.back() : r.front());
+          if (d <= inner_reach) near.push_back({d, c});
+        });
+        std::sort(near.begin(), near.end(), [](const auto& x, const auto& y) {
+          if (x.first != y.first) return x.first < y.first;
+          if (x.second.row != y.second.row) return x.second.row < y.second.row;
+          return !x.second.last && y.second.last;
+        });
+        for (const auto& [d, c] : near) {
+          const Polyline& r = rows[group[c.row]];
+          const Vec2 n = c.last ? r.back() : r.front();
+          if (!link_ok(e, n)) continue;
+          emit_link(e, n);
+          used[c.row] = 1;
+          emit_row(r, c.last, false);
+          grown = true;
+          break;
         }
       }
-      for (std::size_t i = 0; i < chain.size(); ++i) {
-        if (i > 0) emit_run(out, chain[i - 1].last(), chain[i].first(), step);
-        const Polyline& r = *chain[i].row;
-        const std::size_t count = r.size();
-        for (std::size_t j = 0; j < count; ++j) {
-          if (skip_first && i == 0 && j == 0) continue;
-          const Vec2 p = chain[i].reversed ? r[count - 1 - j] : r[j];
-          out.push_back({p.x, p.y, false, false, false});
-        }
-      }
-      cur = chain.back().last();
     }
   }
   return out;
+}
+
+bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
+  std::uint32_t k = ceil_count(2.0f * distance(e, n));
+  if (k < 5) k = 4;
+  k = std::min<std::uint32_t>(k, 200);
+  for (std::uint32_t m = 1; m < k; ++m) {
+    const float t = static_cast<float>(m) / static_cast<float>(k);
+    const Vec2 s{t * n.x + (1.0f - t) * e.x, t * n.y + (1.0f - t) * e.y};
+    if (!index.contains(s) || !index.is_clear(s, kLinkClearance)) return false;
+  }
+  return true;
 }
 
 }  // namespace route

@@ -22,7 +22,11 @@ namespace route {
 using Polyline = std::vector<Vec2>;
 
 // Row points come out unflagged; link stitches are marked travel, the first
-// point of a chain reached by a jump is marked jump. step (the link stitch
+// point of a chain reached by a jump is marked jump. Rows are chained nearest
+// end first; a link is sewn only when it stays inside, crosses nothing sewn
+// and is short: a turn between neighbouring rows when it runs along the
+// outline, a few stitches when clear of it. Longer links are jumps, so no
+// thread piles up along the outline. step (the link stitch
 // length) is at least 0.1 mm.
 std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<Polyline>& rings,
                                std::vector<Polyline> rows, float step);
@@ -30,6 +34,10 @@ std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<
 // A straight link from e to n stays in the region: its inner samples (about
 // two per millimetre) are inside or within 0.3 mm of an edge.
 bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
+
+// The inner samples of the link from e to n are inside and farther than
+// 0.3 mm from every edge: the link does not run along the outline.
+bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 
 // Segments e-n and a-b cross properly (touching or collinear ones do not).
 bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);

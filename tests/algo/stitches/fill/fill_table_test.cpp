@@ -1,0 +1,232 @@
+// Every fill kind over a table of shapes, measured as an embroiderer would
+// look at the result: no sewn link lying over rows already sewn, no thread
+// piled along the outline by circular and spiral fills, guided rows that
+// cover letters and bent shapes without crossing, meanders that reach into
+// narrow parts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/region.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+#include "support/shape_measure.h"
+
+namespace {
+
+using namespace fill_test;
+using objects::FillAlgorithm;
+using objects::FillRule;
+using TableRings = std::vector<std::vector<Vec2>>;
+
+enum TableTag : unsigned { kLetter = 1, kBand = 2, kConvex = 4 };
+
+struct TableShape {
+  const char* name;
+  TableRings rings;
+  unsigned tags;
+};
+
+// A band `width` wide around an S: three quarters of a circle of radius r
+// turning left, then three quarters turning right.
+std::vector<Vec2> s_band(Vec2 c, float r, float width) {
+  std::vector<Vec2> mid, left;
+  const int n = 150;
+  for (int i = 0; i <= n; ++i) {
+    const float a = 4.712389f * static_cast<float>(i) / n;
+    mid.push_back({c.x + r * std::cos(a), c.y + r + r * std::sin(a)});
+    left.push_back({-std::cos(a), -std::sin(a)});
+  }
+  for (int i = 1; i <= n; ++i) {
+    const float a = 1.5707963f - 4.712389f * static_cast<float>(i) / n;
+    mid.push_back({c.x + r * std::cos(a), c.y - r + r * std::sin(a)});
+    left.push_back({std::cos(a), std::sin(a)});
+  }
+  std::vector<Vec2> ring;
+  for (std::size_t i = 0; i < mid.size(); ++i) ring.push_back(mid[i] - left[i] * (0.5f * width));
+  for (std::size_t i = mid.size(); i-- > 0;) ring.push_back(mid[i] + left[i] * (0.5f * width));
+  return ring;
+}
+
+std::vector<Vec2> blob(Vec2 c, int n) {
+  std::vector<Vec2> pts;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    const float r = 20.0f + 3.0f * std::sin(5.0f * a) + 2.0f * std::cos(3.0f * a);
+    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return pts;
+}
+
+std::vector<TableShape> table_shapes() {
+  const std::vector<Vec2> letter_e{{2, 2},   {20, 2}, {20, 6}, {7, 6},   {7, 13},  {17, 13},
+                                   {17, 17}, {7, 17}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
+  const std::vector<Vec2> letter_l{{2, 2}, {18, 2}, {18, 7}, {8, 7}, {8, 30}, {2, 30}};
+  std::vector<Vec2> comb{{0, 0}, {40, 0}, {40, 20}};
+  for (int t = 4; t >= 0; --t) {
+    const float x = 8.0f * static_cast<float>(t);
+    comb.push_back({x + 5.0f, 20});
+    comb.push_back({x + 5.0f, 6});
+    comb.push_back({x + 3.0f, 6});
+    comb.push_back({x + 3.0f, 20});
+  }
+  comb.push_back({0, 20});
+  return {
+      {"ring", {circle({32, 32}, 30, 240, false), circle({32, 32}, 12, 120, true)}, 0},
+      {"rectangle with two holes", {rect_ring(0, 0, 60, 40), circle({15, 20}, 7, 96, true), circle({45, 20}, 7, 96, true)}, 0},
+      {"letter E", {letter_e}, kLetter},
+      {"letter L", {letter_l}, kLetter},
+      {"comb", {comb}, 0},
+      {"thin S band", {s_band({12, 20}, 8, 4)}, kBand},
+      {"star", {star_ring({15, 15}, 14, 6)}, 0},
+      {"5000-node blob", {blob({25, 25}, 5000)}, 0},
+      {"rectangle", {rect_ring(0, 0, 50, 30)}, kConvex},
+  };
+}
+
+// A guide bent as a third of a circle over the shape's box, its radius
+// twice the box's size.
+std::vector<Vec2> bent_guide(const TableRings& rings) {
+  const RingBox b = ring_box(rings);
+  const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  const float r = std::fmax(w, h) * 2.0f;
+  const Vec2 c{0.5f * (b.x0 + b.x1), 0.5f * (b.y0 + b.y1) - r + 0.5f * h};
+  std::vector<Vec2> g;
+  for (int i = 0; i < 400; ++i) {
+    const float a = 1.5707963f + (static_cast<float>(i) / 399.0f - 0.5f) * 2.0943951f;
+    g.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return g;
+}
+
+struct TableKind {
+  const char* name;
+  FillAlgorithm algorithm;
+  bool guided;
+  float spacing;                      // the spacing the coverage is measured with
+  std::optional<float> outline_at_most;  // thread on the outline, multiples of its length
+  float letters_covered;              // least coverage on letters (0: not checked)
+  float band_covered;                 // least coverage on the narrow band
+  float convex_covered;               // least coverage on convex shapes
+};
+
+std::vector<TableKind> table_kinds() {
+  objects::style::Parallel parallel;
+  parallel.spacing_mm = 0.4f;
+  parallel.angle_deg = 45.0f;
+  parallel.stitch_mm = 3.0f;
+  parallel.max_stitch_mm = 3.0f;
+  objects::style::Circular circular;
+  circular.spacing_mm = 0.4f;
+  circular.stitch_mm = 3.0f;
+  circular.max_stitch_mm = 3.0f;
+  objects::style::Spiral spiral;
+  spiral.spacing_mm = 0.4f;
+  spiral.stitch_mm = 3.0f;
+  spiral.max_stitch_mm = 3.0f;
+  objects::style::Meander meander;
+  meander.spacing_mm = 1.0f;
+  meander.stitch_mm = 0.5f;
+  meander.wiggle = 0.0f;  // the plain maze: lanes exactly a spacing apart
+  objects::style::Meander pantograph;  // a tile 10 mm long rising 2 mm in its middle
+  pantograph.stitch_mm = 2.0f;
+  pantograph.pattern = objects::MeanderPattern{
+      "peak", {objects::PatternNode{{0, 0}}, objects::PatternNode{{5, 2}}, objects::PatternNode{{10, 0}}}, 2.5f, 0.0f,
+      false};
+  objects::style::Satin satin;
+  satin.spacing_mm = 0.4f;
+  satin.max_stitch_mm = 7.0f;
+  return {
+      {"parallel", parallel, false, 0.4f, std::nullopt, 0.0f, 0.0f, 0.0f},
+      {"guided", parallel, true, 0.4f, std::nullopt, 0.97f, 0.0f, 0.97f},
+      {"circular", circular, false, 0.4f, 1.0f, 0.0f, 0.0f, 0.0f},
+      {"spiral", spiral, false, 0.4f, 1.0f, 0.0f, 0.0f, 0.0f},
+      {"satin", satin, false, 0.4f, std::nullopt, 0.0f, 0.0f, 0.0f},
+      {"meander", meander, false, 1.0f, std::nullopt, 0.0f, 0.75f, 0.85f},
+      {"pantograph", pantograph, false, 2.5f, std::nullopt, 0.0f, 0.0f, 0.0f},
+  };
+}
+
+TEST(FillTable, EveryKindOnEveryShape) {
+  for (const TableShape& shape : table_shapes()) {
+    const auto index = stitches::edges::EdgeIndex::from_rings(shape.rings, FillRule::EvenOdd);
+    const std::vector<Vec2> guide = bent_guide(shape.rings);
+    for (const TableKind& kind : table_kinds()) {
+      const std::string what = std::string(shape.name) + " / " + kind.name;
+      const auto st = stitches::fill::fill_region(shape.rings, kind.algorithm, std::nullopt, std::nullopt,
+                                                  kind.guided ? &guide : nullptr, 7, FillRule::EvenOdd, {});
+      ASSERT_FALSE(st.empty()) << what;
+      const OverSewn over = sewn_over_sewn(st, 3);
+      EXPECT_EQ(over.count, 0u) << what << ": longest " << over.longest << " mm";
+      EXPECT_EQ(longer_than(st, 12.1f).sewn, 0u) << what;
+      if (kind.outline_at_most) {
+        EXPECT_LE(shape_test::outline_thread(shape.rings, index, st), *kind.outline_at_most) << what;
+      }
+      float least = 0.0f;
+      if (shape.tags & kLetter) least = std::fmax(least, kind.letters_covered);
+      if (shape.tags & kBand) least = std::fmax(least, kind.band_covered);
+      if (shape.tags & kConvex) least = std::fmax(least, kind.convex_covered);
+      if (kind.guided) least = std::fmax(least, kind.letters_covered);  // every guide here is bent
+      if (least > 0.0f) {
+        EXPECT_GE(coverage_within_half(shape.rings, FillRule::EvenOdd, st, kind.spacing), least) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A guide that turns back on itself (a half circle of radius 8 mm, its ends
+// running on as straight legs): rows farther inside the turn than its radius
+// would fold over each other and cross the rows of the other leg. They are
+// cut there, so no stitch lies across other rows, and the shape stays
+// covered (less densely than under a gentle bend: round the outside of the
+// turn the rows are longer than the guide, and their stitches with them).
+TEST(FillTable, GuidedRowsNeverCrossRoundATightTurn) {
+  const TableRings rect{rect_ring(0, 0, 50, 40)};
+  std::vector<Vec2> turn;
+  for (int i = 0; i < 400; ++i) {
+    const float a = 3.14159265f * static_cast<float>(i) / 399.0f;
+    turn.push_back({25.0f + 8.0f * std::cos(a), 14.0f + 8.0f * std::sin(a)});
+  }
+  objects::style::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.stitch_mm = 3.0f;
+  p.max_stitch_mm = 3.0f;
+  const auto st = stitches::fill::fill_region(rect, p, std::nullopt, std::nullopt, &turn, 7, FillRule::EvenOdd, {});
+  ASSERT_FALSE(st.empty());
+  const OverSewn over = sewn_over_sewn(st, 3);
+  EXPECT_EQ(over.count, 0u) << "longest " << over.longest << ", most crossings " << over.most_crossings;
+  EXPECT_GE(coverage_within_half(rect, FillRule::EvenOdd, st, 0.4f), 0.85f);
+}
+
+// The large rectangle of a real design: circular and spiral rows clipped by
+// its straight edges are joined by short turns or jumps, never by links
+// running along the edge pass after pass.
+TEST(FillTable, RadialFillsLeaveTheOutlineOfALargeRectangleBare) {
+  const TableRings rect{rect_ring(0, 0, 300, 200)};
+  const auto index = stitches::edges::EdgeIndex::from_rings(rect, FillRule::EvenOdd);
+  objects::style::Circular circular;
+  circular.spacing_mm = 0.4f;
+  circular.stitch_mm = 3.0f;
+  objects::style::Spiral spiral;
+  spiral.spacing_mm = 0.4f;
+  spiral.stitch_mm = 3.0f;
+  for (const FillAlgorithm& algorithm : {FillAlgorithm(circular), FillAlgorithm(spiral)}) {
+    const auto st = stitches::fill::fill_region(rect, algorithm, std::nullopt, std::nullopt, nullptr, 7,
+                                                FillRule::EvenOdd, {});
+    ASSERT_FALSE(st.empty());
+    EXPECT_LE(shape_test::outline_thread(rect, index, st), 1.0f) << algorithm.index();
+    EXPECT_EQ(longer_than(st, 12.1f).sewn, 0u) << algorithm.index();
+  }
+}
+
+}  // namespace
