@@ -424,6 +424,29 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
 
 }  // namespace
 
+void take_window_keys(engine::Ctx& ctx) {
+  const auto* state = ctx.try_res<SatinConvertState>();
+  if (!state || !state->open) return;
+  auto keys = ctx.try_res_mut<engine::ButtonInput<KeyCode>>();
+  auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>();
+  auto taken = ctx.try_res_mut<SatinWindowKeys>();
+  if (!keys || !taken) return;
+  // While a text field has the keyboard (the taper floor being typed) the
+  // keys are its own: nothing is taken for the window.
+  if (!(gui::context_ready() && gui::wants_keyboard())) {
+    const auto& k = keys.get();
+    SatinWindowKeys& t = taken.get_mut();
+    if (k.any_just_pressed({KeyCode::Delete, KeyCode::Backspace})) ++t.undo;
+    const bool ctrl = k.pressed(KeyCode::ControlLeft) || k.pressed(KeyCode::ControlRight);
+    const bool shift = k.pressed(KeyCode::ShiftLeft) || k.pressed(KeyCode::ShiftRight);
+    if (ctrl && !shift && logical && ui_widgets::letter_key_pressed(logical.get().get_just_pressed(), 'z')) ++t.undo;
+    t.escape |= k.just_pressed(KeyCode::Escape);
+  }
+  // The editor behind the window takes no key this frame.
+  keys.get_mut().clear();
+  if (logical) logical.get_mut().clear();
+}
+
 void handle_open_satin_convert(engine::Ctx& ctx) {
   auto requests = ctx.read<SatinConvertRequest>();
   if (requests.empty()) return;
@@ -497,18 +520,12 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
   ImGui::EndChild();
   gui::end_modal();
 
-  // Keyboard, while no widget holds it.
-  if (!gui::wants_keyboard()) {
-    if (auto keys = ctx.try_res_mut<engine::ButtonInput<KeyCode>>()) {
-      auto& k = keys.get_mut();
-      if (k.any_just_pressed({KeyCode::Delete, KeyCode::Backspace})) s.undo_last();
-      const bool ctrl = k.pressed(KeyCode::ControlLeft) || k.pressed(KeyCode::ControlRight);
-      const bool shift = k.pressed(KeyCode::ShiftLeft) || k.pressed(KeyCode::ShiftRight);
-      if (ctrl && !shift)
-        if (const auto* logical = ctx.try_res<engine::ButtonInput<engine::LogicalKey>>())
-          if (ui_widgets::letter_key_pressed(logical->get_just_pressed(), 'z')) s.undo_last();
-      if (k.clear_just_pressed(KeyCode::Escape)) f.close = true;
-    }
+  // Keyboard (taken before the editor saw it).
+  if (auto keys = ctx.try_res_mut<SatinWindowKeys>()) {
+    SatinWindowKeys& k = keys.get_mut();
+    for (; k.undo > 0; --k.undo) s.undo_last();
+    if (k.escape) f.close = true;
+    k = SatinWindowKeys{};
   }
   if (f.apply) {
     if (auto list = ctx.try_res_mut<objects::ObjectList>()) (void)apply_conversion(s, list.get_mut());
@@ -523,7 +540,10 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
 void SatinConvertPlugin::build(engine::App& app) {
   ui_widgets::add_touch_gestures(app);
   app.insert_resource_if_absent(SatinConvertState{})
+      .insert_resource_if_absent(SatinWindowKeys{})
       .add_message<SatinConvertRequest>()
+      .add_systems(engine::Schedule::PreUpdate, engine::system("satin_modal::take_window_keys", &take_window_keys).on_main_thread()
+                                                    .after(engine::InputSystems::Update))
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("satin_modal::handle_open_satin_convert", &handle_open_satin_convert),
                                  engine::system("satin_modal::render_satin_convert_modal", &render_satin_convert_modal)

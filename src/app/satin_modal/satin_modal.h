@@ -180,7 +180,16 @@ std::size_t apply_conversion(const SatinConvertState& state, objects::ObjectList
 // Closes the window and drops its lists.
 void close_window(SatinConvertState& state);
 
+// The window's key presses of one frame, taken from the keyboard before the
+// editor behind the window sees them (it takes no input while the window is
+// open): undo presses (Delete, Backspace, Ctrl+Z) and Escape.
+struct SatinWindowKeys {
+  int undo = 0;
+  bool escape = false;
+};
+
 // Systems.
+void take_window_keys(engine::Ctx& ctx);
 void handle_open_satin_convert(engine::Ctx& ctx);
 void render_satin_convert_modal(engine::Ctx& ctx);
 

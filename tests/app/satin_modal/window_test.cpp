@@ -78,4 +78,23 @@ TEST(SatinWindow, MiddleDragPansLeftDragCutsThenTraceAndConvert) {
   EXPECT_EQ(list.objects[1].id, 3u);
 }
 
+// The window's own keys belong to it: Delete takes back the last cut and
+// never reaches the editor behind, whose Delete would remove the object
+// being converted; Escape closes the window and nothing else.
+TEST(SatinWindow, DeleteAndEscapeStayInTheWindow) {
+  SatinWindowDriver w;
+  ASSERT_TRUE(w.state().open);
+  w.state().cuts.push_back({{15, -1}, {15, 5}});
+  w.state().sections_dirty = true;
+  w.frame();
+  w.key(engine::KeyCode::Delete);
+  EXPECT_TRUE(w.state().cuts.empty());
+  EXPECT_EQ(w.res<objects::ObjectList>().objects.size(), 1u);
+  EXPECT_EQ(w.res<objects::ObjectList>().selected, std::vector<std::uint32_t>{3});
+  w.key(engine::KeyCode::Escape);
+  EXPECT_FALSE(w.state().open);
+  EXPECT_EQ(w.res<objects::ObjectList>().objects.size(), 1u);
+  EXPECT_EQ(w.res<objects::ObjectList>().selected, std::vector<std::uint32_t>{3});
+}
+
 }  // namespace
