@@ -4,6 +4,7 @@
 // level off once the cap is reached instead of growing with the size.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "algo/satin_convert/convert.h"
@@ -59,5 +60,30 @@ void BM_AnalyzeBar(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AnalyzeBar)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A row of n short columns: every start is tried up to 64 columns (the
+// search grows with the cube of the count there), one tour from the longest
+// column above it (growing with the square).
+void BM_OrderColumns(benchmark::State& state) {
+  std::vector<satin_convert::SatinColumn> row;
+  for (std::int64_t k = 0; k < state.range(0); ++k) {
+    const float x = static_cast<float>(k % 50) * 6.0f, y = static_cast<float>(k / 50) * 6.0f;
+    satin_convert::SatinColumn c;
+    c.rail_a.segments.push_back({{x, y}, {x + 1, y}, {x + 2, y}, {x + 3, y}});
+    c.rail_b.segments.push_back({{x, y + 1}, {x + 1, y + 1}, {x + 2, y + 1}, {x + 3, y + 1}});
+    row.push_back(c);
+  }
+  for (auto _ : state) {
+    auto cols = row;
+    satin_convert::order_columns(cols);
+    benchmark::DoNotOptimize(cols);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OrderColumns)->RangeMultiplier(2)->Range(16, 4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

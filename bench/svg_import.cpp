@@ -46,4 +46,29 @@ void BM_ImportManyShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportManyShapes)->RangeMultiplier(4)->Range(1 << 6, 1 << 12)->Complexity(benchmark::oN);
 
+// One path of n dashes (3 x 1 mm bars 5 mm apart, 100 to a row), imported
+// with the narrow shapes turned into satin columns: one object of n
+// sections, so the sewing order of n columns is part of the import.
+std::string dashes(std::int64_t count) {
+  std::string d;
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double x = static_cast<double>(k % 100) * 18.9, y = static_cast<double>(k / 100) * 18.9;
+    d += "M" + std::to_string(x) + " " + std::to_string(y) + "h11.34v3.78h-11.34z";
+  }
+  return "<svg xmlns='http://www.w3.org/2000/svg'><path fill='black' d='" + d + "'/></svg>";
+}
+
+void BM_ImportDashesNarrowed(benchmark::State& state) {
+  const std::string text = dashes(state.range(0));
+  io::SvgImportOptions options;
+  options.narrow_to_satin = true;
+  options.max_satin_width_mm = 5.0f;
+  for (auto _ : state) {
+    objects::ObjectList list;
+    benchmark::DoNotOptimize(io::import_svg(text, list, io::SvgCenterOn{}, options));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportDashesNarrowed)->RangeMultiplier(2)->Range(625, 5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -90,8 +90,22 @@ void order_columns(std::vector<SatinColumn>& columns) {
   std::optional<Tour> best;
   float best_total = 0.0f, best_first = 0.0f;
   std::vector<std::uint8_t> visited(n);
-  for (std::size_t s = 0; s < n; ++s)
+  // Every start is tried while the count is small; beyond it the search
+  // would grow with the cube of the count, so only the tour from the longest
+  // column (the first on equal lengths) is built.
+  std::vector<std::size_t> starts;
+  if (n <= kExactTourColumns) {
+    for (std::size_t s = 0; s < n; ++s) starts.push_back(s);
+  } else {
+    std::size_t longest = 0;
+    for (std::size_t k = 1; k < n; ++k)
+      if (L[k] > L[longest]) longest = k;
+    starts.push_back(longest);
+  }
+  const bool both_ways = n <= kExactTourColumns;
+  for (const std::size_t s : starts)
     for (const bool reversed : {false, true}) {
+      if (reversed && !both_ways) continue;
       std::fill(visited.begin(), visited.end(), 0);
       visited[s] = 1;
       Tour tour{{s, reversed}};
@@ -212,6 +226,11 @@ std::size_t apply_to_object(objects::ObjectList& list, std::size_t index, std::v
   o.shape_dirty = false;
   o.stale = true;
   if (m > 1) o.name = name + " 1";
+  // The design is sewn from the end of the list toward its start, so the
+  // columns go in last first: [column m, ..., column 2, the object itself]
+  // at the object's old place, and column 1 is sewn first.
+  std::vector<objects::DesignObject> added;
+  added.reserve(m - 1);
   for (std::size_t k = 1; k < m; ++k) {
     objects::DesignObject n;
     n.id = list.take_id();
@@ -224,8 +243,10 @@ std::size_t apply_to_object(objects::ObjectList& list, std::size_t index, std::v
     n.random_seed = 0x9E3779B9u;
     n.stale = true;
     selection.push_back(n.id);
-    list.objects.insert(list.objects.begin() + static_cast<std::ptrdiff_t>(index + k), std::move(n));
+    added.push_back(std::move(n));
   }
+  list.objects.insert(list.objects.begin() + static_cast<std::ptrdiff_t>(index),
+                      std::make_move_iterator(added.rbegin()), std::make_move_iterator(added.rend()));
   list.reset_selection_to(selection.front());
   list.selected = std::move(selection);
   list.changed = true;

@@ -32,16 +32,23 @@ Analysis analyze(const objects::DesignObject& object, float widest);
 std::optional<ColumnEnds> build_columns(const DistanceField& field, float taper_floor);
 
 // Puts the columns into the order with the least travel between them,
-// reversing some (both rails turned around).
+// reversing some (both rails turned around): a greedy nearest-next tour from
+// every column in both directions, the shortest kept, for up to
+// kExactTourColumns columns; above that, one greedy tour from the longest
+// column (forward), so the work grows with the square of the count.
+inline constexpr std::size_t kExactTourColumns = 64;
 void order_columns(std::vector<SatinColumn>& columns);
 
 // The satin-column style written into converted objects.
 objects::StitchStyle converted_satin_style();
 
-// Turns object `index` into a satin column on the first column's rails and
-// inserts one more satin-column object right after it for every further
-// column; the new objects become the selection (node-edit state reset) and
-// the list is marked changed. Returns the number of columns written: 0 when
+// Turns object `index` into a satin column on the first column's rails
+// (named "name 1" when there are more) and puts one more satin-column object
+// for every further column in front of it, so that the list reads [column m,
+// ..., column 2, the object] from the object's old place on; the design is
+// sewn from the end of the list, so the columns are sewn in the given order.
+// The selection becomes [the object, column 2, ..., column m] (node-edit
+// state reset) and the list is marked changed. Returns the number of columns written: 0 when
 // the index is out of range or there is no column (nothing changes).
 std::size_t apply_to_object(objects::ObjectList& list, std::size_t index, std::vector<SatinColumn> columns);
 

@@ -222,3 +222,9 @@ bool Texture::replace(int width, int height, std::span<const std::uint8_t> rgba)
 int max_texture_side() { return engine::gui_host::max_texture_side(); }
 
 }  // namespace gui
+
+namespace gui {
+void end_pointer_drag() {
+  if (context_ready() && ImGui::GetCurrentContext() && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
+}
+}  // namespace gui

@@ -169,3 +169,9 @@ inline constexpr ImU32 kError = IM_COL32(255, 0, 0, 255);
 }  // namespace theme
 
 }  // namespace gui
+
+namespace gui {
+// Ends the pointer drag a widget holds, if any (a two-finger gesture that a
+// canvas takes over must not also drag a widget).
+void end_pointer_drag();
+}  // namespace gui

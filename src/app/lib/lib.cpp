@@ -38,6 +38,7 @@
 #include "app/ruler/ruler.h"
 #include "app/selection_menu/selection_menu.h"
 #include "app/shape/plugin.h"
+#include "app/satin_modal/satin_modal.h"
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
 #include "app/stitch_presets/plugin.h"
@@ -103,7 +104,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"command_bar::CommandBarPlugin", &add<command_bar::CommandBarPlugin>},
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
-    {"satin_modal::SatinConvertPlugin", nullptr},
+    {"satin_modal::SatinConvertPlugin", &add<satin_modal::SatinConvertPlugin>},
     {"qr::QrPlugin", nullptr},
     {"pixel_art::PixelArtPlugin", nullptr},
     {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},

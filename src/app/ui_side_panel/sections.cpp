@@ -18,6 +18,7 @@
 #include "app/gui/widgets.h"
 #include "app/file_dialog/results.h"
 #include "app/project_settings/project_settings.h"
+#include "app/satin_modal/satin_modal.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "app/ui_side_panel/stitch_icons.h"
 #include "engine/app.h"
@@ -654,14 +655,14 @@ void modify_section(SectionContext& s) {
     gui::hover_text(hover, "");
     gui::space(4.0f);
   } else {
-    // The fill-to-satin conversion needs its editor dialog, which this
-    // version does not have yet: the button stays visible, greyed, and says so.
-    ImGui::BeginDisabled();
-    gui::button("Convert fill to satin column", ImVec2(ImGui::GetContentRegionAvail().x, 24.0f));
-    ImGui::EndDisabled();
+    bool any_segment = false;
+    if (p)
+      for (const auto& sp : p->subpaths) any_segment |= !sp.segments.empty();
+    const bool convertible = p && !manual && !p->is_guide() && !p->stitch_style.is<StitchStyle::SatinColumn>() &&
+                             any_segment;
+    if (full_button("Convert fill to satin column", convertible, kFillToSatinHover, kFillToSatinDisabledHover))
+      s.modify.convert_fill_to_satin = true;
     gui::record_item("ui_side_panel.modify", "Convert fill to satin column");
-    if (gui::hover_text(kSatinDialogMissing, kSatinDialogMissing))
-      gui::memory().insert(gui::id("ui_side_panel.modify/#hover"), std::string(kSatinDialogMissing));
     gui::space(4.0f);
   }
   const bool has_stitches = p && !p->stitches.empty();
@@ -681,10 +682,6 @@ void modify_section(SectionContext& s) {
 
 }  // namespace
 
-std::optional<std::string> fill_to_satin_hover_text() {
-  const auto* t = gui::memory().get<std::string>(gui::id("ui_side_panel.modify/#hover"));
-  return t ? std::optional<std::string>(*t) : std::nullopt;
-}
 
 bool convert_zigzag_to_satin(ObjectList& list) {
   const DesignObject* p = list.primary();
@@ -778,7 +775,6 @@ void move_and_scale_selection(ObjectList& list, objects::Vec2 c, objects::Vec2 s
 }
 
 void apply_modify_requests(ObjectList& list, const ModifyRequests& m, engine::Ctx& ctx) {
-  (void)ctx;
   if (m.combine) objects::combine_selected(list);
   if (m.break_apart) (void)objects::break_apart_selected(list);
   if (m.union_) (void)boolean::union_selected(list);
@@ -789,6 +785,7 @@ void apply_modify_requests(ObjectList& list, const ModifyRequests& m, engine::Ct
   if (m.branch) branching::branch_selected(list, list.selected);
   if (m.unbranch) branching::unbranch_group(list, *m.unbranch);
   if (m.convert_zigzag_to_satin) (void)convert_zigzag_to_satin(list);
+  if (m.convert_fill_to_satin) ctx.write(satin_modal::SatinConvertRequest{});
   if (m.bake_to_manual)
     if (DesignObject* p = list.primary()) {
       p->manual_points.clear();

@@ -14,7 +14,8 @@ class Ctx;
 namespace ui_side_panel {
 
 // Carries out the Modify section's requests in their order (combine, break
-// apart, union, difference, intersect, mirror, branch, unbranch, bakes).
+// apart, union, difference, intersect, mirror, branch, unbranch, zigzag
+// conversion, the satin conversion window's request, bakes).
 void apply_modify_requests(objects::ObjectList& list, const ModifyRequests& m, engine::Ctx& ctx);
 
 // Rebuilds the primary Zigzag object as satin columns, one per subpath that
@@ -25,12 +26,12 @@ void apply_modify_requests(objects::ObjectList& list, const ModifyRequests& m, e
 // be made.
 bool convert_zigzag_to_satin(objects::ObjectList& list);
 
-// The hover text of the greyed "Convert fill to satin column" button: its
-// conversion dialog is not part of this version.
-inline constexpr const char* kSatinDialogMissing =
-    "The satin conversion dialog is not available in this version yet.";
-// The hover text that button last showed, if any (for tests and drivers).
-std::optional<std::string> fill_to_satin_hover_text();
+// The hover texts of "Convert fill to satin column", enabled and greyed.
+inline constexpr const char* kFillToSatinHover =
+    "Rebuild this shape as two-rail satin column(s). Opens an editor where the shape is first chopped into "
+    "sections with a knife, then given the rungs its stitches run along.";
+inline constexpr const char* kFillToSatinDisabledHover =
+    "Select an object with a path. Manual stitches, guides and columns are already past this point.";
 
 // Whether the selected objects may be branched: two or more that exist, one
 // thread colour, no fill with a gradient of two or more stops.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -180,6 +181,38 @@ TEST(OrderColumns, RowStartsWithTheLongerEndColumn) {
   EXPECT_EQ(nodes_a(cols[2]).front(), (Vec2{10, 0}));
 }
 
+// A row of equal columns with one twice as long in the middle. Up to the
+// exact count every start is tried and the tour runs from one end of the
+// row; above it the one tour starts at the longest column.
+TEST(OrderColumns, LargeCountsStartAtTheLongestColumn) {
+  struct Case {
+    std::size_t count;
+    bool starts_at_longest;
+  };
+  for (const Case c : {Case{kExactTourColumns, false}, Case{kExactTourColumns + 1, true}, Case{300, true}}) {
+    std::vector<SatinColumn> cols;
+    const std::size_t middle = c.count / 2;
+    float x = 0.0f;
+    for (std::size_t k = 0; k < c.count; ++k) {
+      const float len = k == middle ? 20.0f : 10.0f;
+      cols.push_back(straight({x, 0}, {x + len, 0}, 1));
+      x += len + 2.0f;
+    }
+    std::vector<float> starts;
+    for (const auto& col : cols) starts.push_back(nodes_a(col).front().x);
+    const float longest_start = starts[middle];
+    order_columns(cols);
+    ASSERT_EQ(cols.size(), c.count);
+    // Every column placed once: the set of start-or-end x values is kept.
+    std::vector<float> seen;
+    for (const auto& col : cols) seen.push_back(std::min(nodes_a(col).front().x, nodes_a(col).back().x));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, starts) << c.count;
+    const float first = std::min(nodes_a(cols[0]).front().x, nodes_a(cols[0]).back().x);
+    EXPECT_EQ(first == longest_start, c.starts_at_longest) << c.count;
+  }
+}
+
 TEST(OrderColumns, AnalyzedSectionsComeOutInSewingOrder) {
   const Analysis a = analyze(fill_object({rect(0, 0, 10, 3), rect(24, 0, 10, 3), rect(12, 0, 10, 3)}), 5.0f);
   ASSERT_TRUE(a.converted());
@@ -222,26 +255,35 @@ TEST(ApplyToObject, OnePairKeepsNameIdAndPlace) {
   EXPECT_TRUE(list.changed);
 }
 
-TEST(ApplyToObject, ThreePairsInsertTwoObjectsAfterIt) {
+TEST(ApplyToObject, ThreePairsGoInLastFirstSoTheFirstIsSewnFirst) {
+  // The design is sewn from the end of the list: Leaf 1 (the object itself,
+  // first pair) must come last among the three.
   objects::ObjectList list = ten_objects();
   list.objects[4].name = "Leaf";
   list.objects[4].thread_color = {10, 20, 30};
   list.objects[4].thread_color_source = objects::ColorSource{7, "Red", "Palette"};
   const std::uint32_t next = list.next_id;
   const std::uint32_t was_fifth = list.objects[5].id;
+  const std::uint32_t was_third = list.objects[3].id;
   EXPECT_EQ(apply_to_object(list, 4,
                             {straight({0, 0}, {10, 0}, 2), straight({0, 5}, {10, 5}, 2), straight({0, 9}, {10, 9}, 2)}),
             3u);
   ASSERT_EQ(list.objects.size(), 12u);
-  EXPECT_EQ(list.objects[4].name, "Leaf 1");
+  EXPECT_EQ(list.objects[3].id, was_third);
+  EXPECT_EQ(list.objects[4].name, "Leaf 3");
   EXPECT_EQ(list.objects[5].name, "Leaf 2");
-  EXPECT_EQ(list.objects[6].name, "Leaf 3");
+  EXPECT_EQ(list.objects[6].name, "Leaf 1");
+  EXPECT_EQ(list.objects[6].id, 5u);
+  EXPECT_EQ(nodes_a(straight({0, 9}, {10, 9}, 2)), rail_nodes(list.objects[4].subpaths[0]));
+  EXPECT_EQ(nodes_a(straight({0, 0}, {10, 0}, 2)), rail_nodes(list.objects[6].subpaths[0]));
   EXPECT_EQ(list.objects[7].id, was_fifth);
   EXPECT_EQ(list.selected, (std::vector<std::uint32_t>{5, next, next + 1}));
+  EXPECT_EQ(list.objects[5].id, next);
+  EXPECT_EQ(list.objects[4].id, next + 1);
   EXPECT_EQ(list.next_id, next + 2);
-  for (std::size_t i = 5; i <= 6; ++i) {
+  for (std::size_t i = 4; i <= 5; ++i) {
     EXPECT_EQ(list.objects[i].thread_color, (objects::Rgb{10, 20, 30}));
-    EXPECT_EQ(list.objects[i].thread_color_source, list.objects[4].thread_color_source);
+    EXPECT_EQ(list.objects[i].thread_color_source, list.objects[6].thread_color_source);
     EXPECT_EQ(list.objects[i].random_seed, 2654435769u);
     EXPECT_FALSE(list.objects[i].end_point);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/gui/widgets.h"
+#include "app/satin_modal/satin_modal.h"
 #include "app/ui_side_panel/sections.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -60,22 +61,40 @@ TEST(ModifyConvert, NoZigzagButtonForOtherStyles) {
 }
 
 // The fill-to-satin button takes the zigzag button's place for every other
-// object, greyed: its dialog is not in this version, so a click does nothing.
-TEST(ModifyConvert, FillToSatinShowsGreyedAndDoesNothing) {
-  Panel p(band(StitchStyle::Fill{}));
-  EXPECT_FALSE(gui::item_rect("ui_side_panel.modify", "Convert zigzag to satin column"));
-  const auto button = gui::item_rect("ui_side_panel.modify", "Convert fill to satin column");
-  ASSERT_TRUE(button);
-  const objects::ObjectList before = p.list();
-  p.click(button->centre_x(), button->centre_y());
-  p.frame();
-  p.frame();
-  EXPECT_EQ(p.list().objects, before.objects);
-  EXPECT_EQ(p.list().selected, before.selected);
-  // Resting on the greyed button shows why it is greyed.
-  p.move(button->centre_x() + 1.0f, button->centre_y());
-  for (int ms : {200, 150, 100, 16}) p.frame(ms);
-  EXPECT_EQ(ui_side_panel::fill_to_satin_hover_text(), ui_side_panel::kSatinDialogMissing);
+// object; a click opens the conversion window for objects that have a path
+// and are not already past that point (guides, satin columns, manual
+// stitches), and does nothing for the others.
+TEST(ModifyConvert, FillToSatinOpensTheConversionWindow) {
+  struct Case {
+    const char* what;
+    StitchStyle style;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"fill", StitchStyle::Fill{}, true},
+      {"running", StitchStyle::Running{}, true},
+      {"guide", StitchStyle::Guide{}, false},
+      {"satin column", StitchStyle::SatinColumn{}, false},
+      {"manual", StitchStyle::Manual{}, false},
+  };
+  for (const Case& c : cases) {
+    Panel p(band(c.style.clone()));
+    EXPECT_FALSE(gui::item_rect("ui_side_panel.modify", "Convert zigzag to satin column")) << c.what;
+    const auto button = gui::item_rect("ui_side_panel.modify", "Convert fill to satin column");
+    ASSERT_TRUE(button) << c.what;
+    const objects::ObjectList before = p.list();
+    p.click(button->centre_x(), button->centre_y());
+    p.frame();
+    p.frame();
+    const auto& state = p.res<satin_modal::SatinConvertState>();
+    EXPECT_EQ(state.open, c.opens) << c.what;
+    if (c.opens) {
+      EXPECT_EQ(state.target, before.objects[0].id) << c.what;
+      EXPECT_EQ(state.source_name, "Band") << c.what;
+    }
+    // Opening the window changes nothing in the design.
+    EXPECT_EQ(p.list().objects, before.objects) << c.what;
+  }
 }
 
 TEST(ModifyConvert, ZigzagShowsNoFillToSatinButton) {

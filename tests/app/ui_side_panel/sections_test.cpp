@@ -61,13 +61,15 @@ TEST(ModifySection, ConvertZigzagToSatinColumn) {
   l.selected = {o.id};
   l.changed = false;
   ASSERT_TRUE(ui_side_panel::convert_zigzag_to_satin(l));
-  // Two subpaths: the object and one new object right after it, both
+  // Two subpaths: the object and one new object in front of it (the list is
+  // sewn from its end, so the first subpath's column is sewn first), both
   // selected, each with its own satin style carrying the zigzag's settings.
   ASSERT_EQ(l.objects.size(), 3u);
-  EXPECT_EQ(l.objects[0].name, "Band 1");
-  EXPECT_EQ(l.objects[1].name, "Band 2");
+  EXPECT_EQ(l.objects[0].name, "Band 2");
+  EXPECT_EQ(l.objects[1].name, "Band 1");
+  EXPECT_EQ(l.objects[1].id, o.id);
   EXPECT_EQ(l.objects[2].name, "Other");
-  EXPECT_EQ(l.selected, (std::vector<std::uint32_t>{l.objects[0].id, l.objects[1].id}));
+  EXPECT_EQ(l.selected, (std::vector<std::uint32_t>{l.objects[1].id, l.objects[0].id}));
   for (std::size_t i = 0; i < 2; ++i) {
     const auto* s = l.objects[i].stitch_style.get_if<StitchStyle::SatinColumn>();
     ASSERT_NE(s, nullptr);

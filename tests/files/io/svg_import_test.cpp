@@ -424,6 +424,34 @@ TEST(SvgImport, NarrowShapesBecomeSatinColumns) {
     for (const DesignObject& o : off.objects) EXPECT_TRUE(o.stitch_style.is<StitchStyle::Fill>());
 }
 
+// One path of three dashes in a row becomes three columns; the design is
+// sewn from the end of the list, so read that way each column must start
+// near where the one before it ended (the order the conversion chose).
+TEST(SvgImport, NarrowedSectionsAreSewnInTheConversionsOrder) {
+  io::SvgImportOptions narrow;
+  narrow.narrow_to_satin = true;
+  narrow.max_satin_width_mm = 5.0f;
+  const ObjectList list = imported(doc("<path fill='red' d='M0 0h37.8v7.56h-37.8z M45.36 0h37.8v7.56h-37.8z "
+                                       "M90.72 0h37.8v7.56h-37.8z'/>"),
+                                   io::SvgCenterOn{{0, 0}}, narrow);
+  ASSERT_EQ(list.objects.size(), 3u);
+  auto mid = [](const objects::DesignObject& o, bool end) {
+    const auto& a = o.subpaths[0].segments;
+    const auto& b = o.subpaths[1].segments;
+    const objects::Vec2 pa = end ? a.back().p3 : a.front().p0, pb = end ? b.back().p3 : b.front().p0;
+    return (pa + pb) * 0.5f;
+  };
+  float travel = 0.0f;
+  for (std::size_t k = 2; k > 0; --k) {
+    ASSERT_TRUE(list.objects[k].stitch_style.is<StitchStyle::SatinColumn>());
+    const objects::Vec2 d = mid(list.objects[k - 1], false) - mid(list.objects[k], true);
+    travel += std::hypot(d.x, d.y);
+  }
+  EXPECT_LT(travel, 6.0f);
+  // The imported object keeps its id as the first column, sewn first.
+  EXPECT_EQ(list.objects[2].name.substr(list.objects[2].name.size() - 2), " 1");
+}
+
 TEST(SvgImport, AutoSatinTouchesOnlyTheNewObjectsAndKeepsTheSelection) {
   ObjectList list = imported(doc("<rect width='151.18' height='11.34' fill='red'/>"
                                  "<rect y='40' width='151.18' height='11.34' fill='blue'/>"));

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The satin conversion window test: a bar imported through File ▸ Import SVG
+# is converted through "Convert fill to satin column" and saved.
+# $1 = the tolvane binary (the test programs live in the same build tree).
+set -euo pipefail
+BUILD="$(cd "$(dirname "$1")/.." && pwd)"
+source "$(dirname "$0")/lib/virtual_display.sh"
+run_display_tests 1600x1000x24 app/satin_modal_window
