@@ -212,6 +212,13 @@ base::Result<void, LoadError> apply_save_file(std::string_view text, objects::Ob
   return {};
 }
 
+base::Status check_writable_design(std::string_view document) {
+  if (document.size() > kMaxDesignFileBytes)
+    return base::error("the design is larger than " + std::to_string(kMaxDesignFileBytes >> 20) +
+                       " MiB, more than the editor can open again");
+  return {};
+}
+
 base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path) {
   auto fail = [&path](std::string why) {
     LoadError e{LoadError::Kind::Unreadable, "", ""};

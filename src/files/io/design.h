@@ -25,6 +25,11 @@ namespace io {
 // file's size in memory.
 inline constexpr std::uint64_t kMaxDesignFileBytes = 32ull << 20;
 
+// A document the design reader would refuse is never written: the error
+// says why ("the design is larger than 32 MiB, more than the editor can
+// open again").
+base::Status check_writable_design(std::string_view document);
+
 // The saved form of the live design. Objects laid out from text boxes stay
 // out (their text boxes are written), as do generator entries no object uses
 // and stitch fonts no text box uses. A stitch font that a text box uses but

@@ -40,12 +40,31 @@ struct SvgImportOptions {
   bool remove_overlaps = false;
 };
 
+// Work bounds of one import. A path of more segments than
+// kMaxImportSegmentsPerObject, or whose stitches would number more than
+// kMaxImportStitchesPerObject by a quick estimate (outline length and area
+// over the imported styles' spacings), is left out with a note; so is a path
+// with a coordinate that is not finite or lies beyond the loader's range
+// once placed. Paths past kMaxImportStitches in all are left out too.
+inline constexpr std::size_t kMaxImportSegmentsPerObject = 20'000;
+inline constexpr double kMaxImportStitchesPerObject = 250'000;
+inline constexpr double kMaxImportStitches = 2'000'000;
+// The design after an import must open again: its objects' saved form stays
+// below this share of the design reader's cap, else the import is undone.
+inline constexpr double kImportDesignShare = 0.75;
+
+// What an import left out, one line per kind of reason.
+struct SvgImportReport {
+  std::vector<std::string> notes;
+};
+
 // Parses the document and adds its objects to the list: behind the objects
 // already there, the drawing's first path sewn first, ids above every id in
 // use, placed, trimmed when asked, the first new object selected alone.
 // A document that does not parse changes nothing and fails with "Failed to
-// parse SVG: {}".
-base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
+// parse SVG: {}"; one whose objects would make the design too large to
+// open again changes nothing and fails with "SVG import refused: {}".
+base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
                               const SvgImportOptions& options);
 
 // Appends the objects of every drawn path, in drawing order, to the list,
