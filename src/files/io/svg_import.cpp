@@ -81,11 +81,18 @@ constexpr double kFarOutMm = 1e9;
 // The subpaths of one drawn path in millimetres (y up), with the path's
 // transform applied; untransformed when the transform gives no usable
 // outline.
-// Empty when a coordinate is not finite or lies too far out for a float.
-std::vector<Subpath> outline_subpaths(const svg::DrawnPath& path) {
-  for (const svg::Command& c : path.commands)
-    for (const svg::Point& p : c.p)
-      if (!finite(p) || std::abs(p.x) > kFarOutMm || std::abs(p.y) > kFarOutMm) return {};
+// Empty, with `unusable` set, when a coordinate is not finite or lies too
+// far out for a float.
+std::vector<Subpath> outline_subpaths(const svg::DrawnPath& path, bool* unusable = nullptr) {
+  auto refuse = [unusable]() {
+    if (unusable) *unusable = true;
+    return std::vector<Subpath>{};
+  };
+  for (const svg::Command& c : path.commands) {
+    const int used = c.verb == svg::Verb::Close ? 0 : c.verb == svg::Verb::Cubic ? 3 : c.verb == svg::Verb::Quad ? 2 : 1;
+    for (int k = 0; k < used; ++k)
+      if (!finite(c.p[k]) || std::abs(c.p[k].x) > kFarOutMm || std::abs(c.p[k].y) > kFarOutMm) return refuse();
+  }
   bool use_transform = std::isfinite(path.transform.determinant()) && path.transform.determinant() != 0.0;
   if (use_transform)
     for (const svg::Command& c : path.commands)
@@ -156,7 +163,7 @@ std::vector<Subpath> outline_subpaths(const svg::DrawnPath& path) {
     }
   }
   finish(false);
-  if (far) return {};
+  if (far) return refuse();
   return out;
 }
 
@@ -356,8 +363,11 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
   // Paths whose geometry is not finite or too far out give no outline and
   // no object.
   std::size_t unusable = 0;
-  for (const svg::DrawnPath& path : drawing->paths)
-    if (!path.commands.empty() && outline_subpaths(path).empty()) ++unusable;
+  for (const svg::DrawnPath& path : drawing->paths) {
+    bool bad = false;
+    (void)outline_subpaths(path, &bad);
+    if (bad) ++unusable;
+  }
   svg_tree_to_objects(*drawing, list, next_id);
   if (unusable > 0)
     report.notes.push_back(paths_text(unusable) + " with coordinates that are not finite or far out of range " +

@@ -71,6 +71,7 @@ TEST(SvgImportHostile, BadPathsAreLeftOutWithANote) {
   };
   const std::vector<Case> cases = {
       {"a plain file", good, 1, "", true, ""},
+      {"a lone move is no bad geometry", good + "<path fill='blue' d='M1 1'/>", 1, "", true, ""},
       {"arc radius 1e160", good + "<path fill='blue' d='M0 0 A1e160 1e160 0 0 1 10 10 Z'/>", 1, "not finite", true,
        ""},
       {"arc radius 1e308", good + "<path fill='blue' d='M0 0 A1e308 1e308 0 0 1 10 10 Z'/>", 1, "not finite", true,
