@@ -452,21 +452,13 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
   const std::span<DesignObject> kept_added(list.objects.data() + first, list.objects.size() - first);
 
   // Every design the editor writes must open again.
-  {
-    SaveFile probe;
-    probe.objects = objects_to_saved(list.objects);
-    const auto text = write_save_file(probe);
-    const double ceiling = kImportDesignShare * double(kMaxDesignFileBytes);
-    if (!text.ok() || double(text.value().size()) > ceiling) {
-      list.objects.resize(first);
-      list.next_id = next_id_before;
-      list.selected = selected_before;
-      const std::string message = "SVG import refused: the design would be larger than " +
-                                  std::to_string(std::size_t(ceiling) >> 20) +
-                                  " MiB, more than the editor could open again.";
-      std::fprintf(stderr, "%s\n", message.c_str());
-      return base::error(message);
-    }
+  if (auto fits = check_objects_fit(list, kImportDesignShare); !fits) {
+    list.objects.resize(first);
+    list.next_id = next_id_before;
+    list.selected = selected_before;
+    const std::string message = "SVG import refused: " + fits.error().message + ".";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return base::error(message);
   }
 
   if (options.remove_overlaps) {

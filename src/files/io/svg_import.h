@@ -50,8 +50,8 @@ inline constexpr std::size_t kMaxImportSegmentsPerObject = 20'000;
 inline constexpr double kMaxImportStitchesPerObject = 250'000;
 inline constexpr double kMaxImportStitches = 2'000'000;
 // The design after an import must open again: its objects' saved form stays
-// below this share of the design reader's cap, else the import is undone.
-inline constexpr double kImportDesignShare = 0.75;
+// below kImportDesignShare of the design reader's cap, else the import is
+// undone.
 
 // What an import left out, one line per kind of reason.
 struct SvgImportReport {

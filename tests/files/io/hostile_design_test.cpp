@@ -72,4 +72,29 @@ TEST(HostileDesign, CoordinatesAreClampedOnLoad) {
   }
 }
 
+// A machine file of two million stitches comes in as manual points: the
+// design it would make is larger than the reader opens, so the check that
+// guards imports refuses it; a small one passes.
+TEST(HostileDesign, TheImportGuardRefusesWhatTheReaderWouldNotOpen) {
+  struct Case {
+    const char* what;
+    std::size_t points;
+    bool fits;
+  };
+  const Case cases[] = {{"ten stitches", 10, true}, {"two million stitches", 2'000'000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects::DesignObject o = objects::new_object(1, "Imported 1");
+    o.stitch_style = objects::StitchStyle::Manual{};
+    for (std::size_t i = 0; i < c.points; ++i)
+      o.manual_points.push_back({float(i % 1000) * 0.1f + 0.05f, float(i / 1000) * 0.1f + 0.05f, false});
+    const objects::ObjectList list = model_ops_test::list_of({std::move(o)});
+    const auto fits = io::check_objects_fit(list, io::kImportDesignShare);
+    EXPECT_EQ(fits.ok(), c.fits);
+    if (!fits.ok()) {
+      EXPECT_EQ(fits.error().message, "the design would be larger than 24 MiB, more than the editor could open again");
+    }
+  }
+}
+
 }  // namespace
