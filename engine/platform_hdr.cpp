@@ -26,6 +26,12 @@ base::Result<HdrImage> decode_hdr(std::span<const std::uint8_t> bytes) {
     return base::error("HDR image larger than 16384 pixels a side");
   if (std::uint64_t(w) * std::uint64_t(h) * 12u > kMaxHdrImageBytes)
     return base::error("HDR image needs more than 512 MiB of memory");
+  // Run-length rows (8 to 32767 pixels wide) need a 4-byte start and two
+  // bytes per run of at most 127 values in each of 4 channels; other widths
+  // are stored flat at 4 bytes a pixel. A file smaller than that cannot hold
+  // the rows its header declares.
+  const std::uint64_t row_min = (w >= 8 && w < 32768) ? 4 + 8 * ((std::uint64_t(w) + 126) / 127) : 4 * std::uint64_t(w);
+  if (row_min * std::uint64_t(h) > bytes.size()) return base::error("the file is too small for the picture it declares");
   int cw = 0, ch = 0, cc = 0;
   float* pixels = stbi_loadf_from_memory(data, len, &cw, &ch, &cc, 3);
   if (!pixels) {

@@ -18,8 +18,19 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
 };
 
-// Decodes a PNG, JPEG, BMP, GIF or WebP picture held in memory; pictures of
-// more than 16384 pixels a side are refused before their pixels are decoded.
+// The largest picture decoded: 16384 pixels a side and 40 million pixels in
+// all (160 MB of RGBA), enough for a camera's photo.
+inline constexpr std::uint32_t kMaxPictureSide = 16384;
+inline constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
+
+// Decodes a PNG (libpng), JPEG (libjpeg), GIF (giflib, the first picture),
+// WebP (libwebp) or uncompressed BMP picture held in memory, straight into
+// the result's pixels. Before any pixel is decoded, a picture beyond the
+// limits above is refused ("picture too large"), and so is a file too small
+// to hold the pixels its header declares, judged by the most any of the
+// format's encodings can pack into a byte ("the file is too small for the
+// picture it declares").
+
 base::Result<RgbaImage> decode_picture(std::span<const std::uint8_t> bytes);
 
 // One image of an ICO file: its size (from the image's own header) and its

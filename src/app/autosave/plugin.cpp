@@ -7,9 +7,11 @@
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/resource/resource.h"
 #include "app/gui/ui_set.h"
 #include "app/io/design_files.h"
 #include "engine/input.h"
+#include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/io/design.h"
 #include "model/hoop/hoops.h"
@@ -26,6 +28,17 @@ Instance::~Instance() {
     lock.reset();
     std::filesystem::remove(path, ec);
   }
+}
+
+std::filesystem::path recovery_dir() { return recovery_dir_from(resource::app_data_dir()); }
+
+void remove_stale_temporaries_at_start() {
+  const std::filesystem::path root = resource::app_data_dir();
+  disk::remove_stale_temporaries(root);
+  std::error_code ec;
+  std::filesystem::directory_iterator it(root, ec);
+  for (std::size_t n = 0; !ec && it != std::filesystem::directory_iterator() && n < 256; it.increment(ec), ++n)
+    if (it->is_directory(ec) && !it->is_symlink(ec)) disk::remove_stale_temporaries(it->path());
 }
 
 namespace {
@@ -70,6 +83,8 @@ base::Status write_own_copy(engine::World& world, AutosaveState& state) {
   auto bytes = io::design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
                                    world.res<hoop::Hoops>(), world.res<font::FontStore>());
   if (!bytes) return base::error(bytes.error().message);
+  if (auto fits = io::check_writable_design(bytes.value()); !fits)
+    return base::error("[autosave] write failed: " + fits.error().message);
   Instance& instance = own_instance(state);
   if (!instance.lock) {
     std::error_code ec;
@@ -185,6 +200,7 @@ void recovery_modal(engine::Ctx& ctx) {
   {
     auto prompt = ctx.res_mut<RecoveryPrompt>();
     if (!prompt.get().files_read) {
+      remove_stale_temporaries_at_start();
       auto state = ctx.res_mut<AutosaveState>();
       read_recovery_files(prompt.get_mut(), recovery_dir(), own_instance(state.get_mut()).files.id);
     }

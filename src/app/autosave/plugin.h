@@ -6,6 +6,7 @@
 // in the dialog "Recover unsaved work?".
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@
 #include "files/autosave/recovery.h"
 
 namespace autosave {
+
+// The recovery folder inside the per-user data folder.
+std::filesystem::path recovery_dir();
+
+// Removes temporaries of atomic writes that ended processes left in the
+// per-user folder and its folders (preferences, presets, recovery, ...).
+void remove_stale_temporaries_at_start();
 
 // This editor's own recovery copy, with the lock that marks it as owned by a
 // running editor (taken before the first write).

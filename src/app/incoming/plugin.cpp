@@ -19,7 +19,7 @@ namespace {
 
 bool desktop_question(const std::string& title, const std::string& text) {
   if (!engine::platform::has_display()) return false;
-  if (auto r = engine::platform::run_process({"zenity", "--question", "--title=" + title, "--text=" + text}))
+  if (auto r = engine::platform::run_process({"zenity", "--question", "--no-markup", "--title=" + title, "--text=" + text}))
     return r->exit_code == 0;
   if (auto r = engine::platform::run_process({"kdialog", "--title", title, "--yesno", text}))
     return r->exit_code == 0;

@@ -77,6 +77,8 @@ base::Result<void, LoadError> apply_design_text(engine::World& world, std::strin
 }
 
 base::Result<void, LoadError> open_design(engine::World& world, const std::filesystem::path& path) {
+  // Temporaries left beside the design by a save that was cut short.
+  disk::remove_stale_temporaries(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
   auto text = read_design_file(path);
   if (!text) {
     std::fprintf(stderr, "%s\n", text.error().message.c_str());
@@ -102,6 +104,7 @@ base::Result<SaveReport> save_design_to(engine::World& world, const std::filesys
     return base::error(std::move(message));
   };
   if (!bytes) return fail(bytes.error().message);
+  if (auto fits = check_writable_design(bytes.value()); !fits) return fail(fits.error().message);
   if (auto written = disk::write_atomically(path, bytes.value()); !written) return fail(written.error().message);
   world.res_mut<CurrentFile>()->path = path;
   autosave::clear_recovery(world);

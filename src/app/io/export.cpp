@@ -13,6 +13,7 @@
 #include "app/io/current_file.h"
 #include "engine/components.h"
 #include "engine/input.h"
+#include "files/io/design.h"
 #include "files/io/machine_export.h"
 #include "files/io/stitch_import.h"
 #include "model/hoop/hoops.h"
@@ -115,7 +116,20 @@ void handle_import_stitch_file(engine::Ctx& ctx) {
       dialogs(ctx)->error_box("Import failed", file.error().message);
       continue;
     }
+    const std::uint32_t next_id_before = design->next_id;
+    const std::vector<std::uint32_t> selected_before = design->selected;
+    const std::size_t count_before = design->objects.size();
     add_imported_objects(*design, file->blocks, center);
+    // Every design the editor writes must open again.
+    if (auto fits = check_objects_fit(*design, kImportDesignShare); !fits) {
+      design->objects.resize(count_before);
+      design->next_id = next_id_before;
+      design->selected = selected_before;
+      const std::string message = "Import refused: " + fits.error().message + ".";
+      std::fprintf(stderr, "%s\n", message.c_str());
+      dialogs(ctx)->error_box("Import failed", message);
+      continue;
+    }
     // A damaged file brings in what could be read, and says so.
     if (!file->warning.empty()) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), file->warning.c_str());

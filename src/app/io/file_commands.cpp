@@ -22,6 +22,7 @@
 #include "engine/window.h"
 #include "files/history/history.h"
 #include "files/io/json.h"
+#include "files/io/design.h"
 #include "files/io/import_design.h"
 #include "files/recent/recent_file.h"
 #include "model/hoop/hoops.h"
@@ -351,6 +352,13 @@ void handle_import_design(engine::Ctx& ctx) {
   auto merged = import_design(std::move(parsed.value()), list, fonts, reconcile, library_font_folders());
   if (!merged) {
     show_message_box("Unsupported file", merged.error().user_text);
+    return;
+  }
+  // Every design the editor writes must open again.
+  if (auto fits = check_objects_fit(list, 1.0); !fits) {
+    const std::string message = "Import refused: " + fits.error().message + ".";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    show_message_box("Import failed", message);
     return;
   }
   world.res_mut<objects::ObjectList>().get_mut() = std::move(list);

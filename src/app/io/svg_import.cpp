@@ -132,7 +132,13 @@ void svg_import_options_modal(engine::Ctx& ctx) {
     const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
     const auto result = import_svg(text, *list, SvgCenterOn{center}, chosen);
     // The conversion has written its line to standard error already.
-    if (!result) dialogs(ctx)->error_box("Import failed", result.error().message);
+    if (!result) {
+      dialogs(ctx)->error_box("Import failed", result.error().message);
+    } else if (!result->notes.empty()) {
+      std::string text;
+      for (const std::string& line : result->notes) text += (text.empty() ? "" : "\n") + line;
+      dialogs(ctx)->error_box("Import SVG", text);
+    }
   } else if (cancel || should_close) {
     ctx.res_mut<SvgImportPrompt>()->pending.reset();
   }

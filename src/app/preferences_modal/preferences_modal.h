@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/app.h"
+#include "files/preferences/preferences_file.h"
 #include "model/hoop/hoops.h"
 #include "model/preferences/editor_settings.h"
 
@@ -30,8 +31,8 @@ std::string interface_size_label(float size);
 bool interface_size_selected(float ui_scale, float size);
 
 // The range of the hoop size fields and the size "Reset" restores.
-inline constexpr float kHoopMinMm = 10.0f;
-inline constexpr float kHoopMaxMm = 2000.0f;
+inline constexpr float kHoopMinMm = preferences::kHoopSideMinMm;
+inline constexpr float kHoopMaxMm = preferences::kHoopSideMaxMm;
 inline constexpr hoop::HoopDefaults kResetHoop{180.0f, 130.0f};
 
 // What one drawn frame of the dialog produced: the controls drew on copies

@@ -123,10 +123,12 @@ void handle_reference_ops(engine::Ctx& ctx) {
       img.height = picture->height;
       img.levels.push_back(std::move(picture->pixels));
       r.pixel_size = std::pair{img.width, img.height};
+      r.refusal.reset();
       sprite.custom_size = engine::Vec2{float(img.width), float(img.height)};
       sprite.image = ctx.res_mut<engine::Assets<engine::Image>>()->add(std::move(img));
     } else {
       r.pixel_size.reset();
+      r.refusal = picture.error().message;
       ctx.res_mut<PendingRefusals>()->lines.push_back(picture.error().message);
     }
     r.sprite = ctx.commands()

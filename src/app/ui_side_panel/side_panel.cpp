@@ -465,11 +465,12 @@ void references_tab(Frame& f) {
     if (n == 0) ImGui::TextUnformatted("No reference images yet.");
     for (std::size_t i = 0; i < n; ++i) {
       RowLook look;
-      look.label = refs.images[i].name;
+      look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown)" : refs.images[i].name;
       look.selected = refs.selected == i;
       look.visible = refs.images[i].visible;
       look.cross = true;
       const RowHit hit = layer_row("ref_row", int(i), look);
+      if (refs.images[i].refusal) gui::hover_text(*refs.images[i].refusal);
       gui::record_item("ui_side_panel.references", look.label);
       if (hit == RowHit::Row) f.rows.select_reference = i;
       if (hit == RowHit::Eye) f.rows.toggle_reference = i;

@@ -19,7 +19,7 @@ FileLock::~FileLock() {
 
 std::unique_ptr<FileLock> FileLock::try_acquire(const std::filesystem::path& path) {
 #if defined(TOLVANE_HAVE_FLOCK)
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

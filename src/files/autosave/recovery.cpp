@@ -7,6 +7,11 @@
 #include <random>
 #include <system_error>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "files/disk/disk.h"
 #include "files/io/design.h"
 #include "files/io/json.h"
@@ -14,19 +19,30 @@
 
 namespace autosave {
 
-std::filesystem::path recovery_dir_from(const std::optional<std::string>& appdata,
-                                        const std::filesystem::path& temp_dir) {
-  const std::filesystem::path base = appdata ? std::filesystem::path(*appdata) : temp_dir;
-  return base / "tolvane" / "recovery";
+std::filesystem::path recovery_dir_from(const std::filesystem::path& app_data_dir) {
+  return app_data_dir / "recovery";
 }
 
-std::filesystem::path recovery_dir() {
-  const char* appdata = std::getenv("APPDATA");
-  std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) temp = ".";
-  return recovery_dir_from(appdata ? std::optional<std::string>(appdata) : std::nullopt, temp);
+namespace {
+
+// Owned by this user and, unless `folder_rule` is off, writable by no one else.
+bool owned_by_user(const std::filesystem::path& path, bool folder_rule) {
+#if defined(__unix__) || defined(__APPLE__)
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (st.st_uid != ::geteuid()) return false;
+  if (folder_rule) return S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return S_ISREG(st.st_mode);
+#else
+  (void)path;
+  (void)folder_rule;
+  return true;
+#endif
 }
+
+}  // namespace
+
+bool folder_is_private(const std::filesystem::path& folder) { return owned_by_user(folder, true); }
 
 std::string write_meta(const RecoveryMeta& meta) {
   std::string out = "{\n  \"original_path\": ";
@@ -133,9 +149,11 @@ base::Status write_copy(const RecoveryFiles& files, std::string_view bytes, cons
   std::error_code ec;
   std::filesystem::create_directories(files.folder, ec);
   if (ec) return base::error("[autosave] could not create " + files.folder.string() + ": " + ec.message());
-  if (auto written = disk::write_atomically(files.design(), bytes); !written)
+  std::filesystem::permissions(files.folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                               ec);
+  if (auto written = disk::write_atomically(files.design(), bytes, {}, disk::Access::Private); !written)
     return base::error("[autosave] write failed: " + written.error().message);
-  (void)disk::write_atomically(files.meta(), write_meta(meta));
+  (void)disk::write_atomically(files.meta(), write_meta(meta), {}, disk::Access::Private);
   return {};
 }
 
@@ -149,7 +167,7 @@ namespace {
 
 std::optional<std::string> read_whole(const std::filesystem::path& path, std::uint64_t limit) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) || ec) return std::nullopt;
   auto bytes = disk::read_file(path, static_cast<std::size_t>(limit));
   if (!bytes) return std::nullopt;
   return std::move(bytes.value());
@@ -180,6 +198,7 @@ std::optional<Orphan> find_orphan(const std::filesystem::path& folder, std::stri
     else if (auto lid = id_of(name, ".lock")) locks.push_back(*lid);
   }
 
+  const bool trusted = folder_is_private(folder);
   std::optional<Orphan> best;
   std::filesystem::file_time_type best_time{};
   for (const auto& id : copies) {
@@ -190,7 +209,9 @@ std::optional<Orphan> find_orphan(const std::filesystem::path& folder, std::stri
     auto bytes = read_whole(files.design(), io::kMaxDesignFileBytes);
     if (!bytes) continue;
     std::optional<RecoveryMeta> meta;
-    if (auto text = read_whole(files.meta(), 1 << 16)) meta = read_meta(*text);
+    if (trusted)
+      if (auto text = read_whole(files.meta(), 1 << 16); text && owned_by_user(files.meta(), false))
+        meta = read_meta(*text);
     std::error_code tec;
     const auto mtime = std::filesystem::last_write_time(files.design(), tec);
     const bool newer = !best || (meta ? meta->saved_at : 0) > (best->meta ? best->meta->saved_at : 0) ||

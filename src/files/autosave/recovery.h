@@ -17,10 +17,15 @@
 
 namespace autosave {
 
-// "$APPDATA/tolvane/recovery", else "<temporary folder>/tolvane/recovery".
-std::filesystem::path recovery_dir();
-std::filesystem::path recovery_dir_from(const std::optional<std::string>& appdata,
-                                        const std::filesystem::path& temp_dir);
+// The "recovery" folder inside the per-user data folder. Copies are never
+// kept in the shared temporary folder: other users could read them there,
+// or plant one.
+std::filesystem::path recovery_dir_from(const std::filesystem::path& app_data_dir);
+
+// Whether a folder is this user's alone: owned by the user, and no one else
+// may add or replace files in it. Only then is a copy's meta record (which
+// names the file the next save writes) believed.
+bool folder_is_private(const std::filesystem::path& folder);
 
 // What "…meta.json" records beside a copy.
 struct RecoveryMeta {
@@ -78,8 +83,9 @@ struct RecoveryFiles {
 // A fresh instance id (process id and random bits, hexadecimal).
 std::string new_instance_id();
 
-// Writes the copy: the folder with its parents, the bytes to a temporary
-// sibling flushed and renamed over the copy, then the meta record. Errors
+// Writes the copy: the folder with its parents (the folder made 0700), the
+// bytes to a temporary sibling flushed and renamed over the copy (0600),
+// then the meta record. Errors
 // carry the standard-error lines ("[autosave] could not create {}: {}",
 // "[autosave] write failed: {}", "[autosave] rename failed: {}"); a failed
 // meta write is ignored.
@@ -97,7 +103,10 @@ struct Orphan {
 
 // The newest orphaned copy in the folder (by its meta record's time, then
 // the file's), its lock taken; copies of running editors, and `own_id`'s, are
-// passed over. Stray lock files of copies already gone are removed.
+// passed over, and so are symbolic links. Every copy a save could have
+// written is read (the design reader's cap). The meta record is read only
+// when the folder is private and the record a regular file of this user.
+// Stray lock files of copies already gone are removed.
 std::optional<Orphan> find_orphan(const std::filesystem::path& folder, std::string_view own_id);
 
 }  // namespace autosave

@@ -30,16 +30,33 @@ base::Result<std::string, ReadError> read_file(const std::filesystem::path& path
 // an error returned here stops the write (tests inject failures with it).
 using BeforeRename = std::function<base::Status(const std::filesystem::path& temporary)>;
 
-// The temporary sibling a write goes through: "." + file name + "." +
-// process id + ".tmp" in the target's folder.
-std::filesystem::path temporary_sibling(const std::filesystem::path& path);
+// Who may read a written file: `Shared` leaves it to the user's umask (and
+// keeps an existing target's permission bits), `Private` makes it 0600.
+enum class Access : unsigned char { Shared, Private };
 
-// Replaces `path` with `bytes`: write a temporary sibling, flush it, rename it
-// over the target. A path without a file name fails with "no file name"; an
-// existing target without any write permission is refused and kept. On any failure the temporary file is removed and the old
-// file is left byte for byte as it was. The folder must exist.
+// Whether `name` is a temporary file of an atomic write: "." + file name +
+// "." + process id + "." + random letters + ".tmp" (the older form without
+// the random part counts too). Gives the writer's process id.
+std::optional<long> temporary_owner(std::string_view name);
+
+// The file a write to `path` replaces: `path` itself, or, when it is a
+// symbolic link, the file the link finally names (the link is kept). Fails
+// for a chain of links that does not end.
+base::Result<std::filesystem::path> write_target(const std::filesystem::path& path);
+
+// Replaces `path` with `bytes`: create a temporary sibling with a fresh
+// random name (exclusively, never through a symbolic link), write and flush
+// it, rename it over the target. A `path` that is a symbolic link writes the
+// file it names and keeps the link. A path without a file name fails with
+// "no file name"; an existing target without any write permission is refused
+// and kept. On any failure the temporary file is removed and the old file is
+// left byte for byte as it was. The folder must exist.
 base::Status write_atomically(const std::filesystem::path& path, std::string_view bytes,
-                              const BeforeRename& before_rename = {});
+                              const BeforeRename& before_rename = {}, Access access = Access::Shared);
+
+// Removes the temporary files of atomic writes in `folder` (not below it)
+// whose writing process is no longer running; gives how many went.
+std::size_t remove_stale_temporaries(const std::filesystem::path& folder);
 
 // A free name beside `path` for keeping a file aside: path + suffix, then
 // path + suffix + "-2" ... up to "-99"; none when all are taken.

@@ -15,7 +15,16 @@ namespace {
 
 // ------------------------------------------------------------ value helpers
 
-objects::Vec2 live(Point p) { return {p.x, p.y}; }
+// A coordinate or length of the design, kept within the loader's range; a
+// value that is not a number becomes 0.
+float coordinate(float v) {
+  if (std::isnan(v)) return 0.0f;
+  return std::clamp(v, -kMaxCoordinateMm, kMaxCoordinateMm);
+}
+// A size (a radius, a width) within the same range, never negative.
+float extent(float v) { return std::max(coordinate(v), 0.0f); }
+
+objects::Vec2 live(Point p) { return {coordinate(p.x), coordinate(p.y)}; }
 Point saved(objects::Vec2 p) { return {p.x, p.y}; }
 std::optional<objects::Vec2> live(const std::optional<Point>& p) {
   if (!p) return std::nullopt;
@@ -135,16 +144,17 @@ shape::ShapeDef live(const SavedShapeDef& d) {
       [&out](const auto& k) {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, ShapeRectangle>)
-          out.kind = shape::kind::Rectangle{k.w, k.h, k.corner_radius};
+          out.kind = shape::kind::Rectangle{extent(k.w), extent(k.h), extent(k.corner_radius)};
         else if constexpr (std::is_same_v<K, ShapeEllipse>)
-          out.kind = shape::kind::Ellipse{k.rx, k.ry};
+          out.kind = shape::kind::Ellipse{extent(k.rx), extent(k.ry)};
         else if constexpr (std::is_same_v<K, ShapeStar>)
           // The editor's ranges: 2 to 50 tips, 3 to 50 sides.
-          out.kind = shape::kind::Star{clamp_count<std::uint32_t>(k.points, 2, 50), k.inner_r, k.outer_r};
+          out.kind = shape::kind::Star{clamp_count<std::uint32_t>(k.points, 2, 50), extent(k.inner_r),
+                                       extent(k.outer_r)};
         else if constexpr (std::is_same_v<K, ShapeRegularPolygon>)
-          out.kind = shape::kind::RegularPolygon{clamp_count<std::uint32_t>(k.sides, 3, 50), k.radius};
+          out.kind = shape::kind::RegularPolygon{clamp_count<std::uint32_t>(k.sides, 3, 50), extent(k.radius)};
         else
-          out.kind = shape::kind::Heart{k.w, k.h};
+          out.kind = shape::kind::Heart{extent(k.w), extent(k.h)};
       },
       d.kind);
   return out;
@@ -721,7 +731,7 @@ objects::DesignObject saved_to_object(SavedObject o, int motif_depth) {
   out.start_point = live(o.start_point);
   out.end_point = live(o.end_point);
   out.manual_points.reserve(o.manual_points.size());
-  for (const auto& p : o.manual_points) out.manual_points.push_back({p.p.x, p.p.y, p.jump});
+  for (const auto& p : o.manual_points) out.manual_points.push_back({coordinate(p.p.x), coordinate(p.p.y), p.jump});
   out.shape = map_optional(o.shape, [](const SavedShapeDef& d) { return live(d); });
   objects::prepare_loaded_object(out);
   return out;

@@ -23,6 +23,12 @@ namespace io {
 // nested deeper is dropped from the style that holds it.
 inline constexpr int kMaxMotifDepth = 3;
 
+// Every loaded coordinate (and shape size) lies within ±10 m of the origin:
+// far beyond any hoop, and small enough that no stitch or fill computation
+// on a loaded design meets a huge or non-finite number. A value outside is
+// moved to the nearest end, one that is not a number becomes 0.
+inline constexpr float kMaxCoordinateMm = 10000.0f;
+
 // ---------------------------------------------------------------- live to saved
 
 SavedObject object_to_saved(const objects::DesignObject& o);

@@ -212,6 +212,23 @@ base::Result<void, LoadError> apply_save_file(std::string_view text, objects::Ob
   return {};
 }
 
+base::Status check_writable_design(std::string_view document) {
+  if (document.size() > kMaxDesignFileBytes)
+    return base::error("the design is larger than " + std::to_string(kMaxDesignFileBytes >> 20) +
+                       " MiB, more than the editor can open again");
+  return {};
+}
+
+base::Status check_objects_fit(const objects::ObjectList& list, double share) {
+  SaveFile probe;
+  probe.objects = objects_to_saved(list.objects);
+  const auto text = write_save_file(probe);
+  const double ceiling = share * double(kMaxDesignFileBytes);
+  if (text.ok() && double(text.value().size()) <= ceiling) return {};
+  return base::error("the design would be larger than " + std::to_string(std::size_t(ceiling) >> 20) +
+                     " MiB, more than the editor could open again");
+}
+
 base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path) {
   auto fail = [&path](std::string why) {
     LoadError e{LoadError::Kind::Unreadable, "", ""};

@@ -25,6 +25,21 @@ namespace io {
 // file's size in memory.
 inline constexpr std::uint64_t kMaxDesignFileBytes = 32ull << 20;
 
+// A document the design reader would refuse is never written: the error
+// says why ("the design is larger than 32 MiB, more than the editor can
+// open again").
+base::Status check_writable_design(std::string_view document);
+
+// Whether the list's objects in saved form stay within `share` of the cap,
+// so that the design still opens after an import; the error says by how
+// much it would not ("the design would be larger than 24 MiB, more than the
+// editor could open again").
+base::Status check_objects_fit(const objects::ObjectList& list, double share);
+
+// The share of the cap that an import may fill: the rest is left for the
+// design's reference images, hoops, text boxes and embedded fonts.
+inline constexpr double kImportDesignShare = 0.75;
+
 // The saved form of the live design. Objects laid out from text boxes stay
 // out (their text boxes are written), as do generator entries no object uses
 // and stitch fonts no text box uses. A stitch font that a text box uses but

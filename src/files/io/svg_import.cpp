@@ -8,10 +8,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "algo/boolean/overlay.h"
 #include "algo/boolean/polygon.h"
 #include "algo/satin_convert/convert.h"
+#include "files/io/codec.h"
+#include "files/io/convert.h"
+#include "files/io/design.h"
 #include "model/objects/translate.h"
 
 namespace io {
@@ -75,16 +79,32 @@ objects::StitchStyle imported_running_style() {
 
 bool finite(svg::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Far enough that a float keeps the outline's shape, near enough to centre.
+constexpr double kFarOutMm = 1e9;
+
 // The subpaths of one drawn path in millimetres (y up), with the path's
 // transform applied; untransformed when the transform gives no usable
 // outline.
-std::vector<Subpath> outline_subpaths(const svg::DrawnPath& path) {
+// Empty, with `unusable` set, when a coordinate is not finite or lies too
+// far out for a float.
+std::vector<Subpath> outline_subpaths(const svg::DrawnPath& path, bool* unusable = nullptr) {
+  auto refuse = [unusable]() {
+    if (unusable) *unusable = true;
+    return std::vector<Subpath>{};
+  };
+  for (const svg::Command& c : path.commands) {
+    const int used = c.verb == svg::Verb::Close ? 0 : c.verb == svg::Verb::Cubic ? 3 : c.verb == svg::Verb::Quad ? 2 : 1;
+    for (int k = 0; k < used; ++k)
+      if (!finite(c.p[k]) || std::abs(c.p[k].x) > kFarOutMm || std::abs(c.p[k].y) > kFarOutMm) return refuse();
+  }
   bool use_transform = std::isfinite(path.transform.determinant()) && path.transform.determinant() != 0.0;
   if (use_transform)
     for (const svg::Command& c : path.commands)
       for (const svg::Point& p : c.p) use_transform = use_transform && finite(path.transform.apply(p));
+  bool far = false;
   auto mm = [&](svg::Point p) {
     if (use_transform) p = path.transform.apply(p);
+    if (!finite(p) || std::abs(p.x) > kFarOutMm || std::abs(p.y) > kFarOutMm) far = true;
     return Vec2{static_cast<float>(p.x / kSvgPixelsPerMm), static_cast<float>(-p.y / kSvgPixelsPerMm)};
   };
 
@@ -147,8 +167,70 @@ std::vector<Subpath> outline_subpaths(const svg::DrawnPath& path) {
     }
   }
   finish(false);
+  if (far) return refuse();
   return out;
 }
+
+// An upper bound of the outline's length: the control polygons' lengths.
+double outline_length(const std::vector<Subpath>& subpaths) {
+  double sum = 0.0;
+  for (const Subpath& sp : subpaths)
+    for (const CubicSegment& seg : sp.segments)
+      for (const auto& [a, b] : {std::pair{seg.p0, seg.p1}, std::pair{seg.p1, seg.p2}, std::pair{seg.p2, seg.p3}})
+        sum += std::hypot(double(b.x) - double(a.x), double(b.y) - double(a.y));
+  return sum;
+}
+
+// Roughly how many stitches the object's style will make: fills by their
+// bounding box over row spacing and stitch length (underlay included),
+// zigzag by two stitches per spacing along the outline, running by length.
+double stitch_estimate(const DesignObject& o) {
+  const double length = outline_length(o.subpaths);
+  if (const auto* z = o.stitch_style.get_if<objects::StitchStyle::Zigzag>())
+    return 2.0 * length / std::max(0.1, double(z->spacing_mm));
+  if (o.stitch_style.is<objects::StitchStyle::Fill>()) {
+    double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
+    for (const Subpath& sp : o.subpaths)
+      for (const CubicSegment& seg : sp.segments)
+        for (const Vec2 p : {seg.p0, seg.p1, seg.p2, seg.p3}) {
+          lo_x = std::min(lo_x, double(p.x));
+          lo_y = std::min(lo_y, double(p.y));
+          hi_x = std::max(hi_x, double(p.x));
+          hi_y = std::max(hi_y, double(p.y));
+        }
+    if (!(lo_x <= hi_x)) return 0.0;
+    const double area = (hi_x - lo_x) * (hi_y - lo_y);
+    return area / (0.3 * 3.0) + area / (1.5 * 3.0) + length / 3.0;
+  }
+  return length / 2.0;
+}
+
+bool coordinates_within_range(const DesignObject& o) {
+  for (const Subpath& sp : o.subpaths)
+    for (const CubicSegment& seg : sp.segments)
+      for (const Vec2 p : {seg.p0, seg.p1, seg.p2, seg.p3})
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::abs(p.x) > kMaxCoordinateMm ||
+            std::abs(p.y) > kMaxCoordinateMm)
+          return false;
+  return true;
+}
+
+// Whether the object's extent fits within the loader's range.
+bool fits_in_range(const DesignObject& o) {
+  double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
+  for (const Subpath& sp : o.subpaths)
+    for (const CubicSegment& seg : sp.segments)
+      for (const Vec2 p : {seg.p0, seg.p1, seg.p2, seg.p3}) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        lo_x = std::min(lo_x, double(p.x));
+        lo_y = std::min(lo_y, double(p.y));
+        hi_x = std::max(hi_x, double(p.x));
+        hi_y = std::max(hi_y, double(p.y));
+      }
+  return hi_x - lo_x <= kMaxCoordinateMm && hi_y - lo_y <= kMaxCoordinateMm;
+}
+
+std::string paths_text(std::size_t n) { return n == 1 ? "1 path" : std::to_string(n) + " paths"; }
 
 DesignObject make_object(std::uint32_t id, std::string name, objects::StitchStyle style, objects::Rgb color,
                          std::vector<Subpath> subpaths) {
@@ -191,8 +273,10 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
     if (path.stroke) {
       const double width_mm =
           path.stroke_width * std::sqrt(std::abs(path.transform.determinant())) / kSvgPixelsPerMm;
+      // A stroke width beyond the zigzag's range is kept at its end.
+      const float width = std::isfinite(width_mm) ? static_cast<float>(std::clamp(width_mm, 0.1, 100.0)) : 1.0f;
       list.objects.push_back(make_object(id, "SVG Path " + std::to_string(id) + " Stroke",
-                                         imported_zigzag_style(static_cast<float>(width_mm)), *path.stroke,
+                                         imported_zigzag_style(width), *path.stroke,
                                          std::move(subpaths)));
     } else if (path.fill) {
       list.objects.push_back(
@@ -314,8 +398,10 @@ std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectLi
   return converted;
 }
 
-base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
-                              const SvgImportOptions& options, const std::function<bool(float)>& progress) {
+base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::ObjectList& list,
+                                         const SvgPlacement& placement, const SvgImportOptions& options,
+                                         const std::function<bool(float)>& progress) {
+  SvgImportReport report;
   // With a progress callback the import can be stopped: the list is kept as
   // it was and put back whole.
   std::optional<objects::ObjectList> saved;
@@ -334,7 +420,7 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
       };
     return hook;
   };
-  auto cancelled = [&]() -> base::Result<void> {
+  auto cancelled = [&]() -> base::Result<SvgImportReport> {
     list = std::move(*saved);
     return base::error(std::string(kImportCancelled));
   };
@@ -354,14 +440,48 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
   }
   if (any && largest < std::numeric_limits<std::uint32_t>::max()) next_id = std::max(next_id, largest + 1);
   if (!any) next_id = std::max(next_id, 1u);
+  const std::uint32_t next_id_before = list.next_id;
+  const std::vector<std::uint32_t> selected_before = list.selected;
+  // Paths whose geometry is not finite or too far out give no outline and
+  // no object.
+  std::size_t unusable = 0;
+  for (const svg::DrawnPath& path : drawing->paths) {
+    bool bad = false;
+    (void)outline_subpaths(path, &bad);
+    if (bad) ++unusable;
+  }
   if (progress && !stage(0.0f, 0.1f)(1.0f)) return cancelled();
   svg_tree_to_objects(*drawing, list, next_id);
-  if (list.objects.size() == first) return {};
+  if (unusable > 0)
+    report.notes.push_back(paths_text(unusable) + " with coordinates that are not finite or far out of range " +
+                           (unusable == 1 ? "was" : "were") + " left out.");
+  if (list.objects.size() == first) return report;
   if (progress && !stage(0.1f, 0.2f)(1.0f)) return cancelled();
   list.next_id = next_id;
 
-  const auto begin = list.objects.begin() + static_cast<std::ptrdiff_t>(first);
-  std::reverse(begin, list.objects.end());
+  // Objects too large or too costly to stitch are left out before they are
+  // placed; objects that lie out of range once placed after.
+  std::size_t out_of_range = 0, too_large = 0, too_many_segments = 0, too_many_stitches = 0, over_total = 0;
+  {
+    double total = 0.0;
+    std::vector<DesignObject> kept;
+    for (DesignObject& o : std::span<DesignObject>(list.objects.data() + first, list.objects.size() - first)) {
+      std::size_t segments = 0;
+      for (const Subpath& sp : o.subpaths) segments += sp.segments.size();
+      const double estimate = stitch_estimate(o);
+      if (!fits_in_range(o)) ++too_large;
+      else if (segments > kMaxImportSegmentsPerObject) ++too_many_segments;
+      else if (!(estimate <= kMaxImportStitchesPerObject)) ++too_many_stitches;
+      else if (total + estimate > kMaxImportStitches) ++over_total;
+      else {
+        total += estimate;
+        kept.push_back(std::move(o));
+      }
+    }
+    list.objects.resize(first);
+    for (DesignObject& o : kept) list.objects.push_back(std::move(o));
+  }
+  std::reverse(list.objects.begin() + static_cast<std::ptrdiff_t>(first), list.objects.end());
   const std::span<DesignObject> added(list.objects.data() + first, list.objects.size() - first);
 
   if (const auto* t = std::get_if<SvgTransform>(&placement)) {
@@ -396,8 +516,37 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
     }
   }
 
+  {
+    const auto far = std::remove_if(list.objects.begin() + static_cast<std::ptrdiff_t>(first), list.objects.end(),
+                                    [](const DesignObject& o) { return !coordinates_within_range(o); });
+    out_of_range = static_cast<std::size_t>(std::distance(far, list.objects.end()));
+    list.objects.erase(far, list.objects.end());
+    auto note = [&report](std::size_t n, const std::string& why) {
+      if (n > 0) report.notes.push_back(paths_text(n) + " " + why);
+    };
+    note(too_large, "larger than 10 m left out.");
+    note(out_of_range, "lying more than 10 m from the design's centre left out.");
+    note(too_many_segments, "of more than " + std::to_string(kMaxImportSegmentsPerObject) +
+                                " segments left out; simplify them in a drawing program first.");
+    note(too_many_stitches, "that would take more than " + std::to_string(std::size_t(kMaxImportStitchesPerObject)) +
+                                " stitches each left out; scale the drawing down first.");
+    note(over_total, "left out: the import would take more than " + std::to_string(std::size_t(kMaxImportStitches)) +
+                         " stitches.");
+  }
+  const std::span<DesignObject> kept_added(list.objects.data() + first, list.objects.size() - first);
+
+  // Every design the editor writes must open again.
+  if (auto fits = check_objects_fit(list, kImportDesignShare); !fits) {
+    list.objects.resize(first);
+    list.next_id = next_id_before;
+    list.selected = selected_before;
+    const std::string message = "SVG import refused: " + fits.error().message + ".";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return base::error(message);
+  }
+
   if (options.remove_overlaps) {
-    const std::vector<std::size_t> hidden = remove_overlapped_areas(added, stage(0.2f, 0.5f));
+    const std::vector<std::size_t> hidden = remove_overlapped_areas(kept_added, stage(0.2f, 0.5f));
     if (stopped) return cancelled();
     // One pass over the list: erasing each hidden object in turn would move
     // every later one again.
@@ -419,7 +568,8 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
   if (progress && !progress(1.0f)) return cancelled();
 
   if (list.objects.size() > first) list.reset_selection_to(list.objects[first].id);
-  return {};
+  for (const std::string& line : report.notes) std::fprintf(stderr, "%s\n", line.c_str());
+  return report;
 }
 
 }  // namespace io

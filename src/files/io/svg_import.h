@@ -41,17 +41,37 @@ struct SvgImportOptions {
   bool remove_overlaps = false;
 };
 
+// Work bounds of one import. A path of more segments than
+// kMaxImportSegmentsPerObject, or whose stitches would number more than
+// kMaxImportStitchesPerObject by a quick estimate (outline length and area
+// over the imported styles' spacings), is left out with a note; so is a path
+// with a coordinate that is not finite or lies beyond the loader's range
+// once placed. Paths past kMaxImportStitches in all are left out too.
+inline constexpr std::size_t kMaxImportSegmentsPerObject = 20'000;
+inline constexpr double kMaxImportStitchesPerObject = 250'000;
+inline constexpr double kMaxImportStitches = 2'000'000;
+// The design after an import must open again: its objects' saved form stays
+// below kImportDesignShare of the design reader's cap, else the import is
+// undone.
+
+// What an import left out, one line per kind of reason.
+struct SvgImportReport {
+  std::vector<std::string> notes;
+};
+
 // Parses the document and adds its objects to the list: behind the objects
 // already there, the drawing's first path sewn first, ids above every id in
 // use, placed, trimmed when asked, the first new object selected alone.
 // A document that does not parse changes nothing and fails with "Failed to
-// parse SVG: {}".
+// parse SVG: {}"; one whose objects would make the design too large to
+// open again changes nothing and fails with "SVG import refused: {}".
 // `progress`, when given, is called on the caller's thread now and then with
 // the fraction done (0 to 1, rising); returning false stops the import, which
 // then leaves the list exactly as it was and fails with kImportCancelled.
 inline constexpr std::string_view kImportCancelled = "Import cancelled";
-base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list, const SvgPlacement& placement,
-                              const SvgImportOptions& options, const std::function<bool(float)>& progress = {});
+base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::ObjectList& list,
+                                         const SvgPlacement& placement, const SvgImportOptions& options,
+                                         const std::function<bool(float)>& progress = {});
 
 // Appends the objects of every drawn path, in drawing order, to the list,
 // taking ids from `next_id` one per object.

@@ -245,7 +245,36 @@ float loaded_ui_scale(float v) {
   return std::clamp(v, 0.5f, 2.0f);
 }
 
+namespace {
+
+// Within [lo, hi]; a value that is not a number takes `fallback`.
+void keep_within(float& v, float lo, float hi, float fallback) {
+  v = std::isnan(v) ? fallback : std::clamp(v, lo, hi);
+}
+
+}  // namespace
+
 void apply_load_rules(Preferences& p) {
+  const Preferences d;
+  constexpr float kTurn = 6.2831855f;
+  keep_within(p.thread_thickness_mm, kThreadThicknessMinMm, kThreadThicknessMaxMm, d.thread_thickness_mm);
+  keep_within(p.default_hoop_width_mm, kHoopSideMinMm, kHoopSideMaxMm, d.default_hoop_width_mm);
+  keep_within(p.default_hoop_height_mm, kHoopSideMinMm, kHoopSideMaxMm, d.default_hoop_height_mm);
+  keep_within(p.lighting_intensity, 0.0f, 2.0f, d.lighting_intensity);
+  keep_within(p.lighting_position_x, -kLightReachMm, kLightReachMm, d.lighting_position_x);
+  keep_within(p.lighting_position_y, -kLightReachMm, kLightReachMm, d.lighting_position_y);
+  keep_within(p.lighting_height, 1.0f, kLightReachMm, d.lighting_height);
+  keep_within(p.lighting_env_spin_speed, -90.0f, 90.0f, d.lighting_env_spin_speed);
+  keep_within(p.lighting_env_diffuse, 0.0f, 2.0f, d.lighting_env_diffuse);
+  keep_within(p.lighting_env_specular, 0.0f, 2.0f, d.lighting_env_specular);
+  keep_within(p.lighting_env_roughness, 0.0f, 1.0f, d.lighting_env_roughness);
+  keep_within(p.lighting_point_orbit_speed, -2.0f, 2.0f, d.lighting_point_orbit_speed);
+  keep_within(p.lighting_point_orbit_freq_x, 0.5f, 8.0f, d.lighting_point_orbit_freq_x);
+  keep_within(p.lighting_point_orbit_freq_y, 0.5f, 8.0f, d.lighting_point_orbit_freq_y);
+  keep_within(p.lighting_point_orbit_phase, 0.0f, kTurn, d.lighting_point_orbit_phase);
+  keep_within(p.background_r, 0.0f, 1.0f, d.background_r);
+  keep_within(p.background_g, 0.0f, 1.0f, d.background_g);
+  keep_within(p.background_b, 0.0f, 1.0f, d.background_b);
   p.grid_spacing_mm = std::clamp(p.grid_spacing_mm, 0.5f, 100.0f);
   p.freehand_smoothing = std::clamp(p.freehand_smoothing, 0.0f, 100.0f);
   p.freehand_deadzone_px = std::clamp(p.freehand_deadzone_px, 0.0f, 20.0f);

@@ -96,9 +96,20 @@ std::optional<Preferences> read_preferences(std::string_view bytes);
 // the old default 0.3 gets the new default 0.4. Afterwards prefs_version is 1.
 void migrate(Preferences& p);
 
-// The load rules: the grid spacing within 0.5 to 100, the freehand fit
-// tolerance within 0 to 100 and its dead zone within 0 to 20, and ui_scale
-// within 0.5 to 2 (zero, negative and non-finite give 1).
+// Ranges of the settings dialogs that the load rules keep values within.
+inline constexpr float kThreadThicknessMinMm = 0.1f, kThreadThicknessMaxMm = 0.6f;
+inline constexpr float kHoopSideMinMm = 10.0f, kHoopSideMaxMm = 2000.0f;
+// The light may be placed this far from the origin (and as high), in mm.
+inline constexpr float kLightReachMm = 10000.0f;
+
+// The load rules: every number within the range its dialog offers (thread
+// thickness 0.1 to 0.6 mm, new hoop sides 10 to 2000 mm, light intensity,
+// diffuse and specular 0 to 2, roughness and colour channels 0 to 1, spin
+// -90 to 90, orbit speed -2 to 2, orbit frequencies 0.5 to 8, phase one turn,
+// light position within 10 m and its height 1 mm to 10 m), the grid spacing
+// within 0.5 to 100, the freehand fit tolerance within 0 to 100 and its dead
+// zone within 0 to 20, and ui_scale within 0.5 to 2 (zero, negative and
+// non-finite give 1).
 void apply_load_rules(Preferences& p);
 float loaded_ui_scale(float v);
 

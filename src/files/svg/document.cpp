@@ -496,6 +496,9 @@ class Walker {
 base::Result<Drawing> parse(std::string_view text) {
   if (text.size() > kMaxBytes)
     return base::error("the file is larger than " + std::to_string(kMaxBytes >> 20) + " MiB");
+  // Every element starts with '<': counted before the parser builds its tree.
+  if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) > kMaxTags)
+    return base::error("the drawing has too many elements");
   pugi::xml_document doc;
   // Entities other than XML's own are never expanded; the document type
   // declaration is skipped.

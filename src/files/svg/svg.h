@@ -80,7 +80,11 @@ struct Drawing {
 // Caps that keep a hostile document from taking unbounded time or memory.
 inline constexpr std::size_t kMaxBytes = 32u << 20;
 inline constexpr std::size_t kMaxDepth = 256;
-inline constexpr std::size_t kMaxVisits = 2'000'000;
+// Elements visited, <use> copies included (each copy of a referenced
+// element counts again).
+inline constexpr std::size_t kMaxVisits = 250'000;
+// Tags in the text, counted before it is parsed.
+inline constexpr std::size_t kMaxTags = 500'000;
 inline constexpr std::size_t kMaxSegments = 1'000'000;
 
 // The drawn paths of a document. Errors: the XML parser's message, "the

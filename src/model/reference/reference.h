@@ -26,6 +26,8 @@ struct ReferenceImage {
   // Display state, filled by the application once the picture is loaded.
   std::optional<std::uint64_t> sprite;  // the canvas sprite showing it
   std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_size;
+  // Why the picture is not shown (a file refused by the loader), if so.
+  std::optional<std::string> refusal;
   bool operator==(const ReferenceImage&) const = default;
 };
 

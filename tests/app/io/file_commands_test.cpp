@@ -464,7 +464,8 @@ TEST(Saving, AReadOnlyTargetKeepsItsBytesAndTheFailureIsShown) {
   e.write(io::SaveRequest{});
   e.frame();
   EXPECT_EQ(slurp(p), before);
-  EXPECT_FALSE(fs::exists(disk::temporary_sibling(p)));
+  for (const auto& entry : fs::directory_iterator(p.parent_path()))
+    EXPECT_FALSE(disk::temporary_owner(entry.path().filename().string())) << entry.path();
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_EQ(boxes()[0].first, "Save failed");
   EXPECT_EQ(boxes()[0].second.rfind("Save failed: ", 0), 0u) << boxes()[0].second;

@@ -96,7 +96,7 @@ TEST(PreferencesPlugin, LoadsIntoEveryResourceAndRewritesNothing) {
   preferences::Preferences p;
   p.show_grid = false;
   p.thread_thickness_mm = 0.5f;
-  p.default_hoop_width_mm = 5000.0f;  // hoop sizes load unclamped
+  p.default_hoop_width_mm = 1500.0f;
   p.lighting_intensity = 0.9f;
   p.thread_texture_enabled = false;
   p.background_r = 0.2f;
@@ -116,7 +116,7 @@ TEST(PreferencesPlugin, LoadsIntoEveryResourceAndRewritesNothing) {
   e.app.update();
   EXPECT_FALSE(e.res<objects::ViewSettings>().show_grid);
   EXPECT_EQ(e.res<objects::DisplaySettings>().thread_thickness_mm, 0.5f);
-  EXPECT_EQ(e.res<hoop::HoopDefaults>().width_mm, 5000.0f);
+  EXPECT_EQ(e.res<hoop::HoopDefaults>().width_mm, 1500.0f);
   EXPECT_EQ(e.res<objects::LightingSettings>().lighting_intensity, 0.9f);
   EXPECT_FALSE(e.res<objects::ThreadTextureSettings>().enabled);
   EXPECT_EQ(e.res<theme::FabricColor>().color.to_srgba().c0, 0.2f);

@@ -12,9 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(RecoveryFolder, AppDataOrTheTemporaryFolder) {
-  EXPECT_EQ(autosave::recovery_dir_from(std::string("/data"), "/tmp"), fs::path("/data/tolvane/recovery"));
-  EXPECT_EQ(autosave::recovery_dir_from(std::nullopt, "/tmp"), fs::path("/tmp/tolvane/recovery"));
+TEST(RecoveryFolder, InsideThePerUserFolder) {
+  EXPECT_EQ(autosave::recovery_dir_from("/data/tolvane"), fs::path("/data/tolvane/recovery"));
 }
 
 TEST(RecoveryMeta, WrittenIndentedAndReadBack) {
@@ -156,6 +155,67 @@ TEST_F(RecoveryFolderTest, NoFolderOrOnlyAMetaFileOffersNothing) {
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->bytes, "");
   EXPECT_FALSE(offer->meta);
+}
+
+TEST_F(RecoveryFolderTest, CopiesArePrivateToTheUser) {
+  const autosave::RecoveryFiles mine{folder_ / "recovery", "aaaa"};
+  fs::create_directories(mine.folder);
+  fs::permissions(mine.folder, fs::perms::all);  // an older, open folder is closed by the next write
+  ASSERT_TRUE(autosave::write_copy(mine, "design", {"/d/rose.tlvds", 5}).ok());
+  EXPECT_EQ(fs::status(mine.folder).permissions() & fs::perms::mask, fs::perms::owner_all);
+  for (const fs::path& p : {mine.design(), mine.meta()})
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write) << p;
+  EXPECT_TRUE(autosave::folder_is_private(mine.folder));
+}
+
+// A copy planted where others can write, or as links, must not decide which
+// file the next save replaces: its meta record is ignored (the copy is still
+// offered, without a file name), and linked copies are not read at all.
+TEST_F(RecoveryFolderTest, PlantedMetaRecordsAndLinksAreNotTrusted) {
+  struct Case {
+    const char* what;
+    void (*plant)(const autosave::RecoveryFiles& files, const fs::path& outside);
+    bool offered;
+    bool meta_read;
+  };
+  const Case cases[] = {
+      {"a private folder", [](const autosave::RecoveryFiles&, const fs::path&) {}, true, true},
+      {"a folder others may write",
+       [](const autosave::RecoveryFiles& f, const fs::path&) {
+         fs::permissions(f.folder, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+       },
+       true, false},
+      {"the meta record a link",
+       [](const autosave::RecoveryFiles& f, const fs::path& outside) {
+         std::ofstream(outside / "meta.json") << autosave::write_meta({"/home/u/thesis.txt", 9});
+         fs::remove(f.meta());
+         fs::create_symlink(outside / "meta.json", f.meta());
+       },
+       true, false},
+      {"the copy a link",
+       [](const autosave::RecoveryFiles& f, const fs::path& outside) {
+         std::ofstream(outside / "copy.tlvds") << "linked";
+         fs::remove(f.design());
+         fs::create_symlink(outside / "copy.tlvds", f.design());
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    const autosave::RecoveryFiles files{folder_ / "recovery", "left1"};
+    const fs::path outside = folder_ / "outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(autosave::write_copy(files, "design", {"/d/rose.tlvds", 5}).ok());
+    c.plant(files, outside);
+    auto offer = autosave::find_orphan(files.folder, "mine");
+    ASSERT_EQ(offer.has_value(), c.offered);
+    if (!offer) continue;
+    EXPECT_EQ(offer->meta.has_value(), c.meta_read);
+    if (offer->meta) {
+      EXPECT_EQ(offer->meta->original_path, std::optional<std::string>("/d/rose.tlvds"));
+    }
+  }
 }
 
 TEST(RecoveryInstance, IdsDiffer) {

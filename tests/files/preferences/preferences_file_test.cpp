@@ -280,9 +280,24 @@ TEST(PreferencesFile, LoadRules) {
       {R"({"freehand_smoothing": -5})", &Preferences::freehand_smoothing, 0.0f},
       {R"({"freehand_smoothing": 250})", &Preferences::freehand_smoothing, 100.0f},
       {R"({"freehand_deadzone_px": 50})", &Preferences::freehand_deadzone_px, 20.0f},
-      {R"({"default_hoop_width_mm": 5000})", &Preferences::default_hoop_width_mm, 5000.0f},
-      {R"({"default_hoop_height_mm": -3})", &Preferences::default_hoop_height_mm, -3.0f},
-      {R"({"lighting_intensity": 40})", &Preferences::lighting_intensity, 40.0f},
+      // Every value is kept within the range its dialog offers.
+      {R"({"default_hoop_width_mm": 5000})", &Preferences::default_hoop_width_mm, 2000.0f},
+      {R"({"default_hoop_width_mm": -50})", &Preferences::default_hoop_width_mm, 10.0f},
+      {R"({"default_hoop_height_mm": 0})", &Preferences::default_hoop_height_mm, 10.0f},
+      {R"({"default_hoop_height_mm": 130})", &Preferences::default_hoop_height_mm, 130.0f},
+      {R"({"thread_thickness_mm": 1e38})", &Preferences::thread_thickness_mm, 0.6f},
+      {R"({"thread_thickness_mm": -1})", &Preferences::thread_thickness_mm, 0.1f},
+      {R"({"thread_thickness_mm": 0.25})", &Preferences::thread_thickness_mm, 0.25f},
+      {R"({"lighting_intensity": 40})", &Preferences::lighting_intensity, 2.0f},
+      {R"({"lighting_position_x": -1e38})", &Preferences::lighting_position_x, -10000.0f},
+      {R"({"lighting_position_y": 1e39})", &Preferences::lighting_position_y, 10000.0f},
+      {R"({"lighting_height": 0})", &Preferences::lighting_height, 1.0f},
+      {R"({"lighting_env_spin_speed": -1000})", &Preferences::lighting_env_spin_speed, -90.0f},
+      {R"({"lighting_env_roughness": 7})", &Preferences::lighting_env_roughness, 1.0f},
+      {R"({"lighting_point_orbit_freq_x": 0})", &Preferences::lighting_point_orbit_freq_x, 0.5f},
+      {R"({"lighting_point_orbit_phase": -1e38})", &Preferences::lighting_point_orbit_phase, 0.0f},
+      {R"({"background_r": 55})", &Preferences::background_r, 1.0f},
+      {R"({"background_b": -0.5})", &Preferences::background_b, 0.0f},
   };
   for (const Case& c : cases) {
     auto p = read_preferences(c.text);

@@ -472,7 +472,8 @@ TEST(SvgHostile, EntityExpansionIsNeverDone) {
 }
 
 TEST(SvgHostile, DeepNestingIsRefused) {
-  constexpr int kDepth = 1'000'000;
+  // Deep enough for the nesting cap, few enough tags for the tag count.
+  constexpr int kDepth = 200'000;
   std::string text = "<svg xmlns='http://www.w3.org/2000/svg'>";
   text.reserve(text.size() + kDepth * 7 + 100);
   for (int k = 0; k < kDepth; ++k) text += "<g>";

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# A 2 KB design naming a 154-byte BMP whose header claims 16384 x 16384
+# pixels, opened in the real editor under a virtual X server:
+#   - the picture is refused before a pixel is decoded: the message box
+#     (a zenity stand-in logs it) names the file and "picture too large";
+#   - the editor's peak memory stays under 400 MB (with the sanitizers,
+#     whose shadow memory alone passes that, within 100 MB of the peak of
+#     the same editor opening the design without the picture);
+#   - the window stays responsive: a click on the References tab shows the
+#     list with the picture's row (marked "not shown");
+#   - a close request ends the process with status 0.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+PICTURE="$WORK/huge.bmp"
+DESIGN="$WORK/traced.tlvds"
+mkdir -p "$WORK/bin"
+"$PY" - "$PICTURE" "$DESIGN" <<'PYEOF'
+import json, struct, sys
+# File header, info header (16384 x 16384, 24 bits, uncompressed), then 100
+# pixel bytes: 154 bytes in all.
+head = b"BM" + struct.pack("<IHHI", 154, 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, 16384, 16384, 1, 24, 0, 0, 2835, 2835, 0, 0)
+data = head + info + bytes([0x40]) * 100
+assert len(data) == 154
+open(sys.argv[1], "wb").write(data)
+doc = {"version": 35, "selected_idx": None, "objects": [],
+       "references": [{"path": sys.argv[1], "opacity": 0.5, "position_mm": [0, 0], "scale": [1, 1],
+                       "rotation": 0, "visible": True, "above_stitches": False}],
+       "hoops": [], "branch_groups": [], "text_boxes": [], "embedded_fonts": [], "generators": [],
+       "settings": {"ties": {"tie_in": False, "tie_off": False, "pattern": "BackAndForth", "scale_mm": 0.4, "repeats": 2},
+                    "trim": {"after": "Auto", "jump_mm": 0.0}, "hoop_alignment_marks": False}}
+text = json.dumps(doc)
+text += " " * (2048 - len(text))
+open(sys.argv[2], "w").write(text)
+PYEOF
+# The stand-in logs every message box it is asked to show.
+cat >"$WORK/bin/zenity" <<ZEOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$WORK/zenity.log"
+exit 0
+ZEOF
+chmod +x "$WORK/bin/zenity"
+export PATH="$WORK/bin:$PATH"
+fail() {
+  echo "FAIL: $*"
+  cat "$WORK/app.log"
+  [ -f "$WORK/zenity.log" ] && cat "$WORK/zenity.log"
+  exit 1
+}
+
+peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$APID/status"; }
+LIMIT_KB=$((400 * 1024))
+if ldd "$BIN" 2>/dev/null | grep -q libasan; then
+  # The baseline: the same design naming no picture, until its window has
+  # drawn a few frames.
+  "$PY" - "$DESIGN" "$WORK/plain.tlvds" <<'PYEOF'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+doc["references"] = []
+json.dump(doc, open(sys.argv[2], "w"))
+PYEOF
+  "$BIN" "$WORK/plain.tlvds" >"$WORK/plain.log" 2>&1 &
+  APID=$!
+  WID="$(editor_window_id)" || true
+  [ -n "$WID" ] || fail "no editor window appeared for the plain design"
+  for k in $(seq 6); do
+    xdotool mousemove --window "$WID" $((300 + k)) 300
+    sleep 0.5
+  done
+  LIMIT_KB=$(($(peak_kb) + 100 * 1024))
+  request_close "$WID"
+  expect_exit_zero
+fi
+
+"$BIN" "$DESIGN" >"$WORK/app.log" 2>&1 &
+APID=$!
+WID="$(editor_window_id)" || true
+[ -n "$WID" ] || fail "no editor window appeared"
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+
+for _ in $(seq 120); do
+  grep -q "picture too large" "$WORK/zenity.log" 2>/dev/null && break
+  xdotool mousemove --window "$WID" $((WIDTH / 3 + RANDOM % 7)) $((HEIGHT / 2))
+  sleep 0.5
+done
+grep -q "huge.bmp is not a picture the editor can show (picture too large)" "$WORK/zenity.log" 2>/dev/null ||
+  fail "the refusal was not shown"
+PEAK_KB="$(peak_kb)"
+[ "$PEAK_KB" -lt "$LIMIT_KB" ] || fail "peak memory $((PEAK_KB / 1024)) MB, limit $((LIMIT_KB / 1024)) MB"
+
+# The side panel is 384 points wide at the right edge, below the 20-point
+# menu bar; its texts start below the menu bar.
+PANEL=$((WIDTH - 384))
+shot() { import -window root "$WORK/shot.png"; }
+# A key press with the keyboard focus on the window, modifiers held in
+# frames of their own.
+press_keys() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.4
+  if [ "$1" = ctrl ]; then
+    xdotool keydown ctrl
+    sleep 0.3
+    xdotool key "$2"
+    sleep 0.3
+    xdotool keyup ctrl
+  else
+    xdotool key "$1"
+  fi
+  sleep 0.4
+}
+click_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.4
+  xdotool mouseup 1
+  sleep 0.6
+}
+
+# Bands of dark (text) pixels in the panel's column from y = 22 down to
+# y = 22 + $1, as "top bottom left right" lines in window points; a band
+# ends at a blank row, is at least 4 rows high (lower ones are rules), and
+# its left and right edges are those of its dark pixels. With $2 = "columns", the first band is split instead into runs of
+# columns separated by 8 or more blank columns ("left right" lines).
+text_bands() {
+  convert "$WORK/shot.png" -crop "$((384 - 8))x$1+$((X + PANEL + 4))+$((Y + 22))" +repage \
+    -colorspace gray -threshold 70% -compress none pbm:- |
+    "$PY" -c '
+import sys
+tokens = sys.stdin.read().split()
+w, h = int(tokens[1]), int(tokens[2])
+bits = [int(t) for t in tokens[3:3 + w * h]]
+rows = [bits[y * w:(y + 1) * w] for y in range(h)]
+bands, top = [], None
+for y in range(h + 1):
+    dark = y < h and any(rows[y])
+    if dark and top is None:
+        top = y
+    if not dark and top is not None:
+        # Rules and underlines are lower than any text.
+        if y - top >= 4:
+            cols = [x for x in range(w) if any(rows[t][x] for t in range(top, y))]
+            bands.append((top, y - 1, cols))
+        top = None
+off_x, off_y = int(sys.argv[1]), int(sys.argv[2])
+if sys.argv[3] == "columns":
+    if bands:
+        cols = bands[0][2]
+        start = prev = cols[0]
+        for c in cols[1:] + [10**9]:
+            if c - prev >= 8:
+                print(start + off_x, prev + off_x)
+                start = c
+            prev = c
+else:
+    for top, bottom, cols in bands:
+        print(top + off_y, bottom + off_y, cols[0] + off_x, cols[-1] + off_x)
+' "$((PANEL + 4))" 22 "${2:-rows}"
+}
+
+# The tab strip is the first text band: five labels, References the fourth.
+TABS=""
+for k in $(seq 60); do
+  xdotool mousemove --window "$WID" $((PANEL / 2 + k % 7)) $((HEIGHT / 2))
+  sleep 0.5
+  shot
+  TABS="$(text_bands 60 columns)"
+  [ "$(echo "$TABS" | wc -l)" = 5 ] && break
+done
+[ "$(echo "$TABS" | wc -l)" = 5 ] || fail "five tab labels not found: $TABS"
+read -r L R <<<"$(echo "$TABS" | sed -n 4p)"
+STRIP="$(text_bands 60 | head -n1)"
+read -r STRIP_TOP STRIP_BOTTOM _ _ <<<"$STRIP"
+click_at $(((L + R) / 2)) $(((STRIP_TOP + STRIP_BOTTOM) / 2))
+
+# The list holds the picture's row: a band starting with the row's eye in
+# the leftmost points of the row, its label (name and "not shown") reaching
+# well to the right.
+ROW=""
+for k in $(seq 40); do
+  xdotool mousemove --window "$WID" $((PANEL / 2 + 30 + k % 5)) $((HEIGHT / 2))
+  sleep 0.5
+  shot
+  ROW="$(text_bands 200 | awk -v lo=$((PANEL + 6)) -v hi=$((PANEL + 24)) 'NR > 2 && $3 >= lo && $3 <= hi { print; exit }')"
+  [ -n "$ROW" ] && break
+done
+[ -n "$ROW" ] || fail "no row in the References list"
+read -r _ _ RLEFT RRIGHT <<<"$ROW"
+[ $((RRIGHT - RLEFT)) -gt 120 ] || fail "the row's label is too short to show the refusal ($ROW)"
+PEAK_KB="$(peak_kb)"
+[ "$PEAK_KB" -lt "$LIMIT_KB" ] || fail "peak memory $((PEAK_KB / 1024)) MB, limit $((LIMIT_KB / 1024)) MB"
+
+request_close "$WID"
+expect_exit_zero
+echo "hostile reference window: ok (peak $((PEAK_KB / 1024)) MB, limit $((LIMIT_KB / 1024)) MB)"
