@@ -1,0 +1,57 @@
+#include "model/objects/list_lookup.h"
+
+#include <algorithm>
+
+namespace objects {
+
+ListLookup::ListLookup(const ObjectList& list) {
+  index_.reserve(list.objects.size());
+  // try_emplace keeps the first position of a repeated id.
+  for (std::size_t i = 0; i < list.objects.size(); ++i) index_.try_emplace(list.objects[i].id, i);
+  selected_ids_.reserve(list.selected.size());
+  selected_ids_.insert(list.selected.begin(), list.selected.end());
+  selected_at_.resize(list.objects.size(), false);
+  for (std::size_t i = 0; i < list.objects.size(); ++i)
+    if (selected_ids_.contains(list.objects[i].id)) selected_at_[i] = true;
+}
+
+std::optional<std::size_t> ListLookup::index_of(std::uint32_t id) const {
+  const auto at = index_.find(id);
+  if (at == index_.end()) return std::nullopt;
+  return at->second;
+}
+
+ObjectList copy_without_objects(const ObjectList& list) {
+  ObjectList out;
+  out.selected = list.selected;
+  out.node_selection = list.node_selection;
+  out.meta_selection = list.meta_selection;
+  out.next_id = list.next_id;
+  out.current_style = list.current_style;
+  out.branch_groups = list.branch_groups;
+  out.text_boxes = list.text_boxes;
+  out.editing_text_box = list.editing_text_box;
+  out.generators = list.generators;
+  out.settings = list.settings;
+  out.changed = list.changed;
+  out.pen_state = list.pen_state;
+  out.rung_start = list.rung_start;
+  out.manual_appending = list.manual_appending;
+  out.pending_new_bezier = list.pending_new_bezier;
+  out.pending_new_satin = list.pending_new_satin;
+  out.pending_new_manual = list.pending_new_manual;
+  out.text_box_pointer_claimed = list.text_box_pointer_claimed;
+  out.shape_handle_drag = list.shape_handle_drag;
+  out.selected_gradient_stop = list.selected_gradient_stop;
+  out.selected_manual_points = list.selected_manual_points;
+  out.shown_guide_ids = list.shown_guide_ids;
+  return out;
+}
+
+NodeSet::NodeSet(std::span<const NodeRef> nodes) : sorted_(nodes.begin(), nodes.end()) {
+  std::sort(sorted_.begin(), sorted_.end());
+}
+
+bool NodeSet::contains(NodeRef r) const { return std::binary_search(sorted_.begin(), sorted_.end(), r); }
+
+}  // namespace objects
