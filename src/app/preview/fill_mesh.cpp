@@ -196,21 +196,24 @@ void sync_object_meshes(engine::Ctx& ctx) {
   auto materials = ctx.res_mut<engine::Assets<engine::ColorMaterial>>();
   auto images = ctx.res_mut<engine::Assets<engine::Image>>();
   const std::vector<engine::Entity> entities = ctx.query<const ObjectMesh>().entities();
-  // Each object's mesh entity (the first one bearing its id), found once.
-  std::unordered_map<std::uint32_t, std::size_t> entity_of;
+  // Each object's mesh entity (the first one bearing its id), found once:
+  // (object id, entity position) sorted, no allocation per entry.
+  std::vector<std::pair<std::uint32_t, std::size_t>> entity_of;
   entity_of.reserve(entities.size());
-  for (std::size_t k = 0; k < entities.size(); ++k) entity_of.try_emplace(ctx.get<ObjectMesh>(entities[k])->object_id, k);
-  std::unordered_set<std::uint32_t> seen;
+  for (std::size_t k = 0; k < entities.size(); ++k) entity_of.emplace_back(ctx.get<ObjectMesh>(entities[k])->object_id, k);
+  std::sort(entity_of.begin(), entity_of.end());
+  std::vector<std::uint32_t> seen;
+  seen.reserve(list.objects.size());
   const std::size_t n = list.objects.size();
   for (std::size_t i = 0; i < n; ++i) {
     const auto& o = list.objects[i];
-    seen.insert(o.id);
+    seen.push_back(o.id);
     const float z = float(n - i - 1) * 0.0001f;
     const Vec2 origin = fill_origin(o.subpaths).value_or(Vec2{});
     const engine::Transform place = engine::Transform::from_xyz(origin.x * kPerMm, origin.y * kPerMm, z);
     const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>();
-    const auto at = entity_of.find(o.id);
-    const engine::Entity* found = at == entity_of.end() ? nullptr : &entities[at->second];
+    const auto at = std::lower_bound(entity_of.begin(), entity_of.end(), std::pair<std::uint32_t, std::size_t>{o.id, 0});
+    const engine::Entity* found = at == entity_of.end() || at->first != o.id ? nullptr : &entities[at->second];
     if (found) {
       const engine::Entity e = *found;
       const bool shown = technical && fill && o.visible;
@@ -282,8 +285,9 @@ void sync_object_meshes(engine::Ctx& ctx) {
                          engine::MeshMaterial2d{mat_handle}, place,
                          o.visible ? engine::Visibility::Visible : engine::Visibility::Hidden);
   }
+  std::sort(seen.begin(), seen.end());
   for (const auto& e : entities)
-    if (!seen.count(ctx.get<ObjectMesh>(e)->object_id)) ctx.commands().despawn(e);
+    if (!std::binary_search(seen.begin(), seen.end(), ctx.get<ObjectMesh>(e)->object_id)) ctx.commands().despawn(e);
 }
 
 }  // namespace preview

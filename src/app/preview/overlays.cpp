@@ -159,6 +159,7 @@ void add_node_transform_box(lines::Lines2d& buf, const objects::ObjectList& list
 }
 
 void add_guides(lines::Lines2d& buf, const objects::ObjectList& list, float px) {
+  if (list.shown_guide_ids.empty()) return;
   const auto referenced_list = objects::referenced_guide_ids(list);
   const std::unordered_set<std::uint32_t> referenced(referenced_list.begin(), referenced_list.end());
   const std::unordered_set<std::uint32_t> shown(list.shown_guide_ids.begin(), list.shown_guide_ids.end());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
@@ -750,7 +751,7 @@ void render_side_panel(engine::Ctx& ctx) {
   else if (section_request) state.active_section = *section_request;
   if (open_project_settings) ctx.write(project_settings::OpenProjectSettings{});
 
-  const auto rows = f.stitches;
+  const auto rows = std::move(f.stitches);
   if (f.moves.sort_by_colour) color_sort::sort_by_color(list);
   apply_layer_moves(list, f.moves, rows);
   apply_modify_requests(list, modify, ctx);

@@ -212,9 +212,10 @@ bool step(History& history, objects::ObjectList& list, reference::ReferenceImage
   restore_references(s, refs);
   // The restored objects are the snapshot's records: the next check finds
   // them unchanged.
-  history.kept.clear();
+  history.kept.by_id.clear();
   for (std::size_t i = 0; i < s.objects.size() && i < s.object_fingerprints.size(); ++i)
-    history.kept.insert_or_assign(s.objects[i]->head->id, KeptObject{s.objects[i], s.object_fingerprints[i].second});
+    history.kept.by_id.insert_or_assign(s.objects[i]->head->id,
+                                        KeptObject{s.objects[i], s.object_fingerprints[i].second, 0});
   history.baseline = std::move(s);
   history.skip_next_commit = true;
   return true;
@@ -364,27 +365,25 @@ DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
 
 DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
                                          const std::vector<ReferenceEntry>& references, KeptObjects& kept) {
-  KeptObjects now;
-  now.reserve(list.objects.size());
+  // The kept records are updated in place: met objects are marked with
+  // this check's number, and the others dropped at the end.
+  const std::uint64_t check = ++kept.checks;
+  kept.by_id.reserve(list.objects.size());
   std::vector<SharedObject> records;
   records.reserve(list.objects.size());
   DocumentFingerprint out = document_fingerprint(list, references, [&](const objects::DesignObject& o) {
-    KeptObject k;
-    const auto it = kept.find(o.id);
-    if (it != kept.end() && same_stored(*it->second.object, o)) {
-      k = it->second;
-    } else if (const auto again = now.find(o.id); again != now.end() && same_stored(*again->second.object, o)) {
-      k = again->second;  // a repeated id whose objects are alike
-    } else {
+    auto [it, fresh] = kept.by_id.try_emplace(o.id);
+    KeptObject& k = it->second;
+    if (fresh || !same_stored(*k.object, o)) {
       k.print = object_fingerprint(o);
-      k.object = store_object(o, it != kept.end() ? it->second.object.get() : nullptr);
+      k.object = store_object(o, fresh ? nullptr : k.object.get());
     }
+    k.seen = check;
     records.push_back(k.object);
-    now.insert_or_assign(o.id, k);
     return k.print;
   });
+  std::erase_if(kept.by_id, [check](const auto& entry) { return entry.second.seen != check; });
   out.records = std::move(records);
-  kept = std::move(now);
   return out;
 }
 

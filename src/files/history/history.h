@@ -76,8 +76,12 @@ struct Snapshot {
 struct KeptObject {
   SharedObject object;
   std::uint64_t print = 0;
+  std::uint64_t seen = 0;  // the check that last met the object
 };
-using KeptObjects = std::unordered_map<std::uint32_t, KeptObject>;
+struct KeptObjects {
+  std::unordered_map<std::uint32_t, KeptObject> by_id;
+  std::uint64_t checks = 0;
+};
 
 struct History {
   std::optional<Snapshot> baseline;

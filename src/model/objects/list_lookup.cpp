@@ -6,19 +6,24 @@ namespace objects {
 
 ListLookup::ListLookup(const ObjectList& list) {
   index_.reserve(list.objects.size());
-  // try_emplace keeps the first position of a repeated id.
-  for (std::size_t i = 0; i < list.objects.size(); ++i) index_.try_emplace(list.objects[i].id, i);
-  selected_ids_.reserve(list.selected.size());
-  selected_ids_.insert(list.selected.begin(), list.selected.end());
+  for (std::size_t i = 0; i < list.objects.size(); ++i) index_.emplace_back(list.objects[i].id, i);
+  // Sorted by id, then position: the first entry of an id is its first object.
+  std::sort(index_.begin(), index_.end());
+  selected_ids_ = list.selected;
+  std::sort(selected_ids_.begin(), selected_ids_.end());
   selected_at_.resize(list.objects.size(), false);
   for (std::size_t i = 0; i < list.objects.size(); ++i)
-    if (selected_ids_.contains(list.objects[i].id)) selected_at_[i] = true;
+    if (id_selected(list.objects[i].id)) selected_at_[i] = true;
 }
 
 std::optional<std::size_t> ListLookup::index_of(std::uint32_t id) const {
-  const auto at = index_.find(id);
-  if (at == index_.end()) return std::nullopt;
+  const auto at = std::lower_bound(index_.begin(), index_.end(), std::pair<std::uint32_t, std::size_t>{id, 0});
+  if (at == index_.end() || at->first != id) return std::nullopt;
   return at->second;
+}
+
+bool ListLookup::id_selected(std::uint32_t id) const {
+  return std::binary_search(selected_ids_.begin(), selected_ids_.end(), id);
 }
 
 ObjectList copy_without_objects(const ObjectList& list) {

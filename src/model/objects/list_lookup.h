@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/objects/object_list.h"
@@ -27,11 +26,13 @@ class ListLookup {
   std::optional<std::size_t> index_of(std::uint32_t id) const;
   // As ObjectList::is_selected: object i's id is among the selected ids.
   bool is_selected(std::size_t i) const { return i < selected_at_.size() && selected_at_[i]; }
-  bool id_selected(std::uint32_t id) const { return selected_ids_.contains(id); }
+  bool id_selected(std::uint32_t id) const;
 
  private:
-  std::unordered_map<std::uint32_t, std::size_t> index_;
-  std::unordered_set<std::uint32_t> selected_ids_;
+  // Sorted by id (a repeated id keeps its first position): no allocation
+  // per entry, as a hash table would make every frame.
+  std::vector<std::pair<std::uint32_t, std::size_t>> index_;
+  std::vector<std::uint32_t> selected_ids_;  // sorted
   std::vector<bool> selected_at_;
 };
 
