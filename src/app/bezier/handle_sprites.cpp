@@ -9,6 +9,7 @@
 #include "engine/render_camera.h"
 #include "model/bezier/tolerance.h"
 #include "model/freehand/freehand_settings.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 #include "model/tools/active_tool.h"
 
@@ -18,11 +19,6 @@ using objects::NodeMode;
 using tools::ActiveTool;
 
 namespace {
-
-bool in_selection(const objects::ObjectList& list, std::size_t j, std::size_t k) {
-  return std::find(list.node_selection.begin(), list.node_selection.end(), objects::NodeRef{j, k}) !=
-         list.node_selection.end();
-}
 
 bool is_node(HandleKind k) { return k == HandleKind::Node || k == HandleKind::EndNode; }
 
@@ -34,6 +30,8 @@ std::vector<HandleSpot> handle_spots(const objects::ObjectList& list, ActiveTool
   const objects::DesignObject* o = list.primary();
   if (!o || o->shape) return out;
   const bool freehand = freehand_in_charge(list, tool, freehand_on);
+  const objects::NodeSet nodes(list.node_selection);
+  auto in_selection = [&nodes](std::size_t j, std::size_t k) { return nodes.contains(j, k); };
   for (std::size_t j = 0; j < o->subpaths.size(); ++j) {
     const objects::Subpath& sp = o->subpaths[j];
     const std::size_t n = sp.segments.size();
@@ -43,7 +41,7 @@ std::vector<HandleSpot> handle_spots(const objects::ObjectList& list, ActiveTool
       const std::size_t next = sp.closed && k + 1 == n ? 0 : k + 1;
       out.push_back({{j, k, HandleKind::Node}, s.p0});
       const bool shown = !freehand && !(sharp(k) && sharp(next)) &&
-                         (in_selection(list, j, k) || in_selection(list, j, next));
+                         (in_selection(j, k) || in_selection(j, next));
       if (shown) {
         out.push_back({{j, k, HandleKind::ControlOut}, s.p1});
         out.push_back({{j, k, HandleKind::ControlIn}, s.p2});
@@ -70,11 +68,40 @@ void sync_handle_visuals(engine::Ctx& ctx) {
   if (!list || !list.get().changed) return;
   list->changed = false;
   const std::vector<engine::Entity> old = ctx.query<const BezierHandle>().entities();
-  for (const engine::Entity e : old) ctx.commands().despawn(e);
   const auto* tool = ctx.try_res<ActiveTool>();
   const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
-  if (!tool) return;
-  for (const HandleSpot& s : handle_spots(list.get(), *tool, freehand && freehand->freehand)) {
+  std::vector<HandleSpot> spots;
+  if (tool) spots = handle_spots(list.get(), *tool, freehand && freehand->freehand);
+  // The sprites already there take the first spots (a node drag moves every
+  // one of thousands each frame: changed in place, not despawned and made
+  // again); the rest are spawned or despawned.
+  const std::size_t kept = std::min(old.size(), spots.size());
+  for (std::size_t k = 0; k < kept; ++k) {
+    const engine::Entity e = old[k];
+    const HandleSpot& s = spots[k];
+    const bool node = is_node(s.handle.kind);
+    const engine::Color tint = node ? engine::Color::linear_rgba(0, 0, 0, 0) : engine::Color::srgba(0.2f, 0.8f, 1.0f, 1.0f);
+    const engine::Transform place =
+        engine::Transform::from_xyz(s.at.x * kUnitsPerMm, s.at.y * kUnitsPerMm, node ? 4.0f : 5.0f);
+    const auto* handle = ctx.get<BezierHandle>(e);
+    const auto* sprite = ctx.get<engine::Sprite>(e);
+    const auto* transform = ctx.get<engine::Transform>(e);
+    if (!handle || !sprite || !transform) {
+      ctx.commands().despawn(e);
+      spawn_handle_sprite(ctx, s.at, tint, node ? 8.0f : 6.0f, node ? 4.0f : 5.0f, s.handle);
+      continue;
+    }
+    if (!(*handle == s.handle)) *ctx.get_mut<BezierHandle>(e) = s.handle;
+    if (sprite->tint != tint || is_node(handle->kind) != node) {
+      auto m = ctx.get_mut<engine::Sprite>(e);
+      m->tint = tint;
+      m->custom_size = engine::Vec2{node ? 8.0f : 6.0f, node ? 8.0f : 6.0f};
+    }
+    if (!(*transform == place)) *ctx.get_mut<engine::Transform>(e) = place;
+  }
+  for (std::size_t k = kept; k < old.size(); ++k) ctx.commands().despawn(old[k]);
+  for (std::size_t k = kept; k < spots.size(); ++k) {
+    const HandleSpot& s = spots[k];
     if (is_node(s.handle.kind))
       spawn_handle_sprite(ctx, s.at, engine::Color::linear_rgba(0, 0, 0, 0), 8.0f, 4.0f, s.handle);
     else

@@ -6,6 +6,7 @@
 #include "app/lines/lines.h"
 #include "model/bezier/drag.h"
 #include "model/bezier/tolerance.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 #include "model/tools/active_tool.h"
 
@@ -38,11 +39,6 @@ Rgb3 marker_colour(NodeMode mode, bool selected) {
 
 engine::Vec2 ev(Vec2 p) { return {p.x, p.y}; }
 engine::Vec2 cv(Vec2 mm) { return {mm.x * kUnitsPerMm, mm.y * kUnitsPerMm}; }
-
-bool in_selection(const objects::ObjectList& list, std::size_t j, std::size_t k) {
-  return std::find(list.node_selection.begin(), list.node_selection.end(), objects::NodeRef{j, k}) !=
-         list.node_selection.end();
-}
 
 }  // namespace
 
@@ -104,6 +100,8 @@ void add_node_handles(lines::Lines2d& buf, const objects::ObjectList& list, Acti
   const float w = 1.5f * px;
   const bool pen_at_rest = tool == ActiveTool::Pen && is_idle(list.pen_state);
   const engine::Color handle_col = engine::Color::srgba(0.2f, 0.8f, 1.0f, 1.0f);
+  const objects::NodeSet nodes(list.node_selection);
+  auto in_selection = [&nodes](std::size_t j, std::size_t k) { return nodes.contains(j, k); };
   auto outline = [&](Vec2 p, NodeMode mode, bool selected) {
     const Rgb3 c = marker_colour(mode, selected);
     add_marker_outline(buf, {p.x * kUnitsPerMm, p.y * kUnitsPerMm}, mode, m, w, c.r, c.g, c.b);
@@ -121,7 +119,7 @@ void add_node_handles(lines::Lines2d& buf, const objects::ObjectList& list, Acti
       const objects::CubicSegment& s = sp.segments[k];
       const std::size_t next = sp.closed && k + 1 == n ? 0 : k + 1;
       const bool both_sharp = mode(k) == NodeMode::Sharp && mode(next) == NodeMode::Sharp;
-      if (!freehand && !both_sharp && (in_selection(list, j, k) || in_selection(list, j, next))) {
+      if (!freehand && !both_sharp && (in_selection(j, k) || in_selection(j, next))) {
         buf.add_segment(cv(s.p0), cv(s.p1), kMarkerDepth, w, handle_col);
         buf.add_segment(cv(s.p3), cv(s.p2), kMarkerDepth, w, handle_col);
       }
@@ -129,12 +127,12 @@ void add_node_handles(lines::Lines2d& buf, const objects::ObjectList& list, Acti
       if (open_start && pen_at_rest)
         filled(s.p0, mode(0));
       else if (!freehand || open_start)  // freehand shows only the ends of open paths
-        outline(s.p0, mode(k), in_selection(list, j, k));
+        outline(s.p0, mode(k), in_selection(j, k));
       if (k + 1 == n && !sp.closed) {
         if (pen_at_rest)
           filled(s.p3, mode(k + 1));
         else
-          outline(s.p3, mode(k + 1), in_selection(list, j, k + 1));
+          outline(s.p3, mode(k + 1), in_selection(j, k + 1));
       }
     }
   }

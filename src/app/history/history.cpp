@@ -105,7 +105,7 @@ void save_history_on_interaction(engine::Ctx& ctx) {
   if (!history_mut || !list || !refs) return;
   History& history = history_mut.bypass_change_detection();
   if (!history.baseline) {
-    history.baseline = take_snapshot(*list, *refs);
+    history.baseline = take_snapshot(*list, *refs, history.kept);
     history_mut.set_changed();
   }
   if (!commit_due(history, state, input)) return;

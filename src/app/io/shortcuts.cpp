@@ -25,8 +25,12 @@ bool any_arrow_pressed(const engine::ButtonInput<KeyCode>& keys) {
          keys.just_pressed(KeyCode::ArrowUp) || keys.just_pressed(KeyCode::ArrowDown);
 }
 
+// A key pressed and let go within one frame (a tap during a slow frame)
+// counts as pressed in that frame.
+bool down(const engine::ButtonInput<KeyCode>& keys, KeyCode k) { return keys.pressed(k) || keys.just_pressed(k); }
+
 int axis(const engine::ButtonInput<KeyCode>& keys, KeyCode plus, KeyCode minus) {
-  return (keys.pressed(plus) ? 1 : 0) - (keys.pressed(minus) ? 1 : 0);
+  return (down(keys, plus) ? 1 : 0) - (down(keys, minus) ? 1 : 0);
 }
 
 // Moves node `node` of the subpath by (dx, dy) with its handles: p0, p1 of

@@ -18,6 +18,23 @@
 
 namespace meta {
 
+namespace {
+
+// What the meta tool may change in a frame.
+struct MetaTouched {
+  std::vector<objects::Subpath> subpaths;
+  std::optional<objects::Vec2> fill_center, start_point, end_point;
+  bool stale = false;
+  std::optional<MetaSelection> selection;
+  bool operator==(const MetaTouched&) const = default;
+};
+
+MetaTouched meta_touched(const objects::DesignObject& o, const objects::ObjectList& list) {
+  return {o.subpaths, o.fill_center, o.start_point, o.end_point, o.stale, list.meta_selection};
+}
+
+}  // namespace
+
 void handle_meta_input(engine::Ctx& ctx) {
   const auto* tool = ctx.try_res<tools::ActiveTool>();
   if (!tool || *tool != tools::ActiveTool::Meta) return;
@@ -44,10 +61,17 @@ void handle_meta_input(engine::Ctx& ctx) {
   auto list = ctx.try_res_mut<objects::ObjectList>();
   auto cache = ctx.try_res_mut<stitches::ArcTableCache>();
   if (!list || !cache) return;
-  // Worked on a copy so that a frame that changes nothing leaves the list
-  // unmarked.
-  objects::ObjectList next = list.get();
-  if (step_meta_tool(next, *cache, in)) list.set_if_neq(std::move(next));
+  // The tool changes only the primary object's paths (meta nodes and node
+  // properties), fill centre, start and end points and stale flag, and the
+  // meta selection: those are kept and compared afterwards, so a frame that
+  // changes nothing leaves the list unmarked without copying the design.
+  objects::ObjectList& live = list.bypass_change_detection();
+  const objects::DesignObject* primary = live.primary();
+  if (!primary) return;
+  const MetaTouched before = meta_touched(*primary, live);
+  if (!step_meta_tool(live, *cache, in)) return;
+  const objects::DesignObject* after = live.primary();
+  if (!after || !(meta_touched(*after, live) == before)) list.set_changed();
 }
 
 void MetaPlugin::build(engine::App& app) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "algo/satin_convert/gradient_color.h"
@@ -195,30 +196,37 @@ void sync_object_meshes(engine::Ctx& ctx) {
   auto materials = ctx.res_mut<engine::Assets<engine::ColorMaterial>>();
   auto images = ctx.res_mut<engine::Assets<engine::Image>>();
   const std::vector<engine::Entity> entities = ctx.query<const ObjectMesh>().entities();
-  std::unordered_set<std::uint32_t> seen;
+  // Each object's mesh entity (the first one bearing its id), found once:
+  // (object id, entity position) sorted, no allocation per entry.
+  std::vector<std::pair<std::uint32_t, std::size_t>> entity_of;
+  entity_of.reserve(entities.size());
+  for (std::size_t k = 0; k < entities.size(); ++k) entity_of.emplace_back(ctx.get<ObjectMesh>(entities[k])->object_id, k);
+  std::sort(entity_of.begin(), entity_of.end());
+  std::vector<std::uint32_t> seen;
+  seen.reserve(list.objects.size());
   const std::size_t n = list.objects.size();
   for (std::size_t i = 0; i < n; ++i) {
     const auto& o = list.objects[i];
-    seen.insert(o.id);
+    seen.push_back(o.id);
     const float z = float(n - i - 1) * 0.0001f;
     const Vec2 origin = fill_origin(o.subpaths).value_or(Vec2{});
     const engine::Transform place = engine::Transform::from_xyz(origin.x * kPerMm, origin.y * kPerMm, z);
     const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>();
-    const engine::Entity* found = nullptr;
-    for (const auto& e : entities)
-      if (ctx.get<ObjectMesh>(e)->object_id == o.id) {
-        found = &e;
-        break;
-      }
+    const auto at = std::lower_bound(entity_of.begin(), entity_of.end(), std::pair<std::uint32_t, std::size_t>{o.id, 0});
+    const engine::Entity* found = at == entity_of.end() || at->first != o.id ? nullptr : &entities[at->second];
     if (found) {
       const engine::Entity e = *found;
       const bool shown = technical && fill && o.visible;
-      ctx.commands().insert(e, shown ? engine::Visibility::Visible : engine::Visibility::Hidden);
+      // Components and materials are written only when they differ: an
+      // unchanged fill costs a few comparisons a frame, no upload.
+      const engine::Visibility want = shown ? engine::Visibility::Visible : engine::Visibility::Hidden;
+      if (const auto* v = ctx.get<engine::Visibility>(e); !v || *v != want) ctx.commands().insert(e, want);
       // A hidden fill is still kept up to date, so it shows at once when
       // the Technical view returns.
       if (!fill) continue;
-      ctx.commands().insert(e, place);
-      ObjectMesh record = *ctx.get<ObjectMesh>(e);
+      if (const auto* t = ctx.get<engine::Transform>(e); !t || !(*t == place)) ctx.commands().insert(e, place);
+      const ObjectMesh old_record = *ctx.get<ObjectMesh>(e);
+      ObjectMesh record = old_record;
       bool rebuilt = false;
       if (o.stale) {
         if (auto built = build_fill_mesh(o.subpaths, fill->fill_rule)) {
@@ -229,24 +237,38 @@ void sync_object_meshes(engine::Ctx& ctx) {
           }
         }
       }
+      auto write_record = [&] {
+        if (record.gradient_key != old_record.gradient_key || record.bounds != old_record.bounds ||
+            record.object_id != old_record.object_id)
+          ctx.commands().insert(e, record);
+      };
       const std::uint64_t key = gradient_key(o);
-      engine::ColorMaterial* mat = materials->get_mut(ctx.get<engine::MeshMaterial2d>(e)->material);
-      if (!mat) {
-        ctx.commands().insert(e, record);
+      const auto& mat_handle = ctx.get<engine::MeshMaterial2d>(e)->material;
+      auto& material_store = materials.bypass_change_detection();
+      const engine::ColorMaterial* current = material_store.get(mat_handle);
+      if (!current) {
+        write_record();
         continue;
       }
       // A rebuilt mesh means the outline or its place changed: the gradient
       // is laid out over the new outline.
-      if ((rebuilt && key != 0) || key != record.gradient_key) {
-        if (auto tex = build_gradient_texture(o, record.bounds))
-          mat->texture = images->add(std::move(*tex));
-        else
-          mat->texture = {};
-        record.gradient_key = key;
+      const bool new_texture = (rebuilt && key != 0) || key != record.gradient_key;
+      const engine::AlphaMode want_alpha = view.opaque_fills ? engine::AlphaMode::Opaque : engine::AlphaMode::Blend;
+      if (new_texture || current->color != material_color(o, bool(current->texture), view.opaque_fills) ||
+          current->alpha_mode != want_alpha) {
+        engine::ColorMaterial* mat = material_store.get_mut(mat_handle);
+        materials.set_changed();
+        if (new_texture) {
+          if (auto tex = build_gradient_texture(o, record.bounds))
+            mat->texture = images->add(std::move(*tex));
+          else
+            mat->texture = {};
+          record.gradient_key = key;
+        }
+        mat->color = material_color(o, bool(mat->texture), view.opaque_fills);
+        mat->alpha_mode = want_alpha;
       }
-      mat->color = material_color(o, bool(mat->texture), view.opaque_fills);
-      mat->alpha_mode = view.opaque_fills ? engine::AlphaMode::Opaque : engine::AlphaMode::Blend;
-      ctx.commands().insert(e, record);
+      write_record();
       continue;
     }
     if (!technical || !fill) continue;
@@ -263,8 +285,9 @@ void sync_object_meshes(engine::Ctx& ctx) {
                          engine::MeshMaterial2d{mat_handle}, place,
                          o.visible ? engine::Visibility::Visible : engine::Visibility::Hidden);
   }
+  std::sort(seen.begin(), seen.end());
   for (const auto& e : entities)
-    if (!seen.count(ctx.get<ObjectMesh>(e)->object_id)) ctx.commands().despawn(e);
+    if (!std::binary_search(seen.begin(), seen.end(), ctx.get<ObjectMesh>(e)->object_id)) ctx.commands().despawn(e);
 }
 
 }  // namespace preview

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <variant>
 
 #include "app/lines/lines.h"
 #include "model/objects/bounds.h"
 #include "model/objects/guides.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/tools/active_tool.h"
@@ -65,10 +67,6 @@ void square_marker(lines::Lines2d& buf, Vec2 at_mm, float d, float z, engine::Co
 
 void glow_cubic(lines::Lines2d& buf, const objects::CubicSegment& s, float px) {
   if (px < 1.5f) add_cubic(buf, s, 24, 0.9f, 3.5f, kGlow);
-}
-
-bool is_selected_id(const objects::ObjectList& list, std::uint32_t id) {
-  return std::find(list.selected.begin(), list.selected.end(), id) != list.selected.end();
 }
 
 std::optional<Vec2> node_position(const objects::Subpath& sp, std::uint64_t n) {
@@ -130,12 +128,12 @@ void add_selection_bbox(lines::Lines2d& buf, const objects::ObjectList& list, Ac
   if (!box) return;
   // Parametric shapes have their own handles; the box shows none when every
   // selected object is one.
+  std::unordered_set<std::uint32_t> shape_ids;
+  for (const auto& o : list.objects)
+    if (o.shape.has_value()) shape_ids.insert(o.id);
   bool handles = false;
-  for (std::uint32_t id : list.selected) {
-    const bool shape = std::any_of(list.objects.begin(), list.objects.end(),
-                                   [&](const auto& o) { return o.id == id && o.shape.has_value(); });
-    if (!shape) handles = true;
-  }
+  for (std::uint32_t id : list.selected)
+    if (!shape_ids.contains(id)) handles = true;
   draw_transform_box(buf, box->min_x, box->min_y, box->max_x, box->max_y, state.rotate, state.scale_handle,
                      state.rotate_corner, px, handles);
 }
@@ -161,12 +159,15 @@ void add_node_transform_box(lines::Lines2d& buf, const objects::ObjectList& list
 }
 
 void add_guides(lines::Lines2d& buf, const objects::ObjectList& list, float px) {
-  const auto referenced = objects::referenced_guide_ids(list);
+  if (list.shown_guide_ids.empty()) return;
+  const auto referenced_list = objects::referenced_guide_ids(list);
+  const std::unordered_set<std::uint32_t> referenced(referenced_list.begin(), referenced_list.end());
+  const std::unordered_set<std::uint32_t> shown(list.shown_guide_ids.begin(), list.shown_guide_ids.end());
+  const std::unordered_set<std::uint32_t> selected_ids(list.selected.begin(), list.selected.end());
   for (const auto& o : list.objects) {
-    if (std::find(list.shown_guide_ids.begin(), list.shown_guide_ids.end(), o.id) == list.shown_guide_ids.end())
-      continue;
-    const bool selected = is_selected_id(list, o.id);
-    const bool used = std::find(referenced.begin(), referenced.end(), o.id) != referenced.end();
+    if (!shown.contains(o.id)) continue;
+    const bool selected = selected_ids.contains(o.id);
+    const bool used = referenced.contains(o.id);
     const float w = used || selected ? 0.66f : 0.33f;
     for (const auto& sp : o.subpaths)
       for (const auto& seg : sp.segments) {
@@ -202,14 +203,13 @@ void add_bezier_curves(lines::Lines2d& buf, const objects::ObjectList& list, con
                        bool primary_held, float px) {
   if (!view.show_path_lines) return;
   if (view.view_mode == objects::ViewMode::Preview && !primary_held) return;
-  auto node_selected = [&](std::uint64_t s, std::uint64_t n) {
-    return std::find(list.node_selection.begin(), list.node_selection.end(), objects::NodeRef{s, n}) !=
-           list.node_selection.end();
-  };
+  const objects::NodeSet nodes(list.node_selection);
+  auto node_selected = [&](std::uint64_t s, std::uint64_t n) { return nodes.contains(s, n); };
+  const objects::ListLookup lookup(list);
   for (std::size_t i = 0; i < list.objects.size(); ++i) {
     const auto& o = list.objects[i];
     if (!o.visible || o.is_guide()) continue;
-    const bool selected = list.is_selected(i);
+    const bool selected = lookup.is_selected(i);
     const auto& tc = o.thread_color;
     const engine::Color plain = rgba(0.6f * tc.r / 255.0f, 0.6f * tc.g / 255.0f, 0.6f * tc.b / 255.0f, 1.0f);
     const bool satin = o.stitch_style.is<objects::StitchStyle::SatinColumn>();
@@ -313,10 +313,12 @@ void add_manual_nodes(lines::Lines2d& buf, const objects::ObjectList& list, Acti
   const auto& pts = primary->manual_points;
   const std::size_t n = pts.size();
   const bool drawing = list.manual_appending;
+  std::vector<bool> picked(n, false);
+  for (std::uint64_t i : list.selected_manual_points)
+    if (i < n) picked[i] = true;
   for (std::size_t i = 0; i < n; ++i) {
     engine::Color c = kManualPoint;
-    if (std::find(list.selected_manual_points.begin(), list.selected_manual_points.end(), i) !=
-        list.selected_manual_points.end())
+    if (picked[i])
       c = kManualSelected;
     else if (tool == ActiveTool::Pen && !drawing && n >= 2 && (i == 0 || i == n - 1))
       c = kResumeGreen;

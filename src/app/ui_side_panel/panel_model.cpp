@@ -8,6 +8,7 @@
 
 #include "model/branching/branching.h"
 #include "model/hoop/hoops.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 #include "model/reference/reference.h"
 
@@ -73,14 +74,20 @@ std::vector<StitchesRow> stitches_rows(const ObjectList& list) {
   std::unordered_set<std::size_t> text_box_members;
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> found_members;  // member-id order
   std::vector<std::uint32_t> empty_boxes;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> made_by;  // text box -> its objects, in list order
+  if (!list.text_boxes.empty())
+    for (std::size_t k = 0; k < objs.size(); ++k)
+      if (objs[k].text_box_id) made_by[*objs[k].text_box_id].push_back(k);
   for (const auto& tb : list.text_boxes) {
     std::vector<std::size_t> found;
     for (std::uint32_t id : tb.object_ids)
       if (auto it = index.find(id); it != index.end()) found.push_back(it->second);
     // Objects made by the text box but missing from its id list still belong to it.
-    for (std::size_t k = 0; k < objs.size(); ++k)
-      if (objs[k].text_box_id == tb.id && std::find(found.begin(), found.end(), k) == found.end())
-        found.push_back(k);
+    if (const auto made = made_by.find(tb.id); made != made_by.end()) {
+      const std::unordered_set<std::size_t> listed(found.begin(), found.end());
+      for (std::size_t k : made->second)
+        if (!listed.contains(k)) found.push_back(k);
+    }
     if (found.empty()) {
       empty_boxes.push_back(tb.id);
       continue;
@@ -153,10 +160,15 @@ std::string text_box_label(std::string_view text) {
 }
 
 std::string colour_group_label(const color_groups::ColorGroup& group, const ObjectList& list) {
+  return colour_group_label(group, list, objects::ListLookup(list));
+}
+
+std::string colour_group_label(const color_groups::ColorGroup& group, const ObjectList& list,
+                               const objects::ListLookup& lookup) {
   std::optional<std::string> name;
   bool common = !group.ids.empty();
   for (std::uint32_t id : group.ids) {
-    const auto at = list.index_of(id);
+    const auto at = lookup.index_of(id);
     const auto& src = at ? list.objects[*at].thread_color_source : std::optional<objects::ColorSource>{};
     if (!src || (name && *name != src->name)) {
       common = false;

@@ -17,6 +17,7 @@
 
 namespace objects {
 struct ObjectList;
+class ListLookup;
 }
 namespace hoop {
 struct Hoops;
@@ -87,6 +88,9 @@ std::string text_box_label(std::string_view text);
 
 // "{name}  ({count})": the common palette name of the members, else "#RRGGBB".
 std::string colour_group_label(const color_groups::ColorGroup& group, const objects::ObjectList& list);
+// The same with the objects found through a lookup made once for all rows.
+std::string colour_group_label(const color_groups::ColorGroup& group, const objects::ObjectList& list,
+                               const objects::ListLookup& lookup);
 
 // The ratio lock of two size fields, given their values before this frame's
 // edit (a, b) and after it: when a was above 1e-6 and the first value moved,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
@@ -25,6 +26,7 @@
 #include "files/multi_hoop/assign.h"
 #include "model/color_sort/color_sort.h"
 #include "model/hoop/hoops.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 #include "model/preferences/editor_settings.h"
 #include "model/reference/ops.h"
@@ -67,9 +69,38 @@ struct Frame {
   RowRequests rows;
   LayerMoveRequests moves;
   std::vector<StitchesRow> stitches;
-  std::optional<multi_hoop::HoopAssignment> assignment;
+  const multi_hoop::HoopAssignment* assignment = nullptr;
   bool edited = false;
 };
+
+// The last hoop assignment with what it was made from: the hoops, and per
+// object and branch group the identity of its stitches (a regeneration
+// raises the object's counter; the caches' places and sizes catch a
+// restore or a group's new stitches).
+struct HoopFitCache {
+  std::vector<std::uint64_t> signature;
+  std::vector<hoop::HoopFrame> hoops;
+  std::optional<multi_hoop::HoopAssignment> assignment;
+};
+
+std::vector<std::uint64_t> hoop_fit_signature(const ObjectList& list) {
+  std::vector<std::uint64_t> out;
+  out.reserve(list.objects.size() * 9 + list.branch_groups.size() * 4);
+  auto where = [](const void* p) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)); };
+  for (const DesignObject& o : list.objects) {
+    out.insert(out.end(), {std::uint64_t{o.id}, std::uint64_t{o.visible} | std::uint64_t{o.is_stop()} << 1,
+                           o.hoop_id ? std::uint64_t{*o.hoop_id} + 1 : 0, std::uint64_t{o.stitch_generation},
+                           where(o.stitches.data()), o.stitches.size(), where(o.color_blocks.data()),
+                           o.color_blocks.size(), where(o.runs.data()) ^ (std::uint64_t{o.runs.size()} << 48)});
+  }
+  for (const objects::BranchGroup& g : list.branch_groups) {
+    out.push_back(g.member_ids.size());
+    out.insert(out.end(), g.member_ids.begin(), g.member_ids.end());
+    out.push_back(where(g.combined_stitches.data()));
+    out.push_back(g.combined_stitches.size());
+  }
+  return out;
+}
 
 // The tab strip; returns the tab clicked, if any.
 std::optional<LayerPanelTab> tab_strip(PanelUiState& state, LayerPanelTab current) {
@@ -200,9 +231,11 @@ void stitches_tab(Frame& f) {
   std::unordered_set<std::size_t> scroll_targets;
   if ((list.selected != f.state.last_selection || list.editing_text_box != f.state.last_text_box) &&
       !f.state.suppress_scroll) {
+    const objects::ListLookup lookup(list);
+    const std::unordered_set<std::uint32_t> before(f.state.last_selection.begin(), f.state.last_selection.end());
     for (std::uint32_t id : list.selected)
-      if (std::find(f.state.last_selection.begin(), f.state.last_selection.end(), id) == f.state.last_selection.end())
-        if (auto at = list.index_of(id)) scroll_targets.insert(*at);
+      if (!before.contains(id))
+        if (auto at = lookup.index_of(id)) scroll_targets.insert(*at);
     if (list.editing_text_box && list.editing_text_box != f.state.last_text_box)
       for (std::size_t i = 0; i < list.objects.size(); ++i)
         if (list.objects[i].text_box_id == list.editing_text_box) scroll_targets.insert(i);
@@ -216,6 +249,7 @@ void stitches_tab(Frame& f) {
   std::optional<list_drag::Drop> drop;
   if (begin_list(f, "##stitches_list", kStitchesList, f.state.list_height, row_h * float(f.stitches.size()))) {
     const bool shift = ImGui::GetIO().KeyShift;
+    const objects::ListLookup lookup(list);
     bool scrolled = false;
     for (std::size_t r = 0; r < f.stitches.size(); ++r) {
       const StitchesRow& row = f.stitches[r];
@@ -226,7 +260,7 @@ void stitches_tab(Frame& f) {
         case RowKind::BranchMember: {
           const DesignObject& o = list.objects[row.object];
           look.label = o.name;
-          look.selected = list.is_selected(row.object);
+          look.selected = lookup.is_selected(row.object);
           look.visible = o.visible;
           look.swatch = swatch_of(o);
           if ((row.kind == RowKind::BranchMember || !o.is_stop()) && row_on_screen())
@@ -284,7 +318,7 @@ void stitches_tab(Frame& f) {
           ImGui::PopID();
           ImGui::PopID();
           look.label = g.name;
-          look.selected = std::any_of(row.objects.begin(), row.objects.end(), [&](std::size_t i) { return list.is_selected(i); });
+          look.selected = std::any_of(row.objects.begin(), row.objects.end(), [&](std::size_t i) { return lookup.is_selected(i); });
           look.visible = true;
           look.cross = true;
           hit = layer_row("branch_group_row", int(row.group), look);
@@ -334,8 +368,9 @@ void stitches_tab(Frame& f) {
 void colours_tab(Frame& f) {
   const ObjectList& list = f.list;
   const auto groups = color_groups::build_color_groups(list.objects);
+  const objects::ListLookup lookup(list);
   std::optional<std::size_t> selected_group;
-  if (!list.selected.empty() && list.index_of(list.selected.front()))
+  if (!list.selected.empty() && lookup.index_of(list.selected.front()))
     selected_group = color_groups::find_color_group(groups, list.selected.front());
   const float row_h = row_height();
   std::vector<list_drag::RowRect> rects;
@@ -343,10 +378,10 @@ void colours_tab(Frame& f) {
     if (groups.empty()) ImGui::TextUnformatted("No coloured objects yet.");
     for (std::size_t g = 0; g < groups.size(); ++g) {
       RowLook look;
-      look.label = colour_group_label(groups[g], list);
+      look.label = colour_group_label(groups[g], list, lookup);
       look.selected = selected_group == g;
       look.visible = std::any_of(groups[g].ids.begin(), groups[g].ids.end(), [&](std::uint32_t id) {
-        auto at = list.index_of(id);
+        auto at = lookup.index_of(id);
         return at && list.objects[*at].visible;
       });
       look.swatch = RowSwatch::solid(groups[g].color);
@@ -664,8 +699,17 @@ void render_side_panel(engine::Ctx& ctx) {
     }
     if (tab == LayerPanelTab::Hoop && !hoops.hoops.empty()) f.rows.select_hoop = hoops.active_index().value_or(0);
     if (hoops.hoops.size() >= 2 && (tab == LayerPanelTab::Hoop || list.primary())) {
-      const auto runs = io::collect_sewing_runs(list);
-      f.assignment = multi_hoop::assign_to_hoops(runs, hoops.hoops);
+      // The sewing runs and the hoop each lands in are worked out again
+      // only when the stitches or hoops they come from change.
+      auto& fit = ctx.local<HoopFitCache>();
+      std::vector<std::uint64_t> signature = hoop_fit_signature(list);
+      if (!fit.assignment || fit.signature != signature || fit.hoops != hoops.hoops) {
+        const auto runs = io::collect_sewing_runs(list);
+        fit.assignment = multi_hoop::assign_to_hoops(runs, hoops.hoops);
+        fit.signature = std::move(signature);
+        fit.hoops = hoops.hoops;
+      }
+      f.assignment = &*fit.assignment;
     }
     if (state.row_drag.label && !ImGui::IsAnyMouseDown() && !ImGui::IsMouseReleased(0)) state.row_drag.label.reset();
 
@@ -690,7 +734,7 @@ void render_side_panel(engine::Ctx& ctx) {
     const auto cap = multi_edit::capture(list, section_takes_part(shown));
     ImGui::BeginChild("##property_area", ImVec2(0, 0), false, 0);
     auto* bodies = ctx.try_res<SectionBodies>();
-    SectionContext sc{ctx, list, hoops, f.hoop_defaults, f.refs, f.assignment ? &*f.assignment : nullptr,
+    SectionContext sc{ctx, list, hoops, f.hoop_defaults, f.refs, f.assignment,
                       tab, modify, section_request, open_project_settings, false};
     const SectionLook& look = section_look(shown);
     if (bodies && bodies->bodies[static_cast<std::size_t>(shown)]) {
@@ -708,7 +752,7 @@ void render_side_panel(engine::Ctx& ctx) {
   else if (section_request) state.active_section = *section_request;
   if (open_project_settings) ctx.write(project_settings::OpenProjectSettings{});
 
-  const auto rows = f.stitches;
+  const auto rows = std::move(f.stitches);
   if (f.moves.sort_by_colour) color_sort::sort_by_color(list);
   apply_layer_moves(list, f.moves, rows);
   apply_modify_requests(list, modify, ctx);

@@ -1,6 +1,8 @@
 #include "files/history/history.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 #include "algo/stitches/siphash.h"
 #include "files/io/codec.h"
 #include "files/io/convert.h"
+#include "model/objects/list_lookup.h"
 
 namespace history {
 
@@ -42,10 +45,28 @@ class Feed {
   stitches::SipHasher13 h_{0, 0};
 };
 
-void drop_caches(objects::DesignObject& o) {
-  std::vector<stitches::Run>().swap(o.runs);
-  std::vector<stitches::Stitch>().swap(o.stitches);
-  std::vector<stitches::ColorBlock>().swap(o.color_blocks);
+// Every member of an object that the design file stores (or that a restore
+// must bring back: the outline still to be rebuilt), but the manual points,
+// which are kept apart. A member added to DesignObject that the file stores
+// belongs here.
+#define HISTORY_FIELDS_BUT_POINTS(X)                                                           \
+  X(id) X(name) X(visible) X(stitch_style) X(subpaths) X(thread_color) X(thread_color_source) \
+  X(fill_center) X(start_point) X(end_point) X(shape) X(random_seed) X(generator_id)           \
+  X(tie_override) X(force_trim_after) X(hoop_id) X(text_box_id) X(shape_dirty)
+
+// Manual points are hashed by bit pattern, not encoded: a design imported
+// from a machine file has millions. Equal patterns encode equally, so the
+// print tells apart what the encoding tells apart.
+std::uint64_t manual_points_print(const std::vector<objects::ManualPoint>& points) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ points.size();
+  for (const objects::ManualPoint& p : points) {
+    std::uint64_t v = (std::uint64_t{std::bit_cast<std::uint32_t>(p.x)} << 32) | std::bit_cast<std::uint32_t>(p.y);
+    v ^= p.jump ? 0xA5A5A5A5A5A5A5A5ull : 0;
+    v *= 0xBF58476D1CE4E5B9ull;
+    v ^= v >> 31;
+    h = std::rotl(h ^ v, 23) * 0x94D049BB133111EBull;
+  }
+  return h ^ (h >> 29);
 }
 
 void take_caches(objects::DesignObject& to, objects::DesignObject& from) {
@@ -54,21 +75,29 @@ void take_caches(objects::DesignObject& to, objects::DesignObject& from) {
   to.color_blocks = std::move(from.color_blocks);
 }
 
-void restore_objects(const Snapshot& snapshot, objects::ObjectList& list) {
+// `live_prints`: the live objects' (id, print) in list order when known.
+void restore_objects(const Snapshot& snapshot, objects::ObjectList& list,
+                     const std::vector<std::pair<std::uint32_t, std::uint64_t>>* live_prints_known) {
+  std::unordered_map<std::uint32_t, std::uint64_t> live_prints;
+  live_prints.reserve(list.objects.size());
+  if (live_prints_known && live_prints_known->size() == list.objects.size()) {
+    // A later object with the same id replaces an earlier, as below.
+    for (const auto& [id, print] : *live_prints_known) live_prints.insert_or_assign(id, print);
+  }
   // Live objects by id; a later object with the same id replaces an earlier.
   std::unordered_map<std::uint32_t, objects::DesignObject> live;
   live.reserve(list.objects.size());
   for (objects::DesignObject& o : list.objects) live.insert_or_assign(o.id, std::move(o));
   list.objects.clear();
 
-  std::unordered_map<std::uint32_t, std::uint64_t> live_prints;
-  live_prints.reserve(live.size());
-  for (const auto& [id, o] : live) live_prints.emplace(id, object_fingerprint(o));
+  if (live_prints.empty())
+    for (const auto& [id, o] : live) live_prints.emplace(id, object_fingerprint(o));
   std::unordered_map<std::uint32_t, std::uint64_t> stored(snapshot.object_fingerprints.begin(),
                                                           snapshot.object_fingerprints.end());
 
   std::unordered_set<std::uint32_t> unchanged;
-  for (const objects::DesignObject& o : snapshot.design.objects) {
+  for (const SharedObject& record : snapshot.objects) {
+    const objects::DesignObject& o = *record->head;
     const auto l = live.find(o.id);
     if (l == live.end() || l->second.stale) continue;
     if (o.stitch_style.is<objects::StitchStyle::Manual>()) continue;
@@ -79,6 +108,8 @@ void restore_objects(const Snapshot& snapshot, objects::ObjectList& list) {
   auto is_unchanged = [&](std::uint32_t id) { return unchanged.contains(id); };
 
   list = snapshot.design;
+  list.objects.reserve(snapshot.objects.size());
+  for (const SharedObject& record : snapshot.objects) list.objects.push_back(record->object());
   for (objects::DesignObject& o : list.objects) {
     bool deps = true;
     if (const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>()) {
@@ -142,8 +173,14 @@ Snapshot snapshot_with(DocumentFingerprint print, const objects::ObjectList& lis
   s.references = reference_entries(refs);
   s.fingerprint = print.value;
   s.object_fingerprints = std::move(print.objects);
-  s.design = list;
-  for (objects::DesignObject& o : s.design.objects) drop_caches(o);
+  if (print.records.size() == list.objects.size()) {
+    s.objects = std::move(print.records);
+  } else {
+    s.objects.reserve(list.objects.size());
+    for (const objects::DesignObject& o : list.objects)
+      s.objects.push_back(store_object(o, nullptr));
+  }
+  s.design = objects::copy_without_objects(list);
   for (objects::BranchGroup& g : s.design.branch_groups) std::vector<stitches::Stitch>().swap(g.combined_stitches);
   s.selected_reference = refs.selected;
   return s;
@@ -157,7 +194,8 @@ Snapshot snapshot_with(DocumentFingerprint print, const objects::ObjectList& lis
 // as it was when it was committed.
 bool step(History& history, objects::ObjectList& list, reference::ReferenceImageList& refs, bool is_undo) {
   std::vector<Snapshot>& from = is_undo ? history.undo_stack : history.redo_stack;
-  DocumentFingerprint print = snapshot_fingerprint(list, reference_entries(refs));
+  DocumentFingerprint print = snapshot_fingerprint(list, reference_entries(refs), history.kept);
+  const auto live_prints = print.objects;
   if (history.baseline && print.value != history.baseline->fingerprint) {
     push_undo(history, std::move(*history.baseline));
     history.redo_stack.clear();
@@ -170,7 +208,14 @@ bool step(History& history, objects::ObjectList& list, reference::ReferenceImage
     history.redo_stack.push_back(std::move(*history.baseline));
   else
     push_undo(history, std::move(*history.baseline));
-  restore_snapshot(s, list, refs);
+  restore_objects(s, list, &live_prints);
+  restore_references(s, refs);
+  // The restored objects are the snapshot's records: the next check finds
+  // them unchanged.
+  history.kept.by_id.clear();
+  for (std::size_t i = 0; i < s.objects.size() && i < s.object_fingerprints.size(); ++i)
+    history.kept.by_id.insert_or_assign(s.objects[i]->head->id,
+                                        KeptObject{s.objects[i], s.object_fingerprints[i].second, 0});
   history.baseline = std::move(s);
   history.skip_next_commit = true;
   return true;
@@ -190,20 +235,96 @@ std::vector<ReferenceEntry> reference_entries(const reference::ReferenceImageLis
   return out;
 }
 
+namespace {
+
+bool same_head(const objects::DesignObject& a, const objects::DesignObject& b) {
+#define HISTORY_SAME(field) &&a.field == b.field
+  return true HISTORY_FIELDS_BUT_POINTS(HISTORY_SAME);
+#undef HISTORY_SAME
+}
+
+// Points [c * kPointChunk, ...) of the object, as a span.
+std::span<const objects::ManualPoint> chunk_of(const std::vector<objects::ManualPoint>& points, std::size_t c) {
+  const std::size_t first = c * kPointChunk;
+  return std::span(points).subspan(first, std::min(kPointChunk, points.size() - first));
+}
+
+bool same_chunk(const std::vector<objects::ManualPoint>& kept, std::span<const objects::ManualPoint> live) {
+  return std::equal(kept.begin(), kept.end(), live.begin(), live.end());
+}
+
+std::size_t chunk_count(std::size_t points) { return (points + kPointChunk - 1) / kPointChunk; }
+
+}  // namespace
+
+objects::DesignObject StoredObject::object() const {
+  objects::DesignObject out = *head;
+  std::size_t n = 0;
+  for (const PointChunk& c : points) n += c->size();
+  out.manual_points.reserve(n);
+  for (const PointChunk& c : points) out.manual_points.insert(out.manual_points.end(), c->begin(), c->end());
+  return out;
+}
+
+bool same_stored(const StoredObject& record, const objects::DesignObject& object) {
+  if (!same_head(*record.head, object)) return false;
+  const std::size_t chunks = chunk_count(object.manual_points.size());
+  if (record.points.size() != chunks) return false;
+  for (std::size_t c = 0; c < chunks; ++c)
+    if (!same_chunk(*record.points[c], chunk_of(object.manual_points, c))) return false;
+  return true;
+}
+
+SharedObject store_object(const objects::DesignObject& object, const StoredObject* previous) {
+  auto out = std::make_shared<StoredObject>();
+  if (previous && same_head(*previous->head, object)) {
+    out->head = previous->head;
+  } else {
+    auto head = std::make_shared<objects::DesignObject>();
+#define HISTORY_COPY(field) head->field = object.field;
+    HISTORY_FIELDS_BUT_POINTS(HISTORY_COPY)
+#undef HISTORY_COPY
+    head->stale = object.stale;
+    head->stitch_generation = object.stitch_generation;
+    out->head = std::move(head);
+  }
+  const std::size_t chunks = chunk_count(object.manual_points.size());
+  out->points.reserve(chunks);
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const auto live = chunk_of(object.manual_points, c);
+    if (previous && c < previous->points.size() && same_chunk(*previous->points[c], live))
+      out->points.push_back(previous->points[c]);
+    else
+      out->points.push_back(std::make_shared<const std::vector<objects::ManualPoint>>(live.begin(), live.end()));
+  }
+  return out;
+}
+
 std::uint64_t object_fingerprint(const objects::DesignObject& object) {
+  // The object's encoding without its manual points, then the points.
+  objects::DesignObject head;
+#define HISTORY_HEAD(field) head.field = object.field;
+  HISTORY_FIELDS_BUT_POINTS(HISTORY_HEAD)
+#undef HISTORY_HEAD
   Feed f;
-  f.str(io::write_json_text(io::object_to_saved(object)));
+  f.str(io::write_json_text(io::object_to_saved(head)));
+  f.u64(manual_points_print(object.manual_points));
   return f.finish();
 }
 
-DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
-                                         const std::vector<ReferenceEntry>& references) {
+namespace {
+
+// The document fingerprint over the objects' prints given by `print_of`
+// (called once per object, in list order).
+template <class PrintOf>
+DocumentFingerprint document_fingerprint(const objects::ObjectList& list, const std::vector<ReferenceEntry>& references,
+                                         PrintOf&& print_of) {
   DocumentFingerprint out;
   Feed f;
   f.u64(list.objects.size());
   out.objects.reserve(list.objects.size());
   for (const objects::DesignObject& o : list.objects) {
-    const std::uint64_t print = object_fingerprint(o);
+    const std::uint64_t print = print_of(o);
     out.objects.emplace_back(o.id, print);
     f.u32(o.id);
     f.u64(print);
@@ -235,8 +356,44 @@ DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
   return out;
 }
 
+}  // namespace
+
+DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
+                                         const std::vector<ReferenceEntry>& references) {
+  return document_fingerprint(list, references, [](const objects::DesignObject& o) { return object_fingerprint(o); });
+}
+
+DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
+                                         const std::vector<ReferenceEntry>& references, KeptObjects& kept) {
+  // The kept records are updated in place: met objects are marked with
+  // this check's number, and the others dropped at the end.
+  const std::uint64_t check = ++kept.checks;
+  kept.by_id.reserve(list.objects.size());
+  std::vector<SharedObject> records;
+  records.reserve(list.objects.size());
+  DocumentFingerprint out = document_fingerprint(list, references, [&](const objects::DesignObject& o) {
+    auto [it, fresh] = kept.by_id.try_emplace(o.id);
+    KeptObject& k = it->second;
+    if (fresh || !same_stored(*k.object, o)) {
+      k.print = object_fingerprint(o);
+      k.object = store_object(o, fresh ? nullptr : k.object.get());
+    }
+    k.seen = check;
+    records.push_back(k.object);
+    return k.print;
+  });
+  std::erase_if(kept.by_id, [check](const auto& entry) { return entry.second.seen != check; });
+  out.records = std::move(records);
+  return out;
+}
+
 Snapshot take_snapshot(const objects::ObjectList& list, const reference::ReferenceImageList& refs) {
   return snapshot_with(snapshot_fingerprint(list, reference_entries(refs)), list, refs);
+}
+
+Snapshot take_snapshot(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
+                       KeptObjects& kept) {
+  return snapshot_with(snapshot_fingerprint(list, reference_entries(refs), kept), list, refs);
 }
 
 void push_undo(History& history, Snapshot snapshot) {
@@ -249,7 +406,7 @@ void push_undo(History& history, Snapshot snapshot) {
 
 bool commit_if_changed(History& history, const objects::ObjectList& list,
                        const reference::ReferenceImageList& refs) {
-  DocumentFingerprint print = snapshot_fingerprint(list, reference_entries(refs));
+  DocumentFingerprint print = snapshot_fingerprint(list, reference_entries(refs), history.kept);
   if (history.baseline && print.value == history.baseline->fingerprint) return false;
   const bool had_baseline = history.baseline.has_value();
   if (had_baseline) push_undo(history, std::move(*history.baseline));
@@ -259,7 +416,7 @@ bool commit_if_changed(History& history, const objects::ObjectList& list,
 }
 
 void restore_snapshot(const Snapshot& snapshot, objects::ObjectList& list, reference::ReferenceImageList& refs) {
-  restore_objects(snapshot, list);
+  restore_objects(snapshot, list, nullptr);
   restore_references(snapshot, refs);
 }
 

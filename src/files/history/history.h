@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,14 +38,49 @@ struct ReferenceEntry {
   bool operator==(const ReferenceEntry&) const = default;
 };
 
+// Manual points as the history keeps them: runs of kPointChunk points, so
+// that an edit of a few points of an imported machine file's millions holds
+// new copies of only the runs it touched.
+inline constexpr std::size_t kPointChunk = 4096;
+using PointChunk = std::shared_ptr<const std::vector<objects::ManualPoint>>;
+
+// An object as the history keeps it: what the design file stores (no stitch
+// caches), its manual points apart in chunks shared with the records of
+// earlier states where they are alike. A record is shared by every snapshot
+// in which the object is unchanged.
+struct StoredObject {
+  std::shared_ptr<const objects::DesignObject> head;  // without manual points
+  std::vector<PointChunk> points;
+  // The object as stored (no caches), manual points joined again.
+  objects::DesignObject object() const;
+};
+using SharedObject = std::shared_ptr<const StoredObject>;
+
 struct Snapshot {
-  // The design list with every stitch cache emptied.
+  // The design list without its objects (they are in `objects`) and with
+  // the branch groups' stitch caches emptied.
   objects::ObjectList design;
+  // The design's objects in list order, without stitch caches; an object
+  // left unchanged between snapshots is one record shared by them.
+  std::vector<SharedObject> objects;
   std::optional<std::size_t> selected_reference;
   std::vector<ReferenceEntry> references;
   // (object id, object fingerprint) in list order.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> object_fingerprints;
   std::uint64_t fingerprint = 0;
+};
+
+// The objects last fingerprinted, by id: an object equal in everything the
+// file stores to its kept record takes the kept fingerprint and record
+// instead of being encoded and copied again.
+struct KeptObject {
+  SharedObject object;
+  std::uint64_t print = 0;
+  std::uint64_t seen = 0;  // the check that last met the object
+};
+struct KeptObjects {
+  std::unordered_map<std::uint32_t, KeptObject> by_id;
+  std::uint64_t checks = 0;
 };
 
 struct History {
@@ -52,6 +89,7 @@ struct History {
   std::vector<Snapshot> redo_stack;  // most recently undone last
   bool skip_next_commit = false;
   std::uint8_t settle_frames = 0;
+  KeptObjects kept;
 
   bool can_undo() const { return !undo_stack.empty(); }
   bool can_redo() const { return !redo_stack.empty(); }
@@ -64,19 +102,37 @@ std::vector<ReferenceEntry> reference_entries(const reference::ReferenceImageLis
 // the stale flag and the regeneration counter do not count.
 std::uint64_t object_fingerprint(const objects::DesignObject& object);
 
+// The record of an object, taking from `previous` (a record of an earlier
+// state of it, or null) the head and the point chunks that are alike.
+SharedObject store_object(const objects::DesignObject& object, const StoredObject* previous);
+// Whether an object agrees with a record in everything the design file
+// stores (caches, the stale flag and the regeneration counter left out).
+bool same_stored(const StoredObject& record, const objects::DesignObject& object);
+
 struct DocumentFingerprint {
   std::uint64_t value = 0;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> objects;
+  // The objects' kept records, in list order (filled when a KeptObjects
+  // was given).
+  std::vector<SharedObject> records;
 };
 // The fingerprint of the document: objects (ids and object fingerprints),
 // text boxes, project settings, branch groups and reference entries. The
 // selection, the id counter, the editing state and every cache stay out.
 DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
                                          const std::vector<ReferenceEntry>& references);
+// The same fingerprint, taking the fingerprint and record of every object
+// unchanged since `kept` was last updated from it and encoding only the
+// others; `kept` then holds the list's objects.
+DocumentFingerprint snapshot_fingerprint(const objects::ObjectList& list,
+                                         const std::vector<ReferenceEntry>& references, KeptObjects& kept);
 
 // A snapshot of the live document; fingerprints are taken from the live
 // records before the copy's caches are emptied.
 Snapshot take_snapshot(const objects::ObjectList& list, const reference::ReferenceImageList& refs);
+// The same, through the kept objects (see snapshot_fingerprint).
+Snapshot take_snapshot(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
+                       KeptObjects& kept);
 
 // Appends to the undo stack and drops the oldest beyond kMaxUndo.
 void push_undo(History& history, Snapshot snapshot);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "model/objects/node_ops.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 
 namespace bezier {
@@ -17,16 +19,18 @@ void delete_selected_objects(ObjectList& list) {
   }
   // Ids whose objects went with the text box (or never existed) are dropped,
   // so the rest of the selection is still deleted.
-  std::erase_if(list.selected, [&](std::uint32_t id) { return !list.index_of(id); });
+  {
+    const objects::ListLookup lookup(list);
+    std::erase_if(list.selected, [&](std::uint32_t id) { return !lookup.index_of(id); });
+  }
   if (list.selected.empty()) return;
 
   std::vector<std::uint32_t> deleted = list.selected;
+  const std::unordered_set<std::uint32_t> is_deleted(deleted.begin(), deleted.end());
   std::size_t first = list.objects.size();
   for (std::size_t i = 0; i < list.objects.size(); ++i)
-    if (std::find(deleted.begin(), deleted.end(), list.objects[i].id) != deleted.end()) first = std::min(first, i);
-  std::erase_if(list.objects, [&](const objects::DesignObject& o) {
-    return std::find(deleted.begin(), deleted.end(), o.id) != deleted.end();
-  });
+    if (is_deleted.contains(list.objects[i].id)) first = std::min(first, i);
+  std::erase_if(list.objects, [&](const objects::DesignObject& o) { return is_deleted.contains(o.id); });
 
   list.selected.clear();
   if (!list.objects.empty()) list.selected.push_back(list.objects[std::min(first, list.objects.size() - 1)].id);
@@ -39,8 +43,7 @@ void delete_selected_objects(ObjectList& list) {
   list.changed = true;
 
   for (auto& g : list.branch_groups)
-    std::erase_if(g.member_ids,
-                  [&](std::uint32_t id) { return std::find(deleted.begin(), deleted.end(), id) != deleted.end(); });
+    std::erase_if(g.member_ids, [&](std::uint32_t id) { return is_deleted.contains(id); });
   std::erase_if(list.branch_groups, [](const objects::BranchGroup& g) { return g.member_ids.size() < 2; });
   for (auto& g : list.branch_groups) g.stale = true;
   objects::purge_deleted_refs(list.objects, deleted);
@@ -65,15 +68,19 @@ void delete_in_primary(ObjectList& list) {
   objects::DesignObject* o = list.primary();
   if (!o) return;
   if (o->stitch_style.is<objects::StitchStyle::Manual>()) {
-    std::vector<std::uint64_t> pts = std::move(list.selected_manual_points);
+    // The selected points are marked and the rest closed up in one pass.
+    std::vector<bool> gone(o->manual_points.size(), false);
+    bool any = false;
+    for (std::uint64_t i : list.selected_manual_points)
+      if (i < gone.size()) gone[i] = any = true;
     list.selected_manual_points.clear();
-    std::sort(pts.begin(), pts.end(), std::greater<>());
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    for (std::uint64_t i : pts) {
-      if (i >= o->manual_points.size()) continue;
-      o->manual_points.erase(o->manual_points.begin() + static_cast<std::ptrdiff_t>(i));
-      o->stale = true;
-    }
+    if (!any) return;
+    auto& pts = o->manual_points;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      if (!gone[i]) pts[kept++] = pts[i];
+    pts.resize(kept);
+    o->stale = true;
     return;
   }
   if (list.meta_selection) {

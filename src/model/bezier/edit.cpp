@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <unordered_set>
 
 #include "model/bezier/select.h"
 #include "model/objects/node_ops.h"
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 
 namespace bezier {
@@ -53,6 +56,7 @@ std::vector<HandleMarker> handle_markers(const ObjectList& list) {
   std::vector<HandleMarker> out;
   const DesignObject* o = list.primary();
   if (!o) return out;
+  const objects::NodeSet selected(list.node_selection);
   for (std::size_t s = 0; s < o->subpaths.size(); ++s) {
     const Subpath& path = o->subpaths[s];
     const std::size_t n = path.segments.size();
@@ -60,7 +64,7 @@ std::vector<HandleMarker> handle_markers(const ObjectList& list) {
     if (n > 0 && !path.closed) out.push_back({{s, n - 1, HandleKind::EndNode}, path.segments[n - 1].p3});
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t e = end_node_of(path, k);
-      const bool shown = contains(list.node_selection, {s, k}) || contains(list.node_selection, {s, e});
+      const bool shown = selected.contains(s, k) || selected.contains(s, e);
       if (!shown || (is_sharp(path, k) && is_sharp(path, e))) continue;
       out.push_back({{s, k, HandleKind::ControlOut}, path.segments[k].p1});
       out.push_back({{s, k, HandleKind::ControlIn}, path.segments[k].p2});
@@ -460,16 +464,30 @@ void finish_box(ObjectList& list, EditResources res, const EditInput& in) {
     const Vec2 max{std::max(start.x, in.p.x), std::max(start.y, in.p.y)};
     if (o->stitch_style.is<objects::StitchStyle::Manual>()) {
       const auto hits = manual_points_in_rect(o->manual_points, min, max);
-      if (!in.shift) list.selected_manual_points.clear();
-      for (std::uint64_t i : hits)
-        if (std::find(list.selected_manual_points.begin(), list.selected_manual_points.end(), i) ==
-            list.selected_manual_points.end())
-          list.selected_manual_points.push_back(i);
+      auto& sel = list.selected_manual_points;
+      if (!in.shift) sel.clear();
+      // Points already selected are marked once; new hits are appended in
+      // their order, each once.
+      std::vector<bool> taken(o->manual_points.size(), false);
+      std::unordered_set<std::uint64_t> beyond;  // selected indices past the end
+      for (std::uint64_t i : sel)
+        if (i < taken.size()) taken[i] = true;
+        else beyond.insert(i);
+      for (std::uint64_t i : hits) {
+        if (i < taken.size()) {
+          if (taken[i]) continue;
+          taken[i] = true;
+        } else if (!beyond.insert(i).second) {
+          continue;
+        }
+        sel.push_back(i);
+      }
     } else {
       const auto hits = nodes_in_rect(o->subpaths, min, max);
       if (!in.shift) list.node_selection.clear();
+      std::set<NodeRef> taken(list.node_selection.begin(), list.node_selection.end());
       for (const NodeRef& r : hits)
-        if (!contains(list.node_selection, r)) list.node_selection.push_back(r);
+        if (taken.insert(r).second) list.node_selection.push_back(r);
     }
   }
   list.changed = true;

@@ -223,18 +223,52 @@ std::vector<Vec2> flatten_segments_fine(const std::vector<CubicSegment>& segment
 
 namespace {
 
-bool inside_even_odd(const std::vector<Vec2>& ring, Vec2 q) {
-  bool inside = false;
-  const std::size_t n = ring.size();
-  for (std::size_t j = 0; j < n; ++j) {
-    const Vec2 a = ring[(j + n - 1) % n], b = ring[j];
-    if ((q.y < b.y) != (q.y < a.y)) {
-      const float x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (q.x < x) inside = !inside;
+// The even-odd inside test of one ring for many points: the ring's edges
+// sorted into horizontal bands, so a point meets only the edges of its band
+// (an edge outside the band cannot cross the point's ray, and the count is
+// made with the same arithmetic edge by edge as a test of every edge).
+class RingInside {
+ public:
+  explicit RingInside(const std::vector<Vec2>& ring) : ring_(ring) {
+    const std::size_t n = ring_.size();
+    if (n == 0) return;
+    lo_ = hi_ = ring_[0].y;
+    for (const Vec2& p : ring_) lo_ = std::min(lo_, p.y), hi_ = std::max(hi_, p.y);
+    bands_.resize(std::max<std::size_t>(1, n / 8));
+    step_ = (hi_ - lo_) / static_cast<float>(bands_.size());
+    for (std::size_t j = 0; j < n; ++j) {
+      const Vec2 a = ring_[(j + n - 1) % n], b = ring_[j];
+      const std::size_t first = band(std::min(a.y, b.y)), last = band(std::max(a.y, b.y));
+      for (std::size_t k = first; k <= last; ++k) bands_[k].push_back(j);
     }
   }
-  return inside;
-}
+
+  bool contains(Vec2 q) const {
+    if (bands_.empty()) return false;
+    const std::size_t n = ring_.size();
+    bool inside = false;
+    for (std::size_t j : bands_[band(q.y)]) {
+      const Vec2 a = ring_[(j + n - 1) % n], b = ring_[j];
+      if ((q.y < b.y) != (q.y < a.y)) {
+        const float x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (q.x < x) inside = !inside;
+      }
+    }
+    return inside;
+  }
+
+ private:
+  std::size_t band(float y) const {
+    if (!(step_ > 0.0f) || !(y > lo_)) return 0;
+    const float f = (y - lo_) / step_;
+    if (!(f < static_cast<float>(bands_.size()))) return bands_.size() - 1;
+    return static_cast<std::size_t>(f);
+  }
+
+  std::vector<Vec2> ring_;
+  float lo_ = 0.0f, hi_ = 0.0f, step_ = 0.0f;
+  std::vector<std::vector<std::size_t>> bands_;
+};
 
 }  // namespace
 
@@ -245,9 +279,19 @@ std::optional<NodeNormals> selected_node_normals(const ObjectList& list) {
   const DesignObject& o = list.objects[*index];
   NodeNormals out;
   out.object = *index;
+  // Per subpath, made once for all its selected nodes: a working copy
+  // (view_node hands out handle pointers) and the flattened ring's test.
+  struct PathWork {
+    std::optional<Subpath> path;
+    std::optional<RingInside> inside;
+    bool ring_usable = false;
+  };
+  std::vector<PathWork> work(o.subpaths.size());
   for (const NodeRef& r : list.node_selection) {
     if (r.first >= o.subpaths.size()) continue;
-    Subpath path = o.subpaths[r.first];  // view_node hands out handle pointers
+    PathWork& w = work[r.first];
+    if (!w.path) w.path = o.subpaths[r.first];
+    Subpath& path = *w.path;
     if (path.segments.empty() || r.second >= path.node_count()) continue;
     const auto v = view_node(path, r.second);
     if (!v) continue;
@@ -256,8 +300,12 @@ std::optional<NodeNormals> selected_node_normals(const ObjectList& list) {
     if (!(t2 >= 1e-9f)) continue;
     Vec2 normal = Vec2{-t.y, t.x} / std::sqrt(t2);
     if (path.closed) {
-      const auto ring = flatten_segments_fine(path.segments);
-      if (ring.size() >= 3 && inside_even_odd(ring, v->p + normal * 0.05f)) normal = -normal;
+      if (!w.inside) {
+        const auto ring = flatten_segments_fine(path.segments);
+        w.ring_usable = ring.size() >= 3;
+        w.inside.emplace(ring);
+      }
+      if (w.ring_usable && w.inside->contains(v->p + normal * 0.05f)) normal = -normal;
     }
     out.entries.push_back({r.first, r.second, normal});
   }

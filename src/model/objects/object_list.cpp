@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/fatal.h"
+#include "model/objects/list_lookup.h"
 
 namespace objects {
 
@@ -393,8 +394,15 @@ void ObjectList::apply_design(LoadedDesign design) {
 std::vector<std::size_t> selected_indices(const ObjectList& list) {
   std::vector<std::size_t> out;
   out.reserve(list.selected.size());
+  // A few selected ids are found by scanning; more share one lookup.
+  if (list.selected.size() <= 4) {
+    for (std::uint32_t id : list.selected)
+      if (auto i = list.index_of(id)) out.push_back(*i);
+    return out;
+  }
+  const ListLookup lookup(list);
   for (std::uint32_t id : list.selected)
-    if (auto i = list.index_of(id)) out.push_back(*i);
+    if (auto i = lookup.index_of(id)) out.push_back(*i);
   return out;
 }
 

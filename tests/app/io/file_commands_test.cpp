@@ -854,6 +854,33 @@ TEST(Shortcuts, ArrowsNudgeOnceThenRepeat) {
   EXPECT_FLOAT_EQ(x(), 2.9f);  // other tools move nothing
 }
 
+// A tap that begins and ends within one frame (a slow frame of a large
+// design) still nudges, once, and starts no repeat.
+TEST(Shortcuts, AnArrowTappedWithinOneFrameNudgesOnce) {
+  objects::ObjectList list;
+  list.add_new_object();
+  list.objects[0].manual_points = {{0, 0, false}, {1, 1, false}};
+  list.objects[0].stitch_style = objects::StitchStyle::Manual{};
+  tools::ActiveTool tool = tools::ActiveTool::Select;
+  io::NudgeRepeat repeat;
+  auto run = [&](const engine::ButtonInput<KeyCode>& keys, float dt) {
+    io::ShortcutTargets t{list, tool};
+    io::ShortcutContext c;
+    c.dt = dt;
+    io::apply_shortcuts(keys, c, repeat, t);
+  };
+  engine::ButtonInput<KeyCode> keys;
+  keys.press(KeyCode::ArrowUp);
+  keys.release(KeyCode::ArrowUp);
+  run(keys, 2.0f);
+  EXPECT_FLOAT_EQ(list.objects[0].manual_points[0].y, 1.0f);
+  keys.clear();
+  run(keys, 2.0f);
+  run(keys, 2.0f);
+  EXPECT_FLOAT_EQ(list.objects[0].manual_points[0].y, 1.0f);
+  EXPECT_FALSE(repeat.active);
+}
+
 TEST(Shortcuts, EscapeCancelsAndCtrlASelectsTheVisibleObjects) {
   objects::ObjectList list;
   list.add_new_object();

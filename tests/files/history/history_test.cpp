@@ -351,7 +351,9 @@ TEST(Snapshot, HoldsNoStitchCachesAndFingerprintsLeaveThemOut) {
   stitch_all(list);
   reference::ReferenceImageList refs;
   const history::Snapshot s = history::take_snapshot(list, refs);
-  for (const auto& o : s.design.objects) EXPECT_TRUE(o.stitches.empty());
+  EXPECT_TRUE(s.design.objects.empty());
+  ASSERT_EQ(s.objects.size(), list.objects.size());
+  for (const auto& o : s.objects) EXPECT_TRUE(o->head->stitches.empty());
   EXPECT_TRUE(s.design.branch_groups[0].combined_stitches.empty());
   ASSERT_EQ(s.object_fingerprints.size(), list.objects.size());
   objects::DesignObject bare = list.objects[1];
@@ -360,6 +362,111 @@ TEST(Snapshot, HoldsNoStitchCachesAndFingerprintsLeaveThemOut) {
   bare.stitch_generation = 0;
   EXPECT_EQ(history::object_fingerprint(bare), s.object_fingerprints[1].second);
   EXPECT_NE(history::object_fingerprint(list.objects[2]), s.object_fingerprints[1].second);
+}
+
+// The check through kept records gives the document fingerprint the full
+// encoding gives, after each kind of edit; and an edit always changes it.
+TEST(KeptRecords, FingerprintAgreesWithTheFullEncodingAfterEachEdit) {
+  struct Case {
+    const char* what;
+    void (*edit)(objects::ObjectList&);
+  };
+  const Case cases[] = {
+      {"nothing", [](objects::ObjectList&) {}},
+      {"a manual point moved", [](objects::ObjectList& l) { l.objects[6].manual_points[1].x += 0.5f; }},
+      {"a manual point's jump", [](objects::ObjectList& l) { l.objects[6].manual_points[0].jump = true; }},
+      {"a manual point added", [](objects::ObjectList& l) { l.objects[6].manual_points.push_back({2, 2, false}); }},
+      {"a node moved", [](objects::ObjectList& l) { l.objects[1].subpaths[0].segments[0].p1.y += 1.0f; }},
+      {"a name", [](objects::ObjectList& l) { l.objects[2].name = "Renamed"; }},
+      {"a fill's guide", [](objects::ObjectList& l) {
+         l.objects[3].stitch_style.get_if<StitchStyle::Fill>()->guide_id = 1;
+       }},
+      {"hidden", [](objects::ObjectList& l) { l.objects[5].visible = false; }},
+      {"removed", [](objects::ObjectList& l) { l.remove_at(4); }},
+      {"reordered", [](objects::ObjectList& l) { std::swap(l.objects[0], l.objects[3]); }},
+      {"an id repeated", [](objects::ObjectList& l) { l.objects.push_back(l.objects[2]); }},
+      {"a repeated id's copy edited", [](objects::ObjectList& l) {
+         l.objects.push_back(l.objects[2]);
+         l.objects.back().name = "Twin";
+       }},
+  };
+  reference::ReferenceImageList refs;
+  for (const Case& c : cases) {
+    objects::ObjectList list = guided_design();
+    stitch_all(list);
+    history::KeptObjects kept;
+    const auto before = history::snapshot_fingerprint(list, {}, kept);
+    c.edit(list);
+    // Caches and flags of regeneration are no edit.
+    list.objects[0].stitches.clear();
+    list.objects[0].stale = true;
+    const auto through_kept = history::snapshot_fingerprint(list, {}, kept);
+    const auto full = history::snapshot_fingerprint(list, {});
+    EXPECT_EQ(through_kept.value, full.value) << c.what;
+    EXPECT_EQ(through_kept.objects, full.objects) << c.what;
+    EXPECT_EQ(through_kept.value != before.value, std::string(c.what) != "nothing") << c.what;
+    // Checked again with nothing changed, the kept records still agree.
+    EXPECT_EQ(history::snapshot_fingerprint(list, {}, kept).value, full.value) << c.what;
+  }
+}
+
+// Snapshots share the records of unchanged objects: a hundred one-point
+// edits of one object hold one record of each other object.
+TEST(KeptRecords, SnapshotsShareUnchangedObjects) {
+  history::History h;
+  objects::ObjectList list = guided_design();
+  reference::ReferenceImageList refs;
+  stitch_all(list);
+  history::commit_if_changed(h, list, refs);
+  for (int k = 0; k < 5; ++k) {
+    list.objects[6].manual_points[0].x += 1.0f;
+    ASSERT_TRUE(history::commit_if_changed(h, list, refs)) << k;
+  }
+  ASSERT_EQ(h.undo_stack.size(), 5u);
+  for (const history::Snapshot& s : h.undo_stack) {
+    ASSERT_EQ(s.objects.size(), list.objects.size());
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(s.objects[i].get(), h.baseline->objects[i].get()) << i;
+    EXPECT_NE(s.objects[6].get(), h.baseline->objects[6].get());
+    EXPECT_TRUE(s.objects[6]->head->stitches.empty());
+  }
+  // Stepping back through them restores each state and its records.
+  for (int k = 5; k-- > 0;) {
+    ASSERT_TRUE(history::undo(h, list, refs));
+    EXPECT_FLOAT_EQ(list.objects[6].manual_points[0].x, float(k));
+  }
+  // An edit after the undos is seen through the records the undo left.
+  list.objects[6].manual_points[1].y = 9.0f;
+  EXPECT_TRUE(history::commit_if_changed(h, list, refs));
+  EXPECT_FALSE(h.can_redo());
+}
+
+// A few points edited in a large manual object: the new record holds new
+// copies of only the chunks they are in, and restores every point.
+TEST(KeptRecords, ManualPointsAreSharedByChunk) {
+  history::History h;
+  objects::ObjectList list = guided_design();
+  auto& points = list.objects[6].manual_points;
+  points.clear();
+  for (std::size_t k = 0; k < 3 * history::kPointChunk + 10; ++k) points.push_back({float(k), 0.0f, k % 7 == 0});
+  reference::ReferenceImageList refs;
+  history::commit_if_changed(h, list, refs);
+  const history::SharedObject before = h.baseline->objects[6];
+  ASSERT_EQ(before->points.size(), 4u);
+  points[history::kPointChunk + 5].y = 1.0f;
+  ASSERT_TRUE(history::commit_if_changed(h, list, refs));
+  const history::SharedObject after = h.baseline->objects[6];
+  EXPECT_EQ(after->head, before->head);
+  for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(after->points[c] == before->points[c], c != 1) << c;
+  EXPECT_EQ(after->object().manual_points, points);
+  // A point added at the end: a new last chunk only.
+  points.push_back({-1.0f, -1.0f, false});
+  ASSERT_TRUE(history::commit_if_changed(h, list, refs));
+  const history::SharedObject longer = h.baseline->objects[6];
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(longer->points[c], after->points[c]) << c;
+  EXPECT_NE(longer->points[3], after->points[3]);
+  ASSERT_TRUE(history::undo(h, list, refs));
+  ASSERT_TRUE(history::undo(h, list, refs));
+  EXPECT_EQ(list.objects[6].manual_points, before->object().manual_points);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/model_fixtures.h"
@@ -294,6 +295,39 @@ TEST(NodeNormals, PointOutOfClosedPathsWhicheverWayTheyRun) {
       const Vec2 p = objects::node_position(c, e.node);
       EXPECT_GT(objects::dot(e.normal, p), 0) << reverse;  // away from the centre
       EXPECT_NEAR(objects::length(e.normal), 1, 1e-5);
+    }
+  }
+}
+
+// An L-shaped outline, beside a second L far off, both with every node
+// selected at once: the normals leave the shape at the convex corners and
+// at the reflex one (10, 10), whichever way the outline runs.
+TEST(NodeNormals, ConcaveOutlinesOfSeveralSubpathsPointOutward) {
+  const std::vector<Vec2> corners = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
+  const float h = 0.70710677f;
+  // The outward normal at each corner, in the order above.
+  const std::vector<Vec2> outward = {{-h, -h}, {h, -h}, {h, h}, {h, h}, {h, h}, {-h, h}};
+  for (bool reverse : {false, true}) {
+    std::vector<Vec2> a = corners, b;
+    for (const Vec2& p : corners) b.push_back(p + Vec2{100, 50});
+    if (reverse) std::reverse(a.begin(), a.end()), std::reverse(b.begin(), b.end());
+    auto outline = [](const std::vector<Vec2>& p) {
+      Subpath s;
+      for (std::size_t i = 0; i < p.size(); ++i) s.segments.push_back(line(p[i], p[(i + 1) % p.size()]));
+      s.closed = true;
+      s.node_modes.assign(s.node_count(), NodeMode::Sharp);
+      s.anchor_props.assign(s.node_count(), NodeProps{});
+      return s;
+    };
+    ObjectList l = list_of({object(3, {outline(a), outline(b)})}, {3});
+    for (std::uint64_t s = 0; s < 2; ++s)
+      for (std::uint64_t k = 0; k < 6; ++k) l.node_selection.emplace_back(s, k);
+    const auto n = objects::selected_node_normals(l);
+    ASSERT_TRUE(n.has_value());
+    ASSERT_EQ(n->entries.size(), 12u);
+    for (const auto& e : n->entries) {
+      const std::size_t corner = reverse ? 5 - e.node : e.node;
+      expect_near(e.normal, outward[corner]);
     }
   }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/objects/list_lookup.h"
 #include "model/objects/object_list.h"
 
 using namespace objects;
@@ -673,4 +675,78 @@ TEST(ObjectList, ClonesShareNothingButMotifObjects) {
 
   StitchStyle style = a.stitch_style.clone();
   EXPECT_EQ(style, a.stitch_style);
+}
+
+// The lookup made once for a pass answers as the list itself does, with
+// repeated ids, ids no object bears and selections of one and many.
+TEST(ListLookup, AnswersAsTheListDoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> object_ids;
+    std::vector<std::uint32_t> selected;
+  };
+  const Case cases[] = {
+      {"empty", {}, {}},
+      {"one selected", {0, 1, 2}, {1}},
+      {"every object selected, out of order", {0, 1, 2, 3, 4, 5, 6}, {6, 0, 3, 1, 2, 5, 4}},
+      {"an id no object bears", {0, 1, 2}, {9, 2}},
+      {"a repeated id", {4, 7, 4, 2}, {4}},
+      {"a repeated selected id", {0, 1, 2}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    ObjectList l;
+    for (std::uint32_t id : c.object_ids) l.objects.push_back(new_object(id, "o"));
+    l.selected = c.selected;
+    const ListLookup lookup(l);
+    for (std::uint32_t id = 0; id < 10; ++id) EXPECT_EQ(lookup.index_of(id), l.index_of(id)) << c.what << " id " << id;
+    for (std::size_t i = 0; i <= l.objects.size(); ++i)
+      EXPECT_EQ(lookup.is_selected(i), l.is_selected(i)) << c.what << " index " << i;
+  }
+  // selected_indices takes the lookup for long selections: the same answer.
+  ObjectList many = named_list({"a", "b", "c", "d", "e", "f", "g"});
+  many.selected = {6, 9, 0, 3, 5, 1};
+  EXPECT_EQ(selected_indices(many), (std::vector<std::size_t>{6, 0, 3, 5, 1}));
+}
+
+TEST(NodeSet, HoldsExactlyTheSelectedNodes) {
+  const std::vector<NodeRef> nodes = {{1, 4}, {0, 2}, {1, 0}, {0, 2}, {3, 9}};
+  const NodeSet set(nodes);
+  for (std::uint64_t s = 0; s < 5; ++s)
+    for (std::uint64_t k = 0; k < 12; ++k)
+      EXPECT_EQ(set.contains(s, k), std::find(nodes.begin(), nodes.end(), NodeRef{s, k}) != nodes.end()) << s << "," << k;
+  EXPECT_FALSE(NodeSet({}).contains(0, 0));
+}
+
+// The copy without objects keeps every other member: with the objects put
+// back it equals the list, whatever member was set.
+TEST(ObjectList, CopyWithoutObjectsKeepsEverythingElse) {
+  ObjectList l = named_list({"a", "b"});
+  l.selected = {1, 0};
+  l.node_selection = {{0, 3}};
+  l.meta_selection = meta::MetaSelection{meta::FillCenter{}};
+  l.current_style = StitchStyle{StitchStyle::Fill{}};
+  BranchGroup g;
+  g.member_ids = {0, 1};
+  g.id = 5;
+  l.branch_groups = {g};
+  l.text_boxes.emplace_back();
+  l.text_boxes.back().id = 6;
+  l.editing_text_box = 6;
+  l.generators.emplace_back();
+  l.settings.hoop_alignment_marks = !l.settings.hoop_alignment_marks;
+  l.changed = false;
+  l.rung_start = Vec2{1, 2};
+  l.manual_appending = !l.manual_appending;
+  l.pending_new_bezier = !l.pending_new_bezier;
+  l.pending_new_satin = !l.pending_new_satin;
+  l.pending_new_manual = !l.pending_new_manual;
+  l.text_box_pointer_claimed = !l.text_box_pointer_claimed;
+  l.shape_handle_drag = 2;
+  l.selected_gradient_stop = 1;
+  l.selected_manual_points = {4, 5};
+  l.shown_guide_ids = {1};
+  ObjectList copy = copy_without_objects(l);
+  EXPECT_TRUE(copy.objects.empty());
+  copy.objects = l.objects;
+  EXPECT_EQ(copy, l);
 }

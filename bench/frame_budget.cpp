@@ -1,0 +1,338 @@
+// What a frame and a click cost on large designs: the assembled editor run
+// headless with thousands of fills and millions of manual points, the undo
+// history's check after a click and after a one-point edit, the memory its
+// steps hold, and the node operations that work on many selected nodes.
+// Frame times are reported as medians (counter "median_ms"); "cpu_ms" is
+// the process CPU time of a frame (every thread), which is what an idle
+// editor costs the machine.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "algo/stitches/regen.h"
+#include "app/lib/lib.h"
+#include "app/ui_side_panel/layer_panel_tab.h"
+#include "engine/app.h"
+#include "engine/input.h"
+#include "engine/platform_headless.h"
+#include "engine/time.h"
+#include "engine/window.h"
+#include "files/history/history.h"
+#include "model/bezier/drag.h"
+#include "model/bezier/edit.h"
+#include "model/objects/node_ops.h"
+#include "model/objects/object_list.h"
+#include "model/objects/resources.h"
+#include "model/reference/reference.h"
+#include "model/tools/active_tool.h"
+
+namespace {
+
+using objects::CubicSegment;
+using objects::StitchStyle;
+using objects::Subpath;
+using objects::Vec2;
+
+// The editor writes its per-user files under APPDATA: a folder of this
+// program's own, removed at the end.
+struct BenchAppData {
+  std::filesystem::path dir;
+  BenchAppData() {
+    dir = std::filesystem::temp_directory_path() / ("tolvane-bench-" + std::to_string(::getpid()));
+    ::setenv("APPDATA", dir.c_str(), 1);
+  }
+  ~BenchAppData() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+const BenchAppData g_app_data;
+
+CubicSegment line(Vec2 a, Vec2 b) { return {a, a + (b - a) / 3.0f, a + (b - a) * (2.0f / 3.0f), b}; }
+
+Subpath square(float x, float y, float side) {
+  Subpath s;
+  const Vec2 c[5] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+  for (int i = 0; i < 4; ++i) s.segments.push_back(line(c[i], c[i + 1]));
+  s.closed = true;
+  return s;
+}
+
+// A closed polygon of n nodes round a circle.
+Subpath ring_path(std::size_t n, float r) {
+  Subpath s;
+  std::vector<Vec2> pts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float a = 6.2831853f * float(i) / float(n);
+    pts[i] = {r * std::cos(a), r * std::sin(a)};
+  }
+  for (std::size_t i = 0; i < n; ++i) s.segments.push_back(line(pts[i], pts[(i + 1) % n]));
+  s.closed = true;
+  return s;
+}
+
+// `fills` squares of 4 mm in a grid and `points` manual points in objects
+// of at most 500,000, every object stitched, everything selected.
+objects::ObjectList large_design(std::size_t fills, std::size_t points) {
+  objects::ObjectList list;
+  std::uint32_t id = 1;
+  const std::size_t side = std::max<std::size_t>(1, std::size_t(std::sqrt(double(fills))));
+  for (std::size_t i = 0; i < fills; ++i) {
+    auto o = objects::new_object(id++, "Fill");
+    o.stitch_style = StitchStyle::Fill{};
+    o.subpaths = {square(float(i % side) * 5.0f - 200.0f, float(i / side) * 5.0f - 200.0f, 4.0f)};
+    o.thread_color = objects::Rgb{std::uint8_t(40 + (i / 50) % 200), 90, 160};
+    o.stale = true;
+    list.objects.push_back(std::move(o));
+  }
+  for (std::size_t done = 0; done < points;) {
+    const std::size_t n = std::min<std::size_t>(500000, points - done);
+    auto o = objects::new_object(id++, "Manual");
+    o.stitch_style = StitchStyle::Manual{};
+    o.manual_points.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const float t = float(k) * 0.001f;
+      o.manual_points.push_back({std::fmod(t, 150.0f) - 75.0f, float(k % 3) + float(done / 500000) * 4.0f, false});
+    }
+    o.stale = true;
+    list.objects.push_back(std::move(o));
+    done += n;
+  }
+  list.next_id = id;
+  stitches::ArcTableCache cache;
+  stitches::ResampleCost costs;
+  stitches::resample_design(list, cache, costs, false, nullptr);
+  for (const auto& o : list.objects) list.selected.push_back(o.id);
+  return list;
+}
+
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The assembled editor without a window, on a manual clock.
+struct HeadlessEditor {
+  engine::App app;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  std::int64_t ms = 0;
+
+  explicit HeadlessEditor(objects::ObjectList list, ui_side_panel::LayerPanelTab tab) {
+    lib::assemble(app, lib::Mode::Headless);
+    app.set_clock(clock);
+    app.world().insert_resource(std::move(list));
+    app.world().insert_resource(tab);
+    // The first frames build the meshes, thumbnails and the history's
+    // baseline; the design then stays as it is.
+    for (int i = 0; i < 6; ++i) frame();
+  }
+  engine::Entity window() { return *engine::primary_window(app.world()); }
+  void frame() {
+    ms += 16;
+    clock->set(std::chrono::milliseconds(ms));
+    app.update();
+  }
+  template <class R>
+  R& res() {
+    return app.world().res_mut<R>().bypass_change_detection();
+  }
+  void key(engine::KeyCode code, engine::ButtonState state) {
+    engine::KeyboardInput k;
+    k.key_code = code;
+    k.state = state;
+    k.window = window();
+    engine::headless::send(app, k);
+  }
+};
+
+// Frames in which nothing changes, with the Technical view and every object
+// selected, on the Colours tab: wall time and CPU time per frame.
+void run_still_frames(benchmark::State& state, std::size_t fills, std::size_t points) {
+  HeadlessEditor editor(large_design(fills, points), ui_side_panel::LayerPanelTab::Colours);
+  editor.res<objects::ViewSettings>().view_mode = objects::ViewMode::Technical;
+  editor.frame();
+  std::vector<double> wall, cpu;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = process_cpu_ms();
+    editor.frame();
+    const double c1 = process_cpu_ms();
+    const double w = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    wall.push_back(w);
+    cpu.push_back(c1 - c0);
+    state.SetIterationTime(w / 1e3);
+  }
+  state.counters["median_ms"] = median(wall);
+  state.counters["cpu_ms"] = median(cpu);
+  state.counters["objects"] = double(editor.res<objects::ObjectList>().objects.size());
+}
+
+void BM_FrameStill_8000Fills_2MPoints(benchmark::State& s) { run_still_frames(s, 8000, 2000000); }
+void BM_FrameIdle_5000Objects(benchmark::State& s) { run_still_frames(s, 5000, 0); }
+// Growth of the still frame with the design's size.
+void BM_FrameStill_Scaled(benchmark::State& s) {
+  run_still_frames(s, std::size_t(2000 * s.range(0)), std::size_t(500000 * s.range(0)));
+}
+
+BENCHMARK(BM_FrameStill_8000Fills_2MPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_FrameIdle_5000Objects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_FrameStill_Scaled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->DenseRange(1, 4);
+
+// The arrow-key nudge of everything in a design of one machine file's
+// 500,000 stitches: the frame of the key press, with the history's commit.
+void BM_NudgeMachineFile500k(benchmark::State& state) {
+  HeadlessEditor editor(large_design(0, 500000), ui_side_panel::LayerPanelTab::Stitches);
+  std::vector<double> wall;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    editor.key(engine::KeyCode::ArrowRight, engine::ButtonState::Pressed);
+    editor.frame();
+    const double w = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    editor.key(engine::KeyCode::ArrowRight, engine::ButtonState::Released);
+    editor.frame();
+    wall.push_back(w);
+    state.SetIterationTime(w / 1e3);
+  }
+  state.counters["median_ms"] = median(wall);
+}
+BENCHMARK(BM_NudgeMachineFile500k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The undo history's check on the large design: after a click that only
+// changed the selection, and after one manual point moved.
+void run_history_check(benchmark::State& state, bool edit_point) {
+  objects::ObjectList list = large_design(8000, 2000000);
+  reference::ReferenceImageList refs;
+  history::History h;
+  h.baseline = history::take_snapshot(list, refs, h.kept);
+  objects::DesignObject& manual = list.objects.back();
+  std::size_t round = 0;
+  for (auto _ : state) {
+    if (edit_point)
+      manual.manual_points[round % manual.manual_points.size()].x += 0.25f;
+    else
+      list.selected.assign(1, list.objects[round % list.objects.size()].id);
+    ++round;
+    const bool committed = history::commit_if_changed(h, list, refs);
+    if (committed != edit_point) state.SkipWithError("the check did not see what changed");
+  }
+}
+void BM_HistoryCheck_SelectionOnly(benchmark::State& s) { run_history_check(s, false); }
+void BM_HistoryCheck_OnePointEdit(benchmark::State& s) { run_history_check(s, true); }
+BENCHMARK(BM_HistoryCheck_SelectionOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HistoryCheck_OnePointEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The bytes an object's stored members hold (stitch caches left out).
+std::size_t stored_bytes(const objects::DesignObject& o) {
+  std::size_t n = sizeof(o) + o.name.size() + o.manual_points.size() * sizeof(objects::ManualPoint);
+  for (const Subpath& s : o.subpaths) n += sizeof(s) + s.segments.size() * sizeof(CubicSegment);
+  return n;
+}
+
+// 100 undo steps, each one point moved: the bytes the history holds (every
+// record counted once however many snapshots share it) against the
+// design's own, at 1x to 4x the design.
+void BM_HistoryMemory_100Steps(benchmark::State& state) {
+  const std::size_t scale = std::size_t(state.range(0));
+  objects::ObjectList list = large_design(2000 * scale, 500000 * scale);
+  reference::ReferenceImageList refs;
+  std::size_t design = 0;
+  for (const auto& o : list.objects) design += stored_bytes(o);
+  double growth = 0.0;
+  for (auto _ : state) {
+    history::History h;
+    h.baseline = history::take_snapshot(list, refs, h.kept);
+    objects::DesignObject& manual = list.objects.back();
+    for (std::size_t k = 0; k < history::kMaxUndo; ++k) {
+      manual.manual_points[k].y += 0.5f;
+      history::commit_if_changed(h, list, refs);
+    }
+    // Every head and chunk of points counted once, however many records
+    // and snapshots share it.
+    std::unordered_set<const void*> seen;
+    std::size_t held = 0;
+    auto count = [&](const history::Snapshot& s) {
+      for (const auto& r : s.objects) {
+        if (seen.insert(r->head.get()).second) held += stored_bytes(*r->head);
+        for (const auto& c : r->points)
+          if (seen.insert(c.get()).second) held += c->size() * sizeof(objects::ManualPoint);
+      }
+    };
+    for (const auto& s : h.undo_stack) count(s);
+    if (h.baseline) count(*h.baseline);
+    growth = double(held) / double(design);
+  }
+  state.counters["held_per_design"] = growth;
+  state.counters["design_mb"] = double(design) / 1e6;
+}
+BENCHMARK(BM_HistoryMemory_100Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->DenseRange(1, 4);
+
+// Inset/Outset of every node of a closed path of 4,000 nodes.
+void BM_InsetOutset4000Nodes(benchmark::State& state) {
+  objects::ObjectList list;
+  auto o = objects::new_object(1, "Path");
+  o.subpaths = {ring_path(4000, 80.0f)};
+  list.objects.push_back(std::move(o));
+  list.selected = {1};
+  for (std::uint64_t k = 0; k < 4000; ++k) list.node_selection.emplace_back(0, k);
+  for (auto _ : state) {
+    objects::inset_selected_nodes(list, 0.1f);
+    objects::inset_selected_nodes(list, -0.1f);
+  }
+}
+BENCHMARK(BM_InsetOutset4000Nodes)->Unit(benchmark::kMillisecond);
+
+// A rubber band over 60,000 manual points, with Shift, half of them
+// selected before: press, drag and release with the Edit tool.
+void BM_BoxSelect60000ManualPoints(benchmark::State& state) {
+  objects::ObjectList list;
+  auto o = objects::new_object(1, "Manual");
+  o.stitch_style = StitchStyle::Manual{};
+  for (std::size_t k = 0; k < 60000; ++k) o.manual_points.push_back({float(k % 300) * 0.3f, float(k / 300) * 0.3f, false});
+  list.objects.push_back(std::move(o));
+  list.selected = {1};
+  std::vector<std::uint64_t> half;
+  for (std::uint64_t k = 0; k < 60000; k += 2) half.push_back(k);
+  objects::BoxSelectRect rect;
+  bezier::AxisConstraint axis;
+  objects::NodeTransformState box;
+  for (auto _ : state) {
+    list.selected_manual_points = half;
+    bezier::EditDragState st;
+    bezier::EditInput in;
+    in.shift = true;
+    in.threshold = 1.0f;
+    in.p = {-5.0f, -5.0f};
+    in.pressed = in.held = true;
+    bezier::edit_tool_frame(list, st, {rect, axis, box}, in);
+    in.pressed = false;
+    in.p = {100.0f, 100.0f};
+    bezier::edit_tool_frame(list, st, {rect, axis, box}, in);
+    in.held = false;
+    in.released = true;
+    bezier::edit_tool_frame(list, st, {rect, axis, box}, in);
+    if (list.selected_manual_points.size() != 60000) state.SkipWithError("the box did not select every point");
+  }
+}
+BENCHMARK(BM_BoxSelect60000ManualPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
