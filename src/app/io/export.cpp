@@ -17,6 +17,7 @@
 #include "files/io/stitch_import.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
+#include "app/stitches/plugin.h"
 
 namespace io {
 
@@ -66,6 +67,7 @@ void handle_export(engine::Ctx& ctx) {
     release_held_keys(ctx);
     if (!chosen) return;  // later requests wait for the next run
     const std::string path = export_target_path(chosen->string(), request->extension);
+    stitches::settle_stitches(ctx.world());
 
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();

@@ -12,6 +12,7 @@
 #include "app/theme/fabric_color.h"
 #include "engine/time.h"
 #include "model/objects/object_list.h"
+#include "app/stitches/plugin.h"
 
 namespace simulate_modal {
 
@@ -201,6 +202,7 @@ void handle_open_simulate(engine::Ctx& ctx) {
   auto requests = ctx.read<SimulateStitchOutRequest>();
   if (requests.empty()) return;
   requests.clear();
+  stitches::settle_stitches(ctx.world());
   const auto* design = ctx.try_res<objects::ObjectList>();
   const objects::ObjectList empty;
   const auto runs = io::collect_sewing_runs(design ? *design : empty);

@@ -200,10 +200,11 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
   }
 }
 
-std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects) {
+std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects, const std::atomic<bool>* cancel) {
   std::vector<std::size_t> hidden;
   boolean::ContourSet above;
   for (std::size_t k = 0; k < objects.size(); ++k) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) break;
     DesignObject& o = objects[k];
     if (!o.stitch_style.is<objects::StitchStyle::Fill>()) continue;
     boolean::ContourSet own = boolean::paths_to_polygons(o, boolean::kBooleanTolerance);
@@ -237,13 +238,15 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
   return hidden;
 }
 
-std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first) {
+std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
+                                   const std::atomic<bool>* cancel) {
   if (!enabled || first >= list.objects.size()) return 0;
   std::vector<std::uint32_t> ids;
   for (std::size_t i = first; i < list.objects.size(); ++i) ids.push_back(list.objects[i].id);
   const std::vector<std::uint32_t> selection = list.selected;
   std::size_t converted = 0;
   for (const std::uint32_t id : ids) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) break;
     const auto at = list.index_of(id);
     if (!at) continue;
     satin_convert::Analysis analysis = satin_convert::analyze(list.objects[*at], widest);
@@ -264,6 +267,18 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
     return base::error(message);
   }
   const std::size_t first = list.objects.size();
+  const std::uint32_t next_id_before = list.next_id;
+  const bool changed_before = list.changed;
+  const std::vector<std::uint32_t> selection_before = list.selected;
+  auto cancelled = [&]() -> bool {
+    if (!options.cancel || !options.cancel->load(std::memory_order_relaxed)) return false;
+    list.objects.erase(list.objects.begin() + static_cast<std::ptrdiff_t>(first), list.objects.end());
+    list.next_id = next_id_before;
+    list.changed = changed_before;
+    list.selected = selection_before;
+    return true;
+  };
+  if (cancelled()) return base::error("Import cancelled");
   std::uint32_t next_id = list.next_id;
   std::uint32_t largest = 0;
   bool any = false;
@@ -274,6 +289,7 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
   if (any && largest < std::numeric_limits<std::uint32_t>::max()) next_id = std::max(next_id, largest + 1);
   if (!any) next_id = std::max(next_id, 1u);
   svg_tree_to_objects(*drawing, list, next_id);
+  if (cancelled()) return base::error("Import cancelled");
   if (list.objects.size() == first) return {};
   list.next_id = next_id;
 
@@ -314,12 +330,14 @@ base::Result<void> import_svg(std::string_view bytes, objects::ObjectList& list,
   }
 
   if (options.remove_overlaps) {
-    const std::vector<std::size_t> hidden = remove_overlapped_areas(added);
+    const std::vector<std::size_t> hidden = remove_overlapped_areas(added, options.cancel);
+    if (cancelled()) return base::error("Import cancelled");
     for (auto it = hidden.rbegin(); it != hidden.rend(); ++it)
       list.objects.erase(list.objects.begin() + static_cast<std::ptrdiff_t>(first + *it));
     list.changed = true;
   }
-  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first);
+  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first, options.cancel);
+  if (cancelled()) return base::error("Import cancelled");
 
   if (list.objects.size() > first) list.reset_selection_to(list.objects[first].id);
   return {};

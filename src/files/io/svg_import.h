@@ -5,6 +5,7 @@
 // objects go to the back of the list, are placed around a point or by a
 // transform, and may have the parts hidden under other shapes removed.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -38,6 +39,9 @@ struct SvgImportOptions {
   float max_satin_width_mm = 5.0f;
   bool narrow_to_satin = false;
   bool remove_overlaps = false;
+  // Set from another thread to stop the import at the next shape; a
+  // cancelled import changes nothing and fails with "Import cancelled".
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Parses the document and adds its objects to the list: behind the objects
@@ -55,12 +59,16 @@ void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list,
 // Trims the Fill objects (topmost first) by the union of the Fill objects
 // before them; returns the positions of the wholly hidden ones, ascending.
 // Other styles are neither trimmed nor trim.
-std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject> objects);
+// A set `cancel` stops it at the next shape.
+std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject> objects,
+                                                 const std::atomic<bool>* cancel = nullptr);
 
 // When enabled, every object from `first` on (taken by id, in list order)
 // that the satin conversion accepts at this widest width (mm) is rewritten
 // as satin columns; the selection is kept, and the list is marked changed
-// when at least one object converted. Returns the number converted.
-std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first);
+// when at least one object converted. Returns the number converted. A set
+// `cancel` stops it at the next object.
+std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
+                                   const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace io
