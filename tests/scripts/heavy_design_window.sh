@@ -5,7 +5,9 @@
 # the fill is stitched and the picture decoded:
 #   - Ctrl+- pressed as soon as the window shows zooms out: the top ruler's
 #     marks change (the ruler shows neither stitches nor pictures);
-#   - the picture (blue) and the fill's stitches (red) then appear;
+#   - in the Preview view (the Technical view shows fills as flat areas
+#     whatever their stitches), the picture (blue) and the fill's stitches
+#     (red thread) then appear;
 #   - a close request ends the process with status 0.
 # $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
@@ -141,12 +143,19 @@ done
 read -r BLUE_AT_ZOOM RED_AT_ZOOM < <(canvas_colours)
 echo "at the zoom: blue $BLUE_AT_ZOOM, red $RED_AT_ZOOM"
 
+# The Preview view: "Preview" in the view-mode switch at the canvas's
+# lower right, clicked until the flat fill area of the Technical view is
+# gone or the stitches show.
+click_at $((PANEL - 118)) $((HEIGHT - 28))
+
 # Then the picture and the stitches come (generous: a loaded machine, a
 # sanitized build).
 SHOWN=0
 for _ in $(seq 1200); do
   read -r BLUE RED < <(canvas_colours)
-  if [ "$BLUE" -gt 2000 ] && [ "$RED" -gt 2000 ]; then
+  # The x axis and the "Display options" button hold about 3,000 red
+  # pixels; the fill's thread at this zoom several times that.
+  if [ "$BLUE" -gt 2000 ] && [ "$RED" -gt 10000 ]; then
     SHOWN=1
     break
   fi
