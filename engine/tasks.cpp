@@ -1,5 +1,6 @@
 #include "engine/tasks.h"
 
+#include <condition_variable>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,9 +15,20 @@
 namespace engine {
 
 struct ComputePool::Impl {
-  explicit Impl(std::size_t n) : threads(n), arena(int(n)) {}
+  // Launched jobs run in an arena of their own with no slot kept for the
+  // calling thread, so the pool's workers take them while the main thread
+  // goes on with its frame.
+  explicit Impl(std::size_t n) : threads(n), arena(int(n)), background(int(n), 0) {}
+  ~Impl() {
+    std::unique_lock lock(mutex);
+    idle.wait(lock, [this] { return running == 0; });
+  }
   std::size_t threads;
   tbb::task_arena arena;
+  tbb::task_arena background;
+  mutable std::mutex mutex;
+  std::condition_variable idle;
+  std::size_t running = 0;
 };
 
 ComputePool::ComputePool(std::size_t threads) {
@@ -54,8 +66,49 @@ void ComputePool::run_all(std::vector<detail::Fn<void()>>& jobs) const {
     if (f) std::rethrow_exception(f);
 }
 
+void ComputePool::launch(detail::Fn<void()> job) const {
+  Impl* impl = impl_.get();
+  {
+    std::lock_guard lock(impl->mutex);
+    ++impl->running;
+  }
+  auto shared = std::make_shared<detail::Fn<void()>>(std::move(job));
+  impl->background.enqueue([impl, shared] {
+    try {
+      (*shared)();
+    } catch (...) {
+    }
+    std::lock_guard lock(impl->mutex);
+    --impl->running;
+    impl->idle.notify_all();
+  });
+}
+
+std::size_t ComputePool::launched() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->running;
+}
+
+void ComputePool::wait_launched() const {
+  std::unique_lock lock(impl_->mutex);
+  impl_->idle.wait(lock, [this] { return impl_->running == 0; });
+}
+
+LoopWake::LoopWake() : shared_(std::make_shared<Shared>()) {}
+
+void LoopWake::wake() const {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->fn) shared_->fn();
+}
+
+void LoopWake::connect(std::function<void()> fn) const {
+  std::lock_guard lock(shared_->mutex);
+  shared_->fn = std::move(fn);
+}
+
 void TaskPoolPlugin::build(App& app) {
   if (!app.world().contains_resource<ComputePool>()) app.insert_resource(ComputePool());
+  if (!app.world().contains_resource<LoopWake>()) app.insert_resource(LoopWake());
 }
 
 struct BackgroundTask::Impl {

@@ -7,13 +7,23 @@
 // order. When a task fails (throws), the failure of the earliest-spawned
 // failing task is re-raised on the joining thread once every task ended.
 //
+// ComputePool::launch starts a job on the pool's threads and returns at once
+// (work that leaves the frame); the pool waits for its launched jobs before
+// it goes away.
+//
+// LoopWake (a resource inserted by TaskPoolPlugin): lets a job that ended
+// on another thread wake the windowed event loop, so the frame that takes
+// its result runs at once instead of at the next timed wake-up.
+//
 // BackgroundTask: one std::thread for blocking work (downloads, tracing),
 // joined when the handle is destroyed. Work that throws ends as a failed
 // task; the process goes on.
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,9 +82,35 @@ class ComputePool {
   // failure after all jobs ended.
   void run_all(std::vector<detail::Fn<void()>>& jobs) const;
 
+  // Starts `job` on the pool's threads without waiting for it. A job that
+  // throws ends quietly: jobs report through their own shared state.
+  void launch(detail::Fn<void()> job) const;
+  // Jobs launched and not yet ended.
+  std::size_t launched() const;
+  // Blocks until every launched job has ended.
+  void wait_launched() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Wakes the event loop from any thread. Copies share one connection; with
+// nothing connected (no window, or after the loop ended) a wake does nothing.
+class LoopWake {
+ public:
+  LoopWake();
+  void wake() const;
+  // Called by the windowed runner with a function that posts an event to
+  // its queue; an empty function disconnects.
+  void connect(std::function<void()> fn) const;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::function<void()> fn;
+  };
+  std::shared_ptr<Shared> shared_;
 };
 
 // A thread for blocking work.
@@ -101,7 +137,8 @@ class BackgroundTask {
   std::unique_ptr<Impl> impl_;
 };
 
-// Inserts a ComputePool (one thread per hardware thread) when absent.
+// Inserts a ComputePool (one thread per hardware thread) and a LoopWake when
+// absent.
 class TaskPoolPlugin final : public Plugin {
  public:
   void build(App& app) override;

@@ -16,6 +16,7 @@
 #include "engine/quit_signals.h"
 #include "engine/render.h"
 #include "engine/render_gl.h"
+#include "engine/tasks.h"
 
 namespace engine {
 
@@ -213,6 +214,17 @@ int run_windowed(App& app) {
     });
   }
 
+  // Jobs that end on other threads post an event, so their result is taken
+  // by a frame at once.
+  const LoopWake* loop_wake = world.try_res<LoopWake>();
+  if (const Uint32 wake_event = SDL_RegisterEvents(1); loop_wake && wake_event != static_cast<Uint32>(-1)) {
+    loop_wake->connect([wake_event] {
+      SDL_Event wake{};
+      wake.type = wake_event;
+      SDL_PushEvent(&wake);
+    });
+  }
+
   world.insert_resource(WindowShellRef{std::make_shared<SdlShell>(sdl, *entity)});
   sdl_input::Translator translator(refresh_window(world, *entity, sdl));
   Window applied = *world.get<Window>(*entity);
@@ -295,6 +307,7 @@ int run_windowed(App& app) {
   // No wake-up may reach the event queue once it is gone; signals from now
   // on are counted only.
   if (signals) signals->set_wake({});
+  if (const LoopWake* w = world.try_res<LoopWake>()) w->connect({});
   if (gui) gui_pass::destroy();
   world.remove_resource<WindowShellRef>();
   SDL_GL_DeleteContext(gl);

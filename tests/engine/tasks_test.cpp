@@ -108,6 +108,47 @@ TEST(ComputePool, PluginKeepsAnExistingPool) {
   EXPECT_GE(fresh.world().res<engine::ComputePool>().thread_count(), 1u);
 }
 
+// A launched job runs on another thread while the caller goes on: the
+// caller holds a gate the job waits on, so the launch must return first.
+// Each pool size, one thread included, ends every job, the failing one too.
+TEST(ComputePool, LaunchedJobsRunWhileTheCallerGoesOnAndAreWaitedFor) {
+  for (std::size_t threads : {1u, 4u}) {
+    engine::ComputePool pool(threads);
+    std::atomic<bool> gate{false};
+    std::atomic<int> ended{0};
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> elsewhere{true};
+    for (int i = 0; i < 3; ++i)
+      pool.launch([&, i] {
+        while (!gate.load()) std::this_thread::yield();
+        if (std::this_thread::get_id() == caller) elsewhere = false;
+        ended.fetch_add(1);
+        if (i == 1) throw std::runtime_error("job failed");
+      });
+    EXPECT_EQ(pool.launched(), 3u);
+    EXPECT_EQ(ended.load(), 0);
+    gate = true;
+    pool.wait_launched();
+    EXPECT_EQ(ended.load(), 3) << threads;
+    EXPECT_EQ(pool.launched(), 0u);
+    EXPECT_TRUE(elsewhere.load());
+  }
+}
+
+TEST(LoopWake, CopiesShareOneConnectionAndAnEmptyOneDoesNothing) {
+  engine::LoopWake wake;
+  const engine::LoopWake copy = wake;
+  copy.wake();  // nothing connected
+  int calls = 0;
+  wake.connect([&calls] { ++calls; });
+  copy.wake();
+  wake.wake();
+  EXPECT_EQ(calls, 2);
+  copy.connect({});
+  wake.wake();
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(BackgroundTask, RunsOnAnotherThreadAndJoins) {
   std::atomic<bool> go{false};
   std::thread::id worker;

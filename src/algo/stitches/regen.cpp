@@ -117,13 +117,7 @@ std::vector<RegenCost> regenerate_stale_objects(objects::ObjectList& list, ArcTa
   return out;
 }
 
-bool resample_design(objects::ObjectList& list, ArcTableCache& cache, ResampleCost& costs, bool defer_slow,
-                     const TaskRunner* runner) {
-  const bool any_object = std::any_of(list.objects.begin(), list.objects.end(), [](const auto& o) { return o.stale; });
-  const bool any_group =
-      std::any_of(list.branch_groups.begin(), list.branch_groups.end(), [](const auto& g) { return g.stale; });
-  if (!any_object && !any_group) return false;
-
+void mark_guide_followers_stale(objects::ObjectList& list) {
   // A changed guide re-stitches the fills that follow or are cut by it.
   std::unordered_set<std::uint32_t> changed_guides;
   for (const auto& o : list.objects)
@@ -131,6 +125,16 @@ bool resample_design(objects::ObjectList& list, ArcTableCache& cache, ResampleCo
   if (!changed_guides.empty())
     for (auto& o : list.objects)
       if (is_fill_of(o, changed_guides)) o.stale = true;
+}
+
+bool resample_design(objects::ObjectList& list, ArcTableCache& cache, ResampleCost& costs, bool defer_slow,
+                     const TaskRunner* runner) {
+  const bool any_object = std::any_of(list.objects.begin(), list.objects.end(), [](const auto& o) { return o.stale; });
+  const bool any_group =
+      std::any_of(list.branch_groups.begin(), list.branch_groups.end(), [](const auto& g) { return g.stale; });
+  if (!any_object && !any_group) return false;
+
+  mark_guide_followers_stale(list);
 
   // Slow objects keep their old stitches while the button is held.
   std::vector<std::size_t> deferred;

@@ -64,6 +64,9 @@ std::size_t objects_per_task(std::size_t stale, std::size_t threads);
 std::vector<RegenCost> regenerate_stale_objects(objects::ObjectList& list, ArcTableCache& cache,
                                                 const GuidePolylines& guides, const TaskRunner* runner);
 
+// Marks stale every fill that follows, or is cut by, a stale guide.
+void mark_guide_followers_stale(objects::ObjectList& list);
+
 // One regeneration pass over the design. `defer_slow`: the primary button is
 // held and slow objects may keep their old stitches. Returns false when
 // nothing was stale (nothing was touched).

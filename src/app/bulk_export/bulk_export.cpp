@@ -14,6 +14,7 @@
 #include "app/io/current_file.h"
 #include "app/io/export.h"
 #include "files/io/machine_export.h"
+#include "app/stitches/plugin.h"
 
 namespace bulk_export {
 
@@ -330,6 +331,7 @@ void render_modal(engine::Ctx& ctx) {
   if (auto picked = file_dialog::take_result(kFolderKey)) s.folder = *picked;
   if (a.choose_folder) return;
   if (a.export_files) {
+    stitches::settle_stitches(ctx.world());
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();
     const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();

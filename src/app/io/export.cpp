@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <imgui.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -10,7 +13,10 @@
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
 #include "app/incoming/incoming.h"
+#include "app/gui/gui.h"
+#include "app/gui/widgets.h"
 #include "app/io/current_file.h"
+#include "engine/tasks.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "files/io/design.h"
@@ -18,6 +24,7 @@
 #include "files/io/stitch_import.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
+#include "app/stitches/plugin.h"
 
 namespace io {
 
@@ -58,7 +65,21 @@ void release_held_keys(engine::Ctx& ctx) {
   if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
 }
 
+namespace {
+
+void show_export_failure(const std::shared_ptr<file_dialog::NativeDialogs>& native, const std::string& message) {
+  std::fprintf(stderr, "Export failed: %s\n", message.c_str());
+  if (message.find("in no hoop") != std::string::npos)
+    native->error_box("Can't split the design between hoops", message);
+  else
+    native->error_box("Export failed", "Export failed: " + message);
+}
+
+}  // namespace
+
 void handle_export(engine::Ctx& ctx) {
+  // One export on the pool at a time: later requests wait for it.
+  if (const auto* run = ctx.try_res<ExportRun>(); run && run->job) return;
   auto reader = ctx.read<ExportRequest>();
   while (const ExportRequest* request = reader.next()) {
     const auto native = dialogs(ctx);
@@ -67,6 +88,7 @@ void handle_export(engine::Ctx& ctx) {
     release_held_keys(ctx);
     if (!chosen) return;  // later requests wait for the next run
     const std::string path = export_target_path(chosen->string(), request->extension);
+    stitches::settle_stitches(ctx.world());
 
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();
@@ -74,19 +96,57 @@ void handle_export(engine::Ctx& ctx) {
     const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
     const auto* current = ctx.try_res<CurrentFile>();
     const objects::ObjectList empty;
-    const auto result = export_machine_files(path, design_label(current ? current->path : std::nullopt),
-                                             design ? *design : empty,
+    const std::string label = design_label(current ? current->path : std::nullopt);
+    const auto export_settings = settings ? *settings : stitches::ties::ExportSettings{};
+    const auto sim_settings = sim ? *sim : simulate_modal::SimSettings{};
+    const auto* pool = ctx.try_res<engine::ComputePool>();
+    if (export_settings.pull_compensation && pool && ctx.try_res<ExportRun>()) {
+      auto job = std::make_shared<ExportJob>();
+      std::vector<hoop::HoopFrame> frames;
+      if (hoops) frames = hoops->hoops;
+      std::optional<engine::LoopWake> wake;
+      if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+      pool->launch([job, path, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
+                    sim_settings, wake] {
+        try {
+          job->result.emplace(export_machine_files(path, label, copy, frames, export_settings, sim_settings));
+        } catch (const std::exception& e) {
+          job->result.emplace(base::error(std::string(e.what())));
+        }
+        job->done = true;
+        if (wake) wake->wake();
+      });
+      *ctx.res_mut<ExportRun>() = ExportRun{job, path};
+      return;  // later requests wait for this one
+    }
+    const auto result = export_machine_files(path, label, design ? *design : empty,
                                              hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
-                                             settings ? *settings : stitches::ties::ExportSettings{},
-                                             sim ? *sim : simulate_modal::SimSettings{});
+                                             export_settings, sim_settings);
     if (result) continue;
-    const std::string& message = result.error().message;
-    std::fprintf(stderr, "Export failed: %s\n", message.c_str());
-    if (message.find("in no hoop") != std::string::npos)
-      native->error_box("Can't split the design between hoops", message);
-    else
-      native->error_box("Export failed", "Export failed: " + message);
+    show_export_failure(native, result.error().message);
   }
+}
+
+void export_progress_modal(engine::Ctx& ctx) {
+  const auto* run = ctx.try_res<ExportRun>();
+  if (!run || !run->job) return;
+  const std::shared_ptr<ExportJob> job = run->job;
+  if (job->done.load()) {
+    ctx.res_mut<ExportRun>()->job.reset();
+    if (job->result && !*job->result) show_export_failure(dialogs(ctx), job->result->error().message);
+    return;
+  }
+  if (!gui::context_ready()) return;
+  gui::ModalOptions options;
+  options.min_width = 340.0f;
+  gui::begin_modal("io.export_progress_modal", options, nullptr);
+  gui::text(gui::TextStyle::Heading, "Export");
+  ImGui::TextUnformatted(run->path.c_str());
+  gui::space(10.0f);
+  // The fabric simulation does not count its steps: the bar moves while it runs.
+  const float phase = static_cast<float>(std::fmod(ImGui::GetTime() * 0.5, 1.0));
+  ImGui::ProgressBar(phase, {340.0f, 0.0f}, "Compensating for fabric pull\u2026");
+  gui::end_modal();
 }
 
 void handle_import_stitch_file(engine::Ctx& ctx) {

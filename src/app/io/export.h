@@ -2,12 +2,15 @@
 // The export and stitch-file import commands: requests, the systems that
 // answer them with native dialogs, and the pure steps they take.
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/ctx.h"
 #include "model/objects/path.h"
 
@@ -29,9 +32,28 @@ inline constexpr std::string_view kImportStitchFileKey = "io.import-stitch-file"
 // (in any case).
 std::string export_target_path(std::string chosen, std::string_view extension);
 
-// Asks for a file name per request and writes the design in that format;
-// shows failures. A cancelled dialog leaves later requests for the next run.
+// An export with pull compensation, written on the task pool from a copy of
+// the design: the fabric simulation is too slow for a frame.
+struct ExportJob {
+  std::atomic<bool> done{false};
+  std::optional<base::Result<std::vector<std::string>>> result;  // written before `done`
+};
+
+// Resource: the export under way, shown with a progress row.
+struct ExportRun {
+  std::shared_ptr<ExportJob> job;
+  std::string path;
+};
+
+// Asks for a file name per request and writes the design in that format
+// (with pull compensation on and a compute pool, on the pool; further
+// requests wait until it ended); shows failures. A cancelled dialog leaves
+// later requests for the next run.
 void handle_export(engine::Ctx& ctx);
+
+// The "Exporting" row while an export runs on the pool; its failure is
+// shown once it ended.
+void export_progress_modal(engine::Ctx& ctx);
 
 // Imports the machine files handed over by the platform and the one chosen
 // in the open dialog, as Manual objects centred on the view.

@@ -33,6 +33,8 @@ void IoPlugin::build(engine::App& app) {
       .insert_resource_if_absent(ConfirmReplaceDialog{})
       .insert_resource_if_absent(QuitDialog{})
       .insert_resource_if_absent(SvgImportPrompt{})
+      .insert_resource_if_absent(SvgImportRun{})
+      .insert_resource_if_absent(ExportRun{})
       .insert_resource_if_absent(recent::RecentFiles{});
   app.add_message<SaveRequest>()
       .add_message<SaveAsRequest>()
@@ -81,6 +83,7 @@ void IoPlugin::build(engine::App& app) {
                                 engine::system("io::handle_import_stitch_file", &handle_import_stitch_file)
                                     .on_main_thread(),
                                 engine::system("io::handle_export", &handle_export).on_main_thread(),
+                                engine::system("io::export_progress_modal", &export_progress_modal).on_main_thread(),
                                 engine::system("io::handle_close_requested", &handle_close_requested),
                                 engine::system("io::quit_modal", &quit_modal).on_main_thread())
                       .in_set(UiSet::Menu));

@@ -2,8 +2,12 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -16,6 +20,7 @@
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
 #include "engine/input.h"
+#include "engine/tasks.h"
 #include "files/io/json.h"
 #include "files/io/svg_import.h"
 #include "files/svg/svg.h"
@@ -64,7 +69,65 @@ void failure(engine::Ctx& ctx, const std::string& line) {
   dialogs(ctx)->error_box("Import failed", line);
 }
 
+// Starts `work` on the test's launcher, else on the task pool (waking the
+// loop when it ends), else at once.
+void launch_import(engine::Ctx& ctx, std::function<void()> work) {
+  if (const auto* custom = ctx.try_res<ImportLaunch>(); custom && custom->launch) return custom->launch(std::move(work));
+  const auto* pool = ctx.try_res<engine::ComputePool>();
+  if (!pool) return work();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+  pool->launch([work = std::move(work), wake] {
+    work();
+    if (wake) wake->wake();
+  });
+}
+
+// The running import's row: the file, a moving bar and Cancel. Returns
+// whether Cancel was pressed (or Escape, or a click outside).
+bool import_progress_modal(engine::Ctx& ctx, const std::string& name, float done) {
+  gui::ModalOptions options;
+  options.min_width = kDialogWidth;
+  options.escape = escape_pressed(ctx);
+  bool should_close = false;
+  gui::begin_modal(kModalId, options, &should_close);
+  gui::text(gui::TextStyle::Heading, "Import SVG");
+  ImGui::TextUnformatted(name.c_str());
+  ImGui::Dummy({kDialogWidth, 0.0f});
+  gui::space(10.0f);
+  ImGui::ProgressBar(done, {kDialogWidth, 0.0f}, "Importing\u2026");
+  gui::space(14.0f);
+  const bool cancel = gui::button("Cancel");
+  gui::record_item(kModalId, "Cancel");
+  gui::end_modal();
+  return cancel || should_close;
+}
+
 }  // namespace
+
+objects::ObjectList import_scratch_list(const objects::ObjectList& live) {
+  objects::ObjectList scratch;
+  std::uint32_t next = std::max<std::uint32_t>(live.next_id, 1);
+  for (const auto& o : live.objects)
+    if (o.id < std::numeric_limits<std::uint32_t>::max()) next = std::max(next, o.id + 1);
+  scratch.next_id = next;
+  return scratch;
+}
+
+bool add_imported_objects(objects::ObjectList& live, objects::ObjectList scratch) {
+  if (scratch.objects.empty()) return false;
+  const objects::ObjectList fresh = import_scratch_list(live);
+  std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
+  for (const auto& o : scratch.objects) lowest = std::min(lowest, o.id);
+  const std::uint32_t shift = lowest < fresh.next_id ? fresh.next_id - lowest : 0;
+  for (auto& o : scratch.objects) o.id += shift;
+  const std::uint32_t first = scratch.objects.front().id;
+  live.next_id = std::max(live.next_id, scratch.next_id + shift);
+  for (auto& o : scratch.objects) live.objects.push_back(std::move(o));
+  live.reset_selection_to(first);
+  live.changed = true;
+  return true;
+}
 
 void handle_import_svg(engine::Ctx& ctx) {
   auto requests = ctx.read<ImportSvgRequest>();
@@ -85,6 +148,31 @@ void handle_import_svg(engine::Ctx& ctx) {
 }
 
 void svg_import_options_modal(engine::Ctx& ctx) {
+  if (const auto* run = ctx.try_res<SvgImportRun>(); run && run->job) {
+    const std::shared_ptr<SvgImportJob> job = run->job;
+    if (job->done.load()) {
+      ctx.res_mut<SvgImportRun>()->job.reset();
+      // The conversion has written its line to standard error already.
+      if (job->error) {
+        dialogs(ctx)->error_box("Import failed", *job->error);
+      } else if (auto list = ctx.try_res_mut<objects::ObjectList>()) {
+        add_imported_objects(*list, std::move(job->scratch));
+        // What the import left out, and why.
+        if (!job->notes.empty()) {
+          std::string text;
+          for (const std::string& line : job->notes) text += (text.empty() ? "" : "\n") + line;
+          dialogs(ctx)->error_box("Import SVG", text);
+        }
+      }
+      return;
+    }
+    if (!gui::context_ready()) return;
+    if (import_progress_modal(ctx, run->name, job->progress.load(std::memory_order_relaxed))) {
+      job->cancel = true;  // the job stops at its next shape; its result is never read
+      ctx.res_mut<SvgImportRun>()->job.reset();
+    }
+    return;
+  }
   const auto* current = ctx.try_res<SvgImportPrompt>();
   if (!current || !current->pending || !gui::context_ready()) return;
   SvgImportPrompt prompt = *current;  // the options as the dialog edits them
@@ -122,23 +210,34 @@ void svg_import_options_modal(engine::Ctx& ctx) {
     PendingSvg file = std::move(*ctx.res_mut<SvgImportPrompt>()->pending);
     ctx.res_mut<SvgImportPrompt>()->pending.reset();
     const objects::Vec2 center = view_center(ctx);
-    auto list = ctx.try_res_mut<objects::ObjectList>();
+    const auto* list = ctx.try_res<objects::ObjectList>();
     if (!list) return;
-    list->changed = true;
+    auto job = std::make_shared<SvgImportJob>();
+    job->scratch = import_scratch_list(*list);
+    *ctx.res_mut<SvgImportRun>() = SvgImportRun{job, file.name};
     SvgImportOptions chosen;
     chosen.max_satin_width_mm = prompt.max_satin_width_mm;
     chosen.narrow_to_satin = prompt.narrow_to_satin;
     chosen.remove_overlaps = prompt.remove_overlaps;
-    const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-    const auto result = import_svg(text, *list, SvgCenterOn{center}, chosen);
-    // The conversion has written its line to standard error already.
-    if (!result) {
-      dialogs(ctx)->error_box("Import failed", result.error().message);
-    } else if (!result->notes.empty()) {
-      std::string text;
-      for (const std::string& line : result->notes) text += (text.empty() ? "" : "\n") + line;
-      dialogs(ctx)->error_box("Import SVG", text);
-    }
+    launch_import(ctx, [job, chosen, center, bytes = std::move(file.bytes)]() mutable {
+      const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      // The import reports how far it is and stops at its next step once
+      // Cancel was pressed.
+      auto progress = [&job](float done) {
+        job->progress.store(done, std::memory_order_relaxed);
+        return !job->cancel.load(std::memory_order_relaxed);
+      };
+      try {
+        const auto result = import_svg(text, job->scratch, SvgCenterOn{center}, chosen, progress);
+        if (!result)
+          job->error = result.error().message;
+        else
+          job->notes = result->notes;
+      } catch (const std::exception& e) {
+        job->error = std::string("Failed to import SVG: ") + e.what();
+      }
+      job->done = true;
+    });
   } else if (cancel || should_close) {
     ctx.res_mut<SvgImportPrompt>()->pending.reset();
   }

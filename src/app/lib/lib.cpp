@@ -188,6 +188,13 @@ std::vector<std::string> assemble(engine::App& app, Mode mode) {
   app.add_systems(engine::Schedule::Update,
                   engine::pipe("configure_gui_theme", &configure_gui_theme, &ui_mode::apply_ui_mode_style)
                       .before(UiSet::Menu));
+  // The window's frames never wait for a slow object's stitches; headless
+  // runs (tests driving frames) stitch everything inside the frame.
+  // Nor for a picture to be decoded.
+  if (mode == Mode::Windowed) {
+    app.insert_resource(stitches::RestitchBudget{});
+    app.insert_resource(reference::DecodeOnPool{});
+  }
   std::vector<std::string> added;
   for (const auto& p : feature_plugins()) {
     if (!p.add) continue;

@@ -1,5 +1,6 @@
 #include "app/reference/plugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/render_camera.h"
+#include "engine/tasks.h"
 #include "model/reference/drag.h"
 #include "model/reference/ops.h"
 #include "model/reference/reference.h"
@@ -110,12 +112,66 @@ void handle_reference_ops(engine::Ctx& ctx) {
     const std::string path = f.path.string();
     if (is_picture_path(path)) list_mut->images.push_back(record_from_path(path));
   }
-  // Load and show new records.
+  // Decoded pictures go to their sprites; a record deleted meanwhile drops
+  // its picture.
+  if (auto loads = ctx.try_res_mut<PictureLoads>(); loads && !loads.get().by_sprite.empty()) {
+    std::vector<std::uint64_t> finished;
+    for (const auto& [bits, load] : loads.get().by_sprite)
+      if (load->done.load()) finished.push_back(bits);
+    for (const std::uint64_t bits : finished) {
+      std::shared_ptr<PictureLoad> load = loads->by_sprite[bits];
+      loads->by_sprite.erase(bits);
+      auto& images = list_mut->images;
+      const auto at = std::find_if(images.begin(), images.end(), [bits](const auto& r) { return r.sprite == bits; });
+      const engine::Entity e = engine::Entity::from_bits(bits);
+      if (at == images.end() || !ctx.contains(e) || !load->result) continue;
+      auto& picture = *load->result;
+      if (!picture) {
+        ctx.res_mut<PendingRefusals>()->lines.push_back(picture.error().message);
+        continue;
+      }
+      engine::Image img;
+      img.width = picture->width;
+      img.height = picture->height;
+      img.levels.push_back(std::move(picture->pixels));
+      at->pixel_size = std::pair{img.width, img.height};
+      if (auto sprite = ctx.get_mut<engine::Sprite>(e)) {
+        sprite->custom_size = engine::Vec2{float(img.width), float(img.height)};
+        sprite->image = ctx.res_mut<engine::Assets<engine::Image>>()->add(std::move(img));
+      }
+    }
+  }
+  // Load and show new records: on the pool when asked, else at once.
+  const engine::ComputePool* pool = ctx.try_res<engine::ComputePool>();
+  const bool on_pool = pool && ctx.try_res<DecodeOnPool>();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
   for (std::size_t i = 0; i < list_mut.get().images.size(); ++i) {
     if (list_mut.get().images[i].sprite) continue;
     ReferenceImage& r = list_mut->images[i];
     engine::Sprite sprite;
     sprite.tint = engine::Color::srgba(1, 1, 1, r.opacity);
+    if (on_pool) {
+      r.pixel_size.reset();  // hidden until the picture is there
+      r.sprite = ctx.commands()
+                     .spawn(std::move(sprite), sprite_transform(r, i), engine::Visibility::Hidden,
+                            ReferenceImageMarker{i})
+                     .id()
+                     .to_bits();
+      auto load = std::make_shared<PictureLoad>();
+      ctx.res_mut<PictureLoads>()->by_sprite[*r.sprite] = load;
+      pool->launch([load, path = std::filesystem::path(r.path), wake] {
+        try {
+          load->result.emplace(load_picture(path));
+        } catch (const std::exception& e) {
+          load->result.emplace(
+              base::error(path.string() + " is not a picture the editor can show (" + e.what() + ")."));
+        }
+        load->done = true;
+        if (wake) wake->wake();
+      });
+      continue;
+    }
     auto picture = load_picture(std::filesystem::path(r.path));
     if (picture) {
       engine::Image img;
@@ -282,6 +338,7 @@ void tell_refusals(engine::Ctx& ctx) {
 void ReferencePlugin::build(engine::App& app) {
   app.insert_resource_if_absent(ReferenceImageList{})
       .insert_resource_if_absent(PendingRefusals{})
+      .insert_resource_if_absent(PictureLoads{})
       .insert_resource_if_absent(engine::Assets<engine::Image>{})
       .add_message<engine::FileDragAndDrop>()
       .add_message<incoming::OpenIncomingFile>()

@@ -6,8 +6,13 @@
 // remove the selected image, Page Up and Page Down move it one step in the
 // stacking order, on the references tab with the select tool.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "base/result.h"
 #include "engine/app.h"
@@ -35,6 +40,25 @@ inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
 // file of at most kMaxPictureFileBytes, decoded pictures at most 16384
 // pixels a side. The error reads as a sentence for the user.
 base::Result<engine::RgbaImage> load_picture(const std::filesystem::path& path);
+
+// Resource: with it (and a compute pool), pictures are decoded on the pool
+// and shown once decoded; without it, in the frame that finds them.
+struct DecodeOnPool {};
+
+// One picture being decoded for a sprite.
+struct PictureLoad {
+  std::atomic<bool> done{false};
+  std::optional<base::Result<engine::RgbaImage>> result;  // written before `done`
+};
+
+// Resource: the pictures being decoded, by the sprite that will show them.
+struct PictureLoads {
+  std::unordered_map<std::uint64_t, std::shared_ptr<PictureLoad>> by_sprite;
+  // Whether the record with this sprite still waits for its picture.
+  bool loading(const std::optional<std::uint64_t>& sprite) const {
+    return sprite && by_sprite.count(*sprite) > 0;
+  }
+};
 
 void handle_reference_ops(engine::Ctx& ctx);
 void sync_reference_visuals(engine::Ctx& ctx);

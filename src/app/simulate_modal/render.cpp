@@ -14,6 +14,7 @@
 #include "app/tools/icons.h"
 #include "engine/time.h"
 #include "model/objects/object_list.h"
+#include "app/stitches/plugin.h"
 
 namespace simulate_modal {
 
@@ -230,6 +231,7 @@ void handle_open_simulate(engine::Ctx& ctx) {
   auto requests = ctx.read<SimulateStitchOutRequest>();
   if (requests.empty()) return;
   requests.clear();
+  stitches::settle_stitches(ctx.world());
   const auto* design = ctx.try_res<objects::ObjectList>();
   const objects::ObjectList empty;
   const auto runs = io::collect_sewing_runs(design ? *design : empty);

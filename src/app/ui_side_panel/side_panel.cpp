@@ -16,6 +16,7 @@
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
 #include "app/project_settings/project_settings.h"
+#include "app/reference/plugin.h"
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_side_panel/sections.h"
@@ -490,6 +491,7 @@ void references_tab(Frame& f) {
   // The list shows the images counted before this frame's addition: the new
   // one gets its row from the next frame on, once the loader has seen it.
   const std::size_t n = refs.images.size();
+  const auto* loads = f.ctx.try_res<reference::PictureLoads>();
   if (auto path = file_dialog::take_result(kAddReferenceKey))
     refs.images.push_back(reference::record_from_path(path->string()));
   gui::space(6.0f);
@@ -501,6 +503,7 @@ void references_tab(Frame& f) {
     for (std::size_t i = 0; i < n; ++i) {
       RowLook look;
       look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown)" : refs.images[i].name;
+      if (loads && loads->loading(refs.images[i].sprite)) look.label += "  Loading\u2026";
       look.selected = refs.selected == i;
       look.visible = refs.images[i].visible;
       look.cross = true;

@@ -11,6 +11,7 @@
 #include "files/worksheet/worksheet.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
+#include "app/stitches/plugin.h"
 
 namespace worksheet {
 
@@ -33,6 +34,7 @@ void handle_worksheet_export(engine::Ctx& ctx) {
     io::release_held_keys(ctx);
     if (!chosen) return;  // later requests wait for the next run
     const std::string path = worksheet_target_path(chosen->string());
+    stitches::settle_stitches(ctx.world());
 
     const auto* design = ctx.try_res<objects::ObjectList>();
     const auto* hoops = ctx.try_res<hoop::Hoops>();

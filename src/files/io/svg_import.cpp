@@ -402,13 +402,9 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
                                          const SvgPlacement& placement, const SvgImportOptions& options,
                                          const std::function<bool(float)>& progress) {
   SvgImportReport report;
-  // With a progress callback the import can be stopped: the list is kept as
-  // it was and put back whole.
-  std::optional<objects::ObjectList> saved;
-  if (progress) {
-    if (!progress(0.0f)) return base::error(std::string(kImportCancelled));
-    saved = list;
-  }
+  // With a progress callback the import can be stopped: what it added is
+  // taken out again and the list is as it was.
+  if (progress && !progress(0.0f)) return base::error(std::string(kImportCancelled));
   bool stopped = false;
   // Reports the fraction `f` of the stage running from `from` to `to`.
   auto stage = [&](float from, float to) {
@@ -420,10 +416,6 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
       };
     return hook;
   };
-  auto cancelled = [&]() -> base::Result<SvgImportReport> {
-    list = std::move(*saved);
-    return base::error(std::string(kImportCancelled));
-  };
   auto drawing = svg::parse(bytes);
   if (!drawing) {
     const std::string message = "Failed to parse SVG: " + drawing.error().message;
@@ -431,6 +423,16 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
     return base::error(message);
   }
   const std::size_t first = list.objects.size();
+  const std::uint32_t next_id_before = list.next_id;
+  const bool changed_before = list.changed;
+  const std::vector<std::uint32_t> selection_before = list.selected;
+  auto cancelled = [&]() -> base::Result<SvgImportReport> {
+    list.objects.erase(list.objects.begin() + static_cast<std::ptrdiff_t>(first), list.objects.end());
+    list.next_id = next_id_before;
+    list.changed = changed_before;
+    list.selected = selection_before;
+    return base::error(std::string(kImportCancelled));
+  };
   std::uint32_t next_id = list.next_id;
   std::uint32_t largest = 0;
   bool any = false;
@@ -440,8 +442,6 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
   }
   if (any && largest < std::numeric_limits<std::uint32_t>::max()) next_id = std::max(next_id, largest + 1);
   if (!any) next_id = std::max(next_id, 1u);
-  const std::uint32_t next_id_before = list.next_id;
-  const std::vector<std::uint32_t> selected_before = list.selected;
   // Paths whose geometry is not finite or too far out give no outline and
   // no object.
   std::size_t unusable = 0;
@@ -539,7 +539,8 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
   if (auto fits = check_objects_fit(list, kImportDesignShare); !fits) {
     list.objects.resize(first);
     list.next_id = next_id_before;
-    list.selected = selected_before;
+    list.changed = changed_before;
+    list.selected = selection_before;
     const std::string message = "SVG import refused: " + fits.error().message + ".";
     std::fprintf(stderr, "%s\n", message.c_str());
     return base::error(message);

@@ -5,7 +5,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "algo/stitches/ties.h"
 #include "app/canvas/canvas.h"
 #include "app/file_dialog/native.h"
 #include "app/incoming/incoming.h"
@@ -16,6 +18,7 @@
 #include "engine/app.h"
 #include "engine/components.h"
 #include "engine/input.h"
+#include "engine/tasks.h"
 #include "model/hoop/hoops.h"
 #include "support/export_fixtures.h"
 
@@ -89,6 +92,34 @@ TEST_F(CommandsTest, ExportAsksForANameAndWrites) {
   EXPECT_TRUE(dialogs_->boxes.empty());
   // Keys held while the dialog had the focus are released.
   EXPECT_FALSE(app_.world().res<engine::ButtonInput<engine::KeyCode>>().pressed(engine::KeyCode::ControlLeft));
+}
+
+// With pull compensation on and a compute pool, the file is written on the
+// pool: the frame returns with the export under way, a later frame finds it
+// done, and the file equals the one written inside the frame.
+TEST_F(CommandsTest, PullCompensatedExportIsWrittenOnThePool) {
+  stitches::ties::ExportSettings settings;
+  settings.pull_compensation = true;
+  app_.insert_resource(settings);
+  app_.world().remove_resource<engine::ComputePool>();
+  dialogs_->answers = {dir_ / "in_frame"};
+  app_.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
+  app_.update();
+  ASSERT_TRUE(fs::is_regular_file(dir_ / "in_frame.dst"));
+
+  app_.insert_resource(engine::ComputePool(2));
+  dialogs_->answers = {dir_ / "on_pool"};
+  app_.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
+  app_.update();
+  EXPECT_TRUE(app_.world().res<io::ExportRun>().job);
+  app_.world().res<engine::ComputePool>().wait_launched();
+  app_.update();
+  EXPECT_FALSE(app_.world().res<io::ExportRun>().job);
+  std::ifstream a(dir_ / "in_frame.dst", std::ios::binary), b(dir_ / "on_pool.dst", std::ios::binary);
+  const std::string in_frame{std::istreambuf_iterator<char>(a), {}}, on_pool{std::istreambuf_iterator<char>(b), {}};
+  EXPECT_FALSE(on_pool.empty());
+  EXPECT_EQ(on_pool, in_frame);
+  EXPECT_TRUE(dialogs_->boxes.empty());
 }
 
 // The file is labelled with the open design's name, not the name the file

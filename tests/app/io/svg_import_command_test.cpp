@@ -4,14 +4,18 @@
 // in one frame, and failures shown rather than passed over.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/canvas/canvas.h"
 #include "app/file_dialog/native.h"
+#include "app/io/design_files.h"
 #include "app/io/svg_import.h"
+#include "engine/tasks.h"
 #include "engine/components.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -71,6 +75,10 @@ struct SvgImportEditor : gui_test::Driver {
     const auto r = io::svg_import_item_rect(label);
     ASSERT_TRUE(r.has_value()) << label;
     click(r->centre_x(), r->centre_y());
+    frame();
+    // An import runs on the task pool; its objects come in the frame after
+    // it ended.
+    app.world().res<engine::ComputePool>().wait_launched();
     frame();
   }
   void set_camera(float x, float y) {
@@ -167,6 +175,87 @@ TEST(SvgImportCommand, FailuresAreShown) {
   EXPECT_TRUE(e.design().objects.empty());
   ASSERT_EQ(e.script->boxes.size(), 2u);
   EXPECT_EQ(e.script->boxes[1].second.rfind("Failed to parse SVG: ", 0), 0u) << e.script->boxes[1].second;
+}
+
+// A large drawing's conversion is held on the pool while the dialog shows
+// its progress row; Cancel there adds nothing (the design's fingerprint is
+// as before), while letting it end adds the drawing in one step.
+TEST(SvgImportCommand, CancelWhileALargeImportRunsAddsNothing) {
+  struct Case {
+    const char* what;
+    bool cancel;
+  };
+  const Case cases[] = {{"cancelled", true}, {"left to end", false}};
+  std::string many = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='2000'>";
+  for (int i = 0; i < 120; ++i)
+    many += "<circle cx='" + std::to_string(20 + (i % 12) * 90) + "' cy='" + std::to_string(20 + (i / 12) * 90) +
+            "' r='60' fill='#" + (i % 2 ? std::string("00a0ff") : std::string("ff4000")) + "'/>";
+  many += "</svg>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SvgImportEditor e;
+    e.request(e.file("squares.svg", kTwoSquares));
+    e.press("Import");
+    ASSERT_EQ(e.design().objects.size(), 2u);
+    const auto before = io::current_fingerprint(e.app.world());
+    ASSERT_TRUE(before.has_value());
+
+    struct Held {
+      std::mutex m;
+      std::condition_variable cv;
+      bool open = false;
+    };
+    auto held = std::make_shared<Held>();
+    const engine::ComputePool* pool = &e.app.world().res<engine::ComputePool>();
+    e.app.insert_resource(io::ImportLaunch{[pool, held](std::function<void()> work) {
+      pool->launch([held, work = std::move(work)] {
+        std::unique_lock lock(held->m);
+        held->cv.wait(lock, [&] { return held->open; });
+        lock.unlock();
+        work();
+      });
+    }});
+    auto release = [&] {
+      {
+        std::lock_guard lock(held->m);
+        held->open = true;
+      }
+      held->cv.notify_all();
+      pool->wait_launched();
+    };
+
+    e.prompt().remove_overlaps = true;
+    e.request(e.file("many.svg", many));
+    for (int i = 0; i < 3; ++i) e.frame();
+    const auto import = io::svg_import_item_rect("Import");
+    ASSERT_TRUE(import.has_value());
+    e.click(import->centre_x(), import->centre_y());
+    for (int i = 0; i < 3; ++i) e.frame();
+    // The conversion is out: the dialog stays with Cancel, the design as it was.
+    ASSERT_TRUE(e.app.world().res<io::SvgImportRun>().job);
+    EXPECT_EQ(io::current_fingerprint(e.app.world()), before);
+    const auto cancel = io::svg_import_item_rect("Cancel");
+    ASSERT_TRUE(cancel.has_value());
+    if (c.cancel) {
+      e.click(cancel->centre_x(), cancel->centre_y());
+      e.frame();
+    }
+    release();
+    for (int i = 0; i < 3; ++i) e.frame();
+    EXPECT_FALSE(e.app.world().res<io::SvgImportRun>().job);
+    EXPECT_TRUE(e.script->boxes.empty());
+    if (c.cancel) {
+      EXPECT_EQ(io::current_fingerprint(e.app.world()), before);
+      EXPECT_EQ(e.design().objects.size(), 2u);
+    } else {
+      EXPECT_NE(io::current_fingerprint(e.app.world()), before);
+      EXPECT_GT(e.design().objects.size(), 2u);
+      // The drawing's first shape is selected alone, its ids above the old ones.
+      ASSERT_EQ(e.design().selected.size(), 1u);
+      EXPECT_EQ(e.design().selected[0], e.design().objects[2].id);
+      EXPECT_GT(e.design().objects[2].id, std::max(e.design().objects[0].id, e.design().objects[1].id));
+    }
+  }
 }
 
 }  // namespace

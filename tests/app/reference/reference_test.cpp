@@ -13,6 +13,7 @@
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render.h"
+#include "engine/tasks.h"
 #include "model/reference/ops.h"
 #include "model/reference/reference.h"
 #include "model/tools/active_tool.h"
@@ -246,6 +247,82 @@ TEST(ReferencePlugin, TheCommandBarDeleteRemovesTheSelectedImageOnTheReferencesT
   }
   EXPECT_EQ(h.list().images[0].name, "b");
   EXPECT_FALSE(h.list().selected);
+}
+
+// Decoding on the pool ends where decoding in the frame does: the same
+// sizes, the same refusal told, a sprite with the picture; on the pool the
+// first frame lists the records as loading and shows nothing yet.
+TEST(ReferencePlugin, PicturesDecodedOnThePoolEndAsInTheFrame) {
+  TempDir dir;
+  write_png(dir.path / "wide.png", 378, 189);
+  std::ofstream(dir.path / "broken.png") << "text";
+  struct Case {
+    const char* what;
+    bool on_pool;
+  };
+  for (const Case c : {Case{"in the frame", false}, Case{"on the pool", true}}) {
+    SCOPED_TRACE(c.what);
+    g_boxes.clear();
+    io::set_message_box(&record_box);
+    Harness h;
+    if (c.on_pool) {
+      h.app.insert_resource(engine::ComputePool(2));
+      h.app.insert_resource(DecodeOnPool{});
+    }
+    h.drop(dir.path / "wide.png");
+    h.drop(dir.path / "broken.png");
+    h.app.update();
+    ASSERT_EQ(h.list().images.size(), 2u);
+    const auto& loads = h.app.world().res<PictureLoads>();
+    for (const auto& r : h.list().images) {
+      EXPECT_EQ(loads.loading(r.sprite), c.on_pool) << r.name;
+      if (c.on_pool) {
+        EXPECT_FALSE(r.pixel_size) << r.name;
+      }
+    }
+    if (c.on_pool) {
+      EXPECT_TRUE(g_boxes.empty());
+      h.app.world().res<engine::ComputePool>().wait_launched();
+    }
+    h.app.update();
+    h.app.update();
+    const auto& images = h.list().images;
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].pixel_size, (std::pair<std::uint32_t, std::uint32_t>{378, 189}));
+    EXPECT_FALSE(images[1].pixel_size);
+    for (const auto& r : images) EXPECT_FALSE(h.app.world().res<PictureLoads>().loading(r.sprite));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find("broken.png"), std::string::npos);
+    const auto* sprite = h.app.world().get<engine::Sprite>(engine::Entity::from_bits(*images[0].sprite));
+    ASSERT_TRUE(sprite);
+    EXPECT_TRUE(sprite->custom_size.has_value());
+    io::set_message_box(nullptr);
+  }
+}
+
+// A picture whose record is deleted while it decodes is dropped quietly.
+TEST(ReferencePlugin, APictureDeletedWhileDecodingIsDropped) {
+  TempDir dir;
+  write_png(dir.path / "wide.png", 378, 189);
+  g_boxes.clear();
+  io::set_message_box(&record_box);
+  Harness h;
+  h.app.insert_resource(engine::ComputePool(2));
+  h.app.insert_resource(DecodeOnPool{});
+  h.drop(dir.path / "wide.png");
+  h.app.update();
+  {
+    auto list = h.app.world().res_mut<ReferenceImageList>();
+    list->selected = 0;
+    delete_selected(*list);
+  }
+  h.app.world().res<engine::ComputePool>().wait_launched();
+  h.app.update();
+  h.app.update();
+  EXPECT_TRUE(h.list().images.empty());
+  EXPECT_TRUE(h.app.world().res<PictureLoads>().by_sprite.empty());
+  EXPECT_TRUE(g_boxes.empty());
+  io::set_message_box(nullptr);
 }
 
 }  // namespace
