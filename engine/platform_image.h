@@ -18,10 +18,10 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
 };
 
-// The largest picture decoded: 16384 pixels a side and 40 million pixels in
-// all (160 MB of RGBA), enough for a camera's photo.
+// The largest picture decoded: 16384 pixels a side and 128 million pixels
+// in all (512 MB of RGBA), enough for a large scan to trace over.
 inline constexpr std::uint32_t kMaxPictureSide = 16384;
-inline constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
+inline constexpr std::uint64_t kMaxPicturePixels = 128'000'000;
 
 // Decodes a PNG (libpng), JPEG (libjpeg), GIF (giflib, the first picture),
 // WebP (libwebp) or uncompressed BMP picture held in memory, straight into

@@ -127,6 +127,7 @@ void handle_reference_ops(engine::Ctx& ctx) {
       if (at == images.end() || !ctx.contains(e) || !load->result) continue;
       auto& picture = *load->result;
       if (!picture) {
+        at->refusal = picture.error().message;
         ctx.res_mut<PendingRefusals>()->lines.push_back(picture.error().message);
         continue;
       }
@@ -135,6 +136,7 @@ void handle_reference_ops(engine::Ctx& ctx) {
       img.height = picture->height;
       img.levels.push_back(std::move(picture->pixels));
       at->pixel_size = std::pair{img.width, img.height};
+      at->refusal.reset();
       if (auto sprite = ctx.get_mut<engine::Sprite>(e)) {
         sprite->custom_size = engine::Vec2{float(img.width), float(img.height)};
         sprite->image = ctx.res_mut<engine::Assets<engine::Image>>()->add(std::move(img));

@@ -120,7 +120,7 @@ TEST(PictureLimits, DeclaredSizesBeyondTheFileOrTheBudgetAreRefused) {
       {"GIF claiming 6000 squared", [] { return gif_claiming(6000, 6000); }, too_small},
       {"PNG claiming 16384 squared", [] { return png_claiming(16384, 16384); }, too_large},
       {"PNG claiming 6000 squared", [] { return png_claiming(6000, 6000); }, too_small},
-      {"PNG over the pixel budget", [] { return png_claiming(16000, 4000); }, too_large},
+      {"PNG over the pixel budget", [] { return png_claiming(16000, 9000); }, too_large},
       {"JPEG claiming 16384 squared", [] { return jpeg_claiming(16384, 16384); }, too_large},
       {"JPEG claiming 6000 squared", [] { return jpeg_claiming(6000, 6000); }, too_small},
   };
