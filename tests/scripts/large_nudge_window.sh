@@ -149,7 +149,19 @@ save_as nudged.tlvds
 read -r count moved <<<"$(points nudged.tlvds)"
 [ "$moved" != "$first" ] || fail "ten nudges left the first point at $first"
 
-for k in 1 2 3 4 5 6 7 8 9 10; do step ctrl+z "Ctrl+Z number $k"; done
+# A key whose release comes late on a loaded machine repeats like a held
+# key: each nudge it made is a step of its own, and as many Ctrl+Z take
+# them all back.
+NUDGES="$("$PY" - "$first" "$moved" <<'PYEOF'
+import json, sys
+def x_of(point):
+    p = point.get("p", point) if isinstance(point, dict) else point
+    return p[0] if isinstance(p, list) else p["x"]
+print(round(x_of(json.loads(sys.argv[2])) - x_of(json.loads(sys.argv[1]))))
+PYEOF
+)"
+[ "$NUDGES" -ge 10 ] || fail "ten presses of Right moved the first point by $NUDGES mm"
+for k in $(seq "$NUDGES"); do step ctrl+z "Ctrl+Z number $k"; done
 save_as undone.tlvds
 cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || fail "the save after ten Ctrl+Z differs from the one before the nudges"
 
