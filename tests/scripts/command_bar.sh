@@ -126,13 +126,13 @@ undo_run() {
   set -- $bar
   local undo_x=$(($1 + 35)) undo_y=$(($2 + 24))
   # One press takes back the last click: the second edge goes, the first
-  # stays. A press the GUI missed on a loaded machine (press and release
-  # within one slow frame) leaves both edges: press again then.
+  # stays. A press the GUI missed leaves both edges: press again then, after
+  # waiting long enough for the slow frames of a loaded machine (20 s).
   local one="" first second tries
   for tries in 1 2 3; do
     click_at "$undo_x" "$undo_y"
     xdotool mousemove --window "$WID" 600 450
-    for _ in $(seq 20); do
+    for _ in $(seq 66); do
       sleep 0.3
       shot_window
       first="$(darkest_at $(((ax + bx) / 2)) "$ay")"
