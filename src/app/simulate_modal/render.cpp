@@ -12,6 +12,7 @@
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/theme/fabric_color.h"
 #include "app/tools/icons.h"
+#include "app/ui_widgets/pinch.h"
 #include "engine/time.h"
 #include "model/objects/object_list.h"
 #include "app/stitches/plugin.h"
@@ -33,8 +34,8 @@ const char* stability_words(float s) {
 ImU32 colour_of(const std::array<std::uint8_t, 4>& c) { return IM_COL32(c[0], c[1], c[2], c[3]); }
 
 // The 560 × 480 canvas: fabric, ghost, the simulated stitches, the hint;
-// wheel zoom and middle-button pan.
-void draw_canvas(SimulateModalState& s, ImU32 fabric) {
+// wheel zoom, middle-button pan and the two-finger gesture.
+void draw_canvas(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric) {
   const ImVec2 size(kCanvasWidth, kCanvasHeight);
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton("##simulate_canvas", size,
@@ -64,6 +65,10 @@ void draw_canvas(SimulateModalState& s, ImU32 fabric) {
   if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
     s.view_centre.x -= io.MouseDelta.x / s.zoom;
     s.view_centre.y += io.MouseDelta.y / s.zoom;
+  }
+  if (ctx) {
+    if (const auto g = ui_widgets::canvas_pinch_gesture(*ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y}))
+      pinch_zoom(s, {g->centre.x - c.x, g->centre.y - c.y}, {g->pan_delta.x, g->pan_delta.y}, g->zoom);
   }
 
   if (s.show_ghost) {
@@ -118,7 +123,7 @@ bool icon_text_button(const gui::Texture* icon, const char* label, const char* i
   return clicked;
 }
 
-FrameResult draw_dialog(SimulateModalState& s, ImU32 fabric, const tools::ActiveToolIcons* icons) {
+FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, const tools::ActiveToolIcons* icons) {
   FrameResult r;
   gui::ModalOptions options;
   options.close_on_backdrop = false;
@@ -143,7 +148,7 @@ FrameResult draw_dialog(SimulateModalState& s, ImU32 fabric, const tools::Active
   }
 
   ImGui::BeginGroup();
-  draw_canvas(s, fabric);
+  draw_canvas(ctx, s, fabric);
   ImGui::EndGroup();
   ImGui::SameLine(0.0f, kContentWidth - kCanvasWidth - kSettingsWidth);
   ImGui::BeginGroup();
@@ -256,7 +261,7 @@ void render_simulate_modal(engine::Ctx& ctx) {
     advance_playback(s, dt);
     gui::request_repaint();
   }
-  const FrameResult r = draw_dialog(s, fabric, ctx.try_res<tools::ActiveToolIcons>());
+  const FrameResult r = draw_dialog(&ctx, s, fabric, ctx.try_res<tools::ActiveToolIcons>());
   if (r.changed) {
     s.dirty = true;
     s.changed_at = now;
@@ -274,6 +279,7 @@ void render_simulate_modal(engine::Ctx& ctx) {
 }
 
 void SimulateModalPlugin::build(engine::App& app) {
+  ui_widgets::add_touch_gestures(app);
   app.insert_resource_if_absent(SimulateModalState{})
       .insert_resource_if_absent(SimSettings{})
       .add_message<SimulateStitchOutRequest>()

@@ -162,6 +162,16 @@ void wheel_zoom(SimulateModalState& state, geom::Vec2 offset, float delta) {
   state.zoom = new_zoom;
 }
 
+void pinch_zoom(SimulateModalState& state, geom::Vec2 offset, geom::Vec2 pan, float factor) {
+  state.view_centre.x -= pan.x / state.zoom;
+  state.view_centre.y += pan.y / state.zoom;
+  const float old_zoom = state.zoom;
+  const float new_zoom = std::clamp(old_zoom * factor, kMinZoom, kMaxZoom);
+  state.view_centre.x += offset.x / old_zoom - offset.x / new_zoom;
+  state.view_centre.y -= offset.y / old_zoom - offset.y / new_zoom;
+  state.zoom = new_zoom;
+}
+
 void start_simulation(SimulateModalState& state) {
   stop_simulation(state);
   if (!state.bounds) return;

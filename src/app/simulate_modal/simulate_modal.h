@@ -117,6 +117,12 @@ float fit_zoom(const std::optional<simulate::Box>& bounds, float canvas_width, f
 // centre, keeping the design point under it.
 void wheel_zoom(SimulateModalState& state, geom::Vec2 offset, float delta);
 
+// One frame of a two-finger gesture: the view follows the fingers' centre
+// (`pan` points this frame) and scales by `factor` about the centre, which
+// lies `offset` points from the canvas centre, keeping the design point
+// between the fingers under them.
+void pinch_zoom(SimulateModalState& state, geom::Vec2 offset, geom::Vec2 pan, float factor);
+
 // Starts a simulation of the state's segments on a worker thread, stopping
 // the one running; without bounds nothing runs.
 void start_simulation(SimulateModalState& state);

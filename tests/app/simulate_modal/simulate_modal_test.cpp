@@ -122,6 +122,39 @@ TEST(SimulateView, FitAndWheelZoom) {
   EXPECT_GT(s.zoom, 2.0f);
 }
 
+// Two fingers: the design point under the fingers' old centre ends under
+// their new centre, and the zoom is bounded like the wheel's.
+TEST(SimulateView, PinchKeepsThePointBetweenTheFingersUnderThem) {
+  struct Case {
+    const char* what;
+    geom::Vec2 offset;  // the fingers' new centre from the canvas centre
+    geom::Vec2 pan;     // how far the centre moved this frame
+    float factor;
+    float zoom_after;
+  };
+  const Case cases[] = {
+      {"spread about the middle", {0, 0}, {0, 0}, 1.5f, 3.0f},
+      {"pinch off centre", {120, -60}, {0, 0}, 0.5f, 1.0f},
+      {"move without spreading", {40, 30}, {25, -10}, 1.0f, 2.0f},
+      {"move and spread", {-80, 90}, {-15, 20}, 2.0f, 4.0f},
+      {"spread past the largest zoom", {10, 10}, {0, 0}, 1e9f, 5000.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulateModalState s;
+    s.zoom = 2.0f;
+    s.view_centre = {10, -5};
+    // The design point under the fingers before the frame: their old centre.
+    const geom::Vec2 old_centre{c.offset.x - c.pan.x, c.offset.y - c.pan.y};
+    const geom::Vec2 held{s.view_centre.x + old_centre.x / s.zoom, s.view_centre.y - old_centre.y / s.zoom};
+    pinch_zoom(s, c.offset, c.pan, c.factor);
+    EXPECT_FLOAT_EQ(s.zoom, c.zoom_after);
+    const geom::Vec2 now{s.view_centre.x + c.offset.x / s.zoom, s.view_centre.y - c.offset.y / s.zoom};
+    EXPECT_NEAR(now.x, held.x, 1e-3f);
+    EXPECT_NEAR(now.y, held.y, 1e-3f);
+  }
+}
+
 TEST(SimulateResult, SnapshotsCountSegmentsAndChooseTheLattice) {
   const auto segs = zigzag_segments(400);
   const SimResult r = run_simulation(segs, *segment_bounds(segs), {});
