@@ -48,7 +48,10 @@ run_display_tests() {
 }
 
 # request_close <window id>: asks the window to close with a WM_DELETE_WINDOW
-# client message, as a window manager would (Xvfb runs none).
+# client message, as a window manager would (Xvfb runs none). The sender
+# waits for the server's answer to a round trip before it ends: a flush
+# alone let about one message in eight vanish with the sender on a loaded
+# machine, which looked like an editor ignoring its close request.
 request_close() {
   /usr/bin/python3 - "$1" <<'PYEOF'
 import sys
@@ -59,7 +62,7 @@ protocols = d.intern_atom('WM_PROTOCOLS')
 delete = d.intern_atom('WM_DELETE_WINDOW')
 ev = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 w.send_event(ev, event_mask=X.NoEventMask)
-d.flush()
+d.sync()
 PYEOF
 }
 
