@@ -48,72 +48,7 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 # The side panel is 384 points wide at the right edge, below the 20-point
 # menu bar; its texts start below the menu bar.
 PANEL=$((WIDTH - 384))
-shot() { import -window root "$WORK/shot.png"; }
-# A key press with the keyboard focus on the window, modifiers held in
-# frames of their own.
-press_keys() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.4
-  if [ "$1" = ctrl ]; then
-    xdotool keydown ctrl
-    sleep 0.3
-    xdotool key "$2"
-    sleep 0.3
-    xdotool keyup ctrl
-  else
-    xdotool key "$1"
-  fi
-  sleep 0.4
-}
-click_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.4
-  xdotool mouseup 1
-  sleep 0.6
-}
-
-# Bands of dark (text) pixels in the panel's column from y = 22 down to
-# y = 22 + $1, as "top bottom left right" lines in window points; a band
-# ends at a blank row, is at least 4 rows high (lower ones are rules), and
-# its left and right edges are those of its dark pixels. With $2 = "columns", the first band is split instead into runs of
-# columns separated by 8 or more blank columns ("left right" lines).
-text_bands() {
-  convert "$WORK/shot.png" -crop "$((384 - 8))x$1+$((X + PANEL + 4))+$((Y + 22))" +repage \
-    -colorspace gray -threshold 70% -compress none pbm:- |
-    "$PY" -c '
-import sys
-tokens = sys.stdin.read().split()
-w, h = int(tokens[1]), int(tokens[2])
-bits = [int(t) for t in tokens[3:3 + w * h]]
-rows = [bits[y * w:(y + 1) * w] for y in range(h)]
-bands, top = [], None
-for y in range(h + 1):
-    dark = y < h and any(rows[y])
-    if dark and top is None:
-        top = y
-    if not dark and top is not None:
-        # Rules and underlines are lower than any text.
-        if y - top >= 4:
-            cols = [x for x in range(w) if any(rows[t][x] for t in range(top, y))]
-            bands.append((top, y - 1, cols))
-        top = None
-off_x, off_y = int(sys.argv[1]), int(sys.argv[2])
-if sys.argv[3] == "columns":
-    if bands:
-        cols = bands[0][2]
-        start = prev = cols[0]
-        for c in cols[1:] + [10**9]:
-            if c - prev >= 8:
-                print(start + off_x, prev + off_x)
-                start = c
-            prev = c
-else:
-    for top, bottom, cols in bands:
-        print(top + off_y, bottom + off_y, cols[0] + off_x, cols[-1] + off_x)
-' "$((PANEL + 4))" 22 "${2:-rows}"
-}
+source "$(dirname "$0")/lib/side_panel_text.sh"
 
 # Light green pixels of the picture (half transparent over the fabric) in
 # the canvas area left of the panel; the darker green of the y axis does
