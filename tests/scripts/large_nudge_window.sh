@@ -34,22 +34,10 @@ PYEOF
 [ "$(( $(stat -c %s "$MACHINE") / 2 ))" = 500000 ] || fail "the machine file does not hold 500,000 stitches"
 
 # A zenity stand-in answers every file dialog with the target.
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-case "\$*" in
-  *--file-selection*) printf '%s\n' "$TARGET" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
-"$BIN" "$MACHINE" >"$WORK/app.log" 2>&1 &
-APID=$!
-WID="$(editor_window_id)" || true
-[ -n "$WID" ] || fail "no window titled Tolvane appeared"
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-wait_for_canvas
+ANSWER="$WORK/answer"
+printf '%s\n' "$TARGET" >"$ANSWER"
+use_dialog_answers
+start_editor "$MACHINE"
 
 # A checksum of the editor window's pixels.
 window_sum() { import -window "$WID" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
