@@ -219,20 +219,21 @@ Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edge
   return out;
 }
 
+BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) const {
+  const Vec2 pa = points[a];
+  const Vec2 d = points[(a + 1) % points.size()] - pa;
+  const float w = d.x * d.x + d.y * d.y;
+  float t = 0.0f;
+  if (!(w < 1e-12f)) t = std::clamp(((q.x - pa.x) * d.x + (q.y - pa.y) * d.y) / w, 0.0f, 1.0f);
+  const Vec2 c = pa + d * t;
+  const float ex = q.x - c.x, ey = q.y - c.y;
+  return {c, ex * ex + ey * ey, arc[a] + std::sqrt(w) * t};
+}
+
 void BoundaryRing::nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const {
-  const std::size_t n = points.size();
-  const std::size_t end = std::min(32 * g + 32, n);
-  for (std::size_t a = 32 * g; a < end; ++a) {
-    const Vec2 pa = points[a];
-    const Vec2 d = points[(a + 1) % n] - pa;
-    const float w = d.x * d.x + d.y * d.y;
-    float t = 0.0f;
-    if (!(w < 1e-12f)) t = std::clamp(((q.x - pa.x) * d.x + (q.y - pa.y) * d.y) / w, 0.0f, 1.0f);
-    const Vec2 c = pa + d * t;
-    const float ex = q.x - c.x, ey = q.y - c.y;
-    const float d2 = ex * ex + ey * ey;
-    if (d2 < best.dist2) best = {c, d2, arc[a] + std::sqrt(w) * t};
-  }
+  const std::size_t end = std::min(32 * g + 32, points.size());
+  for (std::size_t a = 32 * g; a < end; ++a)
+    if (const Candidate c = nearest_on_edge(a, q); c.dist2 < best.dist2) best = c;
 }
 
 std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
@@ -267,16 +268,9 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
       const std::size_t g = cur.node - leaves;
       const std::size_t end_edge = std::min(32 * g + 32, n);
       for (std::size_t a = 32 * g; a < end_edge; ++a) {
-        const Vec2 pa = points[a];
-        const Vec2 d = points[(a + 1) % n] - pa;
-        const float w = d.x * d.x + d.y * d.y;
-        float t = 0.0f;
-        if (!(w < 1e-12f)) t = std::clamp(((q.x - pa.x) * d.x + (q.y - pa.y) * d.y) / w, 0.0f, 1.0f);
-        const Vec2 c = pa + d * t;
-        const float ex = q.x - c.x, ey = q.y - c.y;
-        const float d2 = ex * ex + ey * ey;
-        if (d2 < best.dist2 || (best_edge < n && d2 == best.dist2 && a < best_edge)) {
-          best = {c, d2, arc[a] + std::sqrt(w) * t};
+        const Candidate c = nearest_on_edge(a, q);
+        if (c.dist2 < best.dist2 || (best_edge < n && c.dist2 == best.dist2 && a < best_edge)) {
+          best = c;
           best_edge = a;
           update_reach();
         }

@@ -48,6 +48,8 @@ struct BoundaryRing {
 
   // The nearest point of the outline to q and its arc position.
   std::pair<float, Vec2> nearest(Vec2 q) const;
+  // The point of edge a (from point a to the next) nearest to q.
+  Candidate nearest_on_edge(std::size_t a, Vec2 q) const;
   // Updates best with any point of box g's edges strictly nearer to q.
   void nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const;
   // The point at arc position s.
