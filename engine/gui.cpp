@@ -14,6 +14,7 @@
 
 #include "engine/gui_pass.h"
 #include "engine/gui_plugin.h"
+#include "engine/gui_pointer.h"
 #include "engine/time.h"
 #include "engine/window.h"
 
@@ -68,6 +69,8 @@ struct Host {
   std::size_t window_hash = 0;
   // The window position of the last mouse motion event (SDL backend).
   std::optional<ImVec2> last_motion;
+  // Button presses and releases not yet shown to the toolkit (SDL backend).
+  gui_pointer::ButtonQueue button_events;
   // Headless input for the next pass.
   std::optional<ImVec2> mouse;
   bool buttons[5] = {};
@@ -377,6 +380,14 @@ void process_event(const void* sdl_event) {
   if (!host().context || host().backend != Backend::SdlOpenGl) return;
   const auto* e = static_cast<const SDL_Event*>(sdl_event);
   if (e->type == SDL_MOUSEMOTION) host().last_motion = ImVec2(float(e->motion.x), float(e->motion.y));
+  if (e->type == SDL_MOUSEBUTTONDOWN || e->type == SDL_MOUSEBUTTONUP) {
+    const int b = e->button.button == SDL_BUTTON_LEFT    ? 0
+                  : e->button.button == SDL_BUTTON_RIGHT ? 1
+                  : e->button.button == SDL_BUTTON_MIDDLE ? 2
+                                                          : -1;
+    host().button_events.push(
+        {b, e->type == SDL_MOUSEBUTTONDOWN, float(e->button.x), float(e->button.y)});
+  }
   ImGui_ImplSDL2_ProcessEvent(e);
 }
 
@@ -394,12 +405,18 @@ void begin(const PassInput& in) {
   if (h.backend == Backend::SdlOpenGl) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    // While a button is held the backend reads the pointer from the global
-    // mouse state, which some X servers leave stale during the capture (no
-    // raw motion events); the motion events themselves are current.
-    if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos) &&
-        (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]))
+    // A press or release waiting is shown at the position it happened, one
+    // per frame (see ButtonQueue). Otherwise, while a button is held the
+    // backend reads the pointer from the global mouse state, which some X
+    // servers leave stale during the capture (no raw motion events); the
+    // motion events themselves are current.
+    if (auto ev = h.button_events.next()) {
+      io.MouseDown[ev->button] = ev->down;
+      io.MousePos = ImVec2(ev->x, ev->y);
+    } else if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos) &&
+               (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2])) {
       io.MousePos = *h.last_motion;
+    }
     // The backend works in window coordinates; the GUI works in points of
     // the effective scale factor.
     const ImVec2 window_size = io.DisplaySize;
@@ -445,6 +462,7 @@ bool end() {
   bool again = h.repaint_now;
   h.repaint_now = false;
   if (ImGui::IsAnyItemActive()) again = true;
+  if (!h.button_events.empty()) again = true;  // one press or release per frame
   if (gui_host::wants_keyboard()) gui_host::request_repaint_after(0.5);  // caret blink
   if (h.deadline && Clock::now() >= *h.deadline) {
     h.deadline.reset();
