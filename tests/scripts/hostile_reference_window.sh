@@ -55,8 +55,7 @@ fail() {
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$APID/status"; }
 LIMIT_KB=$((400 * 1024))
 if ldd "$BIN" 2>/dev/null | grep -q libasan; then
-  # The baseline: the same design naming no picture, until its window has
-  # drawn a few frames.
+  # The baseline: the same design naming no picture.
   "$PY" - "$DESIGN" "$WORK/plain.tlvds" <<'PYEOF'
 import json, sys
 doc = json.load(open(sys.argv[1]))
@@ -67,11 +66,21 @@ PYEOF
   APID=$!
   WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared for the plain design"
-  for k in $(seq 6); do
-    xdotool mousemove --window "$WID" $((300 + k)) 300
-    sleep 0.5
+  # The same steps as with the picture: the References tab opened, then
+  # the peak once it has stopped growing (a loaded machine is still
+  # starting up after a few frames).
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  PANEL=$((WIDTH - 384))
+  source "$(dirname "$0")/lib/side_panel_text.sh"
+  open_side_panel_tab 4
+  PLAIN_KB="$(peak_kb)"
+  for k in $(seq 30); do
+    xdotool mousemove --window "$WID" $((PANEL / 2 + k % 5)) $((HEIGHT / 2))
+    sleep 1
+    [ "$(peak_kb)" = "$PLAIN_KB" ] && break
+    PLAIN_KB="$(peak_kb)"
   done
-  LIMIT_KB=$(($(peak_kb) + 100 * 1024))
+  LIMIT_KB=$((PLAIN_KB + 100 * 1024))
   request_close "$WID"
   expect_exit_zero
 fi
@@ -97,20 +106,8 @@ PEAK_KB="$(peak_kb)"
 PANEL=$((WIDTH - 384))
 source "$(dirname "$0")/lib/side_panel_text.sh"
 
-# The tab strip is the first text band: five labels, References the fourth.
-TABS=""
-for k in $(seq 60); do
-  xdotool mousemove --window "$WID" $((PANEL / 2 + k % 7)) $((HEIGHT / 2))
-  sleep 0.5
-  shot
-  TABS="$(text_bands 60 columns)"
-  [ "$(echo "$TABS" | wc -l)" = 5 ] && break
-done
-[ "$(echo "$TABS" | wc -l)" = 5 ] || fail "five tab labels not found: $TABS"
-read -r L R <<<"$(echo "$TABS" | sed -n 4p)"
-STRIP="$(text_bands 60 | head -n1)"
-read -r STRIP_TOP STRIP_BOTTOM _ _ <<<"$STRIP"
-click_at $(((L + R) / 2)) $(((STRIP_TOP + STRIP_BOTTOM) / 2))
+# References is the fourth tab of the side panel.
+open_side_panel_tab 4
 
 # The list holds the picture's row: a band starting with the row's eye in
 # the leftmost points of the row, its label (name and "not shown") reaching

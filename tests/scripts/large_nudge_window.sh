@@ -39,45 +39,11 @@ printf '%s\n' "$TARGET" >"$ANSWER"
 use_dialog_answers
 start_editor "$MACHINE"
 
-# A checksum of the editor window's pixels.
-window_sum() { import -window "$WID" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-
-# settle_window: waits up to 60 s for the window to stop changing (two
-# looks 0.5 s apart alike), so that a change seen later is the next key's.
-settle_window() {
-  local a b _
-  a="$(window_sum)"
-  for _ in $(seq 120); do
-    sleep 0.5
-    b="$(window_sum)"
-    [ "$a" = "$b" ] && return 0
-    a="$b"
-  done
-}
-
-# step <keys> <what>: the keys (xdotool key names; ctrl held for "ctrl+"),
-# then up to 60 s for the window to show a change; none fails.
-step() {
-  local before _ after
-  settle_window
-  before="$(window_sum)"
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  case "$1" in
-    ctrl+*)
-      xdotool keydown ctrl
-      sleep 0.1
-      xdotool key "${1#ctrl+}"
-      ;;
-    *) xdotool key "$1" ;;
-  esac
-  for _ in $(seq 300); do
-    [ "$(window_sum)" != "$before" ] && break
-    sleep 0.2
-  done
-  after="$(window_sum)"
-  case "$1" in ctrl+*) xdotool keyup ctrl ;; esac
-  [ "$after" != "$before" ] || fail "$2 changed nothing in the window"
-}
+# Frames of this design are slow: the window counts as still after two
+# looks half a second apart alike, and a key has a minute to show.
+SETTLE_LIMIT=60
+SETTLE_GAP=0.5
+STEP_LIMIT=60
 
 # save_as <copy>: Ctrl+S into the target, copied. Ctrl is held until the
 # file is there (up to 60 s: a frame of this design is slow in a sanitizer
@@ -132,14 +98,17 @@ sleep 0.3
 xdotool key a
 sleep 0.3
 xdotool keyup ctrl
-for k in 1 2 3 4 5 6 7 8 9 10; do step Right "the nudge number $k"; done
+settle_window
+SELECTED_SUM="$(window_sum)"
+for k in 1 2 3 4 5 6 7 8 9 10; do key_step Right "the nudge number $k"; done
 save_as nudged.tlvds
 read -r count moved <<<"$(points nudged.tlvds)"
 [ "$moved" != "$first" ] || fail "ten nudges left the first point at $first"
 
 # A key whose release comes late on a loaded machine repeats like a held
-# key: each nudge it made is a step of its own, and as many Ctrl+Z take
-# them all back.
+# key, and the nudges of a hold are undone together with a neighbouring
+# press: Ctrl+Z is pressed until the window shows the selected design as it
+# was before the first nudge, at most once per millimetre moved.
 NUDGES="$("$PY" - "$first" "$moved" <<'PYEOF'
 import json, sys
 def x_of(point):
@@ -149,10 +118,14 @@ print(round(x_of(json.loads(sys.argv[2])) - x_of(json.loads(sys.argv[1]))))
 PYEOF
 )"
 [ "$NUDGES" -ge 10 ] || fail "ten presses of Right moved the first point by $NUDGES mm"
-for k in $(seq "$NUDGES"); do step ctrl+z "Ctrl+Z number $k"; done
+for k in $(seq "$NUDGES"); do
+  settle_window
+  [ "$(window_sum)" = "$SELECTED_SUM" ] && break
+  key_step ctrl+z "Ctrl+Z number $k"
+done
 save_as undone.tlvds
-cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || fail "the save after ten Ctrl+Z differs from the one before the nudges"
+cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || fail "the save after undoing the nudges differs from the one before them"
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: a machine file of 500,000 stitches nudged ten times and brought back by ten Ctrl+Z"
+echo "ok: a machine file of 500,000 stitches nudged ten times and brought back by Ctrl+Z"

@@ -58,22 +58,8 @@ green_pixels() {
     -fx '(g > 0.75 && g > r + 0.1 && g > b + 0.1) ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# The tab strip is the first text band: five labels, References the fourth
-# (waiting until the panel has drawn them all).
-# The editor draws on input: the pointer moves over the canvas meanwhile.
-TABS=""
-for k in $(seq 60); do
-  xdotool mousemove --window "$WID" $((PANEL / 2 + k % 7)) $((HEIGHT / 2))
-  sleep 0.5
-  shot
-  TABS="$(text_bands 60 columns)"
-  [ "$(echo "$TABS" | wc -l)" = 5 ] && break
-done
-[ "$(echo "$TABS" | wc -l)" = 5 ] || fail "five tab labels not found: $TABS"
-read -r L R <<<"$(echo "$TABS" | sed -n 4p)"
-STRIP="$(text_bands 60 | head -n1)"
-read -r STRIP_TOP STRIP_BOTTOM _ _ <<<"$STRIP"
-click_at $(((L + R) / 2)) $(((STRIP_TOP + STRIP_BOTTOM) / 2))
+# References is the fourth tab of the side panel.
+open_side_panel_tab 4
 xdotool mousemove --window "$WID" $((PANEL / 2)) $((HEIGHT / 2))
 sleep 1
 shot

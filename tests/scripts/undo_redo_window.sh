@@ -28,43 +28,6 @@ fail() {
 start_editor_saving_to "$TARGET" "$BIN"
 wait_for_canvas
 
-# A checksum of the editor window's pixels.
-window_sum() { import -window "$WID" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-
-# settle_window: waits up to 20 s for the window to stop changing (two
-# looks 0.25 s apart alike), so that a change seen later is the next key's.
-settle_window() {
-  local a b _
-  a="$(window_sum)"
-  for _ in $(seq 80); do
-    sleep 0.25
-    b="$(window_sum)"
-    [ "$a" = "$b" ] && return 0
-    a="$b"
-  done
-}
-
-# ctrl_step <key> <what>: Ctrl+<key>, Ctrl held until the window shows the
-# change (up to 30 s), as a hand holds it; a step that changes nothing on
-# screen fails.
-ctrl_step() {
-  local before _
-  settle_window
-  before="$(window_sum)"
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  xdotool keydown ctrl
-  sleep 0.1
-  xdotool key "$1"
-  for _ in $(seq 150); do
-    [ "$(window_sum)" != "$before" ] && break
-    sleep 0.2
-  done
-  local after
-  after="$(window_sum)"
-  xdotool keyup ctrl
-  [ "$after" != "$before" ] || fail "$2 changed nothing in the window"
-}
-
 # menu_step <x> <y> <what>: clicks "Edit" in the menu bar, waits for the
 # menu, clicks the entry at (x, y) and waits for the window to change.
 menu_step() {
@@ -164,10 +127,10 @@ for mode in select edit pen; do
   settle_window
   save_as "$mode-before.tlvds"
   expect "$mode-before.tlvds" "1 3 Object 1" "$mode: the drawn triangle"
-  for k in 1 2 3 4; do ctrl_step z "$mode: Ctrl+Z number $k"; done
+  for k in 1 2 3 4; do key_step ctrl+z "$mode: Ctrl+Z number $k"; done
   save_as "$mode-undone.tlvds"
   expect "$mode-undone.tlvds" "0 0 " "$mode: after four Ctrl+Z"
-  for k in 1 2 3 4; do ctrl_step y "$mode: Ctrl+Y number $k"; done
+  for k in 1 2 3 4; do key_step ctrl+y "$mode: Ctrl+Y number $k"; done
   save_as "$mode-redone.tlvds"
   same_bytes "$mode-before.tlvds" "$mode-redone.tlvds" "$mode: the save after four Ctrl+Y differs from the one before"
 done
@@ -218,16 +181,16 @@ xdotool mousemove --window "$WID" 1200 650
 settle_window
 save_as left.tlvds
 expect left.tlvds "1 2 Leaf" "the click on empty canvas"
-ctrl_step z "Ctrl+Z of the name"
+key_step ctrl+z "Ctrl+Z of the name"
 save_as back1.tlvds
 expect back1.tlvds "1 2 Object 1" "the first Ctrl+Z after the click"
-ctrl_step z "Ctrl+Z of the third click"
+key_step ctrl+z "Ctrl+Z of the third click"
 save_as back2.tlvds
 expect back2.tlvds "1 1 Object 1" "the second Ctrl+Z after the click"
-ctrl_step z "Ctrl+Z of the second click"
+key_step ctrl+z "Ctrl+Z of the second click"
 save_as back3.tlvds
 expect back3.tlvds "1 0 Object 1" "the third Ctrl+Z after the click"
-for k in 1 2 3; do ctrl_step y "Ctrl+Y number $k after the click"; done
+for k in 1 2 3; do key_step ctrl+y "Ctrl+Y number $k after the click"; done
 save_as forward.tlvds
 same_bytes left.tlvds forward.tlvds "three Ctrl+Y did not give the save made before the undos"
 

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cctype>
 #include <cstdio>
@@ -100,5 +103,38 @@ inline std::string window_id(const std::string& name) { return find_window("--na
 // The window of this process (found by its _NET_WM_PID, so whatever its
 // title says).
 inline std::string own_window_id() { return find_window("--pid " + std::to_string(::getpid())); }
+
+// Polls `cond` every 20 ms until it holds or `limit` has passed; returns
+// whether it holds.
+template <class Cond>
+bool wait_until(Cond cond, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return cond();
+}
+
+// What the driver thread of an in-process window test found wrong. `finish`
+// records a last failure and raises the flag on which the app closes; the
+// test reports the failures once the thread and the app have ended.
+class Findings {
+ public:
+  explicit Findings(std::atomic<bool>& quit) : quit_(quit) {}
+  void add(const std::string& what) { failures_.push_back(what); }
+  void check(bool ok, const std::string& what) {
+    if (!ok) add(what);
+  }
+  void finish(const std::string& why) {
+    add(why);
+    quit_ = true;
+  }
+  bool empty() const { return failures_.empty(); }
+  void report() const {
+    for (const auto& f : failures_) ADD_FAILURE() << f;
+  }
+
+ private:
+  std::atomic<bool>& quit_;
+  std::vector<std::string> failures_;
+};
 
 }  // namespace screen_test

@@ -29,67 +29,32 @@
 #include "engine/app.h"
 #include "engine/platform.h"
 #include "support/export_fixtures.h"
+#include "support/screenshot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Rgb = std::array<int, 3>;
 
-std::string run_text(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
+using namespace screen_test;
+
+// Pixels of text in colour `c` on the background `bg`: the blend of the two
+// at a coverage of at least a half (thin glyphs are never fully covered),
+// within `tol` on every channel.
+int count_ink(const Shot& s, const Rgb& c, const Rgb& bg, int tol) {
+  int n = 0;
+  for (std::size_t i = 0; i + 2 < s.rgb.size(); i += 3) {
+    int k = 0;  // the channel where text and background differ most
+    for (int j = 1; j < 3; ++j)
+      if (std::abs(c[j] - bg[j]) > std::abs(c[k] - bg[k])) k = j;
+    const double a = double(s.rgb[i + k] - bg[k]) / double(c[k] - bg[k]);
+    if (a < 0.5 || a > 1.05) continue;
+    bool on_line = true;
+    for (int j = 0; j < 3; ++j)
+      on_line = on_line && std::abs(s.rgb[i + j] - (bg[j] + a * (c[j] - bg[j]))) <= tol;
+    n += on_line;
   }
-  return out;
-}
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  bool ok() const { return w > 0 && rgb.size() == std::size_t(w) * h * 3; }
-  // Pixels of text in colour `c` on the background `bg`: the blend of the
-  // two at a coverage of at least a half (thin glyphs are never fully
-  // covered), within `tol` on every channel.
-  int count_ink(const Rgb& c, const Rgb& bg, int tol) const {
-    int n = 0;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-      int k = 0;  // the channel where text and background differ most
-      for (int j = 1; j < 3; ++j)
-        if (std::abs(c[j] - bg[j]) > std::abs(c[k] - bg[k])) k = j;
-      const double a = double(rgb[i + k] - bg[k]) / double(c[k] - bg[k]);
-      if (a < 0.5 || a > 1.05) continue;
-      bool on_line = true;
-      for (int j = 0; j < 3; ++j)
-        on_line = on_line && std::abs(rgb[i + j] - (bg[j] + a * (c[j] - bg[j]))) <= tol;
-      n += on_line;
-    }
-    return n;
-  }
-};
-
-Shot screenshot(const std::string& wid) {
-  const std::string data = run_text("import -window " + wid + " -depth 8 ppm:- 2>/dev/null");
-  Shot s;
-  std::size_t pos = 0;
-  auto token = [&]() {
-    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    const std::size_t start = pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return data.substr(start, pos - start);
-  };
-  if (token() != "P6") return s;
-  s.w = std::atoi(token().c_str());
-  s.h = std::atoi(token().c_str());
-  if (token() != "255") return {};
-  ++pos;
-  s.rgb.assign(data.begin() + std::ptrdiff_t(pos), data.end());
-  return s;
+  return n;
 }
 
 // The most common colour in the middle of the window: the dialog's popup
@@ -151,33 +116,20 @@ TEST(BulkExportWindow, ChooseExportAndEscape) {
                     if (probe.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    auto finish = [&](const std::string& why) {
-      failures.push_back(why);
-      probe.quit = true;
-    };
-    if (!wait_for([&] { return probe.open && probe.choose.has_value(); }, 60000ms)) return finish("no dialog");
-    std::string wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
-    while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+    if (!wait_until([&] { return probe.open && probe.choose.has_value(); }, 60000ms)) return findings.finish("no dialog");
+    const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
 
     // The dialog's own colours on its popup background.
     const Rgb warning{176, 111, 0}, success{46, 125, 79}, error{192, 57, 43};
     const Shot form = screenshot(wid);
     if (const char* dump = std::getenv("TOLVANE_DUMP_SHOT")) run_text("import -window " + wid + " " + dump);
-    check(form.ok(), "screenshot of the form");
+    findings.check(form.ok(), "screenshot of the form");
     const Rgb bg = popup_background(form);
-    check(form.count_ink(warning, bg, 10) > 20, "\"No folder chosen yet\" in the warning colour");
-    check(form.count_ink(success, bg, 10) == 0, "nothing written yet");
+    findings.check(count_ink(form, warning, bg, 10) > 20, "\"No folder chosen yet\" in the warning colour");
+    findings.check(count_ink(form, success, bg, 10) == 0, "nothing written yet");
 
     auto click = [&](const std::optional<std::pair<geom::Vec2, geom::Vec2>>& r) {
       const geom::Vec2 c = (r->first + r->second) / 2.0f;
@@ -189,31 +141,31 @@ TEST(BulkExportWindow, ChooseExportAndEscape) {
       std::lock_guard lock(probe.m);
       click(probe.choose);
     }
-    check(wait_for([&] { return probe.has_folder.load(); }, 5000ms), "the folder is taken");
+    findings.check(wait_until([&] { return probe.has_folder.load(); }, 5000ms), "the folder is taken");
     std::this_thread::sleep_for(500ms);
     std::optional<std::pair<geom::Vec2, geom::Vec2>> exp;
     {
       std::lock_guard lock(probe.m);
       exp = probe.export_button;
     }
-    if (!exp) return finish("no Export button");
+    if (!exp) return findings.finish("no Export button");
     click(exp);
-    check(wait_for([&] { return probe.has_results.load(); }, 10000ms), "the results view");
+    findings.check(wait_until([&] { return probe.has_results.load(); }, 10000ms), "the results view");
     std::this_thread::sleep_for(700ms);
     const Shot results = screenshot(wid);
-    check(results.count_ink(success, bg, 10) > 20, "\"written\" in the success colour");
-    check(results.count_ink(error, bg, 10) == 0, "no failed row");
-    check(fs::is_regular_file(dir / "design.pes") && fs::is_regular_file(dir / "design.dst"), "files written");
+    findings.check(count_ink(results, success, bg, 10) > 20, "\"written\" in the success colour");
+    findings.check(count_ink(results, error, bg, 10) == 0, "no failed row");
+    findings.check(fs::is_regular_file(dir / "design.pes") && fs::is_regular_file(dir / "design.dst"), "files written");
 
     // Held for a moment, so that press and release fall in different frames.
     std::system(("xdotool windowfocus --sync " + wid + " keydown Escape sleep 0.3 keyup Escape").c_str());
-    check(wait_for([&] { return !probe.open; }, 5000ms), "Escape closes the dialog");
+    findings.check(wait_until([&] { return !probe.open; }, 5000ms), "Escape closes the dialog");
     probe.quit = true;
   });
   app.run();
   driver.join();
   fs::remove_all(dir);
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

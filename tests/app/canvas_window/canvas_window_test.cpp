@@ -91,19 +91,11 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
                                             if (probe.quit) ctx.write(engine::AppExit{});
                                           }).after("redraw::keep_drawing_after_input"));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
     std::string wid;
-    if (!wait_for([&] { return probe.frames >= 3; }, 60000ms)) {
-      failures.push_back("no frames");
+    if (!wait_until([&] { return probe.frames >= 3; }, 60000ms)) {
+      findings.add("no frames");
       probe.quit = true;
       return;
     }
@@ -111,28 +103,28 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
     std::this_thread::sleep_for(700ms);  // frames drawn after start-up settled
 
     const Shot s = screenshot(wid);
-    check(s.ok() && s.w == 1280 && s.h == 720, "screenshot of 1280 x 720");
+    findings.check(s.ok() && s.w == 1280 && s.h == 720, "screenshot of 1280 x 720");
     if (s.ok()) {
       // Camera at the origin, scale 1: canvas (x, y) is window (640 + x, 360 - y).
       const Rgb surround = rgb_of(engine::Color::hsla(40, 0.287f, 0.86f, 1));
       const Rgb fabric = rgb_of(engine::Color::hsla(40, 0.41f, 0.93f, 1));
-      check(near(s.at(100, 100), surround, 3), "surround " + show(s.at(100, 100)) + ", want " + show(surround));
-      check(near(s.at(540, 310), fabric, 3), "fabric " + show(s.at(540, 310)) + ", want " + show(fabric));
+      findings.check(near(s.at(100, 100), surround, 3), "surround " + show(s.at(100, 100)) + ", want " + show(surround));
+      findings.check(near(s.at(540, 310), fabric, 3), "fabric " + show(s.at(540, 310)) + ", want " + show(fabric));
       // The frame: 50 mm = 188.975 px left and 40 mm = 151.18 px up. The top
       // edge runs from the left corner: dash 0..18.9 px, gap to 30.24 px.
       const int left = 640 - 189, top = 360 - 151;
-      check(blue_near(s, left + 9, top), "a dash at the start of the top edge");
-      check(!blue_near(s, left + 24, top), "a gap 6.5 mm along the top edge");
-      check(blue_near(s, left + 39, top), "the second dash of the top edge");
+      findings.check(blue_near(s, left + 9, top), "a dash at the start of the top edge");
+      findings.check(!blue_near(s, left + 24, top), "a gap 6.5 mm along the top edge");
+      findings.check(blue_near(s, left + 39, top), "the second dash of the top edge");
       // The left edge runs upwards from the bottom corner.
       const int bottom = 360 + 151;
-      check(blue_near(s, left, bottom - 9), "a dash at the start of the left edge");
-      check(!blue_near(s, left, bottom - 24), "a gap on the left edge");
+      findings.check(blue_near(s, left, bottom - 9), "a dash at the start of the left edge");
+      findings.check(!blue_near(s, left, bottom - 24), "a gap on the left edge");
       // The axes through the origin, green vertical and red horizontal.
       const Rgb green = rgb_of(engine::Color::srgba(0.1f, 0.65f, 0.1f));
       const Rgb red = rgb_of(engine::Color::srgba(0.85f, 0.15f, 0.15f));
-      check(near(s.at(640, 60), green, 3), "vertical axis " + show(s.at(640, 60)));
-      check(near(s.at(100, 360), red, 3), "horizontal axis " + show(s.at(100, 360)));
+      findings.check(near(s.at(640, 60), green, 3), "vertical axis " + show(s.at(640, 60)));
+      findings.check(near(s.at(100, 360), red, 3), "horizontal axis " + show(s.at(100, 360)));
       // Grid lines: darker columns in row 100 (surround, below the menu bar,
       // the top ruler and the display-options button), each a multiple of
       // 5 mm (18.8975 px) from the centre, between the left ruler and the
@@ -149,23 +141,23 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
             ++off_grid;
         }
       }
-      check(grid_columns >= 10, "grid lines in a row: " + std::to_string(grid_columns));
-      check(off_grid == 0, "dark pixels off the grid: " + std::to_string(off_grid));
+      findings.check(grid_columns >= 10, "grid lines in a row: " + std::to_string(grid_columns));
+      findings.check(off_grid == 0, "dark pixels off the grid: " + std::to_string(off_grid));
     }
 
     // One wheel notch up over the window centre: scale x 0.9, translation kept.
     const float before = probe.scale;
     std::system(("xdotool mousemove --window " + wid + " 640 360 click 4").c_str());
-    const bool zoomed = wait_for([&] { return std::abs(probe.scale - before * 0.9f) < 1e-5f; }, 5000ms);
-    check(zoomed, "scale after a notch: " + std::to_string(probe.scale.load()));
-    check(probe.tx == 0.0f && probe.ty == 0.0f, "translation unchanged");
+    const bool zoomed = wait_until([&] { return std::abs(probe.scale - before * 0.9f) < 1e-5f; }, 5000ms);
+    findings.check(zoomed, "scale after a notch: " + std::to_string(probe.scale.load()));
+    findings.check(probe.tx == 0.0f && probe.ty == 0.0f, "translation unchanged");
     std::this_thread::sleep_for(700ms);
     const Shot z = screenshot(wid);
     if (z.ok() && zoomed) {
       // The frame now lies 188.975 / 0.9 = 209.97 px left and 167.98 px up.
       const int zl = 640 - 210, zt = 360 - 168;
-      check(blue_near(z, zl + 9, zt), "the zoomed top edge's first dash");
-      check(!blue_near(z, 640 - 189 + 9, 360 - 151, 0), "no frame left at the old place");
+      findings.check(blue_near(z, zl + 9, zt), "the zoomed top edge's first dash");
+      findings.check(!blue_near(z, 640 - 189 + 9, 360 - 151, 0), "no frame left at the old place");
     }
 
     // Idle: after the half second of frames that follow input, the loop
@@ -177,14 +169,14 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
     const bool focused = probe.focused;
     // 12 (3) wake-ups nominal; the lower bound leaves room for a loaded machine.
     const int lo = focused ? 6 : 1, hi = focused ? 14 : 5;
-    check(frames >= lo && frames <= hi,
+    findings.check(frames >= lo && frames <= hi,
           "idle frames in 3 s: " + std::to_string(frames) + (focused ? " (focused)" : " (unfocused)"));
-    check(redraws == 0, "idle redraw requests: " + std::to_string(redraws));
+    findings.check(redraws == 0, "idle redraw requests: " + std::to_string(redraws));
     probe.quit = true;
   });
   app.run();
   driver.join();
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

@@ -116,62 +116,54 @@ TEST(PreviewWindow, AppliedDesignShowsItsStitchesAndTheSimulationCutsThemOff) {
                     if (probe.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    if (!wait_for([&] { return probe.frames >= 3 && probe.stitched; }, 60000ms)) {
-      failures.push_back("the design was not stitched");
+    if (!wait_until([&] { return probe.frames >= 3 && probe.stitched; }, 60000ms)) {
+      findings.add("the design was not stitched");
       probe.quit = true;
       return;
     }
     const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
     const Shot s = screenshot(wid);
-    check(s.ok(), "screenshot");
+    findings.check(s.ok(), "screenshot");
     if (s.ok()) {
       // The band: 8 mm wide, plus half the thread width and a pixel.
       const auto all = count_red(s, -31.5f, -5.5f, 31.5f, 5.5f);
-      check(all.inside > 1500, "red pixels over the band: " + std::to_string(all.inside));
-      check(all.outside == 0, "red pixels outside the band: " + std::to_string(all.outside));
+      findings.check(all.inside > 1500, "red pixels over the band: " + std::to_string(all.inside));
+      findings.check(all.outside == 0, "red pixels outside the band: " + std::to_string(all.outside));
       // Both ends are sewn.
       const auto left = count_red(s, -31.5f, -5.5f, -20.0f, 5.5f);
       const auto right = count_red(s, 20.0f, -5.5f, 31.5f, 5.5f);
-      check(left.inside > 200 && right.inside > 200,
+      findings.check(left.inside > 200 && right.inside > 200,
             "red at both ends: " + std::to_string(left.inside) + ", " + std::to_string(right.inside));
       // The Technical view shows the fill as a flat area in its colour.
       const int g = green_in_square(s);
-      check(g > 1500, "green fill area: " + std::to_string(g));
+      findings.check(g > 1500, "green fill area: " + std::to_string(g));
     }
     probe.phase = 1;
-    wait_for([&] { return probe.simulating.load(); }, 5000ms);
+    wait_until([&] { return probe.simulating.load(); }, 5000ms);
     std::this_thread::sleep_for(700ms);
     const Shot h = screenshot(wid);
-    check(h.ok(), "screenshot in the simulation view");
+    findings.check(h.ok(), "screenshot in the simulation view");
     if (h.ok()) {
       // Half the stitches of a band sewn from one end: one end shows, the
       // other does not.
       const auto left = count_red(h, -31.5f, -5.5f, -20.0f, 5.5f);
       const auto right = count_red(h, 20.0f, -5.5f, 31.5f, 5.5f);
-      check((left.inside > 200) != (right.inside > 200),
+      findings.check((left.inside > 200) != (right.inside > 200),
             "one end only at half the stitches: " + std::to_string(left.inside) + ", " + std::to_string(right.inside));
       const auto all = count_red(h, -31.5f, -5.5f, 31.5f, 5.5f);
-      check(all.outside == 0, "nothing outside the band");
+      findings.check(all.outside == 0, "nothing outside the band");
       // The square is sewn after the band and its flat fill belongs to the
       // Technical view: nothing of it shows yet.
-      check(green_in_square(h) == 0, "no green at half the band: " + std::to_string(green_in_square(h)));
+      findings.check(green_in_square(h) == 0, "no green at half the band: " + std::to_string(green_in_square(h)));
     }
     probe.quit = true;
   });
   app.run();
   driver.join();
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

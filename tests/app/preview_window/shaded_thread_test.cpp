@@ -138,50 +138,42 @@ TEST(ShadedThreadWindow, MiddleOutshinesTheEdgesAndPresetsChangeTheLight) {
                     if (probe.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   Shot warm, cool;
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    if (!wait_for([&] { return probe.frames >= 3 && probe.stitched; }, 60000ms)) {
-      failures.push_back("the design was not stitched");
+    if (!wait_until([&] { return probe.frames >= 3 && probe.stitched; }, 60000ms)) {
+      findings.add("the design was not stitched");
       probe.quit = true;
       return;
     }
     const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
     const Shot s = screenshot(wid);
-    check(s.ok(), "screenshot");
+    findings.check(s.ok(), "screenshot");
     if (s.ok()) {
       const Profile p = cross_sections(s);
-      check(p.columns > 100, "columns crossing the thread: " + std::to_string(p.columns));
-      check(p.brighter * 10 > p.columns * 8,
+      findings.check(p.columns > 100, "columns crossing the thread: " + std::to_string(p.columns));
+      findings.check(p.brighter * 10 > p.columns * 8,
             "middle brighter than the edges in " + std::to_string(p.brighter) + " of " + std::to_string(p.columns));
     }
     for (int step : {1, 2}) {
       probe.step = step;
-      wait_for([&] { return probe.applied.load() == step; }, 5000ms);
+      wait_until([&] { return probe.applied.load() == step; }, 5000ms);
       std::this_thread::sleep_for(100ms);
-      check(wait_for([&] { return probe.env_loaded.load(); }, 5000ms), "preset " + std::to_string(step) + " loaded");
+      findings.check(wait_until([&] { return probe.env_loaded.load(); }, 5000ms), "preset " + std::to_string(step) + " loaded");
       std::this_thread::sleep_for(700ms);
       (step == 1 ? warm : cool) = screenshot(wid);
     }
-    check(warm.ok() && cool.ok(), "screenshots with the presets");
+    findings.check(warm.ok() && cool.ok(), "screenshots with the presets");
     if (warm.ok() && cool.ok()) {
       const int n = differing(warm, cool);
-      check(n > 500, "pixels changed by the preset: " + std::to_string(n));
+      findings.check(n > 500, "pixels changed by the preset: " + std::to_string(n));
     }
     probe.quit = true;
   });
   app.run();
   driver.join();
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

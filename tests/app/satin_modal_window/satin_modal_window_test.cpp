@@ -105,23 +105,14 @@ TEST(SatinModalWindow, BarConvertedThroughTheWindowAndSaved) {
                     if (seen.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
+  screen_test::Findings findings(seen.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    auto finish = [&](const std::string& why) {
-      failures.push_back(why);
-      seen.quit = true;
-    };
     const std::string wid = [&] {
       std::string id;
-      wait_for([&] { return seen.frames > 3 && !(id = own_window_id()).empty(); }, 60000ms);
+      wait_until([&] { return seen.frames > 3 && !(id = own_window_id()).empty(); }, 60000ms);
       return id;
     }();
-    if (wid.empty()) return finish("no window");
+    if (wid.empty()) return findings.finish("no window");
     auto click = [&](float x, float y) {
       std::system(("xdotool mousemove --window " + wid + " " + std::to_string(int(x)) + " " + std::to_string(int(y)) +
                    " sleep 0.3 mousedown 1 sleep 0.3 mouseup 1")
@@ -131,40 +122,40 @@ TEST(SatinModalWindow, BarConvertedThroughTheWindowAndSaved) {
     // machine may have missed it.
     auto press = [&](const std::string& key, auto done) {
       for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!wait_for([&] { return seen.item(key).has_value(); }, 30000ms)) return false;
+        if (!wait_until([&] { return seen.item(key).has_value(); }, 30000ms)) return false;
         std::this_thread::sleep_for(500ms);
         const auto r = seen.item(key);
         click(r->centre_x(), r->centre_y());
-        if (wait_for(done, 8000ms)) return true;
+        if (wait_until(done, 8000ms)) return true;
       }
       return false;
     };
-    if (!wait_for([&] { return seen.offered.load(); }, 60000ms)) return finish("the Import SVG dialog did not show");
-    if (!press("Import", [&] { return seen.stitched.load(); })) return finish("the bar was not imported");
+    if (!wait_until([&] { return seen.offered.load(); }, 60000ms)) return findings.finish("the Import SVG dialog did not show");
+    if (!press("Import", [&] { return seen.stitched.load(); })) return findings.finish("the bar was not imported");
     // The bar at the canvas centre (the window is 1280 x 720).
     for (int attempt = 0; attempt < 5 && !seen.selected; ++attempt) {
       click(640.0f + 30.0f, 360.0f);
-      wait_for([&] { return seen.selected.load(); }, 5000ms);
+      wait_until([&] { return seen.selected.load(); }, 5000ms);
     }
-    if (!seen.selected) return finish("a click on the bar did not select it");
+    if (!seen.selected) return findings.finish("a click on the bar did not select it");
     if (!press("Modify", [&] { return seen.item("Convert fill").has_value(); }))
-      return finish("the Modify section did not open");
+      return findings.finish("the Modify section did not open");
     if (!press("Convert fill", [&] { return seen.window_open.load(); }))
-      return finish("\"Convert fill to satin column\" opened no window");
-    if (!press("Trace", [&] { return seen.item("Convert").has_value(); })) return finish("\"Trace 1 section\" failed");
+      return findings.finish("\"Convert fill to satin column\" opened no window");
+    if (!press("Trace", [&] { return seen.item("Convert").has_value(); })) return findings.finish("\"Trace 1 section\" failed");
     if (!press("Convert", [&] { return seen.converted && !seen.window_open; }))
-      return finish("\"Convert\" did not convert the bar");
+      return findings.finish("\"Convert\" did not convert the bar");
     for (int attempt = 0; attempt < 5 && !fs::exists(dialogs->save); ++attempt) {
       std::system(("xdotool windowfocus " + wid + " sleep 0.5 keydown ctrl sleep 0.3 key s sleep 0.3 keyup ctrl").c_str());
-      wait_for([&] { return fs::exists(dialogs->save) && fs::file_size(dialogs->save) > 0; }, 5000ms);
+      wait_until([&] { return fs::exists(dialogs->save) && fs::file_size(dialogs->save) > 0; }, 5000ms);
     }
     std::this_thread::sleep_for(500ms);
     seen.quit = true;
   });
   app.run();
   driver.join();
-  for (const auto& f : failures) ADD_FAILURE() << f;
-  if (!failures.empty()) return;
+  findings.report();
+  if (!findings.empty()) return;
 
   ASSERT_TRUE(fs::exists(dialogs->save)) << "Ctrl+S wrote no file";
   std::ifstream in(dialogs->save);

@@ -25,41 +25,20 @@
 #include "engine/app.h"
 #include "engine/platform.h"
 #include "support/export_fixtures.h"
+#include "support/screenshot.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string run_text(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+using namespace screen_test;
 
 // Pixels close to `c` in a screenshot of the window.
 int count_colour(const std::string& wid, int r, int g, int b, int tol) {
-  const std::string data = run_text("import -window " + wid + " -depth 8 ppm:- 2>/dev/null");
-  std::size_t pos = 0;
-  int fields = 0;
-  while (pos < data.size() && fields < 4) {  // P6, width, height, 255
-    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    ++fields;
-  }
-  ++pos;
+  const Shot s = screenshot(wid);
   int n = 0;
-  for (std::size_t i = pos; i + 2 < data.size(); i += 3) {
-    const int pr = static_cast<unsigned char>(data[i]), pg = static_cast<unsigned char>(data[i + 1]),
-              pb = static_cast<unsigned char>(data[i + 2]);
-    n += std::abs(pr - r) <= tol && std::abs(pg - g) <= tol && std::abs(pb - b) <= tol;
-  }
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) n += near(s.at(x, y), Rgb{r, g, b}, tol);
   return n;
 }
 
@@ -116,39 +95,26 @@ TEST(SimulateWindow, StaysResponsiveWhileSimulatingThenPlaysAndCloses) {
                     if (probe.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    auto finish = [&](const std::string& why) {
-      failures.push_back(why);
-      probe.quit = true;
-    };
-    if (!wait_for([&] { return probe.open.load(); }, 60000ms)) return finish("the window did not open");
-    check(probe.segments == 99900u, "every sewn stitch is a segment (" + std::to_string(probe.segments) + ")");
-    if (!wait_for([&] { return probe.running.load(); }, 10000ms)) return finish("no simulation started");
+    if (!wait_until([&] { return probe.open.load(); }, 60000ms)) return findings.finish("the window did not open");
+    findings.check(probe.segments == 99900u, "every sewn stitch is a segment (" + std::to_string(probe.segments) + ")");
+    if (!wait_until([&] { return probe.running.load(); }, 10000ms)) return findings.finish("no simulation started");
     // The editor keeps drawing while the worker runs.
     const auto started = std::chrono::steady_clock::now();
-    if (!wait_for([&] { return probe.has_result.load(); }, 240000ms)) return finish("the simulation never finished");
+    if (!wait_until([&] { return probe.has_result.load(); }, 240000ms)) return findings.finish("the simulation never finished");
     const auto took = std::chrono::steady_clock::now() - started;
     std::printf("simulated in %.1f s, %d frames meanwhile\n", std::chrono::duration<double>(took).count(),
                 probe.frames_while_running.load());
     if (took > 1s)
-      check(probe.frames_while_running >= 5,
+      findings.check(probe.frames_while_running >= 5,
             "frames kept coming while simulating (" + std::to_string(probe.frames_while_running) + ")");
-    check(probe.position == probe.segments, "the whole design shows as sewn");
+    findings.check(probe.position == probe.segments, "the whole design shows as sewn");
 
-    std::string wid = run_text("xdotool search --sync --pid " + std::to_string(::getpid()) + " | head -n1");
-    while (!wid.empty() && std::isspace(static_cast<unsigned char>(wid.back()))) wid.pop_back();
+    const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
     if (const char* dump = std::getenv("TOLVANE_DUMP_SHOT")) run_text("import -window " + wid + " " + dump);
-    check(count_colour(wid, 220, 30, 30, 40) > 500, "the simulated stitches in their thread colour");
+    findings.check(count_colour(wid, 220, 30, 30, 40) > 500, "the simulated stitches in their thread colour");
 
     auto click = [&](const std::optional<gui::Rect>& r) {
       std::system(("xdotool mousemove --window " + wid + " " + std::to_string(int(r->centre_x())) + " " +
@@ -161,19 +127,21 @@ TEST(SimulateWindow, StaysResponsiveWhileSimulatingThenPlaysAndCloses) {
       play = probe.play;
       close = probe.close;
     }
-    if (!play || !close) return finish("no Play or Close button");
+    if (!play || !close) return findings.finish("no Play or Close button");
+    // A loaded machine draws a frame in seconds while the simulation runs:
+    // each click has half a minute to show.
     click(play);  // at the end: starts over from 0
-    check(wait_for([&] { return probe.playing && probe.position > 0 && probe.position < probe.segments; }, 10000ms),
+    findings.check(wait_until([&] { return probe.playing && probe.position > 0 && probe.position < probe.segments; }, 30000ms),
           "playback runs");
     click(play);
-    check(wait_for([&] { return !probe.playing; }, 5000ms), "Pause stops playback");
+    findings.check(wait_until([&] { return !probe.playing; }, 30000ms), "Pause stops playback");
     click(close);
-    check(wait_for([&] { return !probe.open; }, 5000ms), "Close closes the window");
+    findings.check(wait_until([&] { return !probe.open; }, 30000ms), "Close closes the window");
     probe.quit = true;
   });
   app.run();
   driver.join();
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

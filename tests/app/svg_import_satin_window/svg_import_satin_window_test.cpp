@@ -118,22 +118,10 @@ TEST(SvgImportSatinWindow, NarrowBarIsImportedAsASatinColumn) {
                     if (probe.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    auto finish = [&](const std::string& why) {
-      failures.push_back(why);
-      probe.quit = true;
-    };
-    if (!wait_for([&] { return probe.offered && probe.import_button.has_value(); }, 60000ms))
-      return finish("the Import SVG dialog did not show");
+    if (!wait_until([&] { return probe.offered && probe.import_button.has_value(); }, 60000ms))
+      return findings.finish("the Import SVG dialog did not show");
     const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
     std::optional<gui::Rect> r;
@@ -144,15 +132,15 @@ TEST(SvgImportSatinWindow, NarrowBarIsImportedAsASatinColumn) {
     std::system(("xdotool mousemove --window " + wid + " " + std::to_string(int(r->centre_x())) + " " +
                  std::to_string(int(r->centre_y())) + " sleep 0.2 click 1")
                     .c_str());
-    if (!wait_for([&] { return probe.stitched.load(); }, 120000ms)) return finish("the bar was not stitched");
-    check(satin.load(), "the bar became a satin column");
+    if (!wait_until([&] { return probe.stitched.load(); }, 120000ms)) return findings.finish("the bar was not stitched");
+    findings.check(satin.load(), "the bar became a satin column");
     std::this_thread::sleep_for(700ms);
     const Shot s = screenshot(wid);
-    check(s.ok(), "screenshot after the import");
+    findings.check(s.ok(), "screenshot after the import");
     if (s.ok()) {
       // The bar, with a millimetre for the thread's width.
       const Count bar = count(s, red, -21.0f, -2.5f, 21.0f, 2.5f);
-      check(bar.inside > 1000, "red over the bar: " + std::to_string(bar.inside));
+      findings.check(bar.inside > 1000, "red over the bar: " + std::to_string(bar.inside));
       // Elsewhere on the canvas (left of the side panel, above the playback
       // bar) nothing is red but the x axis, a line along y = 0.
       int stray = 0;
@@ -163,10 +151,10 @@ TEST(SvgImportSatinWindow, NarrowBarIsImportedAsASatinColumn) {
           const bool on_bar = mx >= -21.0f && mx <= 21.0f && my >= -2.5f && my <= 2.5f;
           if (!on_bar && std::abs(my) > 0.6f) ++stray;
         }
-      check(stray == 0, "red off the bar: " + std::to_string(stray));
+      findings.check(stray == 0, "red off the bar: " + std::to_string(stray));
       const Count left = count(s, red, -21.0f, -2.5f, -15.0f, 2.5f);
       const Count right = count(s, red, 15.0f, -2.5f, 21.0f, 2.5f);
-      check(left.inside > 100 && right.inside > 100,
+      findings.check(left.inside > 100 && right.inside > 100,
             "red at both ends: " + std::to_string(left.inside) + ", " + std::to_string(right.inside));
     }
     if (const char* dump = std::getenv("TOLVANE_DUMP_SHOT")) run_text("import -window " + wid + " " + dump);
@@ -176,7 +164,7 @@ TEST(SvgImportSatinWindow, NarrowBarIsImportedAsASatinColumn) {
   driver.join();
   EXPECT_EQ(dialogs->opened.load(), 1);
   fs::remove_all(dir);
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

@@ -117,29 +117,17 @@ TEST(SvgImportWindow, ImportedDrawingIsStitchedOnTheCanvas) {
                     if (probe.quit) ctx.write(engine::AppExit{});
                   }));
 
-  std::vector<std::string> failures;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) failures.push_back(what);
-  };
+  screen_test::Findings findings(probe.quit);
   std::thread driver([&] {
-    auto wait_for = [&](auto cond, std::chrono::milliseconds limit) {
-      const auto end = std::chrono::steady_clock::now() + limit;
-      while (!cond() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-      return cond();
-    };
-    auto finish = [&](const std::string& why) {
-      failures.push_back(why);
-      probe.quit = true;
-    };
-    if (!wait_for([&] { return probe.offered && probe.import_button.has_value(); }, 60000ms))
-      return finish("the Import SVG dialog did not show");
+    if (!wait_until([&] { return probe.offered && probe.import_button.has_value(); }, 60000ms))
+      return findings.finish("the Import SVG dialog did not show");
     const std::string wid = own_window_id();
     std::this_thread::sleep_for(700ms);
     {
       // Nothing is stitched while the dialog waits.
       const Shot s = screenshot(wid);
-      check(s.ok(), "screenshot of the dialog");
-      if (s.ok()) check(count(s, green, -1e9f, -1e9f, 1e9f, 1e9f).inside == 0, "green before the import");
+      findings.check(s.ok(), "screenshot of the dialog");
+      if (s.ok()) findings.check(count(s, green, -1e9f, -1e9f, 1e9f, 1e9f).inside == 0, "green before the import");
       if (const char* dump = std::getenv("TOLVANE_DUMP_DIALOG")) run_text("import -window " + wid + " " + dump);
     }
     std::optional<gui::Rect> r;
@@ -150,23 +138,23 @@ TEST(SvgImportWindow, ImportedDrawingIsStitchedOnTheCanvas) {
     std::system(("xdotool mousemove --window " + wid + " " + std::to_string(int(r->centre_x())) + " " +
                  std::to_string(int(r->centre_y())) + " sleep 0.2 click 1")
                     .c_str());
-    if (!wait_for([&] { return probe.stitched.load(); }, 120000ms)) return finish("the drawing was not stitched");
-    check(!probe.offered, "the dialog closed");
+    if (!wait_until([&] { return probe.stitched.load(); }, 120000ms)) return findings.finish("the drawing was not stitched");
+    findings.check(!probe.offered, "the dialog closed");
     std::this_thread::sleep_for(700ms);
     const Shot s = screenshot(wid);
-    check(s.ok(), "screenshot after the import");
+    findings.check(s.ok(), "screenshot after the import");
     if (s.ok()) {
       // The square, with a millimetre for the thread's width.
       const Count g = count(s, green, -31.0f, -1.5f, 11.0f, 40.7f);
-      check(g.inside > 3000, "green over the square: " + std::to_string(g.inside));
-      check(g.outside == 0, "green outside the square: " + std::to_string(g.outside));
+      findings.check(g.inside > 3000, "green over the square: " + std::to_string(g.inside));
+      findings.check(g.outside == 0, "green outside the square: " + std::to_string(g.outside));
       // The stroke: 8 mm wide, plus half the thread and a pixel.
       const Count band = count(s, red, -31.5f, -44.5f, 31.5f, -34.9f);
-      check(band.inside > 1500, "red over the stroke: " + std::to_string(band.inside));
-      check(band.outside == 0, "red outside the stroke: " + std::to_string(band.outside));
+      findings.check(band.inside > 1500, "red over the stroke: " + std::to_string(band.inside));
+      findings.check(band.outside == 0, "red outside the stroke: " + std::to_string(band.outside));
       const Count left = count(s, red, -31.5f, -44.5f, -20.0f, -34.9f);
       const Count right = count(s, red, 20.0f, -44.5f, 31.5f, -34.9f);
-      check(left.inside > 200 && right.inside > 200,
+      findings.check(left.inside > 200 && right.inside > 200,
             "red at both ends: " + std::to_string(left.inside) + ", " + std::to_string(right.inside));
     }
     if (const char* dump = std::getenv("TOLVANE_DUMP_SHOT")) run_text("import -window " + wid + " " + dump);
@@ -176,7 +164,7 @@ TEST(SvgImportWindow, ImportedDrawingIsStitchedOnTheCanvas) {
   driver.join();
   EXPECT_EQ(dialogs->opened.load(), 1);
   fs::remove_all(dir);
-  for (const auto& f : failures) ADD_FAILURE() << f;
+  findings.report();
 }
 
 }  // namespace

@@ -68,3 +68,22 @@ else:
         print(top + off_y, bottom + off_y, cols[0] + off_x, cols[-1] + off_x)
 ' "$((PANEL + 4))" 22 "${2:-rows}"
 }
+
+# open_side_panel_tab <n>: clicks the n-th of the five tab labels, the first
+# text band of the panel, waiting up to 30 s for the panel to draw all five.
+# The editor draws on input: the pointer moves over the canvas meanwhile.
+open_side_panel_tab() {
+  local tabs="" k left right strip top bottom
+  for k in $(seq 60); do
+    xdotool mousemove --window "$WID" $((PANEL / 2 + k % 7)) $((HEIGHT / 2))
+    sleep 0.5
+    shot
+    tabs="$(text_bands 60 columns)"
+    [ "$(echo "$tabs" | wc -l)" = 5 ] && break
+  done
+  [ "$(echo "$tabs" | wc -l)" = 5 ] || fail "five tab labels not found: $tabs"
+  read -r left right <<<"$(echo "$tabs" | sed -n "${1}p")"
+  strip="$(text_bands 60 | head -n1)"
+  read -r top bottom _ _ <<<"$strip"
+  click_at $(((left + right) / 2)) $(((top + bottom) / 2))
+}

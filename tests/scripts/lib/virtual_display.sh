@@ -411,3 +411,47 @@ expect_exit_status() {
 
 # recovery_copies: the recovery copies in the editor's per-user folder.
 recovery_copies() { ls "$APPDATA/tolvane/recovery/"recovery-*.tlvds 2>/dev/null || true; }
+
+# window_sum: a checksum of the editor window's pixels.
+window_sum() { import -window "$WID" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+
+# settle_window: waits up to $SETTLE_LIMIT seconds (20) for the window to stop
+# changing (two looks $SETTLE_GAP seconds (0.25) apart alike), so that a
+# change seen later is the next input's. A large design draws slowly: its
+# test raises both.
+settle_window() {
+  local gap="${SETTLE_GAP:-0.25}" a b _
+  a="$(window_sum)"
+  for _ in $(seq "$(awk -v l="${SETTLE_LIMIT:-20}" -v g="$gap" 'BEGIN { print int(l / g) }')"); do
+    sleep "$gap"
+    b="$(window_sum)"
+    [ "$a" = "$b" ] && return 0
+    a="$b"
+  done
+}
+
+# key_step <keys> <what>: once the window is still, the keys (an xdotool key
+# name; "ctrl+<key>" holds Ctrl until the change shows, as a hand holds it),
+# then up to $STEP_LIMIT seconds (30) for the window to change; a step that
+# changes nothing fails through the caller's fail function.
+key_step() {
+  local before after _
+  settle_window
+  before="$(window_sum)"
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  case "$1" in
+    ctrl+*)
+      xdotool keydown ctrl
+      sleep 0.1
+      xdotool key "${1#ctrl+}"
+      ;;
+    *) xdotool key "$1" ;;
+  esac
+  for _ in $(seq $((${STEP_LIMIT:-30} * 5))); do
+    [ "$(window_sum)" != "$before" ] && break
+    sleep 0.2
+  done
+  after="$(window_sum)"
+  case "$1" in ctrl+*) xdotool keyup ctrl ;; esac
+  [ "$after" != "$before" ] || fail "$2 changed nothing in the window"
+}
