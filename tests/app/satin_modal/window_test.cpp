@@ -123,24 +123,28 @@ TEST(SatinWindow, DeleteAndEscapeStayInTheWindow) {
 // a cut (or an inner rung) it takes that back, once, and moving the finger
 // afterwards cuts nothing; a mouse button held as long, or a finger that
 // lifts sooner, takes nothing, and a finger's drag cuts as the mouse's does.
-TEST(SatinWindow, LongTouchTakesBackACutOrRung) {
+// The right button takes back at once.
+TEST(SatinWindow, LongTouchAndRightClickTakeBackACutOrRung) {
+  enum class Input { Mouse, Finger, RightButton };
   struct Case {
     const char* what;
     bool rung_step;     // on the middle rung of the traced bar, else on the cut
-    bool finger;        // a touch (the toolkit sees it as the primary button too)
+    Input input;        // a finger is also the toolkit's primary button
     int held_ms;        // held still this long
     float then_drag;    // points moved down afterwards, before lifting
     std::size_t cuts;   // left after the gesture
     std::size_t rungs;  // in the bar's column after it (rung step)
   };
   const Case cases[] = {
-      {"a finger held 0.6 s on the cut", false, true, 600, 0.0f, 0, 0},
-      {"a finger lifted after 0.3 s", false, true, 300, 0.0f, 1, 0},
-      {"a mouse button held 0.6 s", false, false, 600, 0.0f, 1, 0},
-      {"a finger held, then dragged along: one cut goes, none comes", false, true, 600, 80.0f, 0, 0},
-      {"a finger dragged at once cuts", false, true, 0, 80.0f, 2, 0},
-      {"a finger held 0.6 s on the inner rung", true, true, 600, 0.0f, 0, 2},
-      {"a mouse button held 0.6 s on the inner rung", true, false, 600, 0.0f, 0, 3},
+      {"a finger held 0.6 s on the cut", false, Input::Finger, 600, 0.0f, 0, 0},
+      {"a finger lifted after 0.3 s", false, Input::Finger, 300, 0.0f, 1, 0},
+      {"a mouse button held 0.6 s", false, Input::Mouse, 600, 0.0f, 1, 0},
+      {"a finger held, then dragged along: one cut goes, none comes", false, Input::Finger, 600, 80.0f, 0, 0},
+      {"a finger dragged at once cuts", false, Input::Finger, 0, 80.0f, 2, 0},
+      {"a right click on the cut", false, Input::RightButton, 0, 0.0f, 0, 0},
+      {"a finger held 0.6 s on the inner rung", true, Input::Finger, 600, 0.0f, 0, 2},
+      {"a mouse button held 0.6 s on the inner rung", true, Input::Mouse, 600, 0.0f, 0, 3},
+      {"a right click on the inner rung", true, Input::RightButton, 0, 0.0f, 0, 2},
   };
   for (const Case& c : cases) {
     SatinWindowDriver w;
@@ -161,19 +165,22 @@ TEST(SatinWindow, LongTouchTakesBackACutOrRung) {
       target = {8, 2};
       w.frame();
     }
+    const bool finger = c.input == Input::Finger;
+    const engine::MouseButton button =
+        c.input == Input::RightButton ? engine::MouseButton::Right : engine::MouseButton::Left;
     const engine::Vec2 at = w.on_screen(target);
     w.move(at.x, at.y);
-    if (c.finger) w.touch(engine::TouchPhase::Started, at);
-    w.press(engine::MouseButton::Left, engine::ButtonState::Pressed);
+    if (finger) w.touch(engine::TouchPhase::Started, at);
+    w.press(button, engine::ButtonState::Pressed);
     for (int t = 0; t < c.held_ms; t += 50) w.frame(50);
     for (int k = 1; k <= 4; ++k) {
       if (c.then_drag == 0.0f) break;
       const engine::Vec2 p{at.x, at.y + c.then_drag * static_cast<float>(k) / 4.0f};
-      if (c.finger) w.touch(engine::TouchPhase::Moved, p);
+      if (finger) w.touch(engine::TouchPhase::Moved, p);
       w.move(p.x, p.y);
     }
-    if (c.finger) w.touch(engine::TouchPhase::Ended, at);
-    w.press(engine::MouseButton::Left, engine::ButtonState::Released);
+    if (finger) w.touch(engine::TouchPhase::Ended, at);
+    w.press(button, engine::ButtonState::Released);
     w.frame();
     EXPECT_EQ(w.state().cuts.size(), c.cuts) << c.what;
     if (c.rung_step) {
