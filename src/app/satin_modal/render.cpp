@@ -18,6 +18,7 @@
 #include "app/theme/fabric_color.h"
 #include "app/thread_preview/thread_preview.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/long_touch.h"
 #include "app/ui_widgets/pinch.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
@@ -130,9 +131,11 @@ void side_panel(SatinConvertState& s, Flags& f) {
     gui::record_item(kId, "Section count");
     gui::weak_text(gui::TextStyle::Small,
                    s.cuts.empty() ? std::string("nothing marked") : count_text(s.cuts.size(), "1 cut", "%llu cuts"));
-    if (s.cuts.size() > kMaxCuts - 1)
-      coloured_text(gui::TextStyle::Small, kAmber,
-                    std::to_string(kMaxCuts) + " cuts is the limit \u2014 clear one to add another");
+    if (s.cuts.size() > kMaxCuts - 1) {
+      const std::string limit = std::to_string(kMaxCuts) + " cuts is the limit \u2014 clear one to add another";
+      coloured_text(gui::TextStyle::Small, kAmber, limit);
+      gui::record_item(kId, limit);
+    }
     gui::space(4.0f);
     gui::weak_text(gui::TextStyle::Small,
                    "Each section becomes one satin column. Break the shape wherever the stitches should change "
@@ -168,9 +171,12 @@ void side_panel(SatinConvertState& s, Flags& f) {
                      "A column's rungs run one way along the shape and never cross. Move back whichever one folded "
                      "over its neighbour.");
     }
-    if (widest >= kMaxRungs)
-      coloured_text(gui::TextStyle::Small, kAmber,
-                    std::to_string(kMaxRungs) + " rungs is the limit for one section \u2014 remove one to add another");
+    if (widest >= kMaxRungs) {
+      const std::string limit =
+          std::to_string(kMaxRungs) + " rungs is the limit for one section \u2014 remove one to add another";
+      coloured_text(gui::TextStyle::Small, kAmber, limit);
+      gui::record_item(kId, limit);
+    }
     if (!s.columns.empty() && stitches > 0)
       gui::weak_text(gui::TextStyle::Small, count_text(stitches, "%llu stitches", "%llu stitches"));
   }
@@ -182,6 +188,7 @@ void side_panel(SatinConvertState& s, Flags& f) {
   if (s.rung_step) {
     gui::checkbox("Show rails", &s.show_rails);
     gui::checkbox("Show sewing order", &s.show_sewing_order);
+    gui::record_item(kId, "Show sewing order");
     gui::hover_text(
         "Sections are sewn nearest-first from the longest one, each entered at whichever end the needle is already "
         "closest to");
@@ -267,8 +274,10 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
   auto to_screen = [&](Vec2 p) { return ImVec2(M.x + (p.x - s.pan.x) * zoom, M.y - (p.y - s.pan.y) * zoom); };
   auto to_design = [&](ImVec2 q) { return Vec2{s.pan.x + (q.x - M.x) / zoom, s.pan.y - (q.y - M.y) / zoom}; };
 
-  // Gestures of the step.
-  const bool primary_held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  // Gestures of the step. A long touch is the secondary click of a finger;
+  // its press then cuts nothing and draws no rung.
+  const bool long_touch = in.ctx && ui_widgets::canvas_long_touch(*in.ctx, s.long_touch, active);
+  const bool primary_held = ImGui::IsMouseDown(ImGuiMouseButton_Left) && !ui_widgets::press_taken(s.long_touch);
   const bool shift = io.KeyShift;
   const bool in_progress = s.rung_step ? s.rung_drag.has_value() : s.knife_line.has_value();
   const ImVec2 press = io.MouseClickedPos[ImGuiMouseButton_Left];
@@ -288,7 +297,7 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
     if (s.rung_step && s.rung_drag) end_rung_gesture(s);
     if (!s.rung_step && s.knife_line) end_cut(s);
   }
-  if (secondary && pointer_known) {
+  if ((secondary || long_touch) && pointer_known) {
     const float r = 8.0f / std::max(zoom, 1e-6f);
     if (s.rung_step)
       remove_rung_near(s, to_design(io.MousePos), r);

@@ -18,6 +18,7 @@
 #include "algo/satin_convert/raster.h"
 #include "algo/satin_convert/rails.h"
 #include "algo/satin_convert/records.h"
+#include "app/ui_widgets/long_touch.h"
 #include "engine/app.h"
 #include "model/objects/object.h"
 
@@ -100,6 +101,8 @@ struct SatinConvertState {
   Vec2 pan;
   std::optional<Bounds> bounds;
   std::optional<std::pair<Vec2, Vec2>> knife_line;
+  // The press that acted as a long touch on the canvas.
+  ui_widgets::LongTouch long_touch;
   std::uint32_t next_rung_serial = 0;
   float taper_floor_mm = 0.0f;
   float zoom = 0.0f;  // points per mm; 0 or less: fit on the next frame

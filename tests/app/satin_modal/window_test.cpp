@@ -1,7 +1,8 @@
 // The conversion window in the assembled editor (headless): opened from
 // its request, a middle drag pans the canvas and cuts nothing, a left drag
 // across the bar cuts it, the trace button seeds the columns, and the
-// convert button writes them into the design and closes the window.
+// convert button writes them into the design and closes the window; a
+// finger held still on a cut or rung takes it back as a right click does.
 #include <gtest/gtest.h>
 
 #include "app/gui/widgets.h"
@@ -34,6 +35,27 @@ struct SatinWindowDriver : gui_test::Driver {
     press(b, engine::ButtonState::Pressed);
     for (int k = 1; k <= 4; ++k) move(x0 + (x1 - x0) * k / 4.0f, y0 + (y1 - y0) * k / 4.0f);
     press(b, engine::ButtonState::Released);
+  }
+  // Where a design point is on the screen.
+  engine::Vec2 on_screen(satin_modal::Vec2 p) {
+    const auto canvas = gui::item_rect("satin_modal", "Canvas");
+    const float zoom = state().zoom;
+    return {canvas->centre_x() + (p.x - state().pan.x) * zoom, canvas->centre_y() - (p.y - state().pan.y) * zoom};
+  }
+  void touch(engine::TouchPhase phase, engine::Vec2 at) {
+    engine::TouchInput t;
+    t.phase = phase;
+    t.position = at;
+    t.window = window();
+    t.id = 7;
+    engine::headless::send(app, t);
+  }
+  // Frames drawn after the state was changed behind the window's back.
+  void redraw() {
+    for (int i = 0; i < 2; ++i) {
+      write(engine::RequestRedraw{});
+      frame();
+    }
   }
   bool press_item(const char* label) {
     const auto r = gui::item_rect("satin_modal", label);
@@ -95,6 +117,131 @@ TEST(SatinWindow, DeleteAndEscapeStayInTheWindow) {
   EXPECT_FALSE(w.state().open);
   EXPECT_EQ(w.res<objects::ObjectList>().objects.size(), 1u);
   EXPECT_EQ(w.res<objects::ObjectList>().selected, std::vector<std::uint32_t>{3});
+}
+
+// A long touch is a finger's right click: held still for half a second on
+// a cut (or an inner rung) it takes that back, once, and moving the finger
+// afterwards cuts nothing; a mouse button held as long, or a finger that
+// lifts sooner, takes nothing, and a finger's drag cuts as the mouse's does.
+// The right button takes back at once.
+TEST(SatinWindow, LongTouchAndRightClickTakeBackACutOrRung) {
+  enum class Input { Mouse, Finger, RightButton };
+  struct Case {
+    const char* what;
+    bool rung_step;     // on the middle rung of the traced bar, else on the cut
+    Input input;        // a finger is also the toolkit's primary button
+    int held_ms;        // held still this long
+    float then_drag;    // points moved down afterwards, before lifting
+    std::size_t cuts;   // left after the gesture
+    std::size_t rungs;  // in the bar's column after it (rung step)
+  };
+  const Case cases[] = {
+      {"a finger held 0.6 s on the cut", false, Input::Finger, 600, 0.0f, 0, 0},
+      {"a finger lifted after 0.3 s", false, Input::Finger, 300, 0.0f, 1, 0},
+      {"a mouse button held 0.6 s", false, Input::Mouse, 600, 0.0f, 1, 0},
+      {"a finger held, then dragged along: one cut goes, none comes", false, Input::Finger, 600, 80.0f, 0, 0},
+      {"a finger dragged at once cuts", false, Input::Finger, 0, 80.0f, 2, 0},
+      {"a right click on the cut", false, Input::RightButton, 0, 0.0f, 0, 0},
+      {"a finger held 0.6 s on the inner rung", true, Input::Finger, 600, 0.0f, 0, 2},
+      {"a mouse button held 0.6 s on the inner rung", true, Input::Mouse, 600, 0.0f, 0, 3},
+      {"a right click on the inner rung", true, Input::RightButton, 0, 0.0f, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SatinWindowDriver w;
+    ASSERT_TRUE(w.state().open) << c.what;
+    satin_modal::Vec2 target{15, 2};
+    if (!c.rung_step) {
+      w.state().cuts.push_back({{15, -1}, {15, 5}});
+      w.state().sections_dirty = true;
+      w.frame();
+    } else {
+      // The whole bar traced, with a rung drawn across it.
+      satin_modal::enter_rung_step(w.state());
+      satin_modal::begin_rung_gesture(w.state(), {8, -0.5f}, 0.01f);
+      satin_modal::move_rung_gesture(w.state(), {8, 4.5f}, false);
+      satin_modal::end_rung_gesture(w.state());
+      ASSERT_EQ(w.state().columns.size(), 1u) << c.what;
+      ASSERT_EQ(w.state().columns[0].rungs.size(), 3u) << c.what;
+      target = {8, 2};
+      w.frame();
+    }
+    const bool finger = c.input == Input::Finger;
+    const engine::MouseButton button =
+        c.input == Input::RightButton ? engine::MouseButton::Right : engine::MouseButton::Left;
+    const engine::Vec2 at = w.on_screen(target);
+    w.move(at.x, at.y);
+    if (finger) w.touch(engine::TouchPhase::Started, at);
+    w.press(button, engine::ButtonState::Pressed);
+    for (int t = 0; t < c.held_ms; t += 50) w.frame(50);
+    for (int k = 1; k <= 4; ++k) {
+      if (c.then_drag == 0.0f) break;
+      const engine::Vec2 p{at.x, at.y + c.then_drag * static_cast<float>(k) / 4.0f};
+      if (finger) w.touch(engine::TouchPhase::Moved, p);
+      w.move(p.x, p.y);
+    }
+    if (finger) w.touch(engine::TouchPhase::Ended, at);
+    w.press(button, engine::ButtonState::Released);
+    w.frame();
+    EXPECT_EQ(w.state().cuts.size(), c.cuts) << c.what;
+    if (c.rung_step) {
+      ASSERT_EQ(w.state().columns.size(), 1u) << c.what;
+      EXPECT_EQ(w.state().columns[0].rungs.size(), c.rungs) << c.what;
+    }
+  }
+}
+
+// The side panel tells when the knife or a column is full: at 256 cuts and
+// at 64 rungs in a column, not one before; a further stroke adds nothing.
+TEST(SatinWindow, LimitNoticesShowAtTheLimit) {
+  const std::string cut_notice = "256 cuts is the limit \u2014 clear one to add another";
+  const std::string rung_notice = "64 rungs is the limit for one section \u2014 remove one to add another";
+  for (const std::size_t cuts : {std::size_t{255}, std::size_t{256}}) {
+    SatinWindowDriver w;
+    // Cuts beyond the bar's end leave it whole.
+    for (std::size_t i = 0; i < cuts; ++i) w.state().cuts.push_back({{40, 0}, {41, 1}});
+    w.state().sections_dirty = true;
+    w.redraw();
+    EXPECT_EQ(gui::item_rect("satin_modal", cut_notice).has_value(), cuts == 256) << cuts << " cuts";
+    const auto canvas = gui::item_rect("satin_modal", "Canvas");
+    ASSERT_TRUE(canvas);
+    w.drag(engine::MouseButton::Left, canvas->centre_x(), canvas->centre_y() - 120.0f, canvas->centre_x(),
+           canvas->centre_y() + 120.0f);
+    EXPECT_EQ(w.state().cuts.size(), 256u) << cuts << " cuts and a stroke";
+  }
+  for (const std::size_t rungs : {std::size_t{63}, std::size_t{64}}) {
+    SatinWindowDriver w;
+    satin_modal::enter_rung_step(w.state());
+    ASSERT_EQ(w.state().columns.size(), 1u);
+    for (int i = 0; w.state().columns[0].rungs.size() < rungs && i < 200; ++i) {
+      const float x = 1.5f + 0.42f * static_cast<float>(i);
+      satin_modal::begin_rung_gesture(w.state(), {x, -0.5f}, 0.01f);
+      satin_modal::move_rung_gesture(w.state(), {x, 4.5f}, false);
+      satin_modal::end_rung_gesture(w.state());
+    }
+    ASSERT_EQ(w.state().columns[0].rungs.size(), rungs);
+    w.redraw();
+    EXPECT_EQ(gui::item_rect("satin_modal", rung_notice).has_value(), rungs == 64) << rungs << " rungs";
+  }
+}
+
+// A middle drag in the rung step pans the canvas and draws no rung, even
+// straight across the column.
+TEST(SatinWindow, MiddleDragInTheRungStepPansOnly) {
+  SatinWindowDriver w;
+  satin_modal::enter_rung_step(w.state());
+  w.frame();
+  ASSERT_EQ(w.state().columns.size(), 1u);
+  const std::vector<satin_modal::Rung> rungs = w.state().columns[0].rungs;
+  const satin_modal::Vec2 pan = w.state().pan;
+  const float zoom = w.state().zoom;
+  const auto canvas = gui::item_rect("satin_modal", "Canvas");
+  ASSERT_TRUE(canvas);
+  w.drag(engine::MouseButton::Middle, canvas->centre_x(), canvas->centre_y() - 60.0f, canvas->centre_x(),
+         canvas->centre_y() + 60.0f);
+  EXPECT_EQ(w.state().columns[0].rungs, rungs);
+  EXPECT_FALSE(w.state().rung_drag);
+  EXPECT_NEAR(w.state().pan.y, pan.y + 120.0f / zoom, 0.05f);
+  EXPECT_NEAR(w.state().pan.x, pan.x, 0.05f);
 }
 
 }  // namespace
