@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/file_dialog/native.h"
 #include "app/incoming/incoming.h"
 #include "app/io/design_files.h"
 #include "app/resource/resource.h"
@@ -15,16 +16,17 @@ namespace incoming {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool desktop_question(const std::string& title, const std::string& text) {
   if (!engine::platform::has_display()) return false;
   if (auto r = engine::platform::run_process({"zenity", "--question", "--no-markup", "--title=" + title, "--text=" + text}))
     return r->exit_code == 0;
-  if (auto r = engine::platform::run_process({"kdialog", "--title", title, "--yesno", text}))
+  if (auto r = engine::platform::run_process(
+          {"kdialog", "--title", title, "--yesno", file_dialog::kdialog_message_text(text)}))
     return r->exit_code == 0;
   return false;
 }
+
+namespace {
 
 std::atomic<QuestionFn> g_question{&desktop_question};
 

@@ -188,10 +188,9 @@ objects::ObjectList imported_stitches(std::size_t points) {
   return list;
 }
 
-// The guard that refuses an import the reader could not open again: the
-// most stitches a machine file may hold fit within the import's share of
-// the cap; the same stitches against a smaller share are refused with the
-// message the user sees.
+// The guard that refuses an import the reader could not open again, with
+// the message the user sees (the most stitches a machine file may hold fit
+// within the import's share of the cap: see the next tests).
 TEST(HostileDesign, TheImportGuardRefusesWhatTheReaderWouldNotOpen) {
   struct Case {
     const char* what;
@@ -201,9 +200,9 @@ TEST(HostileDesign, TheImportGuardRefusesWhatTheReaderWouldNotOpen) {
   };
   const Case cases[] = {
       {"ten stitches", 10, io::kImportDesignShare, ""},
-      {"the most a machine file holds", embroidery::kMaxReadStitches, io::kImportDesignShare, ""},
-      {"the most a machine file holds, a quarter of the cap", embroidery::kMaxReadStitches, 0.25,
-       "the design would be larger than 32 MiB, more than the editor could open again"},
+      {"200,000 stitches within a tenth of the cap", 200'000, 0.1, ""},
+      {"200,000 stitches within a fortieth of the cap", 200'000, 0.025,
+       "the design would be larger than 3 MiB, more than the editor could open again"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
