@@ -51,7 +51,12 @@ Installed install_library_file(const fs::path& source, const fs::path& folder, b
   if (!bytes) return failed(bytes.error().message);
   if (!decorative) {
     auto font = font::read_font_file_text(bytes.value());
-    if (!font) return failed("not a stitch font file");
+    if (!font) {
+      // A file that reads as a font but is refused (a newer format, metrics
+      // out of range) says why; anything else is no font at all.
+      const bool parses = io::read_json_text<font::TolvFont>(bytes.value()).ok();
+      return failed(parses ? font.error().message : "not a stitch font file");
+    }
   } else if (!io::is_utf8(bytes.value())) {
     return failed("not a decorative stitch file");
   }
