@@ -35,7 +35,11 @@ class Desktop final : public NativeDialogs {
       case Tool::Zenity:
         return chosen({"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=" + suggested,
                        "--file-filter=" + zenity_filter(filter)});
-      case Tool::Kdialog: return chosen({"kdialog", "--getsavefilename", suggested, kdialog_filter(filter)});
+      case Tool::Kdialog: {
+        // A name that starts with a dash would be read as an option.
+        const std::string start = !suggested.empty() && suggested[0] == '-' ? "./" + suggested : suggested;
+        return chosen({"kdialog", "--getsavefilename", start, kdialog_filter(filter)});
+      }
       case Tool::None: break;
     }
     return unavailable();
@@ -89,6 +93,23 @@ class Desktop final : public NativeDialogs {
 };
 
 }  // namespace
+
+std::string kdialog_message_text(std::string_view text) {
+  std::string out = "<qt>";
+  out.reserve(text.size() + 16);
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\n': out += "<br>"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::shared_ptr<NativeDialogs> desktop_dialogs() { return std::make_shared<Desktop>(); }
 

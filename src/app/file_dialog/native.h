@@ -40,6 +40,14 @@ std::shared_ptr<NativeDialogs> desktop_dialogs();
 // under `key` in the dialog results, after dropping what waited there.
 void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key);
 
+// A message for kdialog's message boxes. kdialog has no switch that turns
+// markup off and shows a text as rich text when it looks like HTML, so a
+// file name such as "<b>x</b>.tlvfont" would be drawn bold, or hide the
+// rest of the line. The text is therefore always given as rich text: the
+// leading <qt> makes it so, the characters markup gives meaning to are
+// written as entities, and line breaks become <br>.
+std::string kdialog_message_text(std::string_view text);
+
 // The resource systems reach the dialogs through.
 struct Dialogs {
   std::shared_ptr<NativeDialogs> native = desktop_dialogs();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/file_dialog/native.h"
 #include "app/incoming/incoming.h"
 #include "app/io/design_files.h"
 #include "app/resource/resource.h"
@@ -15,16 +16,17 @@ namespace incoming {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool desktop_question(const std::string& title, const std::string& text) {
   if (!engine::platform::has_display()) return false;
   if (auto r = engine::platform::run_process({"zenity", "--question", "--no-markup", "--title=" + title, "--text=" + text}))
     return r->exit_code == 0;
-  if (auto r = engine::platform::run_process({"kdialog", "--title", title, "--yesno", text}))
+  if (auto r = engine::platform::run_process(
+          {"kdialog", "--title", title, "--yesno", file_dialog::kdialog_message_text(text)}))
     return r->exit_code == 0;
   return false;
 }
+
+namespace {
 
 std::atomic<QuestionFn> g_question{&desktop_question};
 
@@ -49,7 +51,12 @@ Installed install_library_file(const fs::path& source, const fs::path& folder, b
   if (!bytes) return failed(bytes.error().message);
   if (!decorative) {
     auto font = font::read_font_file_text(bytes.value());
-    if (!font) return failed("not a stitch font file");
+    if (!font) {
+      // A file that reads as a font but is refused (a newer format, metrics
+      // out of range) says why; anything else is no font at all.
+      const bool parses = io::read_json_text<font::TolvFont>(bytes.value()).ok();
+      return failed(parses ? font.error().message : "not a stitch font file");
+    }
   } else if (!io::is_utf8(bytes.value())) {
     return failed("not a decorative stitch file");
   }

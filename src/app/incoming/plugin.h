@@ -24,6 +24,10 @@ inline constexpr std::size_t kMaxLibraryFileBytes = 64u << 20;
 // uses zenity or kdialog and counts no answer as "no".
 using QuestionFn = bool (*)(const std::string& title, const std::string& text);
 void set_question_box(QuestionFn fn);
+// The default question: zenity without markup, else kdialog with the text
+// made safe by file_dialog::kdialog_message_text; false without a display
+// or either program.
+bool desktop_question(const std::string& title, const std::string& text);
 
 // The outcome of installing one library file.
 struct Installed {

@@ -170,7 +170,7 @@ void handle_import_stitch_file(engine::Ctx& ctx) {
   if (!design) return;
   for (const std::string& path : paths) {
     const objects::Vec2 center = view_center(ctx);
-    const auto file = read_stitch_file(path);
+    auto file = read_stitch_file(path);
     if (!file) {
       std::fprintf(stderr, "%s\n", file.error().message.c_str());
       dialogs(ctx)->error_box("Import failed", file.error().message);
@@ -179,7 +179,7 @@ void handle_import_stitch_file(engine::Ctx& ctx) {
     const std::uint32_t next_id_before = design->next_id;
     const std::vector<std::uint32_t> selected_before = design->selected;
     const std::size_t count_before = design->objects.size();
-    add_imported_objects(*design, file->blocks, center);
+    add_imported_objects(*design, std::move(file->blocks), center);
     // Every design the editor writes must open again.
     if (auto fits = check_objects_fit(*design, kImportDesignShare); !fits) {
       design->objects.resize(count_before);

@@ -215,8 +215,20 @@ void serialize_font_file(std::string& out, const TolvFont& font);
 base::Result<std::string> write_font_file_text(const TolvFont& font);
 // Reads one font record at the reader's place, as stored (no migration).
 bool deserialize_font_file(io::JsonReader& r, TolvFont& font);
+// A stitch font's letters are scaled by the text size over em_mm and placed
+// by their bounds: a font whose em size lies outside kMinFontEmMm to
+// kMaxFontEmMm, or whose bounds, baselines, connectors, join advances or
+// drawn points are not finite or lie more than kMaxFontReachEm ems from the
+// letter's origin, is refused: it would lay out text of no size, of
+// infinite size, or work without end. The error says which letter.
+inline constexpr float kMinFontEmMm = 0.1f;
+inline constexpr float kMaxFontEmMm = 1000.0f;
+inline constexpr float kMaxFontReachEm = 10.0f;
+base::Status check_font_metrics(const TolvFont& font);
+
 // Reads a library file's text: one record, only whitespace after it, then the
 // migration of old versions; the result always carries the current version.
+// The metrics are checked (check_font_metrics).
 io::ReadResult<TolvFont> read_font_file_text(std::string_view text);
 // Reads and migrates a library file. Errors come back as text (the reader's
 // with " at line L column C"). Only regular local files up to 64 MiB are read.

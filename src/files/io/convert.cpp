@@ -23,6 +23,8 @@ float coordinate(float v) {
 }
 // A size (a radius, a width) within the same range, never negative.
 float extent(float v) { return std::max(coordinate(v), 0.0f); }
+// An angle: a value that is not finite becomes 0.
+float finite_angle(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 objects::Vec2 live(Point p) { return {coordinate(p.x), coordinate(p.y)}; }
 Point saved(objects::Vec2 p) { return {p.x, p.y}; }
@@ -139,7 +141,7 @@ auto map_optional(const std::optional<T>& v, F f) -> std::optional<decltype(f(*v
 shape::ShapeDef live(const SavedShapeDef& d) {
   shape::ShapeDef out;
   out.center = live(d.center);
-  out.rotation = d.rotation;
+  out.rotation = finite_angle(d.rotation);
   std::visit(
       [&out](const auto& k) {
         using K = std::decay_t<decltype(k)>;
@@ -749,7 +751,7 @@ text_box::TextBox saved_to_text_box(SavedTextBox t) {
   out.id = t.id;
   out.rect_origin = live(t.rect_origin);
   out.rect_size = live(t.rect_size);
-  out.rotation = t.rotation;
+  out.rotation = finite_angle(t.rotation);
   out.text = std::move(t.text);
   switch (t.font.kind) {
     case SavedFontRef::Kind::Bundled:
@@ -762,11 +764,13 @@ text_box::TextBox saved_to_text_box(SavedTextBox t) {
       out.font = text_box::font::Custom{std::move(t.font.path)};
       break;
   }
-  out.size_mm = t.size_mm;
+  // The text box section's ranges: a size or spacing beyond them would lay
+  // out letters metres wide, or none at all.
+  out.size_mm = clamp_finite(t.size_mm, 1.0f, 120.0f, 10.0f);
   out.align = static_cast<text_box::TextAlign>(std::min<std::uint8_t>(t.align, 2));
-  out.line_spacing_mm = t.line_spacing_mm;
-  out.letter_spacing_mm = t.letter_spacing_mm;
-  out.pull_comp_mm = t.pull_comp_mm;
+  out.line_spacing_mm = clamp_finite(t.line_spacing_mm, -5.0f, 20.0f, 0.0f);
+  out.letter_spacing_mm = clamp_finite(t.letter_spacing_mm, -3.0f, 10.0f, 0.0f);
+  out.pull_comp_mm = clamp_finite(t.pull_comp_mm, 0.0f, 1.0f, 0.0f);
   out.wrap = t.wrap;
   out.thread_color = live(t.thread_color);
   out.thread_color_source = live(t.thread_color_source);
@@ -782,10 +786,10 @@ reference::ReferenceImage saved_to_reference(SavedReference r) {
   reference::ReferenceImage out;
   out.name = reference::display_name_for(r.path);
   out.path = std::move(r.path);
-  out.opacity = r.opacity;
+  out.opacity = clamp_finite(r.opacity, 0.0f, 1.0f, 1.0f);
   out.position_mm = live(r.position_mm);
   out.scale = live(r.scale);
-  out.rotation = r.rotation;
+  out.rotation = finite_angle(r.rotation);
   out.visible = r.visible;
   out.above_stitches = r.above_stitches;
   return out;
@@ -795,8 +799,8 @@ hoop::HoopFrame saved_to_hoop(SavedHoop h) {
   hoop::HoopFrame out;
   out.id = h.id;
   out.name = std::move(h.name);
-  out.width_mm = h.width_mm;
-  out.height_mm = h.height_mm;
+  out.width_mm = extent(h.width_mm);
+  out.height_mm = extent(h.height_mm);
   out.center_mm = live(h.center_mm);
   out.color = {h.color.r, h.color.g, h.color.b};
   out.visible = h.visible;

@@ -131,8 +131,9 @@ void make_underlay_angles_relative(std::vector<SavedObject>& objects) {
 
 base::Result<SaveFile, LoadError> parse_save_file(std::string_view text) {
   if (text.size() > kMaxDesignFileBytes) {
-    LoadError e{LoadError::Kind::Unreadable, "Parse failed: the design file is larger than 32 MiB", ""};
-    e.user_text = "The design file is larger than 32 MiB and was not opened.";
+    const std::string cap = std::to_string(kMaxDesignFileBytes >> 20) + " MiB";
+    LoadError e{LoadError::Kind::Unreadable, "Parse failed: the design file is larger than " + cap, ""};
+    e.user_text = "The design file is larger than " + cap + " and was not opened.";
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return e;
   }
@@ -184,6 +185,18 @@ base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(Save
     std::fprintf(stderr, "%s\n", err.message.c_str());
     return err;
   }
+  // A font whose metrics would lay out text of no size, of infinite size or
+  // with work without end refuses the document, as the library refuses it.
+  for (const auto& e : file.embedded_fonts) {
+    auto metrics = font::check_font_metrics(e.font);
+    if (metrics) continue;
+    LoadError err{LoadError::Kind::Parse, "", ""};
+    err.message = "Cannot open design: embedded font \"" + e.font.name + "\": " + metrics.error().message;
+    err.user_text = "This design embeds the stitch font \u201c" + e.font.name + "\u201d, which cannot be used: " +
+                    metrics.error().message + ".";
+    std::fprintf(stderr, "%s\n", err.message.c_str());
+    return err;
+  }
   std::vector<SavedEmbeddedFont> embedded = std::move(file.embedded_fonts);
   file.embedded_fonts.clear();
   for (auto& e : embedded) {
@@ -220,13 +233,28 @@ base::Status check_writable_design(std::string_view document) {
 }
 
 base::Status check_objects_fit(const objects::ObjectList& list, double share) {
-  SaveFile probe;
-  probe.objects = objects_to_saved(list.objects);
-  const auto text = write_save_file(probe);
+  // The document's size is that of a design without objects plus each
+  // object's text and a separating comma. Objects are written one at a time
+  // into one buffer, so the check holds no second copy of the design.
+  const auto frame = write_save_file(SaveFile{});
   const double ceiling = share * double(kMaxDesignFileBytes);
-  if (text.ok() && double(text.value().size()) <= ceiling) return {};
-  return base::error("the design would be larger than " + std::to_string(std::size_t(ceiling) >> 20) +
-                     " MiB, more than the editor could open again");
+  auto too_large = [ceiling] {
+    return base::error("the design would be larger than " + std::to_string(std::size_t(ceiling) >> 20) +
+                       " MiB, more than the editor could open again");
+  };
+  if (!frame.ok()) return too_large();
+  double total = double(frame.value().size());
+  if (total > ceiling) return too_large();
+  std::string buffer;
+  for (const auto& object : list.objects) {
+    buffer.clear();
+    JsonWriter w(buffer);
+    write_json(w, object_to_saved(object));
+    if (w.max_depth() + 2 >= kJsonDepthLimit) return too_large();
+    total += double(buffer.size()) + 1.0;
+    if (total > ceiling) return too_large();
+  }
+  return {};
 }
 
 base::Result<std::string, LoadError> read_design_file(const std::filesystem::path& path) {
@@ -244,8 +272,9 @@ base::Result<std::string, LoadError> read_design_file(const std::filesystem::pat
   if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
   auto bytes = disk::read_file(path, kMaxDesignFileBytes);
   if (!bytes) {
-    return fail(bytes.error().kind == disk::ReadFailure::TooLarge ? "the file is larger than 32 MiB"
-                                                                  : bytes.error().message);
+    return fail(bytes.error().kind == disk::ReadFailure::TooLarge
+                    ? "the file is larger than " + std::to_string(kMaxDesignFileBytes >> 20) + " MiB"
+                    : bytes.error().message);
   }
   return std::move(bytes.value());
 }

@@ -21,19 +21,24 @@
 
 namespace io {
 
-// Largest design file that is read: reading takes some forty times the
-// file's size in memory.
-inline constexpr std::uint64_t kMaxDesignFileBytes = 32ull << 20;
+// Largest design file that is read. The reader holds the text and, at its
+// peak, less than the text's size again in records (bench/read_memory.cpp
+// measures it), so a design at the cap opens within some 300 MB. The cap
+// stays above what an import may make (kImportDesignShare of it): two
+// million stitches from a machine file, or several hundred thousand
+// segments of artwork.
+inline constexpr std::uint64_t kMaxDesignFileBytes = 128ull << 20;
 
 // A document the design reader would refuse is never written: the error
-// says why ("the design is larger than 32 MiB, more than the editor can
+// says why ("the design is larger than 128 MiB, more than the editor can
 // open again").
 base::Status check_writable_design(std::string_view document);
 
 // Whether the list's objects in saved form stay within `share` of the cap,
 // so that the design still opens after an import; the error says by how
-// much it would not ("the design would be larger than 24 MiB, more than the
-// editor could open again").
+// much it would not ("the design would be larger than 96 MiB, more than the
+// editor could open again"). Objects are measured one at a time: no second
+// copy of the design is made.
 base::Status check_objects_fit(const objects::ObjectList& list, double share);
 
 // The share of the cap that an import may fill: the rest is left for the

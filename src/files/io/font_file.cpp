@@ -207,6 +207,70 @@ void migrate_font_objects(TolvFont& font) {
   }
 }
 
+namespace {
+
+// Where a value of a letter lies, in ems from the letter's origin; false for
+// a value that is no number or lies beyond kMaxFontReachEm.
+bool within_reach(float v, float reach) { return std::isfinite(v) && std::abs(v) <= reach; }
+bool within_reach(io::Point p, float reach) { return within_reach(p.x, reach) && within_reach(p.y, reach); }
+
+bool drawing_within_reach(const io::SavedObject& o, float reach) {
+  auto segments_ok = [reach](const std::vector<io::SavedSegment>& segments) {
+    for (const io::SavedSegment& s : segments)
+      if (!within_reach(s.p0, reach) || !within_reach(s.p1, reach) || !within_reach(s.p2, reach) ||
+          !within_reach(s.p3, reach))
+        return false;
+    return true;
+  };
+  if (!segments_ok(o.segments)) return false;
+  for (const io::SavedSubpath& sp : o.extra_subpaths)
+    if (!segments_ok(sp.segments)) return false;
+  for (const io::SavedStitchPoint& m : o.manual_points)
+    if (!within_reach(m.p, reach)) return false;
+  for (const auto& p : {o.fill_center, o.start_point, o.end_point})
+    if (p && !within_reach(*p, reach)) return false;
+  if (o.shape && !within_reach(o.shape->center, reach)) return false;
+  return true;
+}
+
+std::string letter_name(char32_t c) { return "\u201c" + base::to_utf8(std::u32string(1, c)) + "\u201d"; }
+
+std::string reach_text() { return std::to_string(static_cast<int>(kMaxFontReachEm)) + " em"; }
+
+}  // namespace
+
+base::Status check_font_metrics(const TolvFont& font) {
+  if (!(std::isfinite(font.em_mm) && font.em_mm > 0.0f))
+    return base::error("the stitch font's em size (em_mm) must be a positive number of millimetres");
+  if (font.em_mm < kMinFontEmMm || font.em_mm > kMaxFontEmMm)
+    return base::error("the stitch font's em size (em_mm) must lie between 0.1 and 1000 millimetres");
+  const float reach = kMaxFontReachEm * font.em_mm;
+  for (const Glyph& g : font.glyphs) {
+    const bool metrics = within_reach(g.left_bound, reach) && within_reach(g.right_bound, reach) &&
+                         within_reach(g.baseline_y, reach) &&
+                         (!g.connector_in || within_reach(*g.connector_in, reach)) &&
+                         (!g.connector_out || within_reach(*g.connector_out, reach));
+    if (!metrics)
+      return base::error("the stitch font's letter " + letter_name(g.character) +
+                         " has bounds, baseline or connectors that are no numbers or lie more than " + reach_text() +
+                         " from its origin");
+    for (const io::SavedObject& o : g.objects)
+      if (!drawing_within_reach(o, reach))
+        return base::error("the stitch font's letter " + letter_name(g.character) +
+                           " is drawn with points that are no numbers or lie more than " + reach_text() +
+                           " from its origin");
+  }
+  for (const JoinGlyph& j : font.joins) {
+    bool ok = within_reach(j.advance, reach);
+    for (const io::SavedObject& o : j.objects) ok = ok && drawing_within_reach(o, reach);
+    if (!ok)
+      return base::error("the stitch font's join from \"" + j.from + "\" to \"" + j.to +
+                         "\" has an advance or points that are no numbers or lie more than " + reach_text() +
+                         " from its origin");
+  }
+  return {};
+}
+
 io::ReadResult<TolvFont> read_font_file_text(std::string_view text) {
   auto result = io::read_json_text<TolvFont>(text);
   if (!result) return result;
@@ -217,10 +281,7 @@ io::ReadResult<TolvFont> read_font_file_text(std::string_view text) {
     return io::ReadError{"stitch font format v" + std::to_string(font.version) + " is newer than supported v" +
                              std::to_string(kFontFormatVersion) + "; please update Tolvane",
                          1, 0};
-  // Glyphs are scaled by the text size over em_mm: it must be a positive
-  // finite number.
-  if (!(std::isfinite(font.em_mm) && font.em_mm > 0.0f))
-    return io::ReadError{"the stitch font's em size (em_mm) must be a positive number of millimetres", 1, 0};
+  if (auto metrics = check_font_metrics(font); !metrics) return io::ReadError{metrics.error().message, 1, 0};
   if (font.version <= 1) migrate_font_objects(font);
   font.version = kFontFormatVersion;
   return result;

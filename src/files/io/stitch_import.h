@@ -37,8 +37,8 @@ base::Result<StitchFile> read_stitch_file(const std::string& path);
 // Adds one Manual object per block ("Imported 1", "Imported 2", ...), centred
 // on `center` (mm), so that the file's first block is sewn first; selects
 // the one holding the file's last block. Returns the new ids in block order.
-std::vector<std::uint32_t> add_imported_objects(objects::ObjectList& design,
-                                                const std::vector<ImportedBlock>& blocks,
+// The blocks' points are moved into the objects, not copied.
+std::vector<std::uint32_t> add_imported_objects(objects::ObjectList& design, std::vector<ImportedBlock> blocks,
                                                 objects::Vec2 center);
 
 }  // namespace io

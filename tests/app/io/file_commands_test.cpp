@@ -706,6 +706,17 @@ TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
   EXPECT_EQ(r.text, "broken.tolvfont: not a stitch font file");
   EXPECT_FALSE(fs::exists(lib / "broken.tolvfont"));
 
+  // A font that reads but would lay out letters of endless size says why.
+  std::ofstream(dir / "wide.tolvfont", std::ios::binary)
+      << R"({"name":"W","em_mm":10,"version":2,"glyphs":[)"
+      << R"({"character":"w","objects":[],"left_bound":0,"right_bound":1e9,"baseline_y":0}]})";
+  r = incoming::install_library_file(dir / "wide.tolvfont", lib, false, &agree);
+  EXPECT_EQ(r.title, "Couldn't install stitch font");
+  EXPECT_EQ(r.text,
+            "wide.tolvfont: the stitch font's letter \u201cw\u201d has bounds, baseline or connectors that are no "
+            "numbers or lie more than 10 em from its origin");
+  EXPECT_FALSE(fs::exists(lib / "wide.tolvfont"));
+
   r = incoming::install_library_file(dir / "missing.tolvdeco", dir / "user" / "decoratives", true, &agree);
   EXPECT_EQ(r.title, "Couldn't install decorative stitch");
   EXPECT_EQ(r.text.rfind("missing.tolvdeco: ", 0), 0u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -34,12 +36,30 @@ struct Editor {
   std::optional<std::uint64_t> fingerprint() const { return io::design_fingerprint(list, refs, hoops, fonts); }
 };
 
+// A random stitch font made one the reader takes: an em size within its
+// range, and only the letters and joins whose metrics lie within reach.
+void settle_random_font(font::TolvFont& f) {
+  f.em_mm = std::isfinite(f.em_mm) ? std::clamp(f.em_mm, font::kMinFontEmMm, font::kMaxFontEmMm) : 10.0f;
+  auto sound = [&f](std::vector<font::Glyph> glyphs, std::vector<font::JoinGlyph> joins) {
+    font::TolvFont probe;
+    probe.em_mm = f.em_mm;
+    probe.glyphs = std::move(glyphs);
+    probe.joins = std::move(joins);
+    return font::check_font_metrics(probe).ok();
+  };
+  std::erase_if(f.glyphs, [&](const font::Glyph& g) { return !sound({g}, {}); });
+  std::erase_if(f.joins, [&](const font::JoinGlyph& j) { return !sound({}, {j}); });
+}
+
 // A random document as its bytes once written and read (values that only
 // memory can hold, such as infinities, are settled by that first pass).
 std::string random_document(std::uint32_t seed) {
   io::SaveFile f = codec_test::random_design(seed);
   f.version = io::kSaveFileVersion;
-  for (auto& e : f.embedded_fonts) e.font.version = font::kFontFormatVersion;
+  for (auto& e : f.embedded_fonts) {
+    e.font.version = font::kFontFormatVersion;
+    settle_random_font(e.font);
+  }
   auto text = io::write_save_file(f);
   EXPECT_TRUE(text.ok());
   return text.ok() ? text.value() : std::string();

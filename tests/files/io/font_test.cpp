@@ -207,6 +207,63 @@ TEST(CodecFont, AnEmSizeThatIsNotPositiveIsRefused) {
   }
 }
 
+// Fonts whose numbers read fine but would lay out letters of no size, of
+// endless size, or make the stitch engine work without end: each is refused
+// with a message naming what is wrong; a font at the edges of the ranges is
+// taken. em 10 mm: a letter may reach 100 mm from its origin.
+TEST(CodecFont, HostileMetricsAreRefusedWithTheLetterNamed) {
+  const std::string letter_a = "the stitch font's letter \u201ca\u201d ";
+  const std::string bounds = letter_a +
+                             "has bounds, baseline or connectors that are no numbers or lie more than 10 em from its "
+                             "origin";
+  const std::string drawn = letter_a + "is drawn with points that are no numbers or lie more than 10 em from its origin";
+  const std::string em_range = "the stitch font's em size (em_mm) must lie between 0.1 and 1000 millimetres";
+  auto glyph = [](const std::string& bounds_and_more, const std::string& objects = "") {
+    return R"({"character":"a","objects":[)" + objects + "]," + bounds_and_more + "}";
+  };
+  auto running = [](const std::string& segments, const std::string& more = "") {
+    return R"({"id":1,"name":"r","visible":true,"stitch_style":{"Running":{"spacing_mm":0.4}},"segments":[)" +
+           segments + "]" + more + "}";
+  };
+  const std::string plain = R"("left_bound":0,"right_bound":5,"baseline_y":0)";
+  const std::string edge = R"("left_bound":-100,"right_bound":100,"baseline_y":100)";
+  const std::string seg_far = "[[0,0],[1,1],[2,2],[3,1000]]";
+  const std::string seg_edge = "[[0,0],[1,1],[2,2],[-100,100]]";
+  struct Row {
+    std::string what, em;
+    std::string glyph;  // the one glyph of the font
+    std::string joins;  // the "joins" member, or empty
+    std::string error;  // empty: read
+  };
+  const Row rows[] = {
+      {"an ordinary font", "10", glyph(plain), "", ""},
+      {"every value at the edge of its reach", "10", glyph(edge, running(seg_edge, R"(,"fill_center":[100,-100])")), "",
+       ""},
+      {"the smallest em", "0.1", glyph(R"("left_bound":0,"right_bound":0.5,"baseline_y":0)"), "", ""},
+      {"the largest em", "1000", glyph(plain), "", ""},
+      {"an em too small: letters a thousand times the text", "0.001", glyph(plain), "", em_range},
+      {"an em beyond a metre", "1e30", glyph(plain), "", em_range},
+      {"an em beyond the float range", "1e300", glyph(plain), "", em_range},
+      {"a right bound a kilometre out", "10", glyph(R"("left_bound":0,"right_bound":1e6,"baseline_y":0)"), "", bounds},
+      {"a left bound beyond the float range", "10", glyph(R"("left_bound":-1e300,"right_bound":5,"baseline_y":0)"), "",
+       bounds},
+      {"a baseline far below", "10", glyph(R"("left_bound":0,"right_bound":5,"baseline_y":-101)"), "", bounds},
+      {"a connector far out", "10", glyph(plain + R"(,"connector_out":[5,3e38])"), "", bounds},
+      {"a drawn point far out", "10", glyph(plain, running(seg_far)), "", drawn},
+      {"a manual point far out", "10", glyph(plain, running("", R"(,"manual_points":[[[0,1e9],false]])")), "", drawn},
+      {"a start point far out", "10", glyph(plain, running("", R"(,"start_point":[-1e20,0])")), "", drawn},
+      {"a join whose advance is a kilometre", "10", glyph(plain), R"(,"joins":[{"from":"x","to":"y","objects":[],"advance":1e6}])",
+       "the stitch font's join from \"x\" to \"y\" has an advance or points that are no numbers or lie more than 10 "
+       "em from its origin"},
+  };
+  for (const Row& c : rows) {
+    SCOPED_TRACE(c.what);
+    const std::string text = R"({"name":"F","em_mm":)" + c.em + R"(,"version":2,"glyphs":[)" + c.glyph + "]" +
+                             c.joins + "}";
+    EXPECT_EQ(font_error_of(text), c.error) << text;
+  }
+}
+
 TEST(CodecFont, AFontTooDeepToReadBackIsNotWritten) {
   io::SavedObject inner;
   inner.stitch_style = io::RunningStyle{1.0f};

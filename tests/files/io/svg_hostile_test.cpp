@@ -116,16 +116,19 @@ TEST(SvgImportHostile, BadPathsAreLeftOutWithANote) {
 }
 
 // An import either fits in a design the editor opens again, whose recovery
-// copy is offered, or is refused whole with the list as it was.
+// copy is offered, or is refused whole with the list as it was. The
+// reader's cap lies above what the parser lets in: even its whole budget
+// of segments makes a design that opens again.
 TEST(SvgImportHostile, ImportsStayWithinWhatTheDesignReaderOpens) {
   struct Case {
     const char* what;
     int strokes;  // of 16,000 segments each, within the per-object bounds
     bool refused;
+    std::size_t kept;  // strokes within the import's stitch budget
   };
   const Case cases[] = {
-      {"the parser's whole budget: 60 strokes", 60, true},
-      {"112,000 segments in 7 strokes", 7, false},
+      {"the parser's whole budget: 60 strokes", 60, false, 27},
+      {"112,000 segments in 7 strokes", 7, false, 7},
   };
   const std::string stroke = long_stroke(16'000);
   for (const Case& c : cases) {
@@ -144,7 +147,7 @@ TEST(SvgImportHostile, ImportsStayWithinWhatTheDesignReaderOpens) {
       EXPECT_EQ(list, before);
       continue;
     }
-    EXPECT_EQ(list.objects.size(), std::size_t(c.strokes) + 1);
+    EXPECT_EQ(list.objects.size(), c.kept + 1);
     const auto text = io::design_to_json(list, reference::ReferenceImageList{}, hoop::Hoops{}, font::FontStore{});
     ASSERT_TRUE(text.ok());
     EXPECT_TRUE(io::check_writable_design(text.value()).ok()) << text.value().size();
