@@ -4,7 +4,8 @@
 //   with few nodes);
 // - SVG import of N shapes (half overlapping discs, half narrow bands) with
 //   no option, "Remove overlapping areas", "Narrow shapes to satin columns"
-//   and both;
+//   and both (and the last two with the satin analysis on the compute
+//   pool, as the editor runs it);
 // - pull compensation of N stitches of satin-like columns over 100 mm.
 // Each case runs once per repetition (they are seconds long when slow); the
 // complexity fit prints the growth.
@@ -13,11 +14,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "algo/simulate/fabric.h"
 #include "driver_bench.h"
+#include "engine/tasks.h"
 #include "files/io/svg_import.h"
 #include "model/objects/object_list.h"
 
@@ -102,12 +105,23 @@ std::string shapes_svg(std::int64_t n) {
          "</svg>";
 }
 
-void svg_import_case(benchmark::State& state, bool overlaps, bool satin) {
+void svg_import_case(benchmark::State& state, bool overlaps, bool satin, bool pool = false) {
   const std::string text = shapes_svg(state.range(0));
   io::SvgImportOptions options;
   options.remove_overlaps = overlaps;
   options.narrow_to_satin = satin;
   options.max_satin_width_mm = 3.0f;
+  // As the editor imports: the satin analysis side by side on the compute
+  // pool (one thread per hardware thread).
+  const engine::ComputePool compute;
+  if (pool) {
+    options.parallel = [&compute](std::size_t tasks, const std::function<void(std::size_t)>& body) {
+      std::vector<engine::detail::Fn<void()>> jobs;
+      jobs.reserve(tasks);
+      for (std::size_t t = 0; t < tasks; ++t) jobs.emplace_back([&body, t] { body(t); });
+      compute.run_all(jobs);
+    };
+  }
   std::size_t objects = 0;
   for (auto _ : state) {
     objects::ObjectList list;
@@ -122,10 +136,14 @@ void BM_SvgImportPlain(benchmark::State& state) { svg_import_case(state, false, 
 void BM_SvgImportOverlaps(benchmark::State& state) { svg_import_case(state, true, false); }
 void BM_SvgImportSatin(benchmark::State& state) { svg_import_case(state, false, true); }
 void BM_SvgImportBoth(benchmark::State& state) { svg_import_case(state, true, true); }
+void BM_SvgImportSatinPool(benchmark::State& state) { svg_import_case(state, false, true, true); }
+void BM_SvgImportBothPool(benchmark::State& state) { svg_import_case(state, true, true, true); }
 BENCHMARK(BM_SvgImportPlain)->Arg(400)->Arg(1600)->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgImportOverlaps)->Arg(400)->Arg(1600)->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgImportSatin)->Arg(400)->Arg(1600)->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgImportBoth)->Arg(400)->Arg(1600)->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgImportSatinPool)->Arg(400)->Arg(1600)->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgImportBothPool)->Arg(400)->Arg(1600)->Iterations(1)->UseRealTime()->Complexity()->Unit(benchmark::kMillisecond);
 
 // n stitches of fill rows, as a large design sews them: 20 x 20 mm patches
 // of rows 0.4 mm apart with 3 mm stitches, patch after patch over a 200 mm

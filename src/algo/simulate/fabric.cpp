@@ -15,21 +15,29 @@ float len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 float clampf(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
 
+// A lattice spring; `wa` and `wb` are 1 for a free node and 0 for a pinned
+// one, `inv_mass` the reciprocal of their sum plus the compliance (springs
+// between two pinned nodes are left out: they never move anything).
 struct Spring {
-  std::size_t a = 0, b = 0;
+  std::uint32_t a = 0, b = 0;
   float rest = 0.0f;
   float lambda = 0.0f;
+  float wa = 0.0f, wb = 0.0f;
+  float inv_mass = 0.0f;
 };
 
+// A sewn thread between two embedded points, kept small (the solver walks
+// hundreds of thousands of them many times): 32-bit node indices, the
+// weights, and a bit per node that is pinned and so never moves. Its
+// inverse mass is worked out once when the thread is sewn (pinned nodes
+// never change).
 struct Thread {
-  LatticeEmbedding a, b;
+  std::array<std::uint32_t, 3> na{}, nb{};
+  std::array<float, 3> wa{}, wb{};
   float rest = 0.0f;
   float lambda = 0.0f;
-  // Worked out once when the thread is sewn (pinned nodes never change):
-  // each node's share, its mobility times its weight, and their sum of
-  // squares.
-  std::array<float, 3> share_a{}, share_b{};
-  float ww = 0.0f;
+  float inv_mass = 0.0f;  // 1 / (sum of the free nodes' squared weights + compliance); 0: nothing moves
+  std::uint8_t pinned = 0;  // bit k: node na[k]; bit 3 + k: node nb[k]
 };
 
 // A cell index along one axis, saturated so that far-off points stay
@@ -43,11 +51,16 @@ long long cell_of(float v) {
 
 // Nodes per side of the square tiles that group springs and threads, so that
 // a pass relaxes only the fabric around the points it has just sewn.
-constexpr std::size_t kTileNodes = 8;
+constexpr std::size_t kTileNodes = 4;
 // Tiles round the new threads' tiles that a pass relaxes as well.
 constexpr std::size_t kTileReach = 1;
 // Every this many passes, and after the last, the whole lattice is relaxed.
 constexpr std::size_t kGlobalEvery = 50;
+// A pass relaxes the threads sewn in it and in this many passes before;
+// older threads have settled and are left to the global passes, so the
+// work per thread is bounded however often the needle comes back to its
+// fabric.
+constexpr std::size_t kLocalPasses = 8;
 
 class Lattice {
  public:
@@ -66,8 +79,11 @@ class Lattice {
   void build_springs() {
     const std::size_t nx = sim_.nx, ny = sim_.ny;
     auto add = [&](std::size_t a, std::size_t b) {
+      const float wa = w(a), wb = w(b);
+      if (wa + wb == 0.0f) return;
       spring_tiles_[tile_of(a)].push_back(static_cast<std::uint32_t>(springs_.size()));
-      springs_.push_back({a, b, len(sim_.rest[a] - sim_.rest[b]), 0.0f});
+      springs_.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), len(sim_.rest[a] - sim_.rest[b]),
+                          0.0f, wa, wb, 1.0f / (wa + wb + alpha_)});
     };
     for (std::size_t j = 0; j < ny; ++j) {
       for (std::size_t i = 0; i < nx; ++i) {
@@ -117,22 +133,22 @@ class Lattice {
   // Files threads [first, threads.size()) under the tiles their ends lie in.
   void file_threads(const std::vector<Thread>& threads, std::size_t first) {
     for (std::size_t i = first; i < threads.size(); ++i) {
-      const std::size_t ta = tile_of(threads[i].a.nodes[0]), tb = tile_of(threads[i].b.nodes[0]);
+      const std::size_t ta = tile_of(threads[i].na[0]), tb = tile_of(threads[i].nb[0]);
       thread_tiles_[ta].push_back(static_cast<std::uint32_t>(i));
       if (tb != ta) thread_tiles_[tb].push_back(static_cast<std::uint32_t>(i));
     }
   }
 
   // Relaxes only round threads [first, end): the springs of the tiles they
-  // touch and of the tiles next to those, and every thread filed under those
-  // tiles. Far fabric hardly feels a new stitch within one pass; the global
-  // passes settle it.
-  void relax_near(std::size_t sweeps, std::vector<Thread>& threads, std::size_t first) {
+  // touch and of the tiles next to those, and the threads filed under those
+  // tiles from thread `oldest` on. Far fabric and old threads hardly feel a
+  // new stitch within one pass; the global passes settle them.
+  void relax_near(std::size_t sweeps, std::vector<Thread>& threads, std::size_t first, std::size_t oldest) {
     active_tiles_.clear();
     const auto reach = static_cast<std::ptrdiff_t>(kTileReach);
     for (std::size_t i = first; i < threads.size(); ++i) {
-      for (const LatticeEmbedding* e : {&threads[i].a, &threads[i].b}) {
-        for (const std::size_t node : e->nodes) {
+      for (const auto* ends : {&threads[i].na, &threads[i].nb}) {
+        for (const std::uint32_t node : *ends) {
           const std::size_t t = tile_of(node);
           const auto tx = static_cast<std::ptrdiff_t>(t % tiles_x_), ty = static_cast<std::ptrdiff_t>(t / tiles_x_);
           for (std::ptrdiff_t dy = -reach; dy <= reach; ++dy) {
@@ -155,7 +171,11 @@ class Lattice {
     active_threads_.clear();
     for (const std::size_t k : active_tiles_) {
       active_springs_.insert(active_springs_.end(), spring_tiles_[k].begin(), spring_tiles_[k].end());
-      active_threads_.insert(active_threads_.end(), thread_tiles_[k].begin(), thread_tiles_[k].end());
+      // Tile lists grow in thread order: the recent threads are a tail.
+      const std::vector<std::uint32_t>& list = thread_tiles_[k];
+      active_threads_.insert(active_threads_.end(),
+                             std::lower_bound(list.begin(), list.end(), static_cast<std::uint32_t>(oldest)),
+                             list.end());
       tile_mark_[k] = 0;
     }
     // In the order of a whole sweep: the result then differs from relaxing
@@ -198,49 +218,59 @@ class Lattice {
     return {{a, d, e}, {1.0f - fy, fx, fy - fx}};
   }
 
+  // One spring or thread correction: one square root and one division.
   void solve_spring(Spring& sp) {
-    const float wa = w(sp.a), wb = w(sp.b);
-    if (wa + wb == 0.0f) return;
-    const Vec2 d = sim_.current[sp.a] - sim_.current[sp.b];
-    const float l = len(d);
-    if (l < 1e-6f) return;
-    const Vec2 n = d / l;
-    const float err = l - sp.rest;
-    const float dl = (-err - alpha_ * sp.lambda) / (wa + wb + alpha_);
+    Vec2* const cur = sim_.current.data();
+    const Vec2 d = cur[sp.a] - cur[sp.b];
+    const float l2 = geom::dot(d, d);
+    if (l2 < 1e-12f) return;
+    const float l = std::sqrt(l2);
+    const float inv_l = 1.0f / l;
+    const float dl = (sp.rest - l - alpha_ * sp.lambda) * sp.inv_mass;
     sp.lambda += dl;
-    sim_.current[sp.a] += n * (wa * dl);
-    sim_.current[sp.b] -= n * (wb * dl);
+    const Vec2 n = d * inv_l;
+    cur[sp.a] += n * (sp.wa * dl);
+    cur[sp.b] -= n * (sp.wb * dl);
   }
 
   void solve_thread(Thread& t) {
-    const Vec2 pa = embedded_position(t.a, sim_.current);
-    const Vec2 pb = embedded_position(t.b, sim_.current);
+    Vec2* const cur = sim_.current.data();
+    Vec2 pa, pb;
+    for (std::size_t k = 0; k < 3; ++k) pa += cur[t.na[k]] * t.wa[k];
+    for (std::size_t k = 0; k < 3; ++k) pb += cur[t.nb[k]] * t.wb[k];
     const Vec2 d = pa - pb;
-    const float l = len(d);
-    if (l < 1e-6f) return;
-    const float ww = t.ww;
-    if (ww < 1e-9f) return;
-    const float err = l - t.rest;
-    const float dl = (-err - kThreadCompliance * t.lambda) / (ww + kThreadCompliance);
+    const float l2 = geom::dot(d, d);
+    if (l2 < 1e-12f || t.inv_mass == 0.0f) return;
+    const float l = std::sqrt(l2);
+    const float inv_l = 1.0f / l;
+    const float dl = (t.rest - l - kThreadCompliance * t.lambda) * t.inv_mass;
     t.lambda += dl;
-    const Vec2 n = d / l;
+    const Vec2 n = d * inv_l;
     for (std::size_t k = 0; k < 3; ++k) {
-      sim_.current[t.a.nodes[k]] += n * (t.share_a[k] * dl);
-      sim_.current[t.b.nodes[k]] -= n * (t.share_b[k] * dl);
+      if (!(t.pinned & (1u << k))) cur[t.na[k]] += n * (t.wa[k] * dl);
+      if (!(t.pinned & (8u << k))) cur[t.nb[k]] -= n * (t.wb[k] * dl);
     }
   }
 
  public:
   Thread make_thread(const LatticeEmbedding& a, const LatticeEmbedding& b, float rest) const {
-    Thread t{a, b, rest, 0.0f, {}, {}, 0.0f};
+    Thread t;
+    t.rest = rest;
+    std::array<float, 3> share_a{}, share_b{};
     for (std::size_t k = 0; k < 3; ++k) {
-      t.share_a[k] = w(a.nodes[k]) * a.weights[k];
-      t.share_b[k] = w(b.nodes[k]) * b.weights[k];
+      t.na[k] = static_cast<std::uint32_t>(a.nodes[k]);
+      t.nb[k] = static_cast<std::uint32_t>(b.nodes[k]);
+      t.wa[k] = a.weights[k];
+      t.wb[k] = b.weights[k];
+      if (sim_.pinned[a.nodes[k]]) t.pinned |= static_cast<std::uint8_t>(1u << k);
+      if (sim_.pinned[b.nodes[k]]) t.pinned |= static_cast<std::uint8_t>(8u << k);
+      share_a[k] = w(a.nodes[k]) * a.weights[k];
+      share_b[k] = w(b.nodes[k]) * b.weights[k];
     }
     float ww = 0.0f;
-    for (std::size_t k = 0; k < 3; ++k) ww += t.share_a[k] * a.weights[k];
-    for (std::size_t k = 0; k < 3; ++k) ww += t.share_b[k] * b.weights[k];
-    t.ww = ww;
+    for (std::size_t k = 0; k < 3; ++k) ww += share_a[k] * a.weights[k];
+    for (std::size_t k = 0; k < 3; ++k) ww += share_b[k] * b.weights[k];
+    t.inv_mass = ww < 1e-9f ? 0.0f : 1.0f / (ww + kThreadCompliance);
     return t;
   }
 
@@ -327,6 +357,7 @@ FabricSim run_simulation(Box box, std::span<const Vec2> points, std::span<const 
   sim.bindings.reserve(count);
   std::size_t pass_count = 0;
   std::size_t filed = 0;  // threads before this are filed under their tiles
+  std::vector<std::size_t> pass_first;  // the first thread of every pass so far
   for (std::size_t l = 0; l < count; ++l) {
     sim.bindings.push_back(lattice.bind(points[l]));
     if (l > 0 && is_sewn(l)) {
@@ -345,12 +376,14 @@ FabricSim run_simulation(Box box, std::span<const Vec2> points, std::span<const 
       // kGlobalEvery passes and at the end the whole lattice settles. The
       // cost follows the stitches, not the lattice times the passes.
       const std::size_t first = filed;
+      pass_first.push_back(first);
       lattice.file_threads(threads, first);
       filed = threads.size();
       if ((pass_count + 1) % kGlobalEvery == 0 || l + 1 == count) {
         lattice.relax(sweeps, threads);
       } else {
-        lattice.relax_near(sweeps, threads, first);
+        const std::size_t oldest = pass_first[pass_first.size() > kLocalPasses ? pass_first.size() - kLocalPasses : 0];
+        lattice.relax_near(std::max<std::size_t>(sweeps / 2, 3), threads, first, oldest);
       }
       ++pass_count;
       if (progress) progress->passes_done.store(pass_count, std::memory_order_relaxed);

@@ -3,8 +3,10 @@
 // by springs, the stitch points sewn into it one after the other, each sewn
 // stitch acting as a shortened thread between the fabric points it joins, the
 // lattice relaxed as it goes: each batch of points relaxes the fabric round
-// its own stitches, and the whole lattice settles every few batches and at
-// the end, so the work follows the stitches rather than the hoop's area.
+// its own stitches (with the threads of the last few batches), and the whole
+// lattice settles every few batches and at the end, so the work follows the
+// stitches rather than the hoop's area, and a thread is relaxed a bounded
+// number of times however often the needle comes back to its fabric.
 // Also the pull compensation that moves stitch points against the predicted
 // distortion. All arithmetic is 32-bit float.
 

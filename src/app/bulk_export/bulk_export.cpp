@@ -15,6 +15,7 @@
 #include "app/io/export.h"
 #include "files/io/machine_export.h"
 #include "app/stitches/plugin.h"
+#include "engine/tasks.h"
 
 namespace bulk_export {
 
@@ -172,6 +173,15 @@ void draw_results(const BulkExportState& s, Actions& a) {
   if (button("Export again")) a.export_files = true;
 }
 
+void draw_running(const Running& running, Actions& a) {
+  ImGui::Dummy({420.0f, 0.0f});
+  heading();
+  ImGui::ProgressBar(running.fraction, {420.0f, 0.0f}, running.caption.c_str());
+  ImGui::Dummy({0.0f, 6.0f});
+  ImGui::Separator();
+  if (button("Cancel")) a.cancel_export = true;
+}
+
 }  // namespace
 
 std::optional<std::pair<geom::Vec2, geom::Vec2>> item_rect(std::string_view label) {
@@ -252,16 +262,18 @@ std::string summary(const std::vector<ExportRow>& rows) {
   return "Wrote " + std::to_string(ok) + " of " + std::to_string(rows.size()) + " file" + plural(rows.size()) + ".";
 }
 
-std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view label,
-                                  const objects::ObjectList& design,
-                                  std::span<const hoop::HoopFrame> hoops,
-                                  const stitches::ties::ExportSettings& settings,
-                                  const simulate_modal::SimSettings& sim) {
+std::vector<ExportRow> write_formats(const BulkExportState& state, std::string_view label,
+                                     const base::Result<io::PreparedExport>& prepared) {
   std::vector<ExportRow> rows;
   if (!state.folder) return rows;
   for (const std::string& name : target_names(state)) {
+    if (!prepared) {
+      std::fprintf(stderr, "Bulk export failed for %s: %s\n", name.c_str(), prepared.error().message.c_str());
+      rows.push_back({name, prepared.error().message});
+      continue;
+    }
     const std::string path = (*state.folder / name).string();
-    const auto written = io::export_machine_files(path, label, design, hoops, settings, sim);
+    const auto written = io::write_prepared_export(*prepared, path, label);
     if (!written) {
       std::fprintf(stderr, "Bulk export failed for %s: %s\n", name.c_str(), written.error().message.c_str());
       rows.push_back({name, written.error().message});
@@ -281,7 +293,18 @@ std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view
   return rows;
 }
 
-Actions draw_dialog(BulkExportState& state) {
+std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view label,
+                                  const objects::ObjectList& design,
+                                  std::span<const hoop::HoopFrame> hoops,
+                                  const stitches::ties::ExportSettings& settings,
+                                  const simulate_modal::SimSettings& sim) {
+  if (!state.folder) return {};
+  // The design's files (and their pull compensation) once, whatever the
+  // number of formats.
+  return write_formats(state, label, io::prepare_export(design, hoops, settings, sim));
+}
+
+Actions draw_dialog(BulkExportState& state, const Running* running) {
   Actions a;
   if (!ImGui::IsPopupOpen(kModalId)) ImGui::OpenPopup(kModalId);
   const ImVec2 center = ImGui::GetMainViewport()->GetCenter();
@@ -295,10 +318,18 @@ Actions draw_dialog(BulkExportState& state) {
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
       !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
     a.close = true;
-  if (state.results)
+  if (running) {
+    // The dialog stays open while the export runs: Escape, a click outside
+    // and Cancel stop it.
+    const bool stop = a.close;
+    a = Actions{};
+    draw_running(*running, a);
+    a.cancel_export = a.cancel_export || stop;
+  } else if (state.results) {
     draw_results(state, a);
-  else
+  } else {
     draw_form(state, a);
+  }
   // A folder pick takes the frame; otherwise an export keeps the dialog open.
   if (a.close && !a.choose_folder && !a.export_files) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
@@ -314,11 +345,109 @@ void handle_open(engine::Ctx& ctx) {
   open_dialog(*state, current ? current->path : std::nullopt);
 }
 
+namespace {
+
+// Starts the export of the design as it is now: on the pool from a copy
+// when there is one (the run keeps the job), else at once.
+void start_export(engine::Ctx& ctx, BulkExportState& s) {
+  stitches::settle_stitches(ctx.world());
+  const auto* design = ctx.try_res<objects::ObjectList>();
+  const auto* hoops = ctx.try_res<hoop::Hoops>();
+  const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
+  const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
+  const auto* current = ctx.try_res<io::CurrentFile>();
+  const std::string label = io::design_label(current ? current->path : std::nullopt);
+  const auto export_settings = settings ? *settings : stitches::ties::ExportSettings{};
+  const auto sim_settings = sim ? *sim : simulate_modal::SimSettings{};
+  const objects::ObjectList empty;
+  const auto* pool = ctx.try_res<engine::ComputePool>();
+  if (!pool) {
+    s.results = run_export(s, label, design ? *design : empty,
+                           hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(), export_settings,
+                           sim_settings);
+    return;
+  }
+  auto job = std::make_shared<BulkExportJob>();
+  std::vector<hoop::HoopFrame> frames;
+  if (hoops) frames = hoops->hoops;
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+  pool->launch([job, state = s, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
+                sim_settings, wake] {
+    float shown = 0.0f;
+    auto progress = [&](float f) {
+      job->progress.store(f, std::memory_order_relaxed);
+      // Redraw the bar now and then, not at every pass.
+      if (wake && f - shown >= 0.01f) {
+        shown = f;
+        wake->wake();
+      }
+      return !job->cancel.load(std::memory_order_relaxed);
+    };
+    try {
+      const auto prepared = io::prepare_export(copy, frames, export_settings, sim_settings, progress);
+      if (job->cancel.load()) {
+        job->cancelled = true;  // nothing is written
+      } else {
+        job->rows = write_formats(state, label, prepared);
+      }
+    } catch (const std::exception& e) {
+      for (const std::string& ext : ticked_extensions(state.formats))
+        job->rows.push_back({export_stem(state.file_name) + "." + ext, std::string(e.what())});
+    }
+    job->done = true;
+    if (wake) wake->wake();
+  });
+  auto run = ctx.res_mut<BulkExportRun>();
+  run->job = std::move(job);
+  run->compensating = export_settings.pull_compensation;
+}
+
+}  // namespace
+
 void render_modal(engine::Ctx& ctx) {
   auto state = ctx.res_mut<BulkExportState>();
   if (!state.get().open || !gui::context_ready()) return;
   BulkExportState& s = state.get_mut();
-  const Actions a = draw_dialog(s);
+
+  // The export under way: its end shows the results (or, cancelled, the
+  // form again); until then the dialog shows how far it is.
+  std::optional<Running> running;
+  if (const auto* run = ctx.try_res<BulkExportRun>(); run && (run->job || run->waiting_for_stitches)) {
+    if (run->job && run->job->done.load()) {
+      const std::shared_ptr<BulkExportJob> job = run->job;
+      ctx.res_mut<BulkExportRun>()->job.reset();
+      if (job->cancelled)
+        s.results.reset();
+      else
+        s.results = std::move(job->rows);
+    } else if (run->waiting_for_stitches) {
+      const std::size_t left = stitches::stitching_jobs(ctx.world());
+      if (left == 0) {
+        ctx.res_mut<BulkExportRun>()->waiting_for_stitches = false;
+        start_export(ctx, s);
+        if (const auto* r = ctx.try_res<BulkExportRun>(); r && r->job)
+          running = Running{0.0f, r->compensating ? "Compensating for fabric pull\u2026" : "Writing files\u2026"};
+      } else {
+        auto r = ctx.res_mut<BulkExportRun>();
+        r->stitch_jobs = std::max(r->stitch_jobs, left);
+        const std::size_t total = r->stitch_jobs;
+        running = Running{static_cast<float>(total - left) / static_cast<float>(total),
+                          "Stitching\u2026 " + std::to_string(total - left) + " of " + std::to_string(total)};
+      }
+    } else {
+      running = Running{run->job->progress.load(std::memory_order_relaxed),
+                        run->compensating ? "Compensating for fabric pull\u2026" : "Writing files\u2026"};
+    }
+  }
+
+  const Actions a = draw_dialog(s, running ? &*running : nullptr);
+  if (a.cancel_export) {
+    auto run = ctx.res_mut<BulkExportRun>();
+    if (run->job) run->job->cancel = true;  // the job ends without writing; its end shows the form
+    if (run->waiting_for_stitches) run->waiting_for_stitches = false;
+    return;
+  }
   if (a.choose_folder) {
     const auto* d = ctx.try_res<file_dialog::Dialogs>();
     const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
@@ -331,17 +460,15 @@ void render_modal(engine::Ctx& ctx) {
   if (auto picked = file_dialog::take_result(kFolderKey)) s.folder = *picked;
   if (a.choose_folder) return;
   if (a.export_files) {
-    stitches::settle_stitches(ctx.world());
-    const auto* design = ctx.try_res<objects::ObjectList>();
-    const auto* hoops = ctx.try_res<hoop::Hoops>();
-    const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
-    const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
-    const auto* current = ctx.try_res<io::CurrentFile>();
-    const objects::ObjectList empty;
-    s.results = run_export(s, io::design_label(current ? current->path : std::nullopt), design ? *design : empty,
-                           hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
-                           settings ? *settings : stitches::ties::ExportSettings{},
-                           sim ? *sim : simulate_modal::SimSettings{});
+    // Stitching still under way on the pool: the export waits for it
+    // with a progress row rather than holding up the frame.
+    if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0) {
+      auto run = ctx.res_mut<BulkExportRun>();
+      run->waiting_for_stitches = true;
+      run->stitch_jobs = left;
+      return;
+    }
+    start_export(ctx, s);
   } else if (a.close) {
     s.open = false;
     s.results.reset();
@@ -350,6 +477,7 @@ void render_modal(engine::Ctx& ctx) {
 
 void BulkExportPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(BulkExportState{})
+      .insert_resource_if_absent(BulkExportRun{})
       .add_message<BulkExportRequest>()
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("bulk_export::handle_open", &handle_open),

@@ -2,7 +2,9 @@
 // Bulk export: one dialog that writes the design to several machine formats
 // at once, under one base name in one folder, and shows a result per format.
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "algo/stitches/ties.h"
 #include "engine/app.h"
+#include "files/io/machine_export.h"
 #include "geom/vec2.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
@@ -80,16 +83,49 @@ std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view
                                   const stitches::ties::ExportSettings& settings,
                                   const simulate_modal::SimSettings& sim = {});
 
+// One row per ticked format from an export prepared once: the preparation's
+// failure on every row, else each format written (or its failure).
+std::vector<ExportRow> write_formats(const BulkExportState& state, std::string_view label,
+                                     const base::Result<io::PreparedExport>& prepared);
+
+// A bulk export on the task pool, working from a copy of the design: the
+// pull compensation once, then every ticked format.
+struct BulkExportJob {
+  std::atomic<float> progress{0.0f};  // of the pull compensation, 0 to 1
+  std::atomic<bool> cancel{false};    // stops the compensation; nothing is written then
+  std::atomic<bool> done{false};
+  std::vector<ExportRow> rows;  // written before `done`
+  bool cancelled = false;       // written before `done`
+};
+
+// Resource: the bulk export under way. While `waiting_for_stitches`, the
+// export starts once the stitching on the pool has ended; `stitch_jobs` is
+// the most jobs seen since, for the progress row.
+struct BulkExportRun {
+  std::shared_ptr<BulkExportJob> job;
+  bool waiting_for_stitches = false;
+  std::size_t stitch_jobs = 0;
+  bool compensating = false;
+};
+
+// What the running dialog shows: the fraction done and its caption.
+struct Running {
+  float fraction = 0.0f;
+  std::string caption;
+};
+
 // What the user asked for in one frame of the dialog.
 struct Actions {
   bool close = false;
   bool export_files = false;
   bool choose_folder = false;
+  bool cancel_export = false;
 };
 
-// Draws the dialog (form or results) and collects the user's requests; the
-// name field and the ticks edit the state in place.
-Actions draw_dialog(BulkExportState& state);
+// Draws the dialog (form, results, or the running export's progress row
+// with Cancel when `running` is given) and collects the user's requests;
+// the name field and the ticks edit the state in place.
+Actions draw_dialog(BulkExportState& state, const Running* running = nullptr);
 
 // Where the dialog drew a button or field last frame (minimum and maximum
 // corner, logical pixels): "Export", "Cancel", "Choose…", "Select all",

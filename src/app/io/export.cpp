@@ -77,9 +77,78 @@ void show_export_failure(const std::shared_ptr<file_dialog::NativeDialogs>& nati
 
 }  // namespace
 
+namespace {
+
+// Writes the design to `path` as it is now: on the pool from a copy with
+// pull compensation on and a pool (the run keeps the job; returns true),
+// else at once (failures shown; returns false).
+bool start_export(engine::Ctx& ctx, const std::string& path) {
+  stitches::settle_stitches(ctx.world());
+  const auto* design = ctx.try_res<objects::ObjectList>();
+  const auto* hoops = ctx.try_res<hoop::Hoops>();
+  const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
+  const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
+  const auto* current = ctx.try_res<CurrentFile>();
+  const objects::ObjectList empty;
+  const std::string label = design_label(current ? current->path : std::nullopt);
+  const auto export_settings = settings ? *settings : stitches::ties::ExportSettings{};
+  const auto sim_settings = sim ? *sim : simulate_modal::SimSettings{};
+  const auto* pool = ctx.try_res<engine::ComputePool>();
+  if (export_settings.pull_compensation && pool && ctx.try_res<ExportRun>()) {
+    auto job = std::make_shared<ExportJob>();
+    std::vector<hoop::HoopFrame> frames;
+    if (hoops) frames = hoops->hoops;
+    std::optional<engine::LoopWake> wake;
+    if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+    pool->launch([job, path, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
+                  sim_settings, wake] {
+      float shown = 0.0f;
+      auto progress = [&](float f) {
+        job->progress.store(f, std::memory_order_relaxed);
+        // Redraw the bar now and then, not at every pass.
+        if (wake && f - shown >= 0.01f) {
+          shown = f;
+          wake->wake();
+        }
+        return !job->cancel.load(std::memory_order_relaxed);
+      };
+      try {
+        auto prepared = prepare_export(copy, frames, export_settings, sim_settings, progress);
+        if (!prepared)
+          job->result.emplace(prepared.error());
+        else
+          job->result.emplace(write_prepared_export(*prepared, path, label));
+      } catch (const std::exception& e) {
+        job->result.emplace(base::error(std::string(e.what())));
+      }
+      job->done = true;
+      if (wake) wake->wake();
+    });
+    auto run = ctx.res_mut<ExportRun>();
+    run->job = std::move(job);
+    run->path = path;
+    return true;
+  }
+  const auto result = export_machine_files(path, label, design ? *design : empty,
+                                           hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
+                                           export_settings, sim_settings);
+  if (!result) show_export_failure(dialogs(ctx), result.error().message);
+  return false;
+}
+
+}  // namespace
+
 void handle_export(engine::Ctx& ctx) {
-  // One export on the pool at a time: later requests wait for it.
-  if (const auto* run = ctx.try_res<ExportRun>(); run && run->job) return;
+  if (const auto* run = ctx.try_res<ExportRun>()) {
+    // One export at a time: later requests wait for it.
+    if (run->job) return;
+    if (run->waiting_for_stitches) {
+      if (stitches::stitching_jobs(ctx.world()) > 0) return;
+      const std::string path = run->path;
+      ctx.res_mut<ExportRun>()->waiting_for_stitches = false;
+      if (start_export(ctx, path)) return;
+    }
+  }
   auto reader = ctx.read<ExportRequest>();
   while (const ExportRequest* request = reader.next()) {
     const auto native = dialogs(ctx);
@@ -88,65 +157,59 @@ void handle_export(engine::Ctx& ctx) {
     release_held_keys(ctx);
     if (!chosen) return;  // later requests wait for the next run
     const std::string path = export_target_path(chosen->string(), request->extension);
-    stitches::settle_stitches(ctx.world());
-
-    const auto* design = ctx.try_res<objects::ObjectList>();
-    const auto* hoops = ctx.try_res<hoop::Hoops>();
-    const auto* settings = ctx.try_res<stitches::ties::ExportSettings>();
-    const auto* sim = ctx.try_res<simulate_modal::SimSettings>();
-    const auto* current = ctx.try_res<CurrentFile>();
-    const objects::ObjectList empty;
-    const std::string label = design_label(current ? current->path : std::nullopt);
-    const auto export_settings = settings ? *settings : stitches::ties::ExportSettings{};
-    const auto sim_settings = sim ? *sim : simulate_modal::SimSettings{};
-    const auto* pool = ctx.try_res<engine::ComputePool>();
-    if (export_settings.pull_compensation && pool && ctx.try_res<ExportRun>()) {
-      auto job = std::make_shared<ExportJob>();
-      std::vector<hoop::HoopFrame> frames;
-      if (hoops) frames = hoops->hoops;
-      std::optional<engine::LoopWake> wake;
-      if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
-      pool->launch([job, path, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
-                    sim_settings, wake] {
-        try {
-          job->result.emplace(export_machine_files(path, label, copy, frames, export_settings, sim_settings));
-        } catch (const std::exception& e) {
-          job->result.emplace(base::error(std::string(e.what())));
-        }
-        job->done = true;
-        if (wake) wake->wake();
-      });
-      *ctx.res_mut<ExportRun>() = ExportRun{job, path};
+    // Stitching still under way on the pool: wait for it over frames with
+    // a progress row rather than inside this one.
+    if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0 && ctx.try_res<ExportRun>()) {
+      auto run = ctx.res_mut<ExportRun>();
+      run->path = path;
+      run->waiting_for_stitches = true;
+      run->stitch_jobs = left;
       return;  // later requests wait for this one
     }
-    const auto result = export_machine_files(path, label, design ? *design : empty,
-                                             hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
-                                             export_settings, sim_settings);
-    if (result) continue;
-    show_export_failure(native, result.error().message);
+    if (start_export(ctx, path)) return;  // later requests wait for this one
   }
 }
 
 void export_progress_modal(engine::Ctx& ctx) {
   const auto* run = ctx.try_res<ExportRun>();
-  if (!run || !run->job) return;
+  if (!run || (!run->job && !run->waiting_for_stitches)) return;
   const std::shared_ptr<ExportJob> job = run->job;
-  if (job->done.load()) {
+  if (job && job->done.load()) {
     ctx.res_mut<ExportRun>()->job.reset();
-    if (job->result && !*job->result) show_export_failure(dialogs(ctx), job->result->error().message);
+    // A cancelled export wrote nothing and says nothing more.
+    if (job->result && !*job->result && job->result->error().message != kExportCancelled)
+      show_export_failure(dialogs(ctx), job->result->error().message);
     return;
+  }
+  float fraction = 0.0f;
+  std::string caption = "Compensating for fabric pull\u2026";
+  if (!job) {
+    const std::size_t left = stitches::stitching_jobs(ctx.world());
+    ExportRun& r = ctx.res_mut<ExportRun>().bypass_change_detection();
+    r.stitch_jobs = std::max(r.stitch_jobs, left);
+    fraction = r.stitch_jobs ? static_cast<float>(r.stitch_jobs - left) / static_cast<float>(r.stitch_jobs) : 1.0f;
+    caption = "Stitching\u2026 " + std::to_string(r.stitch_jobs - left) + " of " + std::to_string(r.stitch_jobs);
+  } else {
+    fraction = job->progress.load(std::memory_order_relaxed);
   }
   if (!gui::context_ready()) return;
   gui::ModalOptions options;
   options.min_width = 340.0f;
-  gui::begin_modal("io.export_progress_modal", options, nullptr);
+  bool should_close = false;
+  gui::begin_modal("io.export_progress_modal", options, &should_close);
   gui::text(gui::TextStyle::Heading, "Export");
   ImGui::TextUnformatted(run->path.c_str());
   gui::space(10.0f);
-  // The fabric simulation does not count its steps: the bar moves while it runs.
-  const float phase = static_cast<float>(std::fmod(ImGui::GetTime() * 0.5, 1.0));
-  ImGui::ProgressBar(phase, {340.0f, 0.0f}, "Compensating for fabric pull\u2026");
+  ImGui::ProgressBar(fraction, {340.0f, 0.0f}, caption.c_str());
+  gui::space(14.0f);
+  const bool cancel = gui::button("Cancel");
+  gui::record_item("io.export_progress_modal", "Cancel");
   gui::end_modal();
+  if (cancel || should_close) {
+    auto r = ctx.res_mut<ExportRun>();
+    if (r->job) r->job->cancel = true;  // the job ends without writing
+    r->waiting_for_stitches = false;
+  }
 }
 
 void handle_import_stitch_file(engine::Ctx& ctx) {

@@ -35,24 +35,33 @@ std::string export_target_path(std::string chosen, std::string_view extension);
 // An export with pull compensation, written on the task pool from a copy of
 // the design: the fabric simulation is too slow for a frame.
 struct ExportJob {
+  std::atomic<float> progress{0.0f};  // of the pull compensation, 0 to 1
+  std::atomic<bool> cancel{false};    // stops the compensation; nothing is written then
   std::atomic<bool> done{false};
   std::optional<base::Result<std::vector<std::string>>> result;  // written before `done`
 };
 
-// Resource: the export under way, shown with a progress row.
+// Resource: the export under way, shown with a progress row and Cancel.
+// While `waiting_for_stitches`, the export to `path` starts once the
+// stitching on the pool has ended; `stitch_jobs` is the most jobs seen
+// since, for the progress row.
 struct ExportRun {
   std::shared_ptr<ExportJob> job;
   std::string path;
+  bool waiting_for_stitches = false;
+  std::size_t stitch_jobs = 0;
 };
 
 // Asks for a file name per request and writes the design in that format
 // (with pull compensation on and a compute pool, on the pool; further
 // requests wait until it ended); shows failures. A cancelled dialog leaves
-// later requests for the next run.
+// later requests for the next run. Stitching still under way on the pool is
+// waited for first, over frames, with a progress row.
 void handle_export(engine::Ctx& ctx);
 
-// The "Exporting" row while an export runs on the pool; its failure is
-// shown once it ended.
+// The "Export" row while an export waits for stitching or runs on the
+// pool, with Cancel (which writes nothing); its failure is shown once it
+// ended.
 void export_progress_modal(engine::Ctx& ctx);
 
 // Imports the machine files handed over by the platform and the one chosen

@@ -219,6 +219,15 @@ void svg_import_options_modal(engine::Ctx& ctx) {
     chosen.max_satin_width_mm = prompt.max_satin_width_mm;
     chosen.narrow_to_satin = prompt.narrow_to_satin;
     chosen.remove_overlaps = prompt.remove_overlaps;
+    // The satin analysis of the shapes runs side by side on the compute pool.
+    if (const auto* pool = ctx.try_res<engine::ComputePool>()) {
+      chosen.parallel = [pool](std::size_t tasks, const std::function<void(std::size_t)>& body) {
+        std::vector<engine::detail::Fn<void()>> jobs;
+        jobs.reserve(tasks);
+        for (std::size_t t = 0; t < tasks; ++t) jobs.emplace_back([&body, t] { body(t); });
+        pool->run_all(jobs);
+      };
+    }
     launch_import(ctx, [job, chosen, center, bytes = std::move(file.bytes)]() mutable {
       const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       // The import reports how far it is and stops at its next step once

@@ -234,8 +234,16 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
 
 void handle_open_simulate(engine::Ctx& ctx) {
   auto requests = ctx.read<SimulateStitchOutRequest>();
-  if (requests.empty()) return;
+  const bool asked = !requests.empty();
   requests.clear();
+  const auto* waiting = ctx.try_res<SimulateWait>();
+  if (!asked && !(waiting && waiting->wait.waiting)) return;
+  // Stitching still under way on the pool: the window opens once it ended.
+  if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0 && waiting) {
+    if (asked) ctx.res_mut<SimulateWait>()->wait.begin(left);
+    return;
+  }
+  if (waiting && waiting->wait.waiting) ctx.res_mut<SimulateWait>()->wait.waiting = false;
   stitches::settle_stitches(ctx.world());
   const auto* design = ctx.try_res<objects::ObjectList>();
   const objects::ObjectList empty;
@@ -246,6 +254,13 @@ void handle_open_simulate(engine::Ctx& ctx) {
 }
 
 void render_simulate_modal(engine::Ctx& ctx) {
+  if (const auto* w = ctx.try_res<SimulateWait>(); w && w->wait.waiting) {
+    SimulateWait& wait = ctx.res_mut<SimulateWait>().bypass_change_detection();
+    if (stitches::stitching_wait_row("simulate_modal.stitching_wait", "Simulate stitch-out", wait.wait,
+                                     stitches::stitching_jobs(ctx.world())))
+      wait.wait.waiting = false;  // the window stays closed
+    return;
+  }
   auto state = ctx.res_mut<SimulateModalState>();
   if (!state.get().open || !gui::context_ready()) return;
   SimulateModalState& s = state.get_mut();
@@ -281,6 +296,7 @@ void render_simulate_modal(engine::Ctx& ctx) {
 void SimulateModalPlugin::build(engine::App& app) {
   ui_widgets::add_touch_gestures(app);
   app.insert_resource_if_absent(SimulateModalState{})
+      .insert_resource_if_absent(SimulateWait{})
       .insert_resource_if_absent(SimSettings{})
       .add_message<SimulateStitchOutRequest>()
       .add_systems(engine::Schedule::Update,

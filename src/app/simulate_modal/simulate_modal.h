@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/stitches/wait_row.h"
 #include "algo/simulate/fabric.h"
 #include "engine/app.h"
 #include "engine/tasks.h"
@@ -131,6 +132,15 @@ void poll_simulation(SimulateModalState& state);
 // Stops the running simulation (the window closes).
 void stop_simulation(SimulateModalState& state);
 
+// Resource: an opening of the window waiting for the stitching still under
+// way on the pool (shown with a progress row and Cancel).
+struct SimulateWait {
+  stitches::StitchWait wait;
+};
+
+// Opens the window on a request, with the design's stitches as they are
+// once the stitching under way on the pool has ended (waited for over
+// frames).
 void handle_open_simulate(engine::Ctx& ctx);
 void render_simulate_modal(engine::Ctx& ctx);
 

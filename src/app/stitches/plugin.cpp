@@ -90,6 +90,11 @@ void settle_stitches(engine::World& world, const std::function<void(std::size_t,
   stitches::settle_stitches(*list, *cache, *pending, pool ? &runner : nullptr, progress);
 }
 
+std::size_t stitching_jobs(engine::World& world) {
+  const auto* pending = world.try_res<PendingRestitch>();
+  return pending ? pending->jobs.size() : 0;
+}
+
 void StitchPlugin::build(engine::App& app) {
   if (!app.world().contains_resource<ArcTableCache>()) app.insert_resource(ArcTableCache{});
   if (!app.world().contains_resource<PendingRestitch>()) app.insert_resource(PendingRestitch{});

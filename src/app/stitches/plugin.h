@@ -46,6 +46,11 @@ void resample_stitches(engine::Ctx& ctx);
 // never holds stale stitches. `progress` gets (jobs done, jobs).
 void settle_stitches(engine::World& world, const std::function<void(std::size_t, std::size_t)>& progress = {});
 
+// The jobs still stitching on the pool. Output that must not block the
+// frame waits (with a progress row) until there are none, then calls
+// settle_stitches, which is quick by then.
+std::size_t stitching_jobs(engine::World& world);
+
 // Makes the arc-table cache and the pending-job list exist (existing ones
 // are kept) and the compute pool the regeneration runs on.
 class StitchPlugin final : public engine::Plugin {

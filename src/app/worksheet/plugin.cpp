@@ -25,7 +25,42 @@ std::string worksheet_target_path(const std::string& chosen) {
   return path.string();
 }
 
+namespace {
+
+void write_worksheet(engine::Ctx& ctx, const std::string& path) {
+  stitches::settle_stitches(ctx.world());
+  const auto* design = ctx.try_res<objects::ObjectList>();
+  const auto* hoops = ctx.try_res<hoop::Hoops>();
+  const objects::ObjectList empty;
+  const auto runs = io::collect_sewing_runs(design ? *design : empty);
+  const auto st = build_worksheet_pdf(path, summarize_runs(runs), runs,
+                                      hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>());
+  if (st) return;
+  std::fprintf(stderr, "Worksheet export failed: %s\n", st.error().message.c_str());
+  const auto* d = ctx.try_res<file_dialog::Dialogs>();
+  const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
+  native->error_box("Worksheet export failed", "Worksheet export failed: " + st.error().message);
+}
+
+}  // namespace
+
 void handle_worksheet_export(engine::Ctx& ctx) {
+  if (const auto* w = ctx.try_res<WorksheetWait>(); w && w->wait.waiting) {
+    const std::size_t left = stitches::stitching_jobs(ctx.world());
+    if (left > 0) {
+      WorksheetWait& wait = ctx.res_mut<WorksheetWait>().bypass_change_detection();
+      if (stitches::stitching_wait_row("worksheet.stitching_wait", "Export Worksheet", wait.wait, left))
+        wait.wait.waiting = false;  // nothing is written
+      return;  // later requests wait for this one
+    }
+    std::string path;
+    {
+      auto wait = ctx.res_mut<WorksheetWait>();
+      wait->wait.waiting = false;
+      path = wait->path;
+    }
+    write_worksheet(ctx, path);
+  }
   auto reader = ctx.read<WorksheetExportRequest>();
   while (reader.next()) {
     const auto* d = ctx.try_res<file_dialog::Dialogs>();
@@ -34,21 +69,19 @@ void handle_worksheet_export(engine::Ctx& ctx) {
     io::release_held_keys(ctx);
     if (!chosen) return;  // later requests wait for the next run
     const std::string path = worksheet_target_path(chosen->string());
-    stitches::settle_stitches(ctx.world());
-
-    const auto* design = ctx.try_res<objects::ObjectList>();
-    const auto* hoops = ctx.try_res<hoop::Hoops>();
-    const objects::ObjectList empty;
-    const auto runs = io::collect_sewing_runs(design ? *design : empty);
-    const auto st = build_worksheet_pdf(path, summarize_runs(runs), runs,
-                                        hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>());
-    if (st) continue;
-    std::fprintf(stderr, "Worksheet export failed: %s\n", st.error().message.c_str());
-    native->error_box("Worksheet export failed", "Worksheet export failed: " + st.error().message);
+    // Stitching still under way on the pool: wait for it over frames.
+    if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0 && ctx.try_res<WorksheetWait>()) {
+      auto wait = ctx.res_mut<WorksheetWait>();
+      wait->wait.begin(left);
+      wait->path = path;
+      return;  // later requests wait for this one
+    }
+    write_worksheet(ctx, path);
   }
 }
 
 void WorksheetPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(WorksheetWait{});
   app.add_message<WorksheetExportRequest>().add_systems(
       engine::Schedule::Update,
       engine::system("worksheet::handle_worksheet_export", &handle_worksheet_export).on_main_thread().in_set(UiSet::Menu));

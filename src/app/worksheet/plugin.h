@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/stitches/wait_row.h"
 #include "engine/app.h"
 
 namespace worksheet {
@@ -16,9 +17,17 @@ struct WorksheetExportRequest {};
 // name; a leading dot does not count) is replaced, or ".pdf" appended.
 std::string worksheet_target_path(const std::string& chosen);
 
+// Resource: a worksheet waiting for the stitching still under way on the
+// pool, to be written to `path` once it ended.
+struct WorksheetWait {
+  stitches::StitchWait wait;
+  std::string path;
+};
+
 // Answers the requests in arrival order; a cancelled dialog leaves later
-// requests for the next run. A failure is written to standard error and
-// shown in a message box.
+// requests for the next run. Stitching still under way on the pool is
+// waited for over frames, with a progress row and Cancel. A failure is
+// written to standard error and shown in a message box.
 void handle_worksheet_export(engine::Ctx& ctx);
 
 class WorksheetPlugin final : public engine::Plugin {

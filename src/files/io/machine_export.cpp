@@ -122,6 +122,7 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
     const hoop::HoopFrame& frame = hoops[used[p]];
     const auto& mine = assignment.hoop_runs[used[p]];
     HoopFile& file = files.emplace_back();
+    file.number = used[p] + 1;
     file.path = hoop_file_path(path, used[p] + 1);
     file.label = hoop_label(label, used[p] + 1);
     // Owned stitch copies in the hoop's frame; the deque keeps them in place.
@@ -141,24 +142,62 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
   return files;
 }
 
+base::Result<PreparedExport> prepare_export(const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
+                                            const stitches::ties::ExportSettings& export_settings,
+                                            const simulate_modal::SimSettings& sim,
+                                            const std::function<bool(float)>& progress) {
+  PreparedExport out;
+  out.settings = design.settings;
+  out.export_settings = export_settings;
+  out.export_settings.pull_compensation = false;
+  std::vector<SewingRun> runs = collect_sewing_runs(design);
+  if (hoops.size() <= 1) {
+    out.files.emplace_back(0, std::move(runs), std::deque<std::vector<stitches::Stitch>>());
+  } else {
+    // The split's paths are worked out again per format; any path will do.
+    auto files = split_into_hoop_files(std::string(), std::string_view(), design, runs, hoops);
+    if (!files) return files.error();
+    out.files.reserve(files->size());
+    for (HoopFile& f : *files) out.files.emplace_back(f.number, std::move(f.runs), std::move(f.storage));
+  }
+  if (export_settings.pull_compensation) {
+    const float count = static_cast<float>(out.files.size());
+    for (std::size_t i = 0; i < out.files.size(); ++i) {
+      PreparedExport::File& file = out.files[i];
+      std::function<bool(float)> step;
+      if (progress)
+        step = [&progress, i, count](float f) { return progress((static_cast<float>(i) + f) / count); };
+      if (progress && !progress(static_cast<float>(i) / count)) return base::error(std::string(kExportCancelled));
+      auto moved = pull_compensated_stitches(file.runs, sim, step);
+      if (moved.size() != file.runs.size()) return base::error(std::string(kExportCancelled));
+      for (std::size_t r = 0; r < file.runs.size(); ++r) file.runs[r].stitches = file.storage.emplace_back(std::move(moved[r]));
+    }
+  }
+  if (progress) progress(1.0f);
+  return out;
+}
+
+base::Result<std::vector<std::string>> write_prepared_export(const PreparedExport& prepared, const std::string& path,
+                                                             std::string_view label) {
+  std::vector<std::string> written;
+  for (const PreparedExport::File& f : prepared.files) {
+    const bool one = f.hoop_number == 0;
+    const std::string file_path = one ? path : hoop_file_path(path, f.hoop_number);
+    const std::string file_label = one ? std::string(label) : hoop_label(label, f.hoop_number);
+    if (auto st = build_emb_pattern(file_path, file_label, f.runs, prepared.settings, prepared.export_settings); !st)
+      return st.error();
+    written.push_back(file_path);
+  }
+  return written;
+}
+
 base::Result<std::vector<std::string>> export_machine_files(
     const std::string& path, std::string_view label, const objects::ObjectList& design,
     std::span<const hoop::HoopFrame> hoops, const stitches::ties::ExportSettings& export_settings,
     const simulate_modal::SimSettings& sim) {
-  const std::vector<SewingRun> runs = collect_sewing_runs(design);
-  if (hoops.size() <= 1) {
-    if (auto st = build_emb_pattern(path, label, runs, design.settings, export_settings, sim); !st) return st.error();
-    return std::vector<std::string>{path};
-  }
-  auto files = split_into_hoop_files(path, label, design, runs, hoops);
-  if (!files) return files.error();
-  std::vector<std::string> written;
-  for (const HoopFile& f : *files) {
-    if (auto st = build_emb_pattern(f.path, f.label, f.runs, design.settings, export_settings, sim); !st)
-      return st.error();
-    written.push_back(f.path);
-  }
-  return written;
+  const auto prepared = prepare_export(design, hoops, export_settings, sim);
+  if (!prepared) return prepared.error();
+  return write_prepared_export(*prepared, path, label);
 }
 
 }  // namespace io

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +66,7 @@ std::string hoop_split_error(const objects::ObjectList& design, std::span<const 
 // One file of a design split between hoops: its path and its runs, moved
 // into the hoop's frame. The runs view `storage`, which the file owns.
 struct HoopFile {
+  std::size_t number = 0;  // the hoop's number, from 1
   std::string path;
   std::string label;
   std::vector<SewingRun> runs;
@@ -79,6 +81,51 @@ base::Result<std::vector<HoopFile>> split_into_hoop_files(const std::string& pat
                                                           const objects::ObjectList& design,
                                                           std::span<const SewingRun> runs,
                                                           std::span<const hoop::HoopFrame> hoops);
+
+// The machine files of a design worked out once, to be written in one
+// format or several: the runs of each file, in the hoop's frame and with the
+// pull compensation already applied. The runs view the design the export
+// was prepared from (names, stitches without compensation) and the files'
+// own storage: the design must outlive it and stay unchanged.
+struct PreparedExport {
+  // Moved, never copied: a copy's runs would view the original's storage.
+  struct File {
+    std::size_t hoop_number = 0;  // 0: the design's one file, else its hoop file's number
+    std::vector<SewingRun> runs;
+    std::deque<std::vector<stitches::Stitch>> storage;
+
+    File(std::size_t number, std::vector<SewingRun> r, std::deque<std::vector<stitches::Stitch>> s)
+        : hoop_number(number), runs(std::move(r)), storage(std::move(s)) {}
+    File(File&&) = default;
+    File& operator=(File&&) = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+  };
+  std::vector<File> files;
+  project_settings::ProjectSettings settings;
+  stitches::ties::ExportSettings export_settings;  // pull compensation switched off: it is in the runs
+};
+
+// The text of an export stopped by its progress callback.
+inline constexpr std::string_view kExportCancelled = "Export cancelled";
+
+// Collects the design's runs, splits them between hoops (two or more) and,
+// when switched on, moves the stitches of each file against the fabric pull
+// `sim` predicts; the slow part, done once however many formats follow.
+// `progress`, when given, gets the fraction done (0 to 1) and stops the
+// work by returning false: the result is then kExportCancelled. Fails with
+// the hoop-split message when an object fits no hoop.
+base::Result<PreparedExport> prepare_export(const objects::ObjectList& design, std::span<const hoop::HoopFrame> hoops,
+                                            const stitches::ties::ExportSettings& export_settings,
+                                            const simulate_modal::SimSettings& sim = {},
+                                            const std::function<bool(float)>& progress = {});
+
+// Writes a prepared export in the format `path` names: the one file at
+// `path` labelled `label`, or each hoop file at hoop_file_path() labelled
+// hoop_label(). Returns the paths written, in order, or the first failure
+// (files written before it stay).
+base::Result<std::vector<std::string>> write_prepared_export(const PreparedExport& prepared, const std::string& path,
+                                                             std::string_view label);
 
 // Writes the design as machine files of the format `path` names: one file
 // at `path` labelled `label` for at most one hoop, else one file per used

@@ -67,7 +67,8 @@ ThreadTexts thread_texts(const SewingRun& run) {
 }
 
 std::vector<std::vector<Stitch>> pull_compensated_stitches(std::span<const SewingRun> runs,
-                                                            const simulate_modal::SimSettings& sim) {
+                                                            const simulate_modal::SimSettings& sim,
+                                                            const std::function<bool(float)>& progress) {
   std::vector<simulate::Vec2> points;
   std::vector<std::uint8_t> sewn;
   for (const SewingRun& r : runs) {
@@ -77,7 +78,8 @@ std::vector<std::vector<Stitch>> pull_compensated_stitches(std::span<const Sewin
     }
   }
   const std::vector<simulate::Vec2> moved =
-      points.empty() ? points : simulate::pull_compensate(points, sewn, sim);
+      points.empty() ? points : simulate::pull_compensate(points, sewn, sim, progress);
+  if (moved.size() != points.size()) return {};  // stopped
   std::vector<std::vector<Stitch>> out;
   out.reserve(runs.size());
   std::size_t at = 0;

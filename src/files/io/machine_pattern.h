@@ -4,6 +4,7 @@
 // to 0.1 mm, centring on the needle's start and splitting of long moves; and
 // writes it in the format the path's extension names.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,8 +33,11 @@ ThreadTexts thread_texts(const SewingRun& run);
 
 // The runs' stitches moved against the simulated fabric pull, as one sewing:
 // every run gets its own copy with new x and y and its flags unchanged.
-std::vector<std::vector<stitches::Stitch>> pull_compensated_stitches(std::span<const SewingRun> runs,
-                                                                      const simulate_modal::SimSettings& sim);
+// `progress`, when given, gets the fraction done and stops the work by
+// returning false; the result is then empty.
+std::vector<std::vector<stitches::Stitch>> pull_compensated_stitches(
+    std::span<const SewingRun> runs, const simulate_modal::SimSettings& sim,
+    const std::function<bool(float)>& progress = {});
 
 // The pattern of one file, ready to write: the runs sewn in order with trims,
 // stops, thread changes, ties and END; coordinates rounded to 0.1 mm and the

@@ -377,21 +377,41 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
   return hidden;
 }
 
+// Shapes analysed side by side between two progress reports.
+constexpr std::size_t kSatinBatch = 64;
+
 std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
-                                   const std::function<bool(float)>& progress) {
+                                   const ParallelFor& parallel, const std::function<bool(float)>& progress) {
   if (!enabled || first >= list.objects.size()) return 0;
   std::vector<std::uint32_t> ids;
   for (std::size_t i = first; i < list.objects.size(); ++i) ids.push_back(list.objects[i].id);
   const std::vector<std::uint32_t> selection = list.selected;
   std::size_t converted = 0;
-  for (std::size_t n = 0; n < ids.size(); ++n) {
-    if (progress && !progress(static_cast<float>(n) / static_cast<float>(ids.size()))) break;
-    const std::uint32_t id = ids[n];
-    const auto at = list.index_of(id);
-    if (!at) continue;
-    satin_convert::Analysis analysis = satin_convert::analyze(list.objects[*at], widest);
-    if (!analysis.converted()) continue;
-    if (satin_convert::apply_to_object(list, *at, std::move(*analysis.columns)) > 0) ++converted;
+  // The analyses of a batch only read their shapes, which the conversions
+  // of earlier shapes never touch; the conversions then go in one by one in
+  // list order, so the objects and their ids are those of a serial run.
+  std::vector<std::optional<std::size_t>> at;
+  std::vector<satin_convert::Analysis> analyses;
+  for (std::size_t begin = 0; begin < ids.size(); begin += kSatinBatch) {
+    if (progress && !progress(static_cast<float>(begin) / static_cast<float>(ids.size()))) break;
+    const std::size_t end = std::min(ids.size(), begin + kSatinBatch);
+    at.assign(end - begin, std::nullopt);
+    analyses.assign(end - begin, satin_convert::Analysis{});
+    for (std::size_t n = begin; n < end; ++n) at[n - begin] = list.index_of(ids[n]);
+    const auto analyse = [&](std::size_t k) {
+      if (at[k]) analyses[k] = satin_convert::analyze(list.objects[*at[k]], widest);
+    };
+    if (parallel)
+      parallel(end - begin, analyse);
+    else
+      for (std::size_t k = 0; k < end - begin; ++k) analyse(k);
+    for (std::size_t n = begin; n < end; ++n) {
+      satin_convert::Analysis& analysis = analyses[n - begin];
+      if (!analysis.converted()) continue;
+      const auto index = list.index_of(ids[n]);
+      if (!index) continue;
+      if (satin_convert::apply_to_object(list, *index, std::move(*analysis.columns)) > 0) ++converted;
+    }
   }
   list.selected = selection;
   if (converted > 0) list.changed = true;
@@ -563,7 +583,7 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
     list.objects.resize(out);
     list.changed = true;
   }
-  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first,
+  auto_satin_new_objects(options.max_satin_width_mm, options.narrow_to_satin, list, first, options.parallel,
                          stage(options.remove_overlaps ? 0.5f : 0.2f, 1.0f));
   if (stopped) return cancelled();
   if (progress && !progress(1.0f)) return cancelled();

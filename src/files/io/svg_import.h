@@ -35,10 +35,18 @@ struct SvgTransform {
 };
 using SvgPlacement = std::variant<SvgCenterOn, SvgTransform>;
 
+// Runs body(0) ... body(tasks - 1), in parallel (on the task pool) or in
+// turn, and returns when all have ended; each call touches only its own
+// slot.
+using ParallelFor = std::function<void(std::size_t tasks, const std::function<void(std::size_t)>& body)>;
+
 struct SvgImportOptions {
   float max_satin_width_mm = 5.0f;
   bool narrow_to_satin = false;
   bool remove_overlaps = false;
+  // Analyses the shapes for satin columns side by side when given; the
+  // objects are the same either way.
+  ParallelFor parallel;
 };
 
 // Work bounds of one import. A path of more segments than
@@ -90,8 +98,10 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject
 // as satin columns; the selection is kept, and the list is marked changed
 // when at least one object converted. Returns the number converted.
 // `progress` as for remove_overlapped_areas; a stop leaves the objects after
-// it unconverted.
+// it unconverted. `parallel`, when given, analyses batches of objects side
+// by side; the result is the same.
 std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
+                                   const ParallelFor& parallel = {},
                                    const std::function<bool(float)>& progress = {});
 
 }  // namespace io

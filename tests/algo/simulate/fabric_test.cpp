@@ -126,6 +126,22 @@ TEST(FabricSimulation, SingleSewnLineShrinks) {
   EXPECT_GT(sewn_length, 10.0f);
 }
 
+// A band sewn over itself again and again, long enough that the needle
+// leaves each layer's threads far behind: the band stays narrowed where the
+// first layer and where the last layer sewed it, whatever the number of
+// layers (old threads keep pulling; the fabric never springs back).
+TEST(FabricSimulation, BandSewnOverItselfStaysNarrowedUnderEveryLayer) {
+  for (const std::size_t layers : {1u, 3u, 9u}) {
+    std::vector<Vec2> pts;
+    for (std::size_t l = 0; l < layers; ++l)
+      for (const Vec2 p : zigzag(100)) pts.push_back(p);
+    const FabricSim sim = simulate_fabric(box_of(pts), pts, all_sewn(pts.size()), {}, false);
+    const std::size_t last = pts.size() - 100;
+    EXPECT_LT(dist(simulated_position(sim, 50), simulated_position(sim, 51)), 3.95f) << layers;
+    EXPECT_LT(dist(simulated_position(sim, last + 50), simulated_position(sim, last + 51)), 3.95f) << layers;
+  }
+}
+
 TEST(FabricSimulation, BatchesAndFramesFollowThePointCount) {
   struct Case {
     std::size_t points;

@@ -9,6 +9,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 
 #include "app/file_dialog/native.h"
 #include "app/gui/gui.h"
@@ -17,6 +19,7 @@
 #include "engine/app.h"
 #include "engine/gui_pass.h"
 #include "engine/platform_headless.h"
+#include "engine/tasks.h"
 #include "engine/time.h"
 #include "engine/window.h"
 #include "support/export_fixtures.h"
@@ -25,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bulk_export::BulkExportState;
+using bulk_export::BulkExportRun;
 using bulk_export::ExportRow;
 
 TEST(ExportStem, RemovesOneMachineExtension) {
@@ -174,6 +178,33 @@ TEST_F(BulkDir, HoopFilesShareARow) {
                                           {"rose_hoop1.dst, rose_hoop2.dst", std::nullopt}}));
 }
 
+std::string bulk_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// With pull compensation on, every format gets the file a single export to
+// that format writes (the compensation is worked out once for all).
+TEST_F(BulkDir, PullCompensatedFormatsMatchSingleExports) {
+  stitches::ties::ExportSettings settings;
+  settings.pull_compensation = true;
+  BulkExportState s;
+  s.file_name = "rose";
+  s.formats = {true, true, false, false, true, false, false, false};
+  s.folder = dir_ / "bulk";
+  fs::create_directories(*s.folder);
+  const auto design = export_test::fidelity_design();
+  const auto rows = bulk_export::run_export(s, "rose", design, {}, settings);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const char* ext : {"pes", "dst", "exp"}) {
+    const fs::path alone = dir_ / (std::string("rose.") + ext);
+    ASSERT_TRUE(io::export_machine_files(alone.string(), "rose", design, {}, settings));
+    const std::string bytes = bulk_bytes(*s.folder / alone.filename());
+    EXPECT_FALSE(bytes.empty()) << ext;
+    EXPECT_EQ(bytes, bulk_bytes(alone)) << ext;
+  }
+}
+
 // ----- the dialog in the headless GUI -----
 
 struct ScriptedFolders final : file_dialog::NativeDialogs {
@@ -220,6 +251,13 @@ struct DialogApp {
     engine::headless::send(app, engine::MouseButtonInput{engine::MouseButton::Left, engine::ButtonState::Released, window()});
     frame();
   }
+  // Lets the export on the pool end and takes its result in a frame.
+  void finish_export() {
+    for (int i = 0; i < 100 && app.world().res<BulkExportRun>().job; ++i) {
+      if (const auto* pool = app.world().try_res<engine::ComputePool>()) pool->wait_launched();
+      frame();
+    }
+  }
   void click(std::string_view label) {
     const auto r = bulk_export::item_rect(label);
     ASSERT_TRUE(r.has_value()) << label;
@@ -243,6 +281,7 @@ TEST_F(BulkDir, DialogFromRequestToResults) {
   p.click("JEF");
   EXPECT_TRUE(p.state().formats[2]);
   p.click("Export");
+  p.finish_export();
   ASSERT_TRUE(p.state().results);
   EXPECT_EQ(p.state().results->size(), 3u);
   EXPECT_TRUE(fs::is_regular_file(dir_ / "rose.pes"));
@@ -269,6 +308,7 @@ TEST_F(BulkDir, FilesCarryTheDesignsLabelNotTheBaseName) {
   p.state().file_name = "for-the-shop";
   p.frame();
   p.click("Export");
+  p.finish_export();
   ASSERT_TRUE(p.state().results);
   std::ifstream in(dir_ / "for-the-shop.dst", std::ios::binary);
   std::string head(20, '\0');
@@ -308,6 +348,41 @@ TEST_F(BulkDir, ChooseFolderAndCancel) {
   p.frame();
   EXPECT_FALSE(p.state().open);
   EXPECT_EQ(p.state().folder, dir_);
+}
+
+// The export runs on the pool: the frame returns with it under way and the
+// dialog showing its progress row; Cancel there stops it, nothing is
+// written and the form comes back. The pool's one thread is kept busy until
+// Cancel was pressed.
+TEST_F(BulkDir, ExportRunsOnThePoolAndCancelWritesNothing) {
+  gui::memory().clear();
+  DialogApp p;
+  stitches::ties::ExportSettings settings;
+  settings.pull_compensation = true;
+  p.app.insert_resource(settings);
+  p.app.insert_resource(engine::ComputePool(1));
+  p.app.world().write_message(bulk_export::BulkExportRequest{});
+  p.frame();
+  p.frame();
+  p.state().folder = dir_;
+  p.frame();
+  auto release = std::make_shared<std::promise<void>>();
+  p.app.world().res<engine::ComputePool>().launch([wait = release->get_future().share()] { wait.wait(); });
+  p.click("Export");
+  ASSERT_TRUE(p.app.world().res<BulkExportRun>().job);
+  EXPECT_FALSE(p.state().results);
+  p.frame();  // the progress row replaces the form: the window takes its size
+  p.frame();
+  p.click("Cancel");
+  EXPECT_TRUE(p.app.world().res<BulkExportRun>().job->cancel.load());
+  EXPECT_TRUE(p.state().open);
+  release->set_value();
+  p.finish_export();
+  EXPECT_FALSE(p.app.world().res<BulkExportRun>().job);
+  EXPECT_FALSE(p.state().results);
+  EXPECT_TRUE(p.state().open);
+  EXPECT_TRUE(fs::is_empty(dir_));
+  ASSERT_TRUE(bulk_export::item_rect("Export"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "algo/stitches/ties.h"
@@ -119,6 +120,29 @@ TEST_F(CommandsTest, PullCompensatedExportIsWrittenOnThePool) {
   const std::string in_frame{std::istreambuf_iterator<char>(a), {}}, on_pool{std::istreambuf_iterator<char>(b), {}};
   EXPECT_FALSE(on_pool.empty());
   EXPECT_EQ(on_pool, in_frame);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+}
+
+// Cancel during a pull-compensated export on the pool: the job stops at its
+// next relaxation pass, no file is written and no failure is shown. The
+// pool's one thread is kept busy until Cancel was pressed.
+TEST_F(CommandsTest, CancelledPullCompensatedExportWritesNothing) {
+  stitches::ties::ExportSettings settings;
+  settings.pull_compensation = true;
+  app_.insert_resource(settings);
+  app_.insert_resource(engine::ComputePool(1));
+  auto release = std::make_shared<std::promise<void>>();
+  app_.world().res<engine::ComputePool>().launch([wait = release->get_future().share()] { wait.wait(); });
+  dialogs_->answers = {dir_ / "cancelled"};
+  app_.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
+  app_.update();
+  ASSERT_TRUE(app_.world().res<io::ExportRun>().job);
+  app_.world().res<io::ExportRun>().job->cancel = true;
+  release->set_value();
+  app_.world().res<engine::ComputePool>().wait_launched();
+  app_.update();
+  EXPECT_FALSE(app_.world().res<io::ExportRun>().job);
+  EXPECT_FALSE(fs::exists(dir_ / "cancelled.dst"));
   EXPECT_TRUE(dialogs_->boxes.empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -69,11 +70,11 @@ TEST(SimulateWindow, StaysResponsiveWhileSimulatingThenPlaysAndCloses) {
   engine::App app;
   lib::assemble(app, lib::Mode::Windowed);
   app.insert_resource(big_design());
-  // A coarse lattice and few sweeps keep the run short under the sanitizers;
-  // it still takes many frames.
+  // A fine lattice and the most sweeps make the run last a few seconds
+  // under the sanitizers, several frames long.
   simulate_modal::SimSettings settings;
-  settings.lattice_cell_mm = 4.0f;
-  settings.iterations = 4;
+  settings.lattice_cell_mm = 1.0f;
+  settings.iterations = 60;
   app.insert_resource(settings);
 
   Probe probe;
@@ -106,8 +107,12 @@ TEST(SimulateWindow, StaysResponsiveWhileSimulatingThenPlaysAndCloses) {
     const auto took = std::chrono::steady_clock::now() - started;
     std::printf("simulated in %.1f s, %d frames meanwhile\n", std::chrono::duration<double>(took).count(),
                 probe.frames_while_running.load());
+    // At least a frame every five seconds while the worker runs (a frame
+    // draws the whole design with software GL under the sanitizers: half a
+    // second to three on a loaded machine), and never fewer than three.
+    const int seconds = static_cast<int>(std::chrono::duration<double>(took).count());
     if (took > 1s)
-      findings.check(probe.frames_while_running >= 5,
+      findings.check(probe.frames_while_running >= std::max(3, seconds / 5),
             "frames kept coming while simulating (" + std::to_string(probe.frames_while_running) + ")");
     findings.check(probe.position == probe.segments, "the whole design shows as sewn");
 

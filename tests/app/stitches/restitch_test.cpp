@@ -19,8 +19,10 @@
 #include "app/file_dialog/native.h"
 #include "app/io/export.h"
 #include "app/io/plugin.h"
+#include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
 #include "app/stitches/restitch.h"
+#include "app/worksheet/plugin.h"
 #include "engine/app.h"
 #include "engine/tasks.h"
 #include "model/hoop/hoops.h"
@@ -164,10 +166,16 @@ class RestitchEditor {
     gate->let_through();
     app.world().res<engine::ComputePool>().wait_launched();
   }
+  // Exports and runs frames until the file is there: an export waits for
+  // stitching still under way over frames.
   std::string export_dst(const fs::path& path) {
     dialogs->answer = path;
     app.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
     app.update();
+    for (int frame = 0; frame < 1000 && !fs::exists(path); ++frame) {
+      app.world().res<engine::ComputePool>().wait_launched();
+      app.update();
+    }
     return file_bytes(path);
   }
 
@@ -299,6 +307,66 @@ TEST(RestitchOffFrame, ExportWaitsForJobsStillOut) {
   fs::create_directories(dir);
   EXPECT_EQ(async_editor.export_dst(dir / "async.dst"), serial_editor.export_dst(dir / "serial.dst"));
   EXPECT_TRUE(async_editor.pending().jobs.empty());
+  fs::remove_all(dir);
+}
+
+// Output asked for while a job is out does not wait inside the frame: the
+// frame returns with the output waiting (its row counting the jobs) and
+// nothing written or opened; once the jobs end a later frame goes on (an
+// export equal to a serial one). Cancel while it waits leaves nothing.
+TEST(RestitchOffFrame, OutputWaitsOverFramesAndCanBeCancelled) {
+  const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "app_stitches_restitch_wait";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct Output {
+    const char* name;
+    std::function<void(engine::App&, const fs::path&)> ask;
+    std::function<bool&(engine::App&)> waiting;
+    std::function<bool(engine::App&, const fs::path&)> done;
+  };
+  const std::vector<Output> outputs = {
+      {"export",
+       [](engine::App& app, const fs::path&) { app.world().write_message(io::ExportRequest{"dst", "Tajima DST"}); },
+       [](engine::App& app) -> bool& { return app.world().res_mut<io::ExportRun>()->waiting_for_stitches; },
+       [](engine::App&, const fs::path& path) { return fs::exists(path.string() + ".dst"); }},
+      {"worksheet",
+       [](engine::App& app, const fs::path&) { app.world().write_message(worksheet::WorksheetExportRequest{}); },
+       [](engine::App& app) -> bool& { return app.world().res_mut<worksheet::WorksheetWait>()->wait.waiting; },
+       [](engine::App&, const fs::path& path) { return fs::exists(path.string() + ".pdf"); }},
+      {"simulation",
+       [](engine::App& app, const fs::path&) {
+         app.world().write_message(simulate_modal::SimulateStitchOutRequest{});
+       },
+       [](engine::App& app) -> bool& { return app.world().res_mut<simulate_modal::SimulateWait>()->wait.waiting; },
+       [](engine::App& app, const fs::path&) { return app.world().res<simulate_modal::SimulateModalState>().open; }},
+  };
+  for (const Output& out : outputs) {
+    for (const bool cancel : {false, true}) {
+      const std::string label = std::string(out.name) + (cancel ? ", cancelled" : "");
+      RestitchEditor editor(true);
+      editor.app.add_plugin<worksheet::WorksheetPlugin>();
+      editor.app.add_plugin<simulate_modal::SimulateModalPlugin>();
+      editor.app.update();
+      ASSERT_TRUE(editor.pending().pending(kFillId)) << label;
+      const fs::path path = dir / (std::string(out.name) + (cancel ? "_cancelled" : "_waited"));
+      editor.dialogs->answer = path;
+      out.ask(editor.app, path);
+      editor.app.update();
+      editor.app.update();
+      EXPECT_TRUE(out.waiting(editor.app)) << label;
+      EXPECT_FALSE(out.done(editor.app, path)) << label;
+      EXPECT_TRUE(editor.pending().pending(kFillId)) << label;
+      if (cancel) out.waiting(editor.app) = false;
+      editor.finish_jobs();
+      for (int frame = 0; frame < 5; ++frame) editor.app.update();
+      EXPECT_FALSE(out.waiting(editor.app)) << label;
+      EXPECT_EQ(out.done(editor.app, path), !cancel) << label;
+    }
+  }
+  // The file written after the wait is the serial one.
+  RestitchEditor serial_editor(false);
+  serial_editor.app.update();
+  EXPECT_EQ(file_bytes(dir / "export_waited.dst"), serial_editor.export_dst(dir / "serial.dst"));
   fs::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "embroidery/pattern.h"
@@ -419,6 +420,78 @@ TEST_F(MultiHoopTest, EachFileCarriesTheDesignLabel) {
   ASSERT_TRUE(export_machine_files(at("export.dst"), "tea rose", d, hoops, {}));
   EXPECT_EQ(dst_label(at("export_hoop1.dst")), "LA:tea rose_hoop1  \r");
   EXPECT_EQ(dst_label(at("export_hoop2.dst")), "LA:tea rose_hoop2  \r");
+}
+
+// A design in two hoops, each part a dense zigzag column the fabric pulls.
+objects::ObjectList two_hoop_columns() {
+  std::vector<objects::DesignObject> objects;
+  for (int part = 0; part < 2; ++part) {
+    const float x0 = part == 0 ? -30.0f : 100.0f;
+    std::vector<stitches::Stitch> column;
+    for (int i = 0; i < 120; ++i)
+      column.push_back({x0 + (i % 2 ? 6.0f : 0.0f), -20.0f + 0.4f * static_cast<float>(i)});
+    objects.push_back(stitched(static_cast<std::uint32_t>(part + 1), part ? "right" : "left",
+                               part ? export_test::kBlue : export_test::kRed, column));
+  }
+  auto d = in_sewing_order(std::move(objects));
+  d.settings.hoop_alignment_marks = true;
+  return d;
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The pull compensation worked out once and written in several formats gives
+// each format the very files it gets when compensated on its own.
+TEST_F(MultiHoopTest, PreparedOnceWritesWhatEachFormatWritesAlone) {
+  const std::vector<hoop::HoopFrame> hoops = {frame(11, 0, 0, 100, 100), frame(12, 80, 0, 100, 100)};
+  const auto d = two_hoop_columns();
+  stitches::ties::ExportSettings settings;
+  settings.pull_compensation = true;
+  const auto prepared = prepare_export(d, hoops, settings);
+  ASSERT_TRUE(prepared) << prepared.error().message;
+  EXPECT_FALSE(prepared->export_settings.pull_compensation);
+  const auto runs = collect_sewing_runs(d);
+  for (const char* ext : {"dst", "pes", "exp"}) {
+    const auto once = write_prepared_export(*prepared, at(std::string("once.") + ext), "rose");
+    ASSERT_TRUE(once) << ext;
+    const auto alone = split_into_hoop_files(at(std::string("alone.") + ext), "rose", d, runs, hoops);
+    ASSERT_TRUE(alone);
+    ASSERT_EQ(once->size(), alone->size()) << ext;
+    for (std::size_t f = 0; f < alone->size(); ++f) {
+      const HoopFile& file = (*alone)[f];
+      ASSERT_TRUE(build_emb_pattern(file.path, file.label, file.runs, d.settings, settings));
+      EXPECT_EQ(bytes_of((*once)[f]), bytes_of(file.path)) << (*once)[f];
+      EXPECT_FALSE(bytes_of(file.path).empty());
+    }
+  }
+}
+
+// The preparation reports its progress across the hoop files, rising to 1;
+// a stop at any report ends it as cancelled.
+TEST_F(MultiHoopTest, PrepareReportsProgressAndStops) {
+  const std::vector<hoop::HoopFrame> hoops = {frame(11, 0, 0, 100, 100), frame(12, 80, 0, 100, 100)};
+  const auto d = two_hoop_columns();
+  stitches::ties::ExportSettings settings;
+  settings.pull_compensation = true;
+  std::vector<float> seen;
+  ASSERT_TRUE(prepare_export(d, hoops, settings, {}, [&](float f) {
+    seen.push_back(f);
+    return true;
+  }));
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0f);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float f) { return f > 0.0f && f < 0.5f; }));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float f) { return f > 0.5f && f < 1.0f; }));
+  for (const std::size_t stop_at : {std::size_t{0}, seen.size() / 2}) {
+    std::size_t calls = 0;
+    const auto r = prepare_export(d, hoops, settings, {}, [&](float) { return calls++ < stop_at; });
+    ASSERT_FALSE(r) << stop_at;
+    EXPECT_EQ(r.error().message, kExportCancelled) << stop_at;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/driver.h"
@@ -450,6 +451,43 @@ TEST(SvgImport, NarrowedSectionsAreSewnInTheConversionsOrder) {
   EXPECT_LT(travel, 6.0f);
   // The imported object keeps its id as the first column, sewn first.
   EXPECT_EQ(list.objects[2].name.substr(list.objects[2].name.size() - 2), " 1");
+}
+
+// The satin analysis run side by side (a thread per shape, started last
+// first) gives the very objects, ids and order of the serial import, over
+// several batches of shapes, with multi-column shapes adding objects
+// between the others.
+TEST(SvgImport, SatinAnalysisSideBySideGivesTheSerialObjects) {
+  std::string body;
+  for (int k = 0; k < 150; ++k) {
+    const std::string x = std::to_string((k % 15) * 50), y = std::to_string((k / 15) * 50);
+    if (k % 3 == 0)  // two dashes: two columns
+      body += "<path fill='red' transform='translate(" + x + " " + y +
+              ")' d='M0 0h37.8v7.56h-37.8z M0 20h37.8v7.56h-37.8z'/>";
+    else if (k % 3 == 1)  // a disc, overlapping its neighbour
+      body += "<circle fill='blue' cx='" + x + "' cy='" + y + "' r='30'/>";
+    else  // a bar
+      body += "<rect fill='green' x='" + x + "' y='" + y + "' width='40' height='9'/>";
+  }
+  io::SvgImportOptions serial;
+  serial.narrow_to_satin = true;
+  serial.remove_overlaps = true;
+  serial.max_satin_width_mm = 3.0f;
+  io::SvgImportOptions side_by_side = serial;
+  std::size_t batches = 0;
+  side_by_side.parallel = [&batches](std::size_t tasks, const std::function<void(std::size_t)>& body) {
+    ++batches;
+    std::vector<std::thread> threads;
+    for (std::size_t t = tasks; t-- > 0;) threads.emplace_back([&body, t] { body(t); });
+    for (std::thread& th : threads) th.join();
+  };
+  const ObjectList a = imported(doc(body), io::SvgCenterOn{}, serial);
+  const ObjectList b = imported(doc(body), io::SvgCenterOn{}, side_by_side);
+  EXPECT_GE(batches, 2u);
+  EXPECT_GT(a.objects.size(), 150u);  // some shapes became two columns
+  EXPECT_TRUE(std::any_of(a.objects.begin(), a.objects.end(),
+                          [](const DesignObject& o) { return o.stitch_style.is<StitchStyle::SatinColumn>(); }));
+  EXPECT_TRUE(a == b);
 }
 
 TEST(SvgImport, AutoSatinTouchesOnlyTheNewObjectsAndKeepsTheSelection) {
