@@ -56,7 +56,9 @@ peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$APID/status"; }
 LIMIT_KB=$((400 * 1024))
 if ldd "$BIN" 2>/dev/null | grep -q libasan; then
   # The baseline: the same design naming no picture, until its window has
-  # drawn a few frames.
+  # drawn its canvas and a few frames more (on a loaded machine the window
+  # may take many seconds to draw its first frame, which left the baseline
+  # short of a drawn editor's memory).
   "$PY" - "$DESIGN" "$WORK/plain.tlvds" <<'PYEOF'
 import json, sys
 doc = json.load(open(sys.argv[1]))
@@ -67,6 +69,8 @@ PYEOF
   APID=$!
   WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared for the plain design"
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  wait_for_canvas
   for k in $(seq 6); do
     xdotool mousemove --window "$WID" $((300 + k)) 300
     sleep 0.5
