@@ -69,18 +69,24 @@ edge_darkest() {
   convert "$WORK/shot.png" -crop "12x1+$((X + x0))+$((Y + ROW))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
 }
 
-shot
-TOP="$(canvas_bottom)"
+# The panel and its first frames may come late on a loaded machine: polled.
+ok=""
+for _ in $(seq 60); do
+  shot
+  TOP="$(canvas_bottom)"
+  GEOM=none
+  [ "$TOP" -lt "$HEIGHT" ] && GEOM="$(strip_geometry "$TOP")"
+  if [ "$GEOM" != none ]; then
+    read -r SL SR ROW <<<"$GEOM"
+    LEFT="$(edge_darkest "$SL")"
+    RIGHT="$(edge_darkest $((SR - 12)))"
+    if [ "$LEFT" -lt 60 ] && [ "$RIGHT" -gt 80 ]; then ok=1; break; fi
+  fi
+  sleep 0.5
+done
 [ "$TOP" -lt "$HEIGHT" ] || fail "no palette panel along the bottom of the canvas"
-GEOM="$(strip_geometry "$TOP")"
 [ "$GEOM" != none ] || fail "no black swatches in the palette panel"
-read -r SL SR ROW <<<"$GEOM"
-
-LEFT="$(edge_darkest "$SL")"
-RIGHT="$(edge_darkest $((SR - 12)))"
-
-[ "$LEFT" -lt 60 ] || fail "the strip's left edge fades at its start ($LEFT)"
-[ "$RIGHT" -gt 80 ] || fail "no fade at the strip's right edge at its start ($RIGHT)"
+[ -n "$ok" ] || fail "at the strip's start: left edge $LEFT (want sharp), right edge $RIGHT (want a fade)"
 
 # The wheel over the strip scrolls it; 64 swatches need about 45 notches.
 ok=""
