@@ -2,8 +2,9 @@
 # The touch layout's command bar acting on a design in the real editor under
 # a virtual X server. A design of one selected red square is opened from the
 # command line with "ui_mode": "touch":
-#   - the bar shows its ten buttons whole, each with its icon (the Undo
-#     button's picture matches the undo icon drawn from its geometry);
+#   - the bar shows its ten buttons whole, each with its icon (the Undo,
+#     Redo, Duplicate and Fit buttons' pictures match their icons drawn
+#     from their geometry);
 #   - a tap on Duplicate, then Ctrl+S: the file holds two objects;
 #   - Keep ratio on, a drag of the selection's top-right corner outwards and
 #     sideways: the scaled square is still square within 1 %, then Ctrl+S.
@@ -181,13 +182,24 @@ RUN=($RUNS)
 [ "${#RUN[@]}" = 10 ] || fail "the bar shows ${#RUN[@]} buttons, want 10 (Undo to Fit): $RUNS"
 LAST_END="${RUN[9]#*:}"
 [ "$LAST_END" -lt "$BAR_RIGHT" ] || fail "the last button runs into the bar's edge ($LAST_END, bar ends at $BAR_RIGHT)"
-UNDO_L="${RUN[0]%:*}"; UNDO_R="${RUN[0]#*:}"
-# The undo picture, drawn by icon_match.py from its geometry at 18 points,
-# matched against the Undo button.
-CORR="$("$PY" "$(dirname "$0")/lib/icon_match.py" "$WORK/shot.ppm" undo 18 "$UNDO_L" $((BAR_Y - 16)) \
-  "$((UNDO_R + 1))" $((BAR_Y + 16)))"
-"$PY" -c "import sys; sys.exit(0 if float('$CORR') >= 0.8 else 1)" ||
-  fail "the Undo button shows no undo icon (best match $CORR)"
+# The pictures of Undo, Redo, Duplicate and Fit (buttons 1, 2, 4 and 10),
+# each drawn by icon_match.py from its geometry at 18 points and matched
+# against its button; another button's picture matches worse.
+icon_corr() {
+  local r="${RUN[$1]}"
+  "$PY" "$(dirname "$0")/lib/icon_match.py" "$WORK/shot.ppm" "$2" 18 "${r%:*}" $((BAR_Y - 16)) \
+    "$((${r#*:} + 1))" $((BAR_Y + 16))
+}
+MATCHES=""
+for pair in 0:undo 1:redo 3:duplicate 9:fit; do
+  CORR="$(icon_corr "${pair%%:*}" "${pair#*:}")"
+  MATCHES="$MATCHES ${pair#*:} $CORR"
+  "$PY" -c "import sys; sys.exit(0 if float('$CORR') >= 0.8 else 1)" ||
+    fail "button $((${pair%%:*} + 1)) shows no ${pair#*:} icon (best match $CORR)"
+done
+OTHER="$(icon_corr 3 fit)"
+"$PY" -c "import sys; sys.exit(0 if float('$OTHER') < 0.8 else 1)" ||
+  fail "the fit picture matches the Duplicate button as well ($OTHER): the check tells no icons apart"
 
 centre_of() { local r="${RUN[$1]}"; echo $(((${r%:*} + ${r#*:}) / 2)); }
 
@@ -242,4 +254,4 @@ PYEOF
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: ten whole buttons with icons (undo match $CORR); Duplicate then Ctrl+S saved two objects; Keep ratio kept the square ($SAVED)"
+echo "ok: ten whole buttons with icons (matches:$MATCHES; fit on Duplicate $OTHER); Duplicate then Ctrl+S saved two objects; Keep ratio kept the square ($SAVED)"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Draws a circle freehand in the real editor under a virtual X server: "Create
 # Bezier" in the toolbar arms the pen, the "Freehand" box of the panel in the
-# lower left corner is ticked, and one press-drag-release traces a circle of
-# 100 pixels radius in 60 pointer steps that ends on its start. Ctrl+S (a
-# zenity stand-in on PATH answers the save dialog) writes a design holding
-# one closed path; every point of the drawn circle must lie within the fit
-# tolerance of that path. Then a close request ends the process with status
-# 0. $1 = the tolvane binary, $2 = the source folder.
+# canvas's lower left corner (above the thread palette panel) is ticked, and
+# one press-drag-release traces a circle of 100 pixels radius in 60 pointer
+# steps that ends on its start. Ctrl+S (a zenity stand-in on PATH answers the
+# save dialog) writes a design holding one closed path; every point of the
+# drawn circle must lie within the fit tolerance of that path. Then a close
+# request ends the process with status 0. $1 = the tolvane binary, $2 = the
+# source folder.
 set -euo pipefail
 BIN="$1"
 
@@ -24,10 +25,11 @@ fail() {
 wait_for_canvas
 sleep 1
 # "Create Bezier", then the "Freehand" box: the panel sits 8 points from the
-# lower left corner of the area right of the toolbar.
+# lower left corner of the canvas, right of the toolbar and above the thread
+# palette panel.
 arm_pen
-BOX_X=75; BOX_Y=$((HEIGHT - 26))
 shot
+BOX_X=75; BOX_Y=$(($(canvas_bottom) - 26))
 # The label's text right of the box.
 LABEL="$(convert "$WORK/shot.png" -crop "50x9+$((X + BOX_X + 10))+$((Y + BOX_Y - 4))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:)"
 [ "$LABEL" -lt 120 ] || fail "no freehand panel at $BOX_X,$BOX_Y ($LABEL)"

@@ -99,10 +99,11 @@ xdotool mouseup 1
 sleep 0.8
 
 # The node-coordinate panel sits at the lower-right corner of the canvas,
-# left of the 384-point side panel (its corner 8 points in from the canvas's
-# right edge, 50 above the bottom); its X field is the left one. A double
-# click opens it for typing.
-FX=$((WIDTH - 384 - 150)); FY=653
+# left of the 384-point side panel and above the thread palette panel (its
+# corner 8 points in from the canvas's right edge, 50 above its bottom); its
+# X field is the left one. A double click opens it for typing.
+shot
+FX=$((WIDTH - 384 - 150)); FY=$(($(canvas_bottom) - 67))
 xdotool mousemove --window "$WID" "$FX" "$FY"
 sleep 0.3
 xdotool click --repeat 2 --delay 80 1

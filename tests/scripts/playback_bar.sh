@@ -71,12 +71,14 @@ def at(x, y):
 red = lambda c: c[0] > 120 and c[0] > c[1] + 60 and c[0] > c[2] + 60
 blue = lambda c: c[2] > 120 and c[2] > c[0] + 60 and c[2] > c[1] + 40
 what = sys.argv[2]
-# The canvas ends where the 384-point side panel starts.
+# The canvas ends where the 384-point side panel starts, and at the bottom
+# where the thread palette panel starts (row b).
 cw = w - 384
+b = int(sys.argv[3])
 if what == "colours":
     # Red and blue pixels over the canvas, above the bottom panels.
     nr = nb = 0
-    for y in range(60, h - 120, 1):
+    for y in range(60, b - 120, 1):
         for x in range(120, cw - 40, 2):
             c = at(x, y)
             nr += red(c)
@@ -86,7 +88,7 @@ elif what == "view_switch":
     # The bounding box of the panel border colour in the bottom-right corner
     # of the canvas: the view-mode switch.
     xs, ys = [], []
-    for y in range(h - 80, h):
+    for y in range(b - 80, b):
         for x in range(cw - 400, cw):
             if at(x, y) == (190, 190, 190):
                 xs.append(x); ys.append(y)
@@ -94,9 +96,10 @@ elif what == "view_switch":
         print("none"); sys.exit(0)
     print(max(xs) - 45, (min(ys) + max(ys)) // 2)
 elif what == "timeline":
-    # The row of the bottom 100 with the longest red run followed by blue.
+    # The row of the canvas's bottom 100 with the longest red run followed
+    # by blue.
     best = None
-    for y in range(h - 100, h):
+    for y in range(b - 100, b):
         x = 0
         while x < w:
             if red(at(x, y)):
@@ -113,7 +116,7 @@ elif what == "timeline":
 PYEOF
 probe() {
   convert "$WORK/shot.png" "$WORK/shot.ppm"
-  "$PY" "$WORK/probe.py" "$WORK/shot.ppm" "$1"
+  "$PY" "$WORK/probe.py" "$WORK/shot.ppm" "$1" "$(canvas_bottom "$WORK/shot.png" window)"
 }
 
 sleep 3

@@ -5,14 +5,20 @@
 
 #include <imgui.h>
 
+#include <cstdint>
+
 namespace gui {
 
 // A slider with its value written to its right rather than inside the
 // frame, where the grab (wide at touch sizes) covers it. `width` is the
 // slider's and the value's together (0: the current item width); a label
-// before "##" in `id` follows the value.
+// before "##" in `id` follows the value. The slider is the last item after
+// the call.
 bool slider_float(const char* id, float* v, float min, float max, const char* format, float width = 0.0f,
                   ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp);
+// The same for a whole count; `format` takes one unsigned long long.
+bool slider_u64(const char* id, std::uint64_t* v, std::uint64_t min, std::uint64_t max, const char* format,
+                float width = 0.0f, ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp);
 
 // A combo box whose open list is at most the style's combo height (taller
 // in the touch layout) and at least as wide as the box.

@@ -89,6 +89,8 @@ struct HoverTimer {
   ImGuiID item = 0;
   double since = 0.0;
   int last_frame = -1;
+  std::string shown;  // the text drawn in pass shown_frame
+  int shown_frame = -1;
 };
 
 struct ContextState {
@@ -166,7 +168,15 @@ bool hover_text(std::string_view text, std::string_view disabled_text) {
   ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
+  timer.shown.assign(shown);
+  timer.shown_frame = frame;
   return true;
+}
+
+std::optional<std::string> hover_text_shown() {
+  const HoverTimer& timer = state().hover;
+  if (!ImGui::GetCurrentContext() || timer.shown_frame != ImGui::GetFrameCount()) return std::nullopt;
+  return timer.shown;
 }
 
 ImGuiID id(std::string_view name) { return ImHashStr(name.data(), name.size()); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +93,9 @@ inline constexpr double kHoverDelay = 0.4;
 // for kHoverDelay seconds. A disabled item shows `disabled_text` when one is
 // given. Returns whether the text was drawn this frame.
 bool hover_text(std::string_view text, std::string_view disabled_text = {});
+// The hover text drawn in the latest pass, if one was (read back by tests
+// and tools).
+std::optional<std::string> hover_text_shown();
 
 // Ids that ignore the id stack.
 ImGuiID id(std::string_view name);

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace gui {
@@ -50,26 +53,28 @@ bool checkbox(const char* label, bool* v) {
   return changed;
 }
 
-bool slider_float(const char* id, float* v, float min, float max, const char* format, float width,
-                  ImGuiSliderFlags flags) {
+namespace {
+
+// A slider with its value written beside the grab: `slide` draws the bare
+// slider under a hidden id, `shown` formats a value. The slider gets the
+// width left after the widest value the range can show, so it does not
+// change length as the value changes.
+template <class T, class Slide, class Shown>
+bool slider_with_value(const char* id, T* v, T min, T max, float width, Shown shown, Slide slide) {
   const std::string_view whole(id);
   const std::size_t hashes = whole.find("##");
   const std::string label(whole.substr(0, hashes));
   const std::string hidden = "##" + std::string(hashes == std::string_view::npos ? whole : whole.substr(hashes + 2));
-  auto shown = [&](float x) {
-    char buf[64];
-    ImFormatString(buf, sizeof buf, format, double(x));
-    return std::string(buf);
-  };
-  // Room for the widest value the range can show, so the slider does not
-  // change length as the value changes.
   float text_w = 0.0f;
-  for (float x : {min, max, *v}) text_w = std::max(text_w, ImGui::CalcTextSize(shown(x).c_str()).x);
+  for (T x : {min, max, *v}) text_w = std::max(text_w, ImGui::CalcTextSize(shown(x).c_str()).x);
   const float gap = ImGui::GetStyle().ItemInnerSpacing.x;
   const float total = width > 0.0f ? width : ImGui::CalcItemWidth();
   ImGui::SetNextItemWidth(std::max(total - text_w - gap, 2.0f * metrics().min_interactive.y));
-  const bool changed = ImGui::SliderFloat(hidden.c_str(), v, min, max, "", flags);
+  const bool changed = slide(hidden.c_str());
   outline_last_item();
+  // The slider stays the last item for the caller (hover texts, recorded
+  // rectangles), not the value text drawn after it.
+  const ImGuiLastItemData slider_item = ImGui::GetCurrentContext()->LastItemData;
   const ImVec2 item_min = ImGui::GetItemRectMin(), item_max = ImGui::GetItemRectMax();
   ImGui::SameLine(0.0f, gap);
   const float y = ImGui::GetCursorPosY();
@@ -79,7 +84,34 @@ bool slider_float(const char* id, float* v, float min, float max, const char* fo
     ImGui::SameLine(0.0f, gap + std::max(0.0f, text_w - ImGui::CalcTextSize(shown(*v).c_str()).x));
     ImGui::TextUnformatted(label.c_str());
   }
+  ImGui::GetCurrentContext()->LastItemData = slider_item;
   return changed;
+}
+
+}  // namespace
+
+bool slider_float(const char* id, float* v, float min, float max, const char* format, float width,
+                  ImGuiSliderFlags flags) {
+  auto shown = [&](float x) {
+    char buf[64];
+    ImFormatString(buf, sizeof buf, format, double(x));
+    return std::string(buf);
+  };
+  return slider_with_value(id, v, min, max, width, shown, [&](const char* hidden) {
+    return ImGui::SliderFloat(hidden, v, min, max, "", flags);
+  });
+}
+
+bool slider_u64(const char* id, std::uint64_t* v, std::uint64_t min, std::uint64_t max, const char* format,
+                float width, ImGuiSliderFlags flags) {
+  auto shown = [&](std::uint64_t x) {
+    char buf[96];
+    ImFormatString(buf, sizeof buf, format, static_cast<unsigned long long>(x));
+    return std::string(buf);
+  };
+  return slider_with_value(id, v, min, max, width, shown, [&](const char* hidden) {
+    return ImGui::SliderScalar(hidden, ImGuiDataType_U64, v, &min, &max, "", flags);
+  });
 }
 
 bool begin_combo(const char* id, const char* preview, ImGuiComboFlags flags) {
@@ -464,6 +496,36 @@ bool begin_bottom_panel(const char* id, float height) {
 }
 
 void end_bottom_panel(const char* id) { end_side_bar(id); }
+
+void grab_resize_corners() {
+  if (!context_ready() || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  // The window under the pointer as the toolkit found it at the start of the
+  // pass (its hover margin included); a press some item already took, or one
+  // on an item hovered last frame, is left alone.
+  if (g.ActiveId != 0 || g.HoveredIdPreviousFrame != 0 || !g.HoveredWindow) return;
+  ImGuiWindow* w = g.HoveredWindow->RootWindow;
+  if (!w || !w->WasActive || w->Collapsed) return;
+  if (w->Flags & (ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_ChildWindow |
+                  ImGuiWindowFlags_NoMouseInputs))
+    return;
+  const float reach = metrics().resize_grab_corner;
+  const float margin = g.WindowsHoverPadding.x;
+  const ImVec2 p = g.IO.MousePos;
+  // The lower-right corner, and the lower-left one where the toolkit
+  // resizes from edges too (its grips are numbered the same way).
+  const int corners = g.IO.ConfigWindowsResizeFromEdges ? 2 : 1;
+  for (int n = 0; n < corners; ++n) {
+    const ImVec2 c(n == 0 ? w->Pos.x + w->Size.x : w->Pos.x, w->Pos.y + w->Size.y);
+    const float in_x = n == 0 ? c.x - p.x : p.x - c.x;  // inwards from the corner
+    const float in_y = c.y - p.y;
+    if (in_x < -margin || in_y < -margin || in_x > reach || in_y > reach) continue;
+    ImGui::SetActiveID(ImGui::GetWindowResizeCornerID(w, n), w);
+    g.ActiveIdMouseButton = ImGuiMouseButton_Left;
+    ImGui::FocusWindow(w);
+    return;
+  }
+}
 
 void set_next_scroll_x(float x) { ImGui::SetNextWindowScroll(ImVec2(x, -1.0f)); }
 

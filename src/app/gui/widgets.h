@@ -112,6 +112,14 @@ void end_right_panel(const char* id);
 bool begin_bottom_panel(const char* id, float height);
 void end_bottom_panel(const char* id);
 
+// Resizable windows: the toolkit sizes its own corner grips from the font
+// alone. A left press within the style's corner grab reach of a resizable
+// window's lower corner (measured inwards; the toolkit's hover margin
+// outwards) hands the drag to the toolkit's resize of that corner, so the
+// corner follows the pointer as from its own grip. Called once a pass,
+// before any window is submitted.
+void grab_resize_corners();
+
 // A horizontal scroll offset carried across frames: set before a child
 // window begins.
 void set_next_scroll_x(float x);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/crash/crash.h"
+#include "app/gui/widgets.h"
 #include "engine/app.h"
 #include "engine/gui_plugin.h"
 #include "engine/platform_image.h"
@@ -187,6 +188,10 @@ std::vector<std::string> assemble(engine::App& app, Mode mode) {
   app.add_systems(engine::Schedule::Update, engine::system("set_window_icon", &set_window_icon));
   app.add_systems(engine::Schedule::Update,
                   engine::pipe("configure_gui_theme", &configure_gui_theme, &ui_mode::apply_ui_mode_style)
+                      .before(UiSet::Menu));
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("gui::grab_resize_corners", [](engine::Ctx&) { gui::grab_resize_corners(); })
+                      .after("configure_gui_theme")
                       .before(UiSet::Menu));
   // The window's frames never wait for a slow object's stitches; headless
   // runs (tests driving frames) stitch everything inside the frame.

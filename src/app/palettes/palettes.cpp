@@ -44,6 +44,7 @@ void add_motif(std::vector<SlotColor>& out, const std::optional<objects::SatinMo
 
 struct PanelMemory {
   float offset = 0.0f;
+  float max_scroll = 0.0f;  // the strip's scroll range as last drawn
 };
 
 }  // namespace
@@ -239,6 +240,13 @@ void render_palette_panel(engine::Ctx& ctx) {
     ImGui::EndChild();
     ImGui::PopStyleVar();
     memory.offset = scroll;
+    // The toolkit knows the strip's scroll range only after its swatches
+    // were laid out: when it changed, one more frame draws the edge fades
+    // it calls for (on opening, nothing else would draw that frame).
+    if (max_scroll != memory.max_scroll) {
+      memory.max_scroll = max_scroll;
+      gui::request_repaint();
+    }
     const float wheel = ImGui::GetIO().MouseWheel * 50.0f;
     if (over && wheel != 0.0f) memory.offset = std::clamp(memory.offset - wheel, 0.0f, std::max(0.0f, max_scroll));
   }

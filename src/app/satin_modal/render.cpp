@@ -10,6 +10,7 @@
 
 #include "algo/satin_convert/scanline.h"
 #include "algo/stitches/arc_table.h"
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -192,8 +193,9 @@ void side_panel(SatinConvertState& s, Flags& f) {
     gui::hover_text(
         "Sections are sewn nearest-first from the longest one, each entered at whichever end the needle is already "
         "closest to");
-    ImGui::SetNextItemWidth(kSidePanelWidth * 0.5f);
-    if (ImGui::SliderFloat("Taper floor (mm)", &s.taper_floor_mm, 0.1f, 2.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp))
+    // The value beside the grab; at least the style's slider width.
+    if (gui::slider_float("Taper floor (mm)", &s.taper_floor_mm, 0.1f, 2.0f, "%.2f",
+                          std::max(kSidePanelWidth * 0.5f, gui::metrics().slider_width)))
       s.seed_columns();
     gui::hover_text(
         "Where a seeded column ends: its end rungs are marched out to the last place the shape is still this wide. A "

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -154,8 +155,8 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
   ImGui::BeginGroup();
   ImGui::PushItemWidth(kSettingsWidth);
   ImGui::TextUnformatted("Fabric stability");
-  r.changed |= ImGui::SliderFloat("##stability", &s.settings.stability, 0.05f, 1.0f,
-                                  stability_words(s.settings.stability), ImGuiSliderFlags_AlwaysClamp);
+  r.changed |= gui::slider_float("##stability", &s.settings.stability, 0.05f, 1.0f,
+                                 stability_words(s.settings.stability), kSettingsWidth);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kSettingsWidth);
   gui::weak_text(gui::TextStyle::Small, "Lower = more distortion (loose fabric); higher = stabilised woven.");
   ImGui::PopTextWrapPos();
@@ -164,19 +165,14 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
   gui::space(8.0f);
   ImGui::SetNextItemOpen(false, ImGuiCond_Once);
   if (ImGui::TreeNodeEx("Advanced", ImGuiTreeNodeFlags_SpanAvailWidth)) {
-    ImGui::PushItemWidth(kSettingsWidth * 0.55f);
-    r.changed |= ImGui::SliderFloat("Pull strength", &s.settings.pull_strength, 0.0f, 0.5f, "%.3f",
-                                    ImGuiSliderFlags_AlwaysClamp);
-    r.changed |= ImGui::SliderFloat("Push strength", &s.settings.push_strength, 0.0f, 0.5f, "%.3f",
-                                    ImGuiSliderFlags_AlwaysClamp);
-    r.changed |= ImGui::SliderFloat("Lattice cell (mm)", &s.settings.lattice_cell_mm, 0.75f, 4.0f, "%.2f",
-                                    ImGuiSliderFlags_AlwaysClamp);
-    const std::uint64_t lo = 4, hi = 60;
-    r.changed |= ImGui::SliderScalar("Iterations", ImGuiDataType_U64, &s.settings.iterations, &lo, &hi, "%llu",
-                                     ImGuiSliderFlags_AlwaysClamp);
-    r.changed |= ImGui::SliderFloat("Hoop margin (mm)", &s.settings.hoop_margin_mm, 2.0f, 40.0f, "%.1f",
-                                    ImGuiSliderFlags_AlwaysClamp);
-    ImGui::PopItemWidth();
+    // Slider and value together; at least the style's slider width (wider
+    // in the touch layout).
+    const float w = std::max(kSettingsWidth * 0.55f, gui::metrics().slider_width);
+    r.changed |= gui::slider_float("Pull strength", &s.settings.pull_strength, 0.0f, 0.5f, "%.3f", w);
+    r.changed |= gui::slider_float("Push strength", &s.settings.push_strength, 0.0f, 0.5f, "%.3f", w);
+    r.changed |= gui::slider_float("Lattice cell (mm)", &s.settings.lattice_cell_mm, 0.75f, 4.0f, "%.2f", w);
+    r.changed |= gui::slider_u64("Iterations", &s.settings.iterations, 4, 60, "%llu", w);
+    r.changed |= gui::slider_float("Hoop margin (mm)", &s.settings.hoop_margin_mm, 2.0f, 40.0f, "%.1f", w);
     ImGui::TreePop();
   }
   gui::space(12.0f);
@@ -214,15 +210,11 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
   gui::record_item(kId, "Reset");
   ImGui::SameLine();
   std::uint64_t position = s.position;
-  const std::uint64_t zero = 0, count = s.segments.size();
-  char format[64];
-  std::snprintf(format, sizeof format, "of %llu stitches", static_cast<unsigned long long>(count));
-  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-  // The value itself shows in front of the slider's text.
+  const std::uint64_t count = s.segments.size();
+  // The position and the count, beside the grab.
   char shown[96];
-  std::snprintf(shown, sizeof shown, "%%llu %s", format);
-  if (ImGui::SliderScalar("##simulate_position", ImGuiDataType_U64, &position, &zero, &count, shown,
-                          ImGuiSliderFlags_AlwaysClamp)) {
+  std::snprintf(shown, sizeof shown, "%%llu of %llu stitches", static_cast<unsigned long long>(count));
+  if (gui::slider_u64("##simulate_position", &position, 0, count, shown, ImGui::GetContentRegionAvail().x)) {
     s.position = static_cast<std::size_t>(position);
     s.playing = false;
   }

@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include "algo/meta/node_editor.h"
+#include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/ui_side_panel/side_panel.h"
@@ -43,8 +44,8 @@ void width_override_row(float value, const char* clear_hover, meta::NodeSectionE
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Width");
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(gui::metrics().slider_width);
-  if (ImGui::SliderFloat("##width", &value, 0.5f, 20.0f, "%.1f mm", ImGuiSliderFlags_AlwaysClamp))
+  // The style's slider width (wider in the touch layout) and the value beside it.
+  if (gui::slider_float("##width", &value, 0.5f, 20.0f, "%.1f mm", gui::metrics().slider_width + 60.0f))
     edit.width = value;
   gui::record_item(kScope, "Width");
   if (!clear_hover) return;

@@ -274,6 +274,7 @@ void object_block(SectionContext& s, DesignObject& o) {
       s.edited = true;
     }
   }
+  gui::record_item("ui_side_panel.object", "Thread colour swatch");
   ImGui::SameLine();
   ImGui::BeginGroup();
   ImGui::TextUnformatted(guide ? "Guide colour" : stop ? "Marker colour" : "Thread colour");

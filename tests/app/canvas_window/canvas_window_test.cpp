@@ -1,7 +1,7 @@
 // The real application in a window under a virtual X server: a design with
 // one hoop (none active, as after loading) shows the surround colour, the
-// fabric inside the frame, a dashed frame where the camera maths puts it
-// and the grid; one wheel notch zooms about the window centre; without
+// fabric inside the frame, a dashed frame where the camera maths puts it,
+// the grid and the top ruler's minus signs; one wheel notch zooms about the window centre; without
 // input the loop wakes only at the pacing's rate and asks for no redraws.
 //
 // The design is put in place through the model before the loop starts (as
@@ -47,6 +47,32 @@ bool blue_near(const Shot& s, int x, int y, int r = 1) {
       if (c[2] > 200 && c[0] < 60 && c[1] < 60) return true;
     }
   return false;
+}
+
+// Whether the label right of the top ruler's tick at window column `tick`
+// starts with a minus sign: its leftmost dark columns are dark in one row
+// only (a bar), where a digit's leftmost columns span several rows.
+bool label_starts_with_bar(const Shot& s, int tick) {
+  auto dark = [&](int x, int y) {
+    const Rgb c = s.at(x, y);
+    return int(c[0]) + c[1] + c[2] < 3 * 120;
+  };
+  constexpr int kTop = 20, kBottom = 34;  // the ruler's band below the menu bar
+  int first = -1;
+  for (int x = tick + 2; x <= tick + 14 && first < 0; ++x)
+    for (int y = kTop; y <= kBottom; ++y)
+      if (dark(x, y)) {
+        first = x;
+        break;
+      }
+  if (first < 0) return false;
+  int rows = 0, row = -1;
+  for (int y = kTop; y <= kBottom; ++y)
+    if (dark(first, y)) {
+      ++rows;
+      row = y;
+    }
+  return rows == 1 && dark(first + 1, row);
 }
 
 // What the loop reports to the driver thread.
@@ -143,6 +169,14 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
       }
       findings.check(grid_columns >= 10, "grid lines in a row: " + std::to_string(grid_columns));
       findings.check(off_grid == 0, "dark pixels off the grid: " + std::to_string(off_grid));
+      // The top ruler's labels every 25 mm (94.49 px): those left of the
+      // origin carry their minus sign in the desktop layout, those right of
+      // it none.
+      for (int k : {-3, -2, -1, 1, 2}) {
+        const int tick = int(std::floor(640.0f + k * 25.0f * 3.7795f));
+        findings.check(label_starts_with_bar(s, tick) == (k < 0),
+              "ruler label at " + std::to_string(25 * k) + " mm: " + (k < 0 ? "no minus sign" : "a minus sign"));
+      }
     }
 
     // One wheel notch up over the window centre: scale x 0.9, translation kept.

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/meander_preview/meander_preview.h"
 #include "app/motif_preview/motif_preview.h"
@@ -180,6 +182,32 @@ TEST(StitchStyleEditorSwatches, APlainFillsStitchLengthRedrawsOnlyItsSwatch) {
   e.list().objects[0].random_seed += 1;
   e.frame();
   EXPECT_FALSE(meander.swatches.at("(stipple)").texture == stipple);
+}
+
+// The meander designer is not in the editor yet: "New pattern…" and "Edit
+// pattern…" show greyed, their hover text says why, and a click on either
+// changes nothing.
+TEST(StitchStyleEditor, MeanderPatternButtonsAreGreyedAndSayWhy) {
+  StyleEditor e({object(1, {square(0, 0, 20)})});
+  ASSERT_TRUE(e.click_item("Fill"));
+  e.frame();
+  ASSERT_TRUE(e.click_item("Meander"));
+  e.frame();
+  ASSERT_TRUE(e.list().objects[0].stitch_style.get_if<StitchStyle::Fill>()->algorithm.is<FillAlgorithm::Meander>());
+  const objects::DesignObject before = e.list().objects[0];
+  for (const char* label : {"New pattern\u2026", "Edit pattern\u2026"}) {
+    SCOPED_TRACE(label);
+    const auto r = gui::item_rect("ui_side_panel.meander", label);
+    ASSERT_TRUE(r);
+    e.move(r->centre_x(), r->centre_y());
+    EXPECT_FALSE(gui::hover_text_shown()) << "shown before the pointer rested";
+    for (int i = 0; i < 6; ++i) e.frame(100);
+    EXPECT_EQ(gui::hover_text_shown(), std::optional<std::string>("The meander designer is not available in this version yet"));
+    e.click(r->centre_x(), r->centre_y());
+    e.frame();
+    EXPECT_TRUE(e.list().objects[0].stitch_style == before.stitch_style);
+    EXPECT_EQ(e.list().objects[0].stitch_generation, before.stitch_generation);
+  }
 }
 
 // The motif picker's two entries show swatches drawn once; a change of the

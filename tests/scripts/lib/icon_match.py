@@ -18,12 +18,41 @@ def arc(cx, cy, r, a0, a1, n=24):
     return [(cx + r * math.cos(a0 + (a1 - a0) * k / n), cy + r * math.sin(a0 + (a1 - a0) * k / n)) for k in range(n + 1)]
 
 
+def rounded_rect(x, y, w, h, r):
+    """The outline of a rectangle with rounded corners, closed."""
+    q = math.pi / 2
+    pts = (arc(x + w - r, y + r, r, -q, 0, 6) + arc(x + w - r, y + h - r, r, 0, q, 6)
+           + arc(x + r, y + h - r, r, q, 2 * q, 6) + arc(x + r, y + r, r, 2 * q, 3 * q, 6))
+    return pts + pts[:1]
+
+
 # Stroked pictures: polylines and the stroke width; filled ones: polygons.
 ICONS = {
     # The command bar's undo: an arrow hooking back to the left.
     "undo": ("stroke", 1.5, [
         [(9, 14), (4, 9), (9, 4)],
         [(4, 9), (14.5, 9)] + arc(14.5, 14.5, 5.5, -math.pi / 2, math.pi / 2)[1:] + [(11, 20)],
+    ]),
+    # Redo: the undo arrow mirrored.
+    "redo": ("stroke", 1.5, [
+        [(15, 14), (20, 9), (15, 4)],
+        [(20, 9), (9.5, 9)] + arc(9.5, 14.5, 5.5, -math.pi / 2, -3 * math.pi / 2)[1:] + [(13, 20)],
+    ]),
+    # Duplicate: two overlapping rounded squares, a plus in the front one.
+    "duplicate": ("stroke", 1.5, [
+        rounded_rect(8.5, 8.5, 12, 12, 2),
+        [(15.5, 8.5), (15.5, 5.5)] + arc(13.5, 5.5, 2, 0, -math.pi / 2, 6)[1:] + [(5.5, 3.5)]
+        + arc(5.5, 5.5, 2, -math.pi / 2, -math.pi, 6)[1:] + [(3.5, 13.5)]
+        + arc(5.5, 13.5, 2, math.pi, math.pi / 2, 6)[1:] + [(8.5, 15.5)],
+        [(14.5, 11.5), (14.5, 17.5)],
+        [(11.5, 14.5), (17.5, 14.5)],
+    ]),
+    # Fit: four corner brackets with arrows pointing out.
+    "fit": ("stroke", 1.5, [
+        [(4, 9), (4, 4), (9, 4)], [(4, 4), (9.5, 9.5)],
+        [(15, 4), (20, 4), (20, 9)], [(20, 4), (14.5, 9.5)],
+        [(20, 15), (20, 20), (15, 20)], [(20, 20), (14.5, 14.5)],
+        [(9, 20), (4, 20), (4, 15)], [(4, 20), (9.5, 14.5)],
     ]),
     # The playback controls.
     "play": ("fill", 0, [[(7, 4), (20, 12), (7, 20)]]),

@@ -237,6 +237,29 @@ click_at() {
   sleep 0.4
 }
 
+# canvas_bottom [shot]: the window row where the canvas ends at the bottom,
+# read from a screenshot (default $WORK/shot.png, the whole display with the
+# window at $X, $Y; a window-only shot is read at 0, 0 when given as
+# "<file> window"). The thread palette panel spans the bottom of the canvas
+# when a palette is installed: its top border is the first grey row met
+# going up column 56 (inside the panel's left padding, below the vertical
+# ruler) from the bottom border. $HEIGHT when no panel is there.
+canvas_bottom() {
+  local file="${1:-$WORK/shot.png}" ox="$X" oy="$Y"
+  [ "${2:-}" = window ] && { ox=0; oy=0; }
+  convert "$file" -crop "1x$HEIGHT+$((ox + 56))+$oy" +repage -depth 8 txt:- |
+    awk -F'[,:]' -v h="$HEIGHT" '
+      NR > 1 { grey[$2] = ($0 ~ /#BEBEBE/) }
+      END {
+        y = h - 1
+        while (y > h - 40 && !grey[y]) y--     # the bottom border
+        if (y <= h - 40) { print h; exit }
+        y--
+        while (y > h / 2 && !grey[y]) y--      # the top border
+        print (y > h / 2 ? y : h)
+      }'
+}
+
 # wait_for_canvas: waits up to 30 s for the first frames (the window stays
 # black until the canvas is drawn, slow on a loaded machine); reports through
 # the caller's fail function.
