@@ -30,6 +30,8 @@ CX=$((WIDTH / 2))
 CY=$((HEIGHT / 2))
 EC_COMBO=($((CX + 8)) $((CY + 12)))
 EC_HIGH=($((CX - 38)) $((CY + 84)))
+# A point of the open list's highlighted entry (the current level, Medium).
+EC_CURRENT=($((CX + 60)) $((CY + 52)))
 
 # no_dialog: true once no dialog with buttons shows.
 no_dialog() { shot; ! dialog_buttons >/dev/null; }
@@ -41,12 +43,18 @@ wait_until_closed() {
   done
   fail "the QR window did not close"
 }
-# count_in <file>: "objects generators" of a saved design.
+# count_in <file>: "objects generators named" of a saved design; named is 1
+# when the objects are "QR r{row} c{col}", one per module of a 21 x 21 code,
+# each naming the first generator entry.
 count_in() {
   "$PY" - "$1" <<'PYEOF'
 import json, sys
 d = json.load(open(sys.argv[1]))
-print(len(d["objects"]), len(d.get("generators", [])))
+gens = d.get("generators", [])
+names = {o["name"] for o in d["objects"]}
+named = names == {f"QR r{r} c{c}" for r in range(21) for c in range(21)} and bool(gens) and \
+    all(o.get("generator_id") == gens[0]["id"] for o in d["objects"])
+print(len(d["objects"]), len(gens), int(named))
 PYEOF
 }
 
@@ -63,9 +71,10 @@ press_button 1
 wait_until_closed
 save_until_written "$SAVED"
 cp "$SAVED" "$WORK/first.tlvds"
-read -r OBJECTS GENERATORS <<<"$(count_in "$WORK/first.tlvds")"
+read -r OBJECTS GENERATORS NAMED <<<"$(count_in "$WORK/first.tlvds")"
 [ "$OBJECTS" = 441 ] || fail "$OBJECTS objects after Generate, not 441"
 [ "$GENERATORS" = 1 ] || fail "$GENERATORS generator entries after Generate, not 1"
+[ "$NAMED" = 1 ] || fail "the objects are not one per module, named by row and column, of the one generator"
 
 # Select the front object: the Object section shows the generator button
 # (a card-coloured button where "Nothing selected." stood).
@@ -91,7 +100,28 @@ for _ in 1 2 3; do
   if wait_for_dialog 2; then opened=1; break; fi
 done
 [ -n "$opened" ] || fail "\"Edit QR code…\" reopened no window"
-click_at "${EC_COMBO[@]}"
+# The list must be open before its entry is clicked: a click that missed the
+# drop-down would otherwise land on the window's other controls.
+pixel_at() {
+  convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
+    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)]' info:
+}
+list_open() {
+  local r g
+  shot
+  read -r r g <<<"$(pixel_at "${EC_CURRENT[@]}")"
+  [ "$r" -gt 200 ] && [ "$g" -lt 180 ]
+}
+listed=""
+for _ in 1 2 3 4 5; do
+  click_at "${EC_COMBO[@]}"
+  for _ in $(seq 10); do
+    if list_open; then listed=1; break; fi
+    sleep 0.3
+  done
+  [ -n "$listed" ] && break
+done
+[ -n "$listed" ] || fail "the error-correction list did not open"
 click_at "${EC_HIGH[@]}"
 wait_for_dialog 2 || fail "the QR window closed while choosing the level"
 press_button 1
