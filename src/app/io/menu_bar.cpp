@@ -18,6 +18,7 @@
 #include "app/io/svg_import.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
+#include "app/qr/qr.h"
 #include "app/recent/recent.h"
 #include "app/selection_menu/selection_menu.h"
 #include "app/simulate_modal/simulate_modal.h"
@@ -115,7 +116,7 @@ constexpr ToolsEntry kTools[] = {
     {"Import motif\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Design tatami pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
     {"Design meander pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
-    {"Generate QR code\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
+    {"Generate QR code\u2026", ToolsRule::Always, &write_request<qr::GenerateQrRequest>, nullptr, nullptr, false},
     {"Generate pixel art\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Simulate stitch-out\u2026", ToolsRule::Objects, &write_request<simulate_modal::SimulateStitchOutRequest>, nullptr,
      "Add some stitching first", false},

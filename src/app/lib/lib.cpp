@@ -34,6 +34,7 @@
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
 #include "app/project_settings/project_settings.h"
+#include "app/qr/qr.h"
 #include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
@@ -106,7 +107,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
     {"satin_modal::SatinConvertPlugin", &add<satin_modal::SatinConvertPlugin>},
-    {"qr::QrPlugin", nullptr},
+    {"qr::QrPlugin", &add<qr::QrPlugin>},
     {"pixel_art::PixelArtPlugin", nullptr},
     {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},
     {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "model/branching/branching.h"
 #include "model/hoop/hoops.h"
@@ -495,6 +496,19 @@ std::optional<std::string> guide_note(const ObjectList& list, std::size_t guide_
   if (n == 0) return std::string("Not used by a fill yet");
   if (n == 1) return std::string("Used by 1 fill");
   return "Used by " + std::to_string(n) + " fills";
+}
+
+std::optional<GeneratorButton> generator_button(const objects::ObjectList& list, std::uint32_t id) {
+  const auto at = list.index_of(id);
+  if (!at) return std::nullopt;
+  const auto generator = list.objects[*at].generator_id;
+  if (!generator) return std::nullopt;
+  for (const objects::GeneratorEntry& e : list.generators) {
+    if (e.id != *generator) continue;
+    const bool qr_code = std::holds_alternative<qr::QrParams>(e.source);
+    return GeneratorButton{std::string("Edit ") + (qr_code ? "QR code" : "pixel art") + "\u2026", e.id};
+  }
+  return std::nullopt;
 }
 
 }  // namespace ui_side_panel

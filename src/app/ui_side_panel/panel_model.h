@@ -194,4 +194,14 @@ bool normalize_colour_group_selection(objects::ObjectList& list, LayerPanelTab t
 // "Used by {n} fills" and the other guide notes; none for a non-guide.
 std::optional<std::string> guide_note(const objects::ObjectList& list, std::size_t guide_index);
 
+// The label of the Object section's button that reopens the generator of
+// object `id` ("Edit QR code…", "Edit pixel art…") with that generator's id;
+// none when the object names no generator entry of the design.
+struct GeneratorButton {
+  std::string label;
+  std::uint32_t generator = 0;
+  bool operator==(const GeneratorButton&) const = default;
+};
+std::optional<GeneratorButton> generator_button(const objects::ObjectList& list, std::uint32_t id);
+
 }  // namespace ui_side_panel

@@ -30,6 +30,7 @@
 #include "model/objects/combine.h"
 #include "model/objects/mirror.h"
 #include "model/objects/object_list.h"
+#include "model/objects/resources.h"
 #include "model/objects/translate.h"
 #include "model/project_settings/edits.h"
 #include "model/reference/ops.h"
@@ -340,6 +341,12 @@ void object_block(SectionContext& s, DesignObject& o) {
   }
 
   if (p) {
+    if (const auto button = generator_button(s.list, p->id)) {
+      gui::space(4.0f);
+      if (full_button(button->label.c_str(), true,
+                      "Reopen this generated design's settings and regenerate it in place.", nullptr, "pencil"))
+        s.ctx.write(objects::EditGeneratorRequest{button->generator});
+    }
     gui::space(4.0f);
     const auto* stats = s.ctx.try_res<validation::ValidationResults>();
     if (stats) {

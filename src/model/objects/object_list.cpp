@@ -29,6 +29,16 @@ DesignObject new_object(std::uint32_t id, std::string name) {
   return o;
 }
 
+void ObjectList::set_generator(std::uint32_t id, GeneratorSource source) {
+  for (GeneratorEntry& e : generators) {
+    if (e.id == id) {
+      e.source = std::move(source);
+      return;
+    }
+  }
+  generators.push_back({id, std::move(source)});
+}
+
 std::uint32_t ObjectList::take_id() {
   const std::uint32_t id = next_id;
   // The counter never wraps: past the last value every id would collide.

@@ -164,6 +164,9 @@ struct ObjectList {
   // renumbered, the stored primary index is selected, the editing state is
   // reset and `changed` set.
   void apply_design(LoadedDesign design);
+  // Records a generator: the first entry with this id takes the new source
+  // and keeps its place; without one, a new entry goes at the end.
+  void set_generator(std::uint32_t id, GeneratorSource source);
   // Raises next_id above every id of every kind, then gives each object whose
   // id appeared earlier in the list a fresh id, in list order.
   void renumber_duplicate_ids();

@@ -1,0 +1,171 @@
+#include "algo/qr/generate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "algo/pixel_art/grid_cells.h"
+#include "model/objects/object_list.h"
+
+namespace qr {
+
+namespace {
+
+float within(float v, float lo, float hi, float fallback) {
+  if (std::isnan(v)) return fallback;
+  return std::clamp(v, lo, hi);
+}
+
+const char* stitch_word(CellStitch s) {
+  switch (s) {
+    case CellStitch::Satin:
+      return "squares";
+    case CellStitch::Cross:
+      return "crosses";
+    case CellStitch::Plus:
+      return "pluses";
+    case CellStitch::CrossPlus:
+      break;
+  }
+  return "stars";
+}
+
+// Removes every object this generator made, with the clean-ups a deletion
+// makes in branch groups and guide references.
+void remove_generated(objects::ObjectList& design, std::uint32_t generator) {
+  std::vector<std::uint32_t> removed;
+  std::erase_if(design.objects, [&](const objects::DesignObject& o) {
+    if (o.generator_id != generator) return false;
+    removed.push_back(o.id);
+    return true;
+  });
+  if (removed.empty()) return;
+  std::sort(removed.begin(), removed.end());
+  auto gone = [&](std::uint32_t id) { return std::binary_search(removed.begin(), removed.end(), id); };
+  for (objects::BranchGroup& g : design.branch_groups) {
+    if (std::erase_if(g.member_ids, gone) > 0) g.stale = true;
+  }
+  std::erase_if(design.branch_groups, [](const objects::BranchGroup& g) { return g.member_ids.size() < 2; });
+  objects::purge_deleted_refs(design.objects, removed);
+  std::erase_if(design.selected, gone);
+}
+
+}  // namespace
+
+QrParams within_ranges(QrParams p) {
+  const QrParams start;
+  p.module_mm = within(p.module_mm, kModuleMin, kModuleMax, start.module_mm);
+  p.spacing_mm = within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
+  p.pull_comp_mm = within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
+  return p;
+}
+
+const char* ec_level_text(std::uint8_t level) {
+  switch (level) {
+    case 0:
+      return "Low (7%)";
+    case 2:
+      return "Quartile (25%)";
+    case 3:
+      return "High (30%)";
+    default:
+      return "Medium (15%)";
+  }
+}
+
+std::string result_line(const QrParams& settings, const QrModules& modules) {
+  const std::uint64_t w = modules.width;
+  std::uint64_t stitched = w * w;
+  if (!settings.stitch_light)
+    stitched = static_cast<std::uint64_t>(std::count(modules.modules.begin(), modules.modules.end(), 1));
+  const float side = static_cast<float>(w) * settings.module_mm;
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu\u00D7%llu modules \u00B7 %.0f\u00D7%.0f mm \u00B7 %llu %s",
+                static_cast<unsigned long long>(w), static_cast<unsigned long long>(w), static_cast<double>(side),
+                static_cast<double>(side), static_cast<unsigned long long>(stitched), stitch_word(settings.stitch));
+  return text;
+}
+
+void generate_qr_objects(const QrParams& given, const QrModules& modules, std::optional<std::uint32_t> editing,
+                         objects::ObjectList& design) {
+  const QrParams settings = within_ranges(given);
+  std::uint32_t generator = 0;
+  if (editing) {
+    generator = *editing;
+    remove_generated(design, generator);
+  } else {
+    generator = design.take_id();
+  }
+  design.set_generator(generator, settings);
+
+  const std::uint64_t w = modules.width;
+  const float m = settings.module_mm;
+  const float half = static_cast<float>(w) * m * 0.5f;
+  const bool whole = modules.modules.size() >= w * w;
+
+  std::vector<std::uint8_t> blocks{1};
+  if (settings.stitch_light) blocks = settings.foreground_first ? std::vector<std::uint8_t>{1, 0}
+                                                                : std::vector<std::uint8_t>{0, 1};
+
+  std::vector<objects::DesignObject> made;
+  cross_stitch::LatticePoint cursor{static_cast<std::int32_t>(w), static_cast<std::int32_t>(w)};
+  for (const std::uint8_t value : blocks) {
+    const objects::Rgb colour = value == 1 ? settings.dark : settings.light;
+    std::vector<pixel_art::Cell> cells;
+    for (std::uint64_t row = 0; whole && row < w; ++row)
+      for (std::uint64_t col = 0; col < w; ++col)
+        if (modules.modules[row * w + col] == value) cells.emplace_back(row, col);
+
+    if (settings.stitch != CellStitch::Satin) {
+      const std::uint32_t id = design.take_id();
+      auto o = pixel_art::grid_paths_to_object(id, value == 1 ? "QR foreground" : "QR background", colour, cells, w,
+                                               w, settings.stitch, settings.cross_passes, m, -half, half, cursor);
+      if (o) {
+        o->generator_id = generator;
+        made.push_back(std::move(*o));
+      }
+      continue;
+    }
+
+    std::optional<objects::Vec2> previous;
+    std::optional<pixel_art::Cell> previous_cell;
+    for (const auto& [row, col] : pixel_art::satin_cell_order(cells, w, w)) {
+      const float x = (static_cast<float>(col) + 0.5f) * m - half;
+      const float y = half - (static_cast<float>(row) + 0.5f) * m;
+      const std::uint8_t vertical = (row + col) % 2 == 1 ? 1 : 0;
+      const auto rows = pixel_art::cell_satin_rows(x, y, m, settings.spacing_mm, vertical, settings.pull_comp_mm,
+                                                   previous);
+      bool jump = true;
+      if (previous_cell) {
+        const auto dr = row > previous_cell->first ? row - previous_cell->first : previous_cell->first - row;
+        const auto dc = col > previous_cell->second ? col - previous_cell->second : previous_cell->second - col;
+        jump = std::max(dr, dc) != 1;
+      }
+      objects::DesignObject o =
+          objects::new_object(design.take_id(), "QR r" + std::to_string(row) + " c" + std::to_string(col));
+      o.stitch_style = objects::StitchStyle::Manual{};
+      o.thread_color = colour;
+      o.generator_id = generator;
+      o.stale = true;
+      o.manual_points.reserve(rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) o.manual_points.push_back({rows[i].x, rows[i].y, i == 0 && jump});
+      made.push_back(std::move(o));
+      previous = rows.back();
+      previous_cell = pixel_art::Cell{row, col};
+    }
+  }
+
+  // Index 0 is sewn last: the objects go in reversed, so they sew in the
+  // order they were built, after everything already there.
+  std::reverse(made.begin(), made.end());
+  design.objects.insert(design.objects.begin(), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
+  design.selected.clear();
+  design.node_selection.clear();
+  design.meta_selection.reset();
+  design.selected_manual_points.clear();
+  design.shape_handle_drag.reset();
+  design.changed = true;
+}
+
+}  // namespace qr
