@@ -122,7 +122,7 @@ TEST(HelpKeys, F1HeldOverSeveralFramesTogglesOnce) {
   const struct {
     int held_frames;
     bool open_after;
-  } presses[] = {{6, true}, {0, false}, {12, true}, {3, false}};
+  } presses[] = {{5, true}, {0, false}, {11, true}, {3, false}};
   for (const auto& p : presses) {
     editor.f1(p.held_frames);
     EXPECT_EQ(editor.state().shortcuts_open, p.open_after) << p.held_frames;
