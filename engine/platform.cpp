@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -93,6 +94,19 @@ std::optional<ProcessOutput> run_process(const std::vector<std::string>& args, s
   // The shell convention for "could not start the program".
   if (result.exit_code == 127) return std::nullopt;
   return result;
+}
+
+bool open_address(const std::string& address) {
+  std::string arg = address;
+  std::vector<char*> argv{const_cast<char*>("xdg-open"), arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
 
 }  // namespace engine::platform

@@ -35,4 +35,10 @@ struct ProcessOutput {
 std::optional<ProcessOutput> run_process(const std::vector<std::string>& argv,
                                          std::size_t max_output = 64 * 1024);
 
+// Hands a web or file address to the desktop's default handler (`xdg-open`
+// started with an argument vector, never through a shell) and returns at
+// once; the helper is reaped in the background. False when it could not be
+// started.
+bool open_address(const std::string& address);
+
 }  // namespace engine::platform

@@ -31,6 +31,7 @@ start_virtual_display "$WORK" 1600x1000x24
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export APPDATA="$WORK/appdata"
+accept_terms "$APPDATA"
 export ASAN_OPTIONS="detect_leaks=0"
 REC="$APPDATA/tolvane/recovery"
 mkdir -p "$REC"

@@ -2,12 +2,15 @@
 // writes its per-user files (preferences, recent files) under APPDATA, so
 // each program run gets a fresh folder of its own, removed at the end, and
 // never touches the user's own files. Tests that need a folder of their
-// own set APPDATA again.
+// own set APPDATA again. The folder starts with accepted terms of use, so
+// that no GUI test waits behind the terms dialog; the tests of that dialog
+// use folders of their own.
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -20,6 +23,8 @@ struct AppDataFolder {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     ::setenv("APPDATA", dir.c_str(), 1);
+    std::filesystem::create_directories(dir / "tolvane", ec);
+    std::ofstream(dir / "tolvane" / "terms.json") << "{\n  \"version\": 1,\n  \"accepted_at\": 0\n}";
   }
   ~AppDataFolder() {
     std::error_code ec;

@@ -12,8 +12,14 @@
 #include "engine/platform_headless.h"
 #include "engine/time.h"
 #include "engine/window.h"
+#include "model/terms/terms.h"
 
 namespace gui_test {
+
+// How a driven editor meets the terms of use: accepted already (as every
+// test but the dialog's own wants), or read from the per-user folder as at a
+// real start.
+enum class Terms { Accepted, FromFolder };
 
 struct Driver {
   engine::App app;
@@ -22,9 +28,11 @@ struct Driver {
 
   // `setup` runs after the assembly and before the first frame.
   template <class Setup>
-  explicit Driver(Setup setup) {
+  explicit Driver(Setup setup, Terms terms = Terms::Accepted) {
     lib::assemble(app, lib::Mode::Headless);
     app.set_clock(clock);
+    if (terms == Terms::Accepted)
+      app.insert_resource(terms::TermsState{terms::TERMS_VERSION, false, true});
     setup(app);
     frame();
     frame();

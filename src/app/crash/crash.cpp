@@ -21,6 +21,7 @@
 #include "engine/fatal.h"
 #include "engine/platform.h"
 #include "app/resource/resource.h"
+#include "base/version.h"
 
 namespace crash {
 namespace {
@@ -41,7 +42,7 @@ constexpr const char* kArch = "aarch64";
 constexpr const char* kArch = "unknown";
 #endif
 
-constexpr const char* kVersion = "0.1.0";
+constexpr std::string_view kVersion = base::kProgramVersion;
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);

@@ -138,6 +138,28 @@ void weak_text(TextStyle style, std::string_view s, bool italic_look) {
   if (f) ImGui::PopFont();
 }
 
+bool link(const char* label) {
+  ImGui::PushStyleColor(ImGuiCol_Text, theme::kLink);
+  ImGui::TextUnformatted(label);
+  ImGui::PopStyleColor();
+  const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(lo.x, hi.y), ImVec2(hi.x, hi.y), theme::kLink, 1.0f);
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  return ImGui::IsItemClicked(ImGuiMouseButton_Left);
+}
+
+void selectable_text(const char* id, const std::string& text) {
+  // A read-only field without a frame: the toolkit lets its text be
+  // selected and copied whatever the label style says.
+  std::string copy = text;
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+  ImGui::SetNextItemWidth(ImGui::CalcTextSize(text.c_str()).x + 2.0f);
+  ImGui::InputText(id, copy.data(), copy.size() + 1, ImGuiInputTextFlags_ReadOnly);
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+}
+
 void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
 
 int decimals_for_speed(double speed) {

@@ -32,6 +32,13 @@ void text(TextStyle style, std::string_view s);
 // Dimmed text in a text style, wrapped at the available width.
 void weak_text(TextStyle style, std::string_view s, bool italic_look = false);
 
+// A clickable label in the link colour, underlined, with the hand pointer
+// while hovered; true when clicked.
+bool link(const char* label);
+
+// Text that can be selected and copied but not edited, drawn like a label.
+void selectable_text(const char* id, const std::string& text);
+
 // Moves the cursor down by `points` (no item spacing added).
 void space(float points);
 

@@ -12,6 +12,7 @@
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/help/help.h"
 #include "app/history/requests.h"
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
@@ -122,20 +123,28 @@ constexpr ToolsEntry kTools[] = {
      "Add some stitching first", false},
 };
 
-// Help: every entry opens a window or starts a check that is not built yet.
+// Help: the windows' entries raise their flags (an open window stays
+// open); the documentation entry hands the site's address to the browser.
+// The update check is not built yet (greyed).
+template <bool help::HelpUiState::*Flag>
+void open_help_window(engine::Ctx& ctx) {
+  if (auto state = ctx.try_res_mut<help::HelpUiState>(); state && !(state.get().*Flag)) state.get_mut().*Flag = true;
+}
+void open_docs(engine::Ctx& ctx) { help::open_address(ctx, std::string(help::kDocsAddress)); }
+
 struct HelpEntry {
   const char* label;
   Writer write;
   bool separator_after;
 };
 constexpr HelpEntry kHelpTop[] = {
-    {"Getting Started (docs)\u2026", nullptr, false},
-    {"Keyboard Shortcuts\u2026", nullptr, false},
-    {"Getting Designs to Your Machine\u2026", nullptr, true},
+    {"Getting Started (docs)\u2026", &open_docs, false},
+    {"Keyboard Shortcuts\u2026", &open_help_window<&help::HelpUiState::shortcuts_open>, false},
+    {"Getting Designs to Your Machine\u2026", &open_help_window<&help::HelpUiState::to_machine_open>, true},
     {"Check for Updates\u2026", nullptr, false},
 };
 constexpr HelpEntry kHelpAbout[] = {
-    {"About Tolvane\u2026", nullptr, false},
+    {"About Tolvane\u2026", &open_help_window<&help::HelpUiState::about_open>, false},
 };
 
 // One entry by the menu entry rule: greyed when disabled, hover texts by
@@ -396,9 +405,13 @@ void tools_menu(engine::Ctx& ctx) {
 }
 
 void help_menu(engine::Ctx& ctx) {
-  if (!ImGui::BeginMenu("Help")) return;
+  const bool open = ImGui::BeginMenu("Help");
+  gui::record_item(kMenuBarScope, "Help");
+  if (!open) return;
   for (const HelpEntry& e : kHelpTop) {
-    if (entry(e.label, kNoShortcut, e.write != nullptr) && e.write) e.write(ctx);
+    const bool clicked = entry(e.label, kNoShortcut, e.write != nullptr);
+    gui::record_item(kMenuBarScope, e.label);
+    if (clicked && e.write) e.write(ctx);
     if (e.separator_after) separator();
   }
   if (auto updates = ctx.try_res_mut<update_check::UpdateSettings>()) {
@@ -406,8 +419,11 @@ void help_menu(engine::Ctx& ctx) {
     if (gui::checkbox("Check for updates on launch", &on)) updates->check_on_launch = on;
   }
   separator();
-  for (const HelpEntry& e : kHelpAbout)
-    if (entry(e.label, kNoShortcut, e.write != nullptr) && e.write) e.write(ctx);
+  for (const HelpEntry& e : kHelpAbout) {
+    const bool clicked = entry(e.label, kNoShortcut, e.write != nullptr);
+    gui::record_item(kMenuBarScope, e.label);
+    if (clicked && e.write) e.write(ctx);
+  }
   ImGui::EndMenu();
 }
 

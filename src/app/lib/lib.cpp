@@ -19,6 +19,7 @@
 #include "app/clipboard/plugin.h"
 #include "app/command_bar/plugin.h"
 #include "app/grid/grid.h"
+#include "app/help/help.h"
 #include "app/hdri/hdri.h"
 #include "app/history/history.h"
 #include "app/hoop/hoop.h"
@@ -45,6 +46,7 @@
 #include "app/stitches/plugin.h"
 #include "app/stitch_presets/plugin.h"
 #include "app/swatch_picker/plugin.h"
+#include "app/terms/terms.h"
 #include "app/text_box/plugin.h"
 #include "app/theme/theme.h"
 #include "app/tools/toolbar.h"
@@ -71,8 +73,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"grid::GridPlugin", &add<grid::GridPlugin>},
     {"objects::ObjectsPlugin", &add<objects::ObjectsPlugin>},
     {"io::IoPlugin", &add<io::IoPlugin>},
-    {"terms::TermsPlugin", nullptr},
-    {"help::HelpPlugin", nullptr},
+    {"terms::TermsPlugin", &add<terms::TermsPlugin>},
+    {"help::HelpPlugin", &add<help::HelpPlugin>},
     {"update_check::UpdateCheckPlugin", nullptr},
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", &add<bezier::BezierPlugin>},

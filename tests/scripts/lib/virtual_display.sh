@@ -18,6 +18,15 @@ start_virtual_display() {
   export LC_ALL=C.UTF-8
 }
 
+# accept_terms <per-user folder>: writes the record of accepted terms of use
+# into the editor's folder under it (<folder>/tolvane/terms.json), so that no
+# run waits on the terms dialog. Only the scripts that test that dialog start
+# without it.
+accept_terms() {
+  mkdir -p "$1/tolvane"
+  printf '{\n  "version": 1,\n  "accepted_at": 0\n}' >"$1/tolvane/terms.json"
+}
+
 # run_display_tests <WxHxD> <layer>/<module>...: runs the GoogleTest cases
 # of each test folder (`$BUILD/tests/test_<layer> --module=<layer>/<module>`)
 # that draw with software OpenGL on a fresh virtual display, with a private
@@ -38,6 +47,7 @@ run_display_tests() {
   start_virtual_display "$WORK" "$screen"
   export LIBGL_ALWAYS_SOFTWARE=1
   export APPDATA="$WORK/appdata"
+  accept_terms "$APPDATA"
   # The display libraries (dbus) keep allocations until exit.
   export ASAN_OPTIONS="detect_leaks=0"
   for m in "$@"; do "$BUILD/tests/test_${m%%/*}" "--module=$m" | tee -a "$WORK/out.log"; done
@@ -127,8 +137,9 @@ describe_running_editor() {
 
 # prepare_editor_run: for scripts that drive the real editor. Checks the
 # tools, makes $WORK, starts a 1600x1000 virtual display and sets the
-# editor's environment (software OpenGL, a private per-user folder). On exit
-# the editor ($APID), the display and $WORK are removed.
+# editor's environment (software OpenGL, a private per-user folder holding
+# only accepted terms of use). On exit the editor ($APID), the display and
+# $WORK are removed.
 prepare_editor_run() {
   local tool
   for tool in Xvfb xdotool import convert; do
@@ -143,6 +154,7 @@ prepare_editor_run() {
   start_virtual_display "$WORK" 1600x1000x24
   export LIBGL_ALWAYS_SOFTWARE=1
   export APPDATA="$WORK/appdata"
+  accept_terms "$APPDATA"
   export ASAN_OPTIONS="detect_leaks=0"
 }
 
