@@ -194,9 +194,13 @@ for _ in 1 2 3 4 5; do
 done
 "$PY" -c "import sys; sys.exit(0 if float('$RADIUS') > 100 else 1)" ||
   fail "zoom to fit did not show the circular ring large (radius $RADIUS px)"
+# The view switch sits at the lower right of the canvas, above the thread
+# palette panel when one is installed.
+shot
+BOTTOM="$(canvas_bottom)"
 SHOWN=0
 for i in $(seq 120); do
-  [ $((i % 20)) = 1 ] && click_at $((PANEL - 118)) $((HEIGHT - 28))
+  [ $((i % 20)) = 1 ] && click_at $((PANEL - 118)) $((BOTTOM - 28))
   read -r RADIUS BODY OUTER HOLE < <(ring_bands)
   if "$PY" -c "import sys; sys.exit(0 if 0.05 < float('$BODY') < 0.5 else 1)"; then
     SHOWN=1

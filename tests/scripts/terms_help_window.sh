@@ -29,11 +29,14 @@ chmod +x "$WORK/bin/xdg-open"
 export PATH="$WORK/bin:$PATH"
 use_refusing_dialogs
 
-# The resource folder's path holds a space: it is found through APPDIR (a
-# folder with a palettes folder in usr/lib/tolvane).
+# The resource folder's path holds a space: the editor runs from an install
+# layout there (the program in usr/bin, its resources in usr/lib/tolvane, a
+# folder with a palettes folder), as the build folder holds resources of its
+# own beside the program.
 RESOURCES="$WORK/with space/usr/lib/tolvane"
-mkdir -p "$RESOURCES/palettes"
-export APPDIR="$WORK/with space"
+mkdir -p "$RESOURCES/palettes" "$WORK/with space/usr/bin"
+ln "$BIN" "$WORK/with space/usr/bin/tolvane" 2>/dev/null || cp "$BIN" "$WORK/with space/usr/bin/tolvane"
+BIN="$WORK/with space/usr/bin/tolvane"
 
 # panel_box: the extent of the dialog panel centred on the window (theme
 # window colour around the window's centre), as "left top right bottom" in
