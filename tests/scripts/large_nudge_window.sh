@@ -124,7 +124,10 @@ for k in $(seq "$NUDGES"); do
   key_step ctrl+z "Ctrl+Z number $k"
 done
 save_as undone.tlvds
-cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || fail "the save after undoing the nudges differs from the one before them"
+cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || {
+  diff <(tr ',' '\n' <"$WORK/before.tlvds") <(tr ',' '\n' <"$WORK/undone.tlvds") | head -20
+  fail "the save after undoing the nudges differs from the one before them"
+}
 
 request_close "$WID"
 expect_exit_zero
