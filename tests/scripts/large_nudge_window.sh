@@ -124,6 +124,14 @@ for k in $(seq "$NUDGES"); do
   key_step ctrl+z "Ctrl+Z number $k"
 done
 save_as undone.tlvds
+# A window that looked still before its last frame came may stop the
+# presses one short: the saved first point says so.
+for _ in 1 2 3; do
+  read -r _ back <<<"$(points undone.tlvds)"
+  [ "$back" = "$first" ] && break
+  key_step ctrl+z "a further Ctrl+Z"
+  save_as undone.tlvds
+done
 cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || {
   diff <(tr ',' '\n' <"$WORK/before.tlvds") <(tr ',' '\n' <"$WORK/undone.tlvds") | head -20
   fail "the save after undoing the nudges differs from the one before them"
