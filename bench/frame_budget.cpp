@@ -24,6 +24,7 @@
 
 #include "algo/stitches/regen.h"
 #include "app/lib/lib.h"
+#include "app/pointer/pointer.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/app.h"
 #include "engine/input.h"
@@ -156,6 +157,10 @@ struct HeadlessEditor {
   R& res() {
     return app.world().res_mut<R>().bypass_change_detection();
   }
+  void cursor(engine::Vec2 at) { engine::headless::send(app, engine::CursorMoved{window(), at, std::nullopt}); }
+  void button(engine::ButtonState state) {
+    engine::headless::send(app, engine::MouseButtonInput{engine::MouseButton::Left, state, window()});
+  }
   void key(engine::KeyCode code, engine::ButtonState state) {
     engine::KeyboardInput k;
     k.key_code = code;
@@ -216,6 +221,66 @@ void BM_NudgeMachineFile500k(benchmark::State& state) {
   state.counters["median_ms"] = median(wall);
 }
 BENCHMARK(BM_NudgeMachineFile500k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Dragging every node of a closed path of 16,000 nodes with the Edit tool:
+// the frames while the pointer moves, each with the drag's edit of the
+// path and its redraw.
+void BM_DragNodes16000(benchmark::State& state) {
+  constexpr std::size_t kNodes = 16000;
+  objects::ObjectList list;
+  auto o = objects::new_object(1, "Path");
+  o.subpaths = {ring_path(kNodes, 20.0f)};
+  list.objects.push_back(std::move(o));
+  list.next_id = 2;
+  list.selected = {1};
+  for (std::uint64_t k = 0; k < kNodes; ++k) list.node_selection.emplace_back(0, k);
+  HeadlessEditor editor(std::move(list), ui_side_panel::LayerPanelTab::Stitches);
+  editor.app.world().res_mut<tools::ActiveTool>().get_mut() = tools::ActiveTool::Edit;
+  editor.frame();
+  // Where design millimetres land on the screen: read off two pointer
+  // positions.
+  auto world_at = [&](engine::Vec2 screen) {
+    editor.cursor(screen);
+    editor.frame();
+    return editor.app.world().res<pointer::CanvasPointer>().world;
+  };
+  const engine::Vec2 s0{300, 300}, s1{400, 400};
+  const auto w0 = world_at(s0), w1 = world_at(s1);
+  if (!w0 || !w1 || w1->x == w0->x || w1->y == w0->y) {
+    state.SkipWithError("the pointer did not reach the canvas");
+    return;
+  }
+  const float sx = (s1.x - s0.x) / (w1->x - w0->x), sy = (s1.y - s0.y) / (w1->y - w0->y);
+  const Vec2 node = editor.res<objects::ObjectList>().objects[0].subpaths[0].segments[0].p0;
+  engine::Vec2 at{s0.x + (node.x - w0->x) * sx, s0.y + (node.y - w0->y) * sy};
+  editor.cursor(at);
+  editor.frame();
+  editor.button(engine::ButtonState::Pressed);
+  editor.frame();
+  // Past the drag threshold before the frames are counted.
+  for (int i = 0; i < 4; ++i) {
+    at.x += 4.0f;
+    editor.cursor(at);
+    editor.frame();
+  }
+  std::vector<double> wall;
+  for (auto _ : state) {
+    at.x += 1.0f;
+    at.y += (wall.size() % 2 == 0) ? 1.0f : -1.0f;
+    const auto t0 = std::chrono::steady_clock::now();
+    editor.cursor(at);
+    editor.frame();
+    const double w = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    wall.push_back(w);
+    state.SetIterationTime(w / 1e3);
+  }
+  editor.button(engine::ButtonState::Released);
+  editor.frame();
+  const Vec2 moved = editor.res<objects::ObjectList>().objects[0].subpaths[0].segments[0].p0;
+  if (!(moved.x > node.x + 1.0f)) state.SkipWithError("the nodes did not follow the pointer");
+  state.counters["median_ms"] = median(wall);
+}
+BENCHMARK(BM_DragNodes16000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The undo history's check on the large design: after a click that only
 // changed the selection, and after one manual point moved.

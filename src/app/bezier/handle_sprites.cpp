@@ -121,7 +121,9 @@ void update_handle_sprite_sizes(engine::Ctx& ctx) {
     auto sprite = ctx.get_mut<engine::Sprite>(e);
     if (!h || !sprite) continue;
     const float d = handle_sprite_pixels(h->kind) * zoom;
-    sprite->custom_size = engine::Vec2{d, d};
+    // Written only when it differs, so that still frames leave the sprites be.
+    const engine::Vec2 size{d, d};
+    if (sprite.get().custom_size != size) sprite->custom_size = size;
   }
 }
 

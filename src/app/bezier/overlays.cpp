@@ -1,6 +1,7 @@
 #include "app/bezier/overlays.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/lines/lines.h"
@@ -51,16 +52,29 @@ bool freehand_in_charge(const objects::ObjectList& list, ActiveTool tool, bool f
                 !o->stitch_style.is<objects::StitchStyle::Manual>());
 }
 
+// The 17 corners of the round marker's 16 sides on the unit circle, worked
+// out once for every marker of every frame.
+struct MarkerCircle {
+  std::array<float, 17> cos{}, sin{};
+  MarkerCircle() {
+    for (int i = 0; i <= 16; ++i) {
+      const float a = float(i) * kTwoPi / 16.0f;
+      cos[std::size_t(i)] = std::cos(a);
+      sin[std::size_t(i)] = std::sin(a);
+    }
+  }
+};
+
 void add_marker_outline(lines::Lines2d& buf, Vec2 c, NodeMode mode, float m, float width, float r, float g, float b) {
   const engine::Color col = engine::Color::srgba(r, g, b, 1.0f);
   auto seg = [&](Vec2 a, Vec2 z) { buf.add_segment(ev(a), ev(z), kMarkerDepth, width, col); };
   switch (mode) {
-    case NodeMode::Smooth:
-      for (int i = 0; i < 16; ++i) {
-        const float a0 = float(i) * kTwoPi / 16.0f, a1 = float(i + 1) * kTwoPi / 16.0f;
-        seg({c.x + m * std::cos(a0), c.y + m * std::sin(a0)}, {c.x + m * std::cos(a1), c.y + m * std::sin(a1)});
-      }
+    case NodeMode::Smooth: {
+      static const MarkerCircle circle;
+      for (std::size_t i = 0; i < 16; ++i)
+        seg({c.x + m * circle.cos[i], c.y + m * circle.sin[i]}, {c.x + m * circle.cos[i + 1], c.y + m * circle.sin[i + 1]});
       break;
+    }
     case NodeMode::Free: {
       const Vec2 p[4] = {{c.x - m, c.y + m}, {c.x + m, c.y + m}, {c.x + m, c.y - m}, {c.x - m, c.y - m}};
       for (int i = 0; i < 4; ++i) seg(p[i], p[(i + 1) % 4]);

@@ -50,6 +50,28 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 void mix(std::uint64_t& h, std::uint32_t w) { h = (h ^ std::uint64_t(w)) * kFnvPrime; }
 void mix(std::uint64_t& h, float f) { mix(h, std::bit_cast<std::uint32_t>(f)); }
 
+// Linear values of a run of segments' colours. Neighbouring segments mostly
+// share their colours (a marker's outline, a run of stitches), so the last
+// conversion is kept: the same bits give the same result.
+class LinearColors {
+ public:
+  const std::array<float, 4>& operator()(const engine::Color& c) {
+    if (!has_ || c.kind != last_.kind || !same_bits(c.c0, last_.c0) || !same_bits(c.c1, last_.c1) ||
+        !same_bits(c.c2, last_.c2) || !same_bits(c.alpha, last_.alpha)) {
+      last_ = c;
+      value_ = c.linear();
+      has_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  static bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+  engine::Color last_;
+  std::array<float, 4> value_{};
+  bool has_ = false;
+};
+
 // Unit normal (-d.y, d.x) / |d| of a segment long enough to draw.
 bool unit_normal(engine::Vec2 start, engine::Vec2 end, engine::Vec2& n) {
   const engine::Vec2 d = end - start;
@@ -69,37 +91,65 @@ std::uint64_t flat_fingerprint(const std::vector<LineSegment>& segments, float s
   std::uint64_t h = kFnvBasis;
   mix(h, s);
   mix(h, static_cast<std::uint32_t>(segments.size()));
-  for (const auto& seg : segments) {
-    mix(h, seg.start.x);
-    mix(h, seg.start.y);
-    mix(h, seg.end.x);
-    mix(h, seg.end.y);
-    mix(h, seg.width);
-    for (float c : seg.start_color.linear()) mix(h, c);
-    for (float c : seg.end_color.linear()) mix(h, c);
+  LinearColors linear;
+  // Four lanes (segment i in lane i mod 4), so that the multiplications of
+  // neighbouring segments do not wait on each other.
+  std::uint64_t lanes[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const LineSegment& seg = segments[i];
+    std::uint64_t& lane = lanes[i % 4];
+    mix(lane, seg.start.x);
+    mix(lane, seg.start.y);
+    mix(lane, seg.end.x);
+    mix(lane, seg.end.y);
+    mix(lane, seg.width);
+    for (float c : linear(seg.start_color)) mix(lane, c);
+    for (float c : linear(seg.end_color)) mix(lane, c);
+  }
+  for (const std::uint64_t lane : lanes) {
+    mix(h, static_cast<std::uint32_t>(lane));
+    mix(h, static_cast<std::uint32_t>(lane >> 32));
   }
   return h;
 }
 
 engine::Mesh flat_geometry(const std::vector<LineSegment>& segments, float s) {
   engine::Mesh m;
-  m.positions.reserve(segments.size() * 4);
-  m.colors.reserve(segments.size() * 4);
-  m.indices.reserve(segments.size() * 6);
+  flat_geometry_into(m, segments, s);
+  return m;
+}
+
+void flat_geometry_into(engine::Mesh& m, const std::vector<LineSegment>& segments, float s) {
+  m.positions.clear();
+  m.colors.clear();
+  m.uvs.clear();
+  m.indices.clear();
+  // Sized for every segment, written by place, cut to what was made.
+  m.positions.resize(segments.size() * 4);
+  m.colors.resize(segments.size() * 4);
+  m.indices.resize(segments.size() * 6);
+  LinearColors linear;
+  std::size_t made = 0;
   for (const auto& seg : segments) {
     engine::Vec2 n;
     if (!unit_normal(seg.start, seg.end, n)) continue;
     n = n * (seg.width * s * 0.5f);
-    const auto b = static_cast<std::uint32_t>(m.positions.size());
-    const auto c0 = seg.start_color.linear(), c1 = seg.end_color.linear();
-    m.positions.push_back(at_z0(seg.start + n));
-    m.positions.push_back(at_z0(seg.start - n));
-    m.positions.push_back(at_z0(seg.end + n));
-    m.positions.push_back(at_z0(seg.end - n));
-    m.colors.insert(m.colors.end(), {c0, c0, c1, c1});
-    m.indices.insert(m.indices.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+    const std::size_t v = made * 4, k = made * 6;
+    const auto b = static_cast<std::uint32_t>(v);
+    const std::array<float, 4> c0 = linear(seg.start_color), c1 = linear(seg.end_color);
+    m.positions[v] = at_z0(seg.start + n);
+    m.positions[v + 1] = at_z0(seg.start - n);
+    m.positions[v + 2] = at_z0(seg.end + n);
+    m.positions[v + 3] = at_z0(seg.end - n);
+    m.colors[v] = m.colors[v + 1] = c0;
+    m.colors[v + 2] = m.colors[v + 3] = c1;
+    const std::uint32_t idx[6] = {b, b + 1, b + 2, b + 1, b + 3, b + 2};
+    std::copy(idx, idx + 6, m.indices.begin() + static_cast<std::ptrdiff_t>(k));
+    ++made;
   }
-  return m;
+  m.positions.resize(made * 4);
+  m.colors.resize(made * 4);
+  m.indices.resize(made * 6);
 }
 
 engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s) {
@@ -195,7 +245,9 @@ void render_lines(engine::Ctx& ctx) {
     if (it != buf.segment_meshes.end()) {
       if (it->second.fingerprint == f) continue;
       it->second.fingerprint = f;
-      if (engine::Mesh* m = meshes.get_mut(it->second.mesh)) *m = flat_geometry(list, s);
+      // The layer's buffers are refilled in place: a layer redrawn every
+      // frame (markers following the pointer) keeps its storage.
+      if (engine::Mesh* m = meshes.get_mut(it->second.mesh)) flat_geometry_into(*m, list, s);
       continue;
     }
     LineBatchMesh entry;

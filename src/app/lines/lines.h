@@ -89,13 +89,17 @@ struct LineMesh {
 // The width multiplier the renderer applies: width_scale when positive.
 float effective_width_scale(float width_scale);
 
-// Flat layer content hash (FNV-1a over 32-bit words): the width scale, the
-// count, then every segment's points, width and both linear colours.
+// Flat layer content hash (FNV-1a over 32-bit words): the width scale and
+// the count, then four lanes (segment i in lane i mod 4) over the segments'
+// points, widths and both linear colours.
 std::uint64_t flat_fingerprint(const std::vector<LineSegment>& segments, float s);
 
 // Geometry of one layer (positions, linear colours, UVs for ribbons,
 // indices); segments shorter than 0.001 produce nothing.
 engine::Mesh flat_geometry(const std::vector<LineSegment>& segments, float s);
+// The same into an existing mesh, replacing its contents and keeping the
+// storage of its lists.
+void flat_geometry_into(engine::Mesh& mesh, const std::vector<LineSegment>& segments, float s);
 engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s);
 
 // The thread texture (its base level given) as an image: 64 x 192 RGBA8 linear, 8 mip levels, u

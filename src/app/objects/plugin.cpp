@@ -1,5 +1,6 @@
 #include "app/objects/plugin.h"
 
+#include "app/objects/design_memo.h"
 #include "app/objects/light_orbit.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
@@ -9,6 +10,7 @@ namespace objects {
 void ObjectsPlugin::build(engine::App& app) {
   // Each resource keeps a value that is already there.
   app.insert_resource_if_absent(ObjectList{})
+      .insert_resource_if_absent(DesignMemo{})
       .insert_resource_if_absent(DisplaySettings{})
       .insert_resource_if_absent(ViewSettings{})
       .insert_resource_if_absent(LightingSettings{})

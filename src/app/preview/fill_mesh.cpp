@@ -188,14 +188,35 @@ std::optional<engine::Image> build_gradient_texture(const objects::DesignObject&
   return img;
 }
 
+namespace {
+
+// What the last pass saw: the design's and the view's last writes and the
+// number of fill entities. A pass that wrote nothing over the same design,
+// view and entities leaves everything as it is, so the next one is skipped.
+struct MeshSyncSeen {
+  std::uint64_t list_tick = 0;
+  std::uint64_t view_tick = 0;
+  std::size_t entities = 0;
+  bool settled = false;
+};
+
+}  // namespace
+
 void sync_object_meshes(engine::Ctx& ctx) {
+  const std::vector<engine::Entity> entities = ctx.query<const ObjectMesh>().entities();
+  MeshSyncSeen& seen_before = ctx.local<MeshSyncSeen>();
+  const MeshSyncSeen now{ctx.world().resource_changed_tick<objects::ObjectList>(),
+                         ctx.world().resource_changed_tick<objects::ViewSettings>(), entities.size(), true};
+  if (seen_before.settled && seen_before.list_tick == now.list_tick && seen_before.view_tick == now.view_tick &&
+      seen_before.entities == now.entities)
+    return;
+  bool wrote = false;
   const auto& list = ctx.res<objects::ObjectList>();
   const auto& view = ctx.res<objects::ViewSettings>();
   const bool technical = view.view_mode == objects::ViewMode::Technical;
   auto meshes = ctx.res_mut<engine::Assets<engine::Mesh>>();
   auto materials = ctx.res_mut<engine::Assets<engine::ColorMaterial>>();
   auto images = ctx.res_mut<engine::Assets<engine::Image>>();
-  const std::vector<engine::Entity> entities = ctx.query<const ObjectMesh>().entities();
   // Each object's mesh entity (the first one bearing its id), found once:
   // (object id, entity position) sorted, no allocation per entry.
   std::vector<std::pair<std::uint32_t, std::size_t>> entity_of;
@@ -220,15 +241,22 @@ void sync_object_meshes(engine::Ctx& ctx) {
       // Components and materials are written only when they differ: an
       // unchanged fill costs a few comparisons a frame, no upload.
       const engine::Visibility want = shown ? engine::Visibility::Visible : engine::Visibility::Hidden;
-      if (const auto* v = ctx.get<engine::Visibility>(e); !v || *v != want) ctx.commands().insert(e, want);
+      if (const auto* v = ctx.get<engine::Visibility>(e); !v || *v != want) {
+        ctx.commands().insert(e, want);
+        wrote = true;
+      }
       // A hidden fill is still kept up to date, so it shows at once when
       // the Technical view returns.
       if (!fill) continue;
-      if (const auto* t = ctx.get<engine::Transform>(e); !t || !(*t == place)) ctx.commands().insert(e, place);
+      if (const auto* t = ctx.get<engine::Transform>(e); !t || !(*t == place)) {
+        ctx.commands().insert(e, place);
+        wrote = true;
+      }
       const ObjectMesh old_record = *ctx.get<ObjectMesh>(e);
       ObjectMesh record = old_record;
       bool rebuilt = false;
       if (o.stale) {
+        wrote = true;
         if (auto built = build_fill_mesh(o.subpaths, fill->fill_rule)) {
           if (engine::Mesh* m = meshes->get_mut(ctx.get<engine::Mesh2d>(e)->mesh)) {
             *m = std::move(built->mesh);
@@ -239,8 +267,10 @@ void sync_object_meshes(engine::Ctx& ctx) {
       }
       auto write_record = [&] {
         if (record.gradient_key != old_record.gradient_key || record.bounds != old_record.bounds ||
-            record.object_id != old_record.object_id)
+            record.object_id != old_record.object_id) {
           ctx.commands().insert(e, record);
+          wrote = true;
+        }
       };
       const std::uint64_t key = gradient_key(o);
       const auto& mat_handle = ctx.get<engine::MeshMaterial2d>(e)->material;
@@ -258,6 +288,7 @@ void sync_object_meshes(engine::Ctx& ctx) {
           current->alpha_mode != want_alpha) {
         engine::ColorMaterial* mat = material_store.get_mut(mat_handle);
         materials.set_changed();
+        wrote = true;
         if (new_texture) {
           if (auto tex = build_gradient_texture(o, record.bounds))
             mat->texture = images->add(std::move(*tex));
@@ -272,6 +303,7 @@ void sync_object_meshes(engine::Ctx& ctx) {
       continue;
     }
     if (!technical || !fill) continue;
+    wrote = true;
     auto built = build_fill_mesh(o.subpaths, fill->fill_rule);
     if (!built) continue;
     const std::uint64_t key = gradient_key(o);
@@ -287,7 +319,12 @@ void sync_object_meshes(engine::Ctx& ctx) {
   }
   std::sort(seen.begin(), seen.end());
   for (const auto& e : entities)
-    if (!std::binary_search(seen.begin(), seen.end(), ctx.get<ObjectMesh>(e)->object_id)) ctx.commands().despawn(e);
+    if (!std::binary_search(seen.begin(), seen.end(), ctx.get<ObjectMesh>(e)->object_id)) {
+      ctx.commands().despawn(e);
+      wrote = true;
+    }
+  seen_before = now;
+  seen_before.settled = !wrote;
 }
 
 }  // namespace preview

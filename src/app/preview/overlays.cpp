@@ -124,16 +124,21 @@ void add_box_select(lines::Lines2d& buf, const objects::BoxSelectRect& rect, flo
 void add_selection_bbox(lines::Lines2d& buf, const objects::ObjectList& list, ActiveTool tool,
                         const SelectionBoxState& state, float px) {
   if (tool != ActiveTool::Select || list.selected.empty()) return;
-  const auto box = objects::selection_bounds(list);
-  if (!box) return;
+  add_selection_bbox(buf, list, objects::selection_bounds(list), tool, state, px);
+}
+
+void add_selection_bbox(lines::Lines2d& buf, const objects::ObjectList& list, const std::optional<objects::Bounds>& box,
+                        ActiveTool tool, const SelectionBoxState& state, float px) {
+  if (tool != ActiveTool::Select || list.selected.empty() || !box) return;
   // Parametric shapes have their own handles; the box shows none when every
   // selected object is one.
-  std::unordered_set<std::uint32_t> shape_ids;
+  std::vector<std::uint32_t> shape_ids;
   for (const auto& o : list.objects)
-    if (o.shape.has_value()) shape_ids.insert(o.id);
-  bool handles = false;
-  for (std::uint32_t id : list.selected)
-    if (!shape_ids.contains(id)) handles = true;
+    if (o.shape.has_value()) shape_ids.push_back(o.id);
+  std::sort(shape_ids.begin(), shape_ids.end());
+  const bool handles = std::any_of(list.selected.begin(), list.selected.end(), [&](std::uint32_t id) {
+    return !std::binary_search(shape_ids.begin(), shape_ids.end(), id);
+  });
   draw_transform_box(buf, box->min_x, box->min_y, box->max_x, box->max_y, state.rotate, state.scale_handle,
                      state.rotate_corner, px, handles);
 }

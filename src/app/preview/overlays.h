@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "model/objects/bounds.h"
 #include "model/objects/path.h"
 
 namespace objects {
@@ -39,6 +40,9 @@ struct SelectionBoxState {
 };
 void add_selection_bbox(lines::Lines2d& buf, const objects::ObjectList& list, tools::ActiveTool tool,
                         const SelectionBoxState& state, float px);
+// The same with the selection's bounds already worked out.
+void add_selection_bbox(lines::Lines2d& buf, const objects::ObjectList& list, const std::optional<objects::Bounds>& box,
+                        tools::ActiveTool tool, const SelectionBoxState& state, float px);
 void add_node_transform_box(lines::Lines2d& buf, const objects::ObjectList& list, tools::ActiveTool tool,
                             const objects::NodeTransformState& state, float px);
 

@@ -1,12 +1,15 @@
 #include "app/preview/preview.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "app/canvas/canvas.h"
 #include "app/hdri/hdri.h"
 #include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
+#include "app/objects/design_memo.h"
 #include "app/pointer/pointer.h"
 #include "app/preview/fill_mesh.h"
 #include "app/preview/overlays.h"
@@ -129,7 +132,10 @@ void draw_selection_bbox(engine::Ctx& ctx) {
   state.scale_handle = ctx.res<objects::SelectScaleState>().handle;
   state.rotate_corner = ctx.res<objects::SelectRotateState>().handle;
   auto buf = ctx.res_mut<lines::Lines2d>();
-  add_selection_bbox(*buf, ctx.res<objects::ObjectList>(), active_tool(ctx), state, pixel_size(buf.get()));
+  const auto& list = ctx.res<objects::ObjectList>();
+  const tools::ActiveTool tool = active_tool(ctx);
+  if (tool != tools::ActiveTool::Select || list.selected.empty()) return;
+  add_selection_bbox(*buf, list, objects::memo_selection_bounds(ctx.world()), tool, state, pixel_size(buf.get()));
 }
 
 void draw_node_transform_handles(engine::Ctx& ctx) {
@@ -142,6 +148,17 @@ void draw_box_select(engine::Ctx& ctx) {
   auto buf = ctx.res_mut<lines::Lines2d>();
   add_box_select(*buf, ctx.res<objects::BoxSelectRect>(), pixel_size(buf.get()));
 }
+
+namespace {
+
+// What the stitch preview drew last, with the inputs it drew it from.
+struct StitchPreviewMemo {
+  std::array<std::uint64_t, 9> key{};
+  bool kept = false;
+  std::vector<FlatSegment> drawn;
+};
+
+}  // namespace
 
 void draw_stitch_preview(engine::Ctx& ctx) {
   StitchPreviewInputs in;
@@ -160,7 +177,32 @@ void draw_stitch_preview(engine::Ctx& ctx) {
     in.live_ids = {live->freehand_object, live->ladder_object};
   auto& layers = ctx.local<LayerFingerprints>();
   auto buf = ctx.res_mut<lines::Lines2d>();
-  draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers);
+  // A frame whose inputs were all left as they were draws what the last one
+  // drew: the retained layers stay, the per-frame segments are added again.
+  // Needle crosses (two segments per stitch) are not kept.
+  auto& memo = ctx.local<StitchPreviewMemo>();
+  const engine::World& w = ctx.world();
+  const std::array<std::uint64_t, 9> key{
+      w.resource_changed_tick<objects::ObjectList>(),
+      w.resource_changed_tick<objects::ViewSettings>(),
+      w.resource_changed_tick<objects::LightingSettings>(),
+      w.resource_changed_tick<objects::DisplaySettings>(),
+      w.resource_changed_tick<objects::ThreadTextureSettings>(),
+      w.resource_changed_tick<hdri::EnvironmentLighting>(),
+      w.resource_changed_tick<live_preview::LivePreview>(),
+      std::bit_cast<std::uint32_t>(buf->camera_scale),
+      std::bit_cast<std::uint32_t>(buf->width_scale)};
+  if (memo.kept && memo.key == key) {
+    buf->use_thread_texture = in.thread_texture;
+    add_flat_segments(buf.get_mut(), memo.drawn);
+    return;
+  }
+  const bool keep = !in.view->show_needle_crosses;
+  memo.drawn.clear();
+  draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers, keep ? &memo.drawn : nullptr);
+  memo.key = key;
+  memo.kept = keep;
+  if (!keep) std::vector<FlatSegment>().swap(memo.drawn);
 }
 
 void draw_placement_preview(engine::Ctx& ctx) {

@@ -44,13 +44,23 @@ engine::Color shade_of(objects::Rgb c) {
   return engine::Color::srgba(c.r / 255.0f * 0.62f, c.g / 255.0f * 0.62f, c.b / 255.0f * 0.62f, 1.0f);
 }
 
-void needle_cross(lines::Lines2d& buf, engine::Vec2 p, float px, objects::Rgb color) {
+// The line buffer, with the segments it is given also kept when asked.
+struct FlatSink {
+  lines::Lines2d& buf;
+  std::vector<FlatSegment>* drawn = nullptr;
+  void add_segment(engine::Vec2 a, engine::Vec2 b, float z, float width, engine::Color c) {
+    buf.add_segment(a, b, z, width, c);
+    if (drawn) drawn->push_back(FlatSegment{a, b, z, width, c});
+  }
+};
+
+void needle_cross(FlatSink& buf, engine::Vec2 p, float px, objects::Rgb color) {
   const engine::Color c = thread(color);
   buf.add_segment({p.x - 1.5f, p.y}, {p.x + 1.5f, p.y}, kCrossDepth, px, c);
   buf.add_segment({p.x, p.y - 1.5f}, {p.x, p.y + 1.5f}, kCrossDepth, px, c);
 }
 
-void diamond(lines::Lines2d& buf, engine::Vec2 m, float px, engine::Color c) {
+void diamond(FlatSink& buf, engine::Vec2 m, float px, engine::Color c) {
   const engine::Vec2 pts[5] = {{m.x, m.y + 4}, {m.x + 4, m.y}, {m.x, m.y - 4}, {m.x - 4, m.y}, {m.x, m.y + 4}};
   for (int k = 0; k < 4; ++k) buf.add_segment(pts[k], pts[k + 1], kMarkerDepth, 1.5f * px, c);
 }
@@ -141,8 +151,14 @@ std::uint64_t counted_stitch_total(const objects::ObjectList& list) {
   return total;
 }
 
+void add_flat_segments(lines::Lines2d& buf, std::span<const FlatSegment> segments) {
+  for (const FlatSegment& f : segments)
+    buf.add_segment(f.start, f.end, f.z, f.width, f.color);
+}
+
 void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
-                              LayerFingerprints& layers) {
+                              LayerFingerprints& layers, std::vector<FlatSegment>* drawn) {
+  FlatSink flat{buf, drawn};
   using objects::ViewMode;
   const auto& view = *in.view;
   buf.use_thread_texture = in.thread_texture;
@@ -197,7 +213,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
       }
       const auto& st = o.stitches[i];
       const engine::Vec2 p = canvas(st);
-      if (view.show_needle_crosses && !st.jump) needle_cross(buf, p, px, current);
+      if (view.show_needle_crosses && !st.jump) needle_cross(flat, p, px, current);
       if (i + 1 < o.stitches.size()) {
         const auto& next = o.stitches[i + 1];
         const engine::Vec2 q = canvas(next);
@@ -235,7 +251,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
         break;
       }
       const engine::Vec2 p = canvas(st);
-      if (view.show_needle_crosses && !st.jump && !st.travel) needle_cross(buf, p, px, color);
+      if (view.show_needle_crosses && !st.jump && !st.travel) needle_cross(flat, p, px, color);
       if (i + 1 < sts.size()) {
         const auto& next = sts[i + 1];
         const engine::Vec2 q = canvas(next);
@@ -244,7 +260,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
         } else if (!st.travel && !next.travel) {
           if (repaint) paint_thread_stitches(buf, p, q, shade_of(color), thread(color), width, depth, *in.lighting, env);
         } else if (view.view_mode == ViewMode::Technical) {
-          buf.add_segment(p, q, kTravelDepth, 0.8f * px, engine::Color::srgba(0.4f, 0.8f, 0.4f, 0.45f));
+          flat.add_segment(p, q, kTravelDepth, 0.8f * px, engine::Color::srgba(0.4f, 0.8f, 0.4f, 0.45f));
         }
       }
       if (!st.travel) ++k;
@@ -259,8 +275,8 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
                                               : path_end(list, g.member_ids.front(), true).value_or(objects::Vec2{});
     const objects::Vec2 exit = g.exit_point ? *g.exit_point
                                             : path_end(list, g.member_ids.back(), false).value_or(objects::Vec2{});
-    diamond(buf, canvas(entry), px, engine::Color::srgba(0.0f, 0.9f, 0.3f, 1.0f));
-    diamond(buf, canvas(exit), px, engine::Color::srgba(0.9f, 0.1f, 0.1f, 1.0f));
+    diamond(flat, canvas(entry), px, engine::Color::srgba(0.0f, 0.9f, 0.3f, 1.0f));
+    diamond(flat, canvas(exit), px, engine::Color::srgba(0.9f, 0.1f, 0.1f, 1.0f));
   }
 
   // Layers no longer drawn (skipped, removed, cut off, moved) are emptied.
@@ -269,7 +285,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
   layers = std::move(fresh);
 
   for (const auto& [p, q] : jumps)
-    buf.add_segment(p, q, kJumpDepth, 2.0f * px, engine::Color::srgba(1.0f, 0.45f, 0.0f, 0.7f));
+    flat.add_segment(p, q, kJumpDepth, 2.0f * px, engine::Color::srgba(1.0f, 0.45f, 0.0f, 0.7f));
 }
 
 bool advance_simulation(objects::ViewSettings& view, const objects::ObjectList& list) {

@@ -10,7 +10,10 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/math.h"
+#include "engine/render_color.h"
 #include "model/objects/path.h"
 #include "model/stitches/records.h"
 
@@ -66,10 +69,24 @@ std::uint64_t stitch_layer_fingerprint(std::uint64_t settings, objects::Rgb colo
 // and every non-travel stitch of every branch group.
 std::uint64_t counted_stitch_total(const objects::ObjectList& list);
 
+// One line segment of the per-frame part of the drawing.
+struct FlatSegment {
+  engine::Vec2 start, end;
+  float z = 0.0f;
+  float width = 0.0f;
+  engine::Color color;
+};
+
 // One frame of the stitch preview into the line buffer; `layers` is the
-// system's memory of the retained layers, updated.
+// system's memory of the retained layers, updated. With `drawn`, the
+// per-frame segments are also appended to it in the order they were added,
+// so that a frame with the same inputs can add them again without walking
+// the stitches (add_flat_segments).
 void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
-                              LayerFingerprints& layers);
+                              LayerFingerprints& layers, std::vector<FlatSegment>* drawn = nullptr);
+
+// Adds segments recorded by draw_stitch_preview_into to the line buffer.
+void add_flat_segments(lines::Lines2d& buf, std::span<const FlatSegment> segments);
 
 // Advances a playing simulation by max(speed, 0) x 5 stitches per frame (the
 // fraction carried), stopping at the end of the design. Returns whether it

@@ -17,6 +17,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
 #include "app/file_dialog/results.h"
+#include "app/objects/design_memo.h"
 #include "app/project_settings/project_settings.h"
 #include "app/satin_modal/satin_modal.h"
 #include "app/ui_side_panel/side_panel.h"
@@ -210,7 +211,9 @@ void reference_block(SectionContext& s, std::size_t index) {
 }
 
 void size_and_position(SectionContext& s) {
-  const auto bounds = objects::selection_bounds(s.list);
+  // Shared with the canvas unless this frame's panel already wrote the design.
+  const auto bounds = s.edited || s.list.changed ? objects::selection_bounds(s.list)
+                                                 : objects::memo_selection_bounds(s.ctx.world());
   if (!bounds) return;
   gui::space(4.0f);
   const float w = bounds->max_x - bounds->min_x, h = bounds->max_y - bounds->min_y;

@@ -56,6 +56,39 @@ constexpr std::uint64_t kStitchesList = 0x5354u, kColoursList = 0x434Fu, kGuides
 
 ImU32 rgb(const std::array<std::uint8_t, 3>& c, int a = 255) { return IM_COL32(c[0], c[1], c[2], a); }
 
+// What the panel worked out from the design in an earlier frame, reused
+// while the design was not written since: the Stitches rows, the colour
+// groups with their labels, and the lookups of the selection. `current`
+// says whether the design is still as it was when the last frame ended;
+// a piece is reused only while nothing this frame has written the design.
+struct PanelMemo {
+  std::uint64_t seen_tick = 0;
+  bool valid = false;
+  bool current = false;
+  std::optional<std::vector<StitchesRow>> rows;
+  struct Colours {
+    std::vector<color_groups::ColorGroup> groups;
+    std::vector<std::string> labels;
+    std::vector<bool> visible;
+  };
+  std::optional<Colours> colours;
+  std::optional<objects::ListLookup> lookup;
+  std::optional<LayerPanelTab> normalized_for;
+
+  void forget() {
+    valid = current = false;
+    rows.reset();
+    colours.reset();
+    lookup.reset();
+    normalized_for.reset();
+  }
+  bool reusable(const ObjectList& list) const { return current && !list.changed; }
+  const objects::ListLookup& lookup_of(const ObjectList& list) {
+    if (!lookup || !reusable(list)) lookup.emplace(list);
+    return *lookup;
+  }
+};
+
 // One frame's handles, shared by the tab contents.
 struct Frame {
   engine::Ctx& ctx;
@@ -67,9 +100,10 @@ struct Frame {
   object_preview::ObjectPreviewCache& previews;
   LayerPanelTab tab;
   bool touch;
+  PanelMemo& memo;
   RowRequests rows;
   LayerMoveRequests moves;
-  std::vector<StitchesRow> stitches;
+  const std::vector<StitchesRow>* stitches = nullptr;
   const multi_hoop::HoopAssignment* assignment = nullptr;
   bool edited = false;
 };
@@ -214,6 +248,22 @@ list_drag::RowRect rect_of_last_item(bool droppable) {
   return list_drag::RowRect{a.x, a.y, b.x, b.y, droppable};
 }
 
+// The rectangles of `count` rows of height h laid out from the cursor down,
+// across the list's width.
+std::vector<list_drag::RowRect> uniform_row_rects(std::size_t count, float h) {
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float x0 = ImGui::GetWindowPos().x;
+  const float x1 = start.x + ImGui::GetContentRegionAvail().x;
+  std::vector<list_drag::RowRect> out(count);
+  for (std::size_t r = 0; r < count; ++r) out[r] = {x0, start.y + float(r) * h, x1, start.y + float(r + 1) * h, true};
+  return out;
+}
+
+// Scrolls the list so that the row's middle comes to the middle of the view.
+void scroll_to_row(const list_drag::RowRect& row) {
+  ImGui::SetScrollFromPosY((row.top + row.bottom) * 0.5f - ImGui::GetWindowPos().y, 0.5f);
+}
+
 // Whether the row about to be laid out at the cursor shows in the list's
 // window: thumbnails are made only for rows that are seen.
 bool row_on_screen() { return ImGui::IsRectVisible(ImVec2(ImGui::GetContentRegionAvail().x, row_height())); }
@@ -246,14 +296,27 @@ void stitches_tab(Frame& f) {
   f.state.suppress_scroll = false;
 
   const float row_h = row_height();
+  const std::vector<StitchesRow>& rows = *f.stitches;
   std::vector<list_drag::RowRect> rects;
   std::optional<list_drag::Drop> drop;
-  if (begin_list(f, "##stitches_list", kStitchesList, f.state.list_height, row_h * float(f.stitches.size()))) {
+  if (begin_list(f, "##stitches_list", kStitchesList, f.state.list_height, row_h * float(rows.size()))) {
     const bool shift = ImGui::GetIO().KeyShift;
-    const objects::ListLookup lookup(list);
-    bool scrolled = false;
-    for (std::size_t r = 0; r < f.stitches.size(); ++r) {
-      const StitchesRow& row = f.stitches[r];
+    const objects::ListLookup& lookup = f.memo.lookup_of(list);
+    // Only the rows in view are laid out; the others get the rectangles
+    // they would have, for dropping between them.
+    rects = uniform_row_rects(rows.size(), row_h);
+    for (std::size_t r = 0; r < rows.size(); ++r) rects[r].droppable = rows[r].droppable;
+    if (!scroll_targets.empty()) {
+      const auto target = std::find_if(rows.begin(), rows.end(), [&](const StitchesRow& row) {
+        return std::any_of(row.objects.begin(), row.objects.end(), [&](std::size_t i) { return scroll_targets.count(i) > 0; });
+      });
+      if (target != rows.end()) scroll_to_row(rects[std::size_t(target - rows.begin())]);
+    }
+    ImGuiListClipper clipper;
+    clipper.Begin(int(rows.size()), row_h);
+    while (clipper.Step())
+    for (std::size_t r = std::size_t(clipper.DisplayStart); r < std::size_t(clipper.DisplayEnd); ++r) {
+      const StitchesRow& row = rows[r];
       RowLook look;
       RowHit hit = RowHit::Nothing;
       switch (row.kind) {
@@ -334,17 +397,11 @@ void stitches_tab(Frame& f) {
       // The row's rectangle spans the whole width (the arrow of a group included).
       list_drag::RowRect rect = rect_of_last_item(row.droppable);
       rect.x0 = ImGui::GetWindowPos().x;
-      rects.push_back(rect);
+      rects[r] = rect;
       if (row.draggable && !f.state.row_drag.label)
         list_drag::check_drag_start(f.state.row_drag, f.touch, rect, r, kStitchesList, look.label);
-      if (!scrolled && !scroll_targets.empty())
-        for (std::size_t i : row.objects)
-          if (scroll_targets.count(i)) {
-            ImGui::SetScrollHereY(0.5f);
-            scrolled = true;
-            break;
-          }
     }
+    clipper.End();
     drop = list_drag::finish_list(f.state.row_drag, rects, kStitchesList);
   }
   end_list();
@@ -368,8 +425,21 @@ void stitches_tab(Frame& f) {
 
 void colours_tab(Frame& f) {
   const ObjectList& list = f.list;
-  const auto groups = color_groups::build_color_groups(list.objects);
-  const objects::ListLookup lookup(list);
+  const objects::ListLookup& lookup = f.memo.lookup_of(list);
+  if (!f.memo.colours || !f.memo.reusable(list)) {
+    PanelMemo::Colours c;
+    c.groups = color_groups::build_color_groups(list.objects);
+    for (const color_groups::ColorGroup& g : c.groups) {
+      c.labels.push_back(colour_group_label(g, list, lookup));
+      c.visible.push_back(std::any_of(g.ids.begin(), g.ids.end(), [&](std::uint32_t id) {
+        auto at = lookup.index_of(id);
+        return at && list.objects[*at].visible;
+      }));
+    }
+    f.memo.colours = std::move(c);
+  }
+  const PanelMemo::Colours& colours = *f.memo.colours;
+  const auto& groups = colours.groups;
   std::optional<std::size_t> selected_group;
   if (!list.selected.empty() && lookup.index_of(list.selected.front()))
     selected_group = color_groups::find_color_group(groups, list.selected.front());
@@ -377,22 +447,25 @@ void colours_tab(Frame& f) {
   std::vector<list_drag::RowRect> rects;
   if (begin_list(f, "##colours_list", kColoursList, f.state.list_height, groups.empty() ? row_h : row_h * float(groups.size()))) {
     if (groups.empty()) ImGui::TextUnformatted("No coloured objects yet.");
-    for (std::size_t g = 0; g < groups.size(); ++g) {
+    // Only the rows in view are laid out (see the Stitches list).
+    rects = uniform_row_rects(groups.size(), row_h);
+    ImGuiListClipper clipper;
+    clipper.Begin(int(groups.size()), row_h);
+    while (clipper.Step())
+    for (std::size_t g = std::size_t(clipper.DisplayStart); g < std::size_t(clipper.DisplayEnd); ++g) {
       RowLook look;
-      look.label = colour_group_label(groups[g], list, lookup);
+      look.label = colours.labels[g];
       look.selected = selected_group == g;
-      look.visible = std::any_of(groups[g].ids.begin(), groups[g].ids.end(), [&](std::uint32_t id) {
-        auto at = lookup.index_of(id);
-        return at && list.objects[*at].visible;
-      });
+      look.visible = colours.visible[g];
       look.swatch = RowSwatch::solid(groups[g].color);
       const RowHit hit = layer_row("colour_group_row", int(g), look);
       gui::record_item("ui_side_panel.colours", look.label);
       if (hit == RowHit::Row) f.rows.select_ids = groups[g].ids;
       if (hit == RowHit::Eye) f.rows.toggle_ids = groups[g].ids;
-      rects.push_back(rect_of_last_item(true));
-      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), g, kColoursList, look.label);
+      rects[g] = rect_of_last_item(true);
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects[g], g, kColoursList, look.label);
     }
+    clipper.End();
     if (auto drop = list_drag::finish_list(f.state.row_drag, rects, kColoursList))
       if (drop->from < groups.size() && !groups[drop->from].ids.empty())
         f.rows.move_group = std::pair(groups[drop->from].ids.front(), drop->from < drop->slot ? drop->slot - 1 : drop->slot);
@@ -671,8 +744,12 @@ void render_side_panel(engine::Ctx& ctx) {
 
   auto& previews = ctx.local<object_preview::ObjectPreviewCache>();
   prune_thumbnails(previews, list);
+  PanelMemo& memo = ctx.local<PanelMemo>();
+  memo.current = memo.valid && memo.seen_tick == ctx.world().resource_changed_tick<ObjectList>();
+  if (!memo.current) memo.forget();
+  static const std::vector<StitchesRow> kNoRows;
   Frame f{ctx, list, hoops, defaults_mut ? &defaults_mut.bypass_change_detection() : nullptr,
-          refs_mut ? &refs_mut.bypass_change_detection() : nullptr, state, previews, tab, touch, {}, {}, {}, {}, false};
+          refs_mut ? &refs_mut.bypass_change_detection() : nullptr, state, previews, tab, touch, memo, {}, {}, &kNoRows, {}, false};
   const std::vector<std::uint32_t> selection_before = list.selected;
   const bool changed_flag_before = list.changed;
   list.changed = false;
@@ -716,7 +793,8 @@ void render_side_panel(engine::Ctx& ctx) {
     }
     if (state.row_drag.label && !ImGui::IsAnyMouseDown() && !ImGui::IsMouseReleased(0)) state.row_drag.label.reset();
 
-    f.stitches = stitches_rows(list);
+    if (!memo.rows || !memo.reusable(list)) memo.rows = stitches_rows(list);
+    f.stitches = &*memo.rows;
     switch (tab) {
       case LayerPanelTab::Stitches: stitches_tab(f); break;
       case LayerPanelTab::Colours: colours_tab(f); break;
@@ -724,7 +802,7 @@ void render_side_panel(engine::Ctx& ctx) {
       case LayerPanelTab::References: references_tab(f); break;
       case LayerPanelTab::Hoop: hoop_tab(f); break;
     }
-    apply_row_requests(f.rows, list, hoops, f.refs, state, f.stitches, tab);
+    apply_row_requests(f.rows, list, hoops, f.refs, state, *f.stitches, tab);
     f.tab = tab;
 
     const auto sections = offered_sections(list, tab);
@@ -755,15 +833,27 @@ void render_side_panel(engine::Ctx& ctx) {
   else if (section_request) state.active_section = *section_request;
   if (open_project_settings) ctx.write(project_settings::OpenProjectSettings{});
 
-  const auto rows = std::move(f.stitches);
+  const std::vector<StitchesRow>& rows = *f.stitches;
   if (f.moves.sort_by_colour) color_sort::sort_by_color(list);
   apply_layer_moves(list, f.moves, rows);
   apply_modify_requests(list, modify, ctx);
-  normalize_colour_group_selection(list, tab);
+  // The selection widened to whole colour groups stays so while the design
+  // is left alone.
+  const bool edited_here = list.changed || section_edited || f.edited || list.selected != selection_before;
+  if (edited_here || !memo.current || memo.normalized_for != tab) normalize_colour_group_selection(list, tab);
 
   const bool design_changed = list.changed || section_edited || f.edited || list.selected != selection_before;
   list.changed = list.changed || changed_flag_before;
   if (design_changed) list_mut.set_changed();
+  // What was worked out this frame holds for the next one only when this
+  // frame wrote nothing.
+  if (design_changed) {
+    memo.forget();
+  } else {
+    memo.valid = true;
+    memo.normalized_for = tab;
+  }
+  memo.seen_tick = ctx.world().resource_changed_tick<ObjectList>();
   if (hoops != hoops_before) hoops_mut.set_changed();
   if (refs_mut && refs_before && refs_mut.get() != *refs_before) refs_mut.set_changed();
   if (tab != tab_mut.get()) *tab_mut = tab;

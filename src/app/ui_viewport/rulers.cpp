@@ -8,6 +8,7 @@
 
 #include "app/canvas/canvas.h"
 #include "app/gui/gui.h"
+#include "app/objects/design_memo.h"
 #include "app/pointer/pointer.h"
 #include "engine/components.h"
 #include "engine/ctx.h"
@@ -254,8 +255,7 @@ void render_rulers(engine::Ctx& ctx) {
     dl->PopClipRect();
   }
 
-  const auto* list = ctx.try_res<objects::ObjectList>();
-  const std::optional<objects::Bounds> sel = list ? objects::selection_bounds(*list) : std::nullopt;
+  const std::optional<objects::Bounds> sel = objects::memo_selection_bounds(ctx.world());
   if (sel) {
     const auto x0 = screen_x(sel->min_x), x1 = screen_x(sel->max_x);
     if (x0 && x1) {

@@ -249,8 +249,24 @@ std::span<const objects::ManualPoint> chunk_of(const std::vector<objects::Manual
   return std::span(points).subspan(first, std::min(kPointChunk, points.size() - first));
 }
 
+// Points compared by bit pattern, as the fingerprint reads them (so that a
+// point turned from 0 to -0 counts as changed and one holding NaN does not),
+// a block at a time without a branch per point.
 bool same_chunk(const std::vector<objects::ManualPoint>& kept, std::span<const objects::ManualPoint> live) {
-  return std::equal(kept.begin(), kept.end(), live.begin(), live.end());
+  const std::size_t n = live.size();
+  if (kept.size() != n) return false;
+  constexpr std::size_t kBlock = 256;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t end = std::min(n, i + kBlock);
+    std::uint32_t diff = 0;
+    for (; i < end; ++i) {
+      diff |= std::bit_cast<std::uint32_t>(kept[i].x) ^ std::bit_cast<std::uint32_t>(live[i].x);
+      diff |= std::bit_cast<std::uint32_t>(kept[i].y) ^ std::bit_cast<std::uint32_t>(live[i].y);
+      diff |= std::uint32_t(kept[i].jump != live[i].jump);
+    }
+    if (diff != 0) return false;
+  }
+  return true;
 }
 
 std::size_t chunk_count(std::size_t points) { return (points + kPointChunk - 1) / kPointChunk; }

@@ -1,6 +1,7 @@
 #include "model/bezier/delete.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -51,13 +52,16 @@ void delete_selected_objects(ObjectList& list) {
 
 namespace {
 
+// Each subpath loses its listed nodes in one pass.
 void delete_nodes(objects::DesignObject& o, std::vector<objects::NodeRef> nodes) {
-  std::sort(nodes.begin(), nodes.end(), [](const objects::NodeRef& a, const objects::NodeRef& b) {
-    return a.first != b.first ? a.first < b.first : a.second > b.second;
-  });
-  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-  for (const auto& [s, n] : nodes)
-    if (s < o.subpaths.size()) objects::delete_node(o.subpaths[s], n);
+  std::sort(nodes.begin(), nodes.end());
+  std::vector<std::size_t> ks;
+  for (std::size_t i = 0; i < nodes.size();) {
+    const std::uint64_t s = nodes[i].first;
+    ks.clear();
+    for (; i < nodes.size() && nodes[i].first == s; ++i) ks.push_back(std::size_t(nodes[i].second));
+    if (s < o.subpaths.size()) objects::delete_nodes(o.subpaths[s], ks);
+  }
   std::erase_if(o.subpaths, [](const objects::Subpath& s) { return s.segments.empty(); });
   o.stale = true;
 }

@@ -53,10 +53,43 @@ ObjectList copy_without_objects(const ObjectList& list) {
   return out;
 }
 
-NodeSet::NodeSet(std::span<const NodeRef> nodes) : sorted_(nodes.begin(), nodes.end()) {
+NodeSet::NodeSet(std::span<const NodeRef> nodes) {
+  // Flags per subpath and node when they cost at most a byte per listed
+  // node (or 4 KiB): a look-up is then one read. Else a sorted list.
+  std::vector<std::size_t> length;
+  const std::size_t budget = 8 * nodes.size() + 32768;
+  std::size_t bits = 0;
+  bool dense = true;
+  for (const NodeRef& r : nodes) {
+    if (r.first >= budget || r.second >= budget) {
+      dense = false;
+      break;
+    }
+    if (r.first >= length.size()) length.resize(r.first + 1, 0);
+    std::size_t& n = length[r.first];
+    if (r.second + 1 > n) {
+      bits += r.second + 1 - n;
+      n = r.second + 1;
+    }
+    if (bits > budget) {
+      dense = false;
+      break;
+    }
+  }
+  if (dense) {
+    flags_.resize(length.size());
+    for (std::size_t s = 0; s < length.size(); ++s) flags_[s].assign(length[s], false);
+    for (const NodeRef& r : nodes) flags_[r.first][r.second] = true;
+    dense_ = true;
+    return;
+  }
+  sorted_.assign(nodes.begin(), nodes.end());
   std::sort(sorted_.begin(), sorted_.end());
 }
 
-bool NodeSet::contains(NodeRef r) const { return std::binary_search(sorted_.begin(), sorted_.end(), r); }
+bool NodeSet::contains(NodeRef r) const {
+  if (dense_) return r.first < flags_.size() && r.second < flags_[r.first].size() && flags_[r.first][r.second];
+  return std::binary_search(sorted_.begin(), sorted_.end(), r);
+}
 
 }  // namespace objects

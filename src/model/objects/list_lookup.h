@@ -36,8 +36,8 @@ class ListLookup {
   std::vector<bool> selected_at_;
 };
 
-// A node selection as a sorted set: membership in logarithmic time for
-// loops over a path's nodes.
+// A node selection as a set for loops over a path's nodes: flags per node
+// when the selected nodes are dense enough, else a sorted list.
 class NodeSet {
  public:
   explicit NodeSet(std::span<const NodeRef> nodes);
@@ -45,7 +45,9 @@ class NodeSet {
   bool contains(std::uint64_t s, std::uint64_t k) const { return contains(NodeRef{s, k}); }
 
  private:
+  std::vector<std::vector<bool>> flags_;  // [subpath][node]
   std::vector<NodeRef> sorted_;
+  bool dense_ = false;
 };
 
 // A copy of the list with every member but the objects (left empty): for

@@ -171,6 +171,76 @@ void delete_node(Subpath& path, std::size_t k) {
   erase_at(path.anchor_props, k);
 }
 
+void delete_nodes(Subpath& path, std::span<const std::size_t> ks) {
+  const std::size_t m = path.node_count();
+  std::vector<bool> gone(m, false);
+  std::size_t removed = 0;
+  for (const std::size_t k : ks)
+    if (k < m && !gone[k]) {
+      gone[k] = true;
+      ++removed;
+    }
+  if (removed == 0) return;
+  const std::size_t n = path.segments.size();
+  // A meta node on no segment moves by rules of its own in single deletes:
+  // such a path takes them one by one, highest first.
+  if (removed == 1 || std::any_of(path.meta_nodes.begin(), path.meta_nodes.end(),
+                                  [n](const MetaNode& mn) { return mn.seg_idx >= n; })) {
+    for (std::size_t k = m; k-- > 0;)
+      if (gone[k]) delete_node(path, k);
+    return;
+  }
+  path.normalize_node_arrays();
+  if (m - removed < 2) {
+    empty_path(path);
+    return;
+  }
+  std::vector<std::size_t> kept;
+  kept.reserve(m - removed);
+  for (std::size_t i = 0; i < m; ++i)
+    if (!gone[i]) kept.push_back(i);
+  // A closed path that loses node 0 starts at its last kept node, as the
+  // single delete leaves it.
+  if (path.closed && gone[0]) std::rotate(kept.begin(), kept.end() - 1, kept.end());
+  const std::size_t K = kept.size();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> rank(m, kNone);
+  for (std::size_t r = 0; r < K; ++r) rank[kept[r]] = r;
+
+  // Each kept node's segment runs to the next kept node: its own outgoing
+  // handle and the incoming handle of the segment that reaches that node.
+  std::vector<CubicSegment> segs;
+  segs.reserve(K);
+  const std::size_t spans = path.closed ? K : K - 1;
+  for (std::size_t r = 0; r < spans; ++r) {
+    const std::size_t u = kept[r];
+    const std::size_t v = kept[(r + 1) % K];
+    const CubicSegment& a = path.segments[u];
+    const CubicSegment& b = path.segments[(v + n - 1) % n];
+    segs.push_back(CubicSegment{a.p0, a.p1, b.p2, b.p3});
+  }
+  // Meta nodes live on when both ends of their segment stay.
+  std::vector<MetaNode> metas;
+  for (const MetaNode& mn : path.meta_nodes) {
+    const std::size_t j = std::size_t(mn.seg_idx);
+    const std::size_t next = path.closed ? (j + 1) % n : j + 1;
+    if (gone[j] || gone[next]) continue;
+    MetaNode moved = mn;
+    moved.seg_idx = rank[j];
+    metas.push_back(moved);
+  }
+  std::vector<NodeMode> modes(K);
+  std::vector<NodeProps> props(K);
+  for (std::size_t r = 0; r < K; ++r) {
+    modes[r] = path.node_modes[kept[r]];
+    props[r] = std::move(path.anchor_props[kept[r]]);
+  }
+  path.segments = std::move(segs);
+  path.meta_nodes = std::move(metas);
+  path.node_modes = std::move(modes);
+  path.anchor_props = std::move(props);
+}
+
 void ObjectList::select_node(std::uint64_t s, std::uint64_t k, bool additive) {
   const NodeRef ref{s, k};
   if (!additive) {

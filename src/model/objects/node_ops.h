@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "model/objects/path.h"
@@ -25,6 +26,11 @@ void smooth_node(Subpath& path, std::size_t i);
 // Short node lists are padded first; an index that names no node does
 // nothing.
 void delete_node(Subpath& path, std::size_t k);
+
+// Removes every listed node in one pass, with the same result as deleting
+// them one by one from the highest index down. Repeated indices and indices
+// that name no node are skipped.
+void delete_nodes(Subpath& path, std::span<const std::size_t> ks);
 
 // Splits segment i at t (clamped to [0, 1]) by de Casteljau: the two new
 // segments trace the old one. The new node i + 1 is Smooth with empty

@@ -375,6 +375,8 @@ TEST(KeptRecords, FingerprintAgreesWithTheFullEncodingAfterEachEdit) {
       {"nothing", [](objects::ObjectList&) {}},
       {"a manual point moved", [](objects::ObjectList& l) { l.objects[6].manual_points[1].x += 0.5f; }},
       {"a manual point's jump", [](objects::ObjectList& l) { l.objects[6].manual_points[0].jump = true; }},
+      // Equal as numbers, told apart by the fingerprint (and the file).
+      {"a manual point's zero turned negative", [](objects::ObjectList& l) { l.objects[6].manual_points[0].x = -0.0f; }},
       {"a manual point added", [](objects::ObjectList& l) { l.objects[6].manual_points.push_back({2, 2, false}); }},
       {"a node moved", [](objects::ObjectList& l) { l.objects[1].subpaths[0].segments[0].p1.y += 1.0f; }},
       {"a name", [](objects::ObjectList& l) { l.objects[2].name = "Renamed"; }},

@@ -250,6 +250,71 @@ TEST(DeleteNode, ShortListsAndBadIndicesDoNotFail) {
   EXPECT_EQ(closed.segments.size(), 4u);
 }
 
+// Curved segments with distinct handles, so that a wrong join shows.
+Subpath wavy_path(std::size_t nodes, bool closed) {
+  Subpath s;
+  const std::size_t segs = closed ? nodes : nodes - 1;
+  for (std::size_t i = 0; i < segs; ++i) {
+    const float a = float(i), b = float((i + 1) % nodes);
+    s.segments.push_back({{a, a * a}, {a + 0.3f, 1.0f + a}, {b - 0.3f, -1.0f - b}, {b, b * b}});
+  }
+  s.closed = closed;
+  s.node_modes.assign(s.node_count(), NodeMode::Smooth);
+  s.anchor_props.assign(s.node_count(), NodeProps{});
+  s = tagged(s);
+  for (std::uint64_t i = 0; i < segs; ++i) s.meta_nodes.push_back(meta(i, 0.1f * float(i + 1)));
+  return s;
+}
+
+TEST(DeleteNodes, WorkedExamples) {
+  struct Case {
+    const char* name;
+    std::size_t nodes;
+    bool closed;
+    std::vector<std::size_t> ks;
+    std::vector<float> widths;         // the original indices of the nodes left
+    std::vector<std::uint64_t> metas;  // meta segments left; one per segment before
+  };
+  const Case cases[] = {
+      {"open, a run inside", 6, false, {2, 3}, {0, 1, 4, 5}, {0, 2}},
+      {"open, both ends", 6, false, {5, 0}, {1, 2, 3, 4}, {0, 1, 2}},
+      {"open, scattered with repeats and a bad index", 7, false, {1, 3, 3, 5, 40}, {0, 2, 4, 6}, {}},
+      {"open, all but one", 4, false, {0, 1, 3}, {}, {}},
+      {"closed, node 0 and a neighbour", 6, true, {0, 1}, {5, 2, 3, 4}, {1, 2, 3}},
+      {"closed, node 0 alone among others kept", 5, true, {0, 3}, {4, 1, 2}, {1}},
+      {"closed, two left", 5, true, {1, 2, 4}, {0, 3}, {}},
+      {"closed, one left", 4, true, {0, 1, 2}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Subpath s = wavy_path(c.nodes, c.closed);
+    objects::delete_nodes(s, c.ks);
+    EXPECT_EQ(widths(s), c.widths) << c.name;
+    EXPECT_EQ(meta_segs(s), c.metas) << c.name;
+    EXPECT_EQ(s.node_modes.size(), s.node_count()) << c.name;
+    if (c.widths.empty()) {
+      EXPECT_EQ(s, Subpath{}) << c.name;
+    }
+  }
+}
+
+// Every set of nodes of small open and closed paths: one pass leaves the
+// path exactly as deleting the nodes one at a time from the highest down.
+TEST(DeleteNodes, MatchesSingleDeletesHighestFirst) {
+  for (const bool closed : {false, true})
+    for (std::size_t nodes = 2; nodes <= 6; ++nodes)
+      for (std::uint32_t mask = 1; mask < (1u << nodes); ++mask) {
+        std::vector<std::size_t> ks;
+        for (std::size_t i = 0; i < nodes; ++i)
+          if (mask & (1u << i)) ks.push_back(i);
+        Subpath one_by_one = wavy_path(nodes, closed);
+        for (auto k = ks.rbegin(); k != ks.rend(); ++k) objects::delete_node(one_by_one, *k);
+        Subpath at_once = wavy_path(nodes, closed);
+        std::reverse(ks.begin(), ks.end());  // any order of the list
+        objects::delete_nodes(at_once, ks);
+        EXPECT_EQ(at_once, one_by_one) << (closed ? "closed " : "open ") << nodes << " nodes, mask " << mask;
+      }
+}
+
 // ----- select connected -----
 
 TEST(SelectConnected, WholeSubpathsInAscendingOrder) {

@@ -717,6 +717,28 @@ TEST(NodeSet, HoldsExactlyTheSelectedNodes) {
   EXPECT_FALSE(NodeSet({}).contains(0, 0));
 }
 
+// Whether held as flags per node or as a sorted list (a node index far out,
+// a subpath far out), the set answers the same.
+TEST(NodeSet, FarIndicesAnswerAsNearOnes) {
+  constexpr std::uint64_t kFar = 1'000'000'000'000ull;
+  const std::vector<std::vector<NodeRef>> lists = {
+      {{0, 1}, {0, kFar}, {2, 3}},
+      {{kFar, 0}, {1, 1}},
+      {{0, 70000}, {0, 5}},
+  };
+  for (const auto& nodes : lists) {
+    const NodeSet set(nodes);
+    std::vector<NodeRef> probes = nodes;
+    for (const NodeRef& r : nodes)
+      for (const NodeRef& d : std::vector<NodeRef>{{0, 1}, {1, 0}})
+        probes.push_back({r.first + d.first, r.second + d.second});
+    probes.push_back({0, 0});
+    for (const NodeRef& p : probes)
+      EXPECT_EQ(set.contains(p), std::find(nodes.begin(), nodes.end(), p) != nodes.end())
+          << p.first << "," << p.second << " of " << nodes.size() << " nodes";
+  }
+}
+
 // The copy without objects keeps every other member: with the objects put
 // back it equals the list, whatever member was set.
 TEST(ObjectList, CopyWithoutObjectsKeepsEverythingElse) {
