@@ -113,6 +113,30 @@ class LoopWake {
   std::shared_ptr<Shared> shared_;
 };
 
+// The progress callback of a job on the pool with a progress bar: stores the
+// share done where the frame reads it, wakes the loop now and then (every
+// hundredth) so that the bar redraws, and answers whether to go on (false
+// once `cancel` is set).
+class PoolProgress {
+ public:
+  PoolProgress(std::atomic<float>& progress, const std::atomic<bool>& cancel, std::optional<LoopWake> wake)
+      : progress_(progress), cancel_(cancel), wake_(std::move(wake)) {}
+  bool operator()(float done) {
+    progress_.store(done, std::memory_order_relaxed);
+    if (wake_ && done - shown_ >= 0.01f) {
+      shown_ = done;
+      wake_->wake();
+    }
+    return !cancel_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<float>& progress_;
+  const std::atomic<bool>& cancel_;
+  std::optional<LoopWake> wake_;
+  float shown_ = 0.0f;
+};
+
 // A thread for blocking work.
 class BackgroundTask {
  public:

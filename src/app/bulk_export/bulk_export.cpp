@@ -374,16 +374,7 @@ void start_export(engine::Ctx& ctx, BulkExportState& s) {
   if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
   pool->launch([job, state = s, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
                 sim_settings, wake] {
-    float shown = 0.0f;
-    auto progress = [&](float f) {
-      job->progress.store(f, std::memory_order_relaxed);
-      // Redraw the bar now and then, not at every pass.
-      if (wake && f - shown >= 0.01f) {
-        shown = f;
-        wake->wake();
-      }
-      return !job->cancel.load(std::memory_order_relaxed);
-    };
+    engine::PoolProgress progress(job->progress, job->cancel, wake);
     try {
       const auto prepared = io::prepare_export(copy, frames, export_settings, sim_settings, progress);
       if (job->cancel.load()) {

@@ -102,16 +102,7 @@ bool start_export(engine::Ctx& ctx, const std::string& path) {
     if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
     pool->launch([job, path, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
                   sim_settings, wake] {
-      float shown = 0.0f;
-      auto progress = [&](float f) {
-        job->progress.store(f, std::memory_order_relaxed);
-        // Redraw the bar now and then, not at every pass.
-        if (wake && f - shown >= 0.01f) {
-          shown = f;
-          wake->wake();
-        }
-        return !job->cancel.load(std::memory_order_relaxed);
-      };
+      engine::PoolProgress progress(job->progress, job->cancel, wake);
       try {
         auto prepared = prepare_export(copy, frames, export_settings, sim_settings, progress);
         if (!prepared)
