@@ -61,74 +61,21 @@ WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no window titled Tolvane appeared"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 
-# The dialog's panel, in the theme's window colour (251, 246, 238), centred
-# on the window: find its extent along the window's middle row and near its
-# left edge, then the two buttons (245, 239, 230) on its last row.
+# The dialog's panel centred on the window, and its buttons on its last row
+# (Discard the second).
 found=""
 for _ in $(seq 100); do
   import -window root "$WORK/shot.png"
-  if BOX="$("$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYEOF'
-import subprocess, sys
-shot, X, Y, W, H = sys.argv[1], *map(int, sys.argv[2:])
-def pixels(w, h, x, y):
-    out = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    px = {}
-    for line in out.splitlines()[1:]:
-        pos, rest = line.split(":", 1)
-        cx, cy = map(int, pos.split(","))
-        rgb = rest.strip().split(")")[0].strip("(").split(",")[:3]
-        px[(cx, cy)] = tuple(int(float(v)) for v in rgb)
-    return px
-def near(c, ref, tol=2):
-    return all(abs(a - b) <= tol for a, b in zip(c, ref))
-PANEL, BUTTON = (251, 246, 238), (245, 239, 230)
-# The stretch of panel colour around the window's centre, with gaps of text
-# in it: the toolbar and the side panel (dimmed under the dialog, and in the
-# window's colour before the dialog shows) stay out of it.
-def extent(hits, centre, gap=40):
-    hits = sorted(hits)
-    near_centre = [v for v in hits if abs(v - centre) <= gap]
-    if not near_centre: return None
-    lo = hi = near_centre[0]
-    for v in hits:
-        if lo <= v <= hi: continue
-        if v > hi and v - hi <= gap: hi = v
-    for v in reversed(hits):
-        if v < lo and lo - v <= gap: lo = v
-    return lo, hi
-row = pixels(W, 1, X, Y + H // 2)
-span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
-if not span or span[1] - span[0] < 200: sys.exit(1)
-left, right = span
-col = pixels(1, H, X + left + 3, Y)
-span = extent([y for (_, y), c in col.items() if near(c, PANEL)], H // 2)
-if not span: sys.exit(1)
-top, bottom = span
-# The buttons: runs of the button colour on rows above the bottom edge.
-for y in range(bottom - 6, top, -1):
-    line = pixels(right - left, 1, X + left, Y + y)
-    runs, start = [], None
-    for x in range(right - left + 1):
-        on = near(line.get((x, 0), (0, 0, 0)), BUTTON, 1)
-        if on and start is None: start = x
-        if not on and start is not None:
-            if x - start > 20: runs.append((start, x))
-            start = None
-    if len(runs) >= 2:
-        (a0, a1), (b0, b1) = runs[0], runs[1]
-        print(left, right, top, bottom, X + left + (b0 + b1) // 2, Y + y)
-        sys.exit(0)
-sys.exit(1)
-PYEOF
-)"; then
+  if BOX="$("$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT")" &&
+    BUTTONS="$(dialog_buttons)"; then
     found=1
     break
   fi
   sleep 0.2
 done
 [ -n "$found" ] || fail "no recovery dialog with two buttons on screen"
-read -r LEFT RIGHT TOP BOTTOM DX DY <<<"$BOX"
+read -r LEFT TOP RIGHT BOTTOM <<<"$BOX"
+read -r DX DY <<<"$(echo "$BUTTONS" | sed -n 2p)"
 PANEL_W=$((RIGHT - LEFT))
 [ "$PANEL_W" -ge 340 ] && [ "$PANEL_W" -le 420 ] || fail "dialog is $PANEL_W px wide"
 [ -f "$REC/recovery-ended1.tlvds" ] || fail "the copy went before an answer"

@@ -42,41 +42,7 @@ BIN="$WORK/with space/usr/bin/tolvane"
 # window colour around the window's centre), as "left top right bottom" in
 # window points.
 panel_box() {
-  "$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYEOF'
-import subprocess, sys
-shot, X, Y, W, H = sys.argv[1], *map(int, sys.argv[2:])
-def pixels(w, h, x, y):
-    out = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    px = {}
-    for line in out.splitlines()[1:]:
-        pos, rest = line.split(":", 1)
-        cx, cy = map(int, pos.split(","))
-        rgb = rest.strip().split(")")[0].strip("(").split(",")[:3]
-        px[(cx, cy)] = tuple(int(float(v)) for v in rgb)
-    return px
-def near(c, ref, tol=2):
-    return all(abs(a - b) <= tol for a, b in zip(c, ref))
-def extent(hits, centre, gap=40):
-    hits = sorted(hits)
-    start = [v for v in hits if abs(v - centre) <= gap]
-    if not start: return None
-    lo = hi = start[0]
-    for v in hits:
-        if v > hi and v - hi <= gap: hi = v
-    for v in reversed(hits):
-        if v < lo and lo - v <= gap: lo = v
-    return lo, hi
-PANEL = (251, 246, 238)
-row = pixels(W, 1, X, Y + H // 2)
-span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
-if not span or span[1] - span[0] < 300: sys.exit(1)
-left, right = span
-col = pixels(1, H, X + left + 3, Y)
-span = extent([y for (_, y), c in col.items() if near(c, PANEL)], H // 2)
-if not span: sys.exit(1)
-print(left, span[0], right, span[1])
-PYEOF
+  "$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" 300
 }
 
 # panel_pixels <x0> <y0> <x1> <y1>: how many pixels of the window region

@@ -349,55 +349,7 @@ editor_window_id() {
 # prints the screen points of its buttons' centres, left to right, one
 # "x y" a line. Fails when no dialog with at least two buttons is shown.
 dialog_buttons() {
-  "$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYEOF'
-import subprocess, sys
-shot, X, Y, W, H = sys.argv[1], *map(int, sys.argv[2:])
-def pixels(w, h, x, y):
-    out = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    px = {}
-    for line in out.splitlines()[1:]:
-        pos, rest = line.split(":", 1)
-        cx, cy = map(int, pos.split(","))
-        rgb = rest.strip().split(")")[0].strip("(").split(",")[:3]
-        px[(cx, cy)] = tuple(int(float(v)) for v in rgb)
-    return px
-def near(c, ref, tol=2):
-    return all(abs(a - b) <= tol for a, b in zip(c, ref))
-# The stretch of panel colour around `centre`, gaps of text allowed.
-def extent(hits, centre, gap=40):
-    hits = sorted(hits)
-    start = [v for v in hits if abs(v - centre) <= gap]
-    if not start: return None
-    lo = hi = start[0]
-    for v in hits:
-        if v > hi and v - hi <= gap: hi = v
-    for v in reversed(hits):
-        if v < lo and lo - v <= gap: lo = v
-    return lo, hi
-PANEL, BUTTON = (251, 246, 238), (245, 239, 230)
-row = pixels(W, 1, X, Y + H // 2)
-span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
-if not span or span[1] - span[0] < 200: sys.exit(1)
-left, right = span
-col = pixels(1, H, X + left + 3, Y)
-span = extent([y for (_, y), c in col.items() if near(c, PANEL)], H // 2)
-if not span: sys.exit(1)
-top, bottom = span
-for y in range(bottom - 6, top, -1):
-    line = pixels(right - left, 1, X + left, Y + y)
-    runs, start = [], None
-    for x in range(right - left + 1):
-        on = near(line.get((x, 0), (0, 0, 0)), BUTTON, 1)
-        if on and start is None: start = x
-        if not on and start is not None:
-            if x - start > 20: runs.append((start, x))
-            start = None
-    if len(runs) >= 2:
-        for a, b in runs: print(X + left + (a + b) // 2, Y + y)
-        sys.exit(0)
-sys.exit(1)
-PYEOF
+  "$PY" "$(dirname "${BASH_SOURCE[0]}")/dialog_panel.py" buttons "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
 # wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
