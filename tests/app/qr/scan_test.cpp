@@ -21,20 +21,14 @@
 #include "files/io/machine_export.h"
 #include "files/io/stitch_import.h"
 #include "model/objects/object_list.h"
+#include "support/screenshot.h"
 
 namespace qr {
 namespace {
 
-bool have_zbarimg() { return std::system("command -v zbarimg >/dev/null 2>&1") == 0; }
-
+// A command's output without its final line break.
 std::string output_of(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
+  std::string out = screen_test::run_text(cmd);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -75,7 +69,7 @@ struct Canvas {
 };
 
 TEST(SewnQrCode, ScansAfterExportAndReadBack) {
-  if (!have_zbarimg()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+  if (!screen_test::have("zbarimg")) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("tolvane_qr_scan_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                      "_" + std::to_string(static_cast<long>(std::rand())));
