@@ -54,7 +54,9 @@ fail() {
 
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$APID/status"; }
 LIMIT_KB=$((400 * 1024))
-if ldd "$BIN" 2>/dev/null | grep -q libasan; then
+# (ldd's whole output is read first: with pipefail, grep -q leaving early
+# would make ldd's broken pipe count as no match.)
+if grep -q libasan <<<"$(ldd "$BIN" 2>/dev/null)"; then
   # The baseline: the same design naming no picture.
   "$PY" - "$DESIGN" "$WORK/plain.tlvds" <<'PYEOF'
 import json, sys
