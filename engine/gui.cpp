@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
 #include "engine/gui_pass.h"
 #include "engine/gui_plugin.h"
-#include "engine/gui_pointer.h"
 #include "engine/time.h"
 #include "engine/window.h"
 
@@ -69,8 +69,15 @@ struct Host {
   std::size_t window_hash = 0;
   // The window position of the last mouse motion event (SDL backend).
   std::optional<ImVec2> last_motion;
-  // Button presses and releases not yet shown to the toolkit (SDL backend).
-  gui_pointer::ButtonQueue button_events;
+  // The mouse buttons as the events handed over so far leave them, and the
+  // press or release handed over for the coming frame with its position and
+  // time (SDL backend; the window loop hands over at most one a frame).
+  bool buttons_down[3] = {};
+  std::optional<ImVec2> button_at;
+  std::uint32_t button_ms = 0;
+  // The time of the press or release shown in the frame before, if it
+  // showed one.
+  std::optional<std::uint32_t> previous_button_ms;
   // Headless input for the next pass.
   std::optional<ImVec2> mouse;
   bool buttons[5] = {};
@@ -377,18 +384,35 @@ bool init_backends(void* sdl_window, void* gl_context) {
 }
 
 void process_event(const void* sdl_event) {
-  if (!host().context || host().backend != Backend::SdlOpenGl) return;
+  Host& h = host();
+  if (!h.context || h.backend != Backend::SdlOpenGl) return;
   const auto* e = static_cast<const SDL_Event*>(sdl_event);
-  if (e->type == SDL_MOUSEMOTION) host().last_motion = ImVec2(float(e->motion.x), float(e->motion.y));
+  if (e->type == SDL_MOUSEMOTION) h.last_motion = ImVec2(float(e->motion.x), float(e->motion.y));
   if (e->type == SDL_MOUSEBUTTONDOWN || e->type == SDL_MOUSEBUTTONUP) {
     const int b = e->button.button == SDL_BUTTON_LEFT    ? 0
                   : e->button.button == SDL_BUTTON_RIGHT ? 1
                   : e->button.button == SDL_BUTTON_MIDDLE ? 2
                                                           : -1;
-    host().button_events.push(
-        {b, e->type == SDL_MOUSEBUTTONDOWN, float(e->button.x), float(e->button.y)});
+    if (b >= 0) {
+      h.buttons_down[b] = e->type == SDL_MOUSEBUTTONDOWN;
+      h.button_at = ImVec2(float(e->button.x), float(e->button.y));
+      h.button_ms = e->button.timestamp;
+    }
   }
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+    for (bool& down : h.buttons_down) down = false;
   ImGui_ImplSDL2_ProcessEvent(e);
+  // The backend takes the modifiers from the keyboard as it is now, which
+  // may be ahead of the event when the frame before was slow; the event
+  // carries its own.
+  if (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) {
+    ImGuiIO& io = ImGui::GetIO();
+    const Uint16 mod = e->key.keysym.mod;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+  }
 }
 
 bool install_pending_fonts(float scale) {
@@ -405,17 +429,26 @@ void begin(const PassInput& in) {
   if (h.backend == Backend::SdlOpenGl) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    // A press or release waiting is shown at the position it happened, one
-    // per frame (see ButtonQueue). Otherwise, while a button is held the
-    // backend reads the pointer from the global mouse state, which some X
-    // servers leave stale during the capture (no raw motion events); the
-    // motion events themselves are current.
-    if (auto ev = h.button_events.next()) {
-      io.MouseDown[ev->button] = ev->down;
-      io.MousePos = ImVec2(ev->x, ev->y);
-    } else if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos) &&
-               (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2])) {
-      io.MousePos = *h.last_motion;
+    // The buttons are as the events handed over leave them, not as the
+    // mouse is now, which can be frames ahead (see frame_share.h). A press
+    // or release is shown where it happened. While frames show presses and
+    // releases one after another, the GUI clock steps by the time between
+    // them, so a double click stays one however slow the frames. Otherwise,
+    // while a button is held the backend reads the pointer from the global
+    // mouse state, which some X servers leave stale during the capture (no
+    // raw motion events); the motion events themselves are current.
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = h.buttons_down[b];
+    if (h.button_at) {
+      io.MousePos = *h.button_at;
+      if (h.previous_button_ms && h.button_ms >= *h.previous_button_ms)
+        io.DeltaTime = std::max(float(h.button_ms - *h.previous_button_ms) / 1000.0f, 1e-4f);
+      h.previous_button_ms = h.button_ms;
+      h.button_at.reset();
+    } else {
+      h.previous_button_ms.reset();
+      if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos) &&
+          (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]))
+        io.MousePos = *h.last_motion;
     }
     // The backend works in window coordinates; the GUI works in points of
     // the effective scale factor.
@@ -462,7 +495,6 @@ bool end() {
   bool again = h.repaint_now;
   h.repaint_now = false;
   if (ImGui::IsAnyItemActive()) again = true;
-  if (!h.button_events.empty()) again = true;  // one press or release per frame
   if (gui_host::wants_keyboard()) gui_host::request_repaint_after(0.5);  // caret blink
   if (h.deadline && Clock::now() >= *h.deadline) {
     h.deadline.reset();

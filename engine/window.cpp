@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <deque>
 
+#include "engine/frame_share.h"
 #include "engine/gui_pass.h"
 #include "engine/gui_plugin.h"
 #include "engine/input.h"
@@ -242,12 +244,28 @@ int run_windowed(App& app) {
   bool redraw_pending = true;
   bool running = true;
   std::vector<PlatformEvent> pending;
+  // Platform events not yet handed to a frame, in arrival order (see
+  // frame_share.h).
+  std::deque<SDL_Event> waiting;
+  const auto describe = [](const SDL_Event& e) {
+    using frame_share::Event;
+    Event d;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      d.kind = Event::Kind::Button;
+    } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+      d.kind = Event::Kind::Key;
+      d.code = int(e.key.keysym.scancode);
+      d.down = e.type == SDL_KEYDOWN;
+      d.repeat = e.key.repeat != 0;
+    }
+    return d;
+  };
   while (running) {
     const Window* cur = world.get<Window>(*entity);
     const bool focused = cur ? cur->focused : true;
     const auto* modes = world.try_res<UpdateModeSettings>();
     const UpdateMode mode = modes ? (focused ? modes->focused : modes->unfocused) : UpdateMode{};
-    auto budget = wait_budget(mode, redraw_pending, Clock::now() - last_frame);
+    auto budget = wait_budget(mode, redraw_pending || !waiting.empty(), Clock::now() - last_frame);
     if (auto deadline = gui_pass::repaint_deadline()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
       budget = std::max(std::chrono::milliseconds(0), std::min(budget, left));
@@ -260,13 +278,20 @@ int run_windowed(App& app) {
     while (have) {
       const EventClass kind = ev.type >= SDL_USEREVENT ? EventClass::User : EventClass::Window;
       if (event_wakes(mode, kind)) wake = true;
-      if (gui) gui_pass::process_event(&ev);
-      if (ev.type == SDL_WINDOWEVENT &&
-          (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
-        translator.set_geometry(refresh_window(world, *entity, sdl));
-      translator.translate(ev, pending);
-      if (ev.type == SDL_DROPFILE || ev.type == SDL_DROPTEXT) SDL_free(ev.drop.file);
+      waiting.push_back(ev);
       have = SDL_PollEvent(&ev) != 0;
+    }
+    // This frame's share of the waiting events goes to the GUI toolkit and
+    // to the editor's input in the same order.
+    for (std::size_t n = frame_share::share_length(waiting, describe); n > 0; --n) {
+      SDL_Event& e = waiting.front();
+      if (gui) gui_pass::process_event(&e);
+      if (e.type == SDL_WINDOWEVENT &&
+          (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED))
+        translator.set_geometry(refresh_window(world, *entity, sdl));
+      translator.translate(e, pending);
+      if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+      waiting.pop_front();
     }
     for (int n = QuitSignals::take(); n > 0; --n) {
       pending.emplace_back(WindowCloseRequested{*entity, CloseSource::Signal});
@@ -304,6 +329,8 @@ int run_windowed(App& app) {
     if (close_now && world.res<WindowSettings>().exit_when_all_closed) running = false;
   }
 
+  for (SDL_Event& e : waiting)
+    if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   // No wake-up may reach the event queue once it is gone; signals from now
   // on are counted only.
   if (signals) signals->set_wake({});
