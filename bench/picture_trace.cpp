@@ -5,7 +5,9 @@
 // and diagonal one-pixel lines over a background whose bands have long
 // staircase outlines. The one-colour trace at growing grid sizes shows the
 // growth (pixels per second should stay about flat), and the speck clean-up
-// runs on the same noise.
+// runs on the same noise. The diagonal lines at growing sizes show that
+// long thin regions with big bounding rectangles still cost their pixels
+// and outlines, not their rectangles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -71,7 +73,10 @@ void run_trace(benchmark::State& state, Pattern pattern, std::uint32_t w, std::u
 void BM_TraceOneColour8Mpx(benchmark::State& state) { run_trace(state, Pattern::OneColour, 3464, 2309); }
 void BM_TraceCheckerboard(benchmark::State& state) { run_trace(state, Pattern::Checkerboard, 4096, 2048); }
 void BM_TraceNoise(benchmark::State& state) { run_trace(state, Pattern::Noise, 4096, 2048); }
-void BM_TraceDiagonalLines(benchmark::State& state) { run_trace(state, Pattern::DiagonalLines, 4096, 2048); }
+void BM_TraceDiagonalLines(benchmark::State& state) {
+  const auto side = static_cast<std::uint32_t>(state.range(0));
+  run_trace(state, Pattern::DiagonalLines, 2 * side, side);
+}
 void BM_TraceOneColourGrowth(benchmark::State& state) {
   const auto side = static_cast<std::uint32_t>(state.range(0));
   run_trace(state, Pattern::OneColour, side, side);
@@ -91,6 +96,6 @@ void BM_CleanSpecklesNoise(benchmark::State& state) {
 BENCHMARK(BM_TraceOneColour8Mpx)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TraceCheckerboard)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TraceNoise)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TraceDiagonalLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TraceDiagonalLines)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TraceOneColourGrowth)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CleanSpecklesNoise)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -224,10 +224,10 @@ TraceResult trace_labels(const TraceJob& job) {
         rect.add(q.x, q.y);
       }
     }
-    tracer::BitImage image = tracer::cluster_image(regions.points.data() + region.begin, region.count, rect);
-    for (const IPoint q : grown_points) image.set(q.x - rect.left, q.y - rect.top);
+    grown_points.insert(grown_points.end(), regions.points.begin() + std::ptrdiff_t(region.begin),
+                        regions.points.begin() + std::ptrdiff_t(region.begin + region.count));
     std::vector<tracer::Spline> splines =
-        tracer::trace_outlines(std::move(image), corner, job.settings.length_threshold_px,
+        tracer::trace_outlines(tracer::RowRuns::of(grown_points, rect), corner, job.settings.length_threshold_px,
                                job.settings.max_iterations, splice);
     if (splines.empty()) continue;
     for (tracer::Spline& s : splines) {

@@ -46,6 +46,14 @@ void BitImage::set(std::int32_t x, std::int32_t y, bool on) {
   }
 }
 
+bool BitImage::all_set() const {
+  const std::size_t total = std::size_t(width_) * std::size_t(height_);
+  for (std::size_t w = 0; w < total / 32; ++w) {
+    if (words_[w] != 0xffffffffu) return false;
+  }
+  return total % 32 == 0 || words_.back() == (1u << (total % 32)) - 1u;
+}
+
 BitImage BitImage::negative() const {
   BitImage out = *this;
   for (std::uint32_t& w : out.words_) w = ~w;
@@ -63,6 +71,65 @@ std::vector<std::uint32_t> BitImage::set_pixels() const {
       out.push_back(static_cast<std::uint32_t>(w * 32 + std::size_t(b)));
       bits &= bits - 1;
     }
+  }
+  return out;
+}
+
+bool RowRuns::get(std::int32_t x, std::int32_t y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return false;
+  const auto b = runs.begin() + std::ptrdiff_t(row_begin[std::size_t(y)]);
+  const auto e = runs.begin() + std::ptrdiff_t(row_begin[std::size_t(y) + 1]);
+  // The last run starting at or before x.
+  const auto it = std::upper_bound(b, e, x, [](std::int32_t v, const auto& r) { return v < r.first; });
+  return it != b && x < std::prev(it)->second;
+}
+
+RowRuns RowRuns::of(const BitImage& image) {
+  RowRuns out;
+  out.width = image.width();
+  out.height = image.height();
+  out.row_begin.push_back(0);
+  for (std::int32_t y = 0; y < image.height(); ++y) {
+    std::int32_t x = 0;
+    while (x < image.width()) {
+      if (!image.get(x, y)) {
+        ++x;
+        continue;
+      }
+      const std::int32_t a = x;
+      while (x < image.width() && image.get(x, y)) ++x;
+      out.runs.emplace_back(a, x);
+    }
+    out.row_begin.push_back(out.runs.size());
+  }
+  return out;
+}
+
+RowRuns RowRuns::of(const std::vector<IPoint>& points, const Rect& rect) {
+  RowRuns out;
+  out.width = rect.right - rect.left;
+  out.height = rect.bottom - rect.top;
+  // Bucket the x of every point by row, then sort each row.
+  std::vector<std::size_t> first(std::size_t(out.height) + 1, 0);
+  for (const IPoint p : points) ++first[std::size_t(p.y - rect.top) + 1];
+  for (std::size_t y = 0; y < std::size_t(out.height); ++y) first[y + 1] += first[y];
+  std::vector<std::int32_t> xs(points.size());
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const IPoint p : points) xs[fill[std::size_t(p.y - rect.top)]++] = p.x - rect.left;
+  }
+  out.row_begin.push_back(0);
+  for (std::size_t y = 0; y < std::size_t(out.height); ++y) {
+    const auto b = xs.begin() + std::ptrdiff_t(first[y]), e = xs.begin() + std::ptrdiff_t(first[y + 1]);
+    std::sort(b, e);
+    for (auto it = b; it != e; ++it) {
+      if (out.runs.size() > out.row_begin.back() && out.runs.back().second == *it) {
+        ++out.runs.back().second;
+      } else {
+        out.runs.emplace_back(*it, *it + 1);
+      }
+    }
+    out.row_begin.push_back(out.runs.size());
   }
   return out;
 }
@@ -194,7 +261,8 @@ enum Move { kUp = 0, kRight = 1, kDown = 2, kLeft = 3 };
 constexpr IPoint kDelta[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
 // A move along an edge is possible when exactly one pixel beside it is set.
-bool possible(const BitImage& im, IPoint p, int move) {
+template <class Image>
+bool possible(const Image& im, IPoint p, int move) {
   const std::int32_t x = p.x, y = p.y;
   switch (move) {
     case kUp: return im.get(x - 1, y - 1) != im.get(x, y - 1);
@@ -210,26 +278,38 @@ std::int64_t city_block(IPoint a, IPoint b) {
 
 }  // namespace
 
-std::vector<IPoint> walk_outline(const BitImage& image, bool hole) {
-  IPoint start{};
-  bool found = false;
-  for (std::int32_t y = 0; y < image.height() && !found; ++y) {
+namespace {
+
+std::optional<IPoint> first_set(const BitImage& image) {
+  for (std::int32_t y = 0; y < image.height(); ++y) {
     for (std::int32_t x = 0; x < image.width(); ++x) {
-      if (image.get(x, y)) {
-        start = {x, y};
-        found = true;
-        break;
-      }
+      if (image.get(x, y)) return IPoint{x, y};
     }
   }
-  if (!found) return {};
+  return std::nullopt;
+}
+
+std::optional<IPoint> first_set(const RowRuns& image) {
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    if (image.row_begin[std::size_t(y)] < image.row_begin[std::size_t(y) + 1]) {
+      return IPoint{image.runs[image.row_begin[std::size_t(y)]].first, y};
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Image>
+std::vector<IPoint> walk_image(const Image& image, std::int32_t width, std::int32_t height, bool hole) {
+  const std::optional<IPoint> first = first_set(image);
+  if (!first) return {};
+  const IPoint start = *first;
   static constexpr int kOuterOrder[4] = {kUp, kRight, kDown, kLeft};
   static constexpr int kHoleOrder[4] = {kLeft, kDown, kRight, kUp};
   const int* order = hole ? kHoleOrder : kOuterOrder;
   // A sound walk crosses every pixel edge at most once; more steps than the
   // image has edges means it is going round in circles.
-  const std::uint64_t w = static_cast<std::uint64_t>(image.width());
-  const std::uint64_t h = static_cast<std::uint64_t>(image.height());
+  const auto w = static_cast<std::uint64_t>(width);
+  const auto h = static_cast<std::uint64_t>(height);
   const std::uint64_t limit = std::max<std::uint64_t>(1000000, (w + 1) * h + w * (h + 1));
 
   std::vector<IPoint> out{start};
@@ -262,6 +342,12 @@ std::vector<IPoint> walk_outline(const BitImage& image, bool hole) {
     if (cur == start && steps >= 1) return out;
     last = -1;
   }
+}
+
+}  // namespace
+
+std::vector<IPoint> walk_outline(const BitImage& image, bool hole) {
+  return walk_image(image, image.width(), image.height(), hole);
 }
 
 std::vector<IPoint> remove_staircase(const std::vector<IPoint>& walked, bool hole) {
@@ -323,11 +409,23 @@ std::vector<IPoint> reduce_penalties(const std::vector<IPoint>& outline) {
   const std::size_t n = outline.size();
   if (n < 3) return outline;
   std::vector<IPoint> out{outline.front()};
+  // Points exactly on the line through the anchor and its successor have
+  // (next to) no area against any chord along that line, so while the run
+  // from the anchor stays on one line the penalties need not be summed
+  // again: a long straight staircase costs linear, not quadratic, time.
+  auto on_line = [&](std::size_t i, std::size_t k) {
+    const IPoint a = outline[i], b = outline[i + 1], c = outline[k];
+    return (std::int64_t(b.x) - a.x) * (std::int64_t(c.y) - a.y) -
+               (std::int64_t(b.y) - a.y) * (std::int64_t(c.x) - a.x) == 0;
+  };
   std::size_t i = 0, j = 2;
+  bool straight = !(outline[1] == outline[0]);
   while (j <= n - 1) {
     double worst = 0.0;
-    const DPoint pi = to_d(outline[i]), pj = to_d(outline[j]);
-    for (std::size_t k = i + 1; k < j; ++k) worst = std::max(worst, penalty(pi, to_d(outline[k]), pj));
+    if (!straight || !on_line(i, j)) {
+      const DPoint pi = to_d(outline[i]), pj = to_d(outline[j]);
+      for (std::size_t k = i + 1; k < j; ++k) worst = std::max(worst, penalty(pi, to_d(outline[k]), pj));
+    }
     if (worst >= 1.0) {
       out.push_back(outline[j - 1]);
       i = j - 1;
@@ -336,7 +434,9 @@ std::vector<IPoint> reduce_penalties(const std::vector<IPoint>& outline) {
         break;
       }
       j = i + 2;
+      straight = !(outline[i + 1] == outline[i]);
     } else {
+      straight = straight && on_line(i, j);
       if (j == n - 1) {
         out.push_back(outline[n - 1]);
         break;
@@ -647,9 +747,10 @@ Spline outline_spline(const std::vector<DPoint>& closed, double splice_threshold
 
 namespace {
 
-Spline trace_element(const BitImage& image, bool hole, double corner_rad, double length_px,
-                     std::uint64_t iterations, double splice_rad) {
-  const std::vector<IPoint> walked = walk_outline(image, hole);
+template <class Image>
+Spline trace_element(const Image& image, std::int32_t width, std::int32_t height, bool hole, double corner_rad,
+                     double length_px, std::uint64_t iterations, double splice_rad) {
+  const std::vector<IPoint> walked = walk_image(image, width, height, hole);
   if (walked.empty()) return {};
   const std::vector<IPoint> reduced = reduce_penalties(remove_staircase(walked, hole));
   std::vector<DPoint> closed;
@@ -663,43 +764,141 @@ Spline trace_element(const BitImage& image, bool hole, double corner_rad, double
   return spline;
 }
 
+struct RunSets {
+  std::vector<std::size_t> parent;
+  std::size_t root(std::size_t r) {
+    while (parent[r] != r) {
+      parent[r] = parent[parent[r]];
+      r = parent[r];
+    }
+    return r;
+  }
+};
+
 }  // namespace
 
-std::vector<Spline> trace_outlines(BitImage image, double corner_threshold_rad, double length_threshold_px,
+std::vector<Spline> trace_outlines(const RowRuns& image, double corner_threshold_rad, double length_threshold_px,
                                    std::uint64_t max_iterations, double splice_threshold_rad) {
-  struct Element {
-    BitImage image;
-    IPoint offset;
+  const std::int32_t W = image.width, H = image.height;
+  // The background: the gaps between the region's runs, row by row.
+  struct Gap {
+    std::int32_t y, a, b;
   };
-  std::vector<Element> holes;
-  {
-    const ClusterList background = label_clusters(image.negative());
-    for (const ClusterSpan& c : background.clusters) {
-      const Rect& r = c.rect;
-      if (r.left == 0 || r.top == 0 || r.right == image.width() || r.bottom == image.height()) continue;
-      const IPoint* pts = background.points.data() + c.begin;
-      for (std::size_t k = 0; k < c.count; ++k) image.set(pts[k].x, pts[k].y);
-      holes.push_back({cluster_image(pts, c.count, r), {r.left, r.top}});
+  std::vector<Gap> gaps;
+  std::vector<std::size_t> gap_row(std::size_t(H) + 1, 0);
+  for (std::int32_t y = 0; y < H; ++y) {
+    std::int32_t x = 0;
+    for (std::size_t r = image.row_begin[std::size_t(y)]; r < image.row_begin[std::size_t(y) + 1]; ++r) {
+      if (image.runs[r].first > x) gaps.push_back({y, x, image.runs[r].first});
+      x = image.runs[r].second;
+    }
+    if (x < W) gaps.push_back({y, x, W});
+    gap_row[std::size_t(y) + 1] = gaps.size();
+  }
+  // 4-connected pieces of background: gaps of neighbouring rows that share
+  // a column.
+  RunSets sets;
+  sets.parent.resize(gaps.size());
+  for (std::size_t g = 0; g < gaps.size(); ++g) sets.parent[g] = g;
+  for (std::int32_t y = 1; y < H; ++y) {
+    std::size_t i = gap_row[std::size_t(y) - 1], j = gap_row[std::size_t(y)];
+    const std::size_t ie = gap_row[std::size_t(y)], je = gap_row[std::size_t(y) + 1];
+    while (i < ie && j < je) {
+      if (gaps[i].a < gaps[j].b && gaps[j].a < gaps[i].b) {
+        const std::size_t a = sets.root(i), b = sets.root(j);
+        if (a != b) sets.parent[std::max(a, b)] = std::min(a, b);
+      }
+      if (gaps[i].b < gaps[j].b) {
+        ++i;
+      } else {
+        ++j;
+      }
     }
   }
+  // A piece touching the image's border is outside; every other piece is a
+  // hole. Pieces are numbered in the order of their first pixel.
+  std::vector<std::uint8_t> outside(gaps.size(), 0);
+  for (std::size_t g = 0; g < gaps.size(); ++g) {
+    if (gaps[g].y == 0 || gaps[g].y == H - 1 || gaps[g].a == 0 || gaps[g].b == W) outside[sets.root(g)] = 1;
+  }
+  std::vector<std::size_t> hole_of(gaps.size(), SIZE_MAX);
+  std::vector<std::vector<std::size_t>> hole_gaps;
+  for (std::size_t g = 0; g < gaps.size(); ++g) {
+    const std::size_t r = sets.root(g);
+    if (outside[r]) continue;
+    if (hole_of[r] == SIZE_MAX) {
+      hole_of[r] = hole_gaps.size();
+      hole_gaps.emplace_back();
+    }
+    hole_gaps[hole_of[r]].push_back(g);
+  }
+
   std::vector<Spline> out;
+  if (hole_gaps.empty()) {
+    Spline outer = trace_element(image, W, H, false, corner_threshold_rad, length_threshold_px, max_iterations,
+                                 splice_threshold_rad);
+    if (!outer.empty()) out.push_back(std::move(outer));
+    return out;
+  }
+  // The region with its holes filled: its runs and the hole gaps, merged.
+  RowRuns filled;
+  filled.width = W;
+  filled.height = H;
+  filled.row_begin.push_back(0);
+  for (std::int32_t y = 0; y < H; ++y) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> row(
+        image.runs.begin() + std::ptrdiff_t(image.row_begin[std::size_t(y)]),
+        image.runs.begin() + std::ptrdiff_t(image.row_begin[std::size_t(y) + 1]));
+    for (std::size_t g = gap_row[std::size_t(y)]; g < gap_row[std::size_t(y) + 1]; ++g) {
+      if (!outside[sets.root(g)]) row.emplace_back(gaps[g].a, gaps[g].b);
+    }
+    std::sort(row.begin(), row.end());
+    for (const auto& r : row) {
+      if (filled.runs.size() > filled.row_begin.back() && filled.runs.back().second == r.first) {
+        filled.runs.back().second = r.second;
+      } else {
+        filled.runs.push_back(r);
+      }
+    }
+    filled.row_begin.push_back(filled.runs.size());
+  }
   // Without its outer boundary a region is left out whole: its holes alone
   // would be filled.
-  Spline outer = trace_element(image, false, corner_threshold_rad, length_threshold_px, max_iterations,
+  Spline outer = trace_element(filled, W, H, false, corner_threshold_rad, length_threshold_px, max_iterations,
                                splice_threshold_rad);
   if (outer.empty()) return out;
   out.push_back(std::move(outer));
-  for (const Element& hole : holes) {
-    Spline s = trace_element(hole.image, true, corner_threshold_rad, length_threshold_px, max_iterations,
-                             splice_threshold_rad);
+  for (const std::vector<std::size_t>& hole : hole_gaps) {
+    Rect rect;
+    for (const std::size_t g : hole) {
+      rect.add(gaps[g].a, gaps[g].y);
+      rect.add(gaps[g].b - 1, gaps[g].y);
+    }
+    RowRuns own;
+    own.width = rect.right - rect.left;
+    own.height = rect.bottom - rect.top;
+    own.row_begin.assign(std::size_t(own.height) + 1, 0);
+    for (const std::size_t g : hole) {
+      own.runs.emplace_back(gaps[g].a - rect.left, gaps[g].b - rect.left);
+      ++own.row_begin[std::size_t(gaps[g].y - rect.top) + 1];
+    }
+    for (std::size_t y = 0; y < std::size_t(own.height); ++y) own.row_begin[y + 1] += own.row_begin[y];
+    Spline s = trace_element(own, own.width, own.height, true, corner_threshold_rad, length_threshold_px,
+                             max_iterations, splice_threshold_rad);
     if (s.empty()) continue;
     for (DPoint& p : s) {
-      p.x += hole.offset.x;
-      p.y += hole.offset.y;
+      p.x += rect.left;
+      p.y += rect.top;
     }
     out.push_back(std::move(s));
   }
   return out;
+}
+
+std::vector<Spline> trace_outlines(const BitImage& image, double corner_threshold_rad, double length_threshold_px,
+                                   std::uint64_t max_iterations, double splice_threshold_rad) {
+  return trace_outlines(RowRuns::of(image), corner_threshold_rad, length_threshold_px, max_iterations,
+                        splice_threshold_rad);
 }
 
 // ---------------------------------------------------------------- SVG text

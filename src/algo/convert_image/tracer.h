@@ -48,6 +48,7 @@ class BitImage {
     return (words_[i >> 5] >> (i & 31)) & 1u;
   }
   void set(std::int32_t x, std::int32_t y, bool on = true);
+  bool all_set() const;
   // Every bit flipped (bits beyond the last pixel stay clear).
   BitImage negative() const;
   // Indices y × width + x of the set pixels, in row-major order.
@@ -57,6 +58,21 @@ class BitImage {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::vector<std::uint32_t> words_;
+};
+
+// Set pixels as half-open runs [first, second) of x per row, rows in order:
+// the tracer's region images, whose cost follows their outlines rather
+// than the area of their bounding rectangle.
+struct RowRuns {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::size_t> row_begin;  // height + 1 offsets into runs
+  std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+
+  bool get(std::int32_t x, std::int32_t y) const;
+  static RowRuns of(const BitImage& image);
+  // The pixels given (each once) inside `rect`, in its coordinates.
+  static RowRuns of(const std::vector<IPoint>& points, const Rect& rect);
 };
 
 // Clusters stored back to back: cluster k owns points[begin, begin + count),
@@ -138,7 +154,9 @@ using Spline = std::vector<DPoint>;
 Spline outline_spline(const std::vector<DPoint>& closed, double splice_threshold_rad);
 
 // The region's closed splines, outer boundary first, then its holes.
-std::vector<Spline> trace_outlines(BitImage image, double corner_threshold_rad, double length_threshold_px,
+std::vector<Spline> trace_outlines(const RowRuns& image, double corner_threshold_rad, double length_threshold_px,
+                                   std::uint64_t max_iterations, double splice_threshold_rad);
+std::vector<Spline> trace_outlines(const BitImage& image, double corner_threshold_rad, double length_threshold_px,
                                    std::uint64_t max_iterations, double splice_threshold_rad);
 
 // Fixed-point text: with a precision, that many decimals then trailing

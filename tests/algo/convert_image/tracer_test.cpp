@@ -210,6 +210,17 @@ TEST(Splines, RingTracesOuterClockwiseAndHoleCounterClockwise) {
   EXPECT_EQ(splines[1][3], (DPoint{2, 4}));
 }
 
+TEST(Splines, HolesComeInTheOrderOfTheirFirstPixel) {
+  // The right hole starts a row above the left one; the left one is an L
+  // whose rows join only through a shared column.
+  const auto splines = trace_outlines(bits_of({"########", "#####..#", "#..##..#", "#..#####", "#....###",
+                                               "########"}),
+                                      radians(48), 1.0, 10, radians(40));
+  ASSERT_EQ(splines.size(), 3u);
+  EXPECT_EQ(splines[1][0], (DPoint{5, 1}));
+  EXPECT_EQ(splines[2][0], (DPoint{1, 2}));
+}
+
 TEST(Splines, APocketOpenToTheBorderIsNoHole) {
   const auto splines = trace_outlines(bits_of({"####", "#...", "####"}), radians(48), 1.0, 10, radians(40));
   EXPECT_EQ(splines.size(), 1u);
