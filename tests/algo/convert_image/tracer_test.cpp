@@ -70,9 +70,8 @@ TEST(LabelClusters, Table) {
 }
 
 TEST(LabelClusters, MoreThanSixteenBitsOfLabels) {
-  // 300 x 300 isolated pixels: 22,500 clusters per 150 rows, 90,000 here...
-  // every other pixel of every other row, so 150 x 150 = 22,500; a 600 x
-  // 600 image gives 90,000 clusters, beyond any 16-bit label.
+  // Every other pixel of every other row of a 600 x 600 image: 90,000
+  // clusters, more than 16-bit labels can tell apart.
   BitImage im(600, 600);
   for (int y = 0; y < 600; y += 2) {
     for (int x = 0; x < 600; x += 2) im.set(x, y);
