@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
-#include <new>
 #include <numbers>
 
 #include "algo/convert_image/tracer.h"
@@ -224,6 +224,8 @@ TraceResult trace_labels(const TraceJob& job) {
         rect.add(q.x, q.y);
       }
     }
+    // A lone pixel's outline always reduces to a point: no layer.
+    if (region.count == 1 && grown_points.empty()) continue;
     grown_points.insert(grown_points.end(), regions.points.begin() + std::ptrdiff_t(region.begin),
                         regions.points.begin() + std::ptrdiff_t(region.begin + region.count));
     std::vector<tracer::Spline> splines =
@@ -278,8 +280,9 @@ void trace_to_svg(TraceJob job) {
   TraceResult result;
   try {
     result = trace_labels(job);
-  } catch (const std::bad_alloc&) {
-    // A grid too large for memory still answers, with nothing traced.
+  } catch (const std::exception&) {
+    // A grid too large for memory still answers, with nothing traced: the
+    // wizard waits for exactly one result per job.
     result = TraceResult{};
   }
   // Free the job's copies before the hand-over.
