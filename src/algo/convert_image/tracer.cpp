@@ -584,12 +584,12 @@ FitError max_error(const std::vector<DPoint>& pts, const std::vector<double>& u,
   return e;
 }
 
-struct PieceFit {
+struct RunFit {
   Cubic cubic;
   std::size_t split = 0;  // 0: keep the cubic
 };
 
-PieceFit fit_piece(const std::vector<DPoint>& pts, const DPoint& t1, const DPoint& t2) {
+RunFit fit_run(const std::vector<DPoint>& pts, const DPoint& t1, const DPoint& t2) {
   const std::size_t n = pts.size();
   const DPoint p0 = pts.front(), p1 = pts.back();
   if (n == 2) return {{p0, p0 + (p1 - p0) * 0.33, p0 + (p1 - p0) * 0.66, p1}, 0};
@@ -650,27 +650,27 @@ Cubic least_squares_cubic(const std::vector<DPoint>& points, const std::vector<d
 std::vector<Cubic> fit_cubics(const std::vector<DPoint>& points, const DPoint& t1, const DPoint& t2) {
   std::vector<Cubic> out;
   if (points.size() < 2) return out;
-  struct Piece {
+  struct PendingRun {
     std::size_t first, last;
     DPoint t1, t2;
   };
-  // Pieces wait on a stack, the left half on top, so cubics come out in
+  // Runs of points wait on a stack, the left half on top, so cubics come out in
   // order along the points.
-  std::vector<Piece> stack{{0, points.size() - 1, t1, t2}};
+  std::vector<PendingRun> stack{{0, points.size() - 1, t1, t2}};
   std::vector<DPoint> pts;
   while (!stack.empty()) {
-    const Piece piece = stack.back();
+    const PendingRun run = stack.back();
     stack.pop_back();
-    pts.assign(points.begin() + std::ptrdiff_t(piece.first), points.begin() + std::ptrdiff_t(piece.last) + 1);
-    const PieceFit fit = fit_piece(pts, piece.t1, piece.t2);
+    pts.assign(points.begin() + std::ptrdiff_t(run.first), points.begin() + std::ptrdiff_t(run.last) + 1);
+    const RunFit fit = fit_run(pts, run.t1, run.t2);
     if (fit.split == 0) {
       out.push_back(fit.cubic);
       continue;
     }
     const std::size_t e = fit.split;
     const DPoint centre = unit(((pts[e - 1] - pts[e]) + (pts[e] - pts[e + 1])) * 0.5);
-    stack.push_back({piece.first + e, piece.last, centre * -1.0, piece.t2});
-    stack.push_back({piece.first, piece.first + e, piece.t1, centre});
+    stack.push_back({run.first + e, run.last, centre * -1.0, run.t2});
+    stack.push_back({run.first, run.first + e, run.t1, centre});
   }
   return out;
 }
@@ -795,7 +795,7 @@ std::vector<Spline> trace_outlines(const RowRuns& image, double corner_threshold
     if (x < W) gaps.push_back({y, x, W});
     gap_row[std::size_t(y) + 1] = gaps.size();
   }
-  // 4-connected pieces of background: gaps of neighbouring rows that share
+  // 4-connected patches of background: gaps of neighbouring rows that share
   // a column.
   RunSets sets;
   sets.parent.resize(gaps.size());
@@ -815,8 +815,8 @@ std::vector<Spline> trace_outlines(const RowRuns& image, double corner_threshold
       }
     }
   }
-  // A piece touching the image's border is outside; every other piece is a
-  // hole. Pieces are numbered in the order of their first pixel.
+  // A patch touching the image's border is outside; every other patch is a
+  // hole. Patches are numbered in the order of their first pixel.
   std::vector<std::uint8_t> outside(gaps.size(), 0);
   for (std::size_t g = 0; g < gaps.size(); ++g) {
     if (gaps[g].y == 0 || gaps[g].y == H - 1 || gaps[g].a == 0 || gaps[g].b == W) outside[sets.root(g)] = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// The image tracer's pieces: bit images, 4-connected labelling, the outline
+// The image tracer's building blocks: bit images, 4-connected labelling, the outline
 // walk along pixel edges, staircase and vertex reduction, corners, smoothing,
 // splice points and the cubic fit, and the SVG number text. Coordinates are
 // working pixels: pixel (x, y) covers the square (x, y)-(x + 1, y + 1), y
