@@ -80,28 +80,26 @@ if what == "full_buttons":
             print(top, y - 1)
             top = None
 elif what == "step_buttons":
+    sys.path.insert(0, sys.argv[3])
+    from dialog_panel import button_runs
+    # Right of the canvas, whose fabric colour is close to the buttons'.
+    x0 = w * 3 // 4 + 50
     rows = []
     for y in range(90, h - 60):
-        runs, start = [], None
-        for x in range(w * 3 // 4, w - 30):
-            on = at(x, y) == BUTTON
-            if on and start is None:
-                start = x
-            if not on and start is not None:
-                if x - start > 20:
-                    runs.append((start, x))
-                start = None
+        runs = button_runs([at(x, y) for x in range(x0, w - 30)])
         if len(runs) >= 2:
             rows.append((y, runs))
     if rows:
-        # The lowest band of such rows, read at its middle row.
+        # The lowest band of such rows: the buttons are told apart just
+        # above its bottom (below the labels, which split a row's runs) and
+        # pressed at its middle.
         last = len(rows) - 1
         first = last
         while first > 0 and rows[first - 1][0] == rows[first][0] - 1:
             first -= 1
-        y, runs = rows[(first + last) // 2]
-        for a, b in runs:
-            print((a + b) // 2, y)
+        y = (rows[first][0] + rows[last][0]) // 2
+        for a, b in rows[max(first, last - 2)][1]:
+            print(x0 + (a + b) // 2, y)
 elif what == "bar":
     cx, cy = int(sys.argv[3]), int(sys.argv[4])
     n = 0
@@ -114,6 +112,7 @@ elif what == "dimmed":
     print(1 if sum(at(w - 15, h - 120)) < 3 * 235 else 0)
 PYEOF
 find_in() { "$PY" "$WORK/find.py" "$WORK/shot.ppm" "$@"; }
+step_buttons() { find_in step_buttons "$(cd "$(dirname "$0")" && pwd)/lib"; }
 
 # File ▸ Import SVG…: "File" at the left of the 20-point menu bar; the
 # menu's rows are 16 points apart, the first ("New") centred 33 points down,
@@ -174,7 +173,7 @@ for _ in 1 2 3; do
   for _ in $(seq 20); do
     sleep 0.5
     wshot
-    if [ "$(find_in dimmed)" = 1 ] && [ -n "$(find_in step_buttons)" ]; then open=1; break 2; fi
+    if [ "$(find_in dimmed)" = 1 ] && [ -n "$(step_buttons)" ]; then open=1; break 2; fi
   done
 done
 [ -n "$open" ] || fail "\"Convert fill to satin column\" opened no window"
@@ -186,7 +185,7 @@ press_step() {
   local n="$1" want="$2" row bx by _ __
   for _ in 1 2 3; do
     wshot
-    row="$(find_in step_buttons)"
+    row="$(step_buttons)"
     read -r bx by <<<"$(printf '%s\n' "$row" | sed -n "${n}p")"
     [ -n "$bx" ] || fail "the conversion window shows no step button $n (row: $row)"
     click_at "$bx" "$by"
@@ -197,13 +196,13 @@ press_step() {
       if [ "$want" = 0 ]; then
         [ "$(find_in dimmed)" = 0 ] && return 0
       else
-        [ "$(find_in step_buttons | grep -c .)" = "$want" ] && return 0
+        [ "$(step_buttons | grep -c .)" = "$want" ] && return 0
       fi
     done
   done
-  fail "step button $n left the window's step row at $(find_in step_buttons | grep -c .) buttons, want $want"
+  fail "step button $n left the window's step row at $(step_buttons | grep -c .) buttons, want $want"
 }
-[ "$(find_in step_buttons | grep -c .)" = 2 ] || fail "the window's step row is not \"Trace 1 section\" and Cancel"
+[ "$(step_buttons | grep -c .)" = 2 ] || fail "the window's step row is not \"Trace 1 section\" and Cancel"
 press_step 1 3
 press_step 2 0
 
