@@ -2,8 +2,9 @@
 # The touch layout's command bar in the real editor under a virtual X
 # server: with "ui_mode": "touch" in preferences.json a framed row of
 # buttons spans the top of the canvas; without it (desktop) there is none.
-# In the touch layout a path drawn with three clicks of the pen is removed
-# by three presses of the bar's Undo. Each run ends with a close request
+# In the touch layout, while a path is being drawn with the pen the bar
+# shows Finish with its tick (matched against the icon rasterised here); the
+# path drawn with three clicks is removed by three presses of the bar's Undo. Each run ends with a close request
 # and exit status 0. $1 = the tolvane binary.
 set -euo pipefail
 BIN="$1"
@@ -119,6 +120,21 @@ undo_run() {
     fi
   done
   [ -n "$drawn" ] || fail "the pen drew no path with three clicks"
+  # Finish, in the accent colour, shows its tick while the path is open.
+  local finish=""
+  TICK=-1
+  for _ in $(seq 20); do
+    finish="$("$PY" "$WORK/find.py" "$WORK/shot.ppm" finish)"
+    if [ "$finish" != none ]; then
+      # shellcheck disable=SC2086
+      TICK="$("$PY" "$(dirname "$0")/lib/icon_match.py" "$WORK/shot.ppm" finish 18 $finish)"
+      "$PY" -c "import sys; sys.exit(0 if float('$TICK') >= 0.8 else 1)" && break
+    fi
+    sleep 0.3
+    shot_window
+  done
+  [ "$finish" != none ] || fail "no Finish on the bar while the path is drawn"
+  "$PY" -c "import sys; sys.exit(0 if float('$TICK') >= 0.8 else 1)" || fail "Finish shows no tick (best match $TICK)"
   # Undo is the bar's first button: it starts 8 points (the window padding)
   # inside the frame's top-left corner and is about 55 x 33 points, so its
   # centre lies 35 right of and 24 below that corner.
@@ -176,7 +192,8 @@ darkest_at() {
 # "panel" the left end and row of the first long border run in the lower
 # left of the window (the freehand panel's top edge), "add" the centre of the fifth
 # toolbar button from the bottom (the buttons are filled squares whose left
-# margin column, x 8, shows their fill); "none" when there are none.
+# margin column, x 8, shows their fill), "finish" the box "x0 y0 x1 y1" of
+# the accent-coloured button near the top; "none" when there are none.
 cat >"$WORK/find.py" <<'PYEOF'
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -193,6 +210,14 @@ if sys.argv[2] == "bar":
             if run >= 400 and (best is None or run > best[2]):
                 best = (x - run + 1, y, run)
     print("none" if best is None else "%d %d" % best[:2])
+elif sys.argv[2] == "finish":
+    xs, ys = [], []
+    for y in range(0, 160):
+        for x in range(120, w):
+            c = px[(y * w + x) * 3:(y * w + x) * 3 + 3]
+            if abs(c[0] - 255) <= 2 and abs(c[1] - 135) <= 2 and abs(c[2] - 117) <= 2:
+                xs.append(x); ys.append(y)
+    print("none" if len(xs) < 100 else "%d %d %d %d" % (min(xs), min(ys), max(xs) + 1, max(ys) + 1))
 elif sys.argv[2] == "add":
     fills = (bytes((245, 239, 230)), bytes((32, 25, 20)))
     runs, run = [], 0
@@ -223,4 +248,4 @@ TOUCH="$(border_run touch)"
 [ "$TOUCH" -ge 400 ] || fail "touch layout: no command bar across the canvas (longest border run $TOUCH)"
 DESKTOP="$(border_run desktop)"
 [ "$DESKTOP" -lt 400 ] || fail "desktop layout: a bar across the canvas (longest border run $DESKTOP)"
-echo "ok: the command bar spans $TOUCH points in the touch layout, none in the desktop layout ($DESKTOP); its Undo removed a drawn path"
+echo "ok: the command bar spans $TOUCH points in the touch layout, none in the desktop layout ($DESKTOP); Finish showed its tick (match $TICK) and Undo removed a drawn path"

@@ -2,9 +2,8 @@
 # The touch layout's command bar acting on a design in the real editor under
 # a virtual X server. A design of one selected red square is opened from the
 # command line with "ui_mode": "touch":
-#   - the bar shows its ten buttons whole, each with its icon (the Undo,
-#     Redo, Duplicate and Fit buttons' pictures match their icons drawn
-#     from their geometry);
+#   - the bar shows its ten buttons whole, each with its icon (each
+#     button's picture matches its icon drawn from its geometry);
 #   - a tap on Duplicate, then Ctrl+S: the file holds two objects;
 #   - Keep ratio on, a drag of the selection's top-right corner outwards and
 #     sideways: the scaled square is still square within 1 %, then Ctrl+S.
@@ -182,16 +181,17 @@ RUN=($RUNS)
 [ "${#RUN[@]}" = 10 ] || fail "the bar shows ${#RUN[@]} buttons, want 10 (Undo to Fit): $RUNS"
 LAST_END="${RUN[9]#*:}"
 [ "$LAST_END" -lt "$BAR_RIGHT" ] || fail "the last button runs into the bar's edge ($LAST_END, bar ends at $BAR_RIGHT)"
-# The pictures of Undo, Redo, Duplicate and Fit (buttons 1, 2, 4 and 10),
-# each drawn by icon_match.py from its geometry at 18 points and matched
-# against its button; another button's picture matches worse.
+# The buttons' pictures, each drawn by icon_match.py from its geometry at 18
+# points and matched against its button (Finish shows only while a path is
+# being drawn: command_bar.sh checks it); another button's picture matches
+# worse.
 icon_corr() {
   local r="${RUN[$1]}"
   "$PY" "$(dirname "$0")/lib/icon_match.py" "$WORK/shot.ppm" "$2" 18 "${r%:*}" $((BAR_Y - 16)) \
     "$((${r#*:} + 1))" $((BAR_Y + 16))
 }
 MATCHES=""
-for pair in 0:undo 1:redo 3:duplicate 9:fit; do
+for pair in 0:undo 1:redo 2:delete 3:duplicate 4:copy 5:paste 6:select_all 7:deselect 8:keep_ratio 9:fit; do
   CORR="$(icon_corr "${pair%%:*}" "${pair#*:}")"
   MATCHES="$MATCHES ${pair#*:} $CORR"
   "$PY" -c "import sys; sys.exit(0 if float('$CORR') >= 0.8 else 1)" ||

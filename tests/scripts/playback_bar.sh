@@ -4,8 +4,9 @@
 # from the command line; the view-mode switch at the bottom right turns on
 # the Simulation view, which opens at the end of the timeline; Play there
 # sews the design again from the first stitch (the blue square leaves the
-# canvas), and the same button pauses it; the Play and step-back buttons show
-# their pictures (matched against the icons rasterised here); a click at 40 % of the playback
+# canvas), and the same button pauses it; the Play, step-back and
+# step-forward buttons show their pictures, and the button its pause picture
+# during the replay (matched against the icons rasterised here); a click at 40 % of the playback
 # bar's timeline leaves red thread on the canvas and no blue. A close request
 # then ends the process with status 0. $1 = the tolvane binary.
 set -euo pipefail
@@ -149,36 +150,54 @@ done
 set -- $TL
 X0=$1; TY=$2; X1=$3
 
-# The buttons' pictures: the step-back icon at the left of the first row and
-# the play icon just left of the timeline, each drawn by icon_match.py from
-# its geometry at 16 points and matched against the screenshot.
+# The buttons' pictures: step back at the left of the first row with step
+# forward after it, and play just left of the timeline, each drawn by
+# icon_match.py from its geometry at 16 points and matched against the
+# screenshot. TY is one of the timeline's rows, 22 points high: Play lies in
+# the same band, the step buttons a row above it.
 icon_match() {
   convert "$WORK/shot.png" "$WORK/shot.ppm"
   "$PY" "$(dirname "$0")/lib/icon_match.py" "$WORK/shot.ppm" "$@"
 }
-# TY is one of the timeline's rows, 22 points high: Play lies in the same
-# band, the step-back button a row above it.
-PLAY_ICON="$(icon_match play 16 $((X0 - 90)) $((TY - 30)) "$X0" $((TY + 30)))"
-BACK_ICON="$(icon_match step_back 16 $((X0 - 90)) $((TY - 80)) $((X0 + 60)) $((TY + 4)))"
-for m in "$PLAY_ICON" "$BACK_ICON"; do
+PLAY_BAND="$((X0 - 90)) $((TY - 30)) $X0 $((TY + 30))"
+STEP_BAND="$((X0 - 90)) $((TY - 80)) $((X0 + 260)) $((TY + 4))"
+MATCHES=""
+for entry in "play $PLAY_BAND" "step_back $STEP_BAND" "step_forward $STEP_BAND"; do
+  # shellcheck disable=SC2086
+  set -- $entry
+  m="$(icon_match "$1" 16 "$2" "$3" "$4" "$5")"
+  MATCHES="$MATCHES $1 $m"
   "$PY" -c "import sys; sys.exit(0 if float('$m') >= 0.8 else 1)" ||
-    fail "the playback bar shows no button pictures (play match $PLAY_ICON, step back match $BACK_ICON)"
+    fail "the playback bar shows no $1 picture (matches:$MATCHES)"
 done
+# shellcheck disable=SC2086
+NOT_PAUSE="$(icon_match pause 16 $PLAY_BAND)"
+"$PY" -c "import sys; sys.exit(0 if float('$NOT_PAUSE') < 0.8 else 1)" ||
+  fail "the pause picture matches the Play button as well ($NOT_PAUSE): the check tells no icons apart"
 
 # Play sits just left of the timeline. At the end of the timeline it starts
-# over: the canvas loses the blue square while the red one is sewn again.
+# over: the canvas loses the blue square while the red one is sewn again,
+# and the button shows the pause picture while the replay runs.
 PX=$((X0 - 20))
 xdotool mousemove --window "$WID" "$PX" "$TY"; sleep 0.3
 xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
+# Off the button, so that no hover text covers its picture.
+xdotool mousemove --window "$WID" 800 300
 ok=""
+PAUSE_ICON=-1
 for _ in $(seq 40); do
   shot
   read -r NR NB <<<"$(probe colours)"
-  if [ "$NB" -eq 0 ]; then ok=1; break; fi
+  # shellcheck disable=SC2086
+  m="$(icon_match pause 16 $PLAY_BAND)"
+  "$PY" -c "import sys; sys.exit(0 if float('$m') > float('$PAUSE_ICON') else 1)" && PAUSE_ICON="$m"
+  if [ "$NB" -eq 0 ] && "$PY" -c "import sys; sys.exit(0 if float('$PAUSE_ICON') >= 0.8 else 1)"; then ok=1; break; fi
   sleep 0.2
 done
-[ -n "$ok" ] || fail "Play at the end of the timeline did not start over: red $NR, blue $NB pixels"
+[ "$NB" -eq 0 ] || fail "Play at the end of the timeline did not start over: red $NR, blue $NB pixels"
+[ -n "$ok" ] || fail "the replaying button shows no pause picture (best match $PAUSE_ICON)"
 # The same button (now Pause) holds the replay.
+xdotool mousemove --window "$WID" "$PX" "$TY"; sleep 0.3
 xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3
 
 CX=$((X0 + (X1 - X0) * 40 / 100))
@@ -197,4 +216,4 @@ done
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: icons shown (play $PLAY_ICON, step back $BACK_ICON); Play at the end started over; the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"
+echo "ok: icons shown (matches:$MATCHES, pause $PAUSE_ICON; pause on Play $NOT_PAUSE); Play at the end started over; the Simulation view at 40 % shows the first square only (red $NR, blue $NB; timeline $X0..$X1 at y $TY)"

@@ -519,7 +519,7 @@ bool begin_bottom_panel(const char* id, float height) {
 
 void end_bottom_panel(const char* id) { end_side_bar(id); }
 
-void grab_resize_corners() {
+void grab_resize_grips() {
   if (!context_ready() || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
   ImGuiContext& g = *ImGui::GetCurrentContext();
   // The window under the pointer as the toolkit found it at the start of the
@@ -534,6 +534,11 @@ void grab_resize_corners() {
   const float reach = metrics().resize_grab_corner;
   const float margin = g.WindowsHoverPadding.x;
   const ImVec2 p = g.IO.MousePos;
+  auto take = [&](ImGuiID grip) {
+    ImGui::SetActiveID(grip, w);
+    g.ActiveIdMouseButton = ImGuiMouseButton_Left;
+    ImGui::FocusWindow(w);
+  };
   // The lower-right corner, and the lower-left one where the toolkit
   // resizes from edges too (its grips are numbered the same way).
   const int corners = g.IO.ConfigWindowsResizeFromEdges ? 2 : 1;
@@ -542,11 +547,25 @@ void grab_resize_corners() {
     const float in_x = n == 0 ? c.x - p.x : p.x - c.x;  // inwards from the corner
     const float in_y = c.y - p.y;
     if (in_x < -margin || in_y < -margin || in_x > reach || in_y > reach) continue;
-    ImGui::SetActiveID(ImGui::GetWindowResizeCornerID(w, n), w);
-    g.ActiveIdMouseButton = ImGuiMouseButton_Left;
-    ImGui::FocusWindow(w);
+    take(ImGui::GetWindowResizeCornerID(w, n));
     return;
   }
+  if (!g.IO.ConfigWindowsResizeFromEdges) return;
+  // The edges, each measured inwards from it; the nearest one within the
+  // side grab wins (the toolkit's own edge reaches the margin either way).
+  const float side = metrics().resize_grab_side;
+  const float left = p.x - w->Pos.x, right = w->Pos.x + w->Size.x - p.x;
+  const float top = p.y - w->Pos.y, bottom = w->Pos.y + w->Size.y - p.y;
+  if (std::min(left, right) < -margin || std::min(top, bottom) < -margin) return;
+  const struct {
+    ImGuiDir dir;
+    float in;
+  } edges[] = {{ImGuiDir_Left, left}, {ImGuiDir_Right, right}, {ImGuiDir_Up, top}, {ImGuiDir_Down, bottom}};
+  const auto* nearest = &edges[0];
+  for (const auto& e : edges)
+    if (e.in < nearest->in) nearest = &e;
+  if (nearest->in > side) return;
+  take(ImGui::GetWindowResizeBorderID(w, nearest->dir));
 }
 
 void set_next_scroll_x(float x) { ImGui::SetNextWindowScroll(ImVec2(x, -1.0f)); }

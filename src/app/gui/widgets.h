@@ -120,12 +120,15 @@ bool begin_bottom_panel(const char* id, float height);
 void end_bottom_panel(const char* id);
 
 // Resizable windows: the toolkit sizes its own corner grips from the font
-// alone. A left press within the style's corner grab reach of a resizable
-// window's lower corner (measured inwards; the toolkit's hover margin
-// outwards) hands the drag to the toolkit's resize of that corner, so the
-// corner follows the pointer as from its own grip. Called once a pass,
-// before any window is submitted.
-void grab_resize_corners();
+// alone and its edges are a few points wide whatever the layout. A left
+// press within the style's corner grab reach of a resizable window's lower
+// corner (measured inwards; the toolkit's hover margin outwards) hands the
+// drag to the toolkit's resize of that corner, so the corner follows the
+// pointer as from its own grip. Where the toolkit resizes from edges, a
+// press within the style's side grab inside an edge (away from the corners)
+// does the same for the nearest edge. A press some item takes is left to
+// the item. Called once a pass, before any window is submitted.
+void grab_resize_grips();
 
 // A horizontal scroll offset carried across frames: set before a child
 // window begins.

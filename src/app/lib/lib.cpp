@@ -193,7 +193,7 @@ std::vector<std::string> assemble(engine::App& app, Mode mode) {
                   engine::pipe("configure_gui_theme", &configure_gui_theme, &ui_mode::apply_ui_mode_style)
                       .before(UiSet::Menu));
   app.add_systems(engine::Schedule::Update,
-                  engine::system("gui::grab_resize_corners", [](engine::Ctx&) { gui::grab_resize_corners(); })
+                  engine::system("gui::grab_resize_grips", [](engine::Ctx&) { gui::grab_resize_grips(); })
                       .after("configure_gui_theme")
                       .before(UiSet::Menu));
   // The window's frames never wait for a slow object's stitches; headless

@@ -157,6 +157,7 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
   ImGui::TextUnformatted("Fabric stability");
   r.changed |= gui::slider_float("##stability", &s.settings.stability, 0.05f, 1.0f,
                                  stability_words(s.settings.stability), kSettingsWidth);
+  gui::record_item(kId, "Fabric stability");
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kSettingsWidth);
   gui::weak_text(gui::TextStyle::Small, "Lower = more distortion (loose fabric); higher = stabilised woven.");
   ImGui::PopTextWrapPos();
@@ -164,15 +165,22 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
   gui::checkbox("Show undistorted ghost", &s.show_ghost);
   gui::space(8.0f);
   ImGui::SetNextItemOpen(false, ImGuiCond_Once);
-  if (ImGui::TreeNodeEx("Advanced", ImGuiTreeNodeFlags_SpanAvailWidth)) {
+  const bool advanced = ImGui::TreeNodeEx("Advanced", ImGuiTreeNodeFlags_SpanAvailWidth);
+  gui::record_item(kId, "Advanced");
+  if (advanced) {
     // Slider and value together; at least the style's slider width (wider
     // in the touch layout).
     const float w = std::max(kSettingsWidth * 0.55f, gui::metrics().slider_width);
     r.changed |= gui::slider_float("Pull strength", &s.settings.pull_strength, 0.0f, 0.5f, "%.3f", w);
+    gui::record_item(kId, "Pull strength");
     r.changed |= gui::slider_float("Push strength", &s.settings.push_strength, 0.0f, 0.5f, "%.3f", w);
+    gui::record_item(kId, "Push strength");
     r.changed |= gui::slider_float("Lattice cell (mm)", &s.settings.lattice_cell_mm, 0.75f, 4.0f, "%.2f", w);
+    gui::record_item(kId, "Lattice cell (mm)");
     r.changed |= gui::slider_u64("Iterations", &s.settings.iterations, 4, 60, "%llu", w);
+    gui::record_item(kId, "Iterations");
     r.changed |= gui::slider_float("Hoop margin (mm)", &s.settings.hoop_margin_mm, 2.0f, 40.0f, "%.1f", w);
+    gui::record_item(kId, "Hoop margin (mm)");
     ImGui::TreePop();
   }
   gui::space(12.0f);
@@ -218,6 +226,7 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
     s.position = static_cast<std::size_t>(position);
     s.playing = false;
   }
+  gui::record_item(kId, "Position");
   gui::end_modal();
   return r;
 }

@@ -1,7 +1,7 @@
 // The touch layout's larger metrics as the toolkit receives them in real
 // widgets: the side panel's resize grip, a combo box's open list, a
-// slider's grab, the reach of a resizable window's corner grip and the
-// meta-node width slider, each measured in the assembled editor.
+// slider's grab, the reach of a resizable window's corner and edge grips
+// and the meta-node width slider, each measured in the assembled editor.
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,9 @@ struct ResizeProbeSize {
 
 void draw_resize_probe(engine::Ctx& ctx) {
   if (!gui::context_ready()) return;
-  ImGui::SetNextWindowPos(ImVec2(300, 120));
+  // Placed once, so that a drag of the left or top edge moves it as it
+  // resizes it.
+  ImGui::SetNextWindowPos(ImVec2(300, 120), ImGuiCond_Appearing);
   ImGui::SetNextWindowSize(ImVec2(240, 160), ImGuiCond_Appearing);
   ImGui::Begin("resize probe", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoTitleBar);
   ImGui::TextUnformatted("probe");
@@ -115,16 +117,16 @@ struct ResizeProbe : gui_test::Driver {
     for (int i = 0; i < 4; ++i) frame();
   }
   ImVec2 size() { return res<ResizeProbeSize>().size; }
-  // Presses `inset` points in from the lower-right corner along both axes,
-  // drags by (dx, dy) in four steps and releases.
-  void drag_corner(float inset, float dx, float dy) {
-    const float x = 300 + 240 - inset, y = 120 + 160 - inset;
+  // Presses at (x, y), drags by (dx, dy) in four steps and releases.
+  void drag(float x, float y, float dx, float dy) {
     move(x, y);
     button(engine::ButtonState::Pressed);
     for (int k = 1; k <= 4; ++k) move(x + dx * k / 4, y + dy * k / 4);
     button(engine::ButtonState::Released);
     frame();
   }
+  // Presses `inset` points in from the lower-right corner along both axes.
+  void drag_corner(float inset, float dx, float dy) { drag(300 + 240 - inset, 120 + 160 - inset, dx, dy); }
 };
 
 TEST(TouchMetricsReachWidgets, WindowCornerGripReachesTheStylesCornerGrab) {
@@ -162,6 +164,56 @@ TEST(TouchMetricsReachWidgets, WindowCornerGripReachesTheStylesCornerGrab) {
     // it was taken.
     EXPECT_NEAR(p.size().x, c.resized ? 280.0f : 240.0f, 1.0f);
     EXPECT_NEAR(p.size().y, c.resized ? 184.0f : 160.0f, 1.0f);
+  }
+}
+
+TEST(TouchMetricsReachWidgets, WindowEdgeGripReachesTheStylesSideGrab) {
+  // The toolkit's own edges reach 4 points in; the style's side grab is 5
+  // (desktop) and 12 (touch). Each press is at the middle of an edge,
+  // `inset` points inside, and drags 40 points outwards: a taken edge grows
+  // the window by the drag, an edge not taken leaves its size (the press
+  // moves the window instead).
+  enum Edge { kLeft, kRight, kTop, kBottom };
+  struct Case {
+    const char* what;
+    bool touch;
+    Edge edge;
+    float inset;
+    bool resized;
+  };
+  const Case cases[] = {
+      {"desktop, right, on the toolkit's edge", false, kRight, 2.0f, true},
+      {"desktop, right, within the side grab", false, kRight, 4.5f, true},
+      {"desktop, right, beyond the side grab", false, kRight, 8.0f, false},
+      {"touch, right", true, kRight, 10.0f, true},
+      {"touch, left", true, kLeft, 10.0f, true},
+      {"touch, top", true, kTop, 10.0f, true},
+      {"touch, bottom", true, kBottom, 10.0f, true},
+      {"touch, left, beyond the side grab", true, kLeft, 16.0f, false},
+      {"touch, bottom, beyond the side grab", true, kBottom, 16.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResizeProbe p(c.touch);
+    // The editor's window backend shows the toolkit's cursors, which is
+    // what turns its edge resizing on; the headless one declares the same.
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
+    io.ConfigWindowsResizeFromEdges = true;
+    p.frame();
+    ASSERT_FLOAT_EQ(p.size().x, 240.0f);
+    ASSERT_FLOAT_EQ(p.size().y, 160.0f);
+    const float mid_x = 300 + 120, mid_y = 120 + 80, d = 40.0f;
+    switch (c.edge) {
+      case kLeft: p.drag(300 + c.inset, mid_y, -d, 0); break;
+      case kRight: p.drag(540 - c.inset, mid_y, d, 0); break;
+      case kTop: p.drag(mid_x, 120 + c.inset, 0, -d); break;
+      case kBottom: p.drag(mid_x, 280 - c.inset, 0, d); break;
+    }
+    const bool across = c.edge == kLeft || c.edge == kRight;
+    const float grown = c.resized ? d : 0.0f;
+    EXPECT_NEAR(p.size().x, 240.0f + (across ? grown : 0.0f), 1.0f);
+    EXPECT_NEAR(p.size().y, 160.0f + (across ? 0.0f : grown), 1.0f);
   }
 }
 

@@ -13,14 +13,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/file_dialog/native.h"
 #include "app/gui/widgets.h"
 #include "app/io/svg_import.h"
 #include "app/lib/lib.h"
@@ -29,6 +26,7 @@
 #include "engine/platform.h"
 #include "model/objects/object_list.h"
 #include "support/screenshot.h"
+#include "support/window_items.h"
 
 namespace {
 
@@ -42,27 +40,14 @@ constexpr const char* kBar =
     "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='400'>"
     "<rect width='113.386' height='15.118' style='fill:#3050c0'/></svg>";
 
-struct Dialogs final : file_dialog::NativeDialogs {
-  fs::path open, save;
-  std::optional<fs::path> save_file(const file_dialog::Filter&, const std::string&) override { return save; }
-  std::optional<fs::path> open_file(const file_dialog::Filter&) override { return open; }
-  std::optional<fs::path> pick_folder(const std::optional<fs::path>&) override { return {}; }
-  void error_box(const std::string&, const std::string&) override {}
-};
-
 // What the main thread shows the driver: where the items are, what the
 // design and the window hold.
 struct Seen {
-  std::mutex m;
-  std::map<std::string, gui::Rect> items;
+  SharedItemRects items;
   std::atomic<int> frames{0};
   std::atomic<bool> offered{false}, stitched{false}, selected{false}, window_open{false}, converted{false},
       quit{false};
-  std::optional<gui::Rect> item(const std::string& key) {
-    std::lock_guard lock(m);
-    const auto it = items.find(key);
-    return it == items.end() ? std::nullopt : std::optional<gui::Rect>(it->second);
-  }
+  std::optional<gui::Rect> item(const std::string& key) { return items.item(key); }
 };
 
 TEST(SatinModalWindow, BarConvertedThroughTheWindowAndSaved) {
@@ -71,7 +56,7 @@ TEST(SatinModalWindow, BarConvertedThroughTheWindowAndSaved) {
   const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "satin_modal_window";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  auto dialogs = std::make_shared<Dialogs>();
+  auto dialogs = std::make_shared<FixedPathDialogs>();
   dialogs->open = dir / "bar.svg";
   dialogs->save = dir / "bar.tlvds";
   std::ofstream(dialogs->open, std::ios::binary) << kBar;
@@ -83,17 +68,12 @@ TEST(SatinModalWindow, BarConvertedThroughTheWindowAndSaved) {
   app.add_systems(engine::Schedule::Last, engine::system("test::seen", [&seen](engine::Ctx& ctx) {
                     if (++seen.frames == 3) ctx.write(io::ImportSvgRequest{});
                     seen.offered = ctx.res<io::SvgImportPrompt>().pending.has_value();
-                    {
-                      std::lock_guard lock(seen.m);
-                      auto keep = [&](const std::string& key, std::optional<gui::Rect> r) {
-                        if (r) seen.items[key] = *r;
-                      };
-                      keep("Import", io::svg_import_item_rect("Import"));
-                      keep("Modify", gui::item_rect("ui_side_panel.sections", "Modify"));
-                      keep("Convert fill", gui::item_rect("ui_side_panel.modify", "Convert fill to satin column"));
-                      keep("Trace", gui::item_rect("satin_modal", "Trace 1 section"));
-                      keep("Convert", gui::item_rect("satin_modal", "Convert"));
-                    }
+                    seen.items.keep("Import", io::svg_import_item_rect("Import"));
+                    seen.items.keep("Modify", gui::item_rect("ui_side_panel.sections", "Modify"));
+                    seen.items.keep("Convert fill",
+                                    gui::item_rect("ui_side_panel.modify", "Convert fill to satin column"));
+                    seen.items.keep("Trace", gui::item_rect("satin_modal", "Trace 1 section"));
+                    seen.items.keep("Convert", gui::item_rect("satin_modal", "Convert"));
                     const auto& list = ctx.res<objects::ObjectList>();
                     seen.stitched = list.objects.size() == 1 && !list.objects[0].stale &&
                                     list.objects[0].stitches.size() > 20;

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -23,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_dialog/native.h"
 #include "app/gui/widgets.h"
 #include "app/io/svg_import.h"
 #include "app/lib/lib.h"
@@ -32,6 +30,7 @@
 #include "engine/platform.h"
 #include "model/objects/object_list.h"
 #include "support/screenshot.h"
+#include "support/window_items.h"
 
 namespace {
 
@@ -55,18 +54,10 @@ std::string y_svg() {
   return svg.str();
 }
 
-struct SectionsDialogs final : file_dialog::NativeDialogs {
-  fs::path open, save;
-  std::optional<fs::path> save_file(const file_dialog::Filter&, const std::string&) override { return save; }
-  std::optional<fs::path> open_file(const file_dialog::Filter&) override { return open; }
-  std::optional<fs::path> pick_folder(const std::optional<fs::path>&) override { return {}; }
-  void error_box(const std::string&, const std::string&) override {}
-};
-
 // What the main thread shows the driver.
 struct SectionsSeen {
-  std::mutex m;
-  std::map<std::string, gui::Rect> items;
+  SharedItemRects items;
+  std::mutex m;  // guards the view and the badges
   // The window's view: canvas centre, pan and zoom; the outline's lower
   // left corner.
   float centre_x = 0, centre_y = 0, zoom = 0;
@@ -78,11 +69,7 @@ struct SectionsSeen {
   std::atomic<bool> sewing_order_shown{true};
   std::atomic<bool> offered{false}, stitched{false}, selected{false}, window_open{false}, converted{false},
       quit{false};
-  std::optional<gui::Rect> item(const std::string& key) {
-    std::lock_guard lock(m);
-    const auto it = items.find(key);
-    return it == items.end() ? std::nullopt : std::optional<gui::Rect>(it->second);
-  }
+  std::optional<gui::Rect> item(const std::string& key) { return items.item(key); }
 };
 
 TEST(SatinSectionsWindow, YCutTwiceConvertsToThreeColumnsInBadgeOrder) {
@@ -92,7 +79,7 @@ TEST(SatinSectionsWindow, YCutTwiceConvertsToThreeColumnsInBadgeOrder) {
   const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "satin_sections_window";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  auto dialogs = std::make_shared<SectionsDialogs>();
+  auto dialogs = std::make_shared<FixedPathDialogs>();
   dialogs->open = dir / "y.svg";
   dialogs->save = dir / "y.tlvds";
   std::ofstream(dialogs->open, std::ios::binary) << y_svg();
@@ -105,18 +92,15 @@ TEST(SatinSectionsWindow, YCutTwiceConvertsToThreeColumnsInBadgeOrder) {
                     if (++seen.frames == 3) ctx.write(io::ImportSvgRequest{});
                     seen.offered = ctx.res<io::SvgImportPrompt>().pending.has_value();
                     const auto& state = ctx.res<satin_modal::SatinConvertState>();
+                    seen.items.keep("Import", io::svg_import_item_rect("Import"));
+                    seen.items.keep("Modify", gui::item_rect("ui_side_panel.sections", "Modify"));
+                    seen.items.keep("Convert fill",
+                                    gui::item_rect("ui_side_panel.modify", "Convert fill to satin column"));
+                    for (const char* label : {"Trace 1 section", "Trace 2 sections", "Trace 3 sections", "Convert",
+                                              "Convert to 2 columns", "Convert to 3 columns", "Show sewing order"})
+                      seen.items.keep(label, gui::item_rect("satin_modal", label));
                     {
                       std::lock_guard lock(seen.m);
-                      auto keep = [&](const std::string& key, std::optional<gui::Rect> r) {
-                        if (r) seen.items[key] = *r;
-                      };
-                      keep("Import", io::svg_import_item_rect("Import"));
-                      keep("Modify", gui::item_rect("ui_side_panel.sections", "Modify"));
-                      keep("Convert fill", gui::item_rect("ui_side_panel.modify", "Convert fill to satin column"));
-                      for (const char* label : {"Trace 1 section", "Trace 2 sections", "Trace 3 sections",
-                                                "Convert", "Convert to 2 columns", "Convert to 3 columns",
-                                                "Show sewing order"})
-                        keep(label, gui::item_rect("satin_modal", label));
                       const auto canvas = state.open ? gui::item_rect("satin_modal", "Canvas") : std::nullopt;
                       if (canvas && state.bounds) {
                         seen.centre_x = canvas->centre_x();

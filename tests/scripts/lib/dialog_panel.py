@@ -65,21 +65,28 @@ def panel_box(shot, X, Y, W, H, min_width=200):
     return left, span[0], right, span[1]
 
 
+def button_runs(line):
+    """The runs (start, end) longer than 20 of the button colour in a line of
+    pixels; `end` is the first pixel past the run."""
+    runs, start = [], None
+    for x, c in enumerate(line):
+        on = near(c, BUTTON, 1)
+        if on and start is None:
+            start = x
+        if not on and start is not None:
+            if x - start > 20:
+                runs.append((start, x))
+            start = None
+    return runs
+
+
 def button_row(shot, X, Y, box):
     """The lowest row above the panel's bottom edge with two or more runs of
     the button colour: (y, [(start, end), ...]) with x from the panel's left."""
     left, top, right, bottom = box
     for y in range(bottom - 6, top, -1):
         line = pixels(shot, right - left, 1, X + left, Y + y)
-        runs, start = [], None
-        for x in range(right - left + 1):
-            on = near(line.get((x, 0), (0, 0, 0)), BUTTON, 1)
-            if on and start is None:
-                start = x
-            if not on and start is not None:
-                if x - start > 20:
-                    runs.append((start, x))
-                start = None
+        runs = button_runs([line.get((x, 0), (0, 0, 0)) for x in range(right - left + 1)])
         if len(runs) >= 2:
             return y, runs
     return None

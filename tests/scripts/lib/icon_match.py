@@ -26,27 +26,83 @@ def rounded_rect(x, y, w, h, r):
     return pts + pts[:1]
 
 
+def dashed(points, on, off):
+    """The dashes of a polyline drawn with the dash pattern (on, off)."""
+    out, dash, left, drawing = [], [points[0]], on, True
+    for a, b in zip(points, points[1:]):
+        length = math.hypot(b[0] - a[0], b[1] - a[1])
+        t = 0.0
+        while length - t > left:
+            t += left
+            p = (a[0] + (b[0] - a[0]) * t / length, a[1] + (b[1] - a[1]) * t / length)
+            if drawing:
+                out.append(dash + [p])
+            dash, drawing = [p], not drawing
+            left = on if drawing else off
+        left -= length - t
+        if drawing:
+            dash.append(b)
+    if drawing and len(dash) > 1:
+        out.append(dash)
+    return out
+
+
+Q = math.pi / 2
+# The two rounded squares of Duplicate and Copy.
+SQUARES = [
+    rounded_rect(8.5, 8.5, 12, 12, 2),
+    [(15.5, 8.5), (15.5, 5.5)] + arc(13.5, 5.5, 2, 0, -Q, 6)[1:] + [(5.5, 3.5)]
+    + arc(5.5, 5.5, 2, -Q, -2 * Q, 6)[1:] + [(3.5, 13.5)]
+    + arc(5.5, 13.5, 2, 2 * Q, Q, 6)[1:] + [(8.5, 15.5)],
+]
+# The dashed frame of Select all and Deselect.
+FRAME = [
+    [(4, 7), (4, 5)] + arc(5, 5, 1, 2 * Q, 3 * Q, 4)[1:] + [(7, 4)], [(10.5, 4), (13.5, 4)],
+    [(17, 4), (19, 4)] + arc(19, 5, 1, -Q, 0, 4)[1:] + [(20, 7)], [(20, 10.5), (20, 13.5)],
+    [(20, 17), (20, 19)] + arc(19, 19, 1, 0, Q, 4)[1:] + [(17, 20)], [(13.5, 20), (10.5, 20)],
+    [(7, 20), (5, 20)] + arc(5, 19, 1, Q, 2 * Q, 4)[1:] + [(4, 17)], [(4, 13.5), (4, 10.5)],
+]
+
 # Stroked pictures: polylines and the stroke width; filled ones: polygons.
 ICONS = {
     # The command bar's undo: an arrow hooking back to the left.
     "undo": ("stroke", 1.5, [
         [(9, 14), (4, 9), (9, 4)],
-        [(4, 9), (14.5, 9)] + arc(14.5, 14.5, 5.5, -math.pi / 2, math.pi / 2)[1:] + [(11, 20)],
+        [(4, 9), (14.5, 9)] + arc(14.5, 14.5, 5.5, -Q, Q)[1:] + [(11, 20)],
     ]),
     # Redo: the undo arrow mirrored.
     "redo": ("stroke", 1.5, [
         [(15, 14), (20, 9), (15, 4)],
-        [(20, 9), (9.5, 9)] + arc(9.5, 14.5, 5.5, -math.pi / 2, -3 * math.pi / 2)[1:] + [(13, 20)],
+        [(20, 9), (9.5, 9)] + arc(9.5, 14.5, 5.5, -Q, -3 * Q)[1:] + [(13, 20)],
+    ]),
+    # Finish: a tick.
+    "finish": ("stroke", 1.5, [[(4.5, 12.5), (9.5, 17.5), (19.5, 6.5)]]),
+    # Delete: a bin with a lid, its handle and two grooves.
+    "delete": ("stroke", 1.5, [
+        [(4, 6.5), (20, 6.5)], [(9.5, 6.5), (9.5, 4.5), (14.5, 4.5), (14.5, 6.5)],
+        [(6, 6.5), (7, 20), (17, 20), (18, 6.5)], [(10, 10.5), (10, 16)], [(14, 10.5), (14, 16)],
     ]),
     # Duplicate: two overlapping rounded squares, a plus in the front one.
-    "duplicate": ("stroke", 1.5, [
-        rounded_rect(8.5, 8.5, 12, 12, 2),
-        [(15.5, 8.5), (15.5, 5.5)] + arc(13.5, 5.5, 2, 0, -math.pi / 2, 6)[1:] + [(5.5, 3.5)]
-        + arc(5.5, 5.5, 2, -math.pi / 2, -math.pi, 6)[1:] + [(3.5, 13.5)]
-        + arc(5.5, 13.5, 2, math.pi, math.pi / 2, 6)[1:] + [(8.5, 15.5)],
-        [(14.5, 11.5), (14.5, 17.5)],
-        [(11.5, 14.5), (17.5, 14.5)],
+    "duplicate": ("stroke", 1.5, SQUARES + [[(14.5, 11.5), (14.5, 17.5)], [(11.5, 14.5), (17.5, 14.5)]]),
+    # Copy: the two squares alone.
+    "copy": ("stroke", 1.5, SQUARES),
+    # Paste: a clipboard with its clip and two lines of text.
+    "paste": ("stroke", 1.5, [
+        [(8.5, 5), (6.5, 5)] + arc(6.5, 6.5, 1.5, -Q, -2 * Q, 6)[1:] + [(5, 19.5)]
+        + arc(6.5, 19.5, 1.5, 2 * Q, Q, 6)[1:] + [(17.5, 21)] + arc(17.5, 19.5, 1.5, Q, 0, 6)[1:] + [(19, 6.5)]
+        + arc(17.5, 6.5, 1.5, 0, -Q, 6)[1:] + [(15.5, 5)],
+        rounded_rect(8.5, 3, 7, 4, 1), [(9, 12), (15, 12)], [(9, 16), (13, 16)],
     ]),
+    # Select all: the dashed frame around a small square.
+    "select_all": ("stroke", 1.5, FRAME + [rounded_rect(8, 8, 8, 8, 1)]),
+    # Deselect: the dashed frame around a cross.
+    "deselect": ("stroke", 1.5, FRAME + [[(9, 9), (15, 15)], [(15, 9), (9, 15)]]),
+    # Keep ratio: a small square, a dashed large one around it and an arrow
+    # from one's corner to the other's.
+    "keep_ratio": ("stroke", 1.5, [rounded_rect(3.5, 10.5, 10, 10, 1.5)] + dashed(
+        [(3.5, 7.5), (3.5, 5)] + arc(5, 5, 1.5, 2 * Q, 3 * Q, 6)[1:] + [(19, 3.5)] + arc(19, 5, 1.5, -Q, 0, 6)[1:]
+        + [(20.5, 19)] + arc(19, 19, 1.5, 0, Q, 6)[1:] + [(16.5, 20.5)], 2, 2.5)
+        + [[(11, 13), (18, 6)], [(13.5, 6), (18, 6), (18, 10.5)]]),
     # Fit: four corner brackets with arrows pointing out.
     "fit": ("stroke", 1.5, [
         [(4, 9), (4, 4), (9, 4)], [(4, 4), (9.5, 9.5)],
@@ -56,7 +112,9 @@ ICONS = {
     ]),
     # The playback controls.
     "play": ("fill", 0, [[(7, 4), (20, 12), (7, 20)]]),
+    "pause": ("fill", 0, [[(6, 5), (10, 5), (10, 19), (6, 19)], [(14, 5), (18, 5), (18, 19), (14, 19)]]),
     "step_back": ("fill", 0, [[(5, 5), (8, 5), (8, 19), (5, 19)], [(19, 5), (19, 19), (9, 12)]]),
+    "step_forward": ("fill", 0, [[(5, 5), (15, 12), (5, 19)], [(16, 5), (19, 5), (19, 19), (16, 19)]]),
 }
 
 
