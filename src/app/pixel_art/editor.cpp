@@ -453,6 +453,7 @@ void mirror_row(const char* label, bool& flag, const char* flag_hover, std::int3
 bool canvas_size_fields(std::uint32_t& new_w, std::uint32_t& new_h) {
   std::uint64_t w = new_w, h = new_h;
   bool changed = gui::drag_value("##new_w", &w, 0.25, 1, kMaxSavedSide, " px", 70.0f);
+  gui::record_item(kId, "Width");
   ImGui::SameLine();
   ImGui::TextUnformatted("\u00D7");
   ImGui::SameLine();
