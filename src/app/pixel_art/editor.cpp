@@ -16,6 +16,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
+#include "app/pixel_art/canvas_view.h"
 #include "app/pixel_art/pixel_art.h"
 #include "app/pixel_art/stitch_rows.h"
 #include "app/ui_widgets/keys.h"
@@ -101,95 +102,25 @@ bool selectable_button(const char* label, bool selected) {
 
 // ---- view -------------------------------------------------------------
 
-float round_to_pixel(float v, float p) { return std::round(v * p) / p; }
-
-// Places the grid in `area` (fitted, or zoomed and panned by the user) and
-// returns its rectangle.
-gui::Rect layout_canvas(CanvasView& view, engine::Ctx* ctx, float p, const gui::Rect& area, bool hovered,
-                        bool dragged, bool space, std::uint64_t gw, std::uint64_t gh, bool primary_pans) {
-  if (gw != view.grid_w || gh != view.grid_h) {
-    view.grid_w = gw;
-    view.grid_h = gh;
-    view.fit();
-  }
-  const float inner_w = std::max(area.width() - 16.0f, 0.0f), inner_h = std::max(area.height() - 16.0f, 0.0f);
-  const float W = static_cast<float>(std::max<std::uint64_t>(gw, 1)), H = static_cast<float>(std::max<std::uint64_t>(gh, 1));
-  float F = std::max(std::min(inner_w * p / W, inner_h * p / H), 0.0f);
-  if (F >= 1.0f) F = std::floor(F);
-  const float cx = area.centre_x(), cy = area.centre_y();
-  const float gx = W * F / p, gy = H * F / p;
-  const float tx = round_to_pixel(cx - gx / 2, p), ty = round_to_pixel(cy - gy / 2, p);
-
-  std::optional<ui_widgets::PinchGesture> pinch;
-  if (ctx) pinch = ui_widgets::canvas_pinch_gesture(*ctx, area);
-  if (pinch) {
-    if (pinch->pan_delta.x != 0.0f || pinch->pan_delta.y != 0.0f) {
-      if (!view.cell_px) view.cell_px = F;
-      view.pan_x += pinch->pan_delta.x;
-      view.pan_y += pinch->pan_delta.y;
-    }
-    float m = std::log(std::max(pinch->zoom, 0.001f)) + view.pinch_acc;
-    while (std::fabs(m) >= 0.22f) {
-      const float sign = m > 0 ? 1.0f : -1.0f;
-      m -= 0.22f * sign;
-      view.scroll_acc += 40.0f * sign;
-    }
-    view.pinch_acc = m;
-  } else {
-    view.pinch_acc = 0.0f;
-  }
+// The frame's pointer and gesture facts for the canvas view.
+gui::Rect place_grid(Frame& f, const ImVec2& p0, const ImVec2& p1, bool hovered, bool dragged, bool primary_pans) {
   const ImGuiIO& io = ImGui::GetIO();
-  if (hovered) view.scroll_acc += io.MouseWheel * 50.0f;
-
-  for (int guard = 0; guard < 1000; ++guard) {
-    const float U = view.cell_px.value_or(F);
-    float Xx = tx, Xy = ty;
-    if (view.cell_px) {
-      Xx = round_to_pixel(cx + view.pan_x - W * U / p / 2, p);
-      Xy = round_to_pixel(cy + view.pan_y - H * U / p / 2, p);
-    }
-    float zoom_in = 0, zoom_out = 0;
-    if (U > 1.0f) {
-      zoom_in = std::min(std::max(std::round(1.25f * U), U + 1), std::max(U, 128.0f));
-      zoom_out = std::max(1.0f, std::min(std::round(U / 1.25f), U - 1));
-    } else if (U == 1.0f) {
-      zoom_in = 2.0f;
-      zoom_out = std::max(1.0f / 1.5f, std::min(F, 1.0f));
-    } else {
-      zoom_in = std::min(1.5f * U, 1.0f);
-      zoom_out = std::max(U / 1.5f, std::min({F, 1.0f, U}));
-    }
-    if (std::fabs(view.scroll_acc) < 40.0f) break;
-    const bool in = view.scroll_acc > 0;
-    view.scroll_acc -= in ? 40.0f : -40.0f;
-    const float candidate = in ? zoom_in : zoom_out;
-    if (candidate == U) continue;
-    float ax = cx, ay = cy;
-    if (pinch) {
-      ax = pinch->centre.x, ay = pinch->centre.y;
-    } else if (hovered && ImGui::IsMousePosValid()) {
-      ax = io.MousePos.x, ay = io.MousePos.y;
-    }
-    const float u = U / p, v = candidate / p;
-    view.pan_x = W * v / 2 + (ax - (ax - Xx) / u * v) - cx;
-    view.pan_y = H * v / 2 + (ay - (ay - Xy) / u * v) - cy;
-    view.cell_px = candidate;
-  }
-
-  if (dragged && (ImGui::IsMouseDown(ImGuiMouseButton_Middle) ||
-                  ((space || primary_pans) && ImGui::IsMouseDown(ImGuiMouseButton_Left)))) {
-    if (!view.cell_px) view.cell_px = F;
-    view.pan_x += io.MouseDelta.x;
-    view.pan_y += io.MouseDelta.y;
-  }
-
-  if (!view.cell_px) return {tx, ty, tx + gx, ty + gy};
-  const float sx = W * *view.cell_px / p, sy = H * *view.cell_px / p;
-  const float lx = std::max((area.width() + sx) / 2 - 32.0f, 0.0f), ly = std::max((area.height() + sy) / 2 - 32.0f, 0.0f);
-  view.pan_x = std::clamp(view.pan_x, -lx, lx);
-  view.pan_y = std::clamp(view.pan_y, -ly, ly);
-  const float x = round_to_pixel(cx + view.pan_x - sx / 2, p), y = round_to_pixel(cy + view.pan_y - sy / 2, p);
-  return {x, y, x + sx, y + sy};
+  CanvasInput in;
+  in.scale = f.scale;
+  in.area = {p0.x, p0.y, p1.x, p1.y};
+  in.hovered = hovered;
+  in.dragged = dragged;
+  if (ImGui::IsMousePosValid()) in.pointer = engine::Vec2{io.MousePos.x, io.MousePos.y};
+  in.wheel_points = io.MouseWheel * 50.0f;
+  if (f.ctx) in.pinch = ui_widgets::canvas_pinch_gesture(*f.ctx, in.area);
+  in.middle_down = ImGui::IsMouseDown(ImGuiMouseButton_Middle);
+  in.primary_down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  in.space = f.space;
+  in.primary_pans = primary_pans;
+  in.pointer_delta = engine::Vec2{io.MouseDelta.x, io.MouseDelta.y};
+  in.grid_w = f.s->art ? f.s->art->w : 0;
+  in.grid_h = f.s->art ? f.s->art->h : 0;
+  return layout_canvas(f.s->view, in);
 }
 
 void fit_button(CanvasView& view) {
@@ -224,10 +155,10 @@ void draw_canvas(Frame& f, float width, float height) {
   dl->PushClipRect(p0, p1, true);
   if (s.art) {
     const ArtImage& art = *s.art;
-    const gui::Rect g = layout_canvas(s.view, f.ctx, f.scale, {p0.x, p0.y, p1.x, p1.y}, hovered,
-                                      held && (ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f) ||
-                                               ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)),
-                                      f.space, art.w, art.h, false);
+    const gui::Rect g = place_grid(f, p0, p1, hovered,
+                                   held && (ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f) ||
+                                            ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)),
+                                   false);
     const float cell = g.width() / static_cast<float>(std::max<std::uint32_t>(art.w, 1));
     if (f.t->source) dl->AddImage(f.t->source.id(), ImVec2(g.min_x, g.min_y), ImVec2(g.max_x, g.max_y));
     const bool dark = f.s->source_dark.value_or(false);
@@ -359,8 +290,7 @@ void stitch_canvas(Frame& f, float width, float height) {
   if (!s.art) return;
   dl->PushClipRect(p0, p1, true);
   const ArtImage& art = *s.art;
-  const gui::Rect g = layout_canvas(s.view, f.ctx, f.scale, {p0.x, p0.y, p1.x, p1.y}, hovered, dragged, f.space,
-                                    art.w, art.h, true);
+  const gui::Rect g = place_grid(f, p0, p1, hovered, dragged, true);
   if (s.stitch_view == 1) {
     if (f.t->source) dl->AddImage(f.t->source.id(), ImVec2(g.min_x, g.min_y), ImVec2(g.max_x, g.max_y));
   } else {
