@@ -126,9 +126,11 @@ void apply_answer(PixelArtState& state, PixelArtTextures& textures, const BodyAn
                   objects::ObjectList& design) {
   if (answer.step) state.step = *answer.step;
   if (answer.generate) {
-    // Generation reads only quantised pictures; anything else closes the
-    // window without touching the design.
-    if (state.quantised()) generate_pixel_art_objects(state.params(), state.editing, design);
+    // Generation reads only quantised pictures, and only those a saved
+    // design keeps whole; anything else closes the window without touching
+    // the design.
+    if (state.quantised() && !state.too_large())
+      generate_pixel_art_objects(state.params(), state.editing, design);
     reset_window(state, textures);
   } else if (answer.cancel) {
     reset_window(state, textures);

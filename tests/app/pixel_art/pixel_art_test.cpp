@@ -59,6 +59,17 @@ TEST(PixelArtImport, WideArtMustBeCroppedBeforeGenerating) {
   apply_import(s, picture_of(300, 1, std::vector<std::uint8_t>(300 * 4, 255)));
   EXPECT_TRUE(s.too_large());
   EXPECT_EQ(s.new_w, 300u);
+  {
+    // Saving would cut the part, so nothing is generated from it.
+    PixelArtState wide = s;
+    wide.step = PixelArtStep::Stitch;
+    requantize(wide);
+    ASSERT_TRUE(wide.quantised());
+    objects::ObjectList design;
+    PixelArtTextures t;
+    apply_answer(wide, t, {.step = std::nullopt, .cancel = false, .generate = true}, design);
+    EXPECT_TRUE(design.objects.empty() && design.generators.empty());
+  }
   // The size fields clamp to 256 when drawn; Resize then crops.
   s.new_w = std::min(s.new_w, kMaxSavedSide);
   s.replace_art(resized(*s.art, s.new_w, s.new_h), true);
