@@ -137,20 +137,24 @@ bool flood_fill(ArtImage& art, std::int32_t x, std::int32_t y, objects::Rgb colo
     auto matches = [&](std::size_t i) {
       return target_painted ? painted_at(art, i) && same_colour(art, i, k) : !painted_at(art, i);
     };
+    // Cells are written as they are reached, so each goes on the stack at
+    // most once and the stack never outgrows the area being filled.
     std::vector<CellPos> stack{seed};
+    write_cell(art, si, colour, paint);
     while (!stack.empty()) {
       const CellPos c = stack.back();
       stack.pop_back();
-      if (!on_grid(art, c.first, c.second)) continue;
-      const std::size_t i = cell_offset(art, c.first, c.second);
-      if (!matches(i)) continue;
-      write_cell(art, i, colour, paint);
-      // Neighbours one step off the grid are rejected above; the coordinates
-      // stay inside i32 because the grid does.
-      stack.push_back({c.first + 1, c.second});
-      stack.push_back({c.first - 1, c.second});
-      stack.push_back({c.first, c.second + 1});
-      stack.push_back({c.first, c.second - 1});
+      const CellPos next[] = {{c.first + 1, c.second}, {c.first - 1, c.second}, {c.first, c.second + 1},
+                              {c.first, c.second - 1}};
+      for (const CellPos& n : next) {
+        // Cells one step off the grid are rejected here; the coordinates
+        // stay inside i32 because the grid does.
+        if (!on_grid(art, n.first, n.second)) continue;
+        const std::size_t i = cell_offset(art, n.first, n.second);
+        if (!matches(i)) continue;
+        write_cell(art, i, colour, paint);
+        stack.push_back(n);
+      }
     }
     filled = true;
   }
