@@ -164,4 +164,36 @@ std::optional<objects::DesignObject> grid_paths_to_object(std::uint32_t id, std:
   return o;
 }
 
+void remove_generated(objects::ObjectList& design, std::uint32_t generator) {
+  std::vector<std::uint32_t> removed;
+  std::erase_if(design.objects, [&](const objects::DesignObject& o) {
+    if (o.generator_id != generator) return false;
+    removed.push_back(o.id);
+    return true;
+  });
+  if (removed.empty()) return;
+  std::sort(removed.begin(), removed.end());
+  auto gone = [&](std::uint32_t id) { return std::binary_search(removed.begin(), removed.end(), id); };
+  for (objects::BranchGroup& g : design.branch_groups) {
+    if (std::erase_if(g.member_ids, gone) > 0) g.stale = true;
+  }
+  std::erase_if(design.branch_groups, [](const objects::BranchGroup& g) { return g.member_ids.size() < 2; });
+  objects::purge_deleted_refs(design.objects, removed);
+  std::erase_if(design.selected, gone);
+}
+
+void insert_generated(objects::ObjectList& design, std::vector<objects::DesignObject> made) {
+  // Index 0 is sewn last: the objects go in reversed, so they sew in the
+  // order they were built, after everything already there.
+  std::reverse(made.begin(), made.end());
+  design.objects.insert(design.objects.begin(), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
+  design.selected.clear();
+  design.node_selection.clear();
+  design.meta_selection.reset();
+  design.selected_manual_points.clear();
+  design.shape_handle_drag.reset();
+  design.changed = true;
+}
+
 }  // namespace pixel_art

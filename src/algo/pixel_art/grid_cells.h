@@ -20,6 +20,10 @@
 #include "model/objects/object.h"
 #include "model/pixel_art/generator.h"
 
+namespace objects {
+struct ObjectList;
+}
+
 namespace pixel_art {
 
 using Cell = cross_stitch::Cell;  // (row, column)
@@ -48,5 +52,15 @@ std::optional<objects::DesignObject> grid_paths_to_object(std::uint32_t id, std:
                                                           std::uint64_t height, CellStitch kind, std::uint8_t passes,
                                                           float cell, float origin_x, float origin_y,
                                                           cross_stitch::LatticePoint& cursor);
+
+// Removes every object that carries this generator id, with the clean-ups a
+// deletion makes in branch groups, guide references and the selection; the
+// other objects keep their order.
+void remove_generated(objects::ObjectList& design, std::uint32_t generator);
+
+// Puts a generator's new objects (in the order they were built) at the front
+// of the list, reversed, so they are sewn after everything else in that
+// order; then nothing is selected and the design is marked changed.
+void insert_generated(objects::ObjectList& design, std::vector<objects::DesignObject> made);
 
 }  // namespace pixel_art

@@ -30,26 +30,6 @@ const char* stitch_word(CellStitch s) {
   return "stars";
 }
 
-// Removes every object this generator made, with the clean-ups a deletion
-// makes in branch groups and guide references.
-void remove_generated(objects::ObjectList& design, std::uint32_t generator) {
-  std::vector<std::uint32_t> removed;
-  std::erase_if(design.objects, [&](const objects::DesignObject& o) {
-    if (o.generator_id != generator) return false;
-    removed.push_back(o.id);
-    return true;
-  });
-  if (removed.empty()) return;
-  std::sort(removed.begin(), removed.end());
-  auto gone = [&](std::uint32_t id) { return std::binary_search(removed.begin(), removed.end(), id); };
-  for (objects::BranchGroup& g : design.branch_groups) {
-    if (std::erase_if(g.member_ids, gone) > 0) g.stale = true;
-  }
-  std::erase_if(design.branch_groups, [](const objects::BranchGroup& g) { return g.member_ids.size() < 2; });
-  objects::purge_deleted_refs(design.objects, removed);
-  std::erase_if(design.selected, gone);
-}
-
 }  // namespace
 
 QrParams within_ranges(QrParams p) {
@@ -92,7 +72,7 @@ void generate_qr_objects(const QrParams& given, const QrModules& modules, std::o
   std::uint32_t generator = 0;
   if (editing) {
     generator = *editing;
-    remove_generated(design, generator);
+    pixel_art::remove_generated(design, generator);
   } else {
     generator = design.take_id();
   }
@@ -155,17 +135,7 @@ void generate_qr_objects(const QrParams& given, const QrModules& modules, std::o
     }
   }
 
-  // Index 0 is sewn last: the objects go in reversed, so they sew in the
-  // order they were built, after everything already there.
-  std::reverse(made.begin(), made.end());
-  design.objects.insert(design.objects.begin(), std::make_move_iterator(made.begin()),
-                        std::make_move_iterator(made.end()));
-  design.selected.clear();
-  design.node_selection.clear();
-  design.meta_selection.reset();
-  design.selected_manual_points.clear();
-  design.shape_handle_drag.reset();
-  design.changed = true;
+  pixel_art::insert_generated(design, std::move(made));
 }
 
 }  // namespace qr

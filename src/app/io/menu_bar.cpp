@@ -17,6 +17,7 @@
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
 #include "app/io/svg_import.h"
+#include "app/pixel_art/pixel_art.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
 #include "app/qr/qr.h"
@@ -118,7 +119,8 @@ constexpr ToolsEntry kTools[] = {
     {"Design tatami pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
     {"Design meander pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Generate QR code\u2026", ToolsRule::Always, &write_request<qr::GenerateQrRequest>, nullptr, nullptr, false},
-    {"Generate pixel art\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
+    {"Generate pixel art\u2026", ToolsRule::Always, &write_request<pixel_art::GeneratePixelArtRequest>, nullptr, nullptr,
+     false},
     {"Simulate stitch-out\u2026", ToolsRule::Objects, &write_request<simulate_modal::SimulateStitchOutRequest>, nullptr,
      "Add some stitching first", false},
 };

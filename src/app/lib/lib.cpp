@@ -35,6 +35,7 @@
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/preview/preview.h"
 #include "app/project_settings/project_settings.h"
+#include "app/pixel_art/pixel_art.h"
 #include "app/qr/qr.h"
 #include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
@@ -110,7 +111,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"simulate_modal::SimulateModalPlugin", &add<simulate_modal::SimulateModalPlugin>},
     {"satin_modal::SatinConvertPlugin", &add<satin_modal::SatinConvertPlugin>},
     {"qr::QrPlugin", &add<qr::QrPlugin>},
-    {"pixel_art::PixelArtPlugin", nullptr},
+    {"pixel_art::PixelArtPlugin", &add<pixel_art::PixelArtPlugin>},
     {"bulk_export::BulkExportPlugin", &add<bulk_export::BulkExportPlugin>},
     {"project_settings::ProjectSettingsPlugin", &add<project_settings::ProjectSettingsPlugin>},
     {"preferences_modal::PreferencesModalPlugin", &add<preferences_modal::PreferencesModalPlugin>},
