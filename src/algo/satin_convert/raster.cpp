@@ -31,11 +31,6 @@ std::uint64_t grid_count(float extent, float cell) {
 // One-dimensional squared distance transform (lower envelope of parabolas)
 // of f[0..n) into d, with scratch buffers v and z.
 void squared_1d(const double* f, std::size_t n, double* d, std::vector<std::size_t>& v, std::vector<double>& z) {
-  // All outside: every cell is its own nearest.
-  if (std::all_of(f, f + n, [](double x) { return x == 0.0; })) {
-    std::fill(d, d + n, 0.0);
-    return;
-  }
   // Every entry is written before it is read.
   if (v.size() < n) v.resize(n);
   if (z.size() < n + 1) z.resize(n + 1);
@@ -164,9 +159,19 @@ std::vector<float> distance_transform(const Raster& raster) {
         line[col] = gap == kFar ? kFar : gap * gap;
       }
     }
+    // Along the rows, only the stretch from the outside cell before the
+    // first inside one to the outside cell after the last: an outside cell
+    // is its own nearest, and beyond the stretch's ends no cell is nearer to
+    // one within it than its end cells.
     for (std::size_t row = 0; row < h; ++row) {
-      squared_1d(grid.data() + row * w, w, d.data(), v, z);
-      std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(w), grid.begin() + static_cast<std::ptrdiff_t>(row * w));
+      double* line = grid.data() + row * w;
+      std::size_t lo = 0, hi = w;
+      while (lo < w && line[lo] == 0.0) ++lo;
+      if (lo == w) continue;
+      while (line[hi - 1] == 0.0) --hi;
+      const std::size_t from = lo > 0 ? lo - 1 : 0, to = hi < w ? hi + 1 : w;
+      squared_1d(line + from, to - from, d.data(), v, z);
+      std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(to - from), line + from);
     }
   }
   std::vector<float> out(grid.size());
