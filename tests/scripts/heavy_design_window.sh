@@ -22,67 +22,8 @@ fail() {
   exit 1
 }
 
-# The fixture: a solid blue picture written row by row (cheap to make, slow
-# to decode), and the design that shows it next to the fill.
-"$PY" - "$WORK" <<'PYEOF'
-import json, math, os, struct, sys, zlib
-work = sys.argv[1]
-w, h = 12000, 9000
-row = b"\x00" + bytes((0, 80, 255)) * w
-comp = zlib.compressobj(1)
-data = bytearray()
-for _ in range(h):
-    data += comp.compress(row)
-data += comp.flush()
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-picture = os.path.join(work, "huge.png")
-with open(picture, "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n")
-    f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
-    f.write(chunk(b"IDAT", bytes(data)))
-    f.write(chunk(b"IEND", b""))
-
-def ring(cx, cy, r, n, ccw):
-    def at(i):
-        a = (1 if ccw else -1) * 2 * math.pi * i / n
-        rr = r + 0.6 * math.sin(i * 1.7)
-        return (cx + rr * math.cos(a), cy + rr * math.sin(a))
-    segs = []
-    for i in range(n):
-        p0, p3 = at(i), at(i + 1)
-        mx, my = (p0[0] + p3[0]) / 2, (p0[1] + p3[1]) / 2
-        ox, oy = cx + (mx - cx) * 1.003, cy + (my - cy) * 1.003
-        segs.append({"p0": list(p0), "p1": [(p0[0] + 2 * ox) / 3, (p0[1] + 2 * oy) / 3],
-                     "p2": [(p3[0] + 2 * ox) / 3, (p3[1] + 2 * oy) / 3], "p3": list(p3)})
-    return segs
-
-props = {"width_mm": None, "angle_deg": None, "interp": "Linear"}
-outline, hole = ring(30, 0, 25, 2000, True), ring(30, 0, 10, 2000, False)
-fill = {
-    "id": 1, "name": "Curved fill", "visible": True,
-    "stitch_style": {"Fill": {"algorithm": {"Parallel": {"spacing_mm": 0.4, "angle_deg": 30.0}},
-                              "inset_mm": 0.0, "use_inset": False}},
-    "segments": outline, "node_modes": ["Smooth"] * len(outline), "meta_nodes": [],
-    "anchor_props": [props] * len(outline), "thread_color": [220, 30, 30], "thread_color_source": None,
-    "closed": True, "fill_center": None, "start_point": None, "end_point": None,
-    "extra_subpaths": [{"segments": hole, "node_modes": ["Smooth"] * len(hole), "meta_nodes": [],
-                        "anchor_props": [props] * len(hole), "closed": True}],
-    "manual_points": [], "shape": None, "random_seed": 2654435769, "generator_id": None,
-    "tie_override": None, "force_trim_after": False,
-}
-design = {
-    "version": 35, "selected_idx": None, "objects": [fill],
-    "references": [{"path": picture, "opacity": 1.0, "position_mm": [-40.0, 0.0], "scale": [0.01, 0.01],
-                    "rotation": 0.0, "visible": True, "above_stitches": False}],
-    "hoops": [], "branch_groups": [], "text_boxes": [], "embedded_fonts": [], "generators": [],
-    "settings": {"ties": {"tie_in": True, "tie_off": True, "pattern": "BackAndForth", "scale_mm": 0.4,
-                          "repeats": 2},
-                 "trim": {"after": "Auto", "jump_mm": 0.0}, "hoop_alignment_marks": False},
-}
-with open(os.path.join(work, "heavy.tlvds"), "w") as f:
-    json.dump(design, f)
-PYEOF
+# The fixture: the design that shows the picture next to the fill.
+"$PY" "$(dirname "$0")/lib/heavy_design.py" "$WORK" --picture
 
 "$BIN" "$WORK/heavy.tlvds" >"$WORK/app.log" 2>&1 &
 APID=$!

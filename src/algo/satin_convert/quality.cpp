@@ -1,7 +1,11 @@
 #include "algo/satin_convert/quality.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "algo/stitches/satincolumn.h"
 
@@ -9,18 +13,58 @@ namespace satin_convert {
 
 namespace {
 
-bool in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
-  const float d1 = geom::cross(b - a, p - a), d2 = geom::cross(c - b, p - b), d3 = geom::cross(a - c, p - c);
-  const bool neg = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
-  const bool pos = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
-  return !(neg && pos);
-}
-
 std::uint64_t cell_index(float v, float origin, float cell, std::uint64_t count) {
   const double r = std::round(static_cast<double>((v - origin) / cell));
   if (!(r > 0.0)) return 0;
   if (r >= static_cast<double>(count - 1)) return count - 1;
   return static_cast<std::uint64_t>(r);
+}
+
+// Whether points of one row (y fixed) lie in the triangle a, b, c or on
+// its sides: none of the three side products has the other sign (so either
+// turn of the corners counts). Written without branches so that a row's
+// points are tested side by side.
+struct SideTests {
+  Vec2 a, b, c, ab, bc, ca;
+  float ya, yb, yc;
+  SideTests(Vec2 pa, Vec2 pb, Vec2 pc, float y)
+      : a(pa), b(pb), c(pc), ab(pb - pa), bc(pc - pb), ca(pa - pc), ya(y - pa.y), yb(y - pb.y), yc(y - pc.y) {}
+  std::uint8_t inside(float x) const {
+    const float d1 = ab.x * ya - ab.y * (x - a.x);
+    const float d2 = bc.x * yb - bc.y * (x - b.x);
+    const float d3 = ca.x * yc - ca.y * (x - c.x);
+    const int neg = (d1 < 0.0f) | (d2 < 0.0f) | (d3 < 0.0f);
+    const int pos = (d1 > 0.0f) | (d2 > 0.0f) | (d3 > 0.0f);
+    return static_cast<std::uint8_t>((neg & pos) ^ 1);
+  }
+};
+
+// The x range, widened by `margin` on both sides, of the convex hull of
+// the points within the band of rows |y - at| <= margin; lo > hi when the
+// band misses it. The hull's part in the band has its corners at the ends
+// of the point-to-point segments clipped to the band, and every such
+// clipped segment lies in it, so their x range is the hull's.
+std::pair<double, double> hull_span(const std::array<Vec2, 4>& v, double at, double margin) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  const double y0 = at - margin, y1 = at + margin;
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t j = i; j < 4; ++j) {
+      double ax = v[i].x, ay = v[i].y, bx = v[j].x, by = v[j].y;
+      if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+      }
+      if (by < y0 || ay > y1) continue;
+      const double dy = by - ay;
+      const double t0 = ay >= y0 || !(dy > 0.0) ? 0.0 : (y0 - ay) / dy;
+      const double t1 = by <= y1 || !(dy > 0.0) ? 1.0 : (y1 - ay) / dy;
+      for (const double t : {t0, t1}) {
+        const double x = ax + (bx - ax) * t;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+  return {lo - margin, hi + margin};
 }
 
 }  // namespace
@@ -33,14 +77,51 @@ void mark_quad(const Raster& raster, Vec2 a0, Vec2 a1, Vec2 b1, Vec2 b0, std::ve
   const std::uint64_t c1 = cell_index(max_x, raster.origin.x, raster.cell, raster.width);
   const std::uint64_t r0 = cell_index(min_y, raster.origin.y, raster.cell, raster.height);
   const std::uint64_t r1 = cell_index(max_y, raster.origin.y, raster.cell, raster.height);
-  for (std::uint64_t r = r0; r <= r1; ++r)
-    for (std::uint64_t c = c0; c <= c1; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r * raster.width + c);
-      std::vector<std::uint8_t>* target = raster.inside[i] ? &grid_inside : grid_outside;
-      if (!target || (*target)[i]) continue;
-      const Vec2 p = raster.position(c, r);
-      if (in_triangle(p, a0, a1, b1) || in_triangle(p, a0, b1, b0)) (*target)[i] = 1;
+  // Only the cells near the quad's hull in each row are tested: a point the
+  // triangle tests take for inside lies on the hull but for rounding far
+  // below a cell. Corners that are not finite make the tests say anything:
+  // every cell of the box is tested then.
+  const std::array<Vec2, 4> corners{a0, a1, b1, b0};
+  bool finite = true;
+  for (const Vec2 p : corners) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+  const double margin = raster.cell;
+  for (std::uint64_t r = r0; r <= r1; ++r) {
+    std::uint64_t first = c0, last = c1;
+    if (finite) {
+      const auto [lo, hi] = hull_span(corners, raster.position(0, r).y, margin);
+      if (!(lo <= hi)) continue;
+      const double from = std::floor((lo - raster.origin.x) / margin) - 1.0;
+      const double to = std::ceil((hi - raster.origin.x) / margin) + 1.0;
+      if (to < static_cast<double>(c0) || from > static_cast<double>(c1)) continue;
+      if (from > static_cast<double>(first)) first = static_cast<std::uint64_t>(from);
+      if (to < static_cast<double>(last)) last = static_cast<std::uint64_t>(to);
     }
+    // Branch-free over the row, so that the tests run side by side: a hit
+    // marks the cell in the grid its side of the outline belongs to.
+    const std::size_t row = static_cast<std::size_t>(r * raster.width);
+    const std::uint8_t* __restrict inside = raster.inside.data() + row;
+    std::uint8_t* __restrict in = grid_inside.data() + row;
+    std::uint8_t* __restrict out = grid_outside ? grid_outside->data() + row : nullptr;
+    const float y = raster.position(0, r).y;
+    const SideTests t1(a0, a1, b1, y), t2(a0, b1, b0, y);
+    const float origin = raster.origin.x, cell = raster.cell;
+    // Cell columns stay far below 2^24, so the float of the 32-bit count
+    // is the float of the column.
+    const auto from = static_cast<std::int32_t>(first), to = static_cast<std::int32_t>(last);
+    if (out) {
+      for (std::int32_t c = from; c <= to; ++c) {
+        const float x = origin + static_cast<float>(c) * cell;
+        const std::uint8_t hit = t1.inside(x) | t2.inside(x);
+        in[c] |= static_cast<std::uint8_t>(hit & inside[c]);
+        out[c] |= static_cast<std::uint8_t>(hit & (inside[c] ^ 1));
+      }
+    } else {
+      for (std::int32_t c = from; c <= to; ++c) {
+        const float x = origin + static_cast<float>(c) * cell;
+        in[c] |= static_cast<std::uint8_t>((t1.inside(x) | t2.inside(x)) & inside[c]);
+      }
+    }
+  }
 }
 
 QualityReport measure_column(const SatinColumn& column, const DistanceField& field, float area, float max_width) {

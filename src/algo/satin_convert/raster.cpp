@@ -31,8 +31,9 @@ std::uint64_t grid_count(float extent, float cell) {
 // One-dimensional squared distance transform (lower envelope of parabolas)
 // of f[0..n) into d, with scratch buffers v and z.
 void squared_1d(const double* f, std::size_t n, double* d, std::vector<std::size_t>& v, std::vector<double>& z) {
-  v.assign(n, 0);
-  z.assign(n + 1, 0.0);
+  // Every entry is written before it is read.
+  if (v.size() < n) v.resize(n);
+  if (z.size() < n + 1) z.resize(n + 1);
   std::size_t k = 0;
   v[0] = 0;
   z[0] = -std::numeric_limits<double>::infinity();
@@ -123,19 +124,54 @@ std::optional<Raster> rasterize(const std::vector<Polygon>& polygons, float cell
 std::vector<float> distance_transform(const Raster& raster) {
   const std::size_t w = static_cast<std::size_t>(raster.width), h = static_cast<std::size_t>(raster.height);
   std::vector<double> grid(w * h);
-  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = raster.inside[i] ? 1e12 : 0.0;
-  std::vector<double> f(std::max(w, h)), d(std::max(w, h));
+  std::vector<double> d(std::max(w, h));
   std::vector<std::size_t> v;
   std::vector<double> z;
   if (w > 0 && h > 0) {
-    for (std::size_t col = 0; col < w; ++col) {
-      for (std::size_t row = 0; row < h; ++row) f[row] = grid[row * w + col];
-      squared_1d(f.data(), h, d.data(), v, z);
-      for (std::size_t row = 0; row < h; ++row) grid[row * w + col] = d[row];
-    }
+    // Along the columns, where the cells are only inside (far, 1e12) or
+    // outside (0), the lower envelope of parabolas is the squared distance
+    // to the nearest outside cell of the column (the far value throughout
+    // a column without one): the grid is far smaller than 1e6 cells a
+    // side, so a far parabola is never the lowest where an outside one
+    // exists, and these sums of integers are exact in double. Two sweeps
+    // over the rows find it for all columns at once.
+    constexpr double kFar = 1e12;
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> nearest(w, kNone);  // the last outside row met in each column
     for (std::size_t row = 0; row < h; ++row) {
-      squared_1d(grid.data() + row * w, w, d.data(), v, z);
-      std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(w), grid.begin() + static_cast<std::ptrdiff_t>(row * w));
+      const std::uint8_t* inside = raster.inside.data() + row * w;
+      double* line = grid.data() + row * w;
+      for (std::size_t col = 0; col < w; ++col) {
+        if (!inside[col]) nearest[col] = row;
+        const double gap = nearest[col] == kNone ? kFar : static_cast<double>(row - nearest[col]);
+        line[col] = gap;
+      }
+    }
+    std::fill(nearest.begin(), nearest.end(), kNone);
+    for (std::size_t row = h; row-- > 0;) {
+      const std::uint8_t* inside = raster.inside.data() + row * w;
+      double* line = grid.data() + row * w;
+      for (std::size_t col = 0; col < w; ++col) {
+        if (!inside[col]) nearest[col] = row;
+        const double below = line[col];
+        const double above = nearest[col] == kNone ? kFar : static_cast<double>(nearest[col] - row);
+        const double gap = std::min(below, above);
+        line[col] = gap == kFar ? kFar : gap * gap;
+      }
+    }
+    // Along the rows, only the stretch from the outside cell before the
+    // first inside one to the outside cell after the last: an outside cell
+    // is its own nearest, and beyond the stretch's ends no cell is nearer to
+    // one within it than its end cells.
+    for (std::size_t row = 0; row < h; ++row) {
+      double* line = grid.data() + row * w;
+      std::size_t lo = 0, hi = w;
+      while (lo < w && line[lo] == 0.0) ++lo;
+      if (lo == w) continue;
+      while (line[hi - 1] == 0.0) --hi;
+      const std::size_t from = lo > 0 ? lo - 1 : 0, to = hi < w ? hi + 1 : w;
+      squared_1d(line + from, to - from, d.data(), v, z);
+      std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(to - from), line + from);
     }
   }
   std::vector<float> out(grid.size());

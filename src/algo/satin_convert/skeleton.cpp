@@ -1,6 +1,7 @@
 #include "algo/satin_convert/skeleton.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -262,15 +263,64 @@ std::array<Neighbour, 8> cell_neighbours(std::uint64_t w, std::uint64_t h, std::
   return out;
 }
 
+namespace {
+
+// Whether a set cell whose eight neighbours are set as in `pattern` (bit j
+// for the j-th neighbour going round from the one above: above, upper right,
+// right, lower right, below, lower left, left, upper left) is cleared by the
+// first sub-pass (bit 0) and by the second (bit 1): two to six neighbours
+// set, one clear-to-set step going round, and the sub-pass's own corner
+// test.
+constexpr std::array<std::uint8_t, 256> thinning_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    bool seq[8] = {};
+    for (int j = 0; j < 8; ++j) seq[j] = (pattern >> j) & 1;
+    int b = 0, a = 0;
+    for (int j = 0; j < 8; ++j) {
+      b += seq[j] ? 1 : 0;
+      if (!seq[j] && seq[(j + 1) % 8]) ++a;
+    }
+    if (b < 2 || b > 6 || a != 1) continue;
+    const bool n = seq[0], e = seq[2], s = seq[4], wn = seq[6];
+    std::uint8_t clears = 0;
+    if (!((n && e && s) || (e && s && wn))) clears |= 1;
+    if (!((n && e && wn) || (n && s && wn))) clears |= 2;
+    table[static_cast<std::size_t>(pattern)] = clears;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kThinning = thinning_table();
+
+}  // namespace
+
 void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h) {
   // Only a cell with a clear neighbour can be cleared (one with all eight
   // set fails the count test), so the scan looks at the border cells alone:
   // those of the start, and the set neighbours of every cell cleared since.
   // Each sub-pass tests against the mask as it was before it, so the order of
   // the scan does not matter: the result is that of testing every cell.
+  // Candidates never lie on the grid's outer ring, so their neighbours are
+  // at fixed offsets. A cell's test depends on its neighbours alone: one that
+  // failed both sub-passes leaves the scan until a neighbour is cleared.
   const auto iw = static_cast<std::int64_t>(w), ih = static_cast<std::int64_t>(h);
-  auto at = [&](std::int64_t c, std::int64_t r) { return mask[static_cast<std::size_t>(r * iw + c)] != 0; };
-  std::vector<std::uint8_t> queued(mask.size(), 0);
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(w);
+  const std::ptrdiff_t offsets[8] = {step, step + 1, 1, 1 - step, -step, -step - 1, -1, step - 1};
+  // Per cell: kQueued while it is a candidate, kFailed << sub once it failed
+  // that sub-pass with its neighbours as they are.
+  constexpr std::uint8_t kQueued = 1, kFailed = 2, kSettled = kQueued | kFailed | (kFailed << 1);
+  std::vector<std::uint8_t> state(mask.size(), 0);
+  // The outer ring counts as queued, so that no cell of it is ever taken.
+  for (std::int64_t col = 0; col < iw; ++col) {
+    state[static_cast<std::size_t>(col)] = kQueued;
+    if (ih > 0) state[static_cast<std::size_t>((ih - 1) * iw + col)] = kQueued;
+  }
+  for (std::int64_t row = 0; row < ih; ++row) {
+    state[static_cast<std::size_t>(row * iw)] = kQueued;
+    if (iw > 0) state[static_cast<std::size_t>(row * iw + iw - 1)] = kQueued;
+  }
+  const std::ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
   std::vector<std::size_t> candidates;
   for (std::int64_t row = 1; row + 1 < ih; ++row) {
     const std::uint8_t* up = mask.data() + (row - 1) * iw;
@@ -282,7 +332,7 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
                           !down[col - 1] || !down[col] || !down[col + 1];
       if (!border) continue;
       const auto i = static_cast<std::size_t>(row * iw + col);
-      queued[i] = 1;
+      state[i] = kQueued;
       candidates.push_back(i);
     }
   }
@@ -291,45 +341,47 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
     bool cleared = false;
     for (int sub = 0; sub < 2; ++sub) {
       marked.clear();
+      const std::uint8_t clears = static_cast<std::uint8_t>(1 << sub);
+      const std::uint8_t failed = static_cast<std::uint8_t>(kFailed << sub);
       for (std::size_t i : candidates) {
-        if (!mask[i]) continue;
-        const auto col = static_cast<std::int64_t>(i % w), row = static_cast<std::int64_t>(i / w);
-        const bool seq[8] = {at(col, row + 1),     at(col + 1, row + 1), at(col + 1, row), at(col + 1, row - 1),
-                             at(col, row - 1),     at(col - 1, row - 1), at(col - 1, row), at(col - 1, row + 1)};
-        int b = 0, a = 0;
-        for (int j = 0; j < 8; ++j) {
-          b += seq[j] ? 1 : 0;
-          if (!seq[j] && seq[(j + 1) % 8]) ++a;
-        }
-        if (b < 2 || b > 6 || a != 1) continue;
-        const bool n = seq[0], e = seq[2], s = seq[4], wn = seq[6];
-        if (sub == 0) {
-          if ((n && e && s) || (e && s && wn)) continue;
-        } else {
-          if ((n && e && wn) || (n && s && wn)) continue;
-        }
-        marked.push_back(i);
+        if (!mask[i] || (state[i] & failed)) continue;
+        const std::uint8_t* cell = mask.data() + i;
+        const auto set = [cell](std::ptrdiff_t d, unsigned bit) { return (cell[d] != 0 ? 1u : 0u) << bit; };
+        const unsigned pattern = set(offsets[0], 0) | set(offsets[1], 1) | set(offsets[2], 2) | set(offsets[3], 3) |
+                                 set(offsets[4], 4) | set(offsets[5], 5) | set(offsets[6], 6) | set(offsets[7], 7);
+        if (kThinning[pattern] & clears)
+          marked.push_back(i);
+        else
+          state[i] = static_cast<std::uint8_t>(state[i] | failed);
       }
       for (std::size_t i : marked) mask[i] = 0;
       cleared |= !marked.empty();
-      // The set neighbours of the cleared cells now lie on the border.
+      // The set neighbours of the cleared cells now lie on the border, and
+      // those that failed a test may pass it now. Written without branches
+      // (which set neighbours a cleared cell has is hard to foresee): each
+      // neighbour is written past the end and kept when it is new.
       for (std::size_t i : marked) {
-        const auto col = static_cast<std::int64_t>(i % w), row = static_cast<std::int64_t>(i / w);
-        for (std::int64_t dr = -1; dr <= 1; ++dr) {
-          for (std::int64_t dc = -1; dc <= 1; ++dc) {
-            const std::int64_t c = col + dc, r = row + dr;
-            if (c < 1 || r < 1 || c > iw - 2 || r > ih - 2) continue;
-            const auto k = static_cast<std::size_t>(r * iw + c);
-            if (mask[k] == 1 && !queued[k]) {
-              queued[k] = 1;
-              candidates.push_back(k);
-            }
-          }
+        std::size_t count = candidates.size();
+        candidates.resize(count + 8);
+        std::size_t* next = candidates.data();
+        for (const std::ptrdiff_t d : around) {
+          const auto k = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + d);
+          const bool set = mask[k] == 1;
+          const bool fresh = set && !(state[k] & kQueued);
+          state[k] = set ? kQueued : state[k];
+          next[count] = k;
+          count += fresh ? 1 : 0;
         }
+        candidates.resize(count);
       }
     }
     if (!cleared) break;
-    std::erase_if(candidates, [&](std::size_t i) { return mask[i] == 0; });
+    std::erase_if(candidates, [&](std::size_t i) {
+      if (mask[i] == 0) return true;
+      if (state[i] != kSettled) return false;
+      state[i] = 0;  // taken again when a neighbour is cleared
+      return true;
+    });
   }
 }
 

@@ -30,6 +30,8 @@ namespace io {
 
 namespace {
 
+constexpr const char* kExportModalId = "io.export_progress_modal";
+
 // The machine files the import offers, in the order the open dialog lists them.
 constexpr const char* kImportExtensions[] = {"dst", "pes", "jef", "vp3", "exp", "xxx", "hus", "tap"};
 
@@ -133,11 +135,15 @@ void handle_export(engine::Ctx& ctx) {
   if (const auto* run = ctx.try_res<ExportRun>()) {
     // One export at a time: later requests wait for it.
     if (run->job) return;
-    if (run->waiting_for_stitches) {
-      if (stitches::stitching_jobs(ctx.world()) > 0) return;
-      const std::string path = run->path;
-      ctx.res_mut<ExportRun>()->waiting_for_stitches = false;
-      if (start_export(ctx, path)) return;
+    if (run->stitching.waiting) {
+      ExportRun& r = ctx.res_mut<ExportRun>().bypass_change_detection();
+      switch (stitches::step_stitch_wait(ctx.world(), r.stitching, kExportModalId, "Export", r.path)) {
+        case stitches::WaitStep::Waiting: return;
+        case stitches::WaitStep::Cancelled: break;  // nothing is written
+        case stitches::WaitStep::Ready:
+          if (start_export(ctx, std::string(r.path))) return;
+          break;
+      }
     }
   }
   auto reader = ctx.read<ExportRequest>();
@@ -150,12 +156,12 @@ void handle_export(engine::Ctx& ctx) {
     const std::string path = export_target_path(chosen->string(), request->extension);
     // Stitching still under way on the pool: wait for it over frames with
     // a progress row rather than inside this one.
-    if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0 && ctx.try_res<ExportRun>()) {
-      auto run = ctx.res_mut<ExportRun>();
-      run->path = path;
-      run->waiting_for_stitches = true;
-      run->stitch_jobs = left;
-      return;  // later requests wait for this one
+    if (ctx.try_res<ExportRun>()) {
+      ExportRun& run = ctx.res_mut<ExportRun>().bypass_change_detection();
+      if (stitches::start_stitch_wait(ctx.world(), run.stitching)) {
+        run.path = path;
+        return;  // later requests wait for this one
+      }
     }
     if (start_export(ctx, path)) return;  // later requests wait for this one
   }
@@ -163,44 +169,30 @@ void handle_export(engine::Ctx& ctx) {
 
 void export_progress_modal(engine::Ctx& ctx) {
   const auto* run = ctx.try_res<ExportRun>();
-  if (!run || (!run->job && !run->waiting_for_stitches)) return;
+  if (!run || !run->job) return;
   const std::shared_ptr<ExportJob> job = run->job;
-  if (job && job->done.load()) {
+  if (job->done.load()) {
     ctx.res_mut<ExportRun>()->job.reset();
     // A cancelled export wrote nothing and says nothing more.
     if (job->result && !*job->result && job->result->error().message != kExportCancelled)
       show_export_failure(dialogs(ctx), job->result->error().message);
     return;
   }
-  float fraction = 0.0f;
-  std::string caption = "Compensating for fabric pull\u2026";
-  if (!job) {
-    const std::size_t left = stitches::stitching_jobs(ctx.world());
-    ExportRun& r = ctx.res_mut<ExportRun>().bypass_change_detection();
-    r.stitch_jobs = std::max(r.stitch_jobs, left);
-    fraction = r.stitch_jobs ? static_cast<float>(r.stitch_jobs - left) / static_cast<float>(r.stitch_jobs) : 1.0f;
-    caption = "Stitching\u2026 " + std::to_string(r.stitch_jobs - left) + " of " + std::to_string(r.stitch_jobs);
-  } else {
-    fraction = job->progress.load(std::memory_order_relaxed);
-  }
   if (!gui::context_ready()) return;
   gui::ModalOptions options;
   options.min_width = 340.0f;
   bool should_close = false;
-  gui::begin_modal("io.export_progress_modal", options, &should_close);
+  gui::begin_modal(kExportModalId, options, &should_close);
   gui::text(gui::TextStyle::Heading, "Export");
   ImGui::TextUnformatted(run->path.c_str());
   gui::space(10.0f);
-  ImGui::ProgressBar(fraction, {340.0f, 0.0f}, caption.c_str());
+  ImGui::ProgressBar(job->progress.load(std::memory_order_relaxed), {340.0f, 0.0f},
+                     "Compensating for fabric pull…");
   gui::space(14.0f);
   const bool cancel = gui::button("Cancel");
-  gui::record_item("io.export_progress_modal", "Cancel");
+  gui::record_item(kExportModalId, "Cancel");
   gui::end_modal();
-  if (cancel || should_close) {
-    auto r = ctx.res_mut<ExportRun>();
-    if (r->job) r->job->cancel = true;  // the job ends without writing
-    r->waiting_for_stitches = false;
-  }
+  if (cancel || should_close) job->cancel = true;  // the job ends without writing
 }
 
 void handle_import_stitch_file(engine::Ctx& ctx) {

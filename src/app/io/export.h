@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/stitches/wait_row.h"
 #include "base/result.h"
 #include "engine/ctx.h"
 #include "model/objects/path.h"
@@ -42,14 +43,12 @@ struct ExportJob {
 };
 
 // Resource: the export under way, shown with a progress row and Cancel.
-// While `waiting_for_stitches`, the export to `path` starts once the
-// stitching on the pool has ended; `stitch_jobs` is the most jobs seen
-// since, for the progress row.
+// While `stitching` waits, the export to `path` starts once the stitching
+// on the pool has ended.
 struct ExportRun {
   std::shared_ptr<ExportJob> job;
   std::string path;
-  bool waiting_for_stitches = false;
-  std::size_t stitch_jobs = 0;
+  stitches::StitchWait stitching;
 };
 
 // Asks for a file name per request and writes the design in that format
@@ -59,9 +58,9 @@ struct ExportRun {
 // waited for first, over frames, with a progress row.
 void handle_export(engine::Ctx& ctx);
 
-// The "Export" row while an export waits for stitching or runs on the
-// pool, with Cancel (which writes nothing); its failure is shown once it
-// ended.
+// The "Export" row while an export runs on the pool, with Cancel (which
+// writes nothing); its failure is shown once it ended. The row while it
+// waits for stitching is handle_export's.
 void export_progress_modal(engine::Ctx& ctx);
 
 // Imports the machine files handed over by the platform and the one chosen

@@ -17,6 +17,7 @@
 #include "app/io/export.h"
 #include "app/recent/recent.h"
 #include "app/resource/resource.h"
+#include "app/stitches/plugin.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/window.h"
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kQuitModalId = "io.quit_modal";
 constexpr const char* kConfirmModalId = "io.confirm_replace_modal";
+constexpr const char* kSaveWaitId = "io.save_wait";
 constexpr float kDialogWidth = 300.0f;
 
 std::shared_ptr<file_dialog::NativeDialogs> native_dialogs(const engine::World& world) {
@@ -90,7 +92,26 @@ DialogAnswer three_button_dialog(const char* modal_id, const engine::World& worl
   return answer;
 }
 
-bool write_to(engine::World& world, const fs::path& path) { return static_cast<bool>(save_design_to(world, path)); }
+// Writes the design with the stitches of a serial run: whatever is still
+// stale is stitched first (quick once no job is out on the pool).
+bool write_to(engine::World& world, const fs::path& path) {
+  stitches::settle_stitches(world);
+  return static_cast<bool>(save_design_to(world, path));
+}
+
+// The path a save writes to: the current file's unless `ask` or there is
+// none, else the save dialog's answer (none when it was cancelled).
+std::optional<fs::path> save_target(engine::World& world, bool ask) {
+  insert_design_resources(world);
+  const std::optional<fs::path> current = world.res<CurrentFile>().path;
+  if (current && !ask) return current;
+  return native_dialogs(world)->save_file(design_filter(), default_save_name(current));
+}
+
+bool save_waiting(const engine::World& world) {
+  const auto* wait = world.try_res<SaveWait>();
+  return wait && wait->stitching.waiting;
+}
 
 }  // namespace
 
@@ -135,18 +156,13 @@ bool has_unsaved_work(const engine::World& world) {
 }
 
 bool save_current_design(engine::World& world) {
-  insert_design_resources(world);
-  const std::optional<fs::path> path = world.res<CurrentFile>().path;
-  if (!path) return save_design_as(world);
-  return write_to(world, *path);
+  const auto path = save_target(world, false);
+  return path && write_to(world, *path);
 }
 
 bool save_design_as(engine::World& world) {
-  insert_design_resources(world);
-  const std::string name = default_save_name(world.res<CurrentFile>().path);
-  const auto chosen = native_dialogs(world)->save_file(design_filter(), name);
-  if (!chosen) return false;
-  return write_to(world, *chosen);
+  const auto path = save_target(world, true);
+  return path && write_to(world, *path);
 }
 
 void open_or_confirm(engine::Ctx& ctx, fs::path path) {
@@ -207,19 +223,6 @@ void report_failure(const std::string& title, const std::string& line) {
 
 namespace {
 
-template <class Request, bool (*Save)(engine::World&)>
-void handle_save_requests(engine::Ctx& ctx) {
-  auto reader = ctx.read<Request>();
-  while (reader.next()) {
-    engine::World& world = ctx.world();
-    release_keys(world);
-    if (Save(world)) {
-      const auto path = world.res<CurrentFile>().path;
-      if (path) remember_recent_file(world, *path);
-    }
-  }
-}
-
 // The replace confirmation's "go on": the waiting action is carried out.
 void carry_out(engine::Ctx& ctx, PendingReplace pending) {
   if (auto* open = std::get_if<PendingOpen>(&pending))
@@ -228,11 +231,77 @@ void carry_out(engine::Ctx& ctx, PendingReplace pending) {
     reset_to_new_design(ctx.world());
 }
 
+// A clean quit, whatever the user answered: this editor's recovery copy goes
+// with it.
+void exit_cleanly(engine::Ctx& ctx) {
+  autosave::end_cleanly(ctx.world());
+  ctx.res_mut<QuitDialog>()->open = false;
+  ctx.write(engine::AppExit{0});
+}
+
+void after_saving(engine::Ctx& ctx, AfterSave after) {
+  switch (after) {
+    case AfterSave::Remember:
+      if (const auto path = ctx.res<CurrentFile>().path) remember_recent_file(ctx.world(), *path);
+      return;
+    case AfterSave::Quit: exit_cleanly(ctx); return;
+    case AfterSave::Replace:
+      if (ctx.res<ConfirmReplaceDialog>().pending) {
+        PendingReplace pending = std::move(*ctx.res_mut<ConfirmReplaceDialog>()->pending);
+        ctx.res_mut<ConfirmReplaceDialog>()->pending.reset();
+        carry_out(ctx, std::move(pending));
+      }
+      return;
+  }
+}
+
+enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };
+
+// A save asked for by a command: the path first (a dialog when `ask` or
+// there is no file), then the write, or with stitching still under way on
+// the pool a wait over frames that writes and does `after` once it ended
+// (handle_save_wait). What is written at once is left to the caller to
+// follow up.
+SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
+  engine::World& world = ctx.world();
+  const auto path = save_target(world, ask);
+  release_keys(world);
+  if (!path) return SaveStart::NotWritten;
+  if (world.contains_resource<SaveWait>()) {
+    SaveWait& wait = world.res_mut<SaveWait>().bypass_change_detection();
+    if (stitches::start_stitch_wait(world, wait.stitching)) {
+      wait.path = *path;
+      wait.after = after;
+      return SaveStart::Waiting;
+    }
+  }
+  return write_to(world, *path) ? SaveStart::Written : SaveStart::NotWritten;
+}
+
+template <class Request, bool kAsk>
+void handle_save_requests(engine::Ctx& ctx) {
+  auto reader = ctx.read<Request>();
+  while (!save_waiting(ctx.world()) && reader.next())
+    if (start_save(ctx, kAsk, AfterSave::Remember) == SaveStart::Written) after_saving(ctx, AfterSave::Remember);
+}
+
 }  // namespace
 
-void handle_save(engine::Ctx& ctx) { handle_save_requests<SaveRequest, &save_current_design>(ctx); }
+void handle_save_wait(engine::Ctx& ctx) {
+  if (!save_waiting(ctx.world())) return;
+  SaveWait& wait = ctx.res_mut<SaveWait>().bypass_change_detection();
+  const std::string shown = path_text(wait.path);
+  if (stitches::step_stitch_wait(ctx.world(), wait.stitching, kSaveWaitId, "Save", shown) !=
+      stitches::WaitStep::Ready)
+    return;
+  const fs::path path = wait.path;
+  const AfterSave after = wait.after;
+  if (write_to(ctx.world(), path)) after_saving(ctx, after);
+}
 
-void handle_save_as(engine::Ctx& ctx) { handle_save_requests<SaveAsRequest, &save_design_as>(ctx); }
+void handle_save(engine::Ctx& ctx) { handle_save_requests<SaveRequest, false>(ctx); }
+
+void handle_save_as(engine::Ctx& ctx) { handle_save_requests<SaveAsRequest, true>(ctx); }
 
 void handle_load(engine::Ctx& ctx) {
   auto reader = ctx.read<LoadRequest>();
@@ -268,13 +337,15 @@ void handle_new(engine::Ctx& ctx) {
 
 void confirm_replace_modal(engine::Ctx& ctx) {
   const auto* dialog = ctx.try_res<ConfirmReplaceDialog>();
-  if (!dialog || !dialog->pending || !gui::context_ready()) return;
+  // While its save waits for stitching, the wait's row shows instead.
+  if (!dialog || !dialog->pending || !gui::context_ready() || save_waiting(ctx.world())) return;
   const ConfirmTexts texts = confirm_texts(*dialog->pending);
   const DialogAnswer answer = three_button_dialog(kConfirmModalId, ctx.world(), texts.heading, texts.text);
   bool go_on = answer.discard;
   if (answer.save) {
-    go_on = save_current_design(ctx.world());
-    release_keys(ctx.world());
+    const SaveStart saved = start_save(ctx, false, AfterSave::Replace);
+    if (saved == SaveStart::Waiting) return;
+    go_on = saved == SaveStart::Written;
   }
   if (go_on) {
     PendingReplace pending = std::move(*ctx.res_mut<ConfirmReplaceDialog>()->pending);
@@ -366,18 +437,6 @@ void handle_import_design(engine::Ctx& ctx) {
   world.res_mut<font_reconcile::FontReconcile>().get_mut() = std::move(reconcile);
 }
 
-namespace {
-
-// A clean quit, whatever the user answered: this editor's recovery copy goes
-// with it.
-void exit_cleanly(engine::Ctx& ctx) {
-  autosave::end_cleanly(ctx.world());
-  ctx.res_mut<QuitDialog>()->open = false;
-  ctx.write(engine::AppExit{0});
-}
-
-}  // namespace
-
 void handle_close_requested(engine::Ctx& ctx) {
   CloseRequests requests;
   for (const engine::WindowCloseRequested& r : ctx.read<engine::WindowCloseRequested>())
@@ -407,13 +466,12 @@ void handle_close_requested(engine::Ctx& ctx) {
 
 void quit_modal(engine::Ctx& ctx) {
   const auto* dialog = ctx.try_res<QuitDialog>();
-  if (!dialog || !dialog->open || !gui::context_ready()) return;
+  // While its save waits for stitching, the wait's row shows instead.
+  if (!dialog || !dialog->open || !gui::context_ready() || save_waiting(ctx.world())) return;
   const DialogAnswer answer = three_button_dialog(kQuitModalId, ctx.world(), "Quit Tolvane",
                                                   "You have unsaved changes. Save before quitting?");
   if (answer.save) {
-    const bool saved = save_current_design(ctx.world());
-    release_keys(ctx.world());
-    if (saved) exit_cleanly(ctx);
+    if (start_save(ctx, false, AfterSave::Quit) == SaveStart::Written) exit_cleanly(ctx);
   } else if (answer.discard) {
     exit_cleanly(ctx);
   } else if (answer.cancel) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gui/areas.h"
+#include "app/stitches/wait_row.h"
 #include "engine/ctx.h"
 
 namespace engine {
@@ -54,6 +55,21 @@ using PendingReplace = std::variant<PendingNew, PendingOpen>;
 struct ConfirmReplaceDialog {
   std::optional<PendingReplace> pending;
   bool operator==(const ConfirmReplaceDialog&) const = default;
+};
+
+// What a save does once it has written: the recent list takes the file (Save,
+// Save As), the editor quits (the quit dialog's Save), or the action waiting
+// in the replace confirmation is carried out (its Save).
+enum class AfterSave : std::uint8_t { Remember, Quit, Replace };
+
+// Resource: a save waiting for stitching still under way on the pool: the
+// design is written to `path` once it has ended, then `after` is done. The
+// quit dialog and the replace confirmation stay hidden while it waits and
+// show again when Cancel stops it.
+struct SaveWait {
+  stitches::StitchWait stitching;
+  std::filesystem::path path;
+  AfterSave after = AfterSave::Remember;
 };
 
 // Dialog-result keys and the design-file filter.
@@ -109,6 +125,8 @@ bool has_unsaved_work(const engine::World& world);
 // Writes the design to its file, or through the save-as dialog when it has
 // none. On success the design counts as saved and its recovery copy is
 // gone. Failures are shown; the recent list is left to the caller.
+// Stitching still under way on the pool is waited for inside the call; the
+// commands wait over frames instead (SaveWait).
 bool save_current_design(engine::World& world);
 // Asks for a path with the save dialog and writes there; on success the
 // path is the current file. False when cancelled or the write failed.
@@ -134,6 +152,11 @@ void write_recent_json(const std::vector<std::filesystem::path>& paths);
 void report_failure(const std::string& title, const std::string& line);
 
 // ----- systems -----
+// Save, Save As and the dialogs' Save write at once, or, with stitching still
+// under way on the pool, ask for the path and then wait over frames: this
+// system shows the wait's row (Cancel writes nothing) and saves once no job
+// is out. Save requests that arrive meanwhile wait for it.
+void handle_save_wait(engine::Ctx& ctx);
 void handle_save(engine::Ctx& ctx);
 void handle_save_as(engine::Ctx& ctx);
 void handle_load(engine::Ctx& ctx);

@@ -32,6 +32,7 @@ void IoPlugin::build(engine::App& app) {
       .insert_resource_if_absent(file_dialog::Dialogs{})
       .insert_resource_if_absent(ConfirmReplaceDialog{})
       .insert_resource_if_absent(QuitDialog{})
+      .insert_resource_if_absent(SaveWait{})
       .insert_resource_if_absent(SvgImportPrompt{})
       .insert_resource_if_absent(SvgImportRun{})
       .insert_resource_if_absent(ExportRun{})
@@ -68,6 +69,7 @@ void IoPlugin::build(engine::App& app) {
   app.add_systems(engine::Schedule::Update,
                   engine::chain(engine::system("io::render_menu_bar", &render_menu_bar),
                                 engine::system("io::handle_keyboard_shortcuts", &handle_keyboard_shortcuts),
+                                engine::system("io::handle_save_wait", &handle_save_wait).on_main_thread(),
                                 engine::system("io::handle_save", &handle_save).on_main_thread(),
                                 engine::system("io::handle_save_as", &handle_save_as).on_main_thread(),
                                 engine::system("io::handle_load", &handle_load).on_main_thread(),

@@ -7,6 +7,7 @@
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/stitches/plugin.h"
 
 namespace stitches {
 
@@ -20,7 +21,8 @@ std::string stitching_caption(const StitchWait& wait, std::size_t left) {
   return "Stitching\u2026 " + std::to_string(most - left) + " of " + std::to_string(most);
 }
 
-bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWait& wait, std::size_t left) {
+bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWait& wait, std::size_t left,
+                        std::string_view detail) {
   const float fraction = wait.fraction(left);
   if (!gui::context_ready()) return false;
   gui::ModalOptions options;
@@ -28,6 +30,7 @@ bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWai
   bool should_close = false;
   gui::begin_modal(id, options, &should_close);
   gui::text(gui::TextStyle::Heading, heading);
+  if (!detail.empty()) ImGui::TextUnformatted(detail.data(), detail.data() + detail.size());
   gui::space(10.0f);
   ImGui::ProgressBar(fraction, {340.0f, 0.0f}, stitching_caption(wait, left).c_str());
   gui::space(14.0f);
@@ -35,6 +38,28 @@ bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWai
   gui::record_item(id, "Cancel");
   gui::end_modal();
   return cancel || should_close;
+}
+
+bool start_stitch_wait(engine::World& world, StitchWait& wait) {
+  const std::size_t left = stitching_jobs(world);
+  if (left == 0) return false;
+  wait.begin(left);
+  return true;
+}
+
+WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, std::string_view id, std::string_view heading,
+                          std::string_view detail) {
+  if (!wait.waiting) return WaitStep::Cancelled;
+  const std::size_t left = stitching_jobs(world);
+  if (left == 0) {
+    wait.waiting = false;
+    return WaitStep::Ready;
+  }
+  if (stitching_wait_row(id, heading, wait, left, detail)) {
+    wait.waiting = false;
+    return WaitStep::Cancelled;
+  }
+  return WaitStep::Waiting;
 }
 
 }  // namespace stitches

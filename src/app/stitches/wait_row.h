@@ -1,10 +1,19 @@
 #pragma once
 // The row output shows while it waits for stitching still under way on the
-// compute pool: a heading, "Stitching… k of n" on a bar, and Cancel.
+// compute pool: a heading, an optional line under it, "Stitching… k of n"
+// on a bar, and Cancel. Every output that must not use stale stitches
+// (export, save, worksheet, simulation) waits through the same two calls:
+// start_stitch_wait when it is asked for, step_stitch_wait in each frame
+// after that until the wait ends.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace engine {
+class World;
+}
 
 namespace stitches {
 
@@ -25,8 +34,28 @@ struct StitchWait {
 // "Stitching… {done} of {most}".
 std::string stitching_caption(const StitchWait& wait, std::size_t left);
 
-// Draws the row as modal `id` (nothing without a GUI context) and returns
-// whether Cancel, Escape or a click outside asked to stop waiting.
-bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWait& wait, std::size_t left);
+// Draws the row as modal `id` (nothing without a GUI context), with
+// `detail` under the heading when it is not empty, and returns whether
+// Cancel, Escape or a click outside asked to stop waiting.
+bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWait& wait, std::size_t left,
+                        std::string_view detail = {});
+
+// Begins `wait` when jobs are still out on the pool and returns true: the
+// caller keeps what it needs to go on and returns, and goes on once
+// step_stitch_wait says Ready. False when none is out: the caller goes on
+// at once.
+bool start_stitch_wait(engine::World& world, StitchWait& wait);
+
+// What a frame of waiting came to.
+enum class WaitStep : std::uint8_t {
+  Waiting,    // jobs still out: the row was drawn
+  Ready,      // none out any more: the wait has ended, the output goes on
+  Cancelled,  // the row's Cancel stopped it: the wait has ended, nothing is done
+};
+
+// One frame of a begun wait (nothing to do, Cancelled, when `wait` is not
+// waiting): the row while jobs are out, the end of the wait otherwise.
+WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, std::string_view id, std::string_view heading,
+                          std::string_view detail = {});
 
 }  // namespace stitches

@@ -46,20 +46,12 @@ void write_worksheet(engine::Ctx& ctx, const std::string& path) {
 
 void handle_worksheet_export(engine::Ctx& ctx) {
   if (const auto* w = ctx.try_res<WorksheetWait>(); w && w->wait.waiting) {
-    const std::size_t left = stitches::stitching_jobs(ctx.world());
-    if (left > 0) {
-      WorksheetWait& wait = ctx.res_mut<WorksheetWait>().bypass_change_detection();
-      if (stitches::stitching_wait_row("worksheet.stitching_wait", "Export Worksheet", wait.wait, left))
-        wait.wait.waiting = false;  // nothing is written
-      return;  // later requests wait for this one
+    WorksheetWait& wait = ctx.res_mut<WorksheetWait>().bypass_change_detection();
+    switch (stitches::step_stitch_wait(ctx.world(), wait.wait, "worksheet.stitching_wait", "Export Worksheet")) {
+      case stitches::WaitStep::Waiting: return;  // later requests wait for this one
+      case stitches::WaitStep::Cancelled: break;  // nothing is written
+      case stitches::WaitStep::Ready: write_worksheet(ctx, wait.path); break;
     }
-    std::string path;
-    {
-      auto wait = ctx.res_mut<WorksheetWait>();
-      wait->wait.waiting = false;
-      path = wait->path;
-    }
-    write_worksheet(ctx, path);
   }
   auto reader = ctx.read<WorksheetExportRequest>();
   while (reader.next()) {
@@ -70,11 +62,12 @@ void handle_worksheet_export(engine::Ctx& ctx) {
     if (!chosen) return;  // later requests wait for the next run
     const std::string path = worksheet_target_path(chosen->string());
     // Stitching still under way on the pool: wait for it over frames.
-    if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0 && ctx.try_res<WorksheetWait>()) {
-      auto wait = ctx.res_mut<WorksheetWait>();
-      wait->wait.begin(left);
-      wait->path = path;
-      return;  // later requests wait for this one
+    if (ctx.try_res<WorksheetWait>()) {
+      WorksheetWait& wait = ctx.res_mut<WorksheetWait>().bypass_change_detection();
+      if (stitches::start_stitch_wait(ctx.world(), wait.wait)) {
+        wait.path = path;
+        return;  // later requests wait for this one
+      }
     }
     write_worksheet(ctx, path);
   }

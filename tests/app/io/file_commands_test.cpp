@@ -5,18 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "app/autosave/plugin.h"
 #include "app/file_dialog/native.h"
+#include "app/gui/widgets.h"
 #include "app/incoming/incoming.h"
 #include "app/incoming/plugin.h"
 #include "app/io/design_files.h"
 #include "app/io/file_commands.h"
 #include "app/io/shortcuts.h"
 #include "app/recent/recent.h"
+#include "app/stitches/restitch.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/io/codec.h"
@@ -26,6 +29,7 @@
 #include "model/objects/object_list.h"
 #include "model/reference/reference.h"
 #include "support/gui_driver.h"
+#include "support/model_fixtures.h"
 
 namespace {
 
@@ -494,6 +498,89 @@ TEST(Saving, ACancelledSaveDialogChangesNothing) {
   EXPECT_TRUE(e.unsaved());
   EXPECT_TRUE(e.recent_list().empty());
   EXPECT_TRUE(boxes().empty());
+}
+
+// The dialogs' Save while a slow fill is still being stitched on the pool
+// (every object counts as slow, and its job is held until the case runs it):
+// the dialog's save waits over frames with its row and writes nothing until
+// the job has landed, then writes what an editor stitching in the frame
+// writes and goes on (quits, opens the other file). Cancel on the row writes
+// nothing, keeps the unsaved flag and brings the dialog back.
+TEST(Saving, DialogSavesWaitForStitchingStillUnderWay) {
+  struct Route {
+    const char* what;
+    std::function<void(Editor&)> ask;  // leaves the dialog showing
+    std::optional<gui::Rect> (*button)(std::string_view);
+    bool quits;
+  };
+  const Route routes[] = {
+      {"the quit dialog", [](Editor& e) { e.close_request(); }, &io::quit_button_rect, true},
+      {"the replace confirmation",
+       [](Editor& e) {
+         e.write(io::NewRequest{});
+         e.frame();
+       },
+       &io::confirm_button_rect, false},
+  };
+  auto wait_row = [](std::string_view label) { return gui::item_rect("io.save_wait", label); };
+  // A rose file, then a fill added: stale, so the next frame stitches it.
+  auto add_fill = [](Editor& e) {
+    const fs::path p = e.file("rose.tlvds", 1);
+    e.open(p);
+    auto& list = e.res<objects::ObjectList>();
+    auto fill = model_ops_test::object(list.next_id, {model_ops_test::circle(20, 20, 12), model_ops_test::square(16, 16, 6)});
+    fill.stitch_style = objects::StitchStyle::Fill{};
+    fill.stale = true;
+    ++list.next_id;
+    list.objects.push_back(fill);
+    return p;
+  };
+  Editor serial;
+  const fs::path serial_path = add_fill(serial);
+  serial.frame();
+  serial.write(io::SaveRequest{});
+  serial.frame();
+  const std::string serial_bytes = slurp(serial_path);
+
+  for (const Route& route : routes) {
+    for (const bool cancel : {false, true}) {
+      SCOPED_TRACE(std::string(route.what) + (cancel ? ", cancelled" : ""));
+      Editor e;
+      auto held = std::make_shared<std::vector<std::function<void()>>>();
+      e.app.insert_resource(stitches::RestitchBudget{0.0f, 0});
+      e.app.insert_resource(stitches::RestitchLaunch{[held](std::function<void()> work) { held->push_back(work); }});
+      const fs::path p = add_fill(e);
+      const std::string before = slurp(p);
+      e.frame();
+      ASSERT_EQ(held->size(), 1u);
+      route.ask(e);
+      std::vector<engine::FrameResult> frames = e.press(route.button, "Save");
+      for (int i = 0; i < 3; ++i) frames.push_back(e.step());
+      EXPECT_TRUE(e.res<io::SaveWait>().stitching.waiting);
+      EXPECT_FALSE(Editor::exited(frames));
+      EXPECT_EQ(slurp(p), before);
+      if (cancel) {
+        for (const auto& f : e.press(wait_row, "Cancel")) frames.push_back(f);
+        EXPECT_FALSE(e.res<io::SaveWait>().stitching.waiting);
+      }
+      for (auto& work : *held) work();
+      for (int i = 0; i < 4; ++i) frames.push_back(e.step());
+      EXPECT_FALSE(e.res<io::SaveWait>().stitching.waiting);
+      EXPECT_EQ(Editor::exited(frames), route.quits && !cancel);
+      if (cancel) {
+        EXPECT_EQ(slurp(p), before);
+        EXPECT_TRUE(e.unsaved());
+        // The dialog is back, its question still open.
+        EXPECT_TRUE(route.quits ? e.res<io::QuitDialog>().open : e.res<io::ConfirmReplaceDialog>().pending.has_value());
+        continue;
+      }
+      EXPECT_EQ(slurp(p), serial_bytes);
+      // After the replace confirmation's Save the new, empty design is open.
+      if (!route.quits) {
+        EXPECT_TRUE(e.res<objects::ObjectList>().objects.empty());
+      }
+    }
+  }
 }
 
 // ----- the recent list -----

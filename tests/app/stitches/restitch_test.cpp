@@ -18,6 +18,7 @@
 
 #include "app/file_dialog/native.h"
 #include "app/io/export.h"
+#include "app/io/file_commands.h"
 #include "app/io/plugin.h"
 #include "app/simulate_modal/simulate_modal.h"
 #include "app/stitches/plugin.h"
@@ -313,7 +314,8 @@ TEST(RestitchOffFrame, ExportWaitsForJobsStillOut) {
 // Output asked for while a job is out does not wait inside the frame: the
 // frame returns with the output waiting (its row counting the jobs) and
 // nothing written or opened; once the jobs end a later frame goes on (an
-// export equal to a serial one). Cancel while it waits leaves nothing.
+// export or a saved design equal to a serial one). Cancel while it waits
+// leaves nothing, and a design whose save was cancelled is still unsaved.
 TEST(RestitchOffFrame, OutputWaitsOverFramesAndCanBeCancelled) {
   const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "app_stitches_restitch_wait";
   fs::remove_all(dir);
@@ -323,11 +325,20 @@ TEST(RestitchOffFrame, OutputWaitsOverFramesAndCanBeCancelled) {
     std::function<void(engine::App&, const fs::path&)> ask;
     std::function<bool&(engine::App&)> waiting;
     std::function<bool(engine::App&, const fs::path&)> done;
+    bool saves = false;  // the design counts as saved once it is done
   };
   const std::vector<Output> outputs = {
+      {"save",
+       [](engine::App& app, const fs::path&) { app.world().write_message(io::SaveRequest{}); },
+       [](engine::App& app) -> bool& { return app.world().res_mut<io::SaveWait>()->stitching.waiting; },
+       [](engine::App&, const fs::path& path) { return fs::exists(path); }, true},
+      {"save as",
+       [](engine::App& app, const fs::path&) { app.world().write_message(io::SaveAsRequest{}); },
+       [](engine::App& app) -> bool& { return app.world().res_mut<io::SaveWait>()->stitching.waiting; },
+       [](engine::App&, const fs::path& path) { return fs::exists(path); }, true},
       {"export",
        [](engine::App& app, const fs::path&) { app.world().write_message(io::ExportRequest{"dst", "Tajima DST"}); },
-       [](engine::App& app) -> bool& { return app.world().res_mut<io::ExportRun>()->waiting_for_stitches; },
+       [](engine::App& app) -> bool& { return app.world().res_mut<io::ExportRun>()->stitching.waiting; },
        [](engine::App&, const fs::path& path) { return fs::exists(path.string() + ".dst"); }},
       {"worksheet",
        [](engine::App& app, const fs::path&) { app.world().write_message(worksheet::WorksheetExportRequest{}); },
@@ -361,12 +372,20 @@ TEST(RestitchOffFrame, OutputWaitsOverFramesAndCanBeCancelled) {
       for (int frame = 0; frame < 5; ++frame) editor.app.update();
       EXPECT_FALSE(out.waiting(editor.app)) << label;
       EXPECT_EQ(out.done(editor.app, path), !cancel) << label;
+      EXPECT_EQ(io::has_unsaved_work(editor.app.world()), cancel || !out.saves) << label;
     }
   }
-  // The file written after the wait is the serial one.
+  // The files written after the wait are the serial ones.
   RestitchEditor serial_editor(false);
   serial_editor.app.update();
   EXPECT_EQ(file_bytes(dir / "export_waited.dst"), serial_editor.export_dst(dir / "serial.dst"));
+  serial_editor.dialogs->answer = dir / "serial.tlvds";
+  serial_editor.app.world().write_message(io::SaveRequest{});
+  serial_editor.app.update();
+  const std::string saved = file_bytes(dir / "serial.tlvds");
+  EXPECT_FALSE(saved.empty());
+  EXPECT_EQ(file_bytes(dir / "save_waited"), saved);
+  EXPECT_EQ(file_bytes(dir / "save as_waited"), saved);
   fs::remove_all(dir);
 }
 
