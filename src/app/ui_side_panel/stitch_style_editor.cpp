@@ -22,6 +22,7 @@
 #include "app/satin_preview/satin_preview.h"
 #include "app/swatch_picker/picker.h"
 #include "app/tatami_preview/tatami_preview.h"
+#include "files/tatami/library_file.h"
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "app/ui_side_panel/stitch_icons.h"
@@ -280,9 +281,10 @@ bool needle_drop_editor(objects::SatinPattern& pattern, float spacing_mm, bool z
   return changed;
 }
 
-// The tatami picker: the plain entry (the fill's own stagger) and the
-// style's pattern when it has one (no library is loaded, so no other
-// patterns are listed), each with its swatch.
+// The tatami picker: the plain entry (the fill's own stagger), then every
+// pattern of the tatami library, each with its swatch. A library entry is
+// selected when the style's pattern has its name; picking one copies it
+// into the style.
 bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float stitch_mm, float stagger_fraction,
                            std::uint32_t stagger_repeats, const Frame& f) {
   char detail[96];
@@ -291,23 +293,25 @@ bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float
   const objects::TatamiPattern plain = stitches::stagger_pattern(stitch_mm, stagger_fraction, stagger_repeats);
   std::vector<swatch_picker::SwatchEntry> list{
       {cache ? tatami_preview::swatch_texture(*cache, "(plain)", plain, f.thread) : nullptr, "None", detail, !pattern}};
-  if (pattern) {
+  const std::vector<objects::TatamiPattern> none;
+  const std::vector<objects::TatamiPattern>& library = f.services.tatami_library ? f.services.tatami_library->patterns : none;
+  for (const objects::TatamiPattern& p : library) {
     char d[96];
-    const std::size_t rows = pattern->rows.size();
-    std::snprintf(d, sizeof d, "%.1f mm repeat · %zu row%s", static_cast<double>(pattern->width), rows,
-                  rows == 1 ? "" : "s");
-    list.push_back({cache ? tatami_preview::swatch_texture(*cache, pattern->name, *pattern, f.thread) : nullptr,
-                    pattern->name, d, true});
+    const std::size_t rows = p.rows.size();
+    std::snprintf(d, sizeof d, "%.1f mm repeat · %zu row%s", static_cast<double>(p.width), rows, rows == 1 ? "" : "s");
+    list.push_back({cache ? tatami_preview::swatch_texture(*cache, p.name, p, f.thread) : nullptr, p.name, d,
+                    pattern && pattern->name == p.name});
   }
   const std::string header = pattern ? pattern->name : "None";
   const auto clicked =
       swatch_picker::picker_frame({"Tatami pattern", "fill_tatami_patterns", header, ImVec2(56.0f, 56.0f)}, list,
                                   f.services.view, icon_texture("view_list"), icon_texture("view_grid"));
-  if (clicked && *clicked == 0 && pattern) {
+  if (!clicked) return false;
+  if (*clicked == 0)
     pattern.reset();
-    return true;
-  }
-  return false;
+  else if (*clicked - 1 < library.size())
+    pattern = library[*clicked - 1];
+  return true;
 }
 
 // The meander picker: the stipple and the fill's own pattern when it has
@@ -1413,6 +1417,7 @@ void stitch_style_section(SectionContext& c) {
   EditorServices services;
   if (auto m = c.ctx.try_res_mut<satin_preview::SatinSwatchCache>()) services.satin = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<tatami_preview::TatamiSwatchCache>()) services.tatami = &m.bypass_change_detection();
+  services.tatami_library = c.ctx.try_res<tatami::TatamiLibrary>();
   if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();

@@ -1,0 +1,83 @@
+#include <utility>
+
+#include "algo/stitches/row_pattern.h"
+#include "app/gui/ui_set.h"
+#include "app/resource/resource.h"
+#include "app/tatami_authoring/tatami_authoring.h"
+#include "app/tatami_preview/tatami_preview.h"
+#include "app/ui_widgets/pinch.h"
+
+namespace tatami_authoring {
+
+namespace fs = std::filesystem;
+
+fs::path bundled_tatami_folder() { return resource::resource_path("assets/tatami"); }
+fs::path user_tatami_folder() { return resource::app_data_dir() / "tatami"; }
+
+base::Result<std::string> save_pattern(const objects::TatamiPattern& pattern, tatami::TatamiLibrary& library) {
+  auto written = tatami::write_pattern_file(pattern, user_tatami_folder());
+  if (!written.ok()) return written.error();
+  // The file is in place: only now does the library change and the notice
+  // say so.
+  tatami::load_library(library);
+  return "Saved to " + written.value().string();
+}
+
+void open_designer(TatamiDesignerState& state) {
+  if (state.rows.empty()) {
+    state.load_pattern(stitches::stagger_pattern(4.0f, 0.5f, 2));
+    state.name = "MyTatami";
+  }
+  state.drag.reset();
+  state.error.reset();
+  state.notice.reset();
+  state.fit_pending = true;
+  state.open = true;
+}
+
+void show_save_result(TatamiDesignerState& state, const base::Result<std::string>& result) {
+  if (result.ok()) {
+    state.notice = result.value();
+    state.error.reset();
+  } else {
+    state.error = result.error().message;
+    state.notice.reset();
+  }
+}
+
+void refresh_library(engine::Ctx& ctx) {
+  if (auto library = ctx.try_res_mut<tatami::TatamiLibrary>()) tatami::load_library(library.get_mut());
+}
+
+void handle_open_designer(engine::Ctx& ctx) {
+  auto requests = ctx.read<TatamiDesignerRequest>();
+  if (requests.empty()) return;
+  requests.clear();
+  open_designer(ctx.res_mut<TatamiDesignerState>().get_mut());
+}
+
+void TatamiAuthoringPlugin::build(engine::App& app) {
+  app.insert_resource_if_absent(TatamiDesignerState{})
+      .insert_resource_if_absent(tatami::TatamiLibrary{})
+      .insert_resource_if_absent(tatami_preview::TatamiSwatchCache{})
+      .add_message<TatamiDesignerRequest>()
+      .add_systems(engine::Schedule::Startup, engine::system("tatami_authoring::refresh_library", &refresh_library))
+      .add_systems(engine::Schedule::Update,
+                   engine::chain(engine::system("tatami_authoring::handle_open_designer", &handle_open_designer),
+                                 engine::system("tatami_authoring::render_designer_modal", &render_designer_modal)
+                                     .on_main_thread())
+                       .in_set(UiSet::Menu));
+  ui_widgets::add_touch_gestures(app);
+}
+
+}  // namespace tatami_authoring
+
+namespace tatami {
+
+std::size_t load_library(TatamiLibrary& library) {
+  const auto paths = resource::list_files_with_extension(
+      {tatami_authoring::bundled_tatami_folder(), tatami_authoring::user_tatami_folder()}, kTatamiExtension);
+  return load_library_files(library, paths);
+}
+
+}  // namespace tatami
