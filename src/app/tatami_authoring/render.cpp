@@ -318,18 +318,6 @@ void row_canvas(TatamiDesignerState& s, float width, float height, const Inputs&
   }
 }
 
-void note_lines(const objects::TatamiPattern& pattern, std::optional<float> max_stitch_mm) {
-  for (const NoteLine& line : stitch_length_notes(pattern, max_stitch_mm)) {
-    if (line.warning) {
-      ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
-      ImGui::TextWrapped("%s", line.text.c_str());
-      ImGui::PopStyleColor();
-    } else {
-      gui::weak_text(gui::TextStyle::Small, line.text);
-    }
-  }
-}
-
 void preview_strip(const TatamiDesignerState& s, float width, float height, const Inputs& in) {
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(width, height));
@@ -485,7 +473,7 @@ bool designer_body(TatamiDesignerState& s, tatami::TatamiLibrary& library, const
   gui::space(4.0f);
   const objects::TatamiPattern pattern = current_pattern(s);
   gui::weak_text(gui::TextStyle::Small, "At the machine");
-  note_lines(pattern, std::nullopt);
+  draw_stitch_length_notes(pattern, std::nullopt);
   preview_strip(s, sizes.content_width, sizes.strip_height, in);
   gui::space(6.0f);
   settings_panel(s);
@@ -519,6 +507,18 @@ bool designer_body(TatamiDesignerState& s, tatami::TatamiLibrary& library, const
 bool held(const engine::ButtonInput<KeyCode>& k, KeyCode a, KeyCode b) { return k.pressed(a) || k.pressed(b); }
 
 }  // namespace
+
+void draw_stitch_length_notes(const objects::TatamiPattern& pattern, std::optional<float> max_stitch_mm) {
+  for (const NoteLine& line : stitch_length_notes(pattern, max_stitch_mm)) {
+    if (line.warning) {
+      ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
+      ImGui::TextWrapped("%s", line.text.c_str());
+      ImGui::PopStyleColor();
+    } else {
+      gui::weak_text(gui::TextStyle::Small, line.text);
+    }
+  }
+}
 
 void render_designer_modal(engine::Ctx& ctx) {
   auto state = ctx.res_mut<TatamiDesignerState>();

@@ -39,6 +39,10 @@ void open_designer(TatamiDesignerState& state);
 // The result of a save shown under the save row.
 void show_save_result(TatamiDesignerState& state, const base::Result<std::string>& result);
 
+// Draws the stitch-length notes of a pattern: the range, the split note
+// when a max stitch length is given, the warnings in the warning colour.
+void draw_stitch_length_notes(const objects::TatamiPattern& pattern, std::optional<float> max_stitch_mm);
+
 // The systems.
 void refresh_library(engine::Ctx& ctx);
 void handle_open_designer(engine::Ctx& ctx);

@@ -21,6 +21,7 @@
 #include "app/motif_preview/motif_preview.h"
 #include "app/satin_preview/satin_preview.h"
 #include "app/swatch_picker/picker.h"
+#include "app/tatami_authoring/tatami_authoring.h"
 #include "app/tatami_preview/tatami_preview.h"
 #include "files/tatami/library_file.h"
 #include "app/ui_side_panel/rows.h"
@@ -635,7 +636,7 @@ bool zigzag_section(S::Zigzag& z, const Frame& f) {
 }
 
 bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& stitch_mm, float& pattern_scale,
-                        std::uint32_t& row_repeat) {
+                        std::uint32_t& row_repeat, std::optional<float> max_stitch_mm) {
   bool c = false;
   if (!pattern) {
     c |= float_card("Stitch length", &stitch_mm, 0.3f, 20.0f, 0.05, " mm");
@@ -648,6 +649,8 @@ bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& s
       row_repeat = next;
       c = true;
     }
+    // The stitches the pattern makes at its scale, against the style's max.
+    tatami_authoring::draw_stitch_length_notes(stitches::scale_row_pattern(*pattern, pattern_scale), max_stitch_mm);
   }
   return c;
 }
@@ -665,7 +668,7 @@ bool wide_run_section(S::WideRun& w, const Frame& f) {
   gui::space(4.0f);
   c |= tatami_pattern_picker(w.pattern, w.stitch_mm, w.stagger_fraction, w.stagger_repeats, f);
   gui::space(4.0f);
-  c |= row_pattern_fields(w.pattern, w.stitch_mm, w.pattern_scale, w.pattern_row_repeat);
+  c |= row_pattern_fields(w.pattern, w.stitch_mm, w.pattern_scale, w.pattern_row_repeat, w.max_stitch_mm);
   if (!w.pattern) c |= stagger_pair(w.stagger_fraction, w.stagger_repeats);
   c |= optional_length_field("Max stitch length", w.max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
   return c;
@@ -934,7 +937,7 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
     gui::space(4.0f);
     c |= tatami_pattern_picker(p->pattern, p->stitch_mm, p->stagger_fraction, p->stagger_repeats, f);
     gui::space(4.0f);
-    c |= row_pattern_fields(p->pattern, p->stitch_mm, p->pattern_scale, p->pattern_row_repeat);
+    c |= row_pattern_fields(p->pattern, p->stitch_mm, p->pattern_scale, p->pattern_row_repeat, p->max_stitch_mm);
     c |= optional_length_field("Min stitch length", p->min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
     c |= optional_length_field("Max stitch length", p->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
     c |= float_card("Max link length", &p->max_link_mm, 0.0f, 12.0f, 0.1, " mm");
