@@ -140,6 +140,39 @@ TEST(TatamiDesignerWindow, ToolKeysSwitchTheToolUnlessTheNameFieldHasTheKeys) {
   EXPECT_EQ(w.state().tool, tatami_authoring::TatamiTool::Cut) << "typed into the name instead";
 }
 
+// Gestures on the row canvas reach the rows: a Move drag of a penetration
+// stops 0.2 mm before the next one, and the Cut tool's click splits the
+// stitch under the pointer.
+TEST(TatamiDesignerWindow, CanvasGesturesEditTheRows) {
+  DesignerWindow w;
+  w.state().rows = {{0.0f, 2.0f}};
+  w.state().fit_pending = true;
+  // Few preview rows: without a renderer the toolkit holds one draw list
+  // to 16-bit indices, which a dense thread preview outgrows.
+  w.state().row_spacing_mm = 1.0f;
+  for (int i = 0; i < 3; ++i) w.frame();
+  const auto canvas = w.item("Rows");
+  ASSERT_TRUE(canvas);
+  const TatamiDesignerState& s = w.state();
+  const auto screen_x = [&](float mm) { return (mm - s.pan_x_mm) * s.zoom + canvas->min_x; };
+  const float row_y = canvas->min_y + 18.0f + (0.0f - s.pan_y_rows) * s.row_height_px + s.row_height_px / 2.0f;
+  w.move(screen_x(2.0f), row_y);
+  w.button(engine::ButtonState::Pressed);
+  for (float mm : {2.5f, 3.2f, 3.97f}) w.move(screen_x(mm), row_y);
+  w.button(engine::ButtonState::Released);
+  ASSERT_EQ(w.state().rows.size(), 1u);
+  ASSERT_EQ(w.state().rows[0].size(), 2u);
+  EXPECT_NEAR(w.state().rows[0][1], 3.8f, 1e-4f);
+  EXPECT_FALSE(w.state().drag);
+
+  w.key(engine::KeyCode::KeyC);
+  ASSERT_EQ(w.state().tool, tatami_authoring::TatamiTool::Cut);
+  w.click(screen_x(1.04f), row_y);
+  ASSERT_EQ(w.state().rows[0].size(), 3u);
+  EXPECT_NEAR(w.state().rows[0][1], 1.0f, 1e-4f);
+  EXPECT_EQ(w.state().selected, (tatami_authoring::Selection{0, 1}));
+}
+
 // After a restart, a tatami fill's picker lists the saved pattern, and
 // picking it copies the pattern into the fill.
 TEST(TatamiDesignerWindow, TheFillPickerOffersASavedPattern) {
