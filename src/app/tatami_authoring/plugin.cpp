@@ -1,11 +1,13 @@
 #include <utility>
 
 #include "algo/stitches/row_pattern.h"
+#include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/resource/resource.h"
 #include "app/tatami_authoring/tatami_authoring.h"
 #include "app/tatami_preview/tatami_preview.h"
 #include "app/ui_widgets/pinch.h"
+#include "engine/input.h"
 
 namespace tatami_authoring {
 
@@ -56,12 +58,43 @@ void handle_open_designer(engine::Ctx& ctx) {
   open_designer(ctx.res_mut<TatamiDesignerState>().get_mut());
 }
 
+void take_window_keys(engine::Ctx& ctx) {
+  const auto* state = ctx.try_res<TatamiDesignerState>();
+  if (!state || !state->open) return;
+  auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>();
+  auto taken = ctx.try_res_mut<TatamiWindowKeys>();
+  if (!keys || !taken) return;
+  using engine::KeyCode;
+  const auto& k = keys.get();
+  // While the name field has the keyboard, the keys are its own.
+  if (!(gui::context_ready() && gui::wants_keyboard())) {
+    TatamiWindowKeys& t = taken.get_mut();
+    t.remove |= k.any_just_pressed({KeyCode::Delete, KeyCode::Backspace});
+    const bool blocked = k.any_pressed({KeyCode::ControlLeft, KeyCode::ControlRight, KeyCode::AltLeft,
+                                        KeyCode::AltRight, KeyCode::SuperLeft, KeyCode::SuperRight});
+    if (!blocked) {
+      if (k.just_pressed(KeyCode::KeyP)) t.tool = TatamiTool::Pencil;
+      if (k.just_pressed(KeyCode::KeyM)) t.tool = TatamiTool::Move;
+      if (k.just_pressed(KeyCode::KeyC)) t.tool = TatamiTool::Cut;
+    }
+  }
+  // The editor behind the window takes no key press this frame: a Delete
+  // meant for a stitch would otherwise remove the selected object.
+  keys.get_mut().clear();
+  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().clear();
+}
+
 void TatamiAuthoringPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(TatamiDesignerState{})
+      .insert_resource_if_absent(TatamiWindowKeys{})
       .insert_resource_if_absent(tatami::TatamiLibrary{})
       .insert_resource_if_absent(tatami_preview::TatamiSwatchCache{})
       .add_message<TatamiDesignerRequest>()
       .add_systems(engine::Schedule::Startup, engine::system("tatami_authoring::refresh_library", &refresh_library))
+      .add_systems(engine::Schedule::PreUpdate,
+                   engine::system("tatami_authoring::take_window_keys", &take_window_keys)
+                       .on_main_thread()
+                       .after(engine::InputSystems::Update))
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("tatami_authoring::handle_open_designer", &handle_open_designer),
                                  engine::system("tatami_authoring::render_designer_modal", &render_designer_modal)

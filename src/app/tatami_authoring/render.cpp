@@ -57,6 +57,7 @@ struct Inputs {
   const objects::LightingSettings* lighting = nullptr;
   const hdri::EnvironmentLighting* env = nullptr;
   engine::Ctx* ctx = nullptr;
+  bool space_held = false;
 };
 
 long floor_bound(float v) { return std::isfinite(v) ? static_cast<long>(std::floor(v)) : 0; }
@@ -277,7 +278,7 @@ void row_canvas(TatamiDesignerState& s, float width, float height, const Inputs&
   mods.shift = io.KeyShift;
   mods.command = io.KeyCtrl || io.KeySuper;
   mods.alt = io.KeyAlt;
-  mods.space = ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Space));
+  mods.space = in.space_held;
   const ImVec2 press = io.MouseClickedPos[ImGuiMouseButton_Left];
   const bool primary_down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
   const bool dragging = active && primary_down && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
@@ -504,8 +505,6 @@ bool designer_body(TatamiDesignerState& s, tatami::TatamiLibrary& library, const
   return close;
 }
 
-bool held(const engine::ButtonInput<KeyCode>& k, KeyCode a, KeyCode b) { return k.pressed(a) || k.pressed(b); }
-
 }  // namespace
 
 void draw_stitch_length_notes(const objects::TatamiPattern& pattern, std::optional<float> max_stitch_mm) {
@@ -539,6 +538,7 @@ void render_designer_modal(engine::Ctx& ctx) {
   in.lighting = lighting ? lighting : &default_lighting;
   in.env = env ? env : &default_env;
   in.ctx = &ctx;
+  if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>()) in.space_held = keys->pressed(KeyCode::Space);
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
   const WindowSizes sizes = window_sizes(screen.x, screen.y, s.chrome_height_px);
@@ -550,28 +550,19 @@ void render_designer_modal(engine::Ctx& ctx) {
   const bool close = designer_body(s, library.get_mut(), sizes, in);
   gui::end_modal();
 
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<KeyCode>>()) {
-    auto& k = keys.get_mut();
-    if (!gui::wants_keyboard()) {
-      if (k.any_just_pressed({KeyCode::Delete, KeyCode::Backspace}) && s.selected) remove_selected(s);
-      const bool blocked = held(k, KeyCode::ControlLeft, KeyCode::ControlRight) ||
-                           held(k, KeyCode::SuperLeft, KeyCode::SuperRight) ||
-                           held(k, KeyCode::AltLeft, KeyCode::AltRight);
-      if (!blocked) {
-        for (const auto& [code, tool] : {std::pair{KeyCode::KeyP, TatamiTool::Pencil},
-                                         std::pair{KeyCode::KeyM, TatamiTool::Move},
-                                         std::pair{KeyCode::KeyC, TatamiTool::Cut}})
-          if (k.clear_just_pressed(code)) {
-            s.tool = tool;
-            s.drag.reset();
-          }
-      }
+  if (auto taken = ctx.try_res_mut<TatamiWindowKeys>()) {
+    TatamiWindowKeys& t = taken.get_mut();
+    if (t.remove) remove_selected(s);
+    if (t.tool) {
+      s.tool = *t.tool;
+      s.drag.reset();
     }
-    if (close) {
-      k.release_all();
-      s.open = false;
-    }
-  } else if (close) {
+    t = {};
+  }
+  if (close) {
+    // Keys held while the window closes are let go, so none stays down
+    // for the editor behind it.
+    if (auto keys = ctx.try_res_mut<engine::ButtonInput<KeyCode>>()) keys.get_mut().release_all();
     s.open = false;
   }
 }

@@ -43,7 +43,16 @@ void show_save_result(TatamiDesignerState& state, const base::Result<std::string
 // when a max stitch length is given, the warnings in the warning colour.
 void draw_stitch_length_notes(const objects::TatamiPattern& pattern, std::optional<float> max_stitch_mm);
 
+// The keys the open designer took from this frame's keyboard (nothing
+// behind the window sees them): Delete or Backspace, and the tool whose
+// letter went down without Ctrl, Alt or Super.
+struct TatamiWindowKeys {
+  bool remove = false;
+  std::optional<TatamiTool> tool;
+};
+
 // The systems.
+void take_window_keys(engine::Ctx& ctx);
 void refresh_library(engine::Ctx& ctx);
 void handle_open_designer(engine::Ctx& ctx);
 void render_designer_modal(engine::Ctx& ctx);

@@ -25,7 +25,12 @@ using tatami_authoring::TatamiDesignerState;
 
 // The editor with the designer opened through its request.
 struct DesignerWindow : gui_test::Driver {
-  DesignerWindow() {
+  template <class Setup>
+  explicit DesignerWindow(Setup setup) : gui_test::Driver(setup) {
+    open();
+  }
+  DesignerWindow() { open(); }
+  void open() {
     write(tatami_authoring::TatamiDesignerRequest{});
     // The window sizes its row canvas from the height the rest took last
     // frame: a few frames let the layout settle before anything is clicked.
@@ -138,6 +143,26 @@ TEST(TatamiDesignerWindow, ToolKeysSwitchTheToolUnlessTheNameFieldHasTheKeys) {
   ASSERT_TRUE(w.click_item("Name"));
   w.key(engine::KeyCode::KeyM, "m");
   EXPECT_EQ(w.state().tool, tatami_authoring::TatamiTool::Cut) << "typed into the name instead";
+}
+
+// Delete merges the selected stitch into the one before and stays in the
+// window: the object selected in the design behind it is kept.
+TEST(TatamiDesignerWindow, DeleteMergesTheSelectedStitchAndLeavesTheDesignAlone) {
+  const auto obj = model_ops_test::object(1, {model_ops_test::square(0, 0, 20)});
+  DesignerWindow w([obj](engine::App& app) {
+    app.world().insert_resource(model_ops_test::list_of({obj}, {obj.id}));
+  });
+  w.state().rows = {{0.0f, 1.0f, 2.0f}, {1.0f}};
+  w.state().selected = tatami_authoring::Selection{0, 1};
+  w.key(engine::KeyCode::Delete);
+  EXPECT_EQ(w.state().rows, (std::vector<std::vector<float>>{{0.0f, 2.0f}, {1.0f}}));
+  EXPECT_FALSE(w.state().selected);
+  w.state().selected = tatami_authoring::Selection{1, 0};
+  w.key(engine::KeyCode::Backspace);
+  EXPECT_EQ(w.state().rows[1], std::vector<float>{1.0f}) << "a row keeps its last penetration";
+  EXPECT_FALSE(w.state().selected);
+  w.frame();
+  EXPECT_EQ(w.res<objects::ObjectList>().objects.size(), 1u);
 }
 
 // Gestures on the row canvas reach the rows: a Move drag of a penetration
