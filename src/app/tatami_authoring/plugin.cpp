@@ -87,6 +87,7 @@ void take_window_keys(engine::Ctx& ctx) {
 void TatamiAuthoringPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(TatamiDesignerState{})
       .insert_resource_if_absent(TatamiWindowKeys{})
+      .insert_resource_if_absent(TatamiCanvasTouch{})
       .insert_resource_if_absent(tatami::TatamiLibrary{})
       .insert_resource_if_absent(tatami_preview::TatamiSwatchCache{})
       .add_message<TatamiDesignerRequest>()

@@ -57,6 +57,7 @@ struct Inputs {
   const objects::LightingSettings* lighting = nullptr;
   const hdri::EnvironmentLighting* env = nullptr;
   engine::Ctx* ctx = nullptr;
+  ui_widgets::LongTouch* touch = nullptr;
   bool space_held = false;
 };
 
@@ -280,7 +281,10 @@ void row_canvas(TatamiDesignerState& s, float width, float height, const Inputs&
   mods.alt = io.KeyAlt;
   mods.space = in.space_held;
   const ImVec2 press = io.MouseClickedPos[ImGuiMouseButton_Left];
-  const bool primary_down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  // A finger held still is the secondary click; its press then drags nothing.
+  const bool long_touch = in.ctx && in.touch && ui_widgets::canvas_long_touch(*in.ctx, *in.touch, active);
+  const bool primary_down =
+      ImGui::IsMouseDown(ImGuiMouseButton_Left) && !(in.touch && ui_widgets::press_taken(*in.touch));
   const bool dragging = active && primary_down && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
   // The first frame of a drag starts the gesture at the press point.
   bool& drag_live = *ImGui::GetStateStorage()->GetBoolRef(ImGui::GetID("##tatami_drag_live"), false);
@@ -292,12 +296,13 @@ void row_canvas(TatamiDesignerState& s, float width, float height, const Inputs&
   if (drag_live && !primary_down) {
     drag_live = false;
     drag_stopped(s);
-  } else if (!drag_live && ImGui::IsItemDeactivated() && pointer_known && !mods.space) {
+  } else if (!drag_live && ImGui::IsItemDeactivated() && pointer_known && !mods.space &&
+             !(in.touch && ui_widgets::press_taken(*in.touch))) {
     if (io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < io.MouseDragThreshold * io.MouseDragThreshold &&
         ImGui::IsMouseReleased(ImGuiMouseButton_Left))
       primary_click(s, row_under(io.MousePos.y), to_mm(io.MousePos.x));
   }
-  if (secondary && pointer_known) secondary_click(s, row_under(io.MousePos.y), to_mm(io.MousePos.x), hit_mm);
+  if ((secondary || long_touch) && pointer_known) secondary_click(s, row_under(io.MousePos.y), to_mm(io.MousePos.x), hit_mm);
 
   if (hovered && pointer_known && !s.rows.empty() && io.MousePos.y >= top) {
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
@@ -450,7 +455,7 @@ void save_row(TatamiDesignerState& s, tatami::TatamiLibrary& library) {
   const bool save = gui::button("Save pattern");
   ImGui::EndDisabled();
   gui::record_item(kId, "Save pattern");
-  gui::hover_text({}, "Name the pattern first");
+  if (pattern.name.empty()) gui::hover_text("Name the pattern first");
   if (save) show_save_result(s, save_pattern(pattern, library));
 }
 
@@ -538,6 +543,8 @@ void render_designer_modal(engine::Ctx& ctx) {
   in.lighting = lighting ? lighting : &default_lighting;
   in.env = env ? env : &default_env;
   in.ctx = &ctx;
+  auto touch = ctx.try_res_mut<TatamiCanvasTouch>();
+  if (touch) in.touch = &touch.get_mut().long_touch;
   if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>()) in.space_held = keys->pressed(KeyCode::Space);
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_widgets/long_touch.h"
 #include "base/result.h"
 #include "engine/app.h"
 #include "files/tatami/library_file.h"
@@ -49,6 +50,11 @@ void draw_stitch_length_notes(const objects::TatamiPattern& pattern, std::option
 struct TatamiWindowKeys {
   bool remove = false;
   std::optional<TatamiTool> tool;
+};
+
+// The row canvas's long touch (a finger held still acts as a right click).
+struct TatamiCanvasTouch {
+  ui_widgets::LongTouch long_touch;
 };
 
 // The systems.
