@@ -122,11 +122,12 @@ request_close "$WID"
 expect_exit_zero
 
 # A new run on a design with one tatami fill (a 40 mm square, parallel
-# rows, no pattern), the square selected.
+# rows, no pattern), the square selected; it lies up and left of the point
+# where the start-up check looks for the lit canvas.
 "$PY" - "$WORK/square.tlvds" <<'PYEOF'
 import json, sys
 props = {"width_mm": None, "angle_deg": None, "interp": "Linear"}
-pts = [[-20.0, -20.0], [20.0, -20.0], [20.0, 20.0], [-20.0, 20.0]]
+pts = [[-60.0, 0.0], [-20.0, 0.0], [-20.0, 40.0], [-60.0, 40.0]]
 segs = [{"p0": a, "p1": a, "p2": b, "p3": b} for a, b in zip(pts, pts[1:] + pts[:1])]
 square = {
     "id": 1, "name": "Tatami square", "visible": True,
