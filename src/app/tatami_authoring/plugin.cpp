@@ -47,6 +47,20 @@ void show_save_result(TatamiDesignerState& state, const base::Result<std::string
   }
 }
 
+const std::vector<stitches::Stitch>& preview_stitches(TatamiPreviewCache& cache, const objects::TatamiPattern& pattern,
+                                                      const PreviewSizing& sizing) {
+  if (!cache.filled || cache.pattern != pattern || cache.spacing_mm != sizing.spacing_mm ||
+      cache.width_mm != sizing.width_mm || cache.height_mm != sizing.height_mm) {
+    cache.stitches = tatami_preview::preview_rect_stitches(pattern, sizing.spacing_mm, sizing.width_mm, sizing.height_mm);
+    cache.pattern = pattern;
+    cache.spacing_mm = sizing.spacing_mm;
+    cache.width_mm = sizing.width_mm;
+    cache.height_mm = sizing.height_mm;
+    cache.filled = true;
+  }
+  return cache.stitches;
+}
+
 void refresh_library(engine::Ctx& ctx) {
   if (auto library = ctx.try_res_mut<tatami::TatamiLibrary>()) tatami::load_library(library.get_mut());
 }
@@ -88,6 +102,7 @@ void TatamiAuthoringPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(TatamiDesignerState{})
       .insert_resource_if_absent(TatamiWindowKeys{})
       .insert_resource_if_absent(TatamiCanvasTouch{})
+      .insert_resource_if_absent(TatamiPreviewCache{})
       .insert_resource_if_absent(tatami::TatamiLibrary{})
       .insert_resource_if_absent(tatami_preview::TatamiSwatchCache{})
       .add_message<TatamiDesignerRequest>()

@@ -58,6 +58,7 @@ struct Inputs {
   const hdri::EnvironmentLighting* env = nullptr;
   engine::Ctx* ctx = nullptr;
   ui_widgets::LongTouch* touch = nullptr;
+  TatamiPreviewCache* preview = nullptr;
   bool space_held = false;
 };
 
@@ -333,8 +334,8 @@ void preview_strip(const TatamiDesignerState& s, float width, float height, cons
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(p0, p1, true);
   dl->AddRectFilled(p0, p1, in.fabric, 4.0f);
-  const auto stitches = tatami_preview::preview_rect_stitches(current_pattern(s), size->spacing_mm, size->width_mm,
-                                                              size->height_mm);
+  TatamiPreviewCache scratch;
+  const auto& stitches = preview_stitches(in.preview ? *in.preview : scratch, current_pattern(s), *size);
   const ImVec2 centre((p0.x + p1.x) / 2.0f, (p0.y + p1.y) / 2.0f);
   const objects::Rgb t = s.thread_colour;
   if (in.lighting && in.env) {
@@ -545,6 +546,8 @@ void render_designer_modal(engine::Ctx& ctx) {
   in.ctx = &ctx;
   auto touch = ctx.try_res_mut<TatamiCanvasTouch>();
   if (touch) in.touch = &touch.get_mut().long_touch;
+  auto preview = ctx.try_res_mut<TatamiPreviewCache>();
+  if (preview) in.preview = &preview.bypass_change_detection();
   if (const auto* keys = ctx.try_res<engine::ButtonInput<KeyCode>>()) in.space_held = keys->pressed(KeyCode::Space);
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;

@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "engine/app.h"
 #include "files/tatami/library_file.h"
+#include "model/stitches/records.h"
 #include "model/tatami_authoring/designer.h"
 
 namespace tatami_authoring {
@@ -56,6 +57,18 @@ struct TatamiWindowKeys {
 struct TatamiCanvasTouch {
   ui_widgets::LongTouch long_touch;
 };
+
+// The preview strip's stitches and what they were filled from: the strip
+// fills again only when the pattern or its sizing changed.
+struct TatamiPreviewCache {
+  objects::TatamiPattern pattern;
+  float spacing_mm = 0.0f, width_mm = 0.0f, height_mm = 0.0f;
+  std::vector<stitches::Stitch> stitches;
+  bool filled = false;
+};
+// The cached stitches, filled again when any input differs.
+const std::vector<stitches::Stitch>& preview_stitches(TatamiPreviewCache& cache, const objects::TatamiPattern& pattern,
+                                                      const PreviewSizing& sizing);
 
 // The systems.
 void take_window_keys(engine::Ctx& ctx);

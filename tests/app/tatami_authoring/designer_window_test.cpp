@@ -198,6 +198,23 @@ TEST(TatamiDesignerWindow, CanvasGesturesEditTheRows) {
   EXPECT_EQ(w.state().selected, (tatami_authoring::Selection{0, 1}));
 }
 
+// The preview strip fills its stitches once per change of what it shows.
+TEST(TatamiDesignerPreview, StitchesAreFilledAgainOnlyWhenTheirInputsChange) {
+  tatami_authoring::TatamiPreviewCache cache;
+  const objects::TatamiPattern brick{"Brick", {{0.0f}, {2.0f}}, 4.0f};
+  const auto sizing = *tatami_authoring::preview_sizing(300.0f, 100.0f, 0.5f);
+  const auto* first = tatami_authoring::preview_stitches(cache, brick, sizing).data();
+  const std::size_t count = cache.stitches.size();
+  ASSERT_GT(count, 10u);
+  EXPECT_EQ(tatami_authoring::preview_stitches(cache, brick, sizing).data(), first) << "kept, not filled again";
+  objects::TatamiPattern finer = brick;
+  finer.rows[0].push_back(1.0f);
+  EXPECT_GT(tatami_authoring::preview_stitches(cache, finer, sizing).size(), count);
+  auto wider = sizing;
+  wider.width_mm *= 2.0f;
+  EXPECT_GT(tatami_authoring::preview_stitches(cache, brick, wider).size(), count);
+}
+
 // After a restart, a tatami fill's picker lists the saved pattern, and
 // picking it copies the pattern into the fill.
 TEST(TatamiDesignerWindow, TheFillPickerOffersASavedPattern) {
