@@ -24,6 +24,7 @@
 #include "app/recent/recent.h"
 #include "app/selection_menu/selection_menu.h"
 #include "app/simulate_modal/simulate_modal.h"
+#include "app/tatami_authoring/tatami_authoring.h"
 #include "app/tools/icons.h"
 #include "app/ui_mode/touch_layout.h"
 #include "app/ui_widgets/keys.h"
@@ -116,7 +117,8 @@ constexpr ToolsEntry kTools[] = {
      "Save the selected objects as a motif to repeat along a satin column or a Motif stroke",
      "Select the objects that make the motif first", false},
     {"Import motif\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
-    {"Design tatami pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
+    {"Design tatami pattern\u2026", ToolsRule::Always, &write_request<tatami_authoring::TatamiDesignerRequest>, nullptr,
+     nullptr, false},
     {"Design meander pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Generate QR code\u2026", ToolsRule::Always, &write_request<qr::GenerateQrRequest>, nullptr, nullptr, false},
     {"Generate pixel art\u2026", ToolsRule::Always, &write_request<pixel_art::GeneratePixelArtRequest>, nullptr, nullptr,

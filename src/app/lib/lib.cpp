@@ -47,6 +47,7 @@
 #include "app/stitches/plugin.h"
 #include "app/stitch_presets/plugin.h"
 #include "app/swatch_picker/plugin.h"
+#include "app/tatami_authoring/tatami_authoring.h"
 #include "app/terms/terms.h"
 #include "app/text_box/plugin.h"
 #include "app/theme/theme.h"
@@ -103,7 +104,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"font_reconcile::FontReconcilePlugin", nullptr},
     {"decorative_authoring::DecorativeAuthoringPlugin", nullptr},
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
-    {"tatami_authoring::TatamiAuthoringPlugin", nullptr},
+    {"tatami_authoring::TatamiAuthoringPlugin", &add<tatami_authoring::TatamiAuthoringPlugin>},
     {"meander_authoring::MeanderAuthoringPlugin", nullptr},
     {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},
     {"command_bar::CommandBarPlugin", &add<command_bar::CommandBarPlugin>},

@@ -23,6 +23,26 @@ std::vector<stitches::Stitch> preview_object_stitches(const objects::TatamiPatte
                                      objects::FillRule::EvenOdd, {});
 }
 
+std::vector<stitches::Stitch> preview_rect_stitches(const objects::TatamiPattern& pattern, float row_spacing_mm,
+                                                    float width_mm, float height_mm) {
+  const float w = width_mm / 2.0f, h = height_mm / 2.0f;
+  const stitches::fill::Rings rings{{{-w, -h}, {w, -h}, {w, h}, {-w, h}}};
+  std::size_t penetrations = 0;
+  for (const auto& row : pattern.rows) penetrations += row.size();
+  objects::style::Parallel p;
+  p.spacing_mm = row_spacing_mm;
+  p.angle_deg = 0.0f;
+  p.stitch_mm = penetrations == 0 ? pattern.width
+                                  : pattern.width * static_cast<float>(pattern.rows.size()) /
+                                        static_cast<float>(penetrations);
+  p.stagger_fraction = 0.5f;
+  p.stagger_repeats = 2;
+  p.max_link_mm = 2.0f;
+  p.pattern = pattern;
+  return stitches::fill::fill_region(rings, objects::FillAlgorithm(p), std::nullopt, std::nullopt, nullptr,
+                                     0x9E3779B9u, objects::FillRule::EvenOdd, {});
+}
+
 object_preview::ColorImage render_swatch(const objects::TatamiPattern& pattern, objects::Rgb thread) {
   const bool light = swatch_picker::luminance(thread) > 0.65;
   const objects::Rgb shade = swatch_picker::towards(thread, light ? 0 : 255, 0.22);

@@ -31,6 +31,12 @@ struct TatamiSwatchCache {
 std::vector<stitches::Stitch> preview_object_stitches(const objects::TatamiPattern& pattern, float row_spacing_mm,
                                                       float side_mm);
 
+// Parallel-fill stitches of `pattern` in the rectangle width x height mm
+// centred on the origin, with the pattern's mean penetration spacing as the
+// stitch length (the designer's preview strip).
+std::vector<stitches::Stitch> preview_rect_stitches(const objects::TatamiPattern& pattern, float row_spacing_mm,
+                                                    float width_mm, float height_mm);
+
 // The 112 x 112 pixel swatch.
 object_preview::ColorImage render_swatch(const objects::TatamiPattern& pattern, objects::Rgb thread);
 

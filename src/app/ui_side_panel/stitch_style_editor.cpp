@@ -21,7 +21,9 @@
 #include "app/motif_preview/motif_preview.h"
 #include "app/satin_preview/satin_preview.h"
 #include "app/swatch_picker/picker.h"
+#include "app/tatami_authoring/tatami_authoring.h"
 #include "app/tatami_preview/tatami_preview.h"
+#include "files/tatami/library_file.h"
 #include "app/ui_side_panel/rows.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "app/ui_side_panel/stitch_icons.h"
@@ -280,9 +282,10 @@ bool needle_drop_editor(objects::SatinPattern& pattern, float spacing_mm, bool z
   return changed;
 }
 
-// The tatami picker: the plain entry (the fill's own stagger) and the
-// style's pattern when it has one (no library is loaded, so no other
-// patterns are listed), each with its swatch.
+// The tatami picker: the plain entry (the fill's own stagger), then every
+// pattern of the tatami library, each with its swatch. A library entry is
+// selected when the style's pattern has its name; picking one copies it
+// into the style.
 bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float stitch_mm, float stagger_fraction,
                            std::uint32_t stagger_repeats, const Frame& f) {
   char detail[96];
@@ -291,23 +294,25 @@ bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float
   const objects::TatamiPattern plain = stitches::stagger_pattern(stitch_mm, stagger_fraction, stagger_repeats);
   std::vector<swatch_picker::SwatchEntry> list{
       {cache ? tatami_preview::swatch_texture(*cache, "(plain)", plain, f.thread) : nullptr, "None", detail, !pattern}};
-  if (pattern) {
+  const std::vector<objects::TatamiPattern> none;
+  const std::vector<objects::TatamiPattern>& library = f.services.tatami_library ? f.services.tatami_library->patterns : none;
+  for (const objects::TatamiPattern& p : library) {
     char d[96];
-    const std::size_t rows = pattern->rows.size();
-    std::snprintf(d, sizeof d, "%.1f mm repeat · %zu row%s", static_cast<double>(pattern->width), rows,
-                  rows == 1 ? "" : "s");
-    list.push_back({cache ? tatami_preview::swatch_texture(*cache, pattern->name, *pattern, f.thread) : nullptr,
-                    pattern->name, d, true});
+    const std::size_t rows = p.rows.size();
+    std::snprintf(d, sizeof d, "%.1f mm repeat · %zu row%s", static_cast<double>(p.width), rows, rows == 1 ? "" : "s");
+    list.push_back({cache ? tatami_preview::swatch_texture(*cache, p.name, p, f.thread) : nullptr, p.name, d,
+                    pattern && pattern->name == p.name});
   }
   const std::string header = pattern ? pattern->name : "None";
   const auto clicked =
       swatch_picker::picker_frame({"Tatami pattern", "fill_tatami_patterns", header, ImVec2(56.0f, 56.0f)}, list,
                                   f.services.view, icon_texture("view_list"), icon_texture("view_grid"));
-  if (clicked && *clicked == 0 && pattern) {
+  if (!clicked) return false;
+  if (*clicked == 0)
     pattern.reset();
-    return true;
-  }
-  return false;
+  else if (*clicked - 1 < library.size())
+    pattern = library[*clicked - 1];
+  return true;
 }
 
 // The meander picker: the stipple and the fill's own pattern when it has
@@ -631,7 +636,7 @@ bool zigzag_section(S::Zigzag& z, const Frame& f) {
 }
 
 bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& stitch_mm, float& pattern_scale,
-                        std::uint32_t& row_repeat) {
+                        std::uint32_t& row_repeat, std::optional<float> max_stitch_mm) {
   bool c = false;
   if (!pattern) {
     c |= float_card("Stitch length", &stitch_mm, 0.3f, 20.0f, 0.05, " mm");
@@ -644,6 +649,8 @@ bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& s
       row_repeat = next;
       c = true;
     }
+    // The stitches the pattern makes at its scale, against the style's max.
+    tatami_authoring::draw_stitch_length_notes(stitches::scale_row_pattern(*pattern, pattern_scale), max_stitch_mm);
   }
   return c;
 }
@@ -661,7 +668,7 @@ bool wide_run_section(S::WideRun& w, const Frame& f) {
   gui::space(4.0f);
   c |= tatami_pattern_picker(w.pattern, w.stitch_mm, w.stagger_fraction, w.stagger_repeats, f);
   gui::space(4.0f);
-  c |= row_pattern_fields(w.pattern, w.stitch_mm, w.pattern_scale, w.pattern_row_repeat);
+  c |= row_pattern_fields(w.pattern, w.stitch_mm, w.pattern_scale, w.pattern_row_repeat, w.max_stitch_mm);
   if (!w.pattern) c |= stagger_pair(w.stagger_fraction, w.stagger_repeats);
   c |= optional_length_field("Max stitch length", w.max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
   return c;
@@ -930,7 +937,7 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
     gui::space(4.0f);
     c |= tatami_pattern_picker(p->pattern, p->stitch_mm, p->stagger_fraction, p->stagger_repeats, f);
     gui::space(4.0f);
-    c |= row_pattern_fields(p->pattern, p->stitch_mm, p->pattern_scale, p->pattern_row_repeat);
+    c |= row_pattern_fields(p->pattern, p->stitch_mm, p->pattern_scale, p->pattern_row_repeat, p->max_stitch_mm);
     c |= optional_length_field("Min stitch length", p->min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
     c |= optional_length_field("Max stitch length", p->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
     c |= float_card("Max link length", &p->max_link_mm, 0.0f, 12.0f, 0.1, " mm");
@@ -1413,6 +1420,7 @@ void stitch_style_section(SectionContext& c) {
   EditorServices services;
   if (auto m = c.ctx.try_res_mut<satin_preview::SatinSwatchCache>()) services.satin = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<tatami_preview::TatamiSwatchCache>()) services.tatami = &m.bypass_change_detection();
+  services.tatami_library = c.ctx.try_res<tatami::TatamiLibrary>();
   if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();

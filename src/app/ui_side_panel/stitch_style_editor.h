@@ -26,6 +26,9 @@ struct StitchPresetLibrary;
 namespace satin_preview {
 struct SatinSwatchCache;
 }
+namespace tatami {
+struct TatamiLibrary;
+}
 namespace tatami_preview {
 struct TatamiSwatchCache;
 }
@@ -61,6 +64,7 @@ struct EditorKeys {
 struct EditorServices {
   satin_preview::SatinSwatchCache* satin = nullptr;
   tatami_preview::TatamiSwatchCache* tatami = nullptr;
+  const tatami::TatamiLibrary* tatami_library = nullptr;  // the patterns the tatami picker offers
   meander_preview::MeanderSwatchCache* meander = nullptr;
   motif_preview::MotifSwatchCache* motif = nullptr;
   swatch_picker::PatternView* view = nullptr;

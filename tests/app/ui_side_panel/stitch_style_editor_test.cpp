@@ -13,6 +13,7 @@
 #include "app/satin_preview/satin_preview.h"
 #include "app/tatami_preview/tatami_preview.h"
 #include "files/io/convert.h"
+#include "files/tatami/library_file.h"
 #include "files/stitch_presets/presets.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -165,13 +166,19 @@ TEST(StitchStyleEditorSwatches, APlainFillsStitchLengthRedrawsOnlyItsSwatch) {
   auto& tatami = e.res<tatami_preview::TatamiSwatchCache>();
   ASSERT_EQ(tatami.swatches.count("(plain)"), 1u);
   const gui::Texture plain = tatami.swatches.at("(plain)").texture;
+  // One swatch per entry: the plain one and one per library pattern.
+  const std::size_t entries = 1 + e.res<tatami::TatamiLibrary>().patterns.size();
+  ASSERT_EQ(tatami.swatches.size(), entries);
+  ASSERT_EQ(tatami.swatches.count("Basket 6 mm"), 1u);
+  const gui::Texture basket = tatami.swatches.at("Basket 6 mm").texture;
   e.frame();
   EXPECT_TRUE(tatami.swatches.at("(plain)").texture == plain);
   auto& fill = *e.list().objects[0].stitch_style.get_if<StitchStyle::Fill>();
   fill.algorithm.get_if<FillAlgorithm::Parallel>()->stitch_mm = 2.0f;
   e.frame();
-  EXPECT_EQ(tatami.swatches.size(), 1u);
+  EXPECT_EQ(tatami.swatches.size(), entries);
   EXPECT_FALSE(tatami.swatches.at("(plain)").texture == plain);
+  EXPECT_TRUE(tatami.swatches.at("Basket 6 mm").texture == basket) << "the library swatches are reused";
 
   // A meander fill's stipple swatch follows the object's seed.
   ASSERT_TRUE(e.click_item("Meander"));
