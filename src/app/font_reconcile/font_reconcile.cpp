@@ -11,6 +11,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
+#include "engine/input.h"
 #include "files/font/library.h"
 #include "files/font/store.h"
 #include "model/objects/object_list.h"
@@ -105,6 +106,15 @@ ReconcileAnswer draw_dialog(FontReconcile& reconcile, const ReconcileNotice& not
   return answer;
 }
 
+// While the dialog shows, the editor behind it takes no key: a Delete typed
+// into the name field would otherwise remove the selected objects.
+void hold_editor_keys(engine::Ctx& ctx) {
+  const auto* reconcile = ctx.try_res<FontReconcile>();
+  if (!reconcile || (reconcile->entries.empty() && reconcile->missing.empty())) return;
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().clear();
+  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().clear();
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> save_target(const std::filesystem::path& user_fonts,
@@ -181,6 +191,9 @@ void FontReconcilePlugin::build(engine::App& app) {
   app.insert_resource_if_absent(font::FontStore{})
       .insert_resource_if_absent(FontReconcile{})
       .insert_resource_if_absent(ReconcileNotice{})
+      .add_systems(engine::Schedule::PreUpdate, engine::system("font_reconcile::hold_editor_keys", &hold_editor_keys)
+                                                    .on_main_thread()
+                                                    .after(engine::InputSystems::Update))
       .add_systems(engine::Schedule::Update,
                    engine::system("font_reconcile::font_reconcile_modal", &font_reconcile_modal).on_main_thread());
 }
