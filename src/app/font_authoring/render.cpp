@@ -139,13 +139,15 @@ ImportAnswer draw_import_window(ImportGlyphState& state, const std::array<std::u
     }
     if (!font.joins.empty()) {
       ImGui::TextUnformatted("Joins");
+      ImGui::PushID("joins");
       for (std::size_t i = 0; i < font.joins.size(); ++i) {
-        ImGui::PushID(static_cast<int>(1000000 + i));
+        ImGui::PushID(static_cast<int>(i));
         const GlyphPick pick{GlyphPick::Kind::Join, i};
         if (wrapped_choice(font.joins[i].from + " \u2192 " + font.joins[i].to, state.picked == pick, i == 0))
           answer.pick = pick;
         ImGui::PopID();
       }
+      ImGui::PopID();
     }
     if (font.glyphs.empty() && font.joins.empty()) ImGui::TextUnformatted("This font has no glyphs yet.");
 
