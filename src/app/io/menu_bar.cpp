@@ -9,6 +9,7 @@
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/clipboard/plugin.h"
+#include "app/font_authoring/font_authoring.h"
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
@@ -110,7 +111,8 @@ struct ToolsEntry {
 };
 constexpr ToolsEntry kTools[] = {
     {"Add to font\u2026", ToolsRule::Selection, nullptr, nullptr, "Select one or more objects first", false},
-    {"Import glyph\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
+    {"Import glyph\u2026", ToolsRule::Always, &write_request<font_authoring::ImportGlyphRequest>, nullptr, nullptr,
+     true},
     {"Create decorative stitch\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
     {"Import decorative stitch\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Create motif\u2026", ToolsRule::Selection, nullptr,

@@ -11,6 +11,8 @@
 #include "engine/window.h"
 #include "app/autosave/plugin.h"
 #include "app/bezier/plugin.h"
+#include "app/font_authoring/font_authoring.h"
+#include "app/font_reconcile/font_reconcile.h"
 #include "app/freehand/plugin.h"
 #include "app/reference/plugin.h"
 #include "app/boolean/plugin.h"
@@ -100,8 +102,8 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"text_box::TextBoxPlugin", &add<text_box::TextBoxPlugin>},
     {"shape::ShapePlugin", &add<shape::ShapePlugin>},
     {"swatch_picker::SwatchPickerPlugin", &add<swatch_picker::SwatchPickerPlugin>},
-    {"font_authoring::FontAuthoringPlugin", nullptr},
-    {"font_reconcile::FontReconcilePlugin", nullptr},
+    {"font_authoring::FontAuthoringPlugin", &add<font_authoring::FontAuthoringPlugin>},
+    {"font_reconcile::FontReconcilePlugin", &add<font_reconcile::FontReconcilePlugin>},
     {"decorative_authoring::DecorativeAuthoringPlugin", nullptr},
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
     {"tatami_authoring::TatamiAuthoringPlugin", &add<tatami_authoring::TatamiAuthoringPlugin>},

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "app/canvas/canvas.h"
+#include "app/font_library/library.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -129,9 +130,7 @@ void handle_text_box_placement(engine::Ctx& ctx) {
   if (!list) return;
   const auto [origin, size] = placed_box(press, q);
   const std::uint32_t id = list->next_id++;
-  const std::vector<std::string> files = list_font_files();
-  list->text_boxes.push_back(
-      new_text_box(id, origin.x, origin.y, size.x, size.y, {files.begin(), files.end()}));
+  list->text_boxes.push_back(new_text_box(id, origin.x, origin.y, size.x, size.y, ::font::list_font_files()));
   list->editing_text_box = id;
   list->changed = true;
   placement->state = 0;

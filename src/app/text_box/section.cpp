@@ -14,6 +14,7 @@
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
 #include "app/font_preview/cache.h"
+#include "app/font_library/library.h"
 #include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
@@ -194,11 +195,7 @@ bool field_pair(const char* a, float* va, const char* b, float* vb, float min, f
 
 std::vector<std::string> list_font_files() {
   std::vector<std::string> out;
-  for (const auto& folder : io::library_font_folders()) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().extension() == ".tolvfont") out.push_back(it->path().string());
-  }
+  for (const auto& p : ::font::list_font_files()) out.push_back(p.string());
   return out;
 }
 

@@ -18,7 +18,7 @@ struct TextBox;
 
 void text_box_section(ui_side_panel::SectionContext& c);
 
-// Stitch-font files of the library folders, in listing order.
+// The font library's files (font::list_font_files) as path texts.
 std::vector<std::string> list_font_files();
 
 // The typography rows; each sets `changed` when it changed the box.

@@ -1,5 +1,6 @@
 #include "files/font/store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <system_error>
@@ -23,6 +24,14 @@ void FontStore::put(std::string path, TolvFont font) {
     }
   }
   fonts.emplace_back(std::move(path), std::move(font));
+}
+
+bool FontStore::remove(std::string_view path) {
+  const auto it = std::find_if(fonts.begin(), fonts.end(),
+                               [path](const auto& e) { return text_box::same_path(e.first, path); });
+  if (it == fonts.end()) return false;
+  fonts.erase(it);
+  return true;
 }
 
 std::uint64_t fnv1a64(std::string_view bytes) {

@@ -30,6 +30,8 @@ struct FontStore {
   const TolvFont* find(std::string_view path) const;
   // Replaces the font under an equal path, else appends.
   void put(std::string path, TolvFont font);
+  // Drops the font under an equal path; false when there was none.
+  bool remove(std::string_view path);
 };
 
 // 64-bit FNV-1a of the font's content (em size, glyphs, palette, joins); the

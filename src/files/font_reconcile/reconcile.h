@@ -13,7 +13,7 @@ namespace font_reconcile {
 struct NotInLibrary {
   font::TolvFont font;
   std::string ref_path;  // as stored in the design
-  std::string name;
+  std::string save_name;  // the name offered for saving, edited by the user; first the font's name
   bool operator==(const NotInLibrary&) const = default;
 };
 

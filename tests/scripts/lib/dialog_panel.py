@@ -53,9 +53,15 @@ def extent(hits, centre, gap=40):
 
 
 def panel_box(shot, X, Y, W, H, min_width=200):
-    row = pixels(shot, W, 1, X, Y + H // 2)
-    span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
-    if not span or span[1] - span[0] < min_width:
+    # The window's middle row, or the nearest row that crosses the panel
+    # itself when a control of the dialog (a text field, a preview) covers
+    # the middle.
+    for dy in [0] + [s * k for k in range(16, 161, 16) for s in (-1, 1)]:
+        row = pixels(shot, W, 1, X, Y + H // 2 + dy)
+        span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
+        if span and span[1] - span[0] >= min_width:
+            break
+    else:
         return None
     left, right = span
     col = pixels(shot, 1, H, X + left + 3, Y)

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The stitch-font library in the real editor under a virtual X server.
+# A design embedding a stitch font "Probe" (one glyph "a") that the per-user
+# fonts folder lacks is opened from the command line: "Fonts in this design"
+# shows; "Save to my fonts" writes fonts/Probe.tolvfont with a random
+# (version 4) identity and the dialog goes. Tools ▸ "Import glyph…", the font
+# Probe, the glyph "a" and "Import" place the glyph's object on the canvas,
+# in front, and Ctrl+S writes it into the opened design as "a glyph 1". A
+# close request then exits with 0.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+SRC="$2"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+command -v uuidparse >/dev/null || { echo "missing uuidparse (uuid-runtime)"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  cp "$WORK/shot.png" /tmp/font_library_window_fail.png 2>/dev/null || true
+  cat "$WORK/app.log" 2>/dev/null || true
+  exit 1
+}
+
+DESIGN="$WORK/probe.tlvds"
+FONTS="$APPDATA/tolvane/fonts"
+# The design: the rose fixture's first object as glyph "a" of "Probe", which
+# a text box refers to under a path that does not exist.
+"$PY" - "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN" <<'PYEOF'
+import json, sys
+d = json.load(open(sys.argv[1]))
+piece = d["objects"][0]
+ref = "/nowhere/Probe.tolvfont"
+d["objects"] = [piece]
+d["selected_idx"] = None
+d["text_boxes"] = [{"id": 900, "rect_origin": [40.0, 0.0], "rect_size": [30.0, 20.0], "text": "a",
+                    "font": {"Custom": ref}, "size_mm": 10.0}]
+d["embedded_fonts"] = [{"ref_path": ref, "font": {
+    "name": "Probe", "em_mm": 10.0, "version": 2, "id": None, "license": None,
+    "glyphs": [{"character": "a", "objects": [piece], "left_bound": 0.0, "right_bound": 24.0,
+                "baseline_y": 0.0, "connector_in": None, "connector_out": None}]}}]
+json.dump(d, open(sys.argv[2], "w"))
+PYEOF
+cp "$DESIGN" "$WORK/original.tlvds"
+use_refusing_dialogs
+launch_editor "$DESIGN"
+
+# no_dialog: true once no dialog with buttons shows.
+no_dialog() { shot; ! dialog_buttons >/dev/null; }
+wait_until_closed() {
+  local _
+  for _ in $(seq 120); do
+    no_dialog && return 0
+    sleep 0.5
+  done
+  fail "$1 did not close"
+}
+
+# "Fonts in this design": its row "Save to my fonts", "Keep in file only".
+wait_for_dialog 2 || fail "opening the design showed no \"Fonts in this design\" dialog"
+[ ! -e "$FONTS/Probe.tolvfont" ] || fail "the font was saved before anyone asked"
+written=""
+for _ in 1 2 3; do
+  press_button 1
+  for _ in $(seq 40); do
+    [ -s "$FONTS/Probe.tolvfont" ] && { written=1; break; }
+    sleep 0.25
+  done
+  [ -n "$written" ] && break
+  shot
+  wait_for_dialog 2 || break
+done
+[ -n "$written" ] || fail "\"Save to my fonts\" wrote no $FONTS/Probe.tolvfont"
+wait_until_closed "\"Fonts in this design\""
+ID="$("$PY" -c 'import json,sys; f=json.load(open(sys.argv[1])); print(f["name"], f["id"], len(f["glyphs"]))' \
+  "$FONTS/Probe.tolvfont")"
+read -r NAME UUID GLYPHS <<<"$ID"
+[ "$NAME" = Probe ] && [ "$GLYPHS" = 1 ] || fail "the saved font is \"$NAME\" with $GLYPHS glyphs"
+uuidparse -n -o TYPE "$UUID" | grep -qx random || fail "the saved identity $UUID is not a random UUID"
+
+# dialog_box: "left top right bottom" of the dialog shown, in window points.
+dialog_box() {
+  "$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+# Tools ▸ "Import glyph…" (the second entry); a click the GUI missed is
+# repeated.
+TOOLS=(252 9)
+IMPORT_ENTRY=(290 49)
+opened=""
+for _ in 1 2 3; do
+  click_at "${TOOLS[@]}"
+  click_at "${IMPORT_ENTRY[@]}"
+  for _ in $(seq 20); do
+    shot
+    if BOX="$(dialog_box)"; then opened=1; break; fi
+    sleep 0.5
+  done
+  [ -n "$opened" ] && break
+  xdotool key Escape
+done
+[ -n "$opened" ] || fail "Tools ▸ Import glyph… showed no dialog"
+
+# The dialog is centred: its "Font" drop-down lies 170 points left of the
+# window's middle, 40 below the dialog's top; the open list's first entry
+# (the only font, Probe) one row lower. Once the font is loaded, the glyph
+# buttons start at the dialog's left edge below the label "Character"; "Import" is
+# enabled (the dialog then shows two buttons) once a glyph is picked.
+CX=$((WIDTH / 2))
+top() { read -r _ T _ _ <<<"$(dialog_box)"; echo "$T"; }
+# buttons_within <seconds>: whether the dialog shows two buttons within that
+# time (BUTTONS set as wait_for_dialog sets it).
+buttons_within() {
+  local _
+  for _ in $(seq $(($1 * 2))); do
+    shot
+    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; then return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
+picked=""
+for _ in 1 2 3 4 5; do
+  shot
+  T0="$(top)" || fail "the glyph dialog went away"
+  click_at $((CX - 170)) $((T0 + 40))
+  click_at $((CX - 170)) $((T0 + 62))
+  # The loaded font's glyph buttons and preview make the dialog taller,
+  # so its top moves up.
+  T="$T0"
+  for _ in $(seq 20); do
+    shot
+    T="$(top)" || fail "the glyph dialog went away"
+    [ "$T" != "$T0" ] && break
+    sleep 0.5
+  done
+  [ "$T" != "$T0" ] || continue
+  for _ in 1 2 3; do
+    click_at $((CX - 277)) $((T + 74))
+    if buttons_within 10; then picked=1; break; fi
+  done
+  [ -n "$picked" ] && break
+done
+[ -n "$picked" ] || fail "choosing Probe and its glyph a did not enable \"Import\""
+press_button 1
+wait_until_closed "\"Import glyph\""
+
+# Ctrl+S writes the opened design itself.
+saved=""
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key s
+  sleep 0.3
+  xdotool keyup ctrl
+  for _ in $(seq 30); do
+    cmp -s "$DESIGN" "$WORK/original.tlvds" || { saved=1; break; }
+    sleep 0.1
+  done
+  [ -n "$saved" ] && break
+done
+[ -n "$saved" ] || fail "Ctrl+S did not write the design"
+"$PY" - "$DESIGN" "$WORK/original.tlvds" <<'PYEOF' || fail "the saved design does not hold the imported glyph"
+import json, sys
+saved, design = (json.load(open(p)) for p in sys.argv[1:3])
+glyph = design["embedded_fonts"][0]["font"]["glyphs"][0]["objects"][0]
+placed = [o for o in saved["objects"] if o["name"] == "a glyph 1"]
+if len(placed) != 1:
+    print("FAIL: objects", [o["name"] for o in saved["objects"]])
+    sys.exit(1)
+if placed[0]["segments"] != glyph["segments"]:
+    print("FAIL: the imported object's path differs from the glyph's")
+    sys.exit(1)
+if saved["objects"][0]["name"] != "a glyph 1":
+    print("FAIL: the glyph's object is not in front:", saved["objects"][0]["name"])
+    sys.exit(1)
+PYEOF
+
+request_close "$WID"
+expect_exit_zero
+echo "PASS"
