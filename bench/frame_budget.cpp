@@ -38,6 +38,7 @@
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/reference/reference.h"
+#include "model/terms/terms.h"
 #include "model/tools/active_tool.h"
 
 namespace {
@@ -141,6 +142,9 @@ struct HeadlessEditor {
   explicit HeadlessEditor(objects::ObjectList list, ui_side_panel::LayerPanelTab tab) {
     lib::assemble(app, lib::Mode::Headless);
     app.set_clock(clock);
+    // The terms of use taken as accepted: their dialog would hold every
+    // click and key.
+    app.insert_resource(terms::TermsState{terms::TERMS_VERSION, false, true});
     app.world().insert_resource(std::move(list));
     app.world().insert_resource(tab);
     // The first frames build the meshes, thumbnails and the history's

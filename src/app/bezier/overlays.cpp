@@ -65,9 +65,10 @@ struct MarkerCircle {
   }
 };
 
-void add_marker_outline(lines::Lines2d& buf, Vec2 c, NodeMode mode, float m, float width, float r, float g, float b) {
+void add_marker_outline(std::vector<lines::LineSegment>& layer, Vec2 c, NodeMode mode, float m, float width, float r,
+                        float g, float b) {
   const engine::Color col = engine::Color::srgba(r, g, b, 1.0f);
-  auto seg = [&](Vec2 a, Vec2 z) { buf.add_segment(ev(a), ev(z), kMarkerDepth, width, col); };
+  auto seg = [&](Vec2 a, Vec2 z) { layer.push_back({col, col, ev(a), ev(z), width}); };
   switch (mode) {
     case NodeMode::Smooth: {
       static const MarkerCircle circle;
@@ -88,10 +89,10 @@ void add_marker_outline(lines::Lines2d& buf, Vec2 c, NodeMode mode, float m, flo
   }
 }
 
-void add_end_marker(lines::Lines2d& buf, Vec2 c, NodeMode mode, float m, float r, float g, float b) {
+void add_end_marker(std::vector<lines::LineSegment>& layer, Vec2 c, NodeMode mode, float m, float r, float g, float b) {
   const engine::Color col = engine::Color::srgba(r, g, b, 1.0f);
   if (mode == NodeMode::Free) {
-    buf.add_segment(ev({c.x - m, c.y}), ev({c.x + m, c.y}), kMarkerDepth, 2.0f * m, col);
+    layer.push_back({col, col, ev({c.x - m, c.y}), ev({c.x + m, c.y}), 2.0f * m});
     return;
   }
   const float h = 2.0f * m / 10.0f;
@@ -99,31 +100,26 @@ void add_end_marker(lines::Lines2d& buf, Vec2 c, NodeMode mode, float m, float r
     const float d = (float(i) + 0.5f) * h - m;
     const float half = mode == NodeMode::Smooth ? std::sqrt(std::max(m * m - d * d, 0.0f)) : std::max(m - std::abs(d), 0.0f);
     if (half <= 0.0f) continue;
-    buf.add_segment(ev({c.x - half, c.y + d}), ev({c.x + half, c.y + d}), kMarkerDepth, h, col);
+    layer.push_back({col, col, ev({c.x - half, c.y + d}), ev({c.x + half, c.y + d}), h});
   }
 }
 
-void add_node_handles(lines::Lines2d& buf, const objects::ObjectList& list, ActiveTool tool, bool freehand_on,
-                      bool stroke_recording, float px) {
+namespace {
+
+// Calls line(p, q) for each line from a selected node to a control point
+// and marker(marker) for each node marker, in drawing order.
+template <class Line, class Marker>
+void visit_node_handles(const objects::ObjectList& list, ActiveTool tool, bool freehand_on, bool stroke_recording,
+                        Line&& line, Marker&& marker) {
   if (tool != ActiveTool::Pen && tool != ActiveTool::Edit) return;
   const bool freehand = freehand_in_charge(list, tool, freehand_on);
   if (freehand && stroke_recording) return;
   const objects::DesignObject* o = list.primary();
   if (!o || o->shape) return;
-  const float m = 5.0f * px;
-  const float w = 1.5f * px;
   const bool pen_at_rest = tool == ActiveTool::Pen && is_idle(list.pen_state);
-  const engine::Color handle_col = engine::Color::srgba(0.2f, 0.8f, 1.0f, 1.0f);
   const objects::NodeSet nodes(list.node_selection);
   auto in_selection = [&nodes](std::size_t j, std::size_t k) { return nodes.contains(j, k); };
-  auto outline = [&](Vec2 p, NodeMode mode, bool selected) {
-    const Rgb3 c = marker_colour(mode, selected);
-    add_marker_outline(buf, {p.x * kUnitsPerMm, p.y * kUnitsPerMm}, mode, m, w, c.r, c.g, c.b);
-  };
-  auto filled = [&](Vec2 p, NodeMode mode) {
-    const Rgb3 c = marker_colour(mode, true);
-    add_end_marker(buf, {p.x * kUnitsPerMm, p.y * kUnitsPerMm}, mode, m, c.r, c.g, c.b);
-  };
+  auto canvas = [](Vec2 p) { return Vec2{p.x * kUnitsPerMm, p.y * kUnitsPerMm}; };
   for (std::size_t j = 0; j < o->subpaths.size(); ++j) {
     const objects::Subpath& sp = o->subpaths[j];
     const std::size_t n = sp.segments.size();
@@ -134,23 +130,67 @@ void add_node_handles(lines::Lines2d& buf, const objects::ObjectList& list, Acti
       const std::size_t next = sp.closed && k + 1 == n ? 0 : k + 1;
       const bool both_sharp = mode(k) == NodeMode::Sharp && mode(next) == NodeMode::Sharp;
       if (!freehand && !both_sharp && (in_selection(j, k) || in_selection(j, next))) {
-        buf.add_segment(cv(s.p0), cv(s.p1), kMarkerDepth, w, handle_col);
-        buf.add_segment(cv(s.p3), cv(s.p2), kMarkerDepth, w, handle_col);
+        line(s.p0, s.p1);
+        line(s.p3, s.p2);
       }
       const bool open_start = k == 0 && !sp.closed;
       if (open_start && pen_at_rest)
-        filled(s.p0, mode(0));
+        marker(NodeMarker{canvas(s.p0), mode(0), true, true});
       else if (!freehand || open_start)  // freehand shows only the ends of open paths
-        outline(s.p0, mode(k), in_selection(j, k));
+        marker(NodeMarker{canvas(s.p0), mode(k), false, in_selection(j, k)});
       if (k + 1 == n && !sp.closed) {
         if (pen_at_rest)
-          filled(s.p3, mode(k + 1));
+          marker(NodeMarker{canvas(s.p3), mode(k + 1), true, true});
         else
-          outline(s.p3, mode(k + 1), in_selection(j, k + 1));
+          marker(NodeMarker{canvas(s.p3), mode(k + 1), false, in_selection(j, k + 1)});
       }
     }
   }
 }
+
+}  // namespace
+
+void add_handle_lines(lines::Lines2d& buf, const objects::ObjectList& list, ActiveTool tool, bool freehand_on,
+                      bool stroke_recording, float px) {
+  const float w = 1.5f * px;
+  const engine::Color handle_col = engine::Color::srgba(0.2f, 0.8f, 1.0f, 1.0f);
+  std::vector<lines::LineSegment>* layer = nullptr;
+  visit_node_handles(
+      list, tool, freehand_on, stroke_recording,
+      [&](Vec2 a, Vec2 b) {
+        if (!layer) layer = &buf.layer(kMarkerDepth);
+        layer->push_back({handle_col, handle_col, cv(a), cv(b), w});
+      },
+      [](const NodeMarker&) {});
+}
+
+void node_markers(std::vector<NodeMarker>& out, const objects::ObjectList& list, ActiveTool tool, bool freehand_on,
+                  bool stroke_recording) {
+  out.clear();
+  visit_node_handles(
+      list, tool, freehand_on, stroke_recording, [](Vec2, Vec2) {},
+      [&](const NodeMarker& m) { out.push_back(m); });
+}
+
+void add_node_marker(std::vector<lines::LineSegment>& layer, const NodeMarker& marker, float px) {
+  const Rgb3 c = marker_colour(marker.mode, marker.selected);
+  if (marker.filled)
+    add_end_marker(layer, marker.at, marker.mode, 5.0f * px, c.r, c.g, c.b);
+  else
+    add_marker_outline(layer, marker.at, marker.mode, 5.0f * px, 1.5f * px, c.r, c.g, c.b);
+}
+
+void add_node_handles(lines::Lines2d& buf, const objects::ObjectList& list, ActiveTool tool, bool freehand_on,
+                      bool stroke_recording, float px) {
+  add_handle_lines(buf, list, tool, freehand_on, stroke_recording, px);
+  std::vector<NodeMarker> markers;
+  node_markers(markers, list, tool, freehand_on, stroke_recording);
+  if (markers.empty()) return;
+  std::vector<lines::LineSegment>& layer = buf.layer(kMarkerDepth);
+  for (const NodeMarker& m : markers) add_node_marker(layer, m, px);
+}
+
+float node_marker_depth() { return lines::layer_depth(lines::layer_key(kMarkerDepth) + 1); }
 
 void add_drag_guides(lines::Lines2d& buf, const AxisConstraint& c, float px) {
   if (c.origin && c.axis) {

@@ -9,6 +9,7 @@
 
 #include "app/bezier/handle_sprites.h"
 #include "app/bezier/light_drag.h"
+#include "app/bezier/node_markers.h"
 #include "app/bezier/overlays.h"
 #include "app/canvas/canvas.h"
 #include "app/lines/lines.h"
@@ -562,16 +563,24 @@ void apply_sharp_rule(engine::Ctx& ctx) {
 }
 
 void draw_node_handles(engine::Ctx& ctx) {
+  NodeMarkerMesh& kept = ctx.local<NodeMarkerMesh>();
+  std::vector<NodeMarker>& markers = ctx.local<std::vector<NodeMarker>>();
+  markers.clear();
   const ActiveTool tool = active_tool(ctx);
-  if (tool != ActiveTool::Pen && tool != ActiveTool::Edit) return;
   const auto* list = ctx.try_res<ObjectList>();
   auto lines = ctx.try_res_mut<lines::Lines2d>();
-  if (!list || !lines || !list->primary()) return;
-  const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
-  // While a freehand stroke is being drawn the markers stay hidden.
-  const auto* stroke = ctx.try_res<freehand::FreehandStroke>();
-  add_node_handles(*lines, *list, tool, freehand && freehand->freehand, stroke && stroke->target.has_value(),
-                   zoom_scale_of(ctx));
+  const float px = zoom_scale_of(ctx);
+  float s = 1.0f;
+  if ((tool == ActiveTool::Pen || tool == ActiveTool::Edit) && list && lines && list->primary()) {
+    const auto* freehand = ctx.try_res<freehand::FreehandSettings>();
+    // While a freehand stroke is being drawn the markers stay hidden.
+    const auto* stroke = ctx.try_res<freehand::FreehandStroke>();
+    const bool freehand_on = freehand && freehand->freehand, recording = stroke && stroke->target.has_value();
+    add_handle_lines(*lines, *list, tool, freehand_on, recording, px);
+    node_markers(markers, *list, tool, freehand_on, recording);
+    s = lines::effective_width_scale(lines.get().width_scale);
+  }
+  show_node_markers(ctx, kept, markers, px, s);
 }
 
 void draw_drag_guides(engine::Ctx& ctx) {

@@ -24,6 +24,8 @@ void Lines2d::add_segment(engine::Vec2 start, engine::Vec2 end, float z, float w
   segments[layer_key(z)].push_back(LineSegment{color, color, start, end, width});
 }
 
+std::vector<LineSegment>& Lines2d::layer(float z) { return segments[layer_key(z)]; }
+
 void Lines2d::begin_ribbon_layer(std::int32_t key) {
   ribbons[key].clear();
   ribbon_order.push_back(key);
@@ -119,17 +121,16 @@ engine::Mesh flat_geometry(const std::vector<LineSegment>& segments, float s) {
   return m;
 }
 
-void flat_geometry_into(engine::Mesh& m, const std::vector<LineSegment>& segments, float s) {
-  m.positions.clear();
-  m.colors.clear();
-  m.uvs.clear();
-  m.indices.clear();
-  // Sized for every segment, written by place, cut to what was made.
-  m.positions.resize(segments.size() * 4);
-  m.colors.resize(segments.size() * 4);
-  m.indices.resize(segments.size() * 6);
+std::size_t flat_quad_count(std::span<const LineSegment> segments) {
+  std::size_t n = 0;
+  engine::Vec2 unused;
+  for (const auto& seg : segments) n += unit_normal(seg.start, seg.end, unused) ? 1 : 0;
+  return n;
+}
+
+std::size_t put_flat_quads(engine::Mesh& m, std::size_t first, std::span<const LineSegment> segments, float s) {
   LinearColors linear;
-  std::size_t made = 0;
+  std::size_t made = first;
   for (const auto& seg : segments) {
     engine::Vec2 n;
     if (!unit_normal(seg.start, seg.end, n)) continue;
@@ -147,6 +148,19 @@ void flat_geometry_into(engine::Mesh& m, const std::vector<LineSegment>& segment
     std::copy(idx, idx + 6, m.indices.begin() + static_cast<std::ptrdiff_t>(k));
     ++made;
   }
+  return made - first;
+}
+
+void flat_geometry_into(engine::Mesh& m, const std::vector<LineSegment>& segments, float s) {
+  m.positions.clear();
+  m.colors.clear();
+  m.uvs.clear();
+  m.indices.clear();
+  // Sized for every segment, written by place, cut to what was made.
+  m.positions.resize(segments.size() * 4);
+  m.colors.resize(segments.size() * 4);
+  m.indices.resize(segments.size() * 6);
+  const std::size_t made = put_flat_quads(m, 0, segments, s);
   m.positions.resize(made * 4);
   m.colors.resize(made * 4);
   m.indices.resize(made * 6);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct Lines2d {
   // Appends a segment of one colour to the layer of depth z; stores
   // whatever it is given.
   void add_segment(engine::Vec2 start, engine::Vec2 end, float z, float width, engine::Color color);
+  // The flat layer of depth z (created empty), for a caller appending many
+  // segments to one layer.
+  std::vector<LineSegment>& layer(float z);
   // Empties the ribbon layer `key` (creating it) and queues it for rebuild.
   void begin_ribbon_layer(std::int32_t key);
   // Appends a ribbon segment to the layer of depth z (does not queue it).
@@ -100,6 +104,12 @@ engine::Mesh flat_geometry(const std::vector<LineSegment>& segments, float s);
 // The same into an existing mesh, replacing its contents and keeping the
 // storage of its lists.
 void flat_geometry_into(engine::Mesh& mesh, const std::vector<LineSegment>& segments, float s);
+// The quads the segments make (those long enough to draw).
+std::size_t flat_quad_count(std::span<const LineSegment> segments);
+// Writes the segments' quads into the mesh from quad `first` on, as
+// flat_geometry_into lays them out (the mesh already holds room for them);
+// returns how many were written.
+std::size_t put_flat_quads(engine::Mesh& mesh, std::size_t first, std::span<const LineSegment> segments, float s);
 engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s);
 
 // The thread texture (its base level given) as an image: 64 x 192 RGBA8 linear, 8 mip levels, u

@@ -259,6 +259,19 @@ std::vector<list_drag::RowRect> uniform_row_rects(std::size_t count, float h) {
   return out;
 }
 
+// Lays out only the rows of a list of `count` rows of height row_h that show
+// in its window, calling lay_row(r) for each: a list of thousands of rows
+// costs a frame what its visible rows cost. The rows left out keep the
+// rectangles uniform_row_rects gave them, for dropping between them.
+template <class LayRow>
+void lay_visible_rows(std::size_t count, float row_h, LayRow&& lay_row) {
+  ImGuiListClipper clipper;
+  clipper.Begin(int(count), row_h);
+  while (clipper.Step())
+    for (std::size_t r = std::size_t(clipper.DisplayStart); r < std::size_t(clipper.DisplayEnd); ++r) lay_row(r);
+  clipper.End();
+}
+
 // Scrolls the list so that the row's middle comes to the middle of the view.
 void scroll_to_row(const list_drag::RowRect& row) {
   ImGui::SetScrollFromPosY((row.top + row.bottom) * 0.5f - ImGui::GetWindowPos().y, 0.5f);
@@ -312,10 +325,7 @@ void stitches_tab(Frame& f) {
       });
       if (target != rows.end()) scroll_to_row(rects[std::size_t(target - rows.begin())]);
     }
-    ImGuiListClipper clipper;
-    clipper.Begin(int(rows.size()), row_h);
-    while (clipper.Step())
-    for (std::size_t r = std::size_t(clipper.DisplayStart); r < std::size_t(clipper.DisplayEnd); ++r) {
+    lay_visible_rows(rows.size(), row_h, [&](std::size_t r) {
       const StitchesRow& row = rows[r];
       RowLook look;
       RowHit hit = RowHit::Nothing;
@@ -400,8 +410,7 @@ void stitches_tab(Frame& f) {
       rects[r] = rect;
       if (row.draggable && !f.state.row_drag.label)
         list_drag::check_drag_start(f.state.row_drag, f.touch, rect, r, kStitchesList, look.label);
-    }
-    clipper.End();
+    });
     drop = list_drag::finish_list(f.state.row_drag, rects, kStitchesList);
   }
   end_list();
@@ -449,10 +458,7 @@ void colours_tab(Frame& f) {
     if (groups.empty()) ImGui::TextUnformatted("No coloured objects yet.");
     // Only the rows in view are laid out (see the Stitches list).
     rects = uniform_row_rects(groups.size(), row_h);
-    ImGuiListClipper clipper;
-    clipper.Begin(int(groups.size()), row_h);
-    while (clipper.Step())
-    for (std::size_t g = std::size_t(clipper.DisplayStart); g < std::size_t(clipper.DisplayEnd); ++g) {
+    lay_visible_rows(groups.size(), row_h, [&](std::size_t g) {
       RowLook look;
       look.label = colours.labels[g];
       look.selected = selected_group == g;
@@ -464,8 +470,7 @@ void colours_tab(Frame& f) {
       if (hit == RowHit::Eye) f.rows.toggle_ids = groups[g].ids;
       rects[g] = rect_of_last_item(true);
       if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects[g], g, kColoursList, look.label);
-    }
-    clipper.End();
+    });
     if (auto drop = list_drag::finish_list(f.state.row_drag, rects, kColoursList))
       if (drop->from < groups.size() && !groups[drop->from].ids.empty())
         f.rows.move_group = std::pair(groups[drop->from].ids.front(), drop->from < drop->slot ? drop->slot - 1 : drop->slot);
@@ -500,7 +505,8 @@ void guides_tab(Frame& f) {
   std::optional<std::size_t> click, eye, cross;
   if (begin_list(f, "##guides_list", kGuidesList, 160.0f, guides.empty() ? row_h : row_h * float(guides.size()))) {
     if (guides.empty()) ImGui::TextUnformatted("No guides yet.");
-    for (std::size_t r = 0; r < guides.size(); ++r) {
+    rects = uniform_row_rects(guides.size(), row_h);
+    lay_visible_rows(guides.size(), row_h, [&](std::size_t r) {
       const DesignObject& g = list.objects[guides[r]];
       RowLook look;
       look.label = g.name;
@@ -511,12 +517,13 @@ void guides_tab(Frame& f) {
       look.style_icon = "type_guide";
       look.cross = true;
       const RowHit hit = layer_row("guide_row", int(guides[r]), look);
+      gui::record_item("ui_side_panel.guides", look.label);
       if (hit == RowHit::Row) click = guides[r];
       if (hit == RowHit::Eye) eye = guides[r];
       if (hit == RowHit::Cross) cross = guides[r];
-      rects.push_back(rect_of_last_item(true));
-      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), r, kGuidesList, look.label);
-    }
+      rects[r] = rect_of_last_item(true);
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects[r], r, kGuidesList, look.label);
+    });
     drop = list_drag::finish_list(f.state.row_drag, rects, kGuidesList);
   }
   end_list();
@@ -573,7 +580,8 @@ void references_tab(Frame& f) {
   std::optional<list_drag::Drop> drop;
   if (begin_list(f, "##references_list", kReferencesList, 0.0f, n == 0 ? row_h : row_h * float(n))) {
     if (n == 0) ImGui::TextUnformatted("No reference images yet.");
-    for (std::size_t i = 0; i < n; ++i) {
+    rects = uniform_row_rects(n, row_h);
+    lay_visible_rows(n, row_h, [&](std::size_t i) {
       RowLook look;
       look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown)" : refs.images[i].name;
       if (loads && loads->loading(refs.images[i].sprite)) look.label += "  Loading\u2026";
@@ -586,9 +594,9 @@ void references_tab(Frame& f) {
       if (hit == RowHit::Row) f.rows.select_reference = i;
       if (hit == RowHit::Eye) f.rows.toggle_reference = i;
       if (hit == RowHit::Cross) f.rows.remove_reference = i;
-      rects.push_back(rect_of_last_item(true));
-      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), i, kReferencesList, look.label);
-    }
+      rects[i] = rect_of_last_item(true);
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects[i], i, kReferencesList, look.label);
+    });
     drop = list_drag::finish_list(f.state.row_drag, rects, kReferencesList);
   }
   end_list();
@@ -625,19 +633,22 @@ void hoop_tab(Frame& f) {
   std::optional<list_drag::Drop> drop;
   const std::size_t n = hoops.hoops.size();
   if (begin_list(f, "##hoop_list", kHoopList, 0.0f, row_h * float(std::max<std::size_t>(n, 1)))) {
-    for (std::size_t i = 0; i < n; ++i) {
+    rects = uniform_row_rects(n, row_h);
+    const std::optional<std::size_t> active = hoops.active_index();
+    lay_visible_rows(n, row_h, [&](std::size_t i) {
       RowLook look;
       look.label = hoops.hoops[i].name;
-      look.selected = hoops.active_index() == i;
+      look.selected = active == i;
       look.visible = hoops.hoops[i].visible;
       look.cross = true;
       const RowHit hit = layer_row("hoop_row", int(hoops.hoops[i].id), look);
+      gui::record_item("ui_side_panel.hoops", look.label);
       if (hit == RowHit::Row) f.rows.select_hoop = i;
       if (hit == RowHit::Eye) f.rows.toggle_hoop = i;
       if (hit == RowHit::Cross) f.rows.remove_hoop = i;
-      rects.push_back(rect_of_last_item(true));
-      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects.back(), i, kHoopList, look.label);
-    }
+      rects[i] = rect_of_last_item(true);
+      if (!f.state.row_drag.label) list_drag::check_drag_start(f.state.row_drag, f.touch, rects[i], i, kHoopList, look.label);
+    });
     drop = list_drag::finish_list(f.state.row_drag, rects, kHoopList);
   }
   end_list();

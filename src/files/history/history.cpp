@@ -5,6 +5,7 @@
 #include <span>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -255,6 +256,12 @@ std::span<const objects::ManualPoint> chunk_of(const std::vector<objects::Manual
 bool same_chunk(const std::vector<objects::ManualPoint>& kept, std::span<const objects::ManualPoint> live) {
   const std::size_t n = live.size();
   if (kept.size() != n) return false;
+  // Equal bytes are equal bit patterns: the kept chunk is a byte copy of the
+  // live points, so an unchanged chunk is told by a plain memory compare at
+  // the memory's speed. Bytes that differ may be only the padding after
+  // `jump`: then the members are compared.
+  static_assert(std::is_trivially_copyable_v<objects::ManualPoint>);
+  if (n == 0 || std::memcmp(kept.data(), live.data(), n * sizeof(objects::ManualPoint)) == 0) return true;
   constexpr std::size_t kBlock = 256;
   for (std::size_t i = 0; i < n;) {
     const std::size_t end = std::min(n, i + kBlock);

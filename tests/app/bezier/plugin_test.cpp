@@ -9,7 +9,9 @@
 #include "model/freehand/freehand_settings.h"
 #include "model/freehand/stroke.h"
 #include "model/preferences/editor_settings.h"
+#include "engine/components.h"
 #include "engine/input.h"
+#include "engine/render.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "model/tools/active_tool.h"
@@ -128,12 +130,17 @@ TEST(BezierPlugin, MarkersHideWhileAFreehandStrokeIsDrawn) {
     Harness h(ActiveTool::Pen, with_open_path());
     h.app.insert_resource(freehand::FreehandSettings{40, 2, true});
     h.app.insert_resource(lines::Lines2d{});
+    engine::init_render_resources(h.app.world());
     freehand::FreehandStroke stroke;
     if (drawing) stroke.target = freehand::StrokeTarget{freehand::AddSubpath{h.list().objects[0].id}};
     h.app.insert_resource(stroke);
     h.app.update();
+    // The lines in the line buffer and the markers in their kept mesh.
     std::size_t segments = 0;
     for (const auto& [key, layer] : h.app.world().res<lines::Lines2d>().segments) segments += layer.size();
+    const auto& meshes = h.app.world().res<engine::Assets<engine::Mesh>>();
+    for (auto [e, mesh] : h.app.world().query<const engine::Mesh2d>())
+      if (const engine::Mesh* m = meshes.get(mesh.mesh)) segments += m->indices.size() / 6;
     if (drawing)
       EXPECT_EQ(segments, 0u);
     else
