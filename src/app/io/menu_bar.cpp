@@ -17,6 +17,7 @@
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
 #include "app/io/svg_import.h"
+#include "app/meander_authoring/designer.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
 #include "app/qr/qr.h"
@@ -116,7 +117,8 @@ constexpr ToolsEntry kTools[] = {
      "Select the objects that make the motif first", false},
     {"Import motif\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Design tatami pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
-    {"Design meander pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
+    {"Design meander pattern\u2026", ToolsRule::Always, &write_request<meander_authoring::MeanderDesignerRequest>,
+     nullptr, nullptr, true},
     {"Generate QR code\u2026", ToolsRule::Always, &write_request<qr::GenerateQrRequest>, nullptr, nullptr, false},
     {"Generate pixel art\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Simulate stitch-out\u2026", ToolsRule::Objects, &write_request<simulate_modal::SimulateStitchOutRequest>, nullptr,
