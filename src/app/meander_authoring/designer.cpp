@@ -9,6 +9,7 @@
 
 #include "algo/stitches/fill/pantograph.h"
 #include "files/io/meander_file.h"
+#include "model/objects/path_ops.h"
 #include "model/objects/object_list.h"
 
 namespace meander_authoring {
@@ -149,6 +150,7 @@ void load_pattern(MeanderDesignerState& state, Pattern pattern, std::optional<me
   state.remove_old = false;
   state.confirm_delete = false;
   state.selected.reset();
+  state.free_node.reset();
   state.drag = {};
   state.zoom = 0.0f;
 }
@@ -194,6 +196,7 @@ void apply_history(MeanderDesignerState& state, HistoryRequest request) {
   snapshot.name = state.pattern.name;
   state.pattern = std::move(snapshot);
   state.drag = {};
+  state.free_node.reset();
   if (state.selected && *state.selected >= state.pattern.nodes.size()) state.selected.reset();
 }
 
@@ -202,7 +205,89 @@ bool remove_selected_node(MeanderDesignerState& state) {
   if (!state.selected || *state.selected == 0 || *state.selected + 1 >= nodes.size()) return false;
   nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(*state.selected));
   state.drag = {};
+  state.free_node.reset();
   return true;
+}
+
+NodeKind node_kind(const Node& node) {
+  if (!node.h_in && !node.h_out) return NodeKind::Corner;
+  if (!node.h_in || !node.h_out) return NodeKind::Smooth;
+  const Vec2 a = node.p - *node.h_in, b = *node.h_out - node.p;
+  const float la = std::hypot(a.x, a.y), lb = std::hypot(b.x, b.y);
+  if (la < 0.0001f || lb < 0.0001f) return NodeKind::Smooth;
+  return (a.x * b.x + a.y * b.y) / (la * lb) > 0.9995f ? NodeKind::Smooth : NodeKind::Free;
+}
+
+std::optional<NodeKind> selected_kind(const MeanderDesignerState& state) {
+  if (!state.selected || *state.selected >= state.pattern.nodes.size()) return std::nullopt;
+  if (state.free_node == state.selected) return NodeKind::Free;
+  return node_kind(state.pattern.nodes[*state.selected]);
+}
+
+void apply_node_kind(Node& node, std::size_t index, NodeKind kind, std::optional<Vec2> prev,
+                     std::optional<Vec2> next, std::optional<std::size_t>& free_node, float min_len,
+                     float default_len) {
+  free_node.reset();
+  if (kind == NodeKind::Corner) {
+    node.h_in.reset();
+    node.h_out.reset();
+    return;
+  }
+  if (kind == NodeKind::Smooth) {
+    if (node.h_in && node.h_out) {
+      Vec2 u = *node.h_out - node.p;
+      const float lu = std::hypot(u.x, u.y);
+      u = (lu > 0.0f && std::isfinite(1.0f / lu)) ? u / lu : Vec2{1, 0};
+      const Vec2 back = node.p - *node.h_in;
+      *node.h_in = node.p - u * std::hypot(back.x, back.y);
+      return;
+    }
+    if (node.h_in) {
+      node.h_out = node.p * 2.0f - *node.h_in;
+      return;
+    }
+    if (node.h_out) {
+      node.h_in = node.p * 2.0f - *node.h_out;
+      return;
+    }
+  } else if (node.h_in || node.h_out) {
+    free_node = index;
+    return;
+  }
+  float d = INFINITY;
+  for (const auto& q : {prev, next})
+    if (q) {
+      const float e = std::hypot(q->x - node.p.x, q->y - node.p.y);
+      if (e < d) d = e;
+    }
+  const float base = std::isfinite(d) ? std::max(d / 3.0f, min_len) : default_len;
+  Vec2 t = objects::node_tangent(node.p, prev, next);
+  if (next && ((next->x - node.p.x) * t.x + (next->y - node.p.y) * t.y) < 0.0f) t = -t;
+  const float len = std::max(base, 0.1f);
+  node.h_out = node.p + t * len;
+  node.h_in = node.p - t * len;
+  if (kind == NodeKind::Free) free_node = index;
+}
+
+void set_selected_kind(MeanderDesignerState& state, NodeKind kind) {
+  auto& nodes = state.pattern.nodes;
+  if (!state.selected || *state.selected >= nodes.size()) return;
+  const std::size_t i = *state.selected, n = nodes.size();
+  if (n == 1) {
+    apply_node_kind(nodes[0], 0, kind, std::nullopt, std::nullopt, state.free_node, 0.3f, 1.0f);
+    return;
+  }
+  if (i > 0 && i + 1 < n) {
+    apply_node_kind(nodes[i], i, kind, nodes[i - 1].p, nodes[i + 1].p, state.free_node, 0.3f, 1.0f);
+    return;
+  }
+  // The ends: changed through the first node; the seam rule then gives the
+  // last node's outgoing handle, and its incoming one follows the first's.
+  const float w = nodes[n - 1].p.x - nodes[0].p.x;
+  apply_node_kind(nodes[0], i, kind, Vec2{nodes[n - 2].p.x - w, nodes[n - 2].p.y}, nodes[1].p, state.free_node, 0.3f,
+                  1.0f);
+  nodes[n - 1].h_in = nodes[0].h_in ? std::optional<Vec2>(*nodes[0].h_in + Vec2{w, 0}) : std::nullopt;
+  join_ends(nodes);
 }
 
 void flip_up_down(std::vector<Node>& nodes) {

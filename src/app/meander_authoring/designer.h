@@ -21,6 +21,7 @@ namespace meander_authoring {
 
 using Pattern = objects::MeanderPattern;
 using Node = objects::PatternNode;
+using objects::Vec2;
 
 inline constexpr std::size_t kMaxUndo = 200;
 
@@ -54,6 +55,7 @@ struct MeanderDesignerState {
   Pattern pattern;
   Pattern baseline;
   std::optional<std::size_t> selected;
+  std::optional<std::size_t> free_node;  // the node Free was last applied to
   CanvasHit drag;
   objects::Vec2 pan;
   float zoom = 0.0f;  // points per mm; 0 fits the tile on the next frame
@@ -103,6 +105,28 @@ void apply_history(MeanderDesignerState& state, HistoryRequest request);
 
 // Removes the selected node unless it is an end node.
 bool remove_selected_node(MeanderDesignerState& state);
+
+// How a node joins its two segments, read from its handles.
+enum class NodeKind : std::uint8_t { Corner, Smooth, Free };
+
+// No handle: Corner; one handle, or two in line: Smooth; else Free.
+NodeKind node_kind(const Node& node);
+// The kind the panel shows for the selected node: Free while it is the node
+// Free was last applied to, else its handles' kind; none without a selection.
+std::optional<NodeKind> selected_kind(const MeanderDesignerState& state);
+
+// Gives a node the kind: Corner drops its handles; Smooth lines up the
+// handles it has (a missing one mirrored), Free keeps them; a node without
+// handles gets two along its tangent, a third of the way to its nearer
+// neighbour (at least `min_len`; `default_len` without neighbours).
+void apply_node_kind(Node& node, std::size_t index, NodeKind kind, std::optional<Vec2> prev,
+                     std::optional<Vec2> next, std::optional<std::size_t>& free_node, float min_len,
+                     float default_len);
+
+// The kind change of the selected node: the two ends of the tile are one
+// junction, changed through the first node with the second-last node one
+// tile to the left as its other neighbour.
+void set_selected_kind(MeanderDesignerState& state, NodeKind kind);
 
 // Mirror in the x axis; mirror left to right (path reversed); the tile
 // followed by a copy of `copy` (two nodes or more).

@@ -201,8 +201,22 @@ void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 b
         if (n.h_out) *n.h_out += step;
         break;
       }
-      case CanvasHit::Kind::HandleIn: *n.h_in += d; break;
-      case CanvasHit::Kind::HandleOut: *n.h_out += d; break;
+      case CanvasHit::Kind::HandleIn:
+      case CanvasHit::Kind::HandleOut: {
+        // A Smooth node keeps its handles in line: the other one turns
+        // with the dragged one and keeps its own length.
+        const bool smooth = node_kind(n) == NodeKind::Smooth && s.free_node != s.drag.index;
+        auto& moved = s.drag.kind == CanvasHit::Kind::HandleIn ? n.h_in : n.h_out;
+        auto& other = s.drag.kind == CanvasHit::Kind::HandleIn ? n.h_out : n.h_in;
+        *moved += d;
+        const Vec2 u = n.p - *moved;
+        const float lu = std::hypot(u.x, u.y);
+        if (smooth && other && lu > 1e-4f) {
+          const Vec2 o = *other - n.p;
+          *other = n.p + u * (std::hypot(o.x, o.y) / lu);
+        }
+        break;
+      }
       default: break;
     }
   }
@@ -342,6 +356,37 @@ void start_row(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& l
 }
 
 void node_row(MeanderDesignerState& s, Requests& r) {
+  // The kind picker: the selected node's kind drawn selected.
+  if (s.free_node != s.selected) s.free_node.reset();
+  const std::optional<NodeKind> kind = selected_kind(s);
+  struct KindButton {
+    NodeKind kind;
+    const char* label;
+    const char* hover;
+  };
+  static constexpr KindButton kKinds[] = {
+      {NodeKind::Corner, "Corner", "No handles: the line turns sharply here"},
+      {NodeKind::Smooth, "Smooth", "Handles in line: the curve passes smoothly through"},
+      {NodeKind::Free, "Free", "Handles move on their own, for a curved corner"},
+  };
+  for (const auto& k : kKinds) {
+    ImGui::BeginDisabled(!kind);
+    const bool current = kind == k.kind;
+    if (current) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    if (gui::button(k.label)) set_selected_kind(s, k.kind);
+    if (current) ImGui::PopStyleColor();
+    ImGui::EndDisabled();
+    gui::record_item(kId, k.label);
+    gui::hover_text(k.hover, "Select a node");
+    ImGui::SameLine();
+  }
+  const bool inner = s.selected && *s.selected > 0 && *s.selected + 1 < s.pattern.nodes.size();
+  ImGui::BeginDisabled(!inner);
+  if (gui::button("Delete node")) remove_selected_node(s);
+  ImGui::EndDisabled();
+  gui::record_item(kId, "Delete node");
+  gui::hover_text("Delete or Backspace does the same", "Select a node between the two ends");
+  ImGui::SameLine(0.0f, 12.0f);
   ImGui::BeginDisabled(s.undo_stack.empty() && !s.pending_undo);
   if (gui::button("Undo")) r.history = HistoryRequest::Undo;
   gui::record_item(kId, "Undo");
@@ -351,14 +396,8 @@ void node_row(MeanderDesignerState& s, Requests& r) {
   if (gui::button("Redo")) r.history = HistoryRequest::Redo;
   gui::record_item(kId, "Redo");
   ImGui::EndDisabled();
-  ImGui::SameLine();
-  const bool inner = s.selected && *s.selected > 0 && *s.selected + 1 < s.pattern.nodes.size();
-  ImGui::BeginDisabled(!inner);
-  if (gui::button("Remove node")) remove_selected_node(s);
-  ImGui::EndDisabled();
-  gui::hover_text("Delete or Backspace removes the selected node; the two end nodes stay",
-                  "Select a node between the two ends first");
-  ImGui::SameLine();
+  gui::hover_text("Redo (" + ui_widgets::shortcut_text(ui_widgets::kShortcutPlain, "Y", "+") + ")");
+  ImGui::SameLine(0.0f, 12.0f);
   ImGui::AlignTextToFramePadding();
   if (s.selected && *s.selected < s.pattern.nodes.size()) {
     const Vec2 p = s.pattern.nodes[*s.selected].p;
@@ -367,7 +406,7 @@ void node_row(MeanderDesignerState& s, Requests& r) {
                   static_cast<double>(p.y));
     gui::weak_text(gui::TextStyle::Body, text);
   } else {
-    gui::weak_text(gui::TextStyle::Body, "Double-click the line to add a node; drag nodes and handles to shape it");
+    gui::weak_text(gui::TextStyle::Body, "Double-click the line to add a node");
   }
 }
 

@@ -329,3 +329,73 @@ TEST(MeanderDesignerOpen, SavedTileGoesOnlyToFillsStillMeander) {
 }
 
 }  // namespace
+
+namespace {
+
+using meander_authoring::NodeKind;
+
+TEST(MeanderNodeKinds, KindIsReadFromTheHandles) {
+  struct Case {
+    Node node;
+    NodeKind kind;
+  } const cases[] = {
+      {{Vec2{5, 0}}, NodeKind::Corner},
+      {{Vec2{5, 0}, Vec2{4, 0}, std::nullopt}, NodeKind::Smooth},
+      {{Vec2{5, 0}, Vec2{4, -1}, Vec2{7, 2}}, NodeKind::Smooth},
+      {{Vec2{5, 0}, Vec2{4, 1}, Vec2{7, 2}}, NodeKind::Free},
+      {{Vec2{5, 0}, Vec2{5, 0}, Vec2{7, 2}}, NodeKind::Smooth},
+  };
+  for (const auto& c : cases) EXPECT_EQ(meander_authoring::node_kind(c.node), c.kind);
+}
+
+TEST(MeanderNodeKinds, ApplyingAKindWorkedExamples) {
+  const float third = 10.0f / 3.0f;
+  struct Case {
+    const char* what;
+    Node node;
+    NodeKind kind;
+    Node expected;
+    bool free;
+  } const cases[] = {
+      {"corner drops the handles", {Vec2{5, 0}, Vec2{4, 1}, Vec2{7, 2}}, NodeKind::Corner, {Vec2{5, 0}}, false},
+      {"smooth on a bare node: handles along the line, a third to the nearer neighbour",
+       {Vec2{5, 0}}, NodeKind::Smooth, {Vec2{5, 0}, Vec2{5 - third / 2, 0}, Vec2{5 + third / 2, 0}}, false},
+      {"smooth turns the incoming handle opposite the outgoing one, keeping its length",
+       {Vec2{5, 0}, Vec2{5, -2}, Vec2{8, 0}}, NodeKind::Smooth, {Vec2{5, 0}, Vec2{3, 0}, Vec2{8, 0}}, false},
+      {"smooth mirrors a lone handle", {Vec2{5, 0}, Vec2{4, 1}, std::nullopt}, NodeKind::Smooth,
+       {Vec2{5, 0}, Vec2{4, 1}, Vec2{6, -1}}, false},
+      {"free keeps the handles and is remembered", {Vec2{5, 0}, Vec2{4, 1}, std::nullopt}, NodeKind::Free,
+       {Vec2{5, 0}, Vec2{4, 1}, std::nullopt}, true},
+  };
+  for (const auto& c : cases) {
+    Node n = c.node;
+    std::optional<std::size_t> free_node = 7;
+    meander_authoring::apply_node_kind(n, 1, c.kind, Vec2{0, 0}, Vec2{10, 0}, free_node, 0.3f, 1.0f);
+    ASSERT_EQ(n.h_in.has_value(), c.expected.h_in.has_value()) << c.what;
+    ASSERT_EQ(n.h_out.has_value(), c.expected.h_out.has_value()) << c.what;
+    if (n.h_in) {
+      EXPECT_NEAR(n.h_in->x, c.expected.h_in->x, 1e-4f) << c.what;
+      EXPECT_NEAR(n.h_in->y, c.expected.h_in->y, 1e-4f) << c.what;
+    }
+    if (n.h_out) {
+      EXPECT_NEAR(n.h_out->x, c.expected.h_out->x, 1e-4f) << c.what;
+      EXPECT_NEAR(n.h_out->y, c.expected.h_out->y, 1e-4f) << c.what;
+    }
+    EXPECT_EQ(free_node.has_value(), c.free) << c.what;
+  }
+}
+
+TEST(MeanderNodeKinds, EndsChangeTogetherAcrossTheSeam) {
+  MeanderDesignerState s;
+  meander_authoring::open_designer(s, meander_pattern::builtin_patterns()[4], std::nullopt, {});
+  s.selected = 2;  // the last node of the zigzag
+  meander_authoring::set_selected_kind(s, NodeKind::Smooth);
+  const auto& nodes = s.pattern.nodes;
+  ASSERT_TRUE(nodes[0].h_out && nodes[0].h_in && nodes[2].h_in && nodes[2].h_out);
+  // The first node's handles, one tile width (4 mm) to the left of the last's.
+  EXPECT_EQ((*nodes[2].h_in - Vec2{4, 0}), *nodes[0].h_in);
+  EXPECT_EQ((*nodes[0].h_out + Vec2{4, 0}), *nodes[2].h_out);
+  EXPECT_EQ(meander_authoring::node_kind(nodes[0]), NodeKind::Smooth);
+}
+
+}  // namespace
