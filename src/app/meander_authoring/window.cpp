@@ -184,7 +184,10 @@ void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 b
       if (s.selected && *s.selected >= nodes.size()) s.selected.reset();
     }
   }
-  if (s.drag.kind != CanvasHit::Kind::None && ImGui::IsMouseDown(ImGuiMouseButton_Left) && s.drag.index < nodes.size() &&
+  // The press itself moves nothing: the pointer may have come onto the node
+  // in the same frame.
+  if (s.drag.kind != CanvasHit::Kind::None && ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      !ImGui::IsMouseClicked(ImGuiMouseButton_Left) && s.drag.index < nodes.size() &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f)) {
     const Vec2 d{io.MouseDelta.x / s.zoom, -io.MouseDelta.y / s.zoom};
     Node& n = nodes[s.drag.index];

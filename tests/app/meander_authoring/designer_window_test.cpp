@@ -96,3 +96,31 @@ TEST(MeanderDesignerWindow, SaveWritesTheFileAndRefreshesTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press that arrives in the same frame as the pointer's move onto a node
+// selects the node and leaves it where it was; a drag then moves it.
+TEST(MeanderDesignerWindow, PressOnANodeSelectsWithoutMovingIt) {
+  DesignerWindow w;
+  w.open(meander_authoring::MeanderDesignerRequest{});
+  const auto canvas = gui::item_rect("meander_designer", "Canvas");
+  ASSERT_TRUE(canvas);
+  auto& s = w.state();
+  ASSERT_GT(s.zoom, 0.0f);
+  const objects::Vec2 node = s.pattern.nodes[1].p;
+  const float x = canvas->centre_x() + (node.x - s.pan.x) * s.zoom;
+  const float y = canvas->centre_y() - (node.y - s.pan.y) * s.zoom;
+  w.move(x, y - 60.0f);
+  engine::headless::send(w.app, engine::CursorMoved{w.window(), engine::Vec2{x, y}, std::nullopt});
+  engine::headless::send(w.app, engine::MouseButtonInput{engine::MouseButton::Left, ButtonState::Pressed, w.window()});
+  w.frame();
+  EXPECT_EQ(s.selected, std::optional<std::size_t>(1));
+  EXPECT_EQ(s.pattern.nodes[1].p, node);
+  w.move(x, y + 20.0f);
+  w.button(ButtonState::Released);
+  EXPECT_NEAR(s.pattern.nodes[1].p.y, node.y - 20.0f / s.zoom, 1e-3f);
+  EXPECT_EQ(s.undo_stack.size(), 1u) << "the drag is one step";
+}
+
+}  // namespace
