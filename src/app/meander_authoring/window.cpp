@@ -389,6 +389,33 @@ void node_row(MeanderDesignerState& s, Requests& r) {
   ImGui::EndDisabled();
   gui::record_item(kId, "Delete node");
   gui::hover_text("Delete or Backspace does the same", "Select a node between the two ends");
+  // The selected node's place: the first node is the tile's origin, the
+  // last one only sets the width.
+  auto& nodes = s.pattern.nodes;
+  if (s.selected && *s.selected > 0 && *s.selected < nodes.size()) {
+    Node& node = nodes[*s.selected];
+    auto shift = [&node](Vec2 d) {
+      node.p += d;
+      if (node.h_in) *node.h_in += d;
+      if (node.h_out) *node.h_out += d;
+    };
+    const auto field = [](const char* label, const char* id, float* v, float lo, float hi) {
+      ImGui::SameLine(0.0f, 12.0f);
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(label);
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(80.0f);
+      return gui::drag_value(id, v, 0.05, lo, hi, " mm");
+    };
+    if (*s.selected + 1 == nodes.size()) {
+      float w = node.p.x;
+      if (field("Width", "##node_width", &w, 1.0f, 1000.0f)) shift(Vec2{w - node.p.x, 0.0f});
+    } else {
+      float x = node.p.x, y = node.p.y;
+      if (field("X", "##node_x", &x, -100000.0f, 100000.0f)) shift(Vec2{x - node.p.x, 0.0f});
+      if (field("Y", "##node_y", &y, -100000.0f, 100000.0f)) shift(Vec2{0.0f, y - node.p.y});
+    }
+  }
   ImGui::SameLine(0.0f, 12.0f);
   ImGui::BeginDisabled(s.undo_stack.empty() && !s.pending_undo);
   if (gui::button("Undo")) r.history = HistoryRequest::Undo;
@@ -400,15 +427,9 @@ void node_row(MeanderDesignerState& s, Requests& r) {
   gui::record_item(kId, "Redo");
   ImGui::EndDisabled();
   gui::hover_text("Redo (" + ui_widgets::shortcut_text(ui_widgets::kShortcutPlain, "Y", "+") + ")");
-  ImGui::SameLine(0.0f, 12.0f);
-  ImGui::AlignTextToFramePadding();
-  if (s.selected && *s.selected < s.pattern.nodes.size()) {
-    const Vec2 p = s.pattern.nodes[*s.selected].p;
-    char text[96];
-    std::snprintf(text, sizeof text, "Node %zu at %.2f, %.2f mm", *s.selected + 1, static_cast<double>(p.x),
-                  static_cast<double>(p.y));
-    gui::weak_text(gui::TextStyle::Body, text);
-  } else {
+  if (!s.selected) {
+    ImGui::SameLine(0.0f, 12.0f);
+    ImGui::AlignTextToFramePadding();
     gui::weak_text(gui::TextStyle::Body, "Double-click the line to add a node");
   }
 }
