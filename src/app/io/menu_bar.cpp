@@ -18,6 +18,7 @@
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
 #include "app/io/svg_import.h"
+#include "app/meander_authoring/designer.h"
 #include "app/pixel_art/pixel_art.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
@@ -121,7 +122,8 @@ constexpr ToolsEntry kTools[] = {
     {"Import motif\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
     {"Design tatami pattern\u2026", ToolsRule::Always, &write_request<tatami_authoring::TatamiDesignerRequest>, nullptr,
      nullptr, false},
-    {"Design meander pattern\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
+    {"Design meander pattern\u2026", ToolsRule::Always, &write_request<meander_authoring::MeanderDesignerRequest>,
+     nullptr, nullptr, true},
     {"Generate QR code\u2026", ToolsRule::Always, &write_request<qr::GenerateQrRequest>, nullptr, nullptr, false},
     {"Generate pixel art\u2026", ToolsRule::Always, &write_request<pixel_art::GeneratePixelArtRequest>, nullptr, nullptr,
      false},

@@ -28,6 +28,7 @@
 #include "app/incoming/plugin.h"
 #include "app/live_preview/live_preview.h"
 #include "app/lines/lines.h"
+#include "app/meander_authoring/meander_authoring.h"
 #include "app/meta/plugin.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
@@ -107,7 +108,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"decorative_authoring::DecorativeAuthoringPlugin", nullptr},
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
     {"tatami_authoring::TatamiAuthoringPlugin", &add<tatami_authoring::TatamiAuthoringPlugin>},
-    {"meander_authoring::MeanderAuthoringPlugin", nullptr},
+    {"meander_authoring::MeanderAuthoringPlugin", &add<meander_authoring::MeanderAuthoringPlugin>},
     {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},
     {"command_bar::CommandBarPlugin", &add<command_bar::CommandBarPlugin>},
     {"worksheet::WorksheetPlugin", &add<worksheet::WorksheetPlugin>},

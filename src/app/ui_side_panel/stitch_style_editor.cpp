@@ -17,6 +17,7 @@
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
 #include "algo/stitches/row_pattern.h"
+#include "app/meander_authoring/designer.h"
 #include "app/meander_preview/meander_preview.h"
 #include "app/motif_preview/motif_preview.h"
 #include "app/satin_preview/satin_preview.h"
@@ -55,7 +56,6 @@ constexpr ImU32 kAmber = IM_COL32(176, 111, 0, 255);
 constexpr ImU32 kGreen = IM_COL32(46, 125, 79, 255);
 constexpr ImU32 kBlue = IM_COL32(42, 107, 181, 255);
 constexpr ImU32 kRed = IM_COL32(176, 58, 46, 255);
-constexpr const char* kMeanderDesignerMissing = "The meander designer is not available in this version yet";
 
 // The per-call working state of the editor.
 struct Frame {
@@ -68,6 +68,7 @@ struct Frame {
   bool split = false;
   bool underlay_tab = false;
   std::optional<std::size_t> gradient_stop;
+  DesignerRequest designer = DesignerRequest::None;
   std::vector<std::pair<std::optional<std::uint32_t>, std::string>> guide_choices;  // "None" first
   EditorServices services;
   objects::Rgb thread;       // the object's thread colour, for the swatches
@@ -315,8 +316,9 @@ bool tatami_pattern_picker(std::optional<objects::TatamiPattern>& pattern, float
   return true;
 }
 
-// The meander picker: the stipple and the fill's own pattern when it has
-// one, each with its swatch.
+// The meander picker: the stipple, the fill's own pattern when the library
+// has no tile of that name, then the library's tiles, each with its swatch.
+// Choosing a tile copies it into the fill.
 bool meander_pattern_picker(std::optional<objects::MeanderPattern>& pattern, float spacing_mm, float wiggle,
                             const Frame& f) {
   auto* cache = f.services.meander;
@@ -324,41 +326,57 @@ bool meander_pattern_picker(std::optional<objects::MeanderPattern>& pattern, flo
   std::vector<swatch_picker::SwatchEntry> list{
       {cache ? meander_preview::swatch_texture(*cache, "(stipple)", stipple) : nullptr, "Stipple",
        "One wandering line, never crossing itself", !pattern}};
-  if (pattern) {
-    const float repeat = pattern->nodes.empty() ? 0.0f : pattern->nodes.back().p.x - pattern->nodes.front().p.x;
+  auto detail = [](const objects::MeanderPattern& p) {
     char d[128];
-    std::snprintf(d, sizeof d, "%.1f mm repeat · rows %.1f mm apart", static_cast<double>(repeat),
-                  static_cast<double>(pattern->row_pitch_mm));
+    std::snprintf(d, sizeof d, "%.1f mm repeat · rows %.1f mm apart", static_cast<double>(meander_pattern::repeat_width(p)),
+                  static_cast<double>(p.row_pitch_mm));
+    return std::string(d);
+  };
+  // Entry i of the list beyond the stipple (and the fill's own) is tile i.
+  const auto* library = f.services.meander_library;
+  const bool own_listed = pattern && library && library->find(pattern->name);
+  std::size_t first_tile = 1;
+  if (pattern && !own_listed) {
     meander_preview::SwatchSource own{f.thread, 2.5f, 0.5f, 0, pattern};
-    list.push_back({cache ? meander_preview::swatch_texture(*cache, pattern->name, own) : nullptr, pattern->name, d,
-                    true});
+    list.push_back({cache ? meander_preview::swatch_texture(*cache, "(own) " + pattern->name, own) : nullptr,
+                    pattern->name, detail(*pattern), true});
+    first_tile = 2;
+  }
+  if (library) {
+    for (const auto& tile : library->patterns) {
+      meander_preview::SwatchSource source{f.thread, 2.5f, 0.5f, 0, tile};
+      const bool chosen = pattern && own_listed && pattern->name == tile.name;
+      list.push_back({cache ? meander_preview::swatch_texture(*cache, tile.name, source) : nullptr, tile.name,
+                      detail(tile), chosen});
+    }
   }
   const std::string header = pattern ? pattern->name : "Stipple";
   const auto clicked =
       swatch_picker::picker_frame({"Meander pattern", "fill_meander_patterns", header, ImVec2(56.0f, 56.0f)}, list,
                                   f.services.view, icon_texture("view_list"), icon_texture("view_grid"));
-  if (clicked && *clicked == 0 && pattern) {
+  if (!clicked) return false;
+  if (*clicked == 0) {
+    if (!pattern) return false;
     pattern.reset();
+    return true;
+  }
+  if (library && *clicked >= first_tile && *clicked - first_tile < library->patterns.size()) {
+    const auto& tile = library->patterns[*clicked - first_tile];
+    if (pattern && *pattern == tile) return false;
+    pattern = tile;
     return true;
   }
   return false;
 }
 
-void meander_pattern_buttons() {
-  // The meander designer is not part of the editor yet: both buttons stay
-  // greyed and their hover texts say why, so no click looks as if it was
-  // taken and lost.
-  ImGui::BeginDisabled();
-  gui::button("Edit pattern…");
-  ImGui::EndDisabled();
+void meander_pattern_buttons(Frame& f) {
+  if (gui::button("Edit pattern…")) f.designer = DesignerRequest::EditMeander;
   gui::record_item("ui_side_panel.meander", "Edit pattern…");
-  gui::hover_text("Change this pattern in the designer; saving updates this fill", kMeanderDesignerMissing);
+  gui::hover_text("Change this pattern in the designer; saving updates this fill");
   ImGui::SameLine();
-  ImGui::BeginDisabled();
-  gui::button("New pattern…");
-  ImGui::EndDisabled();
+  if (gui::button("New pattern…")) f.designer = DesignerRequest::NewMeander;
   gui::record_item("ui_side_panel.meander", "New pattern…");
-  gui::hover_text("Draw a new pattern for this fill", kMeanderDesignerMissing);
+  gui::hover_text("Draw a new pattern for this fill");
 }
 
 bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool zigzag) {
@@ -962,8 +980,11 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
     c |= optional_length_field("Max stitch length", sp->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
   } else if (auto* m = fill.algorithm.get_if<FillAlgorithm::Meander>()) {
     gui::space(4.0f);
+    // The designer's buttons come first: below the picker they would sit at
+    // the foot of a short window, out of sight.
+    meander_pattern_buttons(f);
+    gui::space(4.0f);
     c |= meander_pattern_picker(m->pattern, m->spacing_mm, m->wiggle, f);
-    meander_pattern_buttons();
     gui::space(4.0f);
     if (!m->pattern) {
       c |= float_pair(ui_widgets::FloatCard{"Line spacing", &m->spacing_mm, 0.5f, 15.0f, 0.05, " mm"},
@@ -1359,6 +1380,7 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
   }
   ImGui::PopID();
   if (f.underlay_tab) result.tab = PropertyTabRequest::Underlay;
+  result.designer = f.designer;
   result.style_changed = f.changed;
   return result;
 }
@@ -1422,6 +1444,7 @@ void stitch_style_section(SectionContext& c) {
   if (auto m = c.ctx.try_res_mut<tatami_preview::TatamiSwatchCache>()) services.tatami = &m.bypass_change_detection();
   services.tatami_library = c.ctx.try_res<tatami::TatamiLibrary>();
   if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
+  services.meander_library = c.ctx.try_res<meander_pattern::MeanderLibrary>();
   if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();
   swatch_picker::PatternView view_before;
@@ -1436,6 +1459,10 @@ void stitch_style_section(SectionContext& c) {
   for (const std::string& w : warnings) std::fprintf(stderr, "[warning] %s\n", w.c_str());
   if (result.style_changed || result.list_changed) c.edited = true;
   if (result.tab == PropertyTabRequest::Underlay) c.section_request = PropertySection::Underlay;
+  if (result.designer != DesignerRequest::None)
+    c.ctx.write(meander_authoring::MeanderDesignerRequest{result.designer == DesignerRequest::EditMeander
+                                                               ? meander_authoring::MeanderDesignerRequest::Mode::Edit
+                                                               : meander_authoring::MeanderDesignerRequest::Mode::New});
 }
 
 }  // namespace ui_side_panel

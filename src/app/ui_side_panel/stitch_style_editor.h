@@ -35,6 +35,9 @@ struct TatamiSwatchCache;
 namespace meander_preview {
 struct MeanderSwatchCache;
 }
+namespace meander_pattern {
+struct MeanderLibrary;
+}
 namespace motif_preview {
 struct MotifSwatchCache;
 }
@@ -47,8 +50,12 @@ namespace ui_side_panel {
 // A property tab the editor asks the side panel to show.
 enum class PropertyTabRequest : unsigned char { Underlay };
 
+// A pattern designer the editor asks to open.
+enum class DesignerRequest : unsigned char { None, EditMeander, NewMeander };
+
 struct StitchStyleEditorResult {
   std::optional<PropertyTabRequest> tab;
+  DesignerRequest designer = DesignerRequest::None;
   bool style_changed = false;  // the primary object (or the selection) changed
   bool list_changed = false;   // objects were added, removed or converted
 };
@@ -68,6 +75,7 @@ struct EditorServices {
   meander_preview::MeanderSwatchCache* meander = nullptr;
   motif_preview::MotifSwatchCache* motif = nullptr;
   swatch_picker::PatternView* view = nullptr;
+  const meander_pattern::MeanderLibrary* meander_library = nullptr;  // the meander picker's tiles
 };
 
 // Draws the editor into the current GUI window for the primary object of

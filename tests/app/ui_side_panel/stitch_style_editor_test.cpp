@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
+#include "app/meander_authoring/designer.h"
 #include "app/meander_preview/meander_preview.h"
 #include "app/motif_preview/motif_preview.h"
 #include "app/resource/resource.h"
@@ -16,6 +18,7 @@
 #include "files/tatami/library_file.h"
 #include "files/stitch_presets/presets.h"
 #include "model/objects/object_list.h"
+#include "model/swatch_picker/pattern_view.h"
 #include "support/gui_driver.h"
 #include "support/model_fixtures.h"
 
@@ -191,30 +194,70 @@ TEST(StitchStyleEditorSwatches, APlainFillsStitchLengthRedrawsOnlyItsSwatch) {
   EXPECT_FALSE(meander.swatches.at("(stipple)").texture == stipple);
 }
 
-// The meander designer is not in the editor yet: "New pattern…" and "Edit
-// pattern…" show greyed, their hover text says why, and a click on either
-// changes nothing.
-TEST(StitchStyleEditor, MeanderPatternButtonsAreGreyedAndSayWhy) {
-  StyleEditor e({object(1, {square(0, 0, 20)})});
-  ASSERT_TRUE(e.click_item("Fill"));
+// A meander fill's "New pattern…" opens the designer on a 10 mm straight
+// line and "Edit pattern…" on the fill's own tile; either way the fill is
+// the tile's target when it is saved.
+TEST(StitchStyleEditor, MeanderPatternButtonsOpenTheDesignerForTheFill) {
+  objects::DesignObject o = object(1, {square(0, 0, 20)});
+  objects::style::Fill fill;
+  objects::style::Meander meander;
+  meander.pattern = meander_pattern::builtin_patterns()[4];
+  fill.algorithm = meander;
+  o.stitch_style = fill;
+  StyleEditor e({o});
   e.frame();
-  ASSERT_TRUE(e.click_item("Meander"));
-  e.frame();
-  ASSERT_TRUE(e.list().objects[0].stitch_style.get_if<StitchStyle::Fill>()->algorithm.is<FillAlgorithm::Meander>());
-  const objects::DesignObject before = e.list().objects[0];
-  for (const char* label : {"New pattern\u2026", "Edit pattern\u2026"}) {
-    SCOPED_TRACE(label);
-    const auto r = gui::item_rect("ui_side_panel.meander", label);
+  struct Case {
+    const char* button;
+    std::size_t nodes;
+    const char* name;
+  } const cases[] = {
+      {"New pattern\u2026", 2, ""},
+      {"Edit pattern\u2026", 3, "Zigzag 4 mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto& state = e.res<meander_authoring::MeanderDesignerState>();
+    state.open = false;
+    e.frame();
+    const auto r = gui::item_rect("ui_side_panel.meander", c.button);
     ASSERT_TRUE(r);
-    e.move(r->centre_x(), r->centre_y());
-    EXPECT_FALSE(gui::hover_text_shown()) << "shown before the pointer rested";
-    for (int i = 0; i < 6; ++i) e.frame(100);
-    EXPECT_EQ(gui::hover_text_shown(), std::optional<std::string>("The meander designer is not available in this version yet"));
+    ASSERT_LT(r->max_y, ImGui::GetIO().DisplaySize.y) << "the button is out of sight";
     e.click(r->centre_x(), r->centre_y());
     e.frame();
-    EXPECT_TRUE(e.list().objects[0].stitch_style == before.stitch_style);
-    EXPECT_EQ(e.list().objects[0].stitch_generation, before.stitch_generation);
+    e.frame();
+    ASSERT_TRUE(state.open);
+    EXPECT_EQ(state.pattern.nodes.size(), c.nodes);
+    EXPECT_EQ(state.pattern.name, c.name);
+    EXPECT_EQ(state.targets, (std::vector<std::uint32_t>{1}));
+    EXPECT_TRUE(state.use_on_selection);
   }
+}
+
+// The meander picker lists the library's tiles; picking one copies it into
+// the fill.
+TEST(StitchStyleEditor, MeanderPickerOffersTheLibraryTiles) {
+  objects::DesignObject o = object(1, {square(0, 0, 20)});
+  objects::style::Fill fill;
+  fill.algorithm = objects::style::Meander{};
+  o.stitch_style = fill;
+  StyleEditor e({o});
+  auto& library = e.res<meander_pattern::MeanderLibrary>();
+  objects::MeanderPattern zed = meander_pattern::builtin_patterns()[4];
+  zed.name = "Zed";
+  zed.row_pitch_mm = 3.25f;
+  library.patterns.push_back(zed);
+  // The grid shows every swatch without scrolling.
+  e.res<swatch_picker::PatternView>().grid = true;
+  e.frame();
+  e.frame();
+  const auto entry = gui::item_rect("fill_meander_patterns", "Zed");
+  ASSERT_TRUE(entry) << "the library tile is not listed";
+  e.click(entry->centre_x(), entry->centre_y());
+  e.frame();
+  const auto* m = e.list().objects[0].stitch_style.get_if<StitchStyle::Fill>()->algorithm.get_if<FillAlgorithm::Meander>();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->pattern.has_value());
+  EXPECT_EQ(*m->pattern, zed);
 }
 
 // The motif picker's two entries show swatches drawn once; a change of the

@@ -1,0 +1,185 @@
+#pragma once
+// The meander designer's state and the edits it makes to the tile: undo
+// snapshots, the seam between repeated tiles, loading a tile, the repeat
+// operations, the row checks and saving into the user's library. Nothing
+// here draws; the window (window.cpp) calls these once a frame.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/meander_pattern/pattern.h"
+
+namespace objects {
+struct ObjectList;
+}
+
+namespace meander_authoring {
+
+using Pattern = objects::MeanderPattern;
+using Node = objects::PatternNode;
+using objects::Vec2;
+
+inline constexpr std::size_t kMaxUndo = 200;
+
+enum class HistoryRequest : std::uint8_t { None, Undo, Redo };
+
+// What the pointer holds on the node canvas.
+struct CanvasHit {
+  enum class Kind : std::uint8_t { None, Node, HandleIn, HandleOut, Pan };
+  Kind kind = Kind::None;
+  std::size_t index = 0;
+};
+
+// A tile chosen in "Start from", waiting for the user's answer when it would
+// replace unsaved edits.
+struct StartChoice {
+  Pattern pattern;
+  std::optional<meander_pattern::UserFile> loaded;  // a tile of the user's library
+  std::optional<std::string> notice;
+};
+
+// The results of the row and crossing checks, kept with the tile they
+// belong to.
+struct PatternChecks {
+  std::vector<objects::Vec2> problem_points;  // where the tile crosses itself
+  std::optional<float> gap;                   // rows closer than 0.5 mm
+  bool rows_cross = false;
+};
+
+struct MeanderDesignerState {
+  bool open = false;
+  Pattern pattern;
+  Pattern baseline;
+  std::optional<std::size_t> selected;
+  std::optional<std::size_t> free_node;  // the node Free was last applied to
+  CanvasHit drag;
+  objects::Vec2 pan;
+  float zoom = 0.0f;  // points per mm; 0 fits the tile on the next frame
+  float fit_gap = 1.5f;
+  std::vector<Pattern> undo_stack;
+  std::vector<Pattern> redo_stack;
+  std::optional<Pattern> pending_undo;
+  std::vector<std::uint32_t> targets;
+  bool use_on_selection = false;
+  // The user's tile loaded into the designer, with its own file: Delete and
+  // "Remove" act on that file, whatever name is typed.
+  std::optional<meander_pattern::UserFile> loaded;
+  bool remove_old = false;
+  bool confirm_delete = false;
+  std::optional<StartChoice> pending_replace;
+  std::optional<std::string> error;
+  std::optional<std::string> notice;
+  std::optional<std::pair<Pattern, PatternChecks>> checks_cache;
+};
+
+// How the designer was asked to open.
+struct MeanderDesignerRequest {
+  enum class Mode : std::uint8_t { Design, Edit, New };
+  Mode mode = Mode::Design;
+};
+
+// Makes each end's outer handle the other end's handle one tile width away,
+// so that the seam between repeated tiles is smooth. Two nodes or more.
+void join_ends(std::vector<Node>& nodes);
+
+// Replaces the tile being edited (normalised, ends joined); the history is
+// kept, the selection, view and delete confirmation are reset.
+void load_pattern(MeanderDesignerState& state, Pattern pattern, std::optional<meander_pattern::UserFile> loaded,
+                  std::optional<std::string> notice);
+
+// The designer opened afresh on `pattern`.
+void open_designer(MeanderDesignerState& state, Pattern pattern, std::optional<meander_pattern::UserFile> loaded,
+                   std::vector<std::uint32_t> targets);
+
+// Records `before` as one undo step once the edit that changed the tile
+// ends (`commit`: no button held and no text field focused); a drag over
+// many frames is one step, an edit that ends where it began none.
+void push_designer_undo(MeanderDesignerState& state, Pattern before, bool commit);
+
+// Undo or Redo; the typed name stays.
+void apply_history(MeanderDesignerState& state, HistoryRequest request);
+
+// Removes the selected node unless it is an end node.
+bool remove_selected_node(MeanderDesignerState& state);
+
+// How a node joins its two segments, read from its handles.
+enum class NodeKind : std::uint8_t { Corner, Smooth, Free };
+
+// No handle: Corner; one handle, or two in line: Smooth; else Free.
+NodeKind node_kind(const Node& node);
+// The kind the panel shows for the selected node: Free while it is the node
+// Free was last applied to, else its handles' kind; none without a selection.
+std::optional<NodeKind> selected_kind(const MeanderDesignerState& state);
+
+// Gives a node the kind: Corner drops its handles; Smooth lines up the
+// handles it has (a missing one mirrored), Free keeps them; a node without
+// handles gets two along its tangent, a third of the way to its nearer
+// neighbour (at least `min_len`; `default_len` without neighbours).
+void apply_node_kind(Node& node, std::size_t index, NodeKind kind, std::optional<Vec2> prev,
+                     std::optional<Vec2> next, std::optional<std::size_t>& free_node, float min_len,
+                     float default_len);
+
+// The kind change of the selected node: the two ends of the tile are one
+// junction, changed through the first node with the second-last node one
+// tile to the left as its other neighbour.
+void set_selected_kind(MeanderDesignerState& state, NodeKind kind);
+
+// Mirror in the x axis; mirror left to right (path reversed); the tile
+// followed by a copy of `copy` (two nodes or more).
+void flip_up_down(std::vector<Node>& nodes);
+void mirror_tile(std::vector<Node>& nodes);
+void append_tile_copy(Pattern& pattern, std::vector<Node> copy);
+
+// -1 when neighbouring rows cross at `pitch`, otherwise the least distance
+// between neighbouring rows, at most `cap`.
+float row_distance(const Pattern& pattern, float pitch, float cap);
+// The smallest pitch (a multiple of 0.05, at least 0.5) at which the rows
+// stay `gap` apart.
+float fit_row_pitch(const Pattern& pattern, float gap);
+// The checks of the tile being edited, from the cache when the tile did not
+// change.
+const PatternChecks& check_pattern(MeanderDesignerState& state);
+// The one warning line of the checks, if any.
+std::optional<std::string> checks_line(const PatternChecks& checks);
+
+// White space trimmed at both ends.
+std::string trim_name(std::string_view name);
+
+// Whether the save button may be used: a name, two nodes, 1 mm wide.
+bool can_save(const Pattern& pattern);
+
+// Writes the tile under its trimmed name into `user_dir`, replacing the
+// user's tile of that name (any ASCII case) and, when `remove_old` is set and
+// the name changed, removing the loaded tile's file. Gives the saved tile, or
+// sets `error` and gives nothing. The caller reloads the library.
+std::optional<Pattern> save_designer_pattern(MeanderDesignerState& state,
+                                             const meander_pattern::MeanderLibrary& library,
+                                             const std::filesystem::path& user_dir);
+
+// Deletes the loaded user tile's file; sets `notice` or `error`. True when
+// a file went (the caller reloads the library).
+bool delete_loaded_pattern(MeanderDesignerState& state, const std::filesystem::path& user_dir);
+
+// The fresh tile of "New pattern…": a 10 mm straight line.
+Pattern straight_line();
+
+// Opens the designer for a request: the first selected meander fill's own
+// tile (or a straight line for "New pattern…"), else the library's first
+// tile; the selected meander fills become the targets of the save (not for
+// the Tools menu when no fill has a tile). A tile named like one of the
+// user's own is loaded as that tile, so Delete and "Remove" can act on it.
+void answer_request(MeanderDesignerState& state, MeanderDesignerRequest::Mode mode,
+                    const objects::ObjectList& list, const meander_pattern::MeanderLibrary& library);
+
+// The names of the targets that still carry a meander fill, in order.
+std::vector<std::string> target_names(const MeanderDesignerState& state, const objects::ObjectList& list);
+
+// Puts the saved tile into every target that still carries a meander fill
+// and marks it stale; the list counts as changed when there is a target.
+void apply_to_targets(const MeanderDesignerState& state, const Pattern& saved, objects::ObjectList& list);
+
+}  // namespace meander_authoring
