@@ -183,7 +183,7 @@ TEST(UpdateSignatureInput, RefusesMalformedText) {
 }
 
 std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/tests/files/self_update/data/" + name, std::ios::binary);
+  std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/tests/support/update_release/" + name, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
