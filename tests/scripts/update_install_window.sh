@@ -104,14 +104,26 @@ printf '{"version":"1.6.0","platforms":{"linux-x86_64":{"url":"https://localhost
   "$PORT" "$(base64 -w0 "$WORK/stub.minisig")" >"$SITE/latest.json"
 # Help ▸ "Check for Updates…".
 HELP_X=295; HELP_Y=9
-CHECK_X=330; CHECK_Y=79
+CHECK_X=330; CHECK_Y=87
 press_at "$HELP_X" "$HELP_Y"
 press_at "$CHECK_X" "$CHECK_Y"
 wait_for_dialog 2 || fail "no update dialog with two buttons appeared"
-press_button 1
-# Off the buttons: a hovered button is drawn differently.
-xdotool mousemove --window "$WID" 5 300
-wait_for_dialog 3 || fail "Download and install did not ask about the unsaved work"
+# "Download and install", pressed again while the offer stays (a press in
+# the dialog's first frames may go to the window beneath it).
+asked=""
+for _ in 1 2 3 4 5; do
+  press_button 1
+  # Off the buttons: a hovered button is drawn differently.
+  xdotool mousemove --window "$WID" 5 300
+  for _ in $(seq 40); do
+    sleep 0.25
+    shot
+    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 3 ]; then asked=1; break; fi
+  done
+  [ -n "$asked" ] && break
+  wait_for_dialog 2 || break
+done
+[ -n "$asked" ] || fail "Download and install did not ask about the unsaved work"
 press_button 2
 expect_exit_status 0 120
 for _ in $(seq 600); do
