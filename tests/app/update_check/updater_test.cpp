@@ -310,3 +310,34 @@ TEST(InstallerSpawn, PassesExactlyThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManifestAddress, EnvironmentOverridesWhenNotEmpty) {
+  const char* before = std::getenv("TOLVANE_UPDATE_MANIFEST");
+  const std::string saved = before ? before : "";
+  struct Row {
+    const char* value;  // nullptr: unset
+    std::string expected;
+  };
+  const Row rows[] = {
+      {nullptr, std::string(self_update::kBuiltInManifest)},
+      {"", std::string(self_update::kBuiltInManifest)},
+      {" https://example.test/m.json ", " https://example.test/m.json "},
+  };
+  for (const Row& r : rows) {
+    if (r.value)
+      ::setenv("TOLVANE_UPDATE_MANIFEST", r.value, 1);
+    else
+      ::unsetenv("TOLVANE_UPDATE_MANIFEST");
+    EXPECT_EQ(self_update::manifest_url(), r.expected) << (r.value ? r.value : "(unset)");
+  }
+  if (before)
+    ::setenv("TOLVANE_UPDATE_MANIFEST", saved.c_str(), 1);
+  else
+    ::unsetenv("TOLVANE_UPDATE_MANIFEST");
+  EXPECT_TRUE(self_update::kBuiltInManifest.starts_with("https://"));
+  EXPECT_TRUE(self_update::kBuiltInManifest.ends_with("latest.json"));
+}
+
+}  // namespace
