@@ -75,7 +75,7 @@ press_at() {
 
 # The Help menu ("Help" at the right end of the menus) and its last entry.
 HELP_X=295; HELP_Y=9
-ABOUT_X=330; ABOUT_Y=109
+ABOUT_X=330; ABOUT_Y=126
 
 # --- first run: decline
 launch_editor

@@ -14,6 +14,7 @@
 #include "app/resource/resource.h"
 #include "app/ui_widgets/cards.h"
 #include "app/ui_widgets/keys.h"
+#include "app/update_check/update_check.h"
 #include "base/version.h"
 #include "engine/ctx.h"
 #include "engine/input.h"
@@ -112,15 +113,31 @@ void to_machine_body() {
 struct AboutClicks {
   bool docs = false;
   bool licenses = false;
+  bool check = false;
 };
 
-AboutClicks about_body() {
+AboutClicks about_body(const update_check::UpdateStatus* status) {
   AboutClicks clicks;
   gui::text(gui::TextStyle::Heading, "Tolvane");
   const std::string version = version_line();
   ImGui::TextUnformatted(version.c_str());
   record(kAboutTitle, "version");
   gui::space(4.0f);
+  if (status) {
+    using Tone = update_check::AboutLine::Tone;
+    const update_check::AboutLine line = update_check::about_line(*status);
+    const bool coloured = line.tone != Tone::Normal;
+    if (coloured)
+      ImGui::PushStyleColor(ImGuiCol_Text, line.tone == Tone::Good ? IM_COL32(46, 139, 46, 255) : IM_COL32(176, 96, 0, 255));
+    ImGui::TextUnformatted(line.text.c_str());
+    if (coloured) ImGui::PopStyleColor();
+    record(kAboutTitle, "update status");
+    const bool checking = std::holds_alternative<update_check::StatusChecking>(*status);
+    ImGui::BeginDisabled(checking);
+    clicks.check = gui::button("Check for updates") && !checking;
+    ImGui::EndDisabled();
+    record(kAboutTitle, "Check for updates");
+  }
   gui::space(8.0f);
   clicks.docs = gui::link("Getting Started (docs)");
   record(kAboutTitle, "Getting Started (docs)");
@@ -257,8 +274,12 @@ void render_to_machine_window(engine::Ctx& ctx) {
 
 void render_about_window(engine::Ctx& ctx) {
   AboutClicks clicks;
+  const auto* updates = ctx.try_res<update_check::UpdateState>();
+  const update_check::UpdateStatus* status = updates ? &updates->status : nullptr;
   help_window(ctx, &HelpUiState::about_open, kAboutTitle, "About Tolvane###help.about", kAboutWidth, Sizing::Fixed,
-              [&] { clicks = about_body(); });
+              [&] { clicks = about_body(status); });
+  if (clicks.check && ctx.world().has_message_type<update_check::CheckForUpdatesRequest>())
+    ctx.write(update_check::CheckForUpdatesRequest{});
   if (clicks.docs) open_address(ctx, std::string(kDocsAddress));
   if (clicks.licenses) open_address(ctx, licenses_address());
 }

@@ -39,6 +39,7 @@
 #include "model/objects/object_list.h"
 #include "model/preferences/editor_settings.h"
 #include "model/reference/reference.h"
+#include "app/update_check/update_check.h"
 #include "model/update_check/update_settings.h"
 
 namespace io {
@@ -133,10 +134,12 @@ constexpr ToolsEntry kTools[] = {
 
 // Help: the windows' entries raise their flags (an open window stays
 // open); the documentation entry hands the site's address to the browser.
-// The update check is not built yet (greyed).
 template <bool help::HelpUiState::*Flag>
 void open_help_window(engine::Ctx& ctx) {
   if (auto state = ctx.try_res_mut<help::HelpUiState>(); state && !(state.get().*Flag)) state.get_mut().*Flag = true;
+}
+void request_update_check(engine::Ctx& ctx) {
+  if (ctx.world().has_message_type<update_check::CheckForUpdatesRequest>()) ctx.write(update_check::CheckForUpdatesRequest{});
 }
 void open_docs(engine::Ctx& ctx) { help::open_address(ctx, std::string(help::kDocsAddress)); }
 
@@ -149,7 +152,7 @@ constexpr HelpEntry kHelpTop[] = {
     {"Getting Started (docs)\u2026", &open_docs, false},
     {"Keyboard Shortcuts\u2026", &open_help_window<&help::HelpUiState::shortcuts_open>, false},
     {"Getting Designs to Your Machine\u2026", &open_help_window<&help::HelpUiState::to_machine_open>, true},
-    {"Check for Updates\u2026", nullptr, false},
+    {"Check for Updates\u2026", &request_update_check, false},
 };
 constexpr HelpEntry kHelpAbout[] = {
     {"About Tolvane\u2026", &open_help_window<&help::HelpUiState::about_open>, false},

@@ -22,6 +22,7 @@
 #include "app/command_bar/plugin.h"
 #include "app/grid/grid.h"
 #include "app/help/help.h"
+#include "app/update_check/update_check.h"
 #include "app/hdri/hdri.h"
 #include "app/history/history.h"
 #include "app/hoop/hoop.h"
@@ -80,7 +81,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"io::IoPlugin", &add<io::IoPlugin>},
     {"terms::TermsPlugin", &add<terms::TermsPlugin>},
     {"help::HelpPlugin", &add<help::HelpPlugin>},
-    {"update_check::UpdateCheckPlugin", nullptr},
+    {"update_check::UpdateCheckPlugin", &add<update_check::UpdateCheckPlugin>},
     {"convert_image::ConvertImagePlugin", nullptr},
     {"bezier::BezierPlugin", &add<bezier::BezierPlugin>},
     {"freehand::FreehandPlugin", &add<freehand::FreehandPlugin>},

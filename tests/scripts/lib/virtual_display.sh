@@ -1,6 +1,12 @@
 # Sourced by the scripted tests: start_virtual_display <work dir> <WxHxD>
 # starts Xvfb on a free display (Xvfb picks it and writes its number),
 # exports DISPLAY and sets XPID; the caller kills XPID when done.
+
+# The editor's update check goes to a closed local https port, so a launch
+# check fails at once and quietly and no test reaches the network; a test
+# with its own update server sets the variable again.
+export TOLVANE_UPDATE_MANIFEST="${TOLVANE_UPDATE_MANIFEST:-https://127.0.0.1:1/latest.json}"
+
 start_virtual_display() {
   local work="$1" screen="$2"
   command -v Xvfb >/dev/null || { echo "missing Xvfb"; return 1; }

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The in-app update in the real editor under a virtual X server, against a
+# local HTTPS server with a test CA: a stub release signed by minisign with a
+# test key, published as 1.6.0. With unsaved work (a design opened and
+# moved), Help ▸ "Check for Updates…" opens the update dialog; "Download and
+# install" asks about the unsaved work; "Install without saving" downloads,
+# verifies and starts the stub, which records its arguments (exactly its own
+# path, in a temporary folder whose name holds ', $ and `), and the editor
+# ends with status 0.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+SRC="$2"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+for tool in minisign openssl; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+use_refusing_dialogs
+SERVER_PID=""
+trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; [ -n "$APID" ] && kill "$APID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; rm -rf "$WORK"' EXIT
+
+# The release: a stub that records its argument count and its own path.
+SITE="$WORK/site"
+mkdir -p "$SITE"
+cat >"$SITE/stub.AppImage" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$#" "$0" >"$STUB_OUT.tmp" && mv "$STUB_OUT.tmp" "$STUB_OUT"
+STUB
+minisign -G -W -p "$WORK/test.pub" -s "$WORK/test.key" -f >/dev/null
+minisign -S -s "$WORK/test.key" -m "$SITE/stub.AppImage" -x "$WORK/stub.minisig" \
+  -t "version:1.6.0 file:stub.AppImage" </dev/null >/dev/null
+
+/usr/bin/python3 "$SRC/tests/support/https_test_server.py" "$SITE" >"$WORK/server.log" 2>&1 &
+SERVER_PID=$!
+for _ in $(seq 600); do
+  [ -s "$SITE/port" ] && break
+  sleep 0.1
+done
+[ -s "$SITE/port" ] || { cat "$WORK/server.log"; fail "the test server did not start"; }
+PORT="$(cat "$SITE/port")"
+
+export TOLVANE_UPDATE_MANIFEST="https://localhost:$PORT/file/latest.json"
+export TOLVANE_UPDATE_TEST_CA="$SITE/ca.pem"
+TOLVANE_UPDATE_TEST_PUBLIC_KEY="$(base64 -w0 "$WORK/test.pub")"
+export TOLVANE_UPDATE_TEST_PUBLIC_KEY
+export TMPDIR="$WORK/it's \$HOME \`id\` tmp"
+mkdir -p "$TMPDIR"
+export STUB_OUT="$WORK/stub-args"
+
+mkdir -p "$WORK/designs"
+DESIGN="$WORK/designs/rose.tlvds"
+cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
+
+changed() {
+  local box="240x240+$((X + WIDTH / 2 - 120))+$((Y + HEIGHT / 2 - 120))"
+  convert "$1" -crop "$box" +repage "$WORK/box_a.png"
+  convert "$WORK/shot.png" -crop "$box" +repage "$WORK/box_b.png"
+  compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+wait_for_change() {
+  local _
+  for _ in $(seq 20); do
+    sleep 0.25
+    shot
+    [ "$(changed "$1")" -gt 100 ] && return 0
+  done
+  return 1
+}
+# Ctrl+A and the right arrow: the design moves, so there is unsaved work.
+move_design() {
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/plain.png"
+    xdotool keydown ctrl; sleep 0.2; xdotool key a; sleep 0.2; xdotool keyup ctrl
+    wait_for_change "$WORK/plain.png" || continue
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/selected.png"
+    xdotool keydown Right; sleep 0.2; xdotool keyup Right
+    wait_for_change "$WORK/selected.png" && return 0
+  done
+  fail "the design did not move"
+}
+
+press_at() {
+  xdotool mousemove --window "$WID" "$1" "$2"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+}
+
+# The launch check finds no manifest yet (404) and stays quiet; the
+# release is published once the design has been moved.
+start_editor "$DESIGN"
+move_design
+printf '{"version":"1.6.0","platforms":{"linux-x86_64":{"url":"https://localhost:%s/file/stub.AppImage","signature":"%s","format":"appimage"}}}' \
+  "$PORT" "$(base64 -w0 "$WORK/stub.minisig")" >"$SITE/latest.json"
+# Help ▸ "Check for Updates…".
+HELP_X=295; HELP_Y=9
+CHECK_X=330; CHECK_Y=87
+press_at "$HELP_X" "$HELP_Y"
+press_at "$CHECK_X" "$CHECK_Y"
+wait_for_dialog 2 || fail "no update dialog with two buttons appeared"
+# "Download and install", pressed again while the offer stays (a press in
+# the dialog's first frames may go to the window beneath it).
+asked=""
+for _ in 1 2 3 4 5; do
+  press_button 1
+  # Off the buttons: a hovered button is drawn differently.
+  xdotool mousemove --window "$WID" 5 300
+  for _ in $(seq 40); do
+    sleep 0.25
+    shot
+    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 3 ]; then asked=1; break; fi
+  done
+  [ -n "$asked" ] && break
+  wait_for_dialog 2 || break
+done
+[ -n "$asked" ] || fail "Download and install did not ask about the unsaved work"
+press_button 2
+expect_exit_status 0 120
+for _ in $(seq 600); do
+  [ -s "$STUB_OUT" ] && break
+  sleep 0.1
+done
+[ -s "$STUB_OUT" ] || fail "the installer stub did not run"
+mapfile -t ARGS <"$STUB_OUT"
+[ "${ARGS[0]}" = "0" ] || fail "the stub got ${ARGS[0]} arguments"
+case "${ARGS[1]}" in
+  "$TMPDIR"/tolvane-update-*/Tolvane-1.6.0.AppImage) ;;
+  *) fail "the stub ran as ${ARGS[1]}" ;;
+esac
+[ "$(stat -c %a "${ARGS[1]}")" = 700 ] || fail "the installer is not owner-only"
+[ "$(stat -c %a "$(dirname "${ARGS[1]}")")" = 700 ] || fail "the installer's folder is not owner-only"
+cmp -s "${ARGS[1]}" "$SITE/stub.AppImage" || fail "the written installer differs from the release"
+echo "ok: the signed stub ran with exactly its path and the editor ended with status 0"

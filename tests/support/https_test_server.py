@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""A local HTTPS server for the update tests.
+
+Usage: https_test_server.py <folder>. Makes a test CA and a certificate for
+localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
+<folder>/port once it listens. Routes:
+  /file/<name>           <folder>/<name>, 200 with Content-Length
+  /nolength/<name>       the same without Content-Length (closed to end)
+  /status/<code>         that status, empty body
+  /to-http/<name>        302 to the plain-http address of /file/<name>
+  /to-https/<name>       302 to /file/<name>
+  /endless               200, no Content-Length, bytes until the client leaves
+  /huge                  200 announcing 600 MiB, then bytes until the client leaves
+Runs until killed.
+"""
+import http.server
+import os
+import ssl
+import subprocess
+import sys
+
+
+def make_certificates(folder):
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, cwd=folder, capture_output=True)
+
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+        "-days", "2", "-subj", "/CN=Tolvane test CA")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+        "-subj", "/CN=localhost")
+    with open(os.path.join(folder, "san.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+        "-out", "server.pem", "-days", "2", "-extfile", "san.ext")
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    folder = "."
+
+    def log_message(self, *args):
+        pass
+
+    def send_bytes_forever(self):
+        chunk = b"\0" * 65536
+        try:
+            while True:
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
+    def do_GET(self):
+        parts = self.path.split("?")[0].split("/", 2)
+        route = parts[1] if len(parts) > 1 else ""
+        arg = parts[2] if len(parts) > 2 else ""
+        port = self.server.server_address[1]
+        if route in ("file", "nolength"):
+            path = os.path.join(self.folder, os.path.basename(arg))
+            if not os.path.isfile(path):
+                self.send_response(404)
+                self.end_headers()
+                return
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            if route == "file":
+                self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+        elif route == "status":
+            self.send_response(int(arg))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif route in ("to-http", "to-https"):
+            scheme = "http" if route == "to-http" else "https"
+            self.send_response(302)
+            self.send_header("Location", f"{scheme}://localhost:{port}/file/{arg}")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif route == "endless":
+            self.send_response(200)
+            self.end_headers()
+            self.send_bytes_forever()
+        elif route == "huge":
+            self.send_response(200)
+            self.send_header("Content-Length", str(600 * 1024 * 1024))
+            self.end_headers()
+            self.send_bytes_forever()
+        else:
+            self.send_response(404)
+            self.end_headers()
+
+
+def main():
+    folder = sys.argv[1]
+    make_certificates(folder)
+    Handler.folder = folder
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    tmp = os.path.join(folder, "port.tmp")
+    with open(tmp, "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(tmp, os.path.join(folder, "port"))
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
