@@ -79,9 +79,12 @@ if what == "picture":
     print(X + red[0] + 4, Y + red[1] + 4)
     sys.exit(0)
 if what == "swatch":
-    # The step column is the rightmost 300 points of the wizard.
-    b = box((255, 255, 255), W - 340, W - 20)
-    if not b or b[2] - b[0] > 40: sys.exit(1)
+    # The rightmost white in the window is the swatch in the step column.
+    right = next((x for x in range(W - 1, W // 2, -1)
+                  if any(px(x, y) == (255, 255, 255) for y in range(0, H, 2))), None)
+    if right is None: sys.exit(1)
+    b = box((255, 255, 255), right - 30, right + 1)
+    if not b or b[2] - b[0] > 40 or right - b[0] > 28: sys.exit(1)
     print(X + b[2], Y + (b[1] + b[3]) // 2)
     sys.exit(0)
 PYEOF
@@ -92,6 +95,8 @@ click_screen() {
   xdotool mousedown 1
   sleep 0.2
   xdotool mouseup 1
+  # Away again, so that no button is drawn hovered in the next screenshot.
+  xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
 }
 # wait_buttons <n>: polls until the footer shows n enabled buttons; sets BUTTONS.
 wait_buttons() {
@@ -183,6 +188,7 @@ assert abs(w - 80.0) <= 1.0 and abs(h - 30.0) <= 0.5, "the picture at 100 x 50 m
 PYEOF
 
 # Closing the window with the wizard open ends cleanly.
+printf '%s\n' "$PICTURE" >"$ANSWER"
 open_wizard
 request_close "$WID"
 expect_exit_zero

@@ -177,7 +177,7 @@ void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, O
   gui::ModalOptions options;
   options.close_on_backdrop = false;
   options.close_on_escape = false;
-  options.min_width = w;
+  options.min_width = w - 2.0f * ImGui::GetStyle().WindowPadding.x;
   bool ignored = false;
   gui::begin_modal(kId, options, &ignored);
   gui::text(gui::TextStyle::Heading, "Convert image to stitches");
@@ -193,7 +193,8 @@ void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, O
   if (!s.has_source) {
     ImGui::TextUnformatted("No image loaded.");
   } else {
-    const float p = std::max(w - 296.0f - ImGui::GetStyle().ItemSpacing.x, 240.0f);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float p = std::max(w - 2.0f * style.WindowPadding.x - 296.0f - style.ItemSpacing.x, 240.0f);
     preview_pane(s, tex, ImVec2(p, h), now);
     ImGui::SameLine();
     ImGui::BeginChild("##convert_steps", ImVec2(296.0f, h), false);
@@ -210,7 +211,7 @@ void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, O
   float buttons = width_of(s.step == WizardStep::Stitching ? "Create stitches" : "Next") + width_of("Cancel") +
                   style.ItemSpacing.x;
   if (s.step != WizardStep::Prepare) buttons += width_of("Back") + style.ItemSpacing.x;
-  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - buttons));
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), w - style.WindowPadding.x - buttons));
   if (s.step != WizardStep::Prepare) {
     if (gui::button("Back")) out.step = WizardStep(int(s.step) - 1);
     gui::record_item(kId, "Back");
