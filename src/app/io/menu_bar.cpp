@@ -9,6 +9,7 @@
 #include "app/bulk_export/bulk_export.h"
 #include "app/canvas/canvas.h"
 #include "app/clipboard/plugin.h"
+#include "app/convert_image/state.h"
 #include "app/font_authoring/font_authoring.h"
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
@@ -76,7 +77,7 @@ constexpr PlainEntry kFileImport[] = {
      "imported objects belong to this design once you save it."},
     {"Import SVG\u2026", kNoShortcut, &write_request<ImportSvgRequest>, nullptr},
     {"Import stitch file\u2026", kNoShortcut, &write_request<ImportStitchFileRequest>, nullptr},
-    {"Convert image to stitches\u2026", kNoShortcut, nullptr, nullptr},
+    {"Convert image to stitches\u2026", kNoShortcut, &write_request<convert_image::ConvertImageRequest>, nullptr},
     {"Save", {0, "S"}, &write_request<SaveRequest>, nullptr},
     {"Save As\u2026", {1, "S"}, &write_request<SaveAsRequest>, nullptr},
 };

@@ -41,6 +41,7 @@
 #include "app/project_settings/project_settings.h"
 #include "app/pixel_art/pixel_art.h"
 #include "app/qr/qr.h"
+#include "app/convert_image/plugin.h"
 #include "app/recent/recent.h"
 #include "app/redraw/redraw.h"
 #include "app/ruler/ruler.h"
@@ -82,7 +83,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"terms::TermsPlugin", &add<terms::TermsPlugin>},
     {"help::HelpPlugin", &add<help::HelpPlugin>},
     {"update_check::UpdateCheckPlugin", &add<update_check::UpdateCheckPlugin>},
-    {"convert_image::ConvertImagePlugin", nullptr},
+    {"convert_image::ConvertImagePlugin", &add<convert_image::ConvertImagePlugin>},
     {"bezier::BezierPlugin", &add<bezier::BezierPlugin>},
     {"freehand::FreehandPlugin", &add<freehand::FreehandPlugin>},
     {"live_preview::LivePreviewPlugin", &add<live_preview::LivePreviewPlugin>},

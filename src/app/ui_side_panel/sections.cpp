@@ -1,3 +1,4 @@
+#include "app/convert_image/state.h"
 #include "app/ui_side_panel/sections.h"
 
 #include <imgui.h>
@@ -170,14 +171,15 @@ void reference_image_buttons(SectionContext& s, std::size_t index) {
   if (gui::button("Replace image\xE2\x80\xA6", ImVec2(w, 0))) pick_picture_for_key(s.ctx, key);
   gui::record_item("ui_side_panel.reference", "Replace image\xE2\x80\xA6");
   ImGui::SameLine(0, 8.0f);
-  // Turning a picture into stitches needs the image-to-stitches wizard,
-  // which this build does not have yet: the button stays greyed and says so.
-  ImGui::BeginDisabled();
-  gui::button("Convert to stitches\xE2\x80\xA6", ImVec2(w, 0));
-  ImGui::EndDisabled();
+  // The wizard opens on this picture and later places the design where the
+  // reference lies.
+  if (gui::button("Convert to stitches\xE2\x80\xA6", ImVec2(w, 0))) {
+    const auto& r = refs.images[index];
+    s.ctx.write(convert_image::ConvertImageRequest{
+        r.path, convert_image::Placement{r.position_mm.x, r.position_mm.y, r.scale.x, r.scale.y, r.rotation}});
+  }
   gui::record_item("ui_side_panel.reference", "Convert to stitches\xE2\x80\xA6");
-  gui::hover_text("Open the image-to-stitches wizard on this picture",
-                  "Image to stitches is not available in this version yet");
+  gui::hover_text("Open the image-to-stitches wizard on this picture");
   // The dialog blocks, so its answer is here in the same frame.
   if (auto path = file_dialog::take_result(key)) reference::replace_picture(refs, index, path->string());
 }

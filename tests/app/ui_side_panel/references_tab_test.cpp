@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/convert_image/state.h"
 #include "app/file_dialog/native.h"
 #include "app/gui/widgets.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
@@ -96,8 +97,20 @@ TEST(ReferencesTab, AddedPicturesAreListedShownReplacedAndDeleted) {
   ASSERT_TRUE(e.click_item("ui_side_panel.references", "sketch"));
   EXPECT_EQ(e.refs().selected, 0u);
   ASSERT_TRUE(gui::item_rect("ui_side_panel.reference", "Convert to stitches\xE2\x80\xA6"));
-  // The greyed convert button does nothing.
+  // The convert button opens the wizard on this picture, where it lies,
+  // without asking for a file; Cancel leaves the references as they were.
+  e.refs().images[0].scale = {2, 2};
   ASSERT_TRUE(e.click_item("ui_side_panel.reference", "Convert to stitches\xE2\x80\xA6"));
+  e.frame();
+  auto& wizard = e.res<convert_image::ConvertImageState>();
+  EXPECT_TRUE(wizard.open);
+  EXPECT_TRUE(wizard.has_source);
+  ASSERT_TRUE(wizard.placement);
+  EXPECT_EQ(wizard.placement->scale_x, 2.0);
+  EXPECT_NEAR(wizard.width_mm, 2.0f * float(r.pixel_size->first) / 3.7795f, 0.01f);
+  convert_image::close_wizard(wizard);
+  e.frame();
+  e.refs().images[0].scale = {1, 1};
   EXPECT_EQ(e.refs().images.size(), 1u);
   EXPECT_EQ(answers->extensions.size(), 1u);
 

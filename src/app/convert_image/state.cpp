@@ -1,0 +1,404 @@
+// The wizard's state transitions and its per-frame pipeline.
+#include "app/convert_image/state.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <set>
+
+#include "algo/convert_image/colours.h"
+#include "app/reference/plugin.h"
+#include "engine/platform_image.h"
+#include "files/io/svg_import.h"
+#include "model/objects/object_list.h"
+
+namespace convert_image {
+
+bool TraceLane::pump() {
+  if (!waiting_ || running()) return false;
+  TraceJob job = std::move(*waiting_);
+  waiting_.reset();
+  // Assigning joins the previous, finished thread.
+  task_ = engine::BackgroundTask("trace", [run = run_, job = std::move(job)]() mutable { run(std::move(job)); });
+  return true;
+}
+
+ConvertImageState reset_state() { return ConvertImageState{}; }
+
+namespace {
+
+// Keeps the job lane across a replacement of the state; a job waiting for
+// the old state is dropped.
+void replace_state(ConvertImageState& state, ConvertImageState fresh) {
+  std::shared_ptr<TraceLane> lane = std::move(state.trace_lane);
+  if (!lane) lane = std::make_shared<TraceLane>();
+  lane->drop_waiting();
+  state = std::move(fresh);
+  state.trace_lane = std::move(lane);
+}
+
+bool fired(const std::optional<Instant>& due, Instant now) { return due && now >= *due + kDebounce; }
+
+bool labels_match_grid(const ConvertImageState& s) {
+  return !s.colours.empty() && s.labels.size() == std::size_t(s.work.width) * s.work.height &&
+         s.work.width > 0;
+}
+
+void clear_derived(ConvertImageState& s) {
+  s.colours.clear();
+  s.palette.clear();
+  s.base_labels.clear();
+  s.labels.clear();
+  s.clean_labels.clear();
+  s.undo_strokes.clear();
+  s.redo_strokes.clear();
+  s.colour_roles.clear();
+  s.colour_angles.clear();
+  s.layer_roles.clear();
+  s.clean_valid = false;
+  s.selected_layer.reset();
+  s.selected_colour = 0;
+  s.trace.reset();
+  ++s.labels_version;
+}
+
+void assign(ConvertImageState& s) {
+  s.base_labels = assign_nearest(s.work.pixels, s.palette);
+  s.labels = s.base_labels;
+  RebuiltColours rebuilt = rebuild_colours(s.palette, s.colours, s.colour_roles, s.colour_angles);
+  s.colours = std::move(rebuilt.colours);
+  s.colour_roles = std::move(rebuilt.roles);
+  s.colour_angles = std::move(rebuilt.angles);
+  s.layer_roles.clear();
+  s.selected_layer.reset();
+  s.selected_colour = s.colours.empty() ? 0 : std::min<std::uint32_t>(s.selected_colour, std::uint32_t(s.colours.size() - 1));
+  s.undo_strokes.clear();
+  s.redo_strokes.clear();
+  s.clean_valid = false;
+  ++s.labels_version;
+}
+
+void regrid(ConvertImageState& s) {
+  const std::uint32_t n = working_long_side(s.crop, s.width_mm, s.height_mm);
+  const bool have_grid = s.work.width > 0 && s.work.height > 0;
+  const bool same_crop = have_grid && s.crop == s.grid_crop;
+  if (same_crop && std::max(s.work.width, s.work.height) == n) return;
+  if (!s.has_source) return;
+  const std::size_t old_pixels = std::size_t(s.work.width) * s.work.height;
+  s.work = resample_crop(s.source.pixels, s.source.width, s.source.height, s.crop, n);
+  s.grid_crop = s.crop;
+  ++s.work_version;
+  const bool remap = same_crop && !s.colours.empty() && s.labels.size() == old_pixels &&
+                     s.base_labels.size() == s.labels.size();
+  if (remap) {
+    // A change of resolution only: the colours stay and are laid onto the
+    // new grid again; the old trace no longer fits.
+    assign(s);
+    s.trace.reset();
+    return;
+  }
+  clear_derived(s);
+}
+
+}  // namespace
+
+void close_wizard(ConvertImageState& state) {
+  const std::uint64_t generation = state.trace_generation + 1;
+  replace_state(state, reset_state());
+  state.trace_generation = generation;
+}
+
+std::pair<float, float> finished_size(std::uint32_t w, std::uint32_t h, const std::optional<Placement>& placement) {
+  if (w == 0 || h == 0) return {100.0f, 100.0f};
+  if (placement)
+    return {std::max(float(std::abs(placement->scale_x) * w / kUnitsPerMm), 1.0f),
+            std::max(float(std::abs(placement->scale_y) * h / kUnitsPerMm), 1.0f)};
+  const double longer = std::max(w, h);
+  return {std::max(float(100.0 * w / longer), 1.0f), std::max(float(100.0 * h / longer), 1.0f)};
+}
+
+void open_picture(ConvertImageState& state, base::Result<RgbaImage> decoded, std::optional<Placement> placement,
+                  Instant now) {
+  if (!decoded) {
+    state.open = true;
+    state.error = "Could not open that image: " + decoded.error().message;
+    state.has_source = false;
+    state.source = {};
+    return;
+  }
+  RgbaImage picture = std::move(decoded).value();
+  const std::uint32_t w = picture.width, h = picture.height;
+  ConvertImageState fresh = reset_state();
+  fresh.preview_size = resampled_size(w, h, CropRect{0, 0, float(w), float(h)}, std::min(std::max(w, h), kPreviewLongSide));
+  fresh.preview_version = state.preview_version + 1;
+  fresh.source = std::move(picture);
+  fresh.has_source = true;
+  fresh.crop = {0.0f, 0.0f, float(w), float(h)};
+  std::tie(fresh.width_mm, fresh.height_mm) = finished_size(w, h, placement);
+  fresh.placement = placement;
+  fresh.regrid_due = now;
+  fresh.open = true;
+  replace_state(state, std::move(fresh));
+}
+
+base::Result<RgbaImage> load_picture(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return base::error("the file cannot be read");
+  if (size > reference::kMaxPictureFileBytes) return base::error("the file is larger than 256 MB");
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return base::error("the file cannot be read");
+  auto decoded = engine::decode_picture(bytes);
+  if (!decoded) return decoded.error();
+  RgbaImage out;
+  out.width = decoded->width;
+  out.height = decoded->height;
+  out.pixels = std::move(decoded->pixels);
+  return out;
+}
+
+ConvertRole layer_role(const ConvertImageState& s, std::uint32_t layer, std::uint8_t colour) {
+  if (auto it = s.layer_roles.find(layer); it != s.layer_roles.end()) return it->second;
+  return colour < s.colour_roles.size() ? s.colour_roles[colour] : ConvertRole::TatamiFill;
+}
+
+void run_pipeline(ConvertImageState& s, Instant now) {
+  if (!s.open) return;
+
+  // Trace results: only the newest run counts.
+  for (auto& [generation, result] : s.trace_inbox->take()) {
+    if (generation != s.trace_generation) continue;
+    s.trace = std::move(result);
+    s.trace_pending = false;
+    s.selected_layer.reset();
+  }
+
+  if (fired(s.regrid_due, now)) {
+    s.regrid_due.reset();
+    const bool had_colours = !s.colours.empty();
+    regrid(s);
+    if (had_colours && !s.colours.empty()) s.cleanup_due = now;
+  }
+
+  if (s.suggest_requested) {
+    s.suggest_requested = false;
+    if (s.work.width > 0 && s.work.height > 0) {
+      s.palette = suggest_palette(s.work.pixels, s.work.width, s.work.height, s.suggest_count);
+      s.assign_due = now;
+    }
+  }
+
+  if (fired(s.assign_due, now)) {
+    s.assign_due.reset();
+    if (s.work.width > 0 && s.work.height > 0) {
+      assign(s);
+      s.cleanup_due = now;
+    }
+  }
+
+  if (fired(s.cleanup_due, now)) {
+    s.cleanup_due.reset();
+    if (labels_match_grid(s)) {
+      const double ppm = px_per_mm(s.work.width, s.width_mm);
+      s.clean_labels = clean_speckles(s.labels, s.work.width, s.work.height, speckle_area(s.smallest_feature_mm, ppm));
+      s.clean_valid = true;
+      ++s.labels_version;
+      s.trace_due = now;
+    }
+  }
+
+  if (s.step == WizardStep::Stitching && fired(s.trace_due, now) && labels_match_grid(s)) {
+    s.trace_due.reset();
+    ++s.trace_generation;
+    s.trace_pending = true;
+    const double ppm = px_per_mm(s.work.width, s.width_mm);
+    TraceJob job;
+    job.labels = s.clean_valid && s.clean_labels.size() == s.labels.size() ? s.clean_labels : s.labels;
+    job.colours = s.colours;
+    job.width = s.work.width;
+    job.height = s.work.height;
+    job.speckle_area = speckle_area(s.smallest_feature_mm, ppm);
+    job.settings = trace_settings(s.smoothing, s.overlap_mm, ppm);
+    job.generation = s.trace_generation;
+    job.inbox = s.trace_inbox;
+    s.trace_lane->submit(std::move(job));
+  }
+  s.trace_lane->pump();
+}
+
+bool wants_redraw(const ConvertImageState& s) {
+  return s.open && (s.trace_pending || s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due ||
+                    s.trace_due);
+}
+
+void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {
+  const float ratio = s.crop.width > 0.0f ? s.crop.height / s.crop.width : s.height_mm / std::max(s.width_mm, 1e-4f);
+  s.width_mm = width_mm;
+  if (s.keep_proportions) s.height_mm = width_mm * ratio;
+  s.regrid_due = now;
+  s.cleanup_due = now;
+}
+
+void set_crop(ConvertImageState& s, const CropRect& crop, Instant now) {
+  s.crop = crop;
+  if (crop.width > 0.0f && s.keep_proportions) s.height_mm = s.width_mm * crop.height / crop.width;
+  s.regrid_due = now;
+}
+
+void add_palette_colour(ConvertImageState& s, Rgb colour, Instant now) {
+  if (s.palette.size() >= 255) return;
+  if (std::find(s.palette.begin(), s.palette.end(), colour) != s.palette.end()) return;
+  s.palette.push_back(colour);
+  s.assign_due = now;
+}
+
+void set_colour_skip(ConvertImageState& s, std::size_t index, bool skip, Instant now) {
+  if (index >= s.colours.size()) return;
+  s.colours[index].skip = skip ? 1 : 0;
+  ++s.labels_version;
+  s.cleanup_due = now;
+  s.trace_due = now;
+}
+
+void go_to_step(ConvertImageState& s, WizardStep step, Instant now) {
+  if (step == WizardStep::Stitching && s.step != WizardStep::Stitching) s.trace_due = now;
+  s.step = step;
+}
+
+bool next_enabled(const ConvertImageState& s, WizardStep step) {
+  const bool grid_labels = !s.colours.empty() && s.labels.size() == std::size_t(s.work.width) * s.work.height;
+  switch (step) {
+    case WizardStep::Prepare: return s.work.width > 0 && s.work.height > 0 && s.width_mm > 0.1f;
+    case WizardStep::Colours:
+      return grid_labels && std::any_of(s.colours.begin(), s.colours.end(), [](const ColourEntry& c) { return c.skip == 0; });
+    case WizardStep::Refine: return grid_labels;
+    case WizardStep::Stitching: return create_enabled(s);
+  }
+  return false;
+}
+
+bool create_enabled(const ConvertImageState& s) {
+  if (!s.trace || s.trace_pending || s.trace_due || s.cleanup_due || s.assign_due || s.regrid_due) return false;
+  for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i)
+    if (layer_role(s, i, s.trace->layers[i].colour) != ConvertRole::Skip) return true;
+  return false;
+}
+
+std::string status_line(const ConvertImageState& s) {
+  const auto sewn = std::count_if(s.colours.begin(), s.colours.end(), [](const ColourEntry& c) { return c.skip == 0; });
+  std::string text = fmt::format("{:.0f} \u00d7 {:.0f} mm \u00b7 {} colour{}", s.width_mm, s.height_mm, sewn,
+                                 sewn == 1 ? "" : "s");
+  if (s.trace_pending) {
+    text += " \u00b7 tracing\u2026";
+  } else if (s.trace) {
+    std::size_t regions = 0;
+    for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i)
+      if (layer_role(s, i, s.trace->layers[i].colour) != ConvertRole::Skip) ++regions;
+    text += fmt::format(" \u00b7 {} region{}", regions, regions == 1 ? "" : "s");
+  }
+  return text;
+}
+
+namespace {
+
+void apply_role(objects::DesignObject& o, ConvertRole role, float angle_deg) {
+  using objects::StitchStyle;
+  if (role == ConvertRole::Outline) {
+    StitchStyle::Running running;
+    running.spacing_mm = 2.0f;
+    o.stitch_style = StitchStyle{running};
+  } else if (auto* fill = o.stitch_style.get_if<StitchStyle::Fill>()) {
+    if (role == ConvertRole::SatinFill) {
+      objects::style::Satin satin;
+      satin.angle_deg = angle_deg;
+      fill->algorithm = objects::FillAlgorithm{satin};
+    } else {
+      objects::style::Parallel parallel;
+      if (auto* p = fill->algorithm.get_if<objects::style::Parallel>()) parallel = *p;
+      parallel.angle_deg = angle_deg;
+      fill->algorithm = objects::FillAlgorithm{parallel};
+    }
+  }
+  o.stale = true;
+}
+
+}  // namespace
+
+std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list, std::pair<float, float> centre_mm) {
+  if (!s.trace || s.work.width == 0 || s.work.height == 0) return 0;
+  const double w = s.work.width, h = s.work.height;
+  double cx = centre_mm.first, cy = centre_mm.second, rotation = 0.0;
+  if (s.placement) {
+    const Placement& p = *s.placement;
+    const double iw = s.has_source ? s.source.width : 1.0, ih = s.has_source ? s.source.height : 1.0;
+    const double dx = (s.crop.x + s.crop.width / 2.0 - iw / 2.0) / kUnitsPerMm * p.scale_x;
+    const double dy = (s.crop.y + s.crop.height / 2.0 - ih / 2.0) / -kUnitsPerMm * p.scale_y;
+    rotation = p.rotation;
+    cx = p.centre_x + dx * std::cos(rotation) - dy * std::sin(rotation);
+    cy = p.centre_y + dx * std::sin(rotation) + dy * std::cos(rotation);
+  }
+  io::SvgTransform transform;
+  transform.origin = {float(w / (2.0 * kUnitsPerMm)), float(-h / (2.0 * kUnitsPerMm))};
+  transform.scale = {float(s.width_mm * kUnitsPerMm / w), float(s.height_mm * kUnitsPerMm / h)};
+  transform.angle_rad = float(rotation);
+  transform.offset = {float(cx), float(cy)};
+  std::set<std::uint32_t> before;
+  for (const auto& o : list.objects) before.insert(o.id);
+  const auto imported = io::import_svg(s.trace->svg, list, transform, io::SvgImportOptions{});
+  if (!imported) return 0;
+
+  // With one new object per traced region they map to the regions one to
+  // one; otherwise they are matched by thread colour.
+  std::vector<std::size_t> fresh;
+  for (std::size_t i = 0; i < list.objects.size(); ++i)
+    if (!before.contains(list.objects[i].id)) fresh.push_back(i);
+  const std::size_t layers = s.trace->layers.size();
+  std::vector<std::size_t> doomed;
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    objects::DesignObject& o = list.objects[fresh[k]];
+    ConvertRole role = ConvertRole::TatamiFill;
+    float angle = 0.0f;
+    std::optional<std::size_t> colour;
+    if (fresh.size() == layers) {
+      // The import lists the drawing's paths last to first.
+      const std::size_t layer = layers - 1 - k;
+      colour = s.trace->layers[layer].colour;
+      role = layer_role(s, std::uint32_t(layer), s.trace->layers[layer].colour);
+    } else {
+      for (std::size_t c = 0; c < s.colours.size(); ++c) {
+        const Rgb t = s.colours[c].thread;
+        if (o.thread_color.r == t[0] && o.thread_color.g == t[1] && o.thread_color.b == t[2]) {
+          colour = c;
+          role = c < s.colour_roles.size() ? s.colour_roles[c] : ConvertRole::TatamiFill;
+          break;
+        }
+      }
+    }
+    if (colour && *colour < s.colour_angles.size()) angle = s.colour_angles[*colour];
+    if (role == ConvertRole::Skip) {
+      doomed.push_back(fresh[k]);
+      continue;
+    }
+    apply_role(o, role, angle);
+  }
+  std::sort(doomed.rbegin(), doomed.rend());
+  for (std::size_t i : doomed) list.objects.erase(list.objects.begin() + std::ptrdiff_t(i));
+  const std::size_t added = fresh.size() - doomed.size();
+  if (added > 0) {
+    for (const auto& o : list.objects)
+      if (!before.contains(o.id)) {
+        list.reset_selection_to(o.id);
+        break;
+      }
+  }
+  list.changed = true;
+  return added;
+}
+
+}  // namespace convert_image

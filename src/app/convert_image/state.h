@@ -1,0 +1,191 @@
+#pragma once
+// The picture-to-stitches wizard's whole state and the per-frame pipeline
+// that keeps its derived data current: the working grid, the colour labels,
+// the cleaned labels and the trace. Panels only edit settings and arm due
+// instants; the pipeline runs each debounced stage once the last arming is
+// 220 ms old, and keeps tracing off the frame thread.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "algo/convert_image/trace_job.h"
+#include "algo/convert_image/types.h"
+#include "algo/convert_image/working_grid.h"
+#include "base/result.h"
+#include "engine/tasks.h"
+
+namespace objects {
+struct ObjectList;
+}
+
+namespace convert_image {
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+inline constexpr std::chrono::milliseconds kDebounce{220};
+
+// Longest side of the preview texture of an opened picture.
+inline constexpr std::uint32_t kPreviewLongSide = 1024;
+// Canvas units (SVG pixels) a millimetre.
+inline constexpr double kUnitsPerMm = 3.7795;
+
+enum class WizardStep : std::uint8_t { Prepare = 0, Colours = 1, Refine = 2, Stitching = 3 };
+
+// Where a reference image lies on the canvas: centre in millimetres, scale
+// (one picture pixel shows as scale / 3.7795 mm), rotation counter-clockwise.
+struct Placement {
+  double centre_x = 0.0;
+  double centre_y = 0.0;
+  double scale_x = 1.0;
+  double scale_y = 1.0;
+  double rotation = 0.0;
+};
+
+// Opens the wizard: without a path the picture dialog is shown first.
+struct ConvertImageRequest {
+  std::optional<std::string> path;
+  std::optional<Placement> placement;
+};
+
+// At most one job of a kind runs; of the jobs asked for meanwhile only the
+// newest waits (an older waiting one is dropped unstarted). Finished threads
+// are joined when the next job starts or when the lane goes away.
+class TraceLane {
+ public:
+  // `run` is the worker body; the tracer unless a test stands in for it.
+  explicit TraceLane(void (*run)(TraceJob) = &trace_to_svg) : run_(run) {}
+  void submit(TraceJob job) { waiting_ = std::move(job); }
+  // Starts the waiting job when nothing runs. True when one started.
+  bool pump();
+  void drop_waiting() { waiting_.reset(); }
+  bool running() const { return task_.started() && !task_.finished(); }
+  bool waiting() const { return waiting_.has_value(); }
+  // The job that waits, for inspection.
+  const std::optional<TraceJob>& waiting_job() const { return waiting_; }
+
+ private:
+  void (*run_)(TraceJob);
+  std::optional<TraceJob> waiting_;
+  engine::BackgroundTask task_;
+};
+
+struct ConvertImageState {
+  // Wizard.
+  bool open = false;
+  WizardStep step = WizardStep::Prepare;
+  std::optional<std::string> error;
+
+  // Picture.
+  RgbaImage source;  // empty when no picture is loaded
+  bool has_source = false;
+  GridSize preview_size;
+  std::uint64_t preview_version = 0;  // bumped when the preview must be rebuilt
+  std::optional<Placement> placement;
+  CropRect crop;
+
+  // Settings.
+  float width_mm = 100.0f;
+  float height_mm = 100.0f;
+  bool keep_proportions = true;
+  std::uint32_t suggest_count = 8;
+  float smallest_feature_mm = 1.0f;
+  float smoothing = 40.0f;
+  float overlap_mm = 0.3f;
+  bool remove_overlaps = false;
+  bool narrow_to_satin = false;
+  float satin_max_width_mm = 5.0f;
+  std::uint32_t selected_colour = 0;
+
+  // Working grid.
+  RgbaImage work;
+  CropRect grid_crop;
+  std::uint64_t work_version = 0;  // bumped on every regrid
+
+  // Colours and labels.
+  std::vector<Rgb> palette;
+  std::vector<ColourEntry> colours;
+  std::vector<ConvertRole> colour_roles;
+  std::vector<float> colour_angles;
+  std::map<std::uint32_t, ConvertRole> layer_roles;
+  std::vector<PixelLabel> base_labels;
+  std::vector<PixelLabel> labels;
+  std::vector<PixelLabel> clean_labels;
+  bool clean_valid = false;
+  std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> undo_strokes;
+  std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> redo_strokes;
+  std::uint64_t labels_version = 0;  // bumped whenever labels or colours change wholesale
+
+  // Pipeline.
+  std::optional<Instant> regrid_due, assign_due, cleanup_due, trace_due;
+  bool suggest_requested = false;
+  std::optional<TraceResult> trace;
+  std::uint64_t trace_generation = 0;
+  bool trace_pending = false;
+  std::shared_ptr<TraceInbox> trace_inbox = std::make_shared<TraceInbox>();
+  std::optional<std::uint32_t> selected_layer;
+  // Shared with every state that replaces this one, so that a job still
+  // running when the wizard closes is joined at the end of the run, never
+  // inside a frame.
+  std::shared_ptr<TraceLane> trace_lane = std::make_shared<TraceLane>();
+};
+
+// A fresh state: every default, new empty inbox; the trace lane is kept by
+// the caller when it replaces a state.
+ConvertImageState reset_state();
+
+// Closes the wizard: a fresh state whose trace generation continues from
+// the old one plus one. A job still running keeps running and reports into
+// the old inbox, which nobody reads.
+void close_wizard(ConvertImageState& state);
+
+// Replaces the state by a fresh open one holding the decoded picture, or
+// (on failure) opens the wizard without a picture and with the error
+// "Could not open that image: " and the decoder's text.
+void open_picture(ConvertImageState& state, base::Result<RgbaImage> decoded, std::optional<Placement> placement,
+                  Instant now);
+
+// Reads and decodes a picture file.
+base::Result<RgbaImage> load_picture(const std::string& path);
+
+// Finished size of a picture w × h: from a reference image as it shows on
+// the canvas, else the longer side 100 mm; never below 1 mm.
+std::pair<float, float> finished_size(std::uint32_t w, std::uint32_t h, const std::optional<Placement>& placement);
+
+// Effective role of traced layer `layer` of colour `colour`.
+ConvertRole layer_role(const ConvertImageState& state, std::uint32_t layer, std::uint8_t colour);
+
+// One frame of the pipeline at instant `now`.
+void run_pipeline(ConvertImageState& state, Instant now);
+
+// Whether frames should keep coming for debounced work.
+bool wants_redraw(const ConvertImageState& state);
+
+// The edits of the panels, each arming what it invalidates.
+void set_finished_width(ConvertImageState& state, float width_mm, Instant now);
+void set_crop(ConvertImageState& state, const CropRect& crop, Instant now);
+void add_palette_colour(ConvertImageState& state, Rgb colour, Instant now);
+void set_colour_skip(ConvertImageState& state, std::size_t index, bool skip, Instant now);
+void go_to_step(ConvertImageState& state, WizardStep step, Instant now);
+
+// Step navigation: whether Next on `step` may be pressed.
+bool next_enabled(const ConvertImageState& state, WizardStep step);
+// "Create stitches" is offered only for a current trace: one exists, none is
+// due or running, and some region is sewn.
+bool create_enabled(const ConvertImageState& state);
+
+// The footer's summary, e.g. "100 × 67 mm · 4 colours · 12 regions".
+std::string status_line(const ConvertImageState& state);
+
+// Imports the trace at the finished size, centred on `centre_mm` (or on the
+// reference image's spot), styles the objects by role and removes skipped
+// ones. Returns the number of objects added.
+std::size_t create_objects(const ConvertImageState& state, objects::ObjectList& list,
+                           std::pair<float, float> centre_mm);
+
+}  // namespace convert_image
