@@ -233,8 +233,11 @@ void run_pipeline(ConvertImageState& s, Instant now) {
 }
 
 bool wants_redraw(const ConvertImageState& s) {
+  // A trace falls due on every step but starts only on the last one: before
+  // that it must not keep the frames coming.
+  const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching;
   return s.open && (s.trace_pending || s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due ||
-                    s.trace_due);
+                    trace_starts);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {

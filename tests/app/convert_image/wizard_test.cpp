@@ -187,8 +187,12 @@ TEST(ConvertImageWizard, TracingRunsOffTheFrameAndArrivesForTheFourthStep) {
   now += kDebounce;
   run_pipeline(s, now);
   EXPECT_EQ(s.trace_generation, 0u);  // not on the fourth step
+  // A trace due before the fourth step keeps no frames coming.
+  EXPECT_TRUE(s.trace_due.has_value());
+  EXPECT_FALSE(wants_redraw(s));
   go_to_step(s, WizardStep::Stitching, now);
   EXPECT_FALSE(create_enabled(s));
+  EXPECT_TRUE(wants_redraw(s));
   now += kDebounce;
   run_pipeline(s, now);
   EXPECT_TRUE(s.trace_pending);
