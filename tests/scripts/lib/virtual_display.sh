@@ -311,26 +311,41 @@ arm_tool() {
 # arm_pen: "Create Bezier", the top button of the "Add" group.
 arm_pen() { arm_tool 492; }
 
-# save_until_written <file>: Ctrl+S, held across frames as a hand does, until
-# <file> exists and is not empty; tried again while the keys may have come
-# before the focus. Reports through the caller's fail function.
-save_until_written() {
-  local target="$1" _ __
+# hold_ctrl_key <key>: Ctrl+<key> with the focus on the window, Control held
+# across frames as a hand does.
+hold_ctrl_key() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key "$1"
+  sleep 0.3
+  xdotool keyup ctrl
+}
+
+# save_until <command...>: Ctrl+S until the command succeeds (polled for
+# three seconds after each try); tried again while the keys may have come
+# before the focus. Fails (status 1) after five tries.
+save_until() {
+  local _ __
   for _ in 1 2 3 4 5; do
-    xdotool windowfocus "$WID" 2>/dev/null || true
-    sleep 0.5
-    xdotool keydown ctrl
-    sleep 0.3
-    xdotool key s
-    sleep 0.3
-    xdotool keyup ctrl
+    hold_ctrl_key s
     for __ in $(seq 30); do
-      [ -s "$target" ] && return 0
+      "$@" && return 0
       sleep 0.1
     done
   done
-  fail "Ctrl+S wrote no file"
+  return 1
 }
+
+# save_until_written <file>: Ctrl+S until <file> exists and is not empty.
+# Reports through the caller's fail function.
+save_until_written() {
+  save_until test -s "$1" || fail "Ctrl+S wrote no file"
+}
+
+# file_differs <file> <copy>: true while <file> is not the same as <copy>.
+file_differs() { ! cmp -s "$1" "$2"; }
 
 # editor_window_id: the id of the editor's ($APID) mapped window, waiting up
 # to 60 s. xdotool gives up on an X error when a window it is looking at
@@ -368,6 +383,19 @@ wait_for_dialog() {
     sleep 0.5
   done
   return 1
+}
+
+# wait_until_no_dialog <what>: waits up to a minute for no dialog with
+# buttons to show; reports "<what> did not close" through the caller's fail
+# function.
+wait_until_no_dialog() {
+  local _
+  for _ in $(seq 120); do
+    shot
+    dialog_buttons >/dev/null || return 0
+    sleep 0.5
+  done
+  fail "$1 did not close"
 }
 
 # press_button <n>: presses the n-th button (from 1) of the dialog last found.
@@ -447,4 +475,88 @@ key_step() {
   after="$(window_sum)"
   case "$1" in ctrl+*) xdotool keyup ctrl ;; esac
   [ "$after" != "$before" ] || fail "$2 changed nothing in the window"
+}
+
+# wait_for_shot <what failed> <command...>: takes a screenshot every half
+# second, up to a minute, until the command succeeds; reports through the
+# caller's fail function.
+wait_for_shot() {
+  local what="$1" _
+  shift
+  for _ in $(seq 120); do
+    shot
+    "$@" && return 0
+    sleep 0.5
+  done
+  fail "$what"
+}
+
+# design_box_changed <picture>: the count of pixels that differ between the
+# picture and the latest screenshot in the 240 x 240 box around the window's
+# centre, where the design lies.
+design_box_changed() {
+  local box="240x240+$((X + WIDTH / 2 - 120))+$((Y + HEIGHT / 2 - 120))"
+  convert "$1" -crop "$box" +repage "$WORK/box_a.png"
+  convert "$WORK/shot.png" -crop "$box" +repage "$WORK/box_b.png"
+  compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+# wait_for_design_change <picture>: waits up to five seconds for the design's
+# box to change from the picture.
+wait_for_design_change() {
+  local _
+  for _ in $(seq 20); do
+    sleep 0.25
+    shot
+    [ "$(design_box_changed "$1")" -gt 100 ] && return 0
+  done
+  return 1
+}
+
+# move_design: selects everything (Ctrl+A: the selection box appears) and
+# moves it by 1 mm (the right arrow, held across frames as a hand does: the
+# design moves on the screen), so there is unsaved work. Tried again when a
+# step shows nothing (the keys may have come before the focus); reports
+# through the caller's fail function.
+move_design() {
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/plain.png"
+    xdotool keydown ctrl
+    sleep 0.2
+    xdotool key a
+    sleep 0.2
+    xdotool keyup ctrl
+    wait_for_design_change "$WORK/plain.png" || continue
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/selected.png"
+    xdotool keydown Right
+    sleep 0.2
+    xdotool keyup Right
+    wait_for_design_change "$WORK/selected.png" && return 0
+  done
+  fail "the design did not move"
+}
+
+# select_generated_object <row x> <row y> <button x> <button y>: clicks the
+# first row of the Stitches list until the Object section shows its
+# generator button (a card-coloured button where "Nothing selected." stood,
+# read 100 points right of the button's given point); status 1 when five
+# clicks showed none.
+select_generated_object() {
+  local _ __
+  for _ in 1 2 3 4 5; do
+    click_at "$1" "$2"
+    for __ in $(seq 10); do
+      shot
+      [ "$(convert "$WORK/shot.png" -crop "1x1+$((X + $3 + 100))+$((Y + $4))" -depth 8 \
+        -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:)" = "245,239,230" ] && return 0
+      sleep 0.3
+    done
+  done
+  return 1
 }
