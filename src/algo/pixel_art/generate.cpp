@@ -12,20 +12,15 @@ namespace pixel_art {
 
 namespace {
 
-float within(float v, float lo, float hi, float fallback) {
-  if (std::isnan(v)) return fallback;
-  return std::clamp(v, lo, hi);
-}
-
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
 PixelArtParams within_ranges(PixelArtParams p) {
   const PixelArtParams start;
-  p.module_mm = within(p.module_mm, kCellMin, kCellMax, start.module_mm);
-  p.spacing_mm = within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
-  p.pull_comp_mm = within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
+  p.module_mm = size_within(p.module_mm, kCellMin, kCellMax, start.module_mm);
+  p.spacing_mm = size_within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
+  p.pull_comp_mm = size_within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
   p.cross_passes = std::clamp<std::uint8_t>(p.cross_passes, 1, 4);
   return p;
 }

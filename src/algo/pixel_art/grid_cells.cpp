@@ -196,4 +196,23 @@ void insert_generated(objects::ObjectList& design, std::vector<objects::DesignOb
   design.changed = true;
 }
 
+float size_within(float v, float lo, float hi, float fallback) {
+  if (std::isnan(v)) return fallback;
+  return std::clamp(v, lo, hi);
+}
+
+const char* cell_shapes_word(CellStitch s) {
+  switch (s) {
+    case CellStitch::Satin:
+      return "squares";
+    case CellStitch::Cross:
+      return "crosses";
+    case CellStitch::Plus:
+      return "pluses";
+    case CellStitch::CrossPlus:
+      break;
+  }
+  return "stars";
+}
+
 }  // namespace pixel_art

@@ -63,4 +63,11 @@ void remove_generated(objects::ObjectList& design, std::uint32_t generator);
 // order; then nothing is selected and the design is marked changed.
 void insert_generated(objects::ObjectList& design, std::vector<objects::DesignObject> made);
 
+// A saved size within [lo, hi]; a NaN (a damaged file) becomes `fallback`.
+float size_within(float v, float lo, float hi, float fallback);
+
+// What the cells of a kind are sewn as, in the plural, for summaries:
+// "squares", "crosses", "pluses" or "stars".
+const char* cell_shapes_word(CellStitch s);
+
 }  // namespace pixel_art

@@ -9,34 +9,11 @@
 
 namespace qr {
 
-namespace {
-
-float within(float v, float lo, float hi, float fallback) {
-  if (std::isnan(v)) return fallback;
-  return std::clamp(v, lo, hi);
-}
-
-const char* stitch_word(CellStitch s) {
-  switch (s) {
-    case CellStitch::Satin:
-      return "squares";
-    case CellStitch::Cross:
-      return "crosses";
-    case CellStitch::Plus:
-      return "pluses";
-    case CellStitch::CrossPlus:
-      break;
-  }
-  return "stars";
-}
-
-}  // namespace
-
 QrParams within_ranges(QrParams p) {
   const QrParams start;
-  p.module_mm = within(p.module_mm, kModuleMin, kModuleMax, start.module_mm);
-  p.spacing_mm = within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
-  p.pull_comp_mm = within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
+  p.module_mm = pixel_art::size_within(p.module_mm, kModuleMin, kModuleMax, start.module_mm);
+  p.spacing_mm = pixel_art::size_within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
+  p.pull_comp_mm = pixel_art::size_within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
   return p;
 }
 
@@ -62,7 +39,7 @@ std::string result_line(const QrParams& settings, const QrModules& modules) {
   char text[160];
   std::snprintf(text, sizeof text, "%llu\u00D7%llu modules \u00B7 %.0f\u00D7%.0f mm \u00B7 %llu %s",
                 static_cast<unsigned long long>(w), static_cast<unsigned long long>(w), static_cast<double>(side),
-                static_cast<double>(side), static_cast<unsigned long long>(stitched), stitch_word(settings.stitch));
+                static_cast<double>(side), static_cast<unsigned long long>(stitched), pixel_art::cell_shapes_word(settings.stitch));
   return text;
 }
 
