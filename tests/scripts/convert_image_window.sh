@@ -18,8 +18,9 @@ use_dialog_answers
 PICTURE="$WORK/picture.png"
 SAVED="$WORK/converted.tlvds"
 
-"$PY" - "$PICTURE" <<'PYEOF'
-import struct, sys, zlib
+PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" <<'PYEOF'
+import sys
+from png_picture import write_png
 W, H = 400, 200
 rows = []
 for y in range(H):
@@ -30,12 +31,9 @@ for y in range(H):
             c = (255, 0, 0)
         if 240 <= x < 360 and 80 <= y < 120:
             c = (0, 0, 255)
-        row += (*c, 255)
-    rows.append(b'\0' + bytes(row))
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 6, 0, 0, 0))
-                              + chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b''))
+        row.append(c)
+    rows.append(row)
+write_png(sys.argv[1], rows)
 PYEOF
 printf '%s\n' "$PICTURE" >"$ANSWER"
 start_editor
@@ -99,14 +97,7 @@ click_screen() {
   xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
 }
 # wait_buttons <n>: polls until the footer shows n enabled buttons; sets BUTTONS.
-wait_buttons() {
-  local _
-  for _ in $(seq 120); do
-    if BUTTONS="$(find_in_shot buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$1" ]; then return 0; fi
-    sleep 0.5
-  done
-  return 1
-}
+wait_buttons() { wait_for_buttons "$1" find_in_shot buttons; }
 press() {
   local bx by
   read -r bx by <<<"$(printf '%s\n' "$BUTTONS" | sed -n "${1}p")"

@@ -205,12 +205,14 @@ use_refusing_dialogs() {
 
 # use_dialog_answers: a zenity stand-in on PATH that answers every file
 # dialog with the path written in $ANSWER (default $WORK/answer) at the time
-# of the dialog; every other question is answered yes.
+# of the dialog; every other question is answered yes. Each question's
+# arguments are added to $WORK/dialogs.log.
 use_dialog_answers() {
   ANSWER="${ANSWER:-$WORK/answer}"
   mkdir -p "$WORK/bin"
   cat >"$WORK/bin/zenity" <<ZEOF
 #!/bin/sh
+echo "\$@" >>"$WORK/dialogs.log"
 case "\$*" in
   *--file-selection*) cat "$ANSWER" ;;
 esac
@@ -218,6 +220,29 @@ exit 0
 ZEOF
   chmod +x "$WORK/bin/zenity"
   export PATH="$WORK/bin:$PATH"
+}
+
+# file_dialog_asked: true once the stand-in of use_dialog_answers was asked
+# for a file.
+file_dialog_asked() { grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null; }
+
+# import_svg_from_menu: File ▸ Import SVG…, the fifth row of the File menu
+# ("File" at the left of the 20-point menu bar; the menu's rows are 16
+# points apart, the first centred 33 points down), until the stand-in of
+# use_dialog_answers is asked for a file. A click the GUI missed on a loaded
+# machine is repeated (a stray click lands on the empty canvas, which the
+# select tool ignores); reports through the caller's fail function.
+import_svg_from_menu() {
+  local _ __
+  for _ in 1 2 3; do
+    click_at 20 10
+    click_at 60 $((33 + 4 * 16))
+    for __ in $(seq 50); do
+      file_dialog_asked && return 0
+      sleep 0.1
+    done
+  done
+  fail "File ▸ Import SVG… opened no file dialog"
 }
 
 # launch_editor [arguments]: starts $BIN with the arguments ($APID, output in
@@ -373,17 +398,23 @@ dialog_buttons() {
   "$PY" "$(dirname "${BASH_SOURCE[0]}")/dialog_panel.py" buttons "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
-# wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
-# buttons and sets BUTTONS to their centres ("x y" a line).
-wait_for_dialog() {
+# wait_for_buttons <n> <finder...>: waits up to a minute for the finder (a
+# command that reads a fresh screenshot and prints button centres, "x y" a
+# line) to print n of them and sets BUTTONS to them.
+wait_for_buttons() {
   local want="$1" _
+  shift
   for _ in $(seq 120); do
-    shot
-    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
+    if BUTTONS="$("$@")" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
     sleep 0.5
   done
   return 1
 }
+
+# wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
+# buttons and sets BUTTONS to their centres ("x y" a line).
+shown_dialog_buttons() { shot && dialog_buttons; }
+wait_for_dialog() { wait_for_buttons "$1" shown_dialog_buttons; }
 
 # wait_until_no_dialog <what>: waits up to a minute for no dialog with
 # buttons to show; reports "<what> did not close" through the caller's fail
