@@ -75,19 +75,8 @@ dialog_box() {
 # repeated.
 TOOLS=(252 9)
 IMPORT_ENTRY=(290 49)
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${IMPORT_ENTRY[@]}"
-  for _ in $(seq 20); do
-    shot
-    if BOX="$(dialog_box)"; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Import glyph… showed no dialog"
+dialog_found() { dialog_box >/dev/null; }
+menu_entry_until "${TOOLS[@]}" "${IMPORT_ENTRY[@]}" dialog_found || fail "Tools ▸ Import glyph… showed no dialog"
 
 # The dialog is centred: its "Font" drop-down lies 170 points left of the
 # window's middle, 40 below the dialog's top; the open list's first entry

@@ -66,14 +66,8 @@ poll() {
 zigzag_loaded() { shot; [ "$(darkest "${ZIGZAG_APEX[@]}")" -lt 100 ]; }
 
 start_editor
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${DESIGNER_ENTRY[@]}"
-  if poll 20 designer_shown; then opened=1; break; fi
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Design meander pattern… showed no designer"
+menu_entry_until "${TOOLS[@]}" "${DESIGNER_ENTRY[@]}" designer_shown ||
+  fail "Tools ▸ Design meander pattern… showed no designer"
 shot
 [ "$(darkest "${ZIGZAG_APEX[@]}")" -ge 100 ] || fail "the canvas shows a node at the zigzag's apex before the zigzag was chosen"
 

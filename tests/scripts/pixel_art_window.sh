@@ -100,19 +100,8 @@ PYEOF
 }
 
 # Tools ▸ Generate pixel art…; a click the GUI missed is repeated.
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${PIXEL_ENTRY[@]}"
-  for _ in $(seq 20); do
-    shot
-    if start_page_shown; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Generate pixel art… showed no start page"
+menu_entry_until "${TOOLS[@]}" "${PIXEL_ENTRY[@]}" start_page_shown ||
+  fail "Tools ▸ Generate pixel art… showed no start page"
 
 type_into "${WIDTH_FIELD[@]}" 8
 type_into "${HEIGHT_FIELD[@]}" 8
@@ -141,17 +130,8 @@ read -r OBJECTS GENERATORS NAMED <<<"$(count_in "$WORK/first.tlvds")"
 # Select the front object: the Object section shows the generator button.
 select_generated_object "${FIRST_ROW[@]}" "${EDIT_BUTTON[@]}" ||
   fail "selecting a generated object showed no \"Edit pixel art…\" button"
-opened=""
-for _ in 1 2 3; do
-  click_at "${EDIT_BUTTON[@]}"
-  for _ in $(seq 20); do
-    shot
-    if stitch_step_shown; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-done
-[ -n "$opened" ] || fail "\"Edit pixel art…\" reopened no window at the Stitch step"
+click_until "${EDIT_BUTTON[@]}" stitch_step_shown ||
+  fail "\"Edit pixel art…\" reopened no window at the Stitch step"
 click_at "${GENERATE[@]}"
 wait_for_shot "\"Update\" did not close the window" window_closed
 

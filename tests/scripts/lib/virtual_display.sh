@@ -573,6 +573,44 @@ move_design() {
   fail "the design did not move"
 }
 
+# click_until <x> <y> <command...>: clicks the window point, then takes a
+# screenshot every half second, up to 20 seconds, until the command
+# succeeds; a click the GUI missed on a loaded machine is repeated (three
+# at the most, status 1 after them).
+click_until() {
+  local x="$1" y="$2" _ __
+  shift 2
+  for _ in 1 2 3; do
+    click_at "$x" "$y"
+    for __ in $(seq 40); do
+      shot
+      "$@" && return 0
+      sleep 0.5
+    done
+  done
+  return 1
+}
+
+# menu_entry_until <menu x> <menu y> <entry x> <entry y> <command...>: opens
+# the menu at the first window point and clicks its entry at the second,
+# then as click_until; Escape closes what a missed click left open before
+# the next try (three at the most, status 1 after them).
+menu_entry_until() {
+  local mx="$1" my="$2" ex="$3" ey="$4" _ __
+  shift 4
+  for _ in 1 2 3; do
+    click_at "$mx" "$my"
+    click_at "$ex" "$ey"
+    for __ in $(seq 40); do
+      shot
+      "$@" && return 0
+      sleep 0.5
+    done
+    xdotool key Escape
+  done
+  return 1
+}
+
 # select_generated_object <row x> <row y> <button x> <button y>: clicks the
 # first row of the Stitches list until the Object section shows its
 # generator button (a card-coloured button where "Nothing selected." stood,
