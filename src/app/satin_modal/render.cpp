@@ -481,8 +481,7 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
     }
     s.sections_dirty = false;
   }
-  const auto* fabric_res = ctx.try_res<theme::FabricColor>();
-  const auto bg = (fabric_res ? fabric_res->color : theme::FabricColor{}.color).to_srgba_u8();
+  const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   CanvasInputs in;
   in.background = IM_COL32(bg[0], bg[1], bg[2], 255);
   in.background_rgb = {bg[0], bg[1], bg[2]};
