@@ -14,8 +14,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 SAVED="$WORK/zed.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
-use_dialog_answers
+answer_dialogs_with "$SAVED"
 TILE="$APPDATA/tolvane/meanders/Zed.tolvmeander"
 
 fail() {

@@ -15,8 +15,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 SAVED="$WORK/pixel.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
-use_dialog_answers
+answer_dialogs_with "$SAVED"
 start_editor
 
 # Window points (1280 x 720, the window centred): the Tools menu and its

@@ -13,8 +13,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 SAVED="$WORK/qr.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
-use_dialog_answers
+answer_dialogs_with "$SAVED"
 start_editor
 
 # The window's layout in window points (1280 x 720, the dialogs centred):

@@ -142,7 +142,7 @@ json.dump(design, open(sys.argv[1], "w"))
 PYEOF
 start_editor "$WORK/square.tlvds"
 SAVED="$WORK/square.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
+answer_dialogs_with "$SAVED"
 
 picked_in() {
   "$PY" - "$1" <<'PYEOF'

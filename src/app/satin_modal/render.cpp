@@ -486,12 +486,9 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
   in.background = IM_COL32(bg[0], bg[1], bg[2], 255);
   in.background_rgb = {bg[0], bg[1], bg[2]};
   if (const auto* display = ctx.try_res<objects::DisplaySettings>()) in.thread_width_mm = display->thread_thickness_mm;
-  const objects::LightingSettings default_lighting;
-  const hdri::EnvironmentLighting default_env;
-  const auto* lighting = ctx.try_res<objects::LightingSettings>();
-  const auto* env = ctx.try_res<hdri::EnvironmentLighting>();
-  in.lighting = lighting ? lighting : &default_lighting;
-  in.env = env ? env : &default_env;
+  const hdri::PreviewLighting lighting = hdri::preview_lighting(ctx);
+  in.lighting = lighting.lighting;
+  in.env = lighting.env;
   in.ctx = &ctx;
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;

@@ -526,12 +526,9 @@ void render_designer_modal(engine::Ctx& ctx) {
   in.fabric = IM_COL32(bg[0], bg[1], bg[2], 255);
   if (const auto* display = ctx.try_res<objects::DisplaySettings>()) in.thread_width_mm = display->thread_thickness_mm;
   if (const auto* view = ctx.try_res<objects::ViewSettings>()) in.needle_crosses = view->show_needle_crosses;
-  const objects::LightingSettings default_lighting;
-  const hdri::EnvironmentLighting default_env;
-  const auto* lighting = ctx.try_res<objects::LightingSettings>();
-  const auto* env = ctx.try_res<hdri::EnvironmentLighting>();
-  in.lighting = lighting ? lighting : &default_lighting;
-  in.env = env ? env : &default_env;
+  const hdri::PreviewLighting lighting = hdri::preview_lighting(ctx);
+  in.lighting = lighting.lighting;
+  in.env = lighting.env;
   in.ctx = &ctx;
   auto touch = ctx.try_res_mut<TatamiCanvasTouch>();
   if (touch) in.touch = &touch.get_mut().long_touch;

@@ -222,6 +222,13 @@ ZEOF
   export PATH="$WORK/bin:$PATH"
 }
 
+# answer_dialogs_with <path>: the stand-in of use_dialog_answers, answering
+# every file dialog from now on with <path>.
+answer_dialogs_with() {
+  use_dialog_answers
+  printf '%s\n' "$1" >"$ANSWER"
+}
+
 # file_dialog_asked: true once the stand-in of use_dialog_answers was asked
 # for a file.
 file_dialog_asked() { grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null; }
