@@ -108,11 +108,7 @@ expect_exit_zero
 # After the restart: a triangle drawn with the pen, made a meander fill.
 start_editor
 AX=560; AY=280
-arm_pen
-click_at "$AX" "$AY"
-click_at $((AX + 150)) "$AY"
-click_at $((AX + 75)) $((AY + 130))
-click_at "$AX" "$AY"
+pen_triangle "$AX" "$AY"
 xdotool mousemove --window "$WID" 760 650
 # The side panel (384 points at the right edge): the "Stitch style" cell,
 # the Fill kind tile, the Meander fill tile, the picker's list and grid

@@ -342,6 +342,16 @@ arm_tool() {
 }
 # arm_pen: "Create Bezier", the top button of the "Add" group.
 arm_pen() { arm_tool 492; }
+# pen_triangle <x> <y>: with "Create Bezier", a closed triangle from window
+# point (x, y): corners 150 points right and (75, 130) down from it, then a
+# click on the first corner to close the path.
+pen_triangle() {
+  arm_pen
+  click_at "$1" "$2"
+  click_at $(($1 + 150)) "$2"
+  click_at $(($1 + 75)) $(($2 + 130))
+  click_at "$1" "$2"
+}
 
 # hold_ctrl_key <key>: Ctrl+<key> with the focus on the window, Control held
 # across frames as a hand does.
