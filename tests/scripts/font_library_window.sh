@@ -45,17 +45,6 @@ cp "$DESIGN" "$WORK/original.tlvds"
 use_refusing_dialogs
 launch_editor "$DESIGN"
 
-# no_dialog: true once no dialog with buttons shows.
-no_dialog() { shot; ! dialog_buttons >/dev/null; }
-wait_until_closed() {
-  local _
-  for _ in $(seq 120); do
-    no_dialog && return 0
-    sleep 0.5
-  done
-  fail "$1 did not close"
-}
-
 # "Fonts in this design": its row "Save to my fonts", "Keep in file only".
 wait_for_dialog 2 || fail "opening the design showed no \"Fonts in this design\" dialog"
 [ ! -e "$FONTS/Probe.tolvfont" ] || fail "the font was saved before anyone asked"
@@ -71,7 +60,7 @@ for _ in 1 2 3; do
   wait_for_dialog 2 || break
 done
 [ -n "$written" ] || fail "\"Save to my fonts\" wrote no $FONTS/Probe.tolvfont"
-wait_until_closed "\"Fonts in this design\""
+wait_until_no_dialog "\"Fonts in this design\""
 ID="$("$PY" -c 'import json,sys; f=json.load(open(sys.argv[1])); print(f["name"], f["id"], len(f["glyphs"]))' \
   "$FONTS/Probe.tolvfont")"
 read -r NAME UUID GLYPHS <<<"$ID"
@@ -86,19 +75,8 @@ dialog_box() {
 # repeated.
 TOOLS=(252 9)
 IMPORT_ENTRY=(290 49)
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${IMPORT_ENTRY[@]}"
-  for _ in $(seq 20); do
-    shot
-    if BOX="$(dialog_box)"; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Import glyph… showed no dialog"
+dialog_found() { dialog_box >/dev/null; }
+menu_entry_until "${TOOLS[@]}" "${IMPORT_ENTRY[@]}" dialog_found || fail "Tools ▸ Import glyph… showed no dialog"
 
 # The dialog is centred: its "Font" drop-down lies 170 points left of the
 # window's middle, 40 below the dialog's top; the open list's first entry
@@ -142,25 +120,10 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$picked" ] || fail "choosing Probe and its glyph a did not enable \"Import\""
 press_button 1
-wait_until_closed "\"Import glyph\""
+wait_until_no_dialog "\"Import glyph\""
 
 # Ctrl+S writes the opened design itself.
-saved=""
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.5
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key s
-  sleep 0.3
-  xdotool keyup ctrl
-  for _ in $(seq 30); do
-    cmp -s "$DESIGN" "$WORK/original.tlvds" || { saved=1; break; }
-    sleep 0.1
-  done
-  [ -n "$saved" ] && break
-done
-[ -n "$saved" ] || fail "Ctrl+S did not write the design"
+save_until file_differs "$DESIGN" "$WORK/original.tlvds" || fail "Ctrl+S did not write the design"
 "$PY" - "$DESIGN" "$WORK/original.tlvds" <<'PYEOF' || fail "the saved design does not hold the imported glyph"
 import json, sys
 saved, design = (json.load(open(p)) for p in sys.argv[1:3])

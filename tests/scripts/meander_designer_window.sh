@@ -14,8 +14,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 SAVED="$WORK/zed.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
-use_dialog_answers
+answer_dialogs_with "$SAVED"
 TILE="$APPDATA/tolvane/meanders/Zed.tolvmeander"
 
 fail() {
@@ -66,14 +65,8 @@ poll() {
 zigzag_loaded() { shot; [ "$(darkest "${ZIGZAG_APEX[@]}")" -lt 100 ]; }
 
 start_editor
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${DESIGNER_ENTRY[@]}"
-  if poll 20 designer_shown; then opened=1; break; fi
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Design meander pattern… showed no designer"
+menu_entry_until "${TOOLS[@]}" "${DESIGNER_ENTRY[@]}" designer_shown ||
+  fail "Tools ▸ Design meander pattern… showed no designer"
 shot
 [ "$(darkest "${ZIGZAG_APEX[@]}")" -ge 100 ] || fail "the canvas shows a node at the zigzag's apex before the zigzag was chosen"
 
@@ -115,11 +108,7 @@ expect_exit_zero
 # After the restart: a triangle drawn with the pen, made a meander fill.
 start_editor
 AX=560; AY=280
-arm_pen
-click_at "$AX" "$AY"
-click_at $((AX + 150)) "$AY"
-click_at $((AX + 75)) $((AY + 130))
-click_at "$AX" "$AY"
+pen_triangle "$AX" "$AY"
 xdotool mousemove --window "$WID" 760 650
 # The side panel (384 points at the right edge): the "Stitch style" cell,
 # the Fill kind tile, the Meander fill tile, the picker's list and grid

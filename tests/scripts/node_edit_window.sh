@@ -27,20 +27,8 @@ fail() {
 save() {
   local before
   before="$(stat -c %Y.%s "$TARGET" 2>/dev/null || echo none)"
-  for _ in 1 2 3 4 5; do
-    xdotool windowfocus "$WID" 2>/dev/null || true
-    sleep 0.5
-    xdotool keydown ctrl
-    sleep 0.3
-    xdotool key s
-    sleep 0.3
-    xdotool keyup ctrl
-    for _ in $(seq 30); do
-      [ -s "$TARGET" ] && [ "$(stat -c %Y.%s "$TARGET")" != "$before" ] && return 0
-      sleep 0.1
-    done
-  done
-  return 1
+  written_since() { [ -s "$TARGET" ] && [ "$(stat -c %Y.%s "$TARGET")" != "$before" ]; }
+  save_until written_since
 }
 
 wait_for_canvas

@@ -47,11 +47,7 @@ BEFORE="$(lum "$CXC" "$CYC")"
 
 # "Create Bezier": the top button of the "Add" group at the bottom of the
 # toolbar (five buttons of 44 points with 3 points between them).
-arm_pen
-click_at "$AX" "$AY"
-click_at $((AX + 150)) "$AY"
-click_at $((AX + 75)) $((AY + 130))
-click_at "$AX" "$AY"
+pen_triangle "$AX" "$AY"
 xdotool mousemove --window "$WID" 1200 650
 sleep 2
 

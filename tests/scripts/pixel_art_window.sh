@@ -15,8 +15,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 SAVED="$WORK/pixel.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
-use_dialog_answers
+answer_dialogs_with "$SAVED"
 start_editor
 
 # Window points (1280 x 720, the window centred): the Tools menu and its
@@ -65,16 +64,6 @@ stitch_step_shown() { [ "$(grey_at 40 87)" -lt 200 ] && [ "$(grey_at $(cell 3 3 
 # longer dimmed by the window's backdrop.
 window_closed() { [ "$(grey_at 1270 41)" -gt 215 ]; }
 
-wait_for() {
-  local what="$1" _
-  shift
-  for _ in $(seq 120); do
-    shot
-    "$@" && return 0
-    sleep 0.5
-  done
-  fail "$what"
-}
 # type_into <x> <y> <text>: a click on a drag field types into it.
 type_into() {
   click_at "$1" "$2"
@@ -97,13 +86,6 @@ pencil_diagonal() {
   xdotool mouseup 1
   sleep 0.3
 }
-ctrl_key() {
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool key "$1"
-  sleep 0.3
-  xdotool keyup ctrl
-}
 count_in() {
   "$PY" - "$1" <<'PYEOF'
 import json, sys
@@ -117,37 +99,26 @@ PYEOF
 }
 
 # Tools ▸ Generate pixel art…; a click the GUI missed is repeated.
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${PIXEL_ENTRY[@]}"
-  for _ in $(seq 20); do
-    shot
-    if start_page_shown; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Generate pixel art… showed no start page"
+menu_entry_until "${TOOLS[@]}" "${PIXEL_ENTRY[@]}" start_page_shown ||
+  fail "Tools ▸ Generate pixel art… showed no start page"
 
 type_into "${WIDTH_FIELD[@]}" 8
 type_into "${HEIGHT_FIELD[@]}" 8
 click_at "${NEW_CANVAS[@]}"
-wait_for "\"New canvas\" showed no 8 × 8 canvas" blank_8x8
+wait_for_shot "\"New canvas\" showed no 8 × 8 canvas" blank_8x8
 
 pencil_diagonal
-wait_for "the pencil drew no diagonal" diagonal_is black
+wait_for_shot "the pencil drew no diagonal" diagonal_is black
 xdotool mousemove --window "$WID" 800 20
-ctrl_key z
-wait_for "Ctrl+Z left the stroke" diagonal_is light
+hold_ctrl_key z
+wait_for_shot "Ctrl+Z left the stroke" diagonal_is light
 pencil_diagonal
-wait_for "the second stroke drew no diagonal" diagonal_is black
+wait_for_shot "the second stroke drew no diagonal" diagonal_is black
 
 click_at "${NEXT[@]}"
-wait_for "\"Next\" showed no Stitch step" stitch_step_shown
+wait_for_shot "\"Next\" showed no Stitch step" stitch_step_shown
 click_at "${GENERATE[@]}"
-wait_for "\"Generate\" did not close the window" window_closed
+wait_for_shot "\"Generate\" did not close the window" window_closed
 save_until_written "$SAVED"
 cp "$SAVED" "$WORK/first.tlvds"
 read -r OBJECTS GENERATORS NAMED <<<"$(count_in "$WORK/first.tlvds")"
@@ -156,34 +127,12 @@ read -r OBJECTS GENERATORS NAMED <<<"$(count_in "$WORK/first.tlvds")"
 [ "$NAMED" = 1 ] || fail "the objects are not PX r0 c0 … PX r7 c7 of the one PixelArt generator"
 
 # Select the front object: the Object section shows the generator button.
-button_shown() {
-  [ "$(convert "$WORK/shot.png" -crop "1x1+$((X + EDIT_BUTTON[0] + 100))+$((Y + EDIT_BUTTON[1]))" -depth 8 \
-    -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:)" = "245,239,230" ]
-}
-selected=""
-for _ in 1 2 3 4 5; do
-  click_at "${FIRST_ROW[@]}"
-  for _ in $(seq 10); do
-    shot
-    if button_shown; then selected=1; break; fi
-    sleep 0.3
-  done
-  [ -n "$selected" ] && break
-done
-[ -n "$selected" ] || fail "selecting a generated object showed no \"Edit pixel art…\" button"
-opened=""
-for _ in 1 2 3; do
-  click_at "${EDIT_BUTTON[@]}"
-  for _ in $(seq 20); do
-    shot
-    if stitch_step_shown; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-done
-[ -n "$opened" ] || fail "\"Edit pixel art…\" reopened no window at the Stitch step"
+select_generated_object "${FIRST_ROW[@]}" "${EDIT_BUTTON[@]}" ||
+  fail "selecting a generated object showed no \"Edit pixel art…\" button"
+click_until "${EDIT_BUTTON[@]}" stitch_step_shown ||
+  fail "\"Edit pixel art…\" reopened no window at the Stitch step"
 click_at "${GENERATE[@]}"
-wait_for "\"Update\" did not close the window" window_closed
+wait_for_shot "\"Update\" did not close the window" window_closed
 
 rm -f "$SAVED"
 save_until_written "$SAVED"

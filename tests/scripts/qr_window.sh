@@ -13,8 +13,7 @@ BIN="$1"
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
 SAVED="$WORK/qr.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
-use_dialog_answers
+answer_dialogs_with "$SAVED"
 start_editor
 
 # The window's layout in window points (1280 x 720, the dialogs centred):
@@ -33,16 +32,6 @@ EC_HIGH=($((CX - 38)) $((CY + 84)))
 # A point of the open list's highlighted entry (the current level, Medium).
 EC_CURRENT=($((CX + 60)) $((CY + 52)))
 
-# no_dialog: true once no dialog with buttons shows.
-no_dialog() { shot; ! dialog_buttons >/dev/null; }
-wait_until_closed() {
-  local _
-  for _ in $(seq 120); do
-    no_dialog && return 0
-    sleep 0.5
-  done
-  fail "the QR window did not close"
-}
 # count_in <file>: "objects generators named" of a saved design; named is 1
 # when the objects are "QR r{row} c{col}", one per module of a 21 x 21 code,
 # each naming the first generator entry.
@@ -68,7 +57,7 @@ for _ in 1 2 3; do
 done
 [ -n "$opened" ] || fail "Tools ▸ Generate QR code… showed no window"
 press_button 1
-wait_until_closed
+wait_until_no_dialog "the QR window"
 save_until_written "$SAVED"
 cp "$SAVED" "$WORK/first.tlvds"
 read -r OBJECTS GENERATORS NAMED <<<"$(count_in "$WORK/first.tlvds")"
@@ -76,23 +65,9 @@ read -r OBJECTS GENERATORS NAMED <<<"$(count_in "$WORK/first.tlvds")"
 [ "$GENERATORS" = 1 ] || fail "$GENERATORS generator entries after Generate, not 1"
 [ "$NAMED" = 1 ] || fail "the objects are not one per module, named by row and column, of the one generator"
 
-# Select the front object: the Object section shows the generator button
-# (a card-coloured button where "Nothing selected." stood).
-button_shown() {
-  shot
-  [ "$(convert "$WORK/shot.png" -crop "1x1+$((X + EDIT_BUTTON[0] + 100))+$((Y + EDIT_BUTTON[1]))" -depth 8 \
-    -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:)" = "245,239,230" ]
-}
-selected=""
-for _ in 1 2 3 4 5; do
-  click_at "${FIRST_ROW[@]}"
-  for _ in $(seq 10); do
-    if button_shown; then selected=1; break; fi
-    sleep 0.3
-  done
-  [ -n "$selected" ] && break
-done
-[ -n "$selected" ] || fail "selecting a generated object showed no \"Edit QR code…\" button"
+# Select the front object: the Object section shows the generator button.
+select_generated_object "${FIRST_ROW[@]}" "${EDIT_BUTTON[@]}" ||
+  fail "selecting a generated object showed no \"Edit QR code…\" button"
 
 opened=""
 for _ in 1 2 3; do
@@ -125,7 +100,7 @@ done
 click_at "${EC_HIGH[@]}"
 wait_for_dialog 2 || fail "the QR window closed while choosing the level"
 press_button 1
-wait_until_closed
+wait_until_no_dialog "the QR window"
 
 rm -f "$SAVED"
 save_until_written "$SAVED"

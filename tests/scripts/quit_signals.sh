@@ -23,55 +23,6 @@ cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
 # No file dialog is expected: the stand-in answers nothing.
 use_refusing_dialogs
 
-# Pixels that differ between $1 and the latest screenshot in the box around
-# the window's centre where the design lies.
-changed() {
-  local box="240x240+$((X + WIDTH / 2 - 120))+$((Y + HEIGHT / 2 - 120))"
-  convert "$1" -crop "$box" +repage "$WORK/box_a.png"
-  convert "$WORK/shot.png" -crop "$box" +repage "$WORK/box_b.png"
-  compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
-}
-
-# wait_for_change <picture>: waits up to five seconds for the design's box to
-# change from the picture.
-wait_for_change() {
-  local _
-  for _ in $(seq 20); do
-    sleep 0.25
-    shot
-    [ "$(changed "$1")" -gt 100 ] && return 0
-  done
-  return 1
-}
-
-# Selects everything (Ctrl+A: the selection box appears) and moves it by
-# 1 mm (the right arrow, held across frames as a hand does: the design moves
-# on the screen). Tried again when a step shows nothing (the keys may have
-# come before the focus).
-move_design() {
-  local _
-  for _ in 1 2 3 4 5; do
-    xdotool windowfocus "$WID" 2>/dev/null || true
-    sleep 0.5
-    shot
-    cp "$WORK/shot.png" "$WORK/plain.png"
-    xdotool keydown ctrl
-    sleep 0.2
-    xdotool key a
-    sleep 0.2
-    xdotool keyup ctrl
-    wait_for_change "$WORK/plain.png" || continue
-    sleep 0.5
-    shot
-    cp "$WORK/shot.png" "$WORK/selected.png"
-    xdotool keydown Right
-    sleep 0.2
-    xdotool keyup Right
-    wait_for_change "$WORK/selected.png" && return 0
-  done
-  fail "the design did not move"
-}
-
 # Unsaved work and SIGTERM: the quit dialog, then a second SIGTERM ends it.
 start_editor "$DESIGN"
 move_design

@@ -36,11 +36,7 @@ BEFORE="$(lum "$CXC" "$CYC")"
 
 # "Create Bezier" (the top button of the toolbar's "Add" group), then the
 # three corners and a click on the first one to close the path.
-arm_pen
-click_at "$AX" "$AY"
-click_at $((AX + 150)) "$AY"
-click_at $((AX + 75)) $((AY + 130))
-click_at "$AX" "$AY"
+pen_triangle "$AX" "$AY"
 xdotool mousemove --window "$WID" 760 650
 sleep 1
 

@@ -26,19 +26,7 @@ cat >"$SVG" <<'SVGEOF'
 </svg>
 SVGEOF
 
-# The scripted dialog: every file dialog answers with the path in $ANSWER
-# and logs its arguments.
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-echo "\$@" >>"$WORK/dialogs.log"
-case "\$*" in
-  *--file-selection*) cat "$ANSWER" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-export PATH="$WORK/bin:$PATH"
+use_dialog_answers
 
 fail() {
   echo "FAIL: $*"
@@ -47,12 +35,7 @@ fail() {
   exit 1
 }
 
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-WID="$(editor_window_id)" || true
-[ -n "$WID" ] || fail "no editor window appeared"
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-wait_for_canvas
+start_editor
 
 # The canvas at start: 1:1 zoom (3.7795 pixels a millimetre), the origin at
 # the window's centre.
@@ -103,23 +86,7 @@ canvas_shot
 [ "$(coloured "${SQUARE[@]}" green)" -lt 20 ] || fail "green on the canvas before the import"
 [ "$(coloured "${STROKE[@]}" red)" -lt 20 ] || fail "red on the canvas before the import"
 
-# File ▸ Import SVG…: "File" at the left of the 20-point menu bar; the
-# menu's rows are 16 points apart, the first ("New") centred 33 points down
-# (the bar, the pop-up's padding and half a row), and "Import SVG…" is the
-# fifth row (New, Open…, Open Recent, Import design…, Import SVG…).
-# A click the GUI missed on a loaded machine is repeated (a stray click lands
-# on the empty canvas, which the select tool ignores).
-asked() { grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null; }
-for _ in 1 2 3; do
-  click_at 20 10
-  click_at 60 $((33 + 4 * 16))
-  for _ in $(seq 50); do
-    asked && break
-    sleep 0.1
-  done
-  asked && break
-done
-asked || fail "File ▸ Import SVG… opened no file dialog"
+import_svg_from_menu
 sleep 1
 
 # The "Import SVG" dialog is centred on the window, 340 points wide inside

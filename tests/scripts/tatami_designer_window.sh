@@ -72,18 +72,8 @@ PYEOF
 start_editor
 
 # Tools ▸ Design tatami pattern…; a click the GUI missed is repeated.
-opened=""
-for _ in 1 2 3; do
-  click_at "${TOOLS[@]}"
-  click_at "${TATAMI_ENTRY[@]}"
-  for _ in $(seq 40); do
-    if designer_shown; then opened=1; break; fi
-    sleep 0.5
-  done
-  [ -n "$opened" ] && break
-  xdotool key Escape
-done
-[ -n "$opened" ] || fail "Tools ▸ Design tatami pattern… showed no designer"
+menu_entry_until "${TOOLS[@]}" "${TATAMI_ENTRY[@]}" designer_shown ||
+  fail "Tools ▸ Design tatami pattern… showed no designer"
 settle_window
 
 # The name replaces "MyTatami" (erased from its end); Save pattern writes
@@ -152,7 +142,7 @@ json.dump(design, open(sys.argv[1], "w"))
 PYEOF
 start_editor "$WORK/square.tlvds"
 SAVED="$WORK/square.tlvds"
-printf '%s\n' "$SAVED" >"$WORK/answer"
+answer_dialogs_with "$SAVED"
 
 picked_in() {
   "$PY" - "$1" <<'PYEOF'

@@ -22,8 +22,9 @@ PICTURE="$WORK/picture.png"
 SVG="$WORK/traced.svg"
 SAVED="$WORK/traced.tlvds"
 
-"$PY" - "$PICTURE" <<'PYEOF'
-import struct, sys, zlib
+PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" <<'PYEOF'
+import sys
+from png_picture import write_png
 W, H = 160, 100
 rows = []
 for y in range(H):
@@ -34,12 +35,9 @@ for y in range(H):
             c = (220, 40, 30)
         if 90 <= x < 150 and 60 <= y < 90:
             c = (30, 60, 210)
-        row += (*c, 255) if c else (0, 0, 0, 0)
-    rows.append(b'\0' + bytes(row))
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 6, 0, 0, 0))
-                              + chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b''))
+        row.append(c)
+    rows.append(row)
+write_png(sys.argv[1], rows)
 PYEOF
 # Two suggested colours, 40 mm wide, default smoothing, no overlap.
 "$TRACE" "$PICTURE" "$SVG" 2 40 40 0 1 >"$WORK/layers.txt" || fail "the tracer failed: $(cat "$WORK/layers.txt")"
@@ -47,36 +45,9 @@ grep -q '^layers 2$' "$WORK/layers.txt" || fail "expected two traced layers: $(c
 [ "$(grep -c ' Z ' "$SVG" || true)" = 2 ] || fail "expected two path elements, one per layer"
 printf '%s\n' "$SVG" >"$ANSWER"
 
-"$BIN" >"$WORK/app.log" 2>&1 &
-APID=$!
-WID="$(editor_window_id)" || true
-[ -n "$WID" ] || fail "no editor window appeared"
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-wait_for_canvas
+start_editor
 
-# File ▸ Import SVG…: the fifth row of the File menu (rows 16 points apart,
-# the first centred 33 points down). A missed click is repeated.
-asked() { grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null; }
-# The answering stand-in logs its questions for asked().
-cat >"$WORK/bin/zenity" <<ZEOF
-#!/bin/sh
-echo "\$@" >>"$WORK/dialogs.log"
-case "\$*" in
-  *--file-selection*) cat "$ANSWER" ;;
-esac
-exit 0
-ZEOF
-chmod +x "$WORK/bin/zenity"
-for _ in 1 2 3; do
-  click_at 20 10
-  click_at 60 $((33 + 4 * 16))
-  for _ in $(seq 50); do
-    asked && break
-    sleep 0.1
-  done
-  asked && break
-done
-asked || fail "File ▸ Import SVG… opened no file dialog"
+import_svg_from_menu
 
 # The "Import SVG" dialog: Import is its first button.
 wait_for_dialog 2 || fail "the Import SVG dialog did not show"

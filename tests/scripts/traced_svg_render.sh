@@ -20,8 +20,9 @@ command -v convert >/dev/null || { echo "missing convert (imagemagick)"; exit 1;
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-/usr/bin/python3 - "$TRACE" "$WORK" <<'PYEOF'
-import struct, subprocess, sys, zlib
+PYTHONPATH="$(dirname "$0")/lib" /usr/bin/python3 - "$TRACE" "$WORK" <<'PYEOF'
+import subprocess, sys
+from png_picture import write_png
 
 trace, work = sys.argv[1], sys.argv[2]
 W, H = 300, 200
@@ -43,15 +44,7 @@ for x, y, c in SPECKS:
     pic[y][x] = c
 speck_at = {(x, y) for x, y, _ in SPECKS}
 
-def png(path, rows):
-    raw = b''.join(b'\0' + bytes(v for c in row for v in ((*c, 255) if c else (0, 0, 0, 0))) for row in rows)
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-    with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 6, 0, 0, 0))
-                + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
-
-png(f'{work}/picture.png', pic)
+write_png(f'{work}/picture.png', pic)
 palette = ','.join('#%02X%02X%02X' % c for c in (RED, GREEN, BLUE))
 out = subprocess.run([trace, f'{work}/picture.png', f'{work}/traced.svg', palette, '300', '0', '0', '1'],
                      capture_output=True, text=True)

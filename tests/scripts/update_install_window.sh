@@ -53,49 +53,6 @@ mkdir -p "$WORK/designs"
 DESIGN="$WORK/designs/rose.tlvds"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
 
-changed() {
-  local box="240x240+$((X + WIDTH / 2 - 120))+$((Y + HEIGHT / 2 - 120))"
-  convert "$1" -crop "$box" +repage "$WORK/box_a.png"
-  convert "$WORK/shot.png" -crop "$box" +repage "$WORK/box_b.png"
-  compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
-}
-wait_for_change() {
-  local _
-  for _ in $(seq 20); do
-    sleep 0.25
-    shot
-    [ "$(changed "$1")" -gt 100 ] && return 0
-  done
-  return 1
-}
-# Ctrl+A and the right arrow: the design moves, so there is unsaved work.
-move_design() {
-  local _
-  for _ in 1 2 3 4 5; do
-    xdotool windowfocus "$WID" 2>/dev/null || true
-    sleep 0.5
-    shot
-    cp "$WORK/shot.png" "$WORK/plain.png"
-    xdotool keydown ctrl; sleep 0.2; xdotool key a; sleep 0.2; xdotool keyup ctrl
-    wait_for_change "$WORK/plain.png" || continue
-    sleep 0.5
-    shot
-    cp "$WORK/shot.png" "$WORK/selected.png"
-    xdotool keydown Right; sleep 0.2; xdotool keyup Right
-    wait_for_change "$WORK/selected.png" && return 0
-  done
-  fail "the design did not move"
-}
-
-press_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.5
-}
-
 # The launch check finds no manifest yet (404) and stays quiet; the
 # release is published once the design has been moved.
 start_editor "$DESIGN"
@@ -105,8 +62,8 @@ printf '{"version":"1.6.0","platforms":{"linux-x86_64":{"url":"https://localhost
 # Help ▸ "Check for Updates…".
 HELP_X=295; HELP_Y=9
 CHECK_X=330; CHECK_Y=87
-press_at "$HELP_X" "$HELP_Y"
-press_at "$CHECK_X" "$CHECK_Y"
+click_at "$HELP_X" "$HELP_Y"
+click_at "$CHECK_X" "$CHECK_Y"
 wait_for_dialog 2 || fail "no update dialog with two buttons appeared"
 # "Download and install", pressed again while the offer stays (a press in
 # the dialog's first frames may go to the window beneath it).

@@ -10,22 +10,11 @@
 
 namespace pixel_art {
 
-namespace {
-
-float within(float v, float lo, float hi, float fallback) {
-  if (std::isnan(v)) return fallback;
-  return std::clamp(v, lo, hi);
-}
-
-std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
-
-}  // namespace
-
 PixelArtParams within_ranges(PixelArtParams p) {
   const PixelArtParams start;
-  p.module_mm = within(p.module_mm, kCellMin, kCellMax, start.module_mm);
-  p.spacing_mm = within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
-  p.pull_comp_mm = within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
+  p.module_mm = size_within(p.module_mm, kCellMin, kCellMax, start.module_mm);
+  p.spacing_mm = size_within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
+  p.pull_comp_mm = size_within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
   p.cross_passes = std::clamp<std::uint8_t>(p.cross_passes, 1, 4);
   return p;
 }
@@ -94,18 +83,8 @@ void generate_pixel_art_objects(const PixelArtParams& given, std::optional<std::
       const float y = half_h - (static_cast<float>(row) + 0.5f) * s;
       const std::uint8_t vertical = p.checkerboard ? static_cast<std::uint8_t>((row + col) % 2) : 1;
       const auto points = cell_satin_rows(x, y, s, p.spacing_mm, vertical, p.pull_comp_mm, previous);
-      const bool jump = !previous_cell || std::max(distance(row, previous_cell->first),
-                                                   distance(col, previous_cell->second)) != 1;
-      objects::DesignObject o =
-          objects::new_object(design.take_id(), "PX r" + std::to_string(row) + " c" + std::to_string(col));
-      o.stitch_style = objects::StitchStyle::Manual{};
-      o.thread_color = colour;
-      o.generator_id = generator;
-      o.stale = true;
-      o.manual_points.reserve(points.size());
-      for (std::size_t i = 0; i < points.size(); ++i)
-        o.manual_points.push_back({points[i].x, points[i].y, i == 0 && jump});
-      made.push_back(std::move(o));
+      made.push_back(
+          satin_cell_object(design.take_id(), "PX", Cell{row, col}, previous_cell, colour, generator, points));
       previous = points.empty() ? std::nullopt : std::optional<objects::Vec2>(points.back());
       previous_cell = Cell{row, col};
     }

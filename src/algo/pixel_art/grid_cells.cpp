@@ -196,4 +196,40 @@ void insert_generated(objects::ObjectList& design, std::vector<objects::DesignOb
   design.changed = true;
 }
 
+objects::DesignObject satin_cell_object(std::uint32_t id, const std::string& prefix, Cell cell,
+                                        std::optional<Cell> previous, objects::Rgb colour, std::uint32_t generator,
+                                        const std::vector<objects::Vec2>& points) {
+  const auto apart = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; };
+  const bool jump =
+      !previous || std::max(apart(cell.first, previous->first), apart(cell.second, previous->second)) != 1;
+  objects::DesignObject o =
+      objects::new_object(id, prefix + " r" + std::to_string(cell.first) + " c" + std::to_string(cell.second));
+  o.stitch_style = objects::StitchStyle::Manual{};
+  o.thread_color = colour;
+  o.generator_id = generator;
+  o.stale = true;
+  o.manual_points.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) o.manual_points.push_back({points[i].x, points[i].y, i == 0 && jump});
+  return o;
+}
+
+float size_within(float v, float lo, float hi, float fallback) {
+  if (std::isnan(v)) return fallback;
+  return std::clamp(v, lo, hi);
+}
+
+const char* cell_shapes_word(CellStitch s) {
+  switch (s) {
+    case CellStitch::Satin:
+      return "squares";
+    case CellStitch::Cross:
+      return "crosses";
+    case CellStitch::Plus:
+      return "pluses";
+    case CellStitch::CrossPlus:
+      break;
+  }
+  return "stars";
+}
+
 }  // namespace pixel_art

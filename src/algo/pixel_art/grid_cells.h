@@ -53,6 +53,14 @@ std::optional<objects::DesignObject> grid_paths_to_object(std::uint32_t id, std:
                                                           float cell, float origin_x, float origin_y,
                                                           cross_stitch::LatticePoint& cursor);
 
+// The Manual object of one satin-filled cell: named "<prefix> r<row> c<col>",
+// sewn along `points` in `colour`, carrying the generator id and marked stale.
+// Its first stitch is a jump unless `previous` (the cell sewn just before)
+// touches it by an edge or a corner.
+objects::DesignObject satin_cell_object(std::uint32_t id, const std::string& prefix, Cell cell,
+                                        std::optional<Cell> previous, objects::Rgb colour, std::uint32_t generator,
+                                        const std::vector<objects::Vec2>& points);
+
 // Removes every object that carries this generator id, with the clean-ups a
 // deletion makes in branch groups, guide references and the selection; the
 // other objects keep their order.
@@ -62,5 +70,12 @@ void remove_generated(objects::ObjectList& design, std::uint32_t generator);
 // of the list, reversed, so they are sewn after everything else in that
 // order; then nothing is selected and the design is marked changed.
 void insert_generated(objects::ObjectList& design, std::vector<objects::DesignObject> made);
+
+// A saved size within [lo, hi]; a NaN (a damaged file) becomes `fallback`.
+float size_within(float v, float lo, float hi, float fallback);
+
+// What the cells of a kind are sewn as, in the plural, for summaries:
+// "squares", "crosses", "pluses" or "stars".
+const char* cell_shapes_word(CellStitch s);
 
 }  // namespace pixel_art

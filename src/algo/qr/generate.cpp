@@ -9,34 +9,11 @@
 
 namespace qr {
 
-namespace {
-
-float within(float v, float lo, float hi, float fallback) {
-  if (std::isnan(v)) return fallback;
-  return std::clamp(v, lo, hi);
-}
-
-const char* stitch_word(CellStitch s) {
-  switch (s) {
-    case CellStitch::Satin:
-      return "squares";
-    case CellStitch::Cross:
-      return "crosses";
-    case CellStitch::Plus:
-      return "pluses";
-    case CellStitch::CrossPlus:
-      break;
-  }
-  return "stars";
-}
-
-}  // namespace
-
 QrParams within_ranges(QrParams p) {
   const QrParams start;
-  p.module_mm = within(p.module_mm, kModuleMin, kModuleMax, start.module_mm);
-  p.spacing_mm = within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
-  p.pull_comp_mm = within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
+  p.module_mm = pixel_art::size_within(p.module_mm, kModuleMin, kModuleMax, start.module_mm);
+  p.spacing_mm = pixel_art::size_within(p.spacing_mm, kSpacingMin, kSpacingMax, start.spacing_mm);
+  p.pull_comp_mm = pixel_art::size_within(p.pull_comp_mm, kPullCompMin, kPullCompMax, start.pull_comp_mm);
   return p;
 }
 
@@ -62,7 +39,8 @@ std::string result_line(const QrParams& settings, const QrModules& modules) {
   char text[160];
   std::snprintf(text, sizeof text, "%llu\u00D7%llu modules \u00B7 %.0f\u00D7%.0f mm \u00B7 %llu %s",
                 static_cast<unsigned long long>(w), static_cast<unsigned long long>(w), static_cast<double>(side),
-                static_cast<double>(side), static_cast<unsigned long long>(stitched), stitch_word(settings.stitch));
+                static_cast<double>(side), static_cast<unsigned long long>(stitched),
+                pixel_art::cell_shapes_word(settings.stitch));
   return text;
 }
 
@@ -115,21 +93,8 @@ void generate_qr_objects(const QrParams& given, const QrModules& modules, std::o
       const std::uint8_t vertical = (row + col) % 2 == 1 ? 1 : 0;
       const auto rows = pixel_art::cell_satin_rows(x, y, m, settings.spacing_mm, vertical, settings.pull_comp_mm,
                                                    previous);
-      bool jump = true;
-      if (previous_cell) {
-        const auto dr = row > previous_cell->first ? row - previous_cell->first : previous_cell->first - row;
-        const auto dc = col > previous_cell->second ? col - previous_cell->second : previous_cell->second - col;
-        jump = std::max(dr, dc) != 1;
-      }
-      objects::DesignObject o =
-          objects::new_object(design.take_id(), "QR r" + std::to_string(row) + " c" + std::to_string(col));
-      o.stitch_style = objects::StitchStyle::Manual{};
-      o.thread_color = colour;
-      o.generator_id = generator;
-      o.stale = true;
-      o.manual_points.reserve(rows.size());
-      for (std::size_t i = 0; i < rows.size(); ++i) o.manual_points.push_back({rows[i].x, rows[i].y, i == 0 && jump});
-      made.push_back(std::move(o));
+      made.push_back(pixel_art::satin_cell_object(design.take_id(), "QR", pixel_art::Cell{row, col}, previous_cell,
+                                                  colour, generator, rows));
       previous = rows.back();
       previous_cell = pixel_art::Cell{row, col};
     }

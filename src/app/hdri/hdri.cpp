@@ -326,4 +326,12 @@ void HdriPlugin::build(engine::App& app) {
       .add_systems(engine::Schedule::Update, engine::system("hdri::animate_env_rotation", &animate_env_rotation));
 }
 
+PreviewLighting preview_lighting(engine::Ctx& ctx) {
+  static const objects::LightingSettings default_lighting;
+  static const EnvironmentLighting default_env;
+  const auto* lighting = ctx.try_res<objects::LightingSettings>();
+  const auto* env = ctx.try_res<EnvironmentLighting>();
+  return {lighting ? lighting : &default_lighting, env ? env : &default_env};
+}
+
 }  // namespace hdri

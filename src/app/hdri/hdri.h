@@ -114,4 +114,12 @@ class HdriPlugin final : public engine::Plugin {
   void build(engine::App& app) override;
 };
 
+// The thread lighting and the environment a preview draws with: the app's,
+// or the defaults where it has none.
+struct PreviewLighting {
+  const objects::LightingSettings* lighting = nullptr;
+  const EnvironmentLighting* env = nullptr;
+};
+PreviewLighting preview_lighting(engine::Ctx& ctx);
+
 }  // namespace hdri

@@ -673,8 +673,7 @@ void render_designer(engine::Ctx& ctx) {
   auto preview = ctx.try_res_mut<PreviewCache>();
   if (!library_res || !preview) return;
   meander_pattern::MeanderLibrary& library = library_res.get_mut();
-  const auto* fabric = ctx.try_res<theme::FabricColor>();
-  const auto bg = (fabric ? fabric->color : theme::FabricColor{}.color).to_srgba_u8();
+  const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   const ImU32 background = IM_COL32(bg[0], bg[1], bg[2], 255);
   const std::vector<std::string> names =
       list_res ? target_names(s, list_res.get()) : std::vector<std::string>{};

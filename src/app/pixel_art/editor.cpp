@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "algo/pixel_art/generate.h"
+#include "app/gui/colour_button.h"
 #include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
@@ -63,20 +64,6 @@ std::string colour_code(objects::Rgb c) {
 }
 
 ImU32 opaque(objects::Rgb c) { return IM_COL32(c.r, c.g, c.b, 255); }
-
-bool colour_button(const char* id, objects::Rgb& c) {
-  float v[3] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
-  if (!ImGui::ColorEdit3(id, v, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
-                                    ImGuiColorEditFlags_Uint8 | ImGuiColorEditFlags_DisplayRGB |
-                                    ImGuiColorEditFlags_InputRGB))
-    return false;
-  const objects::Rgb next{static_cast<std::uint8_t>(std::lround(v[0] * 255.0f)),
-                          static_cast<std::uint8_t>(std::lround(v[1] * 255.0f)),
-                          static_cast<std::uint8_t>(std::lround(v[2] * 255.0f))};
-  if (next == c) return false;
-  c = next;
-  return true;
-}
 
 void red_line(const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, kErrorRed);
@@ -448,7 +435,7 @@ void draw_panel(PixelArtState& s, const std::vector<objects::Rgb>& design_colour
 
   gui::space(8.0f);
   ImGui::TextUnformatted("Colour");
-  colour_button("##current_colour", s.current_color);
+  gui::colour_button("##current_colour", s.current_color);
   ImGui::SameLine();
   gui::text(gui::TextStyle::Monospace, colour_code(s.current_color));
 
@@ -530,7 +517,7 @@ void stitch_panel(PixelArtState& s) {
     ImGui::SameLine();
     ImGui::TextUnformatted("\u2192");
     ImGui::SameLine();
-    mapping_changed |= colour_button("##target", e.target);
+    mapping_changed |= gui::colour_button("##target", e.target);
     ImGui::SameLine();
     mapping_changed |= gui::checkbox("skip", &e.skip);
     ImGui::SameLine();

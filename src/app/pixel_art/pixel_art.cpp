@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "algo/pixel_art/generate.h"
+#include "algo/pixel_art/grid_cells.h"
 #include "algo/pixel_art/requantize.h"
 #include "app/file_dialog/native.h"
 #include "app/file_dialog/results.h"
@@ -25,20 +26,6 @@ constexpr const char* kImportKey = "pixel-art.import";
 // A picture file larger than this is not read (the decoder refuses larger
 // pictures anyway).
 constexpr std::uintmax_t kMaxImportBytes = std::uintmax_t{256} << 20;
-
-const char* plural_noun(CellStitch s) {
-  switch (s) {
-    case CellStitch::Satin:
-      return "squares";
-    case CellStitch::Cross:
-      return "crosses";
-    case CellStitch::Plus:
-      return "pluses";
-    case CellStitch::CrossPlus:
-      break;
-  }
-  return "stars";
-}
 
 std::uint8_t checker_grey(bool dark, std::size_t x, std::size_t y) {
   const bool even = (x + y) % 2 == 0;
@@ -159,7 +146,7 @@ std::string info_line_text(const PixelArtState& s, std::uint64_t stitched) {
   if (s.step == PixelArtStep::Stitch)
     std::snprintf(text, sizeof text, "%u\u00D7%u px \u00B7 %.0f\u00D7%.0f mm \u00B7 %llu %s", w, h,
                   static_cast<double>(mm_w), static_cast<double>(mm_h), static_cast<unsigned long long>(stitched),
-                  plural_noun(s.stitch));
+                  cell_shapes_word(s.stitch));
   else
     std::snprintf(text, sizeof text,
                   "%u\u00D7%u px \u00B7 %llu stitched pixels \u00B7 %zu colours \u00B7 %.0f\u00D7%.0f mm at %.1f mm a "

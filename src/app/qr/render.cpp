@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/gui/colour_button.h"
 #include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
@@ -20,17 +21,6 @@ namespace {
 
 constexpr const char* kId = "qr";
 constexpr ImU32 kErrorRed = IM_COL32(200, 60, 60, 255);
-
-bool colour_button(const char* id, objects::Rgb& c) {
-  float v[3] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
-  if (!ImGui::ColorEdit3(id, v, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
-                                    ImGuiColorEditFlags_Uint8 | ImGuiColorEditFlags_DisplayRGB |
-                                    ImGuiColorEditFlags_InputRGB))
-    return false;
-  c = {static_cast<std::uint8_t>(std::lround(v[0] * 255.0f)), static_cast<std::uint8_t>(std::lround(v[1] * 255.0f)),
-       static_cast<std::uint8_t>(std::lround(v[2] * 255.0f))};
-  return true;
-}
 
 void label_cell(const char* label) {
   ImGui::TableNextRow();
@@ -99,12 +89,12 @@ WindowAnswer draw_window(QrState& state, const base::Result<QrModules>& encoded)
     gui::record_item(kId, "Error correction");
     label_cell("Foreground");
     ImGui::TableNextColumn();
-    colour_button("##dark", p.dark);
+    gui::colour_button("##dark", p.dark);
     ImGui::SameLine();
     ImGui::TextUnformatted("dark modules");
     label_cell("Background");
     ImGui::TableNextColumn();
-    colour_button("##light", p.light);
+    gui::colour_button("##light", p.light);
     ImGui::SameLine();
     ImGui::TextUnformatted("light modules");
     ImGui::EndTable();

@@ -481,18 +481,14 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
     }
     s.sections_dirty = false;
   }
-  const auto* fabric_res = ctx.try_res<theme::FabricColor>();
-  const auto bg = (fabric_res ? fabric_res->color : theme::FabricColor{}.color).to_srgba_u8();
+  const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   CanvasInputs in;
   in.background = IM_COL32(bg[0], bg[1], bg[2], 255);
   in.background_rgb = {bg[0], bg[1], bg[2]};
   if (const auto* display = ctx.try_res<objects::DisplaySettings>()) in.thread_width_mm = display->thread_thickness_mm;
-  const objects::LightingSettings default_lighting;
-  const hdri::EnvironmentLighting default_env;
-  const auto* lighting = ctx.try_res<objects::LightingSettings>();
-  const auto* env = ctx.try_res<hdri::EnvironmentLighting>();
-  in.lighting = lighting ? lighting : &default_lighting;
-  in.env = env ? env : &default_env;
+  const hdri::PreviewLighting lighting = hdri::preview_lighting(ctx);
+  in.lighting = lighting.lighting;
+  in.env = lighting.env;
   in.ctx = &ctx;
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;

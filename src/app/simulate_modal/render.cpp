@@ -268,8 +268,7 @@ void render_simulate_modal(engine::Ctx& ctx) {
   const auto* time = ctx.try_res<engine::Time>();
   const double dt = time ? time->delta_secs_f64() : 0.0;
   const double now = time ? time->elapsed_secs_f64() : 0.0;
-  const auto* fabric_res = ctx.try_res<theme::FabricColor>();
-  const auto rgba = (fabric_res ? fabric_res->color : theme::FabricColor{}.color).to_srgba_u8();
+  const auto rgba = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   const ImU32 fabric = IM_COL32(rgba[0], rgba[1], rgba[2], 255);
 
   poll_simulation(s);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/gui/colour_button.h"
 #include "app/gui/controls.h"
 #include "app/gui/gui.h"
 #include "app/gui/widgets.h"
@@ -373,17 +374,6 @@ void preview_strip(const TatamiDesignerState& s, float width, float height, cons
   dl->PopClipRect();
 }
 
-bool colour_button(const char* id, objects::Rgb& c) {
-  float v[3] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
-  if (!ImGui::ColorEdit3(id, v, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
-                                    ImGuiColorEditFlags_Uint8 | ImGuiColorEditFlags_DisplayRGB |
-                                    ImGuiColorEditFlags_InputRGB))
-    return false;
-  c = {static_cast<std::uint8_t>(std::lround(v[0] * 255.0f)), static_cast<std::uint8_t>(std::lround(v[1] * 255.0f)),
-       static_cast<std::uint8_t>(std::lround(v[2] * 255.0f))};
-  return true;
-}
-
 void label(const char* text) {
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(text);
@@ -422,7 +412,7 @@ void settings_panel(TatamiDesignerState& s) {
       "Row spacing the preview is sewn at. Not saved with the pattern \u2014 the fill it is applied to owns this");
   vertical_separator();
   label("Thread");
-  colour_button("##thread", s.thread_colour);
+  gui::colour_button("##thread", s.thread_colour);
   gui::hover_text("Colour the preview is sewn in. Not saved with the pattern");
   ImGui::SameLine();
   if (gui::button("Fit")) s.fit_pending = true;
@@ -532,17 +522,13 @@ void render_designer_modal(engine::Ctx& ctx) {
   TatamiDesignerState& s = state.get_mut();
 
   Inputs in;
-  const auto* fabric_res = ctx.try_res<theme::FabricColor>();
-  const auto bg = (fabric_res ? fabric_res->color : theme::FabricColor{}.color).to_srgba_u8();
+  const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   in.fabric = IM_COL32(bg[0], bg[1], bg[2], 255);
   if (const auto* display = ctx.try_res<objects::DisplaySettings>()) in.thread_width_mm = display->thread_thickness_mm;
   if (const auto* view = ctx.try_res<objects::ViewSettings>()) in.needle_crosses = view->show_needle_crosses;
-  const objects::LightingSettings default_lighting;
-  const hdri::EnvironmentLighting default_env;
-  const auto* lighting = ctx.try_res<objects::LightingSettings>();
-  const auto* env = ctx.try_res<hdri::EnvironmentLighting>();
-  in.lighting = lighting ? lighting : &default_lighting;
-  in.env = env ? env : &default_env;
+  const hdri::PreviewLighting lighting = hdri::preview_lighting(ctx);
+  in.lighting = lighting.lighting;
+  in.env = lighting.env;
   in.ctx = &ctx;
   auto touch = ctx.try_res_mut<TatamiCanvasTouch>();
   if (touch) in.touch = &touch.get_mut().long_touch;

@@ -205,12 +205,14 @@ use_refusing_dialogs() {
 
 # use_dialog_answers: a zenity stand-in on PATH that answers every file
 # dialog with the path written in $ANSWER (default $WORK/answer) at the time
-# of the dialog; every other question is answered yes.
+# of the dialog; every other question is answered yes. Each question's
+# arguments are added to $WORK/dialogs.log.
 use_dialog_answers() {
   ANSWER="${ANSWER:-$WORK/answer}"
   mkdir -p "$WORK/bin"
   cat >"$WORK/bin/zenity" <<ZEOF
 #!/bin/sh
+echo "\$@" >>"$WORK/dialogs.log"
 case "\$*" in
   *--file-selection*) cat "$ANSWER" ;;
 esac
@@ -218,6 +220,36 @@ exit 0
 ZEOF
   chmod +x "$WORK/bin/zenity"
   export PATH="$WORK/bin:$PATH"
+}
+
+# answer_dialogs_with <path>: the stand-in of use_dialog_answers, answering
+# every file dialog from now on with <path>.
+answer_dialogs_with() {
+  use_dialog_answers
+  printf '%s\n' "$1" >"$ANSWER"
+}
+
+# file_dialog_asked: true once the stand-in of use_dialog_answers was asked
+# for a file.
+file_dialog_asked() { grep -q -- "--file-selection" "$WORK/dialogs.log" 2>/dev/null; }
+
+# import_svg_from_menu: File ▸ Import SVG…, the fifth row of the File menu
+# ("File" at the left of the 20-point menu bar; the menu's rows are 16
+# points apart, the first centred 33 points down), until the stand-in of
+# use_dialog_answers is asked for a file. A click the GUI missed on a loaded
+# machine is repeated (a stray click lands on the empty canvas, which the
+# select tool ignores); reports through the caller's fail function.
+import_svg_from_menu() {
+  local _ __
+  for _ in 1 2 3; do
+    click_at 20 10
+    click_at 60 $((33 + 4 * 16))
+    for __ in $(seq 50); do
+      file_dialog_asked && return 0
+      sleep 0.1
+    done
+  done
+  fail "File ▸ Import SVG… opened no file dialog"
 }
 
 # launch_editor [arguments]: starts $BIN with the arguments ($APID, output in
@@ -310,27 +342,52 @@ arm_tool() {
 }
 # arm_pen: "Create Bezier", the top button of the "Add" group.
 arm_pen() { arm_tool 492; }
+# pen_triangle <x> <y>: with "Create Bezier", a closed triangle from window
+# point (x, y): corners 150 points right and (75, 130) down from it, then a
+# click on the first corner to close the path.
+pen_triangle() {
+  arm_pen
+  click_at "$1" "$2"
+  click_at $(($1 + 150)) "$2"
+  click_at $(($1 + 75)) $(($2 + 130))
+  click_at "$1" "$2"
+}
 
-# save_until_written <file>: Ctrl+S, held across frames as a hand does, until
-# <file> exists and is not empty; tried again while the keys may have come
-# before the focus. Reports through the caller's fail function.
-save_until_written() {
-  local target="$1" _ __
+# hold_ctrl_key <key>: Ctrl+<key> with the focus on the window, Control held
+# across frames as a hand does.
+hold_ctrl_key() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool key "$1"
+  sleep 0.3
+  xdotool keyup ctrl
+}
+
+# save_until <command...>: Ctrl+S until the command succeeds (polled for
+# three seconds after each try); tried again while the keys may have come
+# before the focus. Fails (status 1) after five tries.
+save_until() {
+  local _ __
   for _ in 1 2 3 4 5; do
-    xdotool windowfocus "$WID" 2>/dev/null || true
-    sleep 0.5
-    xdotool keydown ctrl
-    sleep 0.3
-    xdotool key s
-    sleep 0.3
-    xdotool keyup ctrl
+    hold_ctrl_key s
     for __ in $(seq 30); do
-      [ -s "$target" ] && return 0
+      "$@" && return 0
       sleep 0.1
     done
   done
-  fail "Ctrl+S wrote no file"
+  return 1
 }
+
+# save_until_written <file>: Ctrl+S until <file> exists and is not empty.
+# Reports through the caller's fail function.
+save_until_written() {
+  save_until test -s "$1" || fail "Ctrl+S wrote no file"
+}
+
+# file_differs <file> <copy>: true while <file> is not the same as <copy>.
+file_differs() { ! cmp -s "$1" "$2"; }
 
 # editor_window_id: the id of the editor's ($APID) mapped window, waiting up
 # to 60 s. xdotool gives up on an X error when a window it is looking at
@@ -358,16 +415,35 @@ dialog_buttons() {
   "$PY" "$(dirname "${BASH_SOURCE[0]}")/dialog_panel.py" buttons "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
-# wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
-# buttons and sets BUTTONS to their centres ("x y" a line).
-wait_for_dialog() {
+# wait_for_buttons <n> <finder...>: waits up to a minute for the finder (a
+# command that reads a fresh screenshot and prints button centres, "x y" a
+# line) to print n of them and sets BUTTONS to them.
+wait_for_buttons() {
   local want="$1" _
+  shift
   for _ in $(seq 120); do
-    shot
-    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
+    if BUTTONS="$("$@")" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
     sleep 0.5
   done
   return 1
+}
+
+# wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
+# buttons and sets BUTTONS to their centres ("x y" a line).
+shown_dialog_buttons() { shot && dialog_buttons; }
+wait_for_dialog() { wait_for_buttons "$1" shown_dialog_buttons; }
+
+# wait_until_no_dialog <what>: waits up to a minute for no dialog with
+# buttons to show; reports "<what> did not close" through the caller's fail
+# function.
+wait_until_no_dialog() {
+  local _
+  for _ in $(seq 120); do
+    shot
+    dialog_buttons >/dev/null || return 0
+    sleep 0.5
+  done
+  fail "$1 did not close"
 }
 
 # press_button <n>: presses the n-th button (from 1) of the dialog last found.
@@ -447,4 +523,126 @@ key_step() {
   after="$(window_sum)"
   case "$1" in ctrl+*) xdotool keyup ctrl ;; esac
   [ "$after" != "$before" ] || fail "$2 changed nothing in the window"
+}
+
+# wait_for_shot <what failed> <command...>: takes a screenshot every half
+# second, up to a minute, until the command succeeds; reports through the
+# caller's fail function.
+wait_for_shot() {
+  local what="$1" _
+  shift
+  for _ in $(seq 120); do
+    shot
+    "$@" && return 0
+    sleep 0.5
+  done
+  fail "$what"
+}
+
+# design_box_changed <picture>: the count of pixels that differ between the
+# picture and the latest screenshot in the 240 x 240 box around the window's
+# centre, where the design lies.
+design_box_changed() {
+  local box="240x240+$((X + WIDTH / 2 - 120))+$((Y + HEIGHT / 2 - 120))"
+  convert "$1" -crop "$box" +repage "$WORK/box_a.png"
+  convert "$WORK/shot.png" -crop "$box" +repage "$WORK/box_b.png"
+  compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+# wait_for_design_change <picture>: waits up to five seconds for the design's
+# box to change from the picture.
+wait_for_design_change() {
+  local _
+  for _ in $(seq 20); do
+    sleep 0.25
+    shot
+    [ "$(design_box_changed "$1")" -gt 100 ] && return 0
+  done
+  return 1
+}
+
+# move_design: selects everything (Ctrl+A: the selection box appears) and
+# moves it by 1 mm (the right arrow, held across frames as a hand does: the
+# design moves on the screen), so there is unsaved work. Tried again when a
+# step shows nothing (the keys may have come before the focus); reports
+# through the caller's fail function.
+move_design() {
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/plain.png"
+    xdotool keydown ctrl
+    sleep 0.2
+    xdotool key a
+    sleep 0.2
+    xdotool keyup ctrl
+    wait_for_design_change "$WORK/plain.png" || continue
+    sleep 0.5
+    shot
+    cp "$WORK/shot.png" "$WORK/selected.png"
+    xdotool keydown Right
+    sleep 0.2
+    xdotool keyup Right
+    wait_for_design_change "$WORK/selected.png" && return 0
+  done
+  fail "the design did not move"
+}
+
+# click_until <x> <y> <command...>: clicks the window point, then takes a
+# screenshot every half second, up to 20 seconds, until the command
+# succeeds; a click the GUI missed on a loaded machine is repeated (three
+# at the most, status 1 after them).
+click_until() {
+  local x="$1" y="$2" _ __
+  shift 2
+  for _ in 1 2 3; do
+    click_at "$x" "$y"
+    for __ in $(seq 40); do
+      shot
+      "$@" && return 0
+      sleep 0.5
+    done
+  done
+  return 1
+}
+
+# menu_entry_until <menu x> <menu y> <entry x> <entry y> <command...>: opens
+# the menu at the first window point and clicks its entry at the second,
+# then as click_until; Escape closes what a missed click left open before
+# the next try (three at the most, status 1 after them).
+menu_entry_until() {
+  local mx="$1" my="$2" ex="$3" ey="$4" _ __
+  shift 4
+  for _ in 1 2 3; do
+    click_at "$mx" "$my"
+    click_at "$ex" "$ey"
+    for __ in $(seq 40); do
+      shot
+      "$@" && return 0
+      sleep 0.5
+    done
+    xdotool key Escape
+  done
+  return 1
+}
+
+# select_generated_object <row x> <row y> <button x> <button y>: clicks the
+# first row of the Stitches list until the Object section shows its
+# generator button (a card-coloured button where "Nothing selected." stood,
+# read 100 points right of the button's given point); status 1 when five
+# clicks showed none.
+select_generated_object() {
+  local _ __
+  for _ in 1 2 3 4 5; do
+    click_at "$1" "$2"
+    for __ in $(seq 10); do
+      shot
+      [ "$(convert "$WORK/shot.png" -crop "1x1+$((X + $3 + 100))+$((Y + $4))" -depth 8 \
+        -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:)" = "245,239,230" ] && return 0
+      sleep 0.3
+    done
+  done
+  return 1
 }
