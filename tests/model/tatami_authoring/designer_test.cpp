@@ -85,7 +85,7 @@ TEST(TatamiDesignerGestures, GesturesOnRowsThatAreGoneChangeNothing) {
   expect_row(s.rows[0], {0.0f, 2.0f}, "unknown row");
 }
 
-TEST(TatamiDesignerEdits, CutNeedsBothPartsAtLeastTwoTenths) {
+TEST(TatamiDesignerEdits, CutNeedsBothStitchesAtLeastTwoTenths) {
   struct Case {
     Row row;
     float x;
@@ -94,11 +94,11 @@ TEST(TatamiDesignerEdits, CutNeedsBothPartsAtLeastTwoTenths) {
   };
   const Case cases[] = {
       {{0.0f, 2.0f}, 1.04f, {0.0f, 1.0f, 2.0f}, Selection{0, 1}},  // snapped to 1.0
-      {{0.0f, 2.0f}, 0.1f, {0.0f, 2.0f}, std::nullopt},            // first part 0.1
-      {{0.0f, 2.0f}, 3.9f, {0.0f, 2.0f}, std::nullopt},            // second part 0.1
+      {{0.0f, 2.0f}, 0.1f, {0.0f, 2.0f}, std::nullopt},            // the stitch before the cut would be 0.1 mm
+      {{0.0f, 2.0f}, 3.9f, {0.0f, 2.0f}, std::nullopt},            // the stitch after the cut would be 0.1 mm
       {{0.0f, 2.0f}, -1.0f, {0.0f, 2.0f, 3.0f}, Selection{0, 2}},  // wraps to 3.0
       {{1.0f}, 1.1f, {1.0f}, std::nullopt},
-      {{1.0f}, 3.0f, {1.0f, 3.0f}, Selection{0, 1}},  // parts 2.0 and 2.0
+      {{1.0f}, 3.0f, {1.0f, 3.0f}, Selection{0, 1}},  // stitches of 2.0 and 2.0 mm
   };
   for (const Case& c : cases) {
     TatamiDesignerState s = one_row(c.row);
