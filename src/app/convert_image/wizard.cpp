@@ -14,6 +14,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
+#include "app/ui_widgets/keys.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "model/objects/object_list.h"
@@ -238,8 +239,7 @@ void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, O
 void hold_editor_keys(engine::Ctx& ctx) {
   const auto* state = ctx.try_res<ConvertImageState>();
   if (!state || !state->open) return;
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().clear();
-  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().clear();
+  ui_widgets::clear_frame_keys(ctx);
 }
 
 }  // namespace

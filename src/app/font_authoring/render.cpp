@@ -15,6 +15,7 @@
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
 #include "app/theme/fabric_color.h"
+#include "app/ui_widgets/keys.h"
 #include "engine/input.h"
 #include "model/objects/object_list.h"
 
@@ -182,18 +183,12 @@ ImportAnswer draw_import_window(ImportGlyphState& state, const std::array<std::u
   return answer;
 }
 
-void release_held_keys(engine::Ctx& ctx) {
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().release_all();
-  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().release_all();
-}
-
 // While the dialog is open the editor behind it takes no key: a Delete
 // typed at the dialog would otherwise remove the selected objects.
 void hold_editor_keys(engine::Ctx& ctx) {
   const auto* state = ctx.try_res<ImportGlyphState>();
   if (!state || !state->open) return;
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().clear();
-  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().clear();
+  ui_widgets::clear_frame_keys(ctx);
 }
 
 }  // namespace
@@ -220,7 +215,7 @@ void render_import_glyph_modal(engine::Ctx& ctx) {
       LastImportedGlyph record = last.get();
       if (import_picked(s, design.get_mut(), record)) last.get_mut() = std::move(record);
     }
-    release_held_keys(ctx);
+    ui_widgets::release_held_keys(ctx);
     s.open = false;
   } else if (answer.cancel) {
     s.open = false;

@@ -11,6 +11,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
+#include "app/ui_widgets/keys.h"
 #include "engine/input.h"
 #include "files/font/library.h"
 #include "files/font/store.h"
@@ -111,8 +112,7 @@ ReconcileAnswer draw_dialog(FontReconcile& reconcile, const ReconcileNotice& not
 void hold_editor_keys(engine::Ctx& ctx) {
   const auto* reconcile = ctx.try_res<FontReconcile>();
   if (!reconcile || (reconcile->entries.empty() && reconcile->missing.empty())) return;
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().clear();
-  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().clear();
+  ui_widgets::clear_frame_keys(ctx);
 }
 
 }  // namespace

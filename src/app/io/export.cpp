@@ -62,11 +62,6 @@ std::string export_target_path(std::string chosen, std::string_view extension) {
   return chosen;
 }
 
-void release_held_keys(engine::Ctx& ctx) {
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
-}
-
 namespace {
 
 void show_export_failure(const std::shared_ptr<file_dialog::NativeDialogs>& native, const std::string& message) {

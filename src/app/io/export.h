@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/stitches/wait_row.h"
+#include "app/ui_widgets/keys.h"
 #include "base/result.h"
 #include "engine/ctx.h"
 #include "model/objects/path.h"
@@ -72,8 +73,7 @@ void handle_import_stitch_file(engine::Ctx& ctx);
 // none or more than one.
 objects::Vec2 view_center(engine::Ctx& ctx);
 
-// Marks every held key as released: after a native dialog the key-up events
-// went to the dialog.
-void release_held_keys(engine::Ctx& ctx);
+// Lets go of every held key after a native dialog (shared with the windows).
+using ui_widgets::release_held_keys;
 
 }  // namespace io

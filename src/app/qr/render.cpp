@@ -12,6 +12,7 @@
 #include "app/gui/widgets.h"
 #include "app/pixel_art/stitch_rows.h"
 #include "app/qr/qr.h"
+#include "app/ui_widgets/keys.h"
 #include "engine/input.h"
 #include "model/objects/object_list.h"
 
@@ -148,8 +149,7 @@ WindowAnswer draw_window(QrState& state, const base::Result<QrModules>& encoded)
 void hold_editor_keys(engine::Ctx& ctx) {
   const auto* state = ctx.try_res<QrState>();
   if (!state || !state->open) return;
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().clear();
-  if (auto logical = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) logical.get_mut().clear();
+  ui_widgets::clear_frame_keys(ctx);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_side_panel/sections.h"
 #include "app/ui_side_panel/thumbnails.h"
+#include "app/ui_widgets/keys.h"
 #include "engine/input.h"
 #include "files/io/sewing_runs.h"
 #include "files/multi_edit/multi_edit.h"
@@ -709,8 +710,7 @@ void pick_picture_for_key(engine::Ctx& ctx, std::string_view key) {
   file_dialog::clear_result(key);
   if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
     file_dialog::store_result(key, *path);
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
-  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
+  ui_widgets::release_held_keys(ctx);
 }
 
 void section_heading(const char* text) {

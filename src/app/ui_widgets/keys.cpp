@@ -1,5 +1,6 @@
 #include "app/ui_widgets/keys.h"
 
+#include "engine/ctx.h"
 #include "engine/input.h"
 
 namespace ui_widgets {
@@ -28,6 +29,16 @@ std::string shortcut_text(std::uint8_t modifier, std::string_view key, std::stri
   text += separator;
   text += key;
   return text;
+}
+
+void release_held_keys(engine::Ctx& ctx) {
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys->release_all();
+}
+
+void clear_frame_keys(engine::Ctx& ctx) {
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys.get_mut().clear();
+  if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::LogicalKey>>()) keys.get_mut().clear();
 }
 
 }  // namespace ui_widgets

@@ -8,6 +8,7 @@
 #include <string_view>
 
 namespace engine {
+class Ctx;
 struct LogicalKey;
 }
 
@@ -29,5 +30,14 @@ inline constexpr std::uint8_t kShortcutAlt = 2;
 // joined by the separator: (0, "Y", "+") gives Ctrl+Y. Other modifier values
 // add nothing; the key is used as it is.
 std::string shortcut_text(std::uint8_t modifier, std::string_view key, std::string_view separator);
+
+// Lets go of every held key, physical and logical: after a native dialog
+// took the keyboard, the releases it swallowed never arrive.
+void release_held_keys(engine::Ctx& ctx);
+
+// Empties this frame's keys, physical and logical, so that the editor behind
+// an open window takes none of them (a Delete meant for the window would
+// otherwise remove the selected objects).
+void clear_frame_keys(engine::Ctx& ctx);
 
 }  // namespace ui_widgets
