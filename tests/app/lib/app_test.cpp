@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <variant>
 
 #include "engine/app.h"
 #include "engine/input.h"
@@ -15,6 +18,7 @@
 #include "model/preferences/editor_settings.h"
 #include "app/redraw/redraw.h"
 #include "app/theme/theme.h"
+#include "app/update_check/update_check.h"
 #include "app/ui_mode/ui_mode.h"
 
 using namespace engine;
@@ -133,6 +137,19 @@ TEST(Redraw, FramesContinueForHalfASecondAfterInput) {
   ShellApp s;
   // Idle frames request nothing (the GUI settles during the first frames).
   for (int i = 0; i < 5; ++i) s.frame_at(milliseconds(250 * i));
+  // The launch update check (at a closed port in tests) ends on a worker and
+  // its outcome is taken in a frame, which draws once more: that is not idle.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto checking = [&s] {
+    const auto* u = s.app.world().try_res<update_check::UpdateState>();
+    return u && std::holds_alternative<update_check::StatusChecking>(u->status);
+  };
+  while (checking() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(5));
+    s.frame_at(milliseconds(1000));
+  }
+  ASSERT_FALSE(checking());
+  s.frame_at(milliseconds(1250));
   EXPECT_FALSE(s.frame_at(milliseconds(1500)).redraw_requested);
   EXPECT_FALSE(s.frame_at(milliseconds(1750)).redraw_requested);
 
