@@ -1,5 +1,6 @@
 #include "app/update_check/update_check.h"
 
+#include <chrono>
 #include <imgui.h>
 
 #include <thread>
@@ -200,11 +201,32 @@ void start_check(UpdateState& state, const UpdateServices& services, bool user_r
     if (std::holds_alternative<InstallFailed>(state.install->value)) state.install->value = InstallIdle{};
   }
   self_update::UpdateConfig config = services.config ? services.config() : self_update::default_config();
-  std::thread([inbox = state.inbox, config = std::move(config)] {
+  state.workers->start([inbox = state.inbox, config = std::move(config)] {
     CheckOutcome outcome = self_update::fetch_manifest(config);
     std::lock_guard lock(inbox->mutex);
     inbox->outcomes.push_back(std::move(outcome));
-  }).detach();
+  });
+}
+
+void CheckWorkers::start(std::function<void()> work) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back({std::thread([work = std::move(work), done] {
+                        work();
+                        done->store(true);
+                      }),
+                      done});
+}
+
+CheckWorkers::~CheckWorkers() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (Worker& w : workers_) {
+    while (!w.done->load() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (w.done->load())
+      w.thread.join();
+    else
+      w.thread.detach();
+  }
 }
 
 void start_install(const std::shared_ptr<InstallSlot>& slot, const UpdateServices& services) {

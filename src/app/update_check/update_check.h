@@ -5,10 +5,12 @@
 // inbox drained every frame. The dialog shows the outcome and runs the
 // install; once the installer has started the editor ends with status 0.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/update_check/install_slot.h"
@@ -27,10 +29,31 @@ struct CheckInbox {
   std::vector<CheckOutcome> outcomes;
 };
 
+// The check workers. A check is short (its connection has a 30 s bound);
+// at shutdown the finished ones are joined and the editor waits up to two
+// seconds for the others before leaving them, so a quit is never held long
+// and a check ending just then does not leave its thread's memory behind.
+class CheckWorkers {
+ public:
+  CheckWorkers() = default;
+  CheckWorkers(const CheckWorkers&) = delete;
+  CheckWorkers& operator=(const CheckWorkers&) = delete;
+  ~CheckWorkers();
+  void start(std::function<void()> work);
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Worker> workers_;
+};
+
 struct UpdateState {
   UpdateStatus status = StatusIdle{};
   std::shared_ptr<CheckInbox> inbox = std::make_shared<CheckInbox>();
   std::shared_ptr<InstallSlot> install = std::make_shared<InstallSlot>();
+  std::shared_ptr<CheckWorkers> workers = std::make_shared<CheckWorkers>();
   bool show_modal = false;
   bool user_requested = false;
   bool launch_check_done = false;
