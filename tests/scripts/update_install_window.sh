@@ -54,8 +54,15 @@ DESIGN="$WORK/designs/rose.tlvds"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
 
 # The launch check finds no manifest yet (404) and stays quiet; the
-# release is published once the design has been moved.
+# release is published once that check has been answered (a request made
+# while a check runs joins it and would show its 404) and the design has
+# been moved.
 start_editor "$DESIGN"
+for _ in $(seq 1200); do
+  grep -qx "/file/latest.json" "$SITE/requests.log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -qx "/file/latest.json" "$SITE/requests.log" 2>/dev/null || fail "the launch check asked nothing of the server"
 move_design
 printf '{"version":"1.6.0","platforms":{"linux-x86_64":{"url":"https://localhost:%s/file/stub.AppImage","signature":"%s","format":"appimage"}}}' \
   "$PORT" "$(base64 -w0 "$WORK/stub.minisig")" >"$SITE/latest.json"

@@ -11,6 +11,8 @@ localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
   /to-https/<name>       302 to /file/<name>
   /endless               200, no Content-Length, bytes until the client leaves
   /huge                  200 announcing 600 MiB, then bytes until the client leaves
+Each answered request's path is added to <folder>/requests.log, a line each,
+once its answer has been sent, so a test can wait for a client's request.
 Runs until killed.
 """
 import http.server
@@ -50,6 +52,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def do_GET(self):
+        try:
+            self.answer()
+        finally:
+            with open(os.path.join(self.folder, "requests.log"), "a") as log:
+                log.write(self.path + "\n")
+
+    def answer(self):
         parts = self.path.split("?")[0].split("/", 2)
         route = parts[1] if len(parts) > 1 else ""
         arg = parts[2] if len(parts) > 2 else ""

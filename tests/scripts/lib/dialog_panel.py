@@ -20,16 +20,40 @@ import sys
 PANEL, BUTTON = (251, 246, 238), (245, 239, 230)
 
 
-def pixels(shot, w, h, x, y):
-    out = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    px = {}
-    for line in out.splitlines()[1:]:
-        pos, rest = line.split(":", 1)
-        cx, cy = map(int, pos.split(","))
-        rgb = rest.strip().split(")")[0].strip("(").split(",")[:3]
-        px[(cx, cy)] = tuple(int(float(v)) for v in rgb)
-    return px
+class Window:
+    """The editor's window cut out of a screenshot, decoded once: a dialog
+    search reads hundreds of rows, and decoding the whole shot for each of
+    them took seconds on a loaded machine."""
+
+    def __init__(self, shot, X, Y, W, H):
+        data = subprocess.run(["convert", shot, "-crop", f"{W}x{H}+{X}+{Y}", "+repage", "-depth", "8", "ppm:-"],
+                              capture_output=True, check=True).stdout
+        # A binary PPM: "P6", width, height and the largest value, each
+        # followed by one white space, then the pixels.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        self.w, self.h = int(fields[1]), int(fields[2])
+        self.data = data[pos + 1:]
+
+    def at(self, x, y):
+        """The colour at window point (x, y), None outside the shot."""
+        if not (0 <= x < self.w and 0 <= y < self.h):
+            return None
+        i = (y * self.w + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def row(self, y, left=0, right=None):
+        """The colours of row y from x = left up to (not including) right,
+        black outside the shot."""
+        right = self.w if right is None else right
+        return [self.at(x, y) or (0, 0, 0) for x in range(left, right)]
 
 
 def near(c, ref, tol=2):
@@ -52,20 +76,20 @@ def extent(hits, centre, gap=40):
     return lo, hi
 
 
-def panel_box(shot, X, Y, W, H, min_width=200):
+def panel_box(win, W, H, min_width=200):
     # The window's middle row, or the nearest row that crosses the panel
     # itself when a control of the dialog (a text field, a preview) covers
     # the middle.
     for dy in [0] + [s * k for k in range(16, 161, 16) for s in (-1, 1)]:
-        row = pixels(shot, W, 1, X, Y + H // 2 + dy)
-        span = extent([x for (x, _), c in row.items() if near(c, PANEL)], W // 2)
+        row = win.row(H // 2 + dy, 0, W)
+        span = extent([x for x, c in enumerate(row) if near(c, PANEL)], W // 2)
         if span and span[1] - span[0] >= min_width:
             break
     else:
         return None
     left, right = span
-    col = pixels(shot, 1, H, X + left + 3, Y)
-    span = extent([y for (_, y), c in col.items() if near(c, PANEL)], H // 2)
+    col = [win.at(left + 3, y) for y in range(H)]
+    span = extent([y for y, c in enumerate(col) if c is not None and near(c, PANEL)], H // 2)
     if not span:
         return None
     return left, span[0], right, span[1]
@@ -86,13 +110,15 @@ def button_runs(line):
     return runs
 
 
-def button_row(shot, X, Y, box):
+def button_row(win, box):
     """The lowest row above the panel's bottom edge with two or more runs of
     the button colour: (y, [(start, end), ...]) with x from the panel's left."""
     left, top, right, bottom = box
     for y in range(bottom - 6, top, -1):
-        line = pixels(shot, right - left, 1, X + left, Y + y)
-        runs = button_runs([line.get((x, 0), (0, 0, 0)) for x in range(right - left + 1)])
+        # One pixel past the panel's right edge reads as black, closing a
+        # run that reaches it.
+        line = win.row(y, left, right) + [(0, 0, 0)]
+        runs = button_runs(line)
         if len(runs) >= 2:
             return y, runs
     return None
@@ -102,13 +128,14 @@ def main(argv):
     what, shot = argv[1], argv[2]
     X, Y, W, H = map(int, argv[3:7])
     min_width = int(argv[7]) if len(argv) > 7 else 200
-    box = panel_box(shot, X, Y, W, H, min_width)
+    win = Window(shot, X, Y, W, H)
+    box = panel_box(win, W, H, min_width)
     if box is None:
         return 1
     if what == "box":
         print(*box)
         return 0
-    found = button_row(shot, X, Y, box)
+    found = button_row(win, box)
     if found is None:
         return 1
     y, runs = found
