@@ -204,6 +204,8 @@ std::optional<NodeKind> selected_kind(const MeanderDesignerState& state) {
 void set_selected_kind(MeanderDesignerState& state, NodeKind kind) {
   auto& nodes = state.pattern.nodes;
   if (!state.selected || *state.selected >= nodes.size()) return;
+  // The kind already shown is no change (a lone handle stays alone).
+  if (selected_kind(state) == kind) return;
   const std::size_t i = *state.selected, n = nodes.size();
   if (n == 1) {
     objects::apply_node_kind(nodes[0], 0, kind, std::nullopt, std::nullopt, state.free_node, 0.3f, 1.0f);

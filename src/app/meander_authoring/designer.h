@@ -125,7 +125,8 @@ std::optional<NodeKind> selected_kind(const MeanderDesignerState& state);
 
 // The kind change of the selected node: the two ends of the tile are one
 // junction, changed through the first node with the second-last node one
-// tile to the left as its other neighbour.
+// tile to the left as its other neighbour. Choosing the kind the node shows
+// changes nothing.
 void set_selected_kind(MeanderDesignerState& state, NodeKind kind);
 
 // Mirror in the x axis; mirror left to right (path reversed); the tile

@@ -19,6 +19,7 @@
 #include "app/resource/resource.h"
 #include "app/theme/fabric_color.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/node_kind_picker.h"
 #include "app/ui_widgets/pinch.h"
 #include "app/ui_mode/ui_mode.h"
 #include "model/objects/pattern_path.h"
@@ -274,7 +275,7 @@ void preview_column(MeanderDesignerState& s, ImU32 background, std::optional<std
     std::vector<std::vector<Vec2>> runs;
     if (meander_pattern::usable(s.pattern)) {
       meander_preview::SwatchSource source{objects::Rgb{40, 40, 40}, 2.5f, 0.5f, 0, s.pattern};
-      runs = meander_preview::stitch_runs(meander_preview::swatch_stitches(source, 40.0f));
+      runs = meander_preview::stitch_runs(meander_preview::swatch_stitches(source, 40.0f, 1.5f));
     }
     cache = std::pair{s.pattern, std::move(runs)};
   }
@@ -354,28 +355,7 @@ void start_row(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& l
 void node_row(MeanderDesignerState& s, Requests& r) {
   // The kind picker: the selected node's kind drawn selected.
   if (s.free_node != s.selected) s.free_node.reset();
-  const std::optional<NodeKind> kind = selected_kind(s);
-  struct KindButton {
-    NodeKind kind;
-    const char* label;
-    const char* hover;
-  };
-  static constexpr KindButton kKinds[] = {
-      {NodeKind::Corner, "Corner", "No handles: the line turns sharply here"},
-      {NodeKind::Smooth, "Smooth", "Handles in line: the curve passes smoothly through"},
-      {NodeKind::Free, "Free", "Handles move on their own, for a curved corner"},
-  };
-  for (const auto& k : kKinds) {
-    ImGui::BeginDisabled(!kind);
-    const bool current = kind == k.kind;
-    if (current) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-    if (gui::button(k.label)) set_selected_kind(s, k.kind);
-    if (current) ImGui::PopStyleColor();
-    ImGui::EndDisabled();
-    gui::record_item(kId, k.label);
-    gui::hover_text(k.hover, "Select a node");
-    ImGui::SameLine();
-  }
+  if (const auto kind = ui_widgets::node_kind_picker(selected_kind(s), kId)) set_selected_kind(s, *kind);
   const bool inner = s.selected && *s.selected > 0 && *s.selected + 1 < s.pattern.nodes.size();
   ImGui::BeginDisabled(!inner);
   if (gui::button("Delete node")) remove_selected_node(s);
@@ -455,6 +435,7 @@ void repeat_row(MeanderDesignerState& s, Requests& r) {
   gui::record_item(kId, "Add flipped copy");
   if (r.repeat_changed) {
     s.selected.reset();
+    s.free_node.reset();
     s.drag = {};
     s.zoom = 0.0f;
   }
@@ -479,14 +460,24 @@ void rows_row(MeanderDesignerState& s) {
   }
   ImGui::SameLine(0.0f, 8.0f);
   gui::checkbox("Turn every other row over", &p.flip_alternate);
-  ImGui::SameLine(0.0f, 16.0f);
+  ImGui::SameLine(0.0f, 8.0f);
+  {
+    // A thin upright line between the row settings and the fit.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float h = ImGui::GetFrameHeight();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x + 0.5f, at.y), ImVec2(at.x + 0.5f, at.y + h),
+                                        ImGui::GetColorU32(ImGuiCol_Separator));
+    ImGui::Dummy(ImVec2(1.0f, h));
+  }
+  ImGui::SameLine(0.0f, 6.0f);
   if (gui::button("Fit rows")) p.row_pitch_mm = fit_row_pitch(p, s.fit_gap);
   gui::record_item(kId, "Fit rows");
   ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("apart");
+  ImGui::SameLine();
   ImGui::SetNextItemWidth(80.0f);
   gui::drag_value("##fit_gap", &s.fit_gap, 0.05, 0.1f, 20.0f, " mm");
-  ImGui::SameLine();
-  ImGui::TextUnformatted("apart");
 }
 
 void name_row(MeanderDesignerState& s, Requests& r) {

@@ -385,6 +385,30 @@ TEST(MeanderNodeKinds, ApplyingAKindWorkedExamples) {
   }
 }
 
+// The kind the node already shows is no change: a lone handle is not
+// mirrored, a Free node keeps its handles and its Free mark.
+TEST(MeanderNodeKinds, ChoosingTheShownKindChangesNothing) {
+  struct Case {
+    const char* what;
+    Node node;
+    std::optional<std::size_t> free_node;
+    NodeKind kind;
+  } const cases[] = {
+      {"Smooth on a lone handle", {Vec2{5, 2}, Vec2{4, 2}, std::nullopt}, std::nullopt, NodeKind::Smooth},
+      {"Corner on a bare node", {Vec2{5, 2}}, std::nullopt, NodeKind::Corner},
+      {"Free on a node marked Free", {Vec2{5, 2}, Vec2{4, 2}, Vec2{6, 2}}, 1, NodeKind::Free},
+  };
+  for (const auto& c : cases) {
+    MeanderDesignerState s;
+    s.pattern.nodes = {{Vec2{0, 0}}, c.node, {Vec2{10, 0}}};
+    s.selected = 1;
+    s.free_node = c.free_node;
+    meander_authoring::set_selected_kind(s, c.kind);
+    EXPECT_EQ(s.pattern.nodes[1], c.node) << c.what;
+    EXPECT_EQ(s.free_node, c.free_node) << c.what;
+  }
+}
+
 TEST(MeanderNodeKinds, EndsChangeTogetherAcrossTheSeam) {
   MeanderDesignerState s;
   meander_authoring::open_designer(s, meander_pattern::builtin_patterns()[4], std::nullopt, {});
