@@ -27,17 +27,17 @@ fail() {
 
 # The layout in window points (1280 x 720, the designer centred): the Tools
 # menu and its "Design meander pattern…" row; the designer's "Start from"
-# drop-down and its fifth entry; the apex node of the zigzag on the node
-# canvas (a bare spot of the canvas before); the name field; a point of the
-# Save button left of its label.
+# drop-down and its sixth entry (after "A straight line"); the apex node of
+# the zigzag on the node canvas (a bare spot of the canvas before); the name
+# field; a point of the Save button left of its label.
 TOOLS=(252 9)
 DESIGNER_ENTRY=(300 163)
-START_COMBO=(350 119)
+START_COMBO=(350 94)
 ZIGZAG_ENTRY=(260 207)
-ZIGZAG_APEX=(486 186)
-NAME_FIELD=(300 572)
-SAVE=(183 627)
-SAVE_EDGE=(166 627)
+ZIGZAG_APEX=(486 273)
+NAME_FIELD=(300 597)
+SAVE=(183 652)
+SAVE_EDGE=(166 652)
 
 # rgb_at <x> <y>: "r g b" of the window point in the last shot.
 rgb_at() {

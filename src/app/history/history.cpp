@@ -1,6 +1,7 @@
 #include "app/history/history.h"
 
 #include "app/gui/gui.h"
+#include "app/meander_authoring/designer.h"
 #include "app/pointer/pointer.h"
 #include "app/reference/plugin.h"
 #include "app/ui_widgets/keys.h"
@@ -122,6 +123,11 @@ void handle_undo_redo(engine::Ctx& ctx) {
     input.redo_request = !redos.empty();
     redos.clear();
   }
+  // The meander designer keeps its own history and takes Ctrl+Z and Ctrl+Y
+  // while it is open; a request that reaches the design meanwhile (a
+  // two-finger tap) is dropped, not kept for after the window closes.
+  if (const auto* designer = ctx.try_res<meander_authoring::MeanderDesignerState>(); designer && designer->open)
+    return;
   input.keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
   if (const auto* logical = ctx.try_res<engine::ButtonInput<engine::LogicalKey>>())
     input.logical_pressed = logical->get_just_pressed();

@@ -9,6 +9,7 @@
 
 #include "algo/stitches/fill/pantograph.h"
 #include "files/io/meander_file.h"
+#include "model/decorative/object_nodes.h"
 #include "model/objects/path_ops.h"
 #include "model/objects/object_list.h"
 
@@ -17,12 +18,6 @@ namespace meander_authoring {
 using objects::Vec2;
 
 namespace {
-
-void move_by(Node& n, Vec2 d) {
-  n.p += d;
-  if (n.h_in) *n.h_in += d;
-  if (n.h_out) *n.h_out += d;
-}
 
 float cross2(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
@@ -129,19 +124,10 @@ bool rows_intersect(const std::vector<Vec2>& line, const std::vector<Seg>& segs,
 
 }  // namespace
 
-void join_ends(std::vector<Node>& nodes) {
-  if (nodes.size() < 2) return;
-  const float w = nodes.back().p.x - nodes.front().p.x;
-  const auto& last_in = nodes.back().h_in;
-  nodes.front().h_in = last_in ? std::optional<Vec2>(*last_in - Vec2{w, 0}) : std::nullopt;
-  const auto& first_out = nodes.front().h_out;
-  nodes.back().h_out = first_out ? std::optional<Vec2>(*first_out + Vec2{w, 0}) : std::nullopt;
-}
-
 void load_pattern(MeanderDesignerState& state, Pattern pattern, std::optional<meander_pattern::UserFile> loaded,
                   std::optional<std::string> notice) {
   meander_pattern::normalize_pattern(pattern);
-  join_ends(pattern.nodes);
+  objects::join_tile_ends(pattern.nodes);
   state.baseline = pattern;
   state.pattern = std::move(pattern);
   state.loaded = std::move(loaded);
@@ -156,9 +142,9 @@ void load_pattern(MeanderDesignerState& state, Pattern pattern, std::optional<me
 }
 
 void open_designer(MeanderDesignerState& state, Pattern pattern, std::optional<meander_pattern::UserFile> loaded,
-                   std::vector<std::uint32_t> targets) {
+                   std::vector<std::uint32_t> targets, std::optional<std::string> notice) {
   state = MeanderDesignerState{};
-  load_pattern(state, std::move(pattern), std::move(loaded), std::nullopt);
+  load_pattern(state, std::move(pattern), std::move(loaded), std::move(notice));
   state.use_on_selection = !targets.empty();
   state.targets = std::move(targets);
   state.fit_gap = 1.5f;
@@ -209,85 +195,36 @@ bool remove_selected_node(MeanderDesignerState& state) {
   return true;
 }
 
-NodeKind node_kind(const Node& node) {
-  if (!node.h_in && !node.h_out) return NodeKind::Corner;
-  if (!node.h_in || !node.h_out) return NodeKind::Smooth;
-  const Vec2 a = node.p - *node.h_in, b = *node.h_out - node.p;
-  const float la = std::hypot(a.x, a.y), lb = std::hypot(b.x, b.y);
-  if (la < 0.0001f || lb < 0.0001f) return NodeKind::Smooth;
-  return (a.x * b.x + a.y * b.y) / (la * lb) > 0.9995f ? NodeKind::Smooth : NodeKind::Free;
-}
-
 std::optional<NodeKind> selected_kind(const MeanderDesignerState& state) {
   if (!state.selected || *state.selected >= state.pattern.nodes.size()) return std::nullopt;
   if (state.free_node == state.selected) return NodeKind::Free;
-  return node_kind(state.pattern.nodes[*state.selected]);
-}
-
-void apply_node_kind(Node& node, std::size_t index, NodeKind kind, std::optional<Vec2> prev,
-                     std::optional<Vec2> next, std::optional<std::size_t>& free_node, float min_len,
-                     float default_len) {
-  free_node.reset();
-  if (kind == NodeKind::Corner) {
-    node.h_in.reset();
-    node.h_out.reset();
-    return;
-  }
-  if (kind == NodeKind::Smooth) {
-    if (node.h_in && node.h_out) {
-      Vec2 u = *node.h_out - node.p;
-      const float lu = std::hypot(u.x, u.y);
-      u = (lu > 0.0f && std::isfinite(1.0f / lu)) ? u / lu : Vec2{1, 0};
-      const Vec2 back = node.p - *node.h_in;
-      *node.h_in = node.p - u * std::hypot(back.x, back.y);
-      return;
-    }
-    if (node.h_in) {
-      node.h_out = node.p * 2.0f - *node.h_in;
-      return;
-    }
-    if (node.h_out) {
-      node.h_in = node.p * 2.0f - *node.h_out;
-      return;
-    }
-  } else if (node.h_in || node.h_out) {
-    free_node = index;
-    return;
-  }
-  float d = INFINITY;
-  for (const auto& q : {prev, next})
-    if (q) {
-      const float e = std::hypot(q->x - node.p.x, q->y - node.p.y);
-      if (e < d) d = e;
-    }
-  const float base = std::isfinite(d) ? std::max(d / 3.0f, min_len) : default_len;
-  Vec2 t = objects::node_tangent(node.p, prev, next);
-  if (next && ((next->x - node.p.x) * t.x + (next->y - node.p.y) * t.y) < 0.0f) t = -t;
-  const float len = std::max(base, 0.1f);
-  node.h_out = node.p + t * len;
-  node.h_in = node.p - t * len;
-  if (kind == NodeKind::Free) free_node = index;
+  return objects::node_kind(state.pattern.nodes[*state.selected]);
 }
 
 void set_selected_kind(MeanderDesignerState& state, NodeKind kind) {
   auto& nodes = state.pattern.nodes;
   if (!state.selected || *state.selected >= nodes.size()) return;
+  // The kind already shown is no change (a lone handle stays alone).
+  if (selected_kind(state) == kind) return;
   const std::size_t i = *state.selected, n = nodes.size();
   if (n == 1) {
-    apply_node_kind(nodes[0], 0, kind, std::nullopt, std::nullopt, state.free_node, 0.3f, 1.0f);
+    objects::apply_node_kind(nodes[0], 0, kind, std::nullopt, std::nullopt, state.free_node, 0.3f, 1.0f);
     return;
   }
   if (i > 0 && i + 1 < n) {
-    apply_node_kind(nodes[i], i, kind, nodes[i - 1].p, nodes[i + 1].p, state.free_node, 0.3f, 1.0f);
+    objects::apply_node_kind(nodes[i], i, kind, nodes[i - 1].p, nodes[i + 1].p, state.free_node, 0.3f, 1.0f);
     return;
   }
-  // The ends: changed through the first node; the seam rule then gives the
-  // last node's outgoing handle, and its incoming one follows the first's.
+  // The ends are one junction: changed through the first node, with the
+  // second-last node one tile to the left as its other neighbour; the last
+  // node then carries the first node's handles one tile width on.
   const float w = nodes[n - 1].p.x - nodes[0].p.x;
-  apply_node_kind(nodes[0], i, kind, Vec2{nodes[n - 2].p.x - w, nodes[n - 2].p.y}, nodes[1].p, state.free_node, 0.3f,
-                  1.0f);
-  nodes[n - 1].h_in = nodes[0].h_in ? std::optional<Vec2>(*nodes[0].h_in + Vec2{w, 0}) : std::nullopt;
-  join_ends(nodes);
+  objects::apply_node_kind(nodes[0], i, kind, Vec2{nodes[n - 2].p.x - w, nodes[n - 2].p.y}, nodes[1].p,
+                           state.free_node, 0.3f, 1.0f);
+  objects::copy_start_handles(nodes);
+  // As the window does after every frame: the first node's incoming handle
+  // is the last one's moved back, so the two agree to the last bit.
+  objects::join_tile_ends(nodes);
 }
 
 void flip_up_down(std::vector<Node>& nodes) {
@@ -308,7 +245,7 @@ void mirror_tile(std::vector<Node>& nodes) {
     std::swap(n.h_in, n.h_out);
   }
   std::reverse(nodes.begin(), nodes.end());
-  join_ends(nodes);
+  objects::join_tile_ends(nodes);
 }
 
 void append_tile_copy(Pattern& pattern, std::vector<Node> copy) {
@@ -317,10 +254,10 @@ void append_tile_copy(Pattern& pattern, std::vector<Node> copy) {
   const auto& out = copy.front().h_out;
   pattern.nodes.back().h_out = out ? std::optional<Vec2>(*out + Vec2{w, 0}) : std::nullopt;
   for (std::size_t i = 1; i < copy.size(); ++i) {
-    move_by(copy[i], Vec2{w, 0});
+    objects::move_pattern_node(copy[i], Vec2{w, 0});
     pattern.nodes.push_back(copy[i]);
   }
-  join_ends(pattern.nodes);
+  objects::join_tile_ends(pattern.nodes);
 }
 
 float row_distance(const Pattern& pattern, float pitch, float cap) {
@@ -501,17 +438,28 @@ void answer_request(MeanderDesignerState& state, MeanderDesignerRequest::Mode mo
     if (!fill_pattern && m->pattern) fill_pattern = *m->pattern;
   }
   Pattern start;
+  std::optional<std::string> notice;
+  std::optional<ObjectTile> line;
+  std::vector<const objects::DesignObject*> chosen;
+  for (std::uint32_t id : list.selected)
+    if (const auto* o = object_with_id(list, id)) chosen.push_back(o);
+  if (mode != MeanderDesignerRequest::Mode::New && !fill_pattern && targets.empty() && chosen.size() == 1)
+    if (auto made = pattern_from_object(*chosen.front())) line = std::move(made.value());
   if (mode == MeanderDesignerRequest::Mode::New) {
     start = straight_line();
   } else if (fill_pattern) {
     start = std::move(*fill_pattern);
+  } else if (line) {
+    // One line selected: the tile starts from its shape.
+    start = std::move(line->pattern);
+    if (line->first_piece_only) notice = kFirstPieceNotice;
   } else {
     start = library.patterns.empty() ? meander_pattern::builtin_patterns().front() : library.patterns.front();
     if (mode == MeanderDesignerRequest::Mode::Design) targets.clear();
   }
   std::optional<meander_pattern::UserFile> loaded;
   if (const auto* own = library.user_file(trim_name(start.name))) loaded = *own;
-  open_designer(state, std::move(start), std::move(loaded), std::move(targets));
+  open_designer(state, std::move(start), std::move(loaded), std::move(targets), std::move(notice));
 }
 
 std::vector<std::string> target_names(const MeanderDesignerState& state, const objects::ObjectList& list) {
@@ -532,6 +480,68 @@ void apply_to_targets(const MeanderDesignerState& state, const Pattern& saved, o
     o->stale = true;
   }
   if (!state.targets.empty()) list.changed = true;
+}
+
+base::Result<ObjectTile> pattern_from_object(const objects::DesignObject& object) {
+  const std::string quoted = "\u201c" + object.name + "\u201d";
+  if (object.manual_points.empty() && !object.subpaths.empty()) {
+    const objects::Subpath& first = object.subpaths.front();
+    if (first.closed ||
+        (!first.segments.empty() && geom::distance(first.segments.front().p0, first.segments.back().p3) < 1.0f))
+      return base::error(quoted + " is a closed shape: a pantograph needs an open line");
+  }
+  std::vector<Node> nodes = decorative::object_to_pattern_nodes(object);
+  ObjectTile out;
+  for (std::size_t i = 1; i < nodes.size(); ++i)
+    if (nodes[i].jump) {
+      nodes.resize(i);
+      out.first_piece_only = true;
+      break;
+    }
+  if (nodes.size() < 2) return base::error(quoted + " has no line to use");
+  const Vec2 a = nodes.front().p, b = nodes.back().p - a;
+  if (!(geom::length(b) >= 1.0f))
+    return base::error("The two ends of " + quoted + " meet, so it has no direction to repeat in: use an open line");
+  // Turn the line about its start so that its end lies on the x axis.
+  const float angle = std::atan2(b.y, b.x), c = std::cos(angle), sn = std::sin(angle);
+  auto turn = [&](Vec2 h) {
+    const Vec2 d = h - a;
+    return Vec2{c * d.x + sn * d.y, c * d.y - sn * d.x};
+  };
+  for (Node& n : nodes) {
+    n.p = turn(n.p);
+    if (n.h_in) n.h_in = turn(*n.h_in);
+    if (n.h_out) n.h_out = turn(*n.h_out);
+    n.jump = false;
+  }
+  out.pattern.name = object.name;
+  out.pattern.nodes = std::move(nodes);
+  out.pattern.row_pitch_mm = 4.0f;
+  meander_pattern::normalize_pattern(out.pattern);
+  objects::join_tile_ends(out.pattern.nodes);
+  out.pattern.row_pitch_mm = fit_row_pitch(out.pattern, 1.5f);
+  return out;
+}
+
+std::vector<LineStart> design_line_starts(const objects::ObjectList& list) {
+  std::vector<LineStart> out;
+  for (const auto& o : list.objects) {
+    if (o.stitch_style.is<objects::StitchStyle::Fill>()) continue;
+    auto made = pattern_from_object(o);
+    if (!made) continue;
+    StartChoice choice{std::move(made->pattern), std::nullopt, std::nullopt};
+    if (made->first_piece_only) choice.notice = kFirstPieceNotice;
+    out.push_back(LineStart{o.name, std::move(choice)});
+  }
+  return out;
+}
+
+StartChoice library_start(const meander_pattern::MeanderLibrary& library, const Pattern& pattern,
+                          std::string* label) {
+  StartChoice c{pattern, std::nullopt, std::nullopt};
+  if (const auto* own = library.user_file(trim_name(pattern.name))) c.loaded = *own;
+  if (label) *label = c.loaded ? pattern.name + "  (yours)" : pattern.name;
+  return c;
 }
 
 }  // namespace meander_authoring

@@ -11,10 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "model/meander_pattern/pattern.h"
+#include "model/objects/pattern_path.h"
 
 namespace objects {
 struct ObjectList;
+struct DesignObject;
 }
 
 namespace meander_authoring {
@@ -27,11 +30,22 @@ inline constexpr std::size_t kMaxUndo = 200;
 
 enum class HistoryRequest : std::uint8_t { None, Undo, Redo };
 
-// What the pointer holds on the node canvas.
+// What lies under the pointer on the node canvas, and what a drag holds: a
+// node (of the tile, or of one of the repeated copies around it) or a handle
+// of the selected node.
 struct CanvasHit {
-  enum class Kind : std::uint8_t { None, Node, HandleIn, HandleOut, Pan };
+  enum class Kind : std::uint8_t { None, Node, Handle };
   Kind kind = Kind::None;
+  bool incoming = false;  // Handle: h_in (else h_out)
+  bool mirror = false;    // Handle: the node was smooth, the other handle follows
   std::size_t index = 0;
+  Vec2 offset;            // the copy the node was hit in; (0, 0) for the tile
+  std::int32_t row = 0;
+  bool flipped = false;
+  bool on_tile() const {
+    return kind != Kind::None && !flipped && row == 0 && offset.x == 0.0f && offset.y == 0.0f;
+  }
+  bool operator==(const CanvasHit&) const = default;
 };
 
 // A tile chosen in "Start from", waiting for the user's answer when it would
@@ -59,6 +73,7 @@ struct MeanderDesignerState {
   CanvasHit drag;
   objects::Vec2 pan;
   float zoom = 0.0f;  // points per mm; 0 fits the tile on the next frame
+  bool hide_grid = false;
   float fit_gap = 1.5f;
   std::vector<Pattern> undo_stack;
   std::vector<Pattern> redo_stack;
@@ -82,10 +97,6 @@ struct MeanderDesignerRequest {
   Mode mode = Mode::Design;
 };
 
-// Makes each end's outer handle the other end's handle one tile width away,
-// so that the seam between repeated tiles is smooth. Two nodes or more.
-void join_ends(std::vector<Node>& nodes);
-
 // Replaces the tile being edited (normalised, ends joined); the history is
 // kept, the selection, view and delete confirmation are reset.
 void load_pattern(MeanderDesignerState& state, Pattern pattern, std::optional<meander_pattern::UserFile> loaded,
@@ -93,7 +104,7 @@ void load_pattern(MeanderDesignerState& state, Pattern pattern, std::optional<me
 
 // The designer opened afresh on `pattern`.
 void open_designer(MeanderDesignerState& state, Pattern pattern, std::optional<meander_pattern::UserFile> loaded,
-                   std::vector<std::uint32_t> targets);
+                   std::vector<std::uint32_t> targets, std::optional<std::string> notice = std::nullopt);
 
 // Records `before` as one undo step once the edit that changed the tile
 // ends (`commit`: no button held and no text field focused); a drag over
@@ -106,26 +117,16 @@ void apply_history(MeanderDesignerState& state, HistoryRequest request);
 // Removes the selected node unless it is an end node.
 bool remove_selected_node(MeanderDesignerState& state);
 
-// How a node joins its two segments, read from its handles.
-enum class NodeKind : std::uint8_t { Corner, Smooth, Free };
+using objects::NodeKind;
 
-// No handle: Corner; one handle, or two in line: Smooth; else Free.
-NodeKind node_kind(const Node& node);
 // The kind the panel shows for the selected node: Free while it is the node
 // Free was last applied to, else its handles' kind; none without a selection.
 std::optional<NodeKind> selected_kind(const MeanderDesignerState& state);
 
-// Gives a node the kind: Corner drops its handles; Smooth lines up the
-// handles it has (a missing one mirrored), Free keeps them; a node without
-// handles gets two along its tangent, a third of the way to its nearer
-// neighbour (at least `min_len`; `default_len` without neighbours).
-void apply_node_kind(Node& node, std::size_t index, NodeKind kind, std::optional<Vec2> prev,
-                     std::optional<Vec2> next, std::optional<std::size_t>& free_node, float min_len,
-                     float default_len);
-
 // The kind change of the selected node: the two ends of the tile are one
 // junction, changed through the first node with the second-last node one
-// tile to the left as its other neighbour.
+// tile to the left as its other neighbour. Choosing the kind the node shows
+// changes nothing.
 void set_selected_kind(MeanderDesignerState& state, NodeKind kind);
 
 // Mirror in the x axis; mirror left to right (path reversed); the tile
@@ -174,6 +175,31 @@ Pattern straight_line();
 // user's own is loaded as that tile, so Delete and "Remove" can act on it.
 void answer_request(MeanderDesignerState& state, MeanderDesignerRequest::Mode mode,
                     const objects::ObjectList& list, const meander_pattern::MeanderLibrary& library);
+
+// A tile made from a design object's line: its first piece, turned so that
+// its ends lie on the x axis (the start on the origin), named after the
+// object, rows fitted 1.5 mm apart. Refused for a closed path (or one whose
+// ends are under 1 mm apart), no line, or a line whose ends meet.
+struct ObjectTile {
+  Pattern pattern;
+  bool first_piece_only = false;  // later pieces were left out
+};
+base::Result<ObjectTile> pattern_from_object(const objects::DesignObject& object);
+
+inline constexpr const char* kFirstPieceNotice = "Only the first piece of that line was used.";
+
+// "Start from" lines: every object of the design that is not a fill and
+// makes a tile, in list order, with the object's name.
+struct LineStart {
+  std::string label;
+  StartChoice choice;
+};
+std::vector<LineStart> design_line_starts(const objects::ObjectList& list);
+
+// A library tile as a start: the user's own tile (its file kept) or a
+// built-in; `label` gains "  (yours)" for the user's own.
+StartChoice library_start(const meander_pattern::MeanderLibrary& library, const Pattern& pattern,
+                          std::string* label = nullptr);
 
 // The names of the targets that still carry a meander fill, in order.
 std::vector<std::string> target_names(const MeanderDesignerState& state, const objects::ObjectList& list);

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,12 +13,16 @@
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
+#include "app/meander_authoring/canvas.h"
 #include "app/meander_authoring/meander_authoring.h"
 #include "app/meander_preview/meander_preview.h"
 #include "app/resource/resource.h"
 #include "app/theme/fabric_color.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/node_kind_picker.h"
 #include "app/ui_widgets/pinch.h"
+#include "app/ui_mode/ui_mode.h"
+#include "model/objects/pattern_path.h"
 #include "files/io/meander_file.h"
 #include "model/objects/object_list.h"
 
@@ -31,9 +36,6 @@ using objects::Vec2;
 constexpr const char* kId = "meander_designer";
 constexpr float kBodyWidth = 960.0f;
 constexpr float kPreviewSide = 300.0f;
-constexpr float kCanvasHeight = 300.0f;
-constexpr float kMinZoom = 0.05f;
-constexpr float kMaxZoom = 5000.0f;
 constexpr ImU32 kWarningColour = IM_COL32(235, 120, 70, 255);
 
 // What the body asks of the window in one frame.
@@ -47,59 +49,49 @@ struct Requests {
 
 std::string curly(std::string_view s) { return "\u201c" + std::string(s) + "\u201d"; }
 
-// The point of segment i at t, with missing handles at a third of the chord.
-Vec2 bezier_point(const std::vector<Node>& n, std::size_t i, float t) {
-  const Vec2 p0 = n[i].p, p3 = n[i + 1].p;
-  const Vec2 p1 = n[i].h_out.value_or(p0 + (p3 - p0) / 3.0f);
-  const Vec2 p2 = n[i + 1].h_in.value_or(p0 + (p3 - p0) * (2.0f / 3.0f));
-  const float u = 1.0f - t;
-  return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+ImU32 rgba(const ImVec4& c) { return ImGui::ColorConvertFloat4ToU32(c); }
+
+// A colour given with its channels premultiplied by its alpha.
+ImU32 premultiplied(int r, int g, int b, int a) {
+  auto ch = [a](int v) { return a == 0 ? 0 : std::clamp((v * 255 + a / 2) / a, 0, 255); };
+  return IM_COL32(ch(r), ch(g), ch(b), a);
 }
 
-// Splits segment i at t into two, keeping the curve's shape; a straight
-// segment (no handles) gets a plain corner node.
-void split_segment(std::vector<Node>& n, std::size_t i, float t) {
-  const Vec2 p0 = n[i].p, p3 = n[i + 1].p;
-  if (!n[i].h_out && !n[i + 1].h_in) {
-    n.insert(n.begin() + static_cast<std::ptrdiff_t>(i + 1), Node{p0 + (p3 - p0) * t});
-    return;
+// a blended a fraction t of the way towards b, channel by channel.
+ImU32 blend(ImU32 a, ImU32 b, float t) {
+  ImU32 out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float x = static_cast<float>((a >> shift) & 0xFF), y = static_cast<float>((b >> shift) & 0xFF);
+    out |= static_cast<ImU32>(std::clamp(std::lround(x * (1.0f - t) + y * t), 0L, 255L)) << shift;
   }
-  const Vec2 p1 = n[i].h_out.value_or(p0 + (p3 - p0) / 3.0f);
-  const Vec2 p2 = n[i + 1].h_in.value_or(p0 + (p3 - p0) * (2.0f / 3.0f));
-  auto lerp = [t](Vec2 a, Vec2 b) { return a + (b - a) * t; };
-  const Vec2 a = lerp(p0, p1), b = lerp(p1, p2), c = lerp(p2, p3);
-  const Vec2 d = lerp(a, b), e = lerp(b, c), m = lerp(d, e);
-  n[i].h_out = a;
-  n[i + 1].h_in = c;
-  n.insert(n.begin() + static_cast<std::ptrdiff_t>(i + 1), Node{m, d, e, false});
+  return out;
 }
 
-struct View {
-  ImVec2 centre;
-  Vec2 pan;
-  float zoom;
-  ImVec2 to_screen(Vec2 p) const { return ImVec2(centre.x + (p.x - pan.x) * zoom, centre.y - (p.y - pan.y) * zoom); }
-  Vec2 to_tile(ImVec2 q) const { return Vec2{pan.x + (q.x - centre.x) / zoom, pan.y - (q.y - centre.y) / zoom}; }
-};
-
-float dist(ImVec2 a, ImVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-void fit_view(MeanderDesignerState& s, float width, float height) {
-  float x0 = 0, x1 = 1, y0 = -0.5f * s.pattern.row_pitch_mm, y1 = 0.5f * s.pattern.row_pitch_mm;
-  for (const Node& n : s.pattern.nodes)
-    for (auto p : {std::optional<Vec2>(n.p), n.h_in, n.h_out})
-      if (p) {
-        x0 = std::min(x0, p->x), x1 = std::max(x1, p->x);
-        y0 = std::min(y0, p->y), y1 = std::max(y1, p->y);
-      }
-  s.pan = Vec2{(x0 + x1) / 2.0f, (y0 + y1) / 2.0f};
-  s.zoom = std::clamp(std::min((width - 48.0f) / std::max(x1 - x0, 0.1f), (height - 48.0f) / std::max(y1 - y0, 0.1f)),
-                      kMinZoom, kMaxZoom);
+// The colour at a fraction of its opacity.
+ImU32 faded(ImU32 c, float f) {
+  const auto a = static_cast<ImU32>(std::clamp(std::lround(static_cast<float>(c >> IM_COL32_A_SHIFT) * f), 0L, 255L));
+  return (c & ~IM_COL32_A_MASK) | (a << IM_COL32_A_SHIFT);
 }
 
-// The node canvas: select and drag nodes and handles, double-click on the
-// path to add a node, right-click a node to remove it; scroll, pinch and a
-// middle-button drag move the view.
+ImVec2 im(Vec2 v) { return ImVec2(v.x, v.y); }
+Vec2 vec(ImVec2 v) { return Vec2{v.x, v.y}; }
+
+// The row over the canvas: the grid switch and the fit button.
+void canvas_toolbar(MeanderDesignerState& s) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("One repeat");
+  ImGui::SameLine(0.0f, 12.0f);
+  bool grid = !s.hide_grid;
+  if (gui::checkbox("Grid", &grid)) s.hide_grid = !grid;
+  gui::record_item(kId, "Grid");
+  ImGui::SameLine();
+  if (gui::button("Fit view")) s.zoom = 0.0f;
+  gui::record_item(kId, "Fit view");
+}
+
+// The node canvas: select and drag nodes and handles (in the tile or in any
+// of its repeated copies), double-click the path to add a node, right-click
+// a node to remove it; scroll, pinch and a middle-button drag move the view.
 void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 background) {
   const ImVec2 size(width, kCanvasHeight);
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
@@ -113,71 +105,148 @@ void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 b
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(p0, p1, true);
   dl->AddRectFilled(p0, p1, background, 4.0f);
-  if (s.zoom <= 0.0f) fit_view(s, size.x, size.y);
+  if (s.zoom <= 0.0f) fit_canvas_view(s, size.x, size.y);
 
   const ImGuiIO& io = ImGui::GetIO();
-  const ImVec2 centre((p0.x + p1.x) / 2.0f, (p0.y + p1.y) / 2.0f);
-  if (hovered && ImGui::IsMousePosValid() && io.MouseWheel != 0.0f) {
-    const float z0 = s.zoom, z1 = std::clamp(z0 * std::exp(0.075f * io.MouseWheel), kMinZoom, kMaxZoom);
-    const float dx = io.MousePos.x - centre.x, dy = io.MousePos.y - centre.y;
-    s.pan.x += dx / z0 - dx / z1;
-    s.pan.y -= dy / z0 - dy / z1;
-    s.zoom = z1;
-  }
-  if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
+  const Vec2 centre{(p0.x + p1.x) / 2.0f, (p0.y + p1.y) / 2.0f};
+  const bool pointer_known = ImGui::IsMousePosValid();
+  const Vec2 mouse = vec(io.MousePos);
+  if (hovered && pointer_known && io.MouseWheel != 0.0f)
+    zoom_canvas_about(s, centre, std::exp(0.0015f * io.MouseWheel * 50.0f), mouse);
+  if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
     s.pan.x -= io.MouseDelta.x / s.zoom;
     s.pan.y += io.MouseDelta.y / s.zoom;
   }
   if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y})) {
-    const float z0 = s.zoom, z1 = std::clamp(z0 * g->zoom, kMinZoom, kMaxZoom);
-    s.pan.x = s.pan.x - g->pan_delta.x / z0 + (g->centre.x - centre.x) / z0 - (g->centre.x - centre.x) / z1;
-    s.pan.y = s.pan.y + g->pan_delta.y / z0 - (g->centre.y - centre.y) / z0 + (g->centre.y - centre.y) / z1;
-    s.zoom = z1;
+    const float z0 = s.zoom;
+    zoom_canvas_about(s, centre, g->zoom, Vec2{g->centre.x, g->centre.y});
+    s.pan.x -= g->pan_delta.x / z0;
+    s.pan.y += g->pan_delta.y / z0;
   }
-  const View v{centre, s.pan, s.zoom};
+  const CanvasView v{centre, s.pan, s.zoom};
   auto& nodes = s.pattern.nodes;
-  const ImVec2 mouse = io.MousePos;
+  const ImU32 ink = rgba(ImGui::GetStyleColorVec4(ImGuiCol_Text));
 
-  // Picking: the selected node's handles first, then the nodes.
-  const float radius = 8.0f;
-  auto hit_at = [&](ImVec2 q) {
-    CanvasHit hit;
-    if (s.selected && *s.selected < nodes.size()) {
-      const Node& n = nodes[*s.selected];
-      if (n.h_in && *s.selected > 0 && dist(v.to_screen(*n.h_in), q) <= radius)
-        return CanvasHit{CanvasHit::Kind::HandleIn, *s.selected};
-      if (n.h_out && *s.selected + 1 < nodes.size() && dist(v.to_screen(*n.h_out), q) <= radius)
-        return CanvasHit{CanvasHit::Kind::HandleOut, *s.selected};
+  // Grid and the reference lines.
+  const Vec2 lo = v.to_pattern(vec(p0)), hi = v.to_pattern(vec(p1));  // hi.y is the bottom edge
+  const float w = layout_width(s.pattern);
+  if (!s.hide_grid) {
+    const GridSteps g = grid_steps(s.zoom);
+    auto line_colour = [&](float at) {
+      return std::fabs(std::round(at / g.major) * g.major - at) < 0.01f * g.minor ? premultiplied(36, 36, 36, 71)
+                                                                                : premultiplied(15, 15, 15, 31);
+    };
+    // Bounded: a zoom far out is held at 0.5 points per mm, so the canvas
+    // spans a few thousand millimetres at most.
+    for (double k = std::floor(lo.x / g.minor); k <= std::ceil(hi.x / g.minor); ++k) {
+      const float x = static_cast<float>(k) * g.minor;
+      const float sx = v.to_screen({x, 0}).x;
+      dl->AddLine(ImVec2(sx, p0.y), ImVec2(sx, p1.y), line_colour(x), 1.0f);
     }
-    float best = radius;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const float d = dist(v.to_screen(nodes[i].p), q);
-      if (d <= best) best = d, hit = CanvasHit{CanvasHit::Kind::Node, i};
+    for (double k = std::floor(hi.y / g.minor); k <= std::ceil(lo.y / g.minor); ++k) {
+      const float y = static_cast<float>(k) * g.minor;
+      const float sy = v.to_screen({0, y}).y;
+      dl->AddLine(ImVec2(p0.x, sy), ImVec2(p1.x, sy), line_colour(y), 1.0f);
     }
-    return hit;
-  };
-  if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && nodes.size() >= 2) {
-    // Double-click on the path: a node there.
-    float best = radius;
-    std::optional<std::pair<std::size_t, float>> at;
-    for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
-      for (int k = 1; k < 64; ++k) {
-        const float t = static_cast<float>(k) / 64.0f;
-        const float d = dist(v.to_screen(bezier_point(nodes, i, t)), mouse);
-        if (d < best) best = d, at = std::pair{i, t};
-      }
-    if (at && hit_at(mouse).kind == CanvasHit::Kind::None) {
-      split_segment(nodes, at->first, at->second);
-      s.selected = at->first + 1;
-      s.drag = {};
-    }
-  } else if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-    s.drag = hit_at(mouse);
-    if (s.drag.kind == CanvasHit::Kind::Node) s.selected = s.drag.index;
-    if (s.drag.kind == CanvasHit::Kind::None) s.selected.reset();
   }
-  if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
-    const CanvasHit h = hit_at(mouse);
+  const ImU32 reference = blend(background, ink, 0.25f);
+  dl->AddLine(ImVec2(p0.x, v.to_screen({0, 0}).y), ImVec2(p1.x, v.to_screen({0, 0}).y), reference, 1.0f);
+  for (const float x : {0.0f, w}) dl->AddLine(ImVec2(v.to_screen({x, 0}).x, p0.y), ImVec2(v.to_screen({x, 0}).x, p1.y), reference, 1.0f);
+
+  // The repeated copies, in the warning colour when rows cross.
+  const PatternChecks& checks = check_pattern(s);
+  const auto copies = repeat_copies(s.pattern);
+  std::vector<Vec2> tile = stitches::flatten_nodes(nodes, 1.0f, 0.25f);
+  if (!nodes.empty())
+    for (Vec2& q : tile) q -= nodes.front().p;
+  const ImU32 copy_colour = blend(background, ink, 0.4f);
+  const ImU32 crossing_colour = premultiplied(165, 84, 49, 179);
+  for (const RepeatCopy& c : copies) {
+    dl->PathClear();
+    for (const Vec2& q : tile) dl->PathLineTo(im(v.to_screen(c.place(q))));
+    dl->PathStroke(checks.rows_cross && c.row != 0 ? crossing_colour : copy_colour, 0, 1.2f);
+  }
+
+  const float reach = canvas_reach(ui_mode::large_controls_flag());
+  const std::optional<Vec2> at = pointer_known ? std::optional<Vec2>(mouse) : std::nullopt;
+  const CanvasHit hover = s.drag.kind != CanvasHit::Kind::None
+                              ? s.drag
+                              : canvas_hit_test(nodes, s.selected, s.free_node, v, reach, copies,
+                                                hovered ? at : std::nullopt);
+  const bool have_selection = s.selected && *s.selected < nodes.size();
+  if (have_selection)
+    for (const RepeatCopy& c : copies)
+      dl->AddCircle(im(v.to_screen(c.place(nodes[*s.selected].p))), 4.0f, faded(ink, 0.35f), 0, 1.0f);
+  if (hover.kind == CanvasHit::Kind::Node && !hover.on_tile() && hover.index < nodes.size()) {
+    const RepeatCopy c{hover.offset, hover.row, hover.flipped};
+    dl->AddCircle(im(v.to_screen(c.place(nodes[hover.index].p))), 9.0f, faded(ink, 0.6f), 0, 1.5f);
+  }
+  // The tile path, broken at jumps; a jump is a thin link.
+  const auto samples = objects::flatten_pattern_nodes(nodes);
+  std::vector<ImVec2> run;
+  auto flush = [&] {
+    if (run.size() >= 2) dl->AddPolyline(run.data(), static_cast<int>(run.size()), ink, 0, 1.5f);
+  };
+  for (const auto& q : samples) {
+    if (q.jump && !run.empty()) {
+      flush();
+      dl->AddLine(run.back(), im(v.to_screen(q.position)), IM_COL32(230, 170, 60, 255), 1.0f);
+      run.clear();
+    }
+    run.push_back(im(v.to_screen(q.position)));
+  }
+  flush();
+  if (have_selection) {
+    const Node& n = nodes[*s.selected];
+    for (const bool incoming : {true, false}) {
+      const auto& h = incoming ? n.h_in : n.h_out;
+      if (!h) continue;
+      const bool lit = hover.kind == CanvasHit::Kind::Handle && hover.incoming == incoming;
+      const ImVec2 hs = im(v.to_screen(*h));
+      dl->AddLine(im(v.to_screen(n.p)), hs, IM_COL32(120, 180, 255, 255), 1.0f);
+      dl->AddCircleFilled(hs, lit ? 7.0f : 5.0f, IM_COL32(120, 180, 255, 255));
+      if (lit) dl->AddCircle(hs, 9.0f, ink, 0, 1.5f);
+    }
+  }
+  if (hover.kind == CanvasHit::Kind::Node && hover.on_tile() && hover.index < nodes.size())
+    dl->AddCircle(im(v.to_screen(nodes[hover.index].p)), 9.0f, faded(ink, 0.6f), 0, 1.5f);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Node& n = nodes[i];
+    const ImVec2 c = im(v.to_screen(n.p));
+    const ImU32 colour = i == 0                 ? IM_COL32(80, 220, 100, 255)
+                         : i + 1 == nodes.size() ? IM_COL32(230, 80, 80, 255)
+                         : n.jump                ? IM_COL32(230, 170, 60, 255)
+                                                 : IM_COL32(173, 216, 230, 255);
+    // The marker shows the handles: none a diamond, two apart a square,
+    // otherwise a dot.
+    if (!n.h_in && !n.h_out) {
+      dl->AddQuadFilled(ImVec2(c.x, c.y - 4.8f), ImVec2(c.x + 4.8f, c.y), ImVec2(c.x, c.y + 4.8f),
+                        ImVec2(c.x - 4.8f, c.y), colour);
+    } else if (objects::node_kind(n) == NodeKind::Free) {
+      dl->AddRectFilled(ImVec2(c.x - 3.6f, c.y - 3.6f), ImVec2(c.x + 3.6f, c.y + 3.6f), colour);
+    } else {
+      dl->AddCircleFilled(c, 4.0f, colour);
+    }
+  }
+  if (have_selection) dl->AddCircle(im(v.to_screen(nodes[*s.selected].p)), 8.0f, ink, 0, 2.0f);
+  for (const Vec2& q : checks.problem_points) dl->AddCircle(im(v.to_screen(q)), 6.0f, IM_COL32(255, 0, 0, 255), 0, 1.5f);
+  dl->PopClipRect();
+  if (hover.kind != CanvasHit::Kind::None || s.drag.kind != CanvasHit::Kind::None)
+    ImGui::SetMouseCursor(s.drag.kind != CanvasHit::Kind::None ? ImGuiMouseCursor_ResizeAll : ImGuiMouseCursor_Hand);
+
+  // Clicks and drags.
+  if (hovered && pointer_known && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+    insert_node_at(s, v, mouse);
+  } else if (hovered && pointer_known && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    // The press picks what a drag will hold and selects; a press on empty
+    // canvas clears the selection.
+    const CanvasHit hit = canvas_hit_test(nodes, s.selected, s.free_node, v, reach, copies, mouse);
+    s.drag = hit;
+    if (hit.kind == CanvasHit::Kind::Node) s.selected = hit.index;
+    if (hit.kind == CanvasHit::Kind::None) s.selected.reset();
+  }
+  if (hovered && pointer_known && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
+    const CanvasHit h = canvas_hit_test(nodes, s.selected, s.free_node, v, reach, copies, mouse);
     if (h.kind == CanvasHit::Kind::Node) {
       s.selected = h.index;
       remove_selected_node(s);
@@ -186,101 +255,10 @@ void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 b
   }
   // The press itself moves nothing: the pointer may have come onto the node
   // in the same frame.
-  if (s.drag.kind != CanvasHit::Kind::None && ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
-      !ImGui::IsMouseClicked(ImGuiMouseButton_Left) && s.drag.index < nodes.size() &&
-      (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f)) {
-    const Vec2 d{io.MouseDelta.x / s.zoom, -io.MouseDelta.y / s.zoom};
-    Node& n = nodes[s.drag.index];
-    const bool first = s.drag.index == 0, last = s.drag.index + 1 == nodes.size();
-    switch (s.drag.kind) {
-      case CanvasHit::Kind::Node: {
-        // The first node stays on the origin; the last one stays on the
-        // baseline and right of the first.
-        if (first) break;
-        Vec2 step = last ? Vec2{d.x, 0.0f} : d;
-        if (last && n.p.x + step.x < 0.0f) step.x = -n.p.x;
-        n.p += step;
-        if (n.h_in) *n.h_in += step;
-        if (n.h_out) *n.h_out += step;
-        break;
-      }
-      case CanvasHit::Kind::HandleIn:
-      case CanvasHit::Kind::HandleOut: {
-        // A Smooth node keeps its handles in line: the other one turns
-        // with the dragged one and keeps its own length.
-        const bool smooth = node_kind(n) == NodeKind::Smooth && s.free_node != s.drag.index;
-        auto& moved = s.drag.kind == CanvasHit::Kind::HandleIn ? n.h_in : n.h_out;
-        auto& other = s.drag.kind == CanvasHit::Kind::HandleIn ? n.h_out : n.h_in;
-        *moved += d;
-        const Vec2 u = n.p - *moved;
-        const float lu = std::hypot(u.x, u.y);
-        if (smooth && other && lu > 1e-4f) {
-          const Vec2 o = *other - n.p;
-          *other = n.p + u * (std::hypot(o.x, o.y) / lu);
-        }
-        break;
-      }
-      default: break;
-    }
-  }
+  if (s.drag.kind != CanvasHit::Kind::None && pointer_known && ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
+      !ImGui::IsMouseClicked(ImGuiMouseButton_Left) && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f))
+    drag_canvas(s, v, mouse, io.KeyShift, io.KeyAlt);
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) s.drag = {};
-
-  // Grid: millimetres, every fifth stronger, when they are far enough apart.
-  const Vec2 lo = v.to_tile(p0), hi = v.to_tile(p1);
-  const float step = s.zoom >= 6.0f ? 1.0f : s.zoom >= 1.2f ? 5.0f : 25.0f;
-  for (float x = std::floor(lo.x / step) * step; x <= hi.x; x += step) {
-    const bool major = std::fmod(std::fabs(x), step * 5.0f) < 0.001f;
-    dl->AddLine(v.to_screen({x, lo.y}), v.to_screen({x, hi.y}), major ? IM_COL32(0, 0, 0, 40) : IM_COL32(0, 0, 0, 18));
-  }
-  for (float y = std::floor(hi.y / step) * step; y <= lo.y; y += step) {
-    const bool major = std::fmod(std::fabs(y), step * 5.0f) < 0.001f;
-    dl->AddLine(v.to_screen({lo.x, y}), v.to_screen({hi.x, y}), major ? IM_COL32(0, 0, 0, 40) : IM_COL32(0, 0, 0, 18));
-  }
-  dl->AddLine(v.to_screen({lo.x, 0}), v.to_screen({hi.x, 0}), IM_COL32(0, 0, 0, 70));
-
-  // The repeated rows around the tile, red when they cross.
-  const PatternChecks& checks = check_pattern(s);
-  const auto tile = stitches::flatten_nodes(nodes, 1.0f, 0.25f);
-  const float w = meander_pattern::repeat_width(s.pattern);
-  if (tile.size() >= 2 && w >= 1.0f) {
-    const ImU32 row_colour = checks.rows_cross ? IM_COL32(220, 40, 40, 150) : IM_COL32(90, 90, 90, 90);
-    const int copies = std::clamp(static_cast<int>((hi.x - lo.x) / w) + 2, 2, 60);
-    for (int j = -2; j <= 2; ++j) {
-      float frac = std::fmod(static_cast<float>(j) * s.pattern.row_shift, 1.0f);
-      if (frac < 0) frac += 1.0f;
-      const bool over = s.pattern.flip_alternate && (j % 2 != 0);
-      const int first = static_cast<int>(std::floor(lo.x / w)) - 1;
-      for (int k = first; k <= first + copies; ++k) {
-        if (j == 0 && k == 0) continue;
-        dl->PathClear();
-        for (const Vec2& q : tile)
-          dl->PathLineTo(v.to_screen({q.x + (static_cast<float>(k) + frac) * w,
-                                      static_cast<float>(j) * s.pattern.row_pitch_mm + (over ? -q.y : q.y)}));
-        dl->PathStroke(row_colour, 0, 1.0f);
-      }
-    }
-  }
-  // The tile itself, its handles and nodes.
-  dl->PathClear();
-  for (const Vec2& q : tile) dl->PathLineTo(v.to_screen(q));
-  dl->PathStroke(IM_COL32(30, 30, 30, 255), 0, 2.0f);
-  if (s.selected && *s.selected < nodes.size()) {
-    const Node& n = nodes[*s.selected];
-    for (auto h : {*s.selected > 0 ? n.h_in : std::nullopt, *s.selected + 1 < nodes.size() ? n.h_out : std::nullopt})
-      if (h) {
-        dl->AddLine(v.to_screen(n.p), v.to_screen(*h), IM_COL32(0, 120, 220, 255), 1.0f);
-        dl->AddCircleFilled(v.to_screen(*h), 4.0f, IM_COL32(0, 120, 220, 255));
-      }
-  }
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const ImVec2 c = v.to_screen(nodes[i].p);
-    const bool sel = s.selected == i;
-    dl->AddRectFilled(ImVec2(c.x - 4, c.y - 4), ImVec2(c.x + 4, c.y + 4),
-                      sel ? IM_COL32(0, 120, 220, 255) : IM_COL32(255, 255, 255, 255));
-    dl->AddRect(ImVec2(c.x - 4, c.y - 4), ImVec2(c.x + 4, c.y + 4), IM_COL32(30, 30, 30, 255));
-  }
-  for (const Vec2& q : checks.problem_points) dl->AddCircle(v.to_screen(q), 6.0f, IM_COL32(220, 40, 40, 255), 0, 2.0f);
-  dl->PopClipRect();
 }
 
 // The swatch: a 40 mm square of the fill, drawn from the cache.
@@ -297,7 +275,7 @@ void preview_column(MeanderDesignerState& s, ImU32 background, std::optional<std
     std::vector<std::vector<Vec2>> runs;
     if (meander_pattern::usable(s.pattern)) {
       meander_preview::SwatchSource source{objects::Rgb{40, 40, 40}, 2.5f, 0.5f, 0, s.pattern};
-      runs = meander_preview::stitch_runs(meander_preview::swatch_stitches(source, 40.0f));
+      runs = meander_preview::stitch_runs(meander_preview::swatch_stitches(source, 40.0f, 1.5f));
     }
     cache = std::pair{s.pattern, std::move(runs)};
   }
@@ -312,7 +290,8 @@ void preview_column(MeanderDesignerState& s, ImU32 background, std::optional<std
   ImGui::EndGroup();
 }
 
-void start_row(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& library) {
+void start_row(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& library,
+               const objects::ObjectList& list) {
   if (s.pending_replace) {
     const std::string what = s.pending_replace->pattern.name.empty() ? std::string("a new line")
                                                                       : curly(s.pending_replace->pattern.name);
@@ -337,17 +316,32 @@ void start_row(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& l
   ImGui::SameLine();
   ImGui::SetNextItemWidth(260.0f);
   std::optional<StartChoice> choice;
-  if (ImGui::BeginCombo("##start_from", "Choose a pattern\u2026")) {
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, 400.0f));
+  if (ImGui::BeginCombo("##start_from", "Choose\u2026", ImGuiComboFlags_HeightLargest)) {
+    if (ImGui::Selectable("A straight line")) choice = StartChoice{straight_line(), std::nullopt, std::nullopt};
+    gui::space(3.0f);
+    ImGui::Separator();
+    gui::space(3.0f);
     for (std::size_t i = 0; i < library.patterns.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::Selectable(library.patterns[i].name.c_str())) {
-        StartChoice c{library.patterns[i], std::nullopt, std::nullopt};
-        if (const auto* own = library.user_file(library.patterns[i].name)) c.loaded = *own;
-        choice = std::move(c);
-      }
+      std::string label;
+      StartChoice c = library_start(library, library.patterns[i], &label);
+      if (ImGui::Selectable(label.c_str())) choice = std::move(c);
       ImGui::PopID();
     }
-    if (ImGui::Selectable("Straight line")) choice = StartChoice{straight_line(), std::nullopt, std::nullopt};
+    // The design's open lines, made into tiles afresh while the list shows.
+    auto lines = design_line_starts(list);
+    if (!lines.empty()) {
+      gui::space(3.0f);
+      ImGui::Separator();
+      gui::space(3.0f);
+      gui::weak_text(gui::TextStyle::Body, "Lines in the design");
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        ImGui::PushID(static_cast<int>(1000000 + i));
+        if (ImGui::Selectable(lines[i].label.c_str())) choice = std::move(lines[i].choice);
+        ImGui::PopID();
+      }
+    }
     ImGui::EndCombo();
   }
   gui::record_item(kId, "Start from");
@@ -361,28 +355,7 @@ void start_row(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& l
 void node_row(MeanderDesignerState& s, Requests& r) {
   // The kind picker: the selected node's kind drawn selected.
   if (s.free_node != s.selected) s.free_node.reset();
-  const std::optional<NodeKind> kind = selected_kind(s);
-  struct KindButton {
-    NodeKind kind;
-    const char* label;
-    const char* hover;
-  };
-  static constexpr KindButton kKinds[] = {
-      {NodeKind::Corner, "Corner", "No handles: the line turns sharply here"},
-      {NodeKind::Smooth, "Smooth", "Handles in line: the curve passes smoothly through"},
-      {NodeKind::Free, "Free", "Handles move on their own, for a curved corner"},
-  };
-  for (const auto& k : kKinds) {
-    ImGui::BeginDisabled(!kind);
-    const bool current = kind == k.kind;
-    if (current) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-    if (gui::button(k.label)) set_selected_kind(s, k.kind);
-    if (current) ImGui::PopStyleColor();
-    ImGui::EndDisabled();
-    gui::record_item(kId, k.label);
-    gui::hover_text(k.hover, "Select a node");
-    ImGui::SameLine();
-  }
+  if (const auto kind = ui_widgets::node_kind_picker(selected_kind(s), kId)) set_selected_kind(s, *kind);
   const bool inner = s.selected && *s.selected > 0 && *s.selected + 1 < s.pattern.nodes.size();
   ImGui::BeginDisabled(!inner);
   if (gui::button("Delete node")) remove_selected_node(s);
@@ -462,6 +435,7 @@ void repeat_row(MeanderDesignerState& s, Requests& r) {
   gui::record_item(kId, "Add flipped copy");
   if (r.repeat_changed) {
     s.selected.reset();
+    s.free_node.reset();
     s.drag = {};
     s.zoom = 0.0f;
   }
@@ -486,14 +460,24 @@ void rows_row(MeanderDesignerState& s) {
   }
   ImGui::SameLine(0.0f, 8.0f);
   gui::checkbox("Turn every other row over", &p.flip_alternate);
-  ImGui::SameLine(0.0f, 16.0f);
+  ImGui::SameLine(0.0f, 8.0f);
+  {
+    // A thin upright line between the row settings and the fit.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float h = ImGui::GetFrameHeight();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x + 0.5f, at.y), ImVec2(at.x + 0.5f, at.y + h),
+                                        ImGui::GetColorU32(ImGuiCol_Separator));
+    ImGui::Dummy(ImVec2(1.0f, h));
+  }
+  ImGui::SameLine(0.0f, 6.0f);
   if (gui::button("Fit rows")) p.row_pitch_mm = fit_row_pitch(p, s.fit_gap);
   gui::record_item(kId, "Fit rows");
   ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("apart");
+  ImGui::SameLine();
   ImGui::SetNextItemWidth(80.0f);
   gui::drag_value("##fit_gap", &s.fit_gap, 0.05, 0.1f, 20.0f, " mm");
-  ImGui::SameLine();
-  ImGui::TextUnformatted("apart");
 }
 
 void name_row(MeanderDesignerState& s, Requests& r) {
@@ -551,19 +535,20 @@ const char* save_notes(MeanderDesignerState& s, const meander_pattern::MeanderLi
   return label;
 }
 
-void designer_body(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& library, engine::Ctx& ctx,
+void designer_body(MeanderDesignerState& s, const meander_pattern::MeanderLibrary& library,
+                   const objects::ObjectList& list, engine::Ctx& ctx,
                    ImU32 background, const std::vector<std::string>& targets, Requests& r,
                    std::optional<std::pair<Pattern, std::vector<std::vector<Vec2>>>>& preview) {
   ImGui::Dummy(ImVec2(kBodyWidth, 0.0f));
   gui::text(gui::TextStyle::Heading, "Design meander pattern");
   gui::space(4.0f);
-  start_row(s, library);
+  start_row(s, library, list);
   gui::space(6.0f);
   ImGui::Separator();
   gui::space(6.0f);
   const float canvas_width = std::max(kBodyWidth - kPreviewSide - ImGui::GetStyle().ItemSpacing.x, 320.0f);
   ImGui::BeginGroup();
-  ImGui::TextUnformatted("Tile");
+  canvas_toolbar(s);
   node_canvas(s, ctx, canvas_width, background);
   ImGui::EndGroup();
   ImGui::SameLine();
@@ -686,7 +671,8 @@ void render_designer(engine::Ctx& ctx) {
   options.min_width = kBodyWidth;
   bool ignored = false;
   gui::begin_modal(kId, options, &ignored);
-  designer_body(s, library, ctx, background, names, r, preview.get_mut().runs);
+  static const objects::ObjectList kNoDesign;
+  designer_body(s, library, list_res ? list_res.get() : kNoDesign, ctx, background, names, r, preview.get_mut().runs);
   gui::end_modal();
 
   if (auto keys = ctx.try_res_mut<MeanderWindowKeys>()) {
@@ -695,7 +681,7 @@ void render_designer(engine::Ctx& ctx) {
     if (k.history != HistoryRequest::None) r.history = k.history;
     k = MeanderWindowKeys{};
   }
-  join_ends(s.pattern.nodes);
+  objects::join_tile_ends(s.pattern.nodes);
   const bool held = ImGui::IsAnyMouseDown();
   push_designer_undo(s, before, !held && !gui::wants_keyboard());
   if (r.history != HistoryRequest::None) apply_history(s, r.history);

@@ -7,12 +7,12 @@
 
 namespace meander_preview {
 
-std::vector<stitches::Stitch> swatch_stitches(const SwatchSource& source, float side_mm) {
+std::vector<stitches::Stitch> swatch_stitches(const SwatchSource& source, float side_mm, float stitch_mm) {
   const float h = side_mm / 2.0f;
   const stitches::fill::Rings rings{{{-h, -h}, {h, -h}, {h, h}, {-h, h}}};
   objects::style::Meander m;
   m.spacing_mm = source.spacing_mm;
-  m.stitch_mm = 1.0f;
+  m.stitch_mm = stitch_mm;
   m.wiggle = source.wiggle;
   m.pattern = source.pattern;
   return stitches::fill::fill_region(rings, objects::FillAlgorithm(m), std::nullopt, std::nullopt, nullptr,

@@ -37,8 +37,9 @@ struct MeanderSwatchCache {
   std::unordered_map<std::string, MeanderSwatch> swatches;
 };
 
-// The stitches of a `side_mm` square centred on the origin.
-std::vector<stitches::Stitch> swatch_stitches(const SwatchSource& source, float side_mm);
+// The stitches of a `side_mm` square centred on the origin, `stitch_mm` long
+// (the picker's small swatches 1 mm, the designer's true-size one 1.5 mm).
+std::vector<stitches::Stitch> swatch_stitches(const SwatchSource& source, float side_mm, float stitch_mm = 1.0f);
 // The stitches cut into polylines at jumps.
 std::vector<std::vector<objects::Vec2>> stitch_runs(const std::vector<stitches::Stitch>& stitches);
 

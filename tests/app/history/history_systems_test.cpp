@@ -10,6 +10,7 @@
 #include "app/history/history.h"
 #include "app/io/design_files.h"
 #include "app/io/file_commands.h"
+#include "app/meander_authoring/designer.h"
 #include "app/pointer/pointer.h"
 #include "app/reference/plugin.h"
 #include "app/stitches/plugin.h"
@@ -258,6 +259,45 @@ TEST_F(HistoryApp, HoopEditsMakeNoStepAndUndoLeavesTheHoops) {
   app_.world().write_message(history::UndoRequest{});
   app_.update();
   EXPECT_EQ(app_.world().res<hoop::Hoops>().hoops.size(), 1u);
+  EXPECT_EQ(list().objects[3].name, "Object 4");
+}
+
+// The meander designer has its own undo: while it is open the design's
+// undo answers neither the keys nor a request, and a request made meanwhile
+// does not step the design once the window closes.
+TEST_F(HistoryApp, TheDesignStaysPutWhileTheMeanderDesignerIsOpen) {
+  app_.world().res_mut<objects::ObjectList>()->objects[3].name = "renamed";
+  frame_with_arrow();
+  ASSERT_TRUE(hist().can_undo());
+  app_.insert_resource(meander_authoring::MeanderDesignerState{});
+  app_.world().res_mut<meander_authoring::MeanderDesignerState>()->open = true;
+  struct Case {
+    const char* what;
+    bool request;
+    std::vector<KeyCode> keys;
+    const char* letter;
+  } const cases[] = {
+      {"an undo request", true, {}, ""},
+      {"Ctrl+Z", false, {KeyCode::ControlLeft, KeyCode::KeyZ}, "z"},
+  };
+  for (const Case& c : cases) {
+    if (c.request) app_.world().write_message(history::UndoRequest{});
+    for (KeyCode k : c.keys) app_.world().res_mut<engine::ButtonInput<KeyCode>>()->press(k);
+    if (*c.letter) app_.world().res_mut<engine::ButtonInput<LogicalKey>>()->press(LogicalKey::character(c.letter));
+    app_.update();
+    auto keys = app_.world().res_mut<engine::ButtonInput<KeyCode>>();
+    for (KeyCode k : c.keys) keys->release(k);
+    keys->clear();
+    app_.world().res_mut<engine::ButtonInput<LogicalKey>>()->reset_all();
+    EXPECT_EQ(list().objects[3].name, "renamed") << c.what;
+    EXPECT_TRUE(hist().can_undo()) << c.what;
+  }
+  app_.world().res_mut<meander_authoring::MeanderDesignerState>()->open = false;
+  app_.update();
+  EXPECT_EQ(list().objects[3].name, "renamed");
+  // Closed, the design's undo works again.
+  app_.world().write_message(history::UndoRequest{});
+  app_.update();
   EXPECT_EQ(list().objects[3].name, "Object 4");
 }
 

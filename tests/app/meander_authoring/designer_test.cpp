@@ -165,7 +165,7 @@ TEST(MeanderDesignerNodes, RemovingKeepsBothEnds) {
 
 TEST(MeanderDesignerNodes, EndsAreJoinedOneWidthApart) {
   std::vector<Node> nodes{{Vec2{0, 0}}, {Vec2{10, 0}, Vec2{8, 2}, std::nullopt}};
-  meander_authoring::join_ends(nodes);
+  objects::join_tile_ends(nodes);
   ASSERT_TRUE(nodes[0].h_in);
   EXPECT_EQ(*nodes[0].h_in, (Vec2{-2, 2}));
   EXPECT_FALSE(nodes[1].h_out);
@@ -345,7 +345,7 @@ TEST(MeanderNodeKinds, KindIsReadFromTheHandles) {
       {{Vec2{5, 0}, Vec2{4, 1}, Vec2{7, 2}}, NodeKind::Free},
       {{Vec2{5, 0}, Vec2{5, 0}, Vec2{7, 2}}, NodeKind::Smooth},
   };
-  for (const auto& c : cases) EXPECT_EQ(meander_authoring::node_kind(c.node), c.kind);
+  for (const auto& c : cases) EXPECT_EQ(objects::node_kind(c.node), c.kind);
 }
 
 TEST(MeanderNodeKinds, ApplyingAKindWorkedExamples) {
@@ -370,7 +370,7 @@ TEST(MeanderNodeKinds, ApplyingAKindWorkedExamples) {
   for (const auto& c : cases) {
     Node n = c.node;
     std::optional<std::size_t> free_node = 7;
-    meander_authoring::apply_node_kind(n, 1, c.kind, Vec2{0, 0}, Vec2{10, 0}, free_node, 0.3f, 1.0f);
+    objects::apply_node_kind(n, 1, c.kind, Vec2{0, 0}, Vec2{10, 0}, free_node, 0.3f, 1.0f);
     ASSERT_EQ(n.h_in.has_value(), c.expected.h_in.has_value()) << c.what;
     ASSERT_EQ(n.h_out.has_value(), c.expected.h_out.has_value()) << c.what;
     if (n.h_in) {
@@ -385,6 +385,30 @@ TEST(MeanderNodeKinds, ApplyingAKindWorkedExamples) {
   }
 }
 
+// The kind the node already shows is no change: a lone handle is not
+// mirrored, a Free node keeps its handles and its Free mark.
+TEST(MeanderNodeKinds, ChoosingTheShownKindChangesNothing) {
+  struct Case {
+    const char* what;
+    Node node;
+    std::optional<std::size_t> free_node;
+    NodeKind kind;
+  } const cases[] = {
+      {"Smooth on a lone handle", {Vec2{5, 2}, Vec2{4, 2}, std::nullopt}, std::nullopt, NodeKind::Smooth},
+      {"Corner on a bare node", {Vec2{5, 2}}, std::nullopt, NodeKind::Corner},
+      {"Free on a node marked Free", {Vec2{5, 2}, Vec2{4, 2}, Vec2{6, 2}}, 1, NodeKind::Free},
+  };
+  for (const auto& c : cases) {
+    MeanderDesignerState s;
+    s.pattern.nodes = {{Vec2{0, 0}}, c.node, {Vec2{10, 0}}};
+    s.selected = 1;
+    s.free_node = c.free_node;
+    meander_authoring::set_selected_kind(s, c.kind);
+    EXPECT_EQ(s.pattern.nodes[1], c.node) << c.what;
+    EXPECT_EQ(s.free_node, c.free_node) << c.what;
+  }
+}
+
 TEST(MeanderNodeKinds, EndsChangeTogetherAcrossTheSeam) {
   MeanderDesignerState s;
   meander_authoring::open_designer(s, meander_pattern::builtin_patterns()[4], std::nullopt, {});
@@ -395,7 +419,7 @@ TEST(MeanderNodeKinds, EndsChangeTogetherAcrossTheSeam) {
   // The first node's handles, one tile width (4 mm) to the left of the last's.
   EXPECT_EQ((*nodes[2].h_in - Vec2{4, 0}), *nodes[0].h_in);
   EXPECT_EQ((*nodes[0].h_out + Vec2{4, 0}), *nodes[2].h_out);
-  EXPECT_EQ(meander_authoring::node_kind(nodes[0]), NodeKind::Smooth);
+  EXPECT_EQ(objects::node_kind(nodes[0]), NodeKind::Smooth);
 }
 
 }  // namespace

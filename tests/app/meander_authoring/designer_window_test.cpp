@@ -124,3 +124,41 @@ TEST(MeanderDesignerWindow, PressOnANodeSelectsWithoutMovingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row over the canvas and the kind buttons under it act on the state.
+TEST(MeanderDesignerWindow, ToolRowAndKindButtons) {
+  DesignerWindow w;
+  w.open(meander_authoring::MeanderDesignerRequest{});
+  auto& s = w.state();
+  ASSERT_GT(s.zoom, 0.0f);
+  const float fitted = s.zoom;
+  const objects::Vec2 pan = s.pan;
+
+  ASSERT_TRUE(w.click_item("Grid"));
+  EXPECT_TRUE(s.hide_grid);
+  ASSERT_TRUE(w.click_item("Grid"));
+  EXPECT_FALSE(s.hide_grid);
+
+  s.zoom = fitted * 3.0f;
+  s.pan = pan + objects::Vec2{7, 7};
+  w.frame();
+  ASSERT_TRUE(w.click_item("Fit view"));
+  w.frame();
+  EXPECT_FLOAT_EQ(s.zoom, fitted);
+  EXPECT_EQ(s.pan, pan);
+
+  // The middle node of the waves is smooth: Corner takes its handles away,
+  // one undo step.
+  s.selected = 1;
+  w.frame();
+  ASSERT_TRUE(s.pattern.nodes[1].h_in && s.pattern.nodes[1].h_out);
+  const std::size_t steps = s.undo_stack.size();
+  ASSERT_TRUE(w.click_item("Corner"));
+  w.frame();
+  EXPECT_FALSE(s.pattern.nodes[1].h_in || s.pattern.nodes[1].h_out);
+  EXPECT_EQ(s.undo_stack.size(), steps + 1);
+}
+
+}  // namespace
