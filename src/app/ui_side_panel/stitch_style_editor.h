@@ -23,6 +23,9 @@ struct SatinUnderlaySettings;
 namespace stitch_presets {
 struct StitchPresetLibrary;
 }
+namespace decorative {
+struct DecoLibrary;
+}
 namespace satin_preview {
 struct SatinSwatchCache;
 }
@@ -76,6 +79,7 @@ struct EditorServices {
   motif_preview::MotifSwatchCache* motif = nullptr;
   swatch_picker::PatternView* view = nullptr;
   const meander_pattern::MeanderLibrary* meander_library = nullptr;  // the meander picker's tiles
+  const decorative::DecoLibrary* deco_library = nullptr;  // the decorative stitches offered
 };
 
 // Draws the editor into the current GUI window for the primary object of

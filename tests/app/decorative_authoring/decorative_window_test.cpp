@@ -1,0 +1,76 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/decorative_authoring/decorative_authoring.h"
+#include "app/gui/widgets.h"
+#include "model/objects/object_list.h"
+#include "support/gui_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DecoWindows : gui_test::Driver {
+  bool click_deco_item(std::string_view scope, std::string_view label) {
+    const auto r = gui::item_rect(scope, label);
+    if (!r) return false;
+    click(r->centre_x(), r->centre_y());
+    frame();
+    return true;
+  }
+  template <class R>
+  void open_window(R request) {
+    write(request);
+    for (int i = 0; i < 5; ++i) frame();
+  }
+};
+
+// The default figure saved with Done lands in the user's folder as
+// MyStitch.tolvdeco and joins the library at once; importing it places a
+// Manual object of two stitches named after it.
+TEST(DecoWindow, DoneSavesAndImportPlacesTheStitch) {
+  DecoWindows w;
+  const fs::path file = decorative::user_decoratives_dir() / "MyStitch.tolvdeco";
+  fs::remove(file);
+  w.open_window(decorative_authoring::CreateDecorativeRequest{});
+  ASSERT_TRUE(w.res<decorative_authoring::CreateDecorativeState>().open);
+  ASSERT_TRUE(w.click_deco_item("decorative_create", "Done"));
+  EXPECT_FALSE(w.res<decorative_authoring::CreateDecorativeState>().open);
+  ASSERT_TRUE(fs::exists(file));
+  bool listed = false;
+  for (const auto& p : w.res<decorative::DecoLibrary>().patterns) listed |= p.name == "MyStitch";
+  EXPECT_TRUE(listed);
+
+  const auto before = w.res<objects::ObjectList>().objects.size();
+  w.open_window(decorative_authoring::ImportDecorativeRequest{});
+  ASSERT_TRUE(w.res<decorative_authoring::ImportDecorativeState>().open);
+  ASSERT_TRUE(w.click_deco_item("decorative_import", "Pattern"));
+  for (int i = 0; i < 3; ++i) w.frame();
+  ASSERT_TRUE(w.click_deco_item("decorative_import", "MyStitch"));
+  ASSERT_TRUE(w.res<decorative_authoring::ImportDecorativeState>().pattern);
+  ASSERT_TRUE(w.click_deco_item("decorative_import", "Import"));
+  EXPECT_FALSE(w.res<decorative_authoring::ImportDecorativeState>().open);
+  const auto& list = w.res<objects::ObjectList>();
+  ASSERT_EQ(list.objects.size(), before + 1);
+  EXPECT_EQ(list.objects.front().name, "MyStitch");
+  EXPECT_EQ(list.objects.front().manual_points.size(), 2u);
+  fs::remove(file);
+}
+
+// A name the folder cannot hold is refused in the window, which stays open.
+TEST(DecoWindow, RefusedNameKeepsTheWindowOpen) {
+  DecoWindows w;
+  w.open_window(decorative_authoring::CreateDecorativeRequest{});
+  w.res<decorative_authoring::CreateDecorativeState>().name = "../escape";
+  w.frame();
+  ASSERT_TRUE(w.click_deco_item("decorative_create", "Done"));
+  const auto& s = w.res<decorative_authoring::CreateDecorativeState>();
+  EXPECT_TRUE(s.open);
+  ASSERT_TRUE(s.error);
+  EXPECT_FALSE(fs::exists(decorative::user_decoratives_dir().parent_path() / "escape.tolvdeco"));
+}
+
+}  // namespace
