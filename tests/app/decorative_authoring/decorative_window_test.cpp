@@ -3,23 +3,44 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "app/decorative_authoring/decorative_authoring.h"
 #include "app/gui/widgets.h"
+#include "engine/gui_pass.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
+#include "support/model_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct DecoWindows : gui_test::Driver {
+  DecoWindows()
+      : gui_test::Driver([](engine::App& app) {
+          app.world().insert_resource(
+              model_ops_test::list_of({model_ops_test::object(1, {model_ops_test::square(0, 0, 20)})}, {1}));
+        }) {}
   bool click_deco_item(std::string_view scope, std::string_view label) {
     const auto r = gui::item_rect(scope, label);
     if (!r) return false;
     click(r->centre_x(), r->centre_y());
     frame();
     return true;
+  }
+  // A key that the focused text field reads from the toolkit.
+  void deco_field_key(engine::KeyCode code, ImGuiKey gui_key) {
+    engine::gui_pass::feed_headless_key(gui_key, true);
+    engine::KeyboardInput k;
+    k.key_code = code;
+    k.window = window();
+    engine::headless::send(app, k);
+    frame();
+    engine::gui_pass::feed_headless_key(gui_key, false);
+    k.state = engine::ButtonState::Released;
+    engine::headless::send(app, k);
+    frame();
   }
   template <class R>
   void open_window(R request) {
@@ -35,6 +56,7 @@ TEST(DecoWindow, DoneSavesAndImportPlacesTheStitch) {
   DecoWindows w;
   const fs::path file = decorative::user_decoratives_dir() / "MyStitch.tolvdeco";
   fs::remove(file);
+  w.res<objects::ObjectList>().selected.clear();
   w.open_window(decorative_authoring::CreateDecorativeRequest{});
   ASSERT_TRUE(w.res<decorative_authoring::CreateDecorativeState>().open);
   ASSERT_TRUE(w.click_deco_item("decorative_create", "Done"));
@@ -71,6 +93,30 @@ TEST(DecoWindow, RefusedNameKeepsTheWindowOpen) {
   EXPECT_TRUE(s.open);
   ASSERT_TRUE(s.error);
   EXPECT_FALSE(fs::exists(decorative::user_decoratives_dir().parent_path() / "escape.tolvdeco"));
+}
+
+// Delete outside a text field removes the selected node and never reaches
+// the design behind the window; Backspace in the name field edits the name.
+TEST(DecoWindow, DeleteKeyBelongsToTheWindow) {
+  DecoWindows w;
+  w.open_window(decorative_authoring::CreateDecorativeRequest{});
+  auto& s = w.res<decorative_authoring::CreateDecorativeState>();
+  ASSERT_TRUE(s.open);
+  const std::vector<objects::PatternNode> three{{objects::Vec2{0, 0}}, {objects::Vec2{2, 5}}, {objects::Vec2{0, 10}}};
+  s.nodes = three;
+  s.selected = 1;
+  w.key(engine::KeyCode::Delete);
+  EXPECT_EQ(s.nodes.size(), 2u);
+  EXPECT_EQ(s.selected, std::optional<std::size_t>(1));
+  EXPECT_EQ(w.res<objects::ObjectList>().objects.size(), 1u);
+
+  s.nodes = three;
+  s.selected = 1;
+  ASSERT_TRUE(w.click_deco_item("decorative_create", "Name"));
+  w.deco_field_key(engine::KeyCode::Backspace, ImGuiKey_Backspace);
+  EXPECT_EQ(s.nodes, three);
+  EXPECT_NE(s.name, "MyStitch");
+  EXPECT_TRUE(s.open);
 }
 
 }  // namespace
