@@ -119,4 +119,35 @@ TEST(DecoWindow, DeleteKeyBelongsToTheWindow) {
   EXPECT_TRUE(s.open);
 }
 
+// On the canvas a double-click puts a node on the line under the pointer
+// and selects it; dragging that node puts it under the pointer.
+TEST(DecoWindow, CanvasInsertsAndDragsNodes) {
+  DecoWindows w;
+  w.res<objects::ObjectList>().selected.clear();
+  w.open_window(decorative_authoring::CreateDecorativeRequest{});
+  auto& s = w.res<decorative_authoring::CreateDecorativeState>();
+  const auto canvas = gui::item_rect("decorative_create", "Canvas");
+  ASSERT_TRUE(canvas);
+  const float cx = canvas->centre_x(), cy = canvas->centre_y();
+  w.click(cx, cy);
+  w.click(cx, cy);
+  w.frame();
+  ASSERT_EQ(s.nodes.size(), 3u);
+  EXPECT_EQ(s.selected, std::optional<std::size_t>(1));
+  EXPECT_NEAR(s.nodes[1].p.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(s.nodes[1].p.y, 5.0f, 0.05f);
+  EXPECT_FALSE(s.nodes[1].h_in || s.nodes[1].h_out);
+
+  // 30 points right, in steps, with the button held.
+  const float zoom = s.zoom;
+  w.move(cx, cy);
+  w.button(engine::ButtonState::Pressed);
+  for (int k = 1; k <= 6; ++k) w.move(cx + 5.0f * static_cast<float>(k), cy);
+  w.button(engine::ButtonState::Released);
+  EXPECT_NEAR(s.nodes[1].p.x, 30.0f / zoom, 0.01f);
+  EXPECT_NEAR(s.nodes[1].p.y, 5.0f, 0.05f);
+  EXPECT_EQ(s.drag.kind, decorative_authoring::TargetKind::None);
+  EXPECT_EQ(s.nodes.size(), 3u);
+}
+
 }  // namespace
