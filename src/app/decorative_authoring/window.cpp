@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/decorative_authoring/decorative_authoring.h"
+#include "app/decorative_preview/decorative_preview.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -597,6 +598,7 @@ void DecorativeAuthoringPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(CreateDecorativeState{})
       .insert_resource_if_absent(ImportDecorativeState{})
       .insert_resource_if_absent(decorative::DecoLibrary{})
+      .insert_resource_if_absent(decorative_preview::DecoSwatchCache{})
       .insert_resource_if_absent(DecorativeWindowKeys{})
       .add_message<CreateDecorativeRequest>()
       .add_message<ImportDecorativeRequest>()

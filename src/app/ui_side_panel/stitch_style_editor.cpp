@@ -17,6 +17,7 @@
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
 #include "algo/stitches/row_pattern.h"
+#include "app/decorative_preview/decorative_preview.h"
 #include "app/meander_authoring/designer.h"
 #include "app/meander_preview/meander_preview.h"
 #include "app/motif_preview/motif_preview.h"
@@ -1085,9 +1086,14 @@ bool decorative_picker(S::Decorative& d, const Frame& f) {
     return false;
   }
   std::vector<swatch_picker::SwatchEntry> list;
-  for (const auto& p : library->patterns) {
+  for (std::size_t i = 0; i < library->patterns.size(); ++i) {
+    const auto& p = library->patterns[i];
     const bool chosen = p.name == d.pattern_name && p.nodes == d.pattern;
-    list.push_back({nullptr, p.name, std::to_string(p.nodes.size()) + " nodes", chosen});
+    const gui::Texture* swatch =
+        f.services.deco ? decorative_preview::swatch_texture(*f.services.deco, std::to_string(i) + " " + p.name,
+                                                             p.nodes, f.thread)
+                        : nullptr;
+    list.push_back({swatch, p.name, std::to_string(p.nodes.size()) + " nodes", chosen});
   }
   const std::string header = d.pattern_name.empty() ? std::string("None") : d.pattern_name;
   const auto clicked = swatch_picker::picker_frame({"Decorative pattern", "decorative_patterns", header, ImVec2(56.0f, 56.0f)},
@@ -1470,6 +1476,7 @@ void stitch_style_section(SectionContext& c) {
   if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
   services.meander_library = c.ctx.try_res<meander_pattern::MeanderLibrary>();
   services.deco_library = c.ctx.try_res<decorative::DecoLibrary>();
+  if (auto m = c.ctx.try_res_mut<decorative_preview::DecoSwatchCache>()) services.deco = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();
   swatch_picker::PatternView view_before;
