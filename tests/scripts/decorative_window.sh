@@ -5,8 +5,11 @@
 # default figure, compact JSON byte for byte); Tools ▸ "Import decorative
 # stitch…", MyStitch picked, "Import" and Ctrl+S (a scripted save dialog)
 # write a design holding one Manual object named MyStitch with two stitch
-# points. A close request then exits with 0. After that, a stitch file handed
-# over on the command line as X.TOLVDECO is installed as X.tolvdeco.
+# points. A close request then exits with 0. After a restart a triangle
+# drawn with the pen and given the Decorative style offers MyStitch in the
+# side panel's list; picking it puts the stitch into the saved design. Last,
+# a stitch file handed over on the command line as X.TOLVDECO is installed
+# as X.tolvdeco.
 # $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
 BIN="$1"
@@ -108,6 +111,56 @@ PYEOF
 request_close "$WID"
 expect_exit_zero
 
+# After the restart: a pen triangle made Decorative; the side panel (384
+# points at the right edge) lists the library's MyStitch, first entry of the
+# "Decorative pattern" list, which turns pink once picked.
+start_editor
+AX=560; AY=280
+pen_triangle "$AX" "$AY"
+xdotool mousemove --window "$WID" 760 650
+PANEL=$((WIDTH - 384))
+STYLE_CELL=($((PANEL + 22)) 199)
+DECO_TILE=($((PANEL + 251)) 277)
+DECO_ENTRY=($((PANEL + 140)) 387)
+DECO_ROW=($((PANEL + 304)) 400)
+panel_background() {
+  local r g b
+  read -r r g b <<<"$(rgb_at "$1" "$2")"
+  [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
+}
+# The list row: the panel's own colour where nothing is listed or picked.
+entry_listed() { shot; [ "$(darkest "${DECO_ENTRY[@]}")" -lt 120 ]; }
+entry_picked() { shot; ! panel_background "${DECO_ROW[@]}" && [ "$(darkest "${DECO_ENTRY[@]}")" -lt 120 ]; }
+sleep 1
+listed=""
+for _ in 1 2 3 4 5; do
+  click_at "${STYLE_CELL[@]}"
+  click_at "${DECO_TILE[@]}"
+  xdotool mousemove --window "$WID" 760 650
+  if poll 10 entry_listed; then listed=1; break; fi
+done
+[ -n "$listed" ] || fail "the Decorative style's list shows no MyStitch"
+picked=""
+for _ in 1 2 3; do
+  click_at "${DECO_ENTRY[@]}"
+  xdotool mousemove --window "$WID" 760 650
+  if poll 10 entry_picked; then picked=1; break; fi
+done
+[ -n "$picked" ] || fail "picking MyStitch in the side panel did not take"
+rm -f "$SAVED"
+save_until_written "$SAVED"
+"$PY" - "$SAVED" <<'PYEOF' || fail "the saved design's style does not carry MyStitch"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+objs = doc["objects"]
+assert len(objs) == 1, f"{len(objs)} objects"
+d = objs[0]["stitch_style"]["Decorative"]
+assert d["pattern_name"] == "MyStitch", d
+assert [n["p"] for n in d["pattern"]] == [[0, 0], [0, 10]], d["pattern"]
+PYEOF
+request_close "$WID"
+expect_exit_zero
+
 # A stitch file handed over with an upper-case extension goes into the
 # library under the lower-case one, which the library lists.
 printf '%s' "$EXPECTED" | sed 's/MyStitch/Handed/' >"$WORK/X.TOLVDECO"
@@ -128,4 +181,4 @@ for _ in $(seq 60); do
 done
 request_close "$WID"
 expect_exit_zero
-echo "ok: Done wrote MyStitch.tolvdeco byte for byte, Import placed a Manual MyStitch of two points in the saved design, and X.TOLVDECO went in as X.tolvdeco"
+echo "ok: Done wrote MyStitch.tolvdeco byte for byte, Import placed a Manual MyStitch of two points in the saved design, the side panel put MyStitch into a Decorative style, and X.TOLVDECO went in as X.tolvdeco"
