@@ -174,6 +174,27 @@ PatternTarget pattern_target_at(const std::vector<PatternNode>& nodes, std::opti
   return handle.value_or(PatternTarget{});
 }
 
+void fit_view(CreateDecorativeState& state, float width, float height) {
+  Vec2 lo{0, 0}, hi{0, 0};
+  if (!state.nodes.empty()) lo = hi = state.nodes.front().p;
+  for (const auto& n : state.nodes) {
+    lo.x = std::min(lo.x, n.p.x), lo.y = std::min(lo.y, n.p.y);
+    hi.x = std::max(hi.x, n.p.x), hi.y = std::max(hi.y, n.p.y);
+  }
+  state.zoom = std::max(
+      std::min((width - 48.0f) / std::max(hi.x - lo.x, 0.001f), (height - 48.0f) / std::max(hi.y - lo.y, 0.001f)),
+      0.001f);
+  state.pan = Vec2{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
+}
+
+void zoom_about(CreateDecorativeState& state, Vec2 centre, float factor, Vec2 at) {
+  const float z0 = state.zoom, z1 = std::clamp(z0 * factor, 0.05f, 5000.0f);
+  const Vec2 d = at - centre;
+  state.pan.x += d.x / z0 - d.x / z1;
+  state.pan.y += -d.y / z0 + d.y / z1;
+  state.zoom = z1;
+}
+
 void drag_to(std::vector<PatternNode>& nodes, const PatternTarget& drag, Vec2 at, bool alt) {
   if (drag.kind == TargetKind::None || drag.index >= nodes.size()) return;
   PatternNode& n = nodes[drag.index];

@@ -111,6 +111,15 @@ PatternTarget pattern_target_at(const std::vector<PatternNode>& nodes, std::opti
                                 std::optional<std::size_t> free_node, Vec2 centre, Vec2 pan, float zoom,
                                 std::optional<Vec2> pointer, float scale);
 
+// Fits the view to the node points (handles ignored) with a 24-point
+// margin: the zoom of the tighter side (each extent at least 0.001 mm, the
+// zoom at least 0.001), centred on their box.
+void fit_view(CreateDecorativeState& state, float width, float height);
+
+// Zooms by `factor` (within 0.05 to 5000 points per mm) keeping the pattern
+// point under the screen point `at` in place; `centre` is the canvas centre.
+void zoom_about(CreateDecorativeState& state, Vec2 centre, float factor, Vec2 at);
+
 // Moves what the drag holds to pattern point `at`: a node with its handles,
 // or a handle (the opposite one turned to stay in line when the drag
 // mirrors and `alt` is not held).

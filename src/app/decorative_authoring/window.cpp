@@ -146,29 +146,13 @@ void pattern_editor_canvas(CreateDecorativeState& s, engine::Ctx& ctx, ImU32 bac
   dl->PushClipRect(p0, p1, true);
   dl->AddRectFilled(p0, p1, background, 4.0f);
 
-  if (s.zoom <= 0.0f) {
-    Vec2 lo{0, 0}, hi{0, 0};
-    if (!s.nodes.empty()) lo = hi = s.nodes.front().p;
-    for (const auto& n : s.nodes) {
-      lo.x = std::min(lo.x, n.p.x), lo.y = std::min(lo.y, n.p.y);
-      hi.x = std::max(hi.x, n.p.x), hi.y = std::max(hi.y, n.p.y);
-    }
-    s.zoom = std::max(std::min((size.x - 2 * kMargin) / std::max(hi.x - lo.x, 0.001f),
-                               (size.y - 2 * kMargin) / std::max(hi.y - lo.y, 0.001f)),
-                      0.001f);
-    s.pan = Vec2{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
-  }
+  if (s.zoom <= 0.0f) fit_view(s, size.x, size.y);
   const ImGuiIO& io = ImGui::GetIO();
   const Vec2 centre{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
   const bool pointer_known = ImGui::IsMousePosValid();
   const Vec2 mouse{io.MousePos.x, io.MousePos.y};
-  if (hovered && pointer_known && io.MouseWheel != 0.0f) {
-    const float z0 = s.zoom, z1 = std::clamp(z0 * std::exp(0.0015f * kWheelPoints * io.MouseWheel), kMinZoom, kMaxZoom);
-    const Vec2 d = mouse - centre;
-    s.pan.x += d.x / z0 - d.x / z1;
-    s.pan.y += -d.y / z0 + d.y / z1;
-    s.zoom = z1;
-  }
+  if (hovered && pointer_known && io.MouseWheel != 0.0f)
+    zoom_about(s, centre, std::exp(0.0015f * kWheelPoints * io.MouseWheel), mouse);
   if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
     s.pan.x -= io.MouseDelta.x / s.zoom;
     s.pan.y += io.MouseDelta.y / s.zoom;

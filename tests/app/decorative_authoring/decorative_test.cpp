@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -299,6 +301,41 @@ TEST(DecoCanvas, HitTestPrefersHandlesWithinThreePoints) {
                                                       c.pointer, c.scale),
               c.expected)
         << c.what;
+}
+
+TEST(DecoCanvas, FittingAndWheelZoom) {
+  struct Case {
+    const char* what;
+    std::vector<PatternNode> nodes;
+    float zoom;
+    Vec2 pan;
+    float after_wheel;  // one wheel step in (factor e^0.075) at the centre
+  } const cases[] = {
+      {"default line: the height sets the scale", {{Vec2{0, 0}}, {Vec2{0, 10}}}, 21.2f, Vec2{0, 5}, 21.2f * 1.0778842f},
+      {"coincident nodes fit at the floor, one step brings them within 5000", {{Vec2{3, 3}}, {Vec2{3, 3}}}, 212000.0f,
+       Vec2{3, 3}, 5000.0f},
+      {"no nodes", {}, 212000.0f, Vec2{0, 0}, 5000.0f},
+      {"wide figure: the width sets the scale", {{Vec2{-50, 0}}, {Vec2{50, 1}}}, 4.52f, Vec2{0, 0.5f},
+       4.52f * 1.0778842f},
+  };
+  for (const auto& c : cases) {
+    CreateDecorativeState s;
+    s.nodes = c.nodes;
+    decorative_authoring::fit_view(s, 500.0f, 260.0f);
+    EXPECT_NEAR(s.zoom, c.zoom, c.zoom * 1e-5f) << c.what;
+    EXPECT_NEAR(s.pan.x, c.pan.x, 1e-5f) << c.what;
+    EXPECT_NEAR(s.pan.y, c.pan.y, 1e-5f) << c.what;
+    decorative_authoring::zoom_about(s, Vec2{250, 130}, std::exp(0.075f), Vec2{250, 130});
+    EXPECT_NEAR(s.zoom, c.after_wheel, c.after_wheel * 1e-5f) << c.what;
+    EXPECT_NEAR(s.pan.x, c.pan.x, 1e-5f) << c.what;
+  }
+  // Zooming about another point keeps the pattern point under it.
+  CreateDecorativeState s;
+  s.zoom = 10.0f;
+  s.pan = Vec2{0, 0};
+  decorative_authoring::zoom_about(s, Vec2{100, 100}, 2.0f, Vec2{150, 80});  // over (5, 2)
+  EXPECT_NEAR(s.pan.x + (150.0f - 100.0f) / s.zoom, 5.0f, 1e-5f);
+  EXPECT_NEAR(s.pan.y - (80.0f - 100.0f) / s.zoom, 2.0f, 1e-5f);
 }
 
 TEST(DecoCanvas, DraggingNodesAndHandles) {
