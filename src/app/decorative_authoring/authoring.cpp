@@ -188,7 +188,7 @@ void fit_view(CreateDecorativeState& state, float width, float height) {
 }
 
 void zoom_about(CreateDecorativeState& state, Vec2 centre, float factor, Vec2 at) {
-  const float z0 = state.zoom, z1 = std::clamp(z0 * factor, 0.05f, 5000.0f);
+  const float z0 = state.zoom, z1 = std::clamp(z0 * factor, kMinCanvasZoom, kMaxCanvasZoom);
   const Vec2 d = at - centre;
   state.pan.x += d.x / z0 - d.x / z1;
   state.pan.y += -d.y / z0 + d.y / z1;

@@ -111,6 +111,10 @@ PatternTarget pattern_target_at(const std::vector<PatternNode>& nodes, std::opti
                                 std::optional<std::size_t> free_node, Vec2 centre, Vec2 pan, float zoom,
                                 std::optional<Vec2> pointer, float scale);
 
+// Limits of the canvas zoom by wheel and pinch, in points per mm.
+inline constexpr float kMinCanvasZoom = 0.05f;
+inline constexpr float kMaxCanvasZoom = 5000.0f;
+
 // Fits the view to the node points (handles ignored) with a 24-point
 // margin: the zoom of the tighter side (each extent at least 0.001 mm, the
 // zoom at least 0.001), centred on their box.

@@ -34,8 +34,6 @@ constexpr const char* kImportId = "decorative_import";
 constexpr float kCanvasHeight = 260.0f;
 constexpr float kPreviewWidth = 150.0f;
 constexpr float kMargin = 24.0f;
-constexpr float kMinZoom = 0.05f;
-constexpr float kMaxZoom = 5000.0f;
 // Points one wheel notch stands for.
 constexpr float kWheelPoints = 50.0f;
 
@@ -158,7 +156,7 @@ void pattern_editor_canvas(CreateDecorativeState& s, engine::Ctx& ctx, ImU32 bac
     s.pan.y += io.MouseDelta.y / s.zoom;
   }
   if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y})) {
-    const float z0 = s.zoom, z1 = std::clamp(z0 * g->zoom, kMinZoom, kMaxZoom);
+    const float z0 = s.zoom, z1 = std::clamp(z0 * g->zoom, kMinCanvasZoom, kMaxCanvasZoom);
     const float dx = g->centre.x - centre.x, dy = g->centre.y - centre.y;
     s.pan.x = s.pan.x - g->pan_delta.x / z0 + dx / z0 - dx / z1;
     s.pan.y = s.pan.y + g->pan_delta.y / z0 - dy / z0 + dy / z1;
