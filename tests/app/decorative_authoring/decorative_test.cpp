@@ -66,9 +66,9 @@ objects::DesignObject manual_object(std::uint32_t id, std::vector<objects::Manua
 
 TEST(DecoLibrary, UserFileTakesTheBundledFilesPlace) {
   DecoFolder f;
-  f.put("bundled/wave.tolvdeco", deco_text("Bundled wave"));
+  f.put("bundled/Wave.tolvdeco", deco_text("Bundled wave"));
   f.put("bundled/zig.tolvdeco", deco_text("Zig"));
-  f.put("user/Wave.tolvdeco", deco_text("My wave"));
+  f.put("user/wave.tolvdeco", deco_text("My wave"));
   f.put("user/star.tolvdeco", deco_text("Star"));
   f.put("user/ZIG.tolvdeco", "{broken");
   f.put("user/one.tolvdeco", deco_text("One", R"([{"p":[0,0]}])"));
