@@ -1,8 +1,10 @@
 #include "app/incoming/plugin.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 
+#include "app/decorative_authoring/decorative_authoring.h"
 #include "app/file_dialog/native.h"
 #include "app/incoming/incoming.h"
 #include "app/io/design_files.h"
@@ -10,6 +12,7 @@
 #include "engine/platform.h"
 #include "files/disk/disk.h"
 #include "files/io/codec.h"
+#include "files/io/deco_file.h"
 #include "files/io/json.h"
 
 namespace incoming {
@@ -42,7 +45,15 @@ void set_question_box(QuestionFn fn) { g_question.store(fn ? fn : &desktop_quest
 Installed install_library_file(const fs::path& source, const fs::path& folder, bool decorative,
                                bool (*replace_ok)(const std::string& name)) {
   const std::string label = decorative ? "decorative stitch" : "stitch font";
-  const std::string name = io::utf8_lossy(source.filename().string());
+  // The library lists only the lower-case extension: "X.TOLVDECO" goes in
+  // as "X.tolvdeco".
+  const std::string extension = decorative ? "tolvdeco" : "tolvfont";
+  std::string name = io::utf8_lossy(source.filename().string());
+  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == extension) name = name.substr(0, dot + 1) + ext;
+  }
   auto failed = [&](const std::string& why) {
     return Installed{"Couldn't install " + label, name + ": " + why};
   };
@@ -57,8 +68,11 @@ Installed install_library_file(const fs::path& source, const fs::path& folder, b
       const bool parses = io::read_json_text<font::TolvFont>(bytes.value()).ok();
       return failed(parses ? font.error().message : "not a stitch font file");
     }
-  } else if (!io::is_utf8(bytes.value())) {
-    return failed("not a decorative stitch file");
+  } else {
+    // Only a file the library would list goes in.
+    auto deco = decorative::read_deco_file_text(bytes.value());
+    if (!deco) return failed(deco.error().message);
+    if (decorative::deco_file_nodes(*deco).size() < 2) return failed("the decorative stitch has fewer than two nodes");
   }
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -66,7 +80,7 @@ Installed install_library_file(const fs::path& source, const fs::path& folder, b
   const fs::path target = folder / fs::path(name);
   if (fs::exists(fs::symlink_status(target, ec)) && !(replace_ok && replace_ok(name))) return {};
   if (auto st = disk::write_atomically(target, bytes.value()); !st) return failed(st.error().message);
-  return {"Installed " + label, name + " is now in your library."};
+  return {"Installed " + label, name + " is now in your library.", true};
 }
 
 void collect_platform_files(engine::Ctx& ctx) {
@@ -89,6 +103,9 @@ void install_library_files(engine::Ctx& ctx) {
     const bool decorative = kind == FileClass::Decorative;
     const fs::path folder = resource::app_data_dir() / (decorative ? "decoratives" : "fonts");
     const Installed result = install_library_file(file->path, folder, decorative, &ask_replace);
+    if (decorative && result.installed) {
+      if (auto library = ctx.try_res_mut<decorative::DecoLibrary>()) decorative::load_library(library.get_mut());
+    }
     if (!result.title.empty()) io::show_message_box(result.title, result.text);
   }
 }

@@ -33,12 +33,15 @@ bool desktop_question(const std::string& title, const std::string& text);
 struct Installed {
   std::string title;  // of the message box; empty when nothing is shown
   std::string text;
+  bool installed = false;  // the file was copied
 };
 
 // Installs one stitch font (`decorative` false) or decorative stitch into
-// `folder`: the name is checked, the file read (64 MiB at most) and, for a
-// stitch font, parsed; an existing file of the same name is replaced only
-// when `replace_ok` agrees; the copy is written atomically.
+// `folder`: the name is checked, the file read (64 MiB at most) and parsed
+// (a decorative stitch needs two nodes, as the library does); the
+// extension is written in lower case, as the library lists it; an existing
+// file of the same name is replaced only when `replace_ok` agrees; the copy
+// is written atomically.
 Installed install_library_file(const std::filesystem::path& source, const std::filesystem::path& folder,
                                bool decorative, bool (*replace_ok)(const std::string& name));
 

@@ -10,6 +10,7 @@
 #include "app/canvas/canvas.h"
 #include "app/clipboard/plugin.h"
 #include "app/convert_image/state.h"
+#include "app/decorative_authoring/decorative_authoring.h"
 #include "app/font_authoring/font_authoring.h"
 #include "app/gui/areas.h"
 #include "app/gui/gui.h"
@@ -116,8 +117,10 @@ constexpr ToolsEntry kTools[] = {
     {"Add to font\u2026", ToolsRule::Selection, nullptr, nullptr, "Select one or more objects first", false},
     {"Import glyph\u2026", ToolsRule::Always, &write_request<font_authoring::ImportGlyphRequest>, nullptr, nullptr,
      true},
-    {"Create decorative stitch\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, false},
-    {"Import decorative stitch\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
+    {"Create decorative stitch\u2026", ToolsRule::Always, &write_request<decorative_authoring::CreateDecorativeRequest>,
+     nullptr, nullptr, false},
+    {"Import decorative stitch\u2026", ToolsRule::Always, &write_request<decorative_authoring::ImportDecorativeRequest>,
+     nullptr, nullptr, true},
     {"Create motif\u2026", ToolsRule::Selection, nullptr,
      "Save the selected objects as a motif to repeat along a satin column or a Motif stroke",
      "Select the objects that make the motif first", false},

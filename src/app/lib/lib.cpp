@@ -20,6 +20,7 @@
 #include "app/canvas/canvas.h"
 #include "app/clipboard/plugin.h"
 #include "app/command_bar/plugin.h"
+#include "app/decorative_authoring/decorative_authoring.h"
 #include "app/grid/grid.h"
 #include "app/help/help.h"
 #include "app/update_check/update_check.h"
@@ -107,7 +108,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"swatch_picker::SwatchPickerPlugin", &add<swatch_picker::SwatchPickerPlugin>},
     {"font_authoring::FontAuthoringPlugin", &add<font_authoring::FontAuthoringPlugin>},
     {"font_reconcile::FontReconcilePlugin", &add<font_reconcile::FontReconcilePlugin>},
-    {"decorative_authoring::DecorativeAuthoringPlugin", nullptr},
+    {"decorative_authoring::DecorativeAuthoringPlugin", &add<decorative_authoring::DecorativeAuthoringPlugin>},
     {"motif_authoring::MotifAuthoringPlugin", nullptr},
     {"tatami_authoring::TatamiAuthoringPlugin", &add<tatami_authoring::TatamiAuthoringPlugin>},
     {"meander_authoring::MeanderAuthoringPlugin", &add<meander_authoring::MeanderAuthoringPlugin>},

@@ -17,6 +17,7 @@
 #include "app/gui/widgets.h"
 #include "app/resource/resource.h"
 #include "algo/stitches/row_pattern.h"
+#include "app/decorative_preview/decorative_preview.h"
 #include "app/meander_authoring/designer.h"
 #include "app/meander_preview/meander_preview.h"
 #include "app/motif_preview/motif_preview.h"
@@ -35,6 +36,7 @@
 #include "files/io/convert.h"
 #include "files/stitch_presets/presets.h"
 #include "model/bezier/pen_state.h"
+#include "model/decorative/library.h"
 #include "model/objects/manual_path.h"
 #include "model/objects/object_list.h"
 #include "model/objects/path_ops.h"
@@ -1071,14 +1073,42 @@ bool applique_section(S::Applique& a, Frame& f) {
   return c;
 }
 
-bool decorative_section(S::Decorative& d) {
-  bool c = false;
-  // No decorative library is loaded yet.
-  ui_widgets::bold_text("Decorative pattern");
-  ImGui::SameLine();
-  gui::weak_text(gui::TextStyle::Body, d.pattern_name.empty() ? std::string_view("None") : d.pattern_name);
-  colored_line(kMuted, "No decorative patterns installed.");
-  small_note("Draw one with Tools → Create decorative stitch…");
+// The library's stitches as a list; picking one copies its name and nodes
+// into the style.
+bool decorative_picker(S::Decorative& d, const Frame& f) {
+  const auto* library = f.services.deco_library;
+  if (!library || library->patterns.empty()) {
+    ui_widgets::bold_text("Decorative pattern");
+    ImGui::SameLine();
+    gui::weak_text(gui::TextStyle::Body, d.pattern_name.empty() ? std::string_view("None") : d.pattern_name);
+    colored_line(kMuted, "No decorative patterns installed.");
+    small_note("Draw one with Tools → Create decorative stitch…");
+    return false;
+  }
+  std::vector<swatch_picker::SwatchEntry> list;
+  for (std::size_t i = 0; i < library->patterns.size(); ++i) {
+    const auto& p = library->patterns[i];
+    const bool chosen = p.name == d.pattern_name && p.nodes == d.pattern;
+    const gui::Texture* swatch =
+        f.services.deco ? decorative_preview::swatch_texture(*f.services.deco, std::to_string(i) + " " + p.name,
+                                                             p.nodes, f.thread)
+                        : nullptr;
+    list.push_back({swatch, p.name, std::to_string(p.nodes.size()) + " nodes", chosen});
+  }
+  const std::string header = d.pattern_name.empty() ? std::string("None") : d.pattern_name;
+  const auto clicked = swatch_picker::picker_frame({"Decorative pattern", "decorative_patterns", header, ImVec2(56.0f, 56.0f)},
+                                                   list, f.services.view, icon_texture("view_list"),
+                                                   icon_texture("view_grid"));
+  if (!clicked || *clicked >= library->patterns.size()) return false;
+  const auto& picked = library->patterns[*clicked];
+  if (picked.name == d.pattern_name && picked.nodes == d.pattern) return false;
+  d.pattern_name = picked.name;
+  d.pattern = picked.nodes;
+  return true;
+}
+
+bool decorative_section(S::Decorative& d, const Frame& f) {
+  bool c = decorative_picker(d, f);
   gui::space(4.0f);
   c |= gui::checkbox("Follow path curve", &d.interpolate);
   gui::hover_text("On: points follow the path's bends. Off: each tile is pasted straight between its endpoints.");
@@ -1317,7 +1347,7 @@ StitchStyleEditorResult stitch_style_editor(objects::ObjectList& list, stitch_pr
   else if (auto* fi = style.get_if<S::Fill>()) c = fill_section(*fi, o, f);
   else if (auto* sc = style.get_if<S::SatinColumn>()) c = satin_column_section(*sc, o, f);
   else if (auto* a = style.get_if<S::Applique>()) c = applique_section(*a, f);
-  else if (auto* d = style.get_if<S::Decorative>()) c = decorative_section(*d);
+  else if (auto* d = style.get_if<S::Decorative>()) c = decorative_section(*d, f);
   else if (auto* m = style.get_if<S::Motif>()) c = motif_section(*m, o, f);
   else if (style.is<S::Manual>()) manual_section(o, f);
   f.changed |= c;
@@ -1445,6 +1475,8 @@ void stitch_style_section(SectionContext& c) {
   services.tatami_library = c.ctx.try_res<tatami::TatamiLibrary>();
   if (auto m = c.ctx.try_res_mut<meander_preview::MeanderSwatchCache>()) services.meander = &m.bypass_change_detection();
   services.meander_library = c.ctx.try_res<meander_pattern::MeanderLibrary>();
+  services.deco_library = c.ctx.try_res<decorative::DecoLibrary>();
+  if (auto m = c.ctx.try_res_mut<decorative_preview::DecoSwatchCache>()) services.deco = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();
   swatch_picker::PatternView view_before;

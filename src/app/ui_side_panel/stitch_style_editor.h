@@ -23,6 +23,12 @@ struct SatinUnderlaySettings;
 namespace stitch_presets {
 struct StitchPresetLibrary;
 }
+namespace decorative {
+struct DecoLibrary;
+}
+namespace decorative_preview {
+struct DecoSwatchCache;
+}
 namespace satin_preview {
 struct SatinSwatchCache;
 }
@@ -76,6 +82,8 @@ struct EditorServices {
   motif_preview::MotifSwatchCache* motif = nullptr;
   swatch_picker::PatternView* view = nullptr;
   const meander_pattern::MeanderLibrary* meander_library = nullptr;  // the meander picker's tiles
+  const decorative::DecoLibrary* deco_library = nullptr;  // the decorative stitches offered
+  decorative_preview::DecoSwatchCache* deco = nullptr;
 };
 
 // Draws the editor into the current GUI window for the primary object of

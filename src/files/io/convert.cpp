@@ -302,6 +302,8 @@ SavedSubpath subpath_to_saved(const objects::Subpath& s) {
   return out;
 }
 
+SavedPatternNode pattern_node_to_saved(const objects::PatternNode& n) { return saved(n); }
+
 SavedMeanderPattern meander_pattern_to_saved(const objects::MeanderPattern& p) {
   SavedMeanderPattern out;
   out.name = p.name;
@@ -573,6 +575,8 @@ objects::TatamiPattern saved_to_tatami_pattern(SavedTatamiPattern p) {
   tatami::normalize_pattern(out);
   return out;
 }
+
+objects::PatternNode saved_to_pattern_node(const SavedPatternNode& n) { return live(n); }
 
 objects::MeanderPattern saved_to_meander_pattern(SavedMeanderPattern p) {
   objects::MeanderPattern out;

@@ -36,6 +36,7 @@ std::vector<SavedObject> objects_to_saved(const std::vector<objects::DesignObjec
 SavedStitchStyle stitch_style_to_saved(const objects::StitchStyle& s);
 SavedSubpath subpath_to_saved(const objects::Subpath& s);
 SavedMeanderPattern meander_pattern_to_saved(const objects::MeanderPattern& p);
+SavedPatternNode pattern_node_to_saved(const objects::PatternNode& n);
 SavedSatinMotif satin_motif_to_saved(const objects::SatinMotif& m);
 std::vector<SavedTextBox> text_boxes_to_saved(const std::vector<text_box::TextBox>& boxes);
 SavedReference reference_to_saved(const reference::ReferenceImage& r);
@@ -57,6 +58,8 @@ objects::StitchStyle saved_to_stitch_style(SavedStitchStyle s, int motif_depth =
 objects::SatinPattern saved_to_satin_pattern(SavedSatinPattern p);
 objects::TatamiPattern saved_to_tatami_pattern(SavedTatamiPattern p);
 objects::MeanderPattern saved_to_meander_pattern(SavedMeanderPattern p);
+// Coordinates within kMaxCoordinateMm of the origin.
+objects::PatternNode saved_to_pattern_node(const SavedPatternNode& n);
 // None when the motif would sit deeper than kMaxMotifDepth.
 std::optional<objects::SatinMotif> saved_to_satin_motif(SavedSatinMotif m, int motif_depth = 0);
 text_box::TextBox saved_to_text_box(SavedTextBox t);

@@ -804,6 +804,13 @@ TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
             "numbers or lie more than 10 em from its origin");
   EXPECT_FALSE(fs::exists(lib / "wide.tolvfont"));
 
+  // An upper-case extension goes in as the lower-case one the library lists.
+  std::ofstream(dir / "Upper.TOLVFONT", std::ios::binary) << text;
+  r = incoming::install_library_file(dir / "Upper.TOLVFONT", lib, false, &agree);
+  EXPECT_EQ(r.text, "Upper.tolvfont is now in your library.");
+  EXPECT_EQ(slurp(lib / "Upper.tolvfont"), text);
+  EXPECT_FALSE(fs::exists(lib / "Upper.TOLVFONT"));
+
   r = incoming::install_library_file(dir / "missing.tolvdeco", dir / "user" / "decoratives", true, &agree);
   EXPECT_EQ(r.title, "Couldn't install decorative stitch");
   EXPECT_EQ(r.text.rfind("missing.tolvdeco: ", 0), 0u);
