@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# "Add to font" in the real editor under a virtual X server, with a fresh
+# per-user folder (no stitch fonts yet). A triangle drawn with the pen is
+# the selection; Tools ▸ "Add to font…" opens the dialog with the
+# "Character" field taking the keyboard: "a", Tab to "Font name", "Probe",
+# "Done" writes fonts/Probe.tolvfont. jq finds its glyph "a" with its left
+# guide and baseline at the origin, uuidparse calls its identity random.
+# Tools ▸ "Import glyph…", Probe, "a", "Import" places the glyph's object;
+# Ctrl+S (saving as the answered file) writes it into the design as
+# "a glyph 1" with the glyph's path. A close request then exits with 0.
+# $1 = the tolvane binary, $2 = the source folder.
+set -euo pipefail
+BIN="$1"
+SRC="$2"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+for tool in jq uuidparse; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
+done
+fail() {
+  echo "FAIL: $*"
+  cp "$WORK/shot.png" /tmp/add_to_font_window_fail.png 2>/dev/null || true
+  cat "$WORK/app.log" 2>/dev/null || true
+  exit 1
+}
+
+FONTS="$APPDATA/tolvane/fonts"
+DESIGN="$WORK/probe.tlvds"
+answer_dialogs_with "$DESIGN"
+start_editor
+
+# The triangle, selected once drawn; its stitches show on its edges.
+AX=560; AY=280
+pen_triangle "$AX" "$AY"
+xdotool mousemove --window "$WID" 760 650
+stitched() { [ "$(darkest $((AX + 75)) "$AY")" -lt 120 ]; }
+wait_for_shot "the drawn triangle is not stitched" stitched
+
+# dialog_box: "left top right bottom" of the dialog shown, in window points.
+dialog_box() {
+  "$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+dialog_found() { dialog_box >/dev/null; }
+# Tools ▸ "Add to font…" (the first entry) and "Import glyph…" (the
+# second): the menu's rows are 16 points apart, the first 33 down.
+TOOLS=(252 9)
+ADD_ENTRY=(290 33)
+IMPORT_ENTRY=(290 49)
+menu_entry_until "${TOOLS[@]}" "${ADD_ENTRY[@]}" dialog_found || fail "Tools ▸ Add to font… showed no dialog"
+
+# "Done" is enabled (the lowest row then shows two buttons, "Done" and
+# "Cancel") once a character is typed.
+two_buttons() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }
+typed=""
+for _ in 1 2 3; do
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.5
+  xdotool type --delay 150 a
+  for _ in $(seq 20); do
+    shot
+    two_buttons && { typed=1; break; }
+    sleep 0.5
+  done
+  [ -n "$typed" ] && break
+done
+[ -n "$typed" ] || fail "typing a into the Character field did not enable \"Done\""
+# Tab moves to "Font name", selecting its text; the new name replaces it.
+xdotool key --delay 150 Tab
+sleep 0.5
+xdotool key --delay 100 ctrl+a
+xdotool type --delay 150 Probe
+sleep 1
+shot
+two_buttons || fail "the dialog lost its buttons while the font name was typed"
+press_button 1
+for _ in $(seq 120); do
+  [ -s "$FONTS/Probe.tolvfont" ] && break
+  sleep 0.5
+done
+[ -s "$FONTS/Probe.tolvfont" ] || fail "\"Done\" wrote no $FONTS/Probe.tolvfont (fonts: $(ls "$FONTS" 2>&1))"
+wait_until_no_dialog "\"Add to font\""
+
+# The written file, read by jq: glyph "a" with its guides at the origin;
+# the identity is a random (version 4) UUID.
+jq -e '[.glyphs[] | select(.character == "a")] | length == 1' "$FONTS/Probe.tolvfont" >/dev/null ||
+  fail "Probe.tolvfont holds no single glyph a: $(cat "$FONTS/Probe.tolvfont")"
+jq -e '.glyphs[] | select(.character == "a") | .left_bound == 0 and .baseline_y == 0 and .right_bound > 0' \
+  "$FONTS/Probe.tolvfont" >/dev/null || fail "glyph a's guides are not at the origin"
+jq -e '.name == "Probe" and .version == 2' "$FONTS/Probe.tolvfont" >/dev/null || fail "the font is not Probe, version 2"
+UUID="$(jq -r '.id' "$FONTS/Probe.tolvfont")"
+uuidparse -n -o TYPE "$UUID" | grep -qx random || fail "the font's identity $UUID is not a random UUID"
+
+# Tools ▸ "Import glyph…": as in the font library's run, the "Font"
+# drop-down lies 170 points left of the window's middle, 40 below the
+# dialog's top, its only entry one row lower; once the font is loaded the
+# dialog grows and the glyph buttons start at its left edge.
+menu_entry_until "${TOOLS[@]}" "${IMPORT_ENTRY[@]}" dialog_found || fail "Tools ▸ Import glyph… showed no dialog"
+CX=$((WIDTH / 2))
+top() { read -r _ T _ _ <<<"$(dialog_box)"; echo "$T"; }
+picked=""
+for _ in 1 2 3 4 5; do
+  shot
+  T0="$(top)" || fail "the glyph dialog went away"
+  click_at $((CX - 170)) $((T0 + 40))
+  click_at $((CX - 170)) $((T0 + 62))
+  T="$T0"
+  for _ in $(seq 20); do
+    shot
+    T="$(top)" || fail "the glyph dialog went away"
+    [ "$T" != "$T0" ] && break
+    sleep 0.5
+  done
+  [ "$T" != "$T0" ] || continue
+  for _ in 1 2 3; do
+    click_at $((CX - 277)) $((T + 74))
+    for _ in $(seq 20); do
+      shot
+      two_buttons && { picked=1; break; }
+      sleep 0.5
+    done
+    [ -n "$picked" ] && break
+  done
+  [ -n "$picked" ] && break
+done
+[ -n "$picked" ] || fail "choosing Probe and its glyph a did not enable \"Import\""
+press_button 1
+wait_until_no_dialog "\"Import glyph\""
+
+save_until_written "$DESIGN"
+"$PY" - "$DESIGN" "$FONTS/Probe.tolvfont" <<'PYEOF' || fail "the saved design does not hold the glyph's object"
+import json, sys
+design, font = (json.load(open(p)) for p in sys.argv[1:3])
+glyph = [g for g in font["glyphs"] if g["character"] == "a"][0]
+placed = [o for o in design["objects"] if o["name"] == "a glyph 1"]
+if len(placed) != 1 or len(glyph["objects"]) != 1:
+    print("FAIL: objects", [o["name"] for o in design["objects"]], "glyph objects", len(glyph["objects"]))
+    sys.exit(1)
+if placed[0]["segments"] != glyph["objects"][0]["segments"]:
+    print("FAIL: the placed object's path differs from the glyph's")
+    sys.exit(1)
+PYEOF
+
+request_close "$WID"
+expect_exit_zero
+echo "PASS"
