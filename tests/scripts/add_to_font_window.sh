@@ -49,6 +49,17 @@ ADD_ENTRY=(290 33)
 IMPORT_ENTRY=(290 49)
 menu_entry_until "${TOOLS[@]}" "${ADD_ENTRY[@]}" dialog_found || fail "Tools ▸ Add to font… showed no dialog"
 
+# The canvas, under the heading and hint, shows the triangle fitted into it:
+# its dark stitches on the fabric colour, away from the guides.
+canvas_darkest() {
+  local l t r
+  read -r l t r _ <<<"$(dialog_box)"
+  convert "$WORK/shot.png" -crop "$((r - l - 40))x200+$((X + l + 20))+$((Y + t + 80))" -colorspace gray \
+    -format '%[fx:int(255*minima+.5)]' info:
+}
+shows_triangle() { [ "$(canvas_darkest)" -lt 100 ]; }
+wait_for_shot "the glyph canvas does not show the selected triangle" shows_triangle
+
 # "Done" is enabled (the lowest row then shows two buttons, "Done" and
 # "Cancel") once a character is typed.
 two_buttons() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }

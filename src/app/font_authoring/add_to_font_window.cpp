@@ -80,7 +80,9 @@ ImU32 piece_colour(const objects::DesignObject& p, bool dimmed) {
 
 // The glyph canvas: pieces, guides, pan and zoom, separate marks.
 void glyph_editor_canvas(engine::Ctx& ctx, AddToFontState& s, const std::array<std::uint8_t, 4>& fabric) {
-  const ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 1.0f), kCanvasHeight);
+  // The window's fixed width: a new window's first frame, sized before its
+  // content is known, reports no room, and the first fit would use it.
+  const ImVec2 size(kWidth, kCanvasHeight);
   const ImVec2 lo = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton("##glyph_canvas", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
   gui::record_item(kId, "Canvas");
