@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # "Add to font" in the real editor under a virtual X server, with a fresh
 # per-user folder (no stitch fonts yet). A triangle drawn with the pen is
-# the selection; Tools ▸ "Add to font…" opens the dialog with the
-# "Character" field taking the keyboard: "a", Tab to "Font name", "Probe",
-# "Done" writes fonts/Probe.tolvfont. jq finds its glyph "a" with its left
-# guide and baseline at the origin, uuidparse calls its identity random.
+# the selection; Tools ▸ "Add to font…" opens the dialog, whose canvas shows
+# the triangle between its guides. The left guide dragged into the triangle,
+# "a" typed as the character, Tab to "Font name", "Probe", and "Done" writes
+# fonts/Probe.tolvfont. jq finds its glyph "a" with its left guide and
+# baseline at the origin (the piece now reaching left of it), uuidparse
+# calls its identity random.
 # Tools ▸ "Import glyph…", Probe, "a", "Import" places the glyph's object;
 # Ctrl+S (saving as the answered file) writes it into the design as
 # "a glyph 1" with the glyph's path. A close request then exits with 0.
@@ -60,34 +62,68 @@ canvas_darkest() {
 shows_triangle() { [ "$(canvas_darkest)" -lt 100 ]; }
 wait_for_shot "the glyph canvas does not show the selected triangle" shows_triangle
 
-# "Done" is enabled (the lowest row then shows two buttons, "Done" and
-# "Cancel") once a character is typed.
-two_buttons() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }
-typed=""
+# The left guide (light blue) is dragged 40 points right, into the
+# triangle: the glyph's origin moves with it, so parts of the saved piece lie
+# left of x = 0. guide_x prints the window column of the guide's colour on
+# the canvas's middle row.
+guide_x() {
+  local l t r
+  read -r l t r _ <<<"$(dialog_box)"
+  convert "$WORK/shot.png" -crop "$((r - l))x1+$((X + l))+$((Y + t + 180))" +repage -depth 8 txt:- |
+    awk -F'[,:() ]+' -v left="$l" 'NR > 1 && $3 >= 160 && $3 <= 186 && $4 >= 204 && $4 <= 228 && $5 >= 218 && x == "" {
+      x = left + $1 } END { print x }'
+}
+shot
+read -r _ T _ _ <<<"$(dialog_box)"
+ROW=$((T + 180))
+GX="$(guide_x)"
+[ -n "$GX" ] || fail "no left guide on the glyph canvas"
+dragged=""
 for _ in 1 2 3; do
-  xdotool windowfocus "$WID" 2>/dev/null || true
+  xdotool mousemove --window "$WID" "$GX" "$ROW"
+  sleep 0.3
+  xdotool mousedown 1
+  for step in 5 10 15 20 25 30 35 40; do
+    sleep 0.1
+    xdotool mousemove --window "$WID" $((GX + step)) "$ROW"
+  done
   sleep 0.5
-  xdotool type --delay 150 a
+  xdotool mouseup 1
+  sleep 0.5
+  xdotool mousemove --window "$WID" 760 650
   for _ in $(seq 20); do
     shot
-    two_buttons && { typed=1; break; }
+    NX="$(guide_x)"
+    [ -n "$NX" ] && [ "$NX" -gt $((GX + 20)) ] && { dragged=1; break; }
     sleep 0.5
   done
-  [ -n "$typed" ] && break
+  [ -n "$dragged" ] && break
 done
-[ -n "$typed" ] || fail "typing a into the Character field did not enable \"Done\""
-# Tab moves to "Font name", selecting its text; the new name replaces it.
-xdotool key --delay 150 Tab
-sleep 0.5
-xdotool key --delay 100 ctrl+a
-xdotool type --delay 150 Probe
-sleep 1
-shot
-two_buttons || fail "the dialog lost its buttons while the font name was typed"
-press_button 1
-for _ in $(seq 120); do
-  [ -s "$FONTS/Probe.tolvfont" ] && break
+[ -n "$dragged" ] || fail "dragging the left guide did not move it (from $GX)"
+
+# The "Character" field lies 88 points right of the dialog's left edge and
+# 368 below its top; "a" typed there, Tab to "Font name" (Ctrl+A selects
+# its text), "Probe", then "Done", the first button of the lowest row. A
+# step the GUI missed on a loaded machine is repeated.
+two_buttons() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }
+for _ in 1 2 3; do
+  shot
+  read -r L T _ _ <<<"$(dialog_box)" || break
+  click_at $((L + 88)) $((T + 368))
+  xdotool key --delay 100 ctrl+a
+  xdotool type --delay 150 a
+  xdotool key --delay 150 Tab
   sleep 0.5
+  xdotool key --delay 100 ctrl+a
+  xdotool type --delay 150 Probe
+  sleep 1
+  wait_for_dialog 2 || fail "the dialog lost its buttons"
+  press_button 1
+  for _ in $(seq 60); do
+    [ -s "$FONTS/Probe.tolvfont" ] && break
+    sleep 0.5
+  done
+  [ -s "$FONTS/Probe.tolvfont" ] && break
 done
 [ -s "$FONTS/Probe.tolvfont" ] || fail "\"Done\" wrote no $FONTS/Probe.tolvfont (fonts: $(ls "$FONTS" 2>&1))"
 wait_until_no_dialog "\"Add to font\""
@@ -99,6 +135,14 @@ jq -e '[.glyphs[] | select(.character == "a")] | length == 1' "$FONTS/Probe.tolv
 jq -e '.glyphs[] | select(.character == "a") | .left_bound == 0 and .baseline_y == 0 and .right_bound > 0' \
   "$FONTS/Probe.tolvfont" >/dev/null || fail "glyph a's guides are not at the origin"
 jq -e '.name == "Probe" and .version == 2' "$FONTS/Probe.tolvfont" >/dev/null || fail "the font is not Probe, version 2"
+"$PY" - "$FONTS/Probe.tolvfont" <<'PYEOF' || fail "the dragged left guide did not become the glyph's origin"
+import json, sys
+glyph = json.load(open(sys.argv[1]))["glyphs"][0]
+xs = [p[0] for o in glyph["objects"] for s in o["segments"] for p in (s["p0"], s["p3"])]
+if not min(xs) < 0 < max(xs):
+    print("FAIL: the piece's x run from", min(xs), "to", max(xs))
+    sys.exit(1)
+PYEOF
 UUID="$(jq -r '.id' "$FONTS/Probe.tolvfont")"
 uuidparse -n -o TYPE "$UUID" | grep -qx random || fail "the font's identity $UUID is not a random UUID"
 
