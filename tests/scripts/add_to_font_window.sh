@@ -3,8 +3,9 @@
 # per-user folder (no stitch fonts yet). A triangle drawn with the pen is
 # the selection; Tools ▸ "Add to font…" opens the dialog, whose canvas shows
 # the triangle between its guides. The left guide dragged into the triangle,
+# "Colour font" ticked and its slot made orange with the swatch's hex field,
 # "a" typed as the character, Tab to "Font name", "Probe", and "Done" writes
-# fonts/Probe.tolvfont. jq finds its glyph "a" with its left guide and
+# fonts/Probe.tolvfont, a colour font with that one slot. jq finds its glyph "a" with its left guide and
 # baseline at the origin (the piece now reaching left of it), uuidparse
 # calls its identity random.
 # Tools ▸ "Import glyph…", Probe, "a", "Import" places the glyph's object;
@@ -101,6 +102,49 @@ for _ in 1 2 3; do
 done
 [ -n "$dragged" ] || fail "dragging the left guide did not move it (from $GX)"
 
+# "Colour font" (20 points right of the dialog's left edge, 489 below its
+# top) adds the slot row under it and the centred dialog grows upwards; the
+# row's swatch lies 17 points right of the left edge and 521 below the new
+# top. Its popup opens above it (there is no room below), its hex field 41
+# points right of the swatch and 105 below it: "#f80" typed there, a click on
+# the dialog's heading closes the popup and the swatch shows (255, 136, 0).
+pixel_at() {
+  convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
+    -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
+}
+shot
+read -r L T0 _ _ <<<"$(dialog_box)"
+ticked=""
+for _ in 1 2 3; do
+  click_at $((L + 20)) $((T0 + 489))
+  for _ in $(seq 20); do
+    shot
+    read -r _ T _ _ <<<"$(dialog_box)"
+    [ "$T" -lt "$T0" ] && { ticked=1; break; }
+    sleep 0.5
+  done
+  [ -n "$ticked" ] && break
+done
+[ -n "$ticked" ] || fail "\"Colour font\" showed no colour slot row"
+SX=$((L + 17)); SY=$((T + 521))
+orange=""
+for _ in 1 2 3; do
+  click_at "$SX" "$SY"
+  sleep 1
+  click_at $((SX + 41)) $((SY + 105))
+  xdotool key --delay 100 ctrl+a
+  xdotool type --delay 150 "#f80"
+  sleep 0.5
+  click_at $((L + 300)) $((T + 15))
+  for _ in $(seq 10); do
+    shot
+    [ "$(pixel_at "$SX" "$SY")" = "255,136,0" ] && { orange=1; break; }
+    sleep 0.5
+  done
+  [ -n "$orange" ] && break
+done
+[ -n "$orange" ] || fail "typing #f80 into the swatch's hex field did not make the slot orange ($(pixel_at "$SX" "$SY"))"
+
 # The "Character" field lies 88 points right of the dialog's left edge and
 # 368 below its top; "a" typed there, Tab to "Font name" (Ctrl+A selects
 # its text), "Probe", then "Done", the first button of the lowest row. A
@@ -143,6 +187,9 @@ if not min(xs) < 0 < max(xs):
     print("FAIL: the piece's x run from", min(xs), "to", max(xs))
     sys.exit(1)
 PYEOF
+jq -e '.palette == [{"name": "Colour 1", "color": [255, 136, 0], "source": null}] and
+       (.glyphs[0].color_slots == [0])' "$FONTS/Probe.tolvfont" >/dev/null ||
+  fail "the colour font's palette is not the orange slot: $(jq -c '.palette' "$FONTS/Probe.tolvfont")"
 UUID="$(jq -r '.id' "$FONTS/Probe.tolvfont")"
 uuidparse -n -o TYPE "$UUID" | grep -qx random || fail "the font's identity $UUID is not a random UUID"
 
