@@ -4,10 +4,11 @@
 # the selection; Tools ▸ "Add to font…" opens the dialog, whose canvas shows
 # the triangle between its guides. The left guide dragged into the triangle,
 # "Colour font" ticked and its slot made orange with the swatch's hex field,
-# "a" typed as the character, Tab to "Font name", "Probe", and "Done" writes
-# fonts/Probe.tolvfont, a colour font with that one slot. jq finds its glyph "a" with its left guide and
-# baseline at the origin (the piece now reaching left of it), uuidparse
-# calls its identity random.
+# "a" typed as the character, Tab to "Font name", "Probe": "Done" fails in
+# red while the fonts folder is a plain file, then, with it gone, writes
+# fonts/Probe.tolvfont, a colour font with that one slot. jq finds its
+# glyph "a" with its left guide and baseline at the origin (the piece now
+# reaching left of it), uuidparse calls its identity random.
 # Tools ▸ "Import glyph…", Probe, "a", "Import" places the glyph's object;
 # Ctrl+S (saving as the answered file) writes it into the design as
 # "a glyph 1" with the glyph's path. A close request then exits with 0.
@@ -148,11 +149,24 @@ done
 # The "Character" field lies 88 points right of the dialog's left edge and
 # 368 below its top; "a" typed there, Tab to "Font name" (Ctrl+A selects
 # its text), "Probe", then "Done", the first button of the lowest row. A
-# step the GUI missed on a loaded machine is repeated.
+# step the GUI missed on a loaded machine is repeated. The fonts folder is
+# a plain file at first: "Done" cannot write, says so in red (255, 0, 0;
+# small text, blended with the panel at its edges) and the dialog stays,
+# with nothing written; once the file is gone the next "Done" writes the
+# font.
 two_buttons() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }
+red_pixels() {
+  local l t r b
+  read -r l t r b <<<"$(dialog_box)" || { echo 0; return; }
+  convert "$WORK/shot.png" -crop "$((r - l))x$((b - t))+$((X + l))+$((Y + t))" +repage -depth 8 txt:- |
+    awk -F'[,:() ]+' 'NR > 1 && $3 >= 230 && $4 <= 100 && $5 <= 100 { n++ } END { print n + 0 }'
+}
+mkdir -p "$APPDATA/tolvane"
+printf 'not a folder' >"$FONTS"
+refused=""
 for _ in 1 2 3; do
   shot
-  read -r L T _ _ <<<"$(dialog_box)" || break
+  read -r L T _ _ <<<"$(dialog_box)" || fail "the dialog went away before \"Done\""
   click_at $((L + 88)) $((T + 368))
   xdotool key --delay 100 ctrl+a
   xdotool type --delay 150 a
@@ -161,6 +175,20 @@ for _ in 1 2 3; do
   xdotool key --delay 100 ctrl+a
   xdotool type --delay 150 Probe
   sleep 1
+  wait_for_dialog 2 || fail "the dialog lost its buttons"
+  press_button 1
+  for _ in $(seq 20); do
+    shot
+    [ "$(red_pixels)" -gt 20 ] && { refused=1; break; }
+    sleep 0.5
+  done
+  [ -n "$refused" ] && break
+done
+[ -n "$refused" ] || fail "\"Done\" into a fonts folder that is a file showed no message in red"
+dialog_found || fail "the dialog closed after a failed write"
+[ "$(cat "$FONTS")" = "not a folder" ] || fail "the failed write changed $FONTS"
+rm "$FONTS"
+for _ in 1 2 3; do
   wait_for_dialog 2 || fail "the dialog lost its buttons"
   press_button 1
   for _ in $(seq 60); do

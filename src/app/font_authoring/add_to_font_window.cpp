@@ -421,11 +421,8 @@ void render_add_to_font_modal(engine::Ctx& ctx) {
   const WindowAnswer answer = draw_window(ctx, s, fabric, drawn < 2);
   if (answer.done) {
     const FontFolders folders{resource::resource_path("assets/fonts"), font::user_fonts_folder()};
-    if (save_add_to_font(s, folders)) {
-      ui_widgets::release_held_keys(ctx);
-    } else if (s.error) {
-      std::fprintf(stderr, "Could not save font: %s\n", s.error->c_str());
-    }
+    // A failure stays in the window, in red, until the next "Done".
+    if (save_add_to_font(s, folders)) ui_widgets::release_held_keys(ctx);
   } else if (answer.cancel) {
     s.open = false;
   }
