@@ -106,9 +106,10 @@ done
 # "Colour font" (20 points right of the dialog's left edge, 489 below its
 # top) adds the slot row under it and the centred dialog grows upwards; the
 # row's swatch lies 17 points right of the left edge and 521 below the new
-# top. Its popup opens above it (there is no room below), its hex field 41
-# points right of the swatch and 105 below it: "#f80" typed there, a click on
-# the dialog's heading closes the popup and the swatch shows (255, 136, 0).
+# top. Its popup (no room below) rises beside it from its bottom edge, the
+# picker 100 points right of the swatch and 110 up, the hex field 60 right
+# and 14 up: "#f80" typed there, a second click on the swatch closes the
+# popup and the swatch shows (255, 136, 0).
 pixel_at() {
   convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
     -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
@@ -128,21 +129,19 @@ for _ in 1 2 3; do
 done
 [ -n "$ticked" ] || fail "\"Colour font\" showed no colour slot row"
 SX=$((L + 17)); SY=$((T + 521))
+PICKER=($((SX + 100)) $((SY - 110)))
+UNDER="$(pixel_at "${PICKER[@]}")"
+popup_open() { [ "$(pixel_at "${PICKER[@]}")" != "$UNDER" ]; }
+popup_closed() { [ "$(pixel_at "${PICKER[@]}")" = "$UNDER" ]; }
 orange=""
 for _ in 1 2 3; do
-  click_at "$SX" "$SY"
-  sleep 1
-  click_at $((SX + 41)) $((SY + 105))
+  click_until "$SX" "$SY" popup_open || continue
+  click_at $((SX + 60)) $((SY - 14))
   xdotool key --delay 100 ctrl+a
   xdotool type --delay 150 "#f80"
   sleep 0.5
-  click_at $((L + 300)) $((T + 15))
-  for _ in $(seq 10); do
-    shot
-    [ "$(pixel_at "$SX" "$SY")" = "255,136,0" ] && { orange=1; break; }
-    sleep 0.5
-  done
-  [ -n "$orange" ] && break
+  click_until "$SX" "$SY" popup_closed || fail "a second click on the swatch left its popup open"
+  [ "$(pixel_at "$SX" "$SY")" = "255,136,0" ] && { orange=1; break; }
 done
 [ -n "$orange" ] || fail "typing #f80 into the swatch's hex field did not make the slot orange ($(pixel_at "$SX" "$SY"))"
 

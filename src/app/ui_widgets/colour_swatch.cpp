@@ -24,6 +24,9 @@ int hex_digit(char c) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Height of the popup: the picker and the hex row with their margins.
+constexpr float kPopupHeight = 250.0f;
+
 // Per popup: the hex field's memory, while the program runs.
 std::unordered_map<ImGuiID, HexMemory>& popup_memory() {
   static std::unordered_map<ImGuiID, HexMemory> memory;
@@ -118,7 +121,13 @@ SwatchResult colour_swatch(const char* id, objects::Rgb& colour, float side) {
   const ImGuiID pressed_open = ImGui::GetID("##pressed_while_open");
   if (ImGui::IsItemActivated()) storage->SetBool(pressed_open, was_open);
   if (clicked && !storage->GetBool(pressed_open, false)) ImGui::OpenPopup(popup);
-  ImGui::SetNextWindowPos(ImVec2(lo.x, hi.y + 2.0f), ImGuiCond_Appearing);
+  // Under the swatch when the popup fits there, else beside it, rising from
+  // its bottom edge, so that the swatch stays free for the closing click.
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  if (hi.y + 2.0f + kPopupHeight <= viewport->Pos.y + viewport->Size.y)
+    ImGui::SetNextWindowPos(ImVec2(lo.x, hi.y + 2.0f), ImGuiCond_Appearing);
+  else
+    ImGui::SetNextWindowPos(ImVec2(hi.x + 4.0f, hi.y), ImGuiCond_Appearing, ImVec2(0.0f, 1.0f));
   ImGui::SetNextWindowSize(ImVec2(200.0f, 0.0f));
   if (ImGui::BeginPopupEx(
           popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings)) {
