@@ -3,7 +3,6 @@
 // canvas's guides and hit test.
 
 #include "app/font_authoring/add_to_font.h"
-#include "app/font_library/library.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/font_library/library.h"
 #include "files/font/library.h"
 #include "files/io/codec.h"
 #include "model/objects/object_list.h"
@@ -325,16 +325,41 @@ TEST(AddToFontRecord, PlainLettersJoiningLettersAndJoins) {
   EXPECT_TRUE(join.objects[0].end_point.has_value());
 }
 
+// A font "Two" with the palette [A, B] (B from a thread chart) and an
+// identity of its own: glyph "x" of two pieces on slots [0, 1], glyph "y"
+// of one piece without slots.
+constexpr font::Uuid kTwoId{{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0x4d, 0xef, 0x80, 1, 2, 3, 4, 5, 6, 7}};
+font::TolvFont two_slot_font() {
+  font::TolvFont f;
+  f.name = "Two";
+  f.em_mm = 10.0f;
+  f.id = kTwoId;
+  f.palette = {{"A", {1, 1, 1}, std::nullopt}, {"B", {2, 2, 2}, io::ColorSource{3, "Gold", "Chart"}}};
+  font::Glyph two;
+  two.character = U'x';
+  two.right_bound = 1.0f;
+  two.objects.resize(2);
+  two.color_slots = {0, 1};
+  font::Glyph one;
+  one.character = U'y';
+  one.right_bound = 1.0f;
+  one.objects.resize(1);
+  f.glyphs = {two, one};
+  return f;
+}
+
 // "Done" through to the written file.
 TEST(AddToFontDone, WritesTheFont) {
   struct Case {
     const char* what;
     std::function<void(AddToFontState&, const FontFolders&)> setup;
+    const char* written;
     std::function<void(const font::TolvFont&, const AddToFontState&)> check;
   };
   const Case cases[] = {
       {"guides at 2.0, 9.5 and -1.0 move the pieces to the origin",
        [](AddToFontState& s, const FontFolders&) { s.left_bound = 2.0f, s.right_bound = 9.5f, s.baseline_y = -1.0f; },
+       "Probe.tolvfont",
        [](const font::TolvFont& f, const AddToFontState&) {
          ASSERT_EQ(f.glyphs.size(), 1u);
          const font::Glyph& g = f.glyphs[0];
@@ -359,6 +384,7 @@ TEST(AddToFontDone, WritesTheFont) {
          s.open = true;
          s.form = font::GlyphForm::Initial;
        },
+       "Probe.tolvfont",
        [](const font::TolvFont& f, const AddToFontState& s) {
          ASSERT_EQ(f.glyphs.size(), 2u);
          EXPECT_EQ(f.glyphs[0].form, font::GlyphForm::Isolated);
@@ -373,6 +399,7 @@ TEST(AddToFontDone, WritesTheFont) {
          ASSERT_TRUE(open_add_to_font(s, design_of({stroke_piece(1, 0.0f, 0.0f, 0.5f)}, {1}), {}, {}));
          s.character = "a", s.new_font_name = "Probe", s.right_bound = 0.5f, s.em_mm = 0.05f;
        },
+       "Probe.tolvfont",
        [](const font::TolvFont& f, const AddToFontState&) {
          EXPECT_EQ(f.em_mm, 0.1f);
          EXPECT_EQ(f.version, 2u);
@@ -385,6 +412,7 @@ TEST(AddToFontDone, WritesTheFont) {
          s = letter_state({kRed, kBlue, kRed});
          EXPECT_TRUE(s.colour_font);
        },
+       "Probe.tolvfont",
        [](const font::TolvFont& f, const AddToFontState&) {
          ASSERT_EQ(f.palette.size(), 2u);
          EXPECT_EQ(f.palette[0].name, "Colour 1");
@@ -392,6 +420,34 @@ TEST(AddToFontDone, WritesTheFont) {
          EXPECT_EQ(f.palette[1].name, "Colour 2");
          EXPECT_EQ(f.palette[1].color, (io::Rgb{0, 0, 200}));
          EXPECT_EQ(f.glyphs[0].color_slots, (std::vector<std::uint16_t>{0, 1, 0}));
+       }},
+      {"a font [A, B] with B moved up renumbers its glyphs' slots",
+       [](AddToFontState& s, const FontFolders& folders) {
+         const font::TolvFont f = two_slot_font();
+         ASSERT_TRUE(font::save_user_font(f, folders.user / "Two.tolvfont").ok());
+         s = letter_state({kBlue});
+         s.right_bound = s.left_bound + 5.0f;
+         s.font_files = {folders.user / "Two.tolvfont"};
+         s.target = FontTarget::existing(0);
+         rebuild_slot_rows(s, f.palette);
+         EXPECT_TRUE(s.colour_font);
+         EXPECT_TRUE(s.font_has_palette);
+         ASSERT_EQ(s.slot_rows.size(), 3u);  // A, B and the new blue
+         move_slot_row(s, 1, 0);             // B up
+         EXPECT_EQ(s.slot_map, (std::vector<SlotLink>{{kBlue, 2}}));
+       },
+       "Two.tolvfont",
+       [](const font::TolvFont& f, const AddToFontState&) {
+         ASSERT_EQ(f.palette.size(), 3u);
+         EXPECT_EQ(f.palette[0].name, "B");
+         EXPECT_EQ(f.palette[0].source, (io::ColorSource{3, "Gold", "Chart"}));
+         EXPECT_EQ(f.palette[1].name, "A");
+         EXPECT_EQ(f.palette[2].color, (io::Rgb{0, 0, 200}));
+         ASSERT_EQ(f.glyphs.size(), 3u);
+         EXPECT_EQ(f.glyphs[0].color_slots, (std::vector<std::uint16_t>{1, 0}));
+         EXPECT_EQ(f.glyphs[1].color_slots, (std::vector<std::uint16_t>{1}));
+         EXPECT_EQ(f.glyphs[2].color_slots, (std::vector<std::uint16_t>{2}));
+         EXPECT_EQ(f.id, kTwoId);
        }},
   };
   for (const Case& c : cases) {
@@ -402,53 +458,9 @@ TEST(AddToFontDone, WritesTheFont) {
     ASSERT_TRUE(save_add_to_font(s, dirs.folders)) << s.error.value_or("");
     EXPECT_FALSE(s.open);
     EXPECT_FALSE(s.error.has_value());
-    EXPECT_EQ(s.last_font_path, dirs.folders.user / "Probe.tolvfont");
-    c.check(loaded(dirs.folders.user / "Probe.tolvfont"), s);
+    EXPECT_EQ(s.last_font_path, dirs.folders.user / c.written);
+    c.check(loaded(dirs.folders.user / c.written), s);
   }
-}
-
-TEST(AddToFontDone, MovingAPaletteSlotRenumbersTheFontsGlyphs) {
-  FontDirs dirs("palette");
-  font::TolvFont f;
-  f.name = "Two";
-  f.em_mm = 10.0f;
-  f.palette = {{"A", {1, 1, 1}, std::nullopt}, {"B", {2, 2, 2}, io::ColorSource{3, "Gold", "Chart"}}};
-  font::Glyph two;
-  two.character = U'x';
-  two.right_bound = 1.0f;
-  two.objects.resize(2);
-  two.color_slots = {0, 1};
-  font::Glyph one;
-  one.character = U'y';
-  one.right_bound = 1.0f;
-  one.objects.resize(1);
-  f.glyphs = {two, one};
-  const fs::path file = dirs.folders.user / "Two.tolvfont";
-  ASSERT_TRUE(font::save_user_font(f, file).ok());
-  const auto identity = loaded(file).id;
-
-  AddToFontState s = letter_state({kBlue});
-  s.right_bound = s.left_bound + 5.0f;
-  s.font_files = {file};
-  s.target = FontTarget::existing(0);
-  rebuild_slot_rows(s, f.palette);
-  EXPECT_TRUE(s.colour_font);
-  EXPECT_TRUE(s.font_has_palette);
-  ASSERT_EQ(s.slot_rows.size(), 3u);  // A, B and the new blue
-  move_slot_row(s, 1, 0);             // B up
-  EXPECT_EQ(s.slot_map, (std::vector<SlotLink>{{kBlue, 2}}));
-  ASSERT_TRUE(save_add_to_font(s, dirs.folders)) << s.error.value_or("");
-
-  const font::TolvFont out = loaded(file);
-  ASSERT_EQ(out.palette.size(), 3u);
-  EXPECT_EQ(out.palette[0].name, "B");
-  EXPECT_EQ(out.palette[0].source, (io::ColorSource{3, "Gold", "Chart"}));
-  EXPECT_EQ(out.palette[1].name, "A");
-  EXPECT_EQ(out.palette[2].color, (io::Rgb{0, 0, 200}));
-  EXPECT_EQ(out.glyphs[0].color_slots, (std::vector<std::uint16_t>{1, 0}));
-  EXPECT_EQ(out.glyphs[1].color_slots, (std::vector<std::uint16_t>{1}));
-  EXPECT_EQ(out.glyphs[2].color_slots, (std::vector<std::uint16_t>{2}));
-  EXPECT_EQ(out.id, identity);
 }
 
 TEST(AddToFontDone, ABundledFontIsWrittenToTheUserFolder) {
