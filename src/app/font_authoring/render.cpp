@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/font_authoring/add_to_font.h"
 #include "app/font_authoring/font_authoring.h"
 #include "app/font_library/library.h"
 #include "app/gui/controls.h"
@@ -231,11 +232,15 @@ void FontAuthoringPlugin::build(engine::App& app) {
                                                     .on_main_thread()
                                                     .after(engine::InputSystems::Update))
       .add_systems(engine::Schedule::Update,
-                   engine::chain(engine::system("font_authoring::handle_open_import_glyph", &handle_open_import_glyph),
+                   engine::chain(engine::system("font_authoring::handle_open_add_to_font", &handle_open_add_to_font),
+                                 engine::system("font_authoring::render_add_to_font_modal", &render_add_to_font_modal)
+                                     .on_main_thread(),
+                                 engine::system("font_authoring::handle_open_import_glyph", &handle_open_import_glyph),
                                  engine::system("font_authoring::render_import_glyph_modal",
                                                 &render_import_glyph_modal)
                                      .on_main_thread())
                        .in_set(UiSet::Menu));
+  add_add_to_font(app);
 }
 
 }  // namespace font_authoring

@@ -114,7 +114,8 @@ struct ToolsEntry {
   bool separator_after;
 };
 constexpr ToolsEntry kTools[] = {
-    {"Add to font\u2026", ToolsRule::Selection, nullptr, nullptr, "Select one or more objects first", false},
+    {"Add to font\u2026", ToolsRule::Selection, &write_request<font_authoring::AddToFontRequest>, nullptr,
+     "Select one or more objects first", false},
     {"Import glyph\u2026", ToolsRule::Always, &write_request<font_authoring::ImportGlyphRequest>, nullptr, nullptr,
      true},
     {"Create decorative stitch\u2026", ToolsRule::Always, &write_request<decorative_authoring::CreateDecorativeRequest>,
