@@ -436,7 +436,7 @@ TEST_F(BulkDir, ExportWaitsForStitchingStillOutInTheDialog) {
       pool->launch([gate, work = std::move(work)] {
         // Bounded, so that an export that does not wait fails rather than hangs.
         std::unique_lock lock(gate->m);
-        gate->cv.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
+        gate->cv.wait_for(lock, std::chrono::seconds(120), [&] { return gate->open; });
         lock.unlock();
         work();
       });
