@@ -29,6 +29,15 @@ const ImVec4 kError{192 / 255.0f, 57 / 255.0f, 43 / 255.0f, 1.0f};
 const ImVec4 kSuccess{46 / 255.0f, 125 / 255.0f, 79 / 255.0f, 1.0f};
 
 constexpr char kModalId[] = "Export several formats##bulk_export";
+constexpr float kRowWidth = 420.0f;
+
+// What the user asked for in one frame of the dialog.
+struct Actions {
+  bool close = false;
+  bool export_files = false;
+  bool choose_folder = false;
+  bool cancel_export = false;
+};
 
 ImGuiID item_key(std::string_view label) { return gui::id(std::string("bulk_export/") + std::string(label)); }
 
@@ -173,13 +182,40 @@ void draw_results(const BulkExportState& s, Actions& a) {
   if (button("Export again")) a.export_files = true;
 }
 
-void draw_running(const Running& running, Actions& a) {
-  ImGui::Dummy({420.0f, 0.0f});
-  heading();
-  ImGui::ProgressBar(running.fraction, {420.0f, 0.0f}, running.caption.c_str());
+// The running export's row: how far it is, and Cancel.
+void draw_running(float fraction, const char* caption, Actions& a) {
+  ImGui::ProgressBar(fraction, {kRowWidth, 0.0f}, caption);
   ImGui::Dummy({0.0f, 6.0f});
   ImGui::Separator();
   if (button("Cancel")) a.cancel_export = true;
+}
+
+const char* running_caption(const BulkExportRun& run) {
+  return run.compensating ? "Compensating for fabric pull\u2026" : "Writing files\u2026";
+}
+
+// Opens the dialog's frame; false when it is not shown this frame. Escape
+// or a click on the dimmed backdrop ask to close it.
+bool begin_dialog(Actions& a) {
+  if (!ImGui::IsPopupOpen(kModalId)) ImGui::OpenPopup(kModalId);
+  const ImVec2 center = ImGui::GetMainViewport()->GetCenter();
+  ImGui::SetNextWindowPos(center, ImGuiCond_Appearing, {0.5f, 0.5f});
+  if (!ImGui::BeginPopupModal(kModalId, nullptr,
+                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                  ImGuiWindowFlags_NoSavedSettings))
+    return false;
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) a.close = true;
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+      !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    a.close = true;
+  return true;
+}
+
+// Ends the dialog's frame. A folder pick takes the frame; otherwise an
+// export keeps the dialog open.
+void end_dialog(const Actions& a) {
+  if (a.close && !a.choose_folder && !a.export_files) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
 }
 
 }  // namespace
@@ -304,38 +340,6 @@ std::vector<ExportRow> run_export(const BulkExportState& state, std::string_view
   return write_formats(state, label, io::prepare_export(design, hoops, settings, sim));
 }
 
-Actions draw_dialog(BulkExportState& state, const Running* running) {
-  Actions a;
-  if (!ImGui::IsPopupOpen(kModalId)) ImGui::OpenPopup(kModalId);
-  const ImVec2 center = ImGui::GetMainViewport()->GetCenter();
-  ImGui::SetNextWindowPos(center, ImGuiCond_Appearing, {0.5f, 0.5f});
-  if (!ImGui::BeginPopupModal(kModalId, nullptr,
-                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                  ImGuiWindowFlags_NoSavedSettings))
-    return a;
-  // Escape or a click on the dimmed backdrop closes the dialog.
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) a.close = true;
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-      !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
-    a.close = true;
-  if (running) {
-    // The dialog stays open while the export runs: Escape, a click outside
-    // and Cancel stop it.
-    const bool stop = a.close;
-    a = Actions{};
-    draw_running(*running, a);
-    a.cancel_export = a.cancel_export || stop;
-  } else if (state.results) {
-    draw_results(state, a);
-  } else {
-    draw_form(state, a);
-  }
-  // A folder pick takes the frame; otherwise an export keeps the dialog open.
-  if (a.close && !a.choose_folder && !a.export_files) ImGui::CloseCurrentPopup();
-  ImGui::EndPopup();
-  return a;
-}
-
 void handle_open(engine::Ctx& ctx) {
   auto requests = ctx.read<BulkExportRequest>();
   if (requests.empty()) return;
@@ -400,45 +404,53 @@ void render_modal(engine::Ctx& ctx) {
   auto state = ctx.res_mut<BulkExportState>();
   if (!state.get().open || !gui::context_ready()) return;
   BulkExportState& s = state.get_mut();
+  if (!ctx.try_res<BulkExportRun>()) return;
+  BulkExportRun& run = ctx.res_mut<BulkExportRun>().bypass_change_detection();
 
-  // The export under way: its end shows the results (or, cancelled, the
-  // form again); until then the dialog shows how far it is.
-  std::optional<Running> running;
-  if (const auto* run = ctx.try_res<BulkExportRun>(); run && (run->job || run->waiting_for_stitches)) {
-    if (run->job && run->job->done.load()) {
-      const std::shared_ptr<BulkExportJob> job = run->job;
-      ctx.res_mut<BulkExportRun>()->job.reset();
-      if (job->cancelled)
-        s.results.reset();
-      else
-        s.results = std::move(job->rows);
-    } else if (run->waiting_for_stitches) {
-      const std::size_t left = stitches::stitching_jobs(ctx.world());
-      if (left == 0) {
-        ctx.res_mut<BulkExportRun>()->waiting_for_stitches = false;
-        start_export(ctx, s);
-        if (const auto* r = ctx.try_res<BulkExportRun>(); r && r->job)
-          running = Running{0.0f, r->compensating ? "Compensating for fabric pull\u2026" : "Writing files\u2026"};
-      } else {
-        auto r = ctx.res_mut<BulkExportRun>();
-        r->stitch_jobs = std::max(r->stitch_jobs, left);
-        const std::size_t total = r->stitch_jobs;
-        running = Running{static_cast<float>(total - left) / static_cast<float>(total),
-                          "Stitching\u2026 " + std::to_string(total - left) + " of " + std::to_string(total)};
+  // The export's end shows the results (or, cancelled, the form again).
+  if (run.job && run.job->done.load()) {
+    const std::shared_ptr<BulkExportJob> job = std::move(run.job);
+    if (job->cancelled)
+      s.results.reset();
+    else
+      s.results = std::move(job->rows);
+  }
+
+  Actions a;
+  if (!begin_dialog(a)) return;
+  if (run.stitching.waiting || run.job) {
+    // The dialog stays open while the export waits or runs: Escape, a click
+    // outside and Cancel stop it, and the form comes back.
+    const bool stop = a.close;
+    a = Actions{};
+    ImGui::Dummy({kRowWidth, 0.0f});
+    heading();
+    if (run.stitching.waiting) {
+      // Stitching still under way on the pool: the shared row, in the dialog.
+      const stitches::WaitRow row{kStitchWaitId, {}, {}, true, kRowWidth};
+      switch (stitches::step_stitch_wait(ctx.world(), run.stitching, row)) {
+        case stitches::WaitStep::Waiting:
+          if (stop) run.stitching.waiting = false;
+          break;
+        case stitches::WaitStep::Cancelled: break;  // nothing is written
+        case stitches::WaitStep::Ready:
+          start_export(ctx, s);
+          if (run.job) draw_running(0.0f, running_caption(run), a);
+          break;
       }
     } else {
-      running = Running{run->job->progress.load(std::memory_order_relaxed),
-                        run->compensating ? "Compensating for fabric pull\u2026" : "Writing files\u2026"};
+      draw_running(run.job->progress.load(std::memory_order_relaxed), running_caption(run), a);
+      if (a.cancel_export || stop) run.job->cancel = true;  // the job ends without writing; its end shows the form
     }
-  }
-
-  const Actions a = draw_dialog(s, running ? &*running : nullptr);
-  if (a.cancel_export) {
-    auto run = ctx.res_mut<BulkExportRun>();
-    if (run->job) run->job->cancel = true;  // the job ends without writing; its end shows the form
-    if (run->waiting_for_stitches) run->waiting_for_stitches = false;
+    end_dialog(a);
     return;
   }
+  if (s.results)
+    draw_results(s, a);
+  else
+    draw_form(s, a);
+  end_dialog(a);
+
   if (a.choose_folder) {
     const auto* d = ctx.try_res<file_dialog::Dialogs>();
     const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
@@ -451,14 +463,9 @@ void render_modal(engine::Ctx& ctx) {
   if (auto picked = file_dialog::take_result(kFolderKey)) s.folder = *picked;
   if (a.choose_folder) return;
   if (a.export_files) {
-    // Stitching still under way on the pool: the export waits for it
-    // with a progress row rather than holding up the frame.
-    if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0) {
-      auto run = ctx.res_mut<BulkExportRun>();
-      run->waiting_for_stitches = true;
-      run->stitch_jobs = left;
-      return;
-    }
+    // Stitching still under way on the pool: the export waits for it with
+    // the shared row rather than holding up the frame.
+    if (stitches::start_stitch_wait(ctx.world(), run.stitching)) return;
     start_export(ctx, s);
   } else if (a.close) {
     s.open = false;

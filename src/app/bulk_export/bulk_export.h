@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "algo/stitches/ties.h"
+#include "app/stitches/wait_row.h"
 #include "engine/app.h"
 #include "files/io/machine_export.h"
 #include "geom/vec2.h"
@@ -98,34 +99,16 @@ struct BulkExportJob {
   bool cancelled = false;       // written before `done`
 };
 
-// Resource: the bulk export under way. While `waiting_for_stitches`, the
-// export starts once the stitching on the pool has ended; `stitch_jobs` is
-// the most jobs seen since, for the progress row.
+// Resource: the bulk export under way. While `stitching` waits, the export
+// starts once the stitching on the pool has ended (the dialog shows the
+// shared "Stitching… k of n" row, its Cancel recorded under kStitchWaitId).
 struct BulkExportRun {
   std::shared_ptr<BulkExportJob> job;
-  bool waiting_for_stitches = false;
-  std::size_t stitch_jobs = 0;
+  stitches::StitchWait stitching;
   bool compensating = false;
 };
 
-// What the running dialog shows: the fraction done and its caption.
-struct Running {
-  float fraction = 0.0f;
-  std::string caption;
-};
-
-// What the user asked for in one frame of the dialog.
-struct Actions {
-  bool close = false;
-  bool export_files = false;
-  bool choose_folder = false;
-  bool cancel_export = false;
-};
-
-// Draws the dialog (form, results, or the running export's progress row
-// with Cancel when `running` is given) and collects the user's requests;
-// the name field and the ticks edit the state in place.
-Actions draw_dialog(BulkExportState& state, const Running* running = nullptr);
+inline constexpr std::string_view kStitchWaitId = "bulk_export.stitching_wait";
 
 // Where the dialog drew a button or field last frame (minimum and maximum
 // corner, logical pixels): "Export", "Cancel", "Choose…", "Select all",

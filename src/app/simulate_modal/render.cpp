@@ -231,20 +231,8 @@ FrameResult draw_dialog(engine::Ctx* ctx, SimulateModalState& s, ImU32 fabric, c
   return r;
 }
 
-}  // namespace
-
-void handle_open_simulate(engine::Ctx& ctx) {
-  auto requests = ctx.read<SimulateStitchOutRequest>();
-  const bool asked = !requests.empty();
-  requests.clear();
-  const auto* waiting = ctx.try_res<SimulateWait>();
-  if (!asked && !(waiting && waiting->wait.waiting)) return;
-  // Stitching still under way on the pool: the window opens once it ended.
-  if (const std::size_t left = stitches::stitching_jobs(ctx.world()); left > 0 && waiting) {
-    if (asked) ctx.res_mut<SimulateWait>()->wait.begin(left);
-    return;
-  }
-  if (waiting && waiting->wait.waiting) ctx.res_mut<SimulateWait>()->wait.waiting = false;
+// Opens the window with the design's stitches as they are now.
+void open_with_design(engine::Ctx& ctx) {
   stitches::settle_stitches(ctx.world());
   const auto* design = ctx.try_res<objects::ObjectList>();
   const objects::ObjectList empty;
@@ -254,13 +242,29 @@ void handle_open_simulate(engine::Ctx& ctx) {
   open_simulation(state.get_mut(), segments_from_runs(runs), settings ? *settings : SimSettings{});
 }
 
+}  // namespace
+
+void handle_open_simulate(engine::Ctx& ctx) {
+  auto requests = ctx.read<SimulateStitchOutRequest>();
+  if (requests.empty()) return;
+  requests.clear();
+  // Stitching still under way on the pool: the window opens once it ended
+  // (render_simulate_modal steps the wait).
+  if (ctx.try_res<SimulateWait>()) {
+    SimulateWait& wait = ctx.res_mut<SimulateWait>().bypass_change_detection();
+    if (wait.wait.waiting || stitches::start_stitch_wait(ctx.world(), wait.wait)) return;
+  }
+  open_with_design(ctx);
+}
+
 void render_simulate_modal(engine::Ctx& ctx) {
   if (const auto* w = ctx.try_res<SimulateWait>(); w && w->wait.waiting) {
     SimulateWait& wait = ctx.res_mut<SimulateWait>().bypass_change_detection();
-    if (stitches::stitching_wait_row("simulate_modal.stitching_wait", "Simulate stitch-out", wait.wait,
-                                     stitches::stitching_jobs(ctx.world())))
-      wait.wait.waiting = false;  // the window stays closed
-    return;
+    switch (stitches::step_stitch_wait(ctx.world(), wait.wait, "simulate_modal.stitching_wait", "Simulate stitch-out")) {
+      case stitches::WaitStep::Waiting: return;
+      case stitches::WaitStep::Cancelled: return;  // the window stays closed
+      case stitches::WaitStep::Ready: open_with_design(ctx); break;
+    }
   }
   auto state = ctx.res_mut<SimulateModalState>();
   if (!state.get().open || !gui::context_ready()) return;

@@ -21,22 +21,23 @@ std::string stitching_caption(const StitchWait& wait, std::size_t left) {
   return "Stitching\u2026 " + std::to_string(most - left) + " of " + std::to_string(most);
 }
 
-bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWait& wait, std::size_t left,
-                        std::string_view detail) {
+bool stitching_wait_row(const WaitRow& row, StitchWait& wait, std::size_t left) {
   const float fraction = wait.fraction(left);
   if (!gui::context_ready()) return false;
-  gui::ModalOptions options;
-  options.min_width = 340.0f;
   bool should_close = false;
-  gui::begin_modal(id, options, &should_close);
-  gui::text(gui::TextStyle::Heading, heading);
-  if (!detail.empty()) ImGui::TextUnformatted(detail.data(), detail.data() + detail.size());
+  if (!row.in_open_window) {
+    gui::ModalOptions options;
+    options.min_width = row.width;
+    gui::begin_modal(row.id, options, &should_close);
+  }
+  if (!row.heading.empty()) gui::text(gui::TextStyle::Heading, row.heading);
+  if (!row.detail.empty()) ImGui::TextUnformatted(row.detail.data(), row.detail.data() + row.detail.size());
   gui::space(10.0f);
-  ImGui::ProgressBar(fraction, {340.0f, 0.0f}, stitching_caption(wait, left).c_str());
+  ImGui::ProgressBar(fraction, {row.width, 0.0f}, stitching_caption(wait, left).c_str());
   gui::space(14.0f);
   const bool cancel = gui::button("Cancel");
-  gui::record_item(id, "Cancel");
-  gui::end_modal();
+  gui::record_item(row.id, "Cancel");
+  if (!row.in_open_window) gui::end_modal();
   return cancel || should_close;
 }
 
@@ -47,19 +48,23 @@ bool start_stitch_wait(engine::World& world, StitchWait& wait) {
   return true;
 }
 
-WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, std::string_view id, std::string_view heading,
-                          std::string_view detail) {
+WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, const WaitRow& row) {
   if (!wait.waiting) return WaitStep::Cancelled;
   const std::size_t left = stitching_jobs(world);
   if (left == 0) {
     wait.waiting = false;
     return WaitStep::Ready;
   }
-  if (stitching_wait_row(id, heading, wait, left, detail)) {
+  if (stitching_wait_row(row, wait, left)) {
     wait.waiting = false;
     return WaitStep::Cancelled;
   }
   return WaitStep::Waiting;
+}
+
+WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, std::string_view id, std::string_view heading,
+                          std::string_view detail) {
+  return step_stitch_wait(world, wait, WaitRow{id, heading, detail});
 }
 
 }  // namespace stitches

@@ -34,11 +34,21 @@ struct StitchWait {
 // "Stitching… {done} of {most}".
 std::string stitching_caption(const StitchWait& wait, std::size_t left);
 
-// Draws the row as modal `id` (nothing without a GUI context), with
-// `detail` under the heading when it is not empty, and returns whether
-// Cancel, Escape or a click outside asked to stop waiting.
-bool stitching_wait_row(std::string_view id, std::string_view heading, StitchWait& wait, std::size_t left,
-                        std::string_view detail = {});
+// Where and how a wait's row is drawn. With `in_open_window` the row goes
+// into the window being drawn (a dialog that stays open while it waits),
+// without a heading of its own when `heading` is empty; otherwise it is its
+// own modal `id`. Cancel is recorded under `id` either way.
+struct WaitRow {
+  std::string_view id;
+  std::string_view heading;
+  std::string_view detail = {};  // a line under the heading, when not empty
+  bool in_open_window = false;
+  float width = 340.0f;  // of the bar
+};
+
+// Draws the row (nothing without a GUI context) and returns whether Cancel
+// (or, as its own modal, Escape or a click outside) asked to stop waiting.
+bool stitching_wait_row(const WaitRow& row, StitchWait& wait, std::size_t left);
 
 // Begins `wait` when jobs are still out on the pool and returns true: the
 // caller keeps what it needs to go on and returns, and goes on once
@@ -54,7 +64,9 @@ enum class WaitStep : std::uint8_t {
 };
 
 // One frame of a begun wait (nothing to do, Cancelled, when `wait` is not
-// waiting): the row while jobs are out, the end of the wait otherwise.
+// waiting): the row while jobs are out, the end of the wait otherwise
+// (nothing drawn then).
+WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, const WaitRow& row);
 WaitStep step_stitch_wait(engine::World& world, StitchWait& wait, std::string_view id, std::string_view heading,
                           std::string_view detail = {});
 

@@ -6,16 +6,20 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 
 #include "app/file_dialog/native.h"
 #include "app/gui/gui.h"
+#include "app/gui/widgets.h"
 #include "app/io/current_file.h"
 #include "app/lib/lib.h"
+#include "app/stitches/restitch.h"
 #include "engine/app.h"
 #include "engine/gui_pass.h"
 #include "engine/platform_headless.h"
@@ -23,6 +27,7 @@
 #include "engine/time.h"
 #include "engine/window.h"
 #include "support/export_fixtures.h"
+#include "support/model_fixtures.h"
 
 namespace {
 
@@ -383,6 +388,118 @@ TEST_F(BulkDir, ExportRunsOnThePoolAndCancelWritesNothing) {
   EXPECT_TRUE(p.state().open);
   EXPECT_TRUE(fs::is_empty(dir_));
   ASSERT_TRUE(bulk_export::item_rect("Export"));
+}
+
+// Export asked for while an object's stitching is still out on the pool:
+// the frame returns with the dialog showing the shared "Stitching… k of n"
+// row in place of the form and nothing written. Stopping the wait there
+// (its Cancel, or Escape) writes nothing and brings the form back, the
+// dialog still open; asked again, the export goes on once the stitching
+// ended, and its files hold the new stitches.
+TEST_F(BulkDir, ExportWaitsForStitchingStillOutInTheDialog) {
+  struct Case {
+    const char* what;
+    std::function<void(DialogApp&)> stop;
+  };
+  const Case cases[] = {
+      {"Cancel",
+       [](DialogApp& p) {
+         const auto r = gui::item_rect(bulk_export::kStitchWaitId, "Cancel");
+         ASSERT_TRUE(r.has_value());
+         p.click_at({r->centre_x(), r->centre_y()});
+       }},
+      {"Escape",
+       [](DialogApp& p) {
+         engine::gui_pass::feed_headless_key(ImGuiKey_Escape, true);
+         p.frame();
+         engine::gui_pass::feed_headless_key(ImGuiKey_Escape, false);
+         p.frame();
+       }},
+  };
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    gui::memory().clear();
+    DialogApp p;
+    // Every object leaves the frame, and its job waits at the gate.
+    auto gate = std::make_shared<Gate>();
+    p.app.insert_resource(engine::ComputePool(2));
+    const engine::ComputePool* pool = &p.app.world().res<engine::ComputePool>();
+    p.app.insert_resource(stitches::RestitchBudget{0.0f, 0});
+    p.app.insert_resource(stitches::RestitchLaunch{[pool, gate](std::function<void()> work) {
+      pool->launch([gate, work = std::move(work)] {
+        // Bounded, so that an export that does not wait fails rather than hangs.
+        std::unique_lock lock(gate->m);
+        gate->cv.wait_for(lock, std::chrono::seconds(120), [&] { return gate->open; });
+        lock.unlock();
+        work();
+      });
+    }});
+    auto open_gate = [&] {
+      {
+        std::lock_guard lock(gate->m);
+        gate->open = true;
+      }
+      gate->cv.notify_all();
+      pool->wait_launched();
+    };
+    {
+      auto fill = model_ops_test::object(10, {model_ops_test::poly({{100, -150}, {140, -150}, {140, -120}, {100, -120}},
+                                                                    true)});
+      fill.stitch_style = objects::StitchStyle::Fill{};
+      fill.stale = true;
+      auto design = p.app.world().res_mut<objects::ObjectList>();
+      design->objects.push_back(std::move(fill));
+      design->next_id = 11;
+    }
+    p.app.world().write_message(bulk_export::BulkExportRequest{});
+    p.frame();
+    p.frame();
+    ASSERT_TRUE(p.app.world().res<stitches::PendingRestitch>().pending(10));
+    p.state().folder = dir_;
+    p.frame();
+
+    p.click("Export");
+    p.frame();  // the row replaces the form: the window takes its size
+    EXPECT_TRUE(p.app.world().res<BulkExportRun>().stitching.waiting);
+    EXPECT_FALSE(p.app.world().res<BulkExportRun>().job);
+    ASSERT_TRUE(gui::item_rect(bulk_export::kStitchWaitId, "Cancel").has_value());
+    c.stop(p);
+    EXPECT_FALSE(p.app.world().res<BulkExportRun>().stitching.waiting);
+    EXPECT_FALSE(p.app.world().res<BulkExportRun>().job);
+    EXPECT_TRUE(p.state().open);
+    EXPECT_FALSE(p.state().results);
+    EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_TRUE(p.app.world().res<stitches::PendingRestitch>().pending(10));
+
+    // The form is back: Export waits again, and goes on once the job ended.
+    p.frame();
+    p.click("Export");
+    EXPECT_TRUE(p.app.world().res<BulkExportRun>().stitching.waiting);
+    open_gate();
+    for (int i = 0; i < 100 && !p.state().results; ++i) {
+      pool->wait_launched();
+      p.frame();
+    }
+    ASSERT_TRUE(p.state().results);
+    EXPECT_EQ(bulk_export::summary(*p.state().results), "Wrote 2 of 2 files.");
+    const auto& design = p.app.world().res<objects::ObjectList>();
+    ASSERT_FALSE(design.objects.back().stitches.empty());
+    const fs::path alone = dir_.parent_path() / (dir_.filename().string() + "_alone.dst");
+    const auto* settings = p.app.world().try_res<stitches::ties::ExportSettings>();
+    const auto* hoops = p.app.world().try_res<hoop::Hoops>();
+    ASSERT_TRUE(io::export_machine_files(alone.string(), io::design_label(std::nullopt), design,
+                                         hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>(),
+                                         settings ? *settings : stitches::ties::ExportSettings{}));
+    EXPECT_EQ(bulk_bytes(dir_ / "design.dst"), bulk_bytes(alone));
+    fs::remove(alone);
+  }
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ std::string file_bytes(const fs::path& p) {
 // serial editor every object is stitched in the frame by.
 class RestitchEditor {
  public:
-  explicit RestitchEditor(bool off_frame) {
+  explicit RestitchEditor(bool off_frame, objects::ObjectList design = curved_design()) {
     app.insert_resource(engine::ComputePool(4));
-    app.insert_resource(curved_design());
+    app.insert_resource(std::move(design));
     app.insert_resource(hoop::Hoops{});
     dialogs = std::make_shared<ScriptedSave>();
     app.insert_resource(file_dialog::Dialogs{dialogs});
@@ -172,6 +172,17 @@ class RestitchEditor {
   std::string export_dst(const fs::path& path) {
     dialogs->answer = path;
     app.world().write_message(io::ExportRequest{"dst", "Tajima DST"});
+    app.update();
+    for (int frame = 0; frame < 1000 && !fs::exists(path); ++frame) {
+      app.world().res<engine::ComputePool>().wait_launched();
+      app.update();
+    }
+    return file_bytes(path);
+  }
+  // Saves (Save As to `path`) and runs frames until the file is there.
+  std::string save(const fs::path& path) {
+    dialogs->answer = path;
+    app.world().write_message(io::SaveAsRequest{});
     app.update();
     for (int frame = 0; frame < 1000 && !fs::exists(path); ++frame) {
       app.world().res<engine::ComputePool>().wait_launched();
@@ -284,6 +295,50 @@ TEST(RestitchOffFrame, ChangesWhileTheJobRunsEndInTheSerialStitches) {
     EXPECT_FALSE(async_bytes.empty());
     EXPECT_EQ(async_bytes, serial_bytes);
   }
+  fs::remove_all(dir);
+}
+
+// A fill whose outline and hole have 2,000 curved segments between them,
+// made stale by a nudge: the frame returns with its job still out and the
+// old stitches shown, a later frame takes the new ones, and the design saved
+// and exported then equals a serial regeneration byte for byte.
+TEST(RestitchOffFrame, LargeCurvedFillEndsAsTheSerialOne) {
+  auto large = [] {
+    objects::ObjectList l = curved_design();
+    l.objects[0].subpaths = {wavy_ring(20, 20, 15, 1000, true), wavy_ring(20, 20, 6, 1000, false)};
+    return l;
+  };
+  RestitchEditor async_editor(true, large());
+  RestitchEditor serial_editor(false, large());
+  async_editor.app.update();
+  async_editor.finish_jobs();
+  async_editor.app.update();
+  serial_editor.app.update();
+  const auto old = async_editor.object(kFillId)->stitches;
+  ASSERT_FALSE(old.empty());
+
+  async_editor.hold_jobs();
+  for (RestitchEditor* e : {&async_editor, &serial_editor}) nudge(e->design().objects[0], 4.0f);
+  async_editor.app.update();
+  serial_editor.app.update();
+  EXPECT_TRUE(async_editor.pending().pending(kFillId));
+  EXPECT_TRUE(same_stitch_bits(async_editor.object(kFillId)->stitches, old));
+
+  async_editor.finish_jobs();
+  async_editor.app.update();
+  EXPECT_FALSE(async_editor.pending().pending(kFillId));
+  EXPECT_TRUE(same_stitch_bits(async_editor.object(kFillId)->stitches, serial_editor.object(kFillId)->stitches));
+  EXPECT_FALSE(same_stitch_bits(async_editor.object(kFillId)->stitches, old));
+
+  const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "app_stitches_restitch_large";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string exported = async_editor.export_dst(dir / "async.dst");
+  EXPECT_FALSE(exported.empty());
+  EXPECT_EQ(exported, serial_editor.export_dst(dir / "serial.dst"));
+  const std::string saved = async_editor.save(dir / "async.tlvds");
+  EXPECT_FALSE(saved.empty());
+  EXPECT_EQ(saved, serial_editor.save(dir / "serial.tlvds"));
   fs::remove_all(dir);
 }
 
