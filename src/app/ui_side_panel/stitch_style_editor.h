@@ -38,6 +38,9 @@ struct MeanderSwatchCache;
 namespace meander_pattern {
 struct MeanderLibrary;
 }
+namespace motif {
+struct MotifLibrary;
+}
 namespace motif_preview {
 struct MotifSwatchCache;
 }
@@ -76,6 +79,7 @@ struct EditorServices {
   motif_preview::MotifSwatchCache* motif = nullptr;
   swatch_picker::PatternView* view = nullptr;
   const meander_pattern::MeanderLibrary* meander_library = nullptr;  // the meander picker's tiles
+  const motif::MotifLibrary* motif_library = nullptr;                // the motif picker's motifs
 };
 
 // Draws the editor into the current GUI window for the primary object of
