@@ -24,6 +24,8 @@ constexpr float kMinFrame = 0.1f;   // mm: a smaller frame cuts no motif
 constexpr float kMinOpen = 0.5f;    // mm: a thinner box is widened at opening
 constexpr float kFitMargin = 28.0f;  // pixels on every side
 constexpr float kPickRadius = 12.0f;
+constexpr float kMinZoom = 0.05f;
+constexpr float kMaxZoom = 5000.0f;
 
 std::string trimmed(std::string_view s) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -200,6 +202,14 @@ void fit_view(CreateMotifState& s, float width, float height) {
   const float sy = (height - 2.0f * kFitMargin) / std::max(hi_y - lo_y, 0.001f);
   s.zoom = std::max(std::min(sx, sy), 0.001f);
   s.view_center = objects::Vec2{(lo_x + hi_x) / 2.0f, (lo_y + hi_y) / 2.0f};
+}
+
+void zoom_about(CreateMotifState& s, float factor, float dx, float dy) {
+  const float z0 = s.zoom, z1 = std::clamp(z0 * factor, kMinZoom, kMaxZoom);
+  if (!(z1 > 0.0f) || !(z0 > 0.0f)) return;
+  s.view_center.x += dx / z0 - dx / z1;
+  s.view_center.y += -dy / z0 + dy / z1;
+  s.zoom = z1;
 }
 
 Edge pick_edge(const CreateMotifState& s, float px, float py) {

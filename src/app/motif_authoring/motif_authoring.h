@@ -108,6 +108,11 @@ std::optional<std::filesystem::path> save_created_motif(CreateMotifState& state,
 // of 28 pixels on every side.
 void fit_view(CreateMotifState& state, float width, float height);
 
+// Zooms by `factor` about the screen point (dx, dy) from the canvas centre,
+// the design point under it staying there; the zoom stays within 0.05 to
+// 5000 pixels per mm.
+void zoom_about(CreateMotifState& state, float factor, float dx, float dy);
+
 // The edge a drag starting at `pointer` (pixels from the canvas centre)
 // takes: the nearest within 12 pixels, Left, Right, Bottom, Top winning
 // ties in that order.

@@ -31,8 +31,6 @@ constexpr const char* kCreateId = "create_motif";
 constexpr float kImportWidth = 420.0f;
 constexpr float kCreateWidth = 560.0f;
 constexpr float kCanvasHeight = 260.0f;
-constexpr float kMinZoom = 0.05f;
-constexpr float kMaxZoom = 5000.0f;
 constexpr objects::Rgb kSwatchThread{60, 60, 60};
 constexpr ImU32 kLeftRight = IM_COL32(173, 216, 230, 255);
 constexpr ImU32 kRails = IM_COL32(240, 170, 60, 255);
@@ -76,22 +74,17 @@ void frame_canvas(CreateMotifState& s, engine::Ctx& ctx, ImU32 background) {
   const bool pointer = ImGui::IsMousePosValid();
   if (hovered && pointer && io.MouseWheel != 0.0f) {
     // The wheel's notches as the toolkit reports them, as 120ths.
-    const float z0 = s.zoom, z1 = std::clamp(z0 * std::exp(io.MouseWheel * 120.0f * 0.0015f), kMinZoom, kMaxZoom);
-    const float dx = io.MousePos.x - c.x, dy = io.MousePos.y - c.y;
-    s.view_center.x += dx / z0 - dx / z1;
-    s.view_center.y += -dy / z0 + dy / z1;
-    s.zoom = z1;
+    zoom_about(s, std::exp(io.MouseWheel * 120.0f * 0.0015f), io.MousePos.x - c.x, io.MousePos.y - c.y);
   }
   if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
     s.view_center.x -= io.MouseDelta.x / s.zoom;
     s.view_center.y += io.MouseDelta.y / s.zoom;
   }
   if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y})) {
-    const float z0 = s.zoom, z1 = std::clamp(z0 * g->zoom, kMinZoom, kMaxZoom);
-    const float dx = g->centre.x - c.x, dy = g->centre.y - c.y;
-    s.view_center.x += dx / z0 - dx / z1 - g->pan_delta.x / z0;
-    s.view_center.y += -dy / z0 + dy / z1 + g->pan_delta.y / z0;
-    s.zoom = z1;
+    const float z0 = s.zoom;
+    zoom_about(s, g->zoom, g->centre.x - c.x, g->centre.y - c.y);
+    s.view_center.x -= g->pan_delta.x / z0;
+    s.view_center.y += g->pan_delta.y / z0;
   }
   const auto to_screen = [&](float x, float y) {
     return ImVec2(c.x + (x - s.view_center.x) * s.zoom, c.y - (y - s.view_center.y) * s.zoom);

@@ -302,4 +302,27 @@ TEST(MotifFrameCanvas, ADragTakesTheNearestEdgeWithin12Pixels) {
   for (const auto& c : cases) EXPECT_EQ(motif_authoring::pick_edge(s, c.px, c.py), c.edge) << c.what;
 }
 
+TEST(MotifFrameCanvas, ZoomKeepsThePointUnderThePointerWithinItsRange) {
+  struct Case {
+    const char* what;
+    float factor;
+    int times;
+    float zoom;
+  } const cases[] = {
+      {"one notch in", 1.2f, 1, 2.4f},
+      {"many notches in", 1.5f, 200, 5000.0f},
+      {"many notches out", 0.5f, 200, 0.05f},
+  };
+  for (const auto& c : cases) {
+    CreateMotifState s;
+    s.zoom = 2.0f;
+    s.view_center = {10, 5};
+    // The pointer 40 pixels right of and 30 below the centre: over (30, -10).
+    for (int k = 0; k < c.times; ++k) motif_authoring::zoom_about(s, c.factor, 40, 30);
+    EXPECT_FLOAT_EQ(s.zoom, c.zoom) << c.what;
+    EXPECT_NEAR(s.view_center.x + 40 / s.zoom, 30.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(s.view_center.y - 30 / s.zoom, -10.0f, 1e-3f) << c.what;
+  }
+}
+
 }  // namespace
