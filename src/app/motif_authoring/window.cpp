@@ -15,6 +15,7 @@
 #include "app/gui/widgets.h"
 #include "app/motif_authoring/motif_authoring.h"
 #include "app/motif_preview/motif_preview.h"
+#include "app/object_preview/thumbnail.h"
 #include "app/swatch_picker/picker.h"
 #include "app/theme/fabric_color.h"
 #include "app/ui_widgets/keys.h"
@@ -147,7 +148,8 @@ void refresh_preview(CreateMotifState& s) {
   if (s.active_edge != Edge::None) return;
   const auto motif = build_motif(s);
   if (!motif) return;
-  const object_preview::ColorImage image = motif_preview::render_swatch(motif, kSwatchThread, 520, 150);
+  const object_preview::ColorImage image =
+      object_preview::object_swatch_image(motif_preview::motif_swatch_object(motif, kSwatchThread), 520, 150, 1.6f);
   gui::Texture t = gui::Texture::create("motif_authoring_preview", image.width, image.height,
                                         std::span<const std::uint8_t>(image.rgba));
   if (!t) return;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/motif_authoring/motif_authoring.h"
+#include "app/motif_preview/motif_preview.h"
+#include "app/object_preview/thumbnail.h"
 #include "files/io/motif_file.h"
 #include "model/objects/object_list.h"
 #include "support/model_fixtures.h"
@@ -323,6 +325,51 @@ TEST(MotifFrameCanvas, ZoomKeepsThePointUnderThePointerWithinItsRange) {
     EXPECT_NEAR(s.view_center.x + 40 / s.zoom, 30.0f, 1e-3f) << c.what;
     EXPECT_NEAR(s.view_center.y - 30 / s.zoom, -10.0f, 1e-3f) << c.what;
   }
+}
+
+// The creation window's preview column: three repeats of the motif scaled
+// to a 6 mm column, between 12 and 160 mm long, sewn as a satin column.
+TEST(MotifCreatePreview, SampleColumnIsThreeRepeatsLong) {
+  struct Case {
+    const char* what;
+    std::optional<objects::SatinMotif> motif;
+    float length;
+    bool sews;  // a motif without width places nothing
+  } const cases[] = {
+      {"no motif", std::nullopt, 36.0f, true},
+      {"30 x 10 mm", motif_named("a", three_parts(), 30.0f, 10.0f), 54.0f, true},
+      {"no width", motif_named("a", three_parts(), 30.0f, 0.0f), 160.0f, false},
+      {"very short", motif_named("a", three_parts(), 0.5f, 10.0f), 12.0f, true},
+  };
+  for (const auto& c : cases) {
+    const objects::DesignObject o = motif_preview::motif_swatch_object(c.motif, {60, 60, 60});
+    EXPECT_EQ(o.name, "motif swatch") << c.what;
+    ASSERT_EQ(o.subpaths.size(), 2u) << c.what;
+    const objects::CubicSegment rail1 = o.subpaths[0].segments.at(0), rail2 = o.subpaths[1].segments.at(0);
+    EXPECT_EQ(rail1.p0, (Vec2{0, 0})) << c.what;
+    EXPECT_FLOAT_EQ(rail1.p3.x, c.length) << c.what;
+    EXPECT_FLOAT_EQ(rail1.p1.y, 0.12f * c.length) << c.what;
+    EXPECT_FLOAT_EQ(rail2.p0.y, 6.0f) << c.what;
+    EXPECT_FLOAT_EQ(rail2.p3.x, c.length) << c.what;
+    EXPECT_EQ(!o.stitches.empty(), c.sews) << c.what;
+    const auto* column = o.stitch_style.get_if<objects::StitchStyle::SatinColumn>();
+    ASSERT_NE(column, nullptr) << c.what;
+    EXPECT_EQ(column->motif.has_value(), c.motif.has_value()) << c.what;
+  }
+}
+
+TEST(MotifCreatePreview, AnObjectWithNothingToDrawGivesThePlainBackground) {
+  objects::DesignObject empty = object(1, {});
+  empty.thread_color = {255, 255, 255};  // a light thread: the dark background
+  const auto image = object_preview::object_swatch_image(empty, 20, 10, 1.6f);
+  ASSERT_EQ(image.rgba.size(), 20u * 10u * 4u);
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+    ASSERT_EQ(image.rgba[i], 32) << i;
+    ASSERT_EQ(image.rgba[i + 1], 25) << i;
+    ASSERT_EQ(image.rgba[i + 2], 20) << i;
+  }
+  const auto drawn = object_preview::object_swatch_image(object(1, {model_ops_test::square(0, 0, 4)}), 20, 10, 1.6f);
+  EXPECT_NE(drawn.rgba, object_preview::object_swatch_image(object(1, {}), 20, 10, 1.6f).rgba);
 }
 
 }  // namespace
