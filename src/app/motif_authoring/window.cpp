@@ -355,6 +355,8 @@ void render_import_modal(engine::Ctx& ctx) {
   ImportMotifState& s = state.get_mut();
   auto cache = ctx.try_res_mut<motif_preview::MotifSwatchCache>();
   auto view = ctx.try_res_mut<swatch_picker::PatternView>();
+  const std::optional<swatch_picker::PatternView> view_before =
+      view ? std::optional<swatch_picker::PatternView>(view.get()) : std::nullopt;
   gui::ModalOptions options;
   options.close_on_backdrop = false;
   options.close_on_escape = false;
@@ -362,8 +364,11 @@ void render_import_modal(engine::Ctx& ctx) {
   bool ignored = false;
   gui::begin_modal(kImportId, options, &ignored);
   const ImportAnswer a =
-      import_body(s, *library, cache ? &cache.get_mut() : nullptr, view ? &view.get_mut() : nullptr);
+      import_body(s, *library, cache ? &cache.bypass_change_detection() : nullptr,
+                  view ? &view.bypass_change_detection() : nullptr);
   gui::end_modal();
+  // The list/grid choice is a stored preference: marked only when it moved.
+  if (view && view.get() != *view_before) view.set_changed();
   if (a.pick) s.selected = a.pick;
   if (a.place) {
     if (s.selected && *s.selected < library->motifs.size()) {
