@@ -132,4 +132,41 @@ TEST(MotifImportWindow, PlacedObjectsSaveBackIntoTheirMotif) {
   EXPECT_EQ(library.motifs[0].motif.objects->size(), 2u);
 }
 
+// On the frame canvas a primary drag that starts on the Left edge moves it
+// with the pointer; one that starts away from every edge moves none.
+TEST(MotifCreateWindow, DraggingAnEdgeOfTheFrame) {
+  WithEmpty w;
+  w.write(motif_authoring::CreateMotifRequest{});
+  w.frames(5);
+  auto& s = w.res<motif_authoring::CreateMotifState>();
+  ASSERT_TRUE(s.open);
+  const auto canvas = gui::item_rect("create_motif", "Canvas");
+  ASSERT_TRUE(canvas);
+  ASSERT_GT(s.zoom, 0.0f);
+  // The selected square spans x 30 to 40; the frame starts on it.
+  ASSERT_EQ(s.left, 30.0f);
+  const float cx = canvas->centre_x(), cy = canvas->centre_y();
+  const float left_x = cx + (s.left - s.view_center.x) * s.zoom;
+  struct Case {
+    const char* what;
+    float start_x;
+    float left_after;  // mm moved, for a 24 pixel drag to the right
+  } const cases[] = {
+      {"13 pixels right of Left, far from the rails", left_x + 13.0f, 0.0f},
+      {"on Left", left_x, 24.0f},
+  };
+  for (const auto& c : cases) {
+    const float before = s.left;
+    w.move(c.start_x, cy);
+    w.button(engine::ButtonState::Pressed);
+    for (int k = 1; k <= 4; ++k) w.move(c.start_x + 6.0f * static_cast<float>(k), cy);
+    w.button(engine::ButtonState::Released);
+    w.frames(2);
+    EXPECT_NEAR(s.left - before, c.left_after / s.zoom, 1e-3f) << c.what;
+    EXPECT_EQ(s.active_edge, motif_authoring::Edge::None) << c.what;
+  }
+  EXPECT_EQ(s.right, 40.0f);
+  EXPECT_TRUE(s.open);
+}
+
 }  // namespace
