@@ -16,6 +16,8 @@ namespace motif_preview {
 
 namespace {
 
+constexpr int kWidth = 200;
+constexpr int kHeight = 88;
 constexpr double kMarginPx = 6.0;
 // The band's width in millimetres; the picture is fitted to the swatch, so
 // only the band's proportions matter.
@@ -76,9 +78,8 @@ std::vector<SwatchRun> swatch_runs(const std::optional<objects::SatinMotif>& mot
   return runs;
 }
 
-object_preview::ColorImage render_swatch(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread,
-                                         int width, int height) {
-  swatch_picker::Canvas canvas(width, height, swatch_picker::swatch_background(thread));
+object_preview::ColorImage render_swatch(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread) {
+  swatch_picker::Canvas canvas(kWidth, kHeight, swatch_picker::swatch_background(thread));
   const std::vector<SwatchRun> runs = swatch_runs(motif, thread);
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
   double hi_x = -lo_x, hi_y = -lo_x;
@@ -93,9 +94,9 @@ object_preview::ColorImage render_swatch(const std::optional<objects::SatinMotif
   if (!(hi_x >= lo_x)) return canvas.image();
   // Fitted into the swatch with its margin, centred, y up.
   const double span_x = std::max(hi_x - lo_x, 1e-3), span_y = std::max(hi_y - lo_y, 1e-3);
-  const double scale = std::min((width - 2.0 * kMarginPx) / span_x, (height - 2.0 * kMarginPx) / span_y);
+  const double scale = std::min((kWidth - 2.0 * kMarginPx) / span_x, (kHeight - 2.0 * kMarginPx) / span_y);
   const double cx = (lo_x + hi_x) * 0.5, cy = (lo_y + hi_y) * 0.5;
-  const double stroke = std::clamp(scale * 0.25, 1.2, 3.5);
+  const double width = std::clamp(scale * 0.25, 1.2, 3.5);
   for (const SwatchRun& r : runs) {
     // Each run in its thread over a slightly darker (or, for a dark thread,
     // lighter) edge so that neighbouring stitches stay apart.
@@ -105,12 +106,12 @@ object_preview::ColorImage render_swatch(const std::optional<objects::SatinMotif
       bool open = false;
       for (const objects::Vec2& p : r.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        const double x = width * 0.5 + (p.x - cx) * scale, y = height * 0.5 - (p.y - cy) * scale;
+        const double x = kWidth * 0.5 + (p.x - cx) * scale, y = kHeight * 0.5 - (p.y - cy) * scale;
         if (open) canvas.line_to(x, y);
         else canvas.move_to(x, y);
         open = true;
       }
-      if (open) canvas.stroke(pass == 0 ? edge : r.colour, pass == 0 ? stroke + 1.2 : stroke, swatch_picker::Join::Round);
+      if (open) canvas.stroke(pass == 0 ? edge : r.colour, pass == 0 ? width + 1.2 : width, swatch_picker::Join::Round);
     }
   }
   return canvas.image();
@@ -149,7 +150,8 @@ objects::DesignObject motif_swatch_object(const std::optional<objects::SatinMoti
   if (motif)
     length = 3.0f * (kBandWidthMm * motif->length_mm / std::max(motif->width_mm, 0.001f) * motif->length_scale +
                      std::max(motif->spacing_mm, 0.0f));
-  // A length that is not a number (a hostile motif) takes the plain one.
+  // A hostile motif: an infinite length gives the longest column, one that
+  // is not a number the plain one.
   length = std::isfinite(length) ? std::clamp(length, 12.0f, 160.0f) : (length > 0.0f ? 160.0f : 36.0f);
   const float rise = 0.12f * length;
   const auto rail = [&](float y) {

@@ -57,10 +57,8 @@ struct SwatchRun {
 };
 std::vector<SwatchRun> swatch_runs(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread);
 
-// The swatch picture, by default 200 x 88 pixels (100 x 44 points); the
-// motif creation window draws a larger one.
-object_preview::ColorImage render_swatch(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread,
-                                         int width = 200, int height = 88);
+// The 200 x 88 pixel swatch (100 x 44 points).
+object_preview::ColorImage render_swatch(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread);
 
 // Whether the cache holds a swatch for `key_text` that shows this motif in
 // this thread.
