@@ -21,6 +21,7 @@
 #include "app/io/file_commands.h"
 #include "app/io/svg_import.h"
 #include "app/meander_authoring/designer.h"
+#include "app/motif_authoring/motif_authoring.h"
 #include "app/pixel_art/pixel_art.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/project_settings/project_settings.h"
@@ -122,10 +123,11 @@ constexpr ToolsEntry kTools[] = {
      nullptr, nullptr, false},
     {"Import decorative stitch\u2026", ToolsRule::Always, &write_request<decorative_authoring::ImportDecorativeRequest>,
      nullptr, nullptr, true},
-    {"Create motif\u2026", ToolsRule::Selection, nullptr,
+    {"Create motif\u2026", ToolsRule::Selection, &write_request<motif_authoring::CreateMotifRequest>,
      "Save the selected objects as a motif to repeat along a satin column or a Motif stroke",
      "Select the objects that make the motif first", false},
-    {"Import motif\u2026", ToolsRule::Always, nullptr, nullptr, nullptr, true},
+    {"Import motif\u2026", ToolsRule::Always, &write_request<motif_authoring::ImportMotifRequest>, nullptr, nullptr,
+     true},
     {"Design tatami pattern\u2026", ToolsRule::Always, &write_request<tatami_authoring::TatamiDesignerRequest>, nullptr,
      nullptr, false},
     {"Design meander pattern\u2026", ToolsRule::Always, &write_request<meander_authoring::MeanderDesignerRequest>,

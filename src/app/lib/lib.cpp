@@ -32,6 +32,7 @@
 #include "app/lines/lines.h"
 #include "app/meander_authoring/meander_authoring.h"
 #include "app/meta/plugin.h"
+#include "app/motif_authoring/motif_authoring.h"
 #include "app/pointer/pointer.h"
 #include "app/io/plugin.h"
 #include "app/objects/plugin.h"
@@ -109,7 +110,7 @@ constexpr lib::FeaturePlugin kFeaturePlugins[] = {
     {"font_authoring::FontAuthoringPlugin", &add<font_authoring::FontAuthoringPlugin>},
     {"font_reconcile::FontReconcilePlugin", &add<font_reconcile::FontReconcilePlugin>},
     {"decorative_authoring::DecorativeAuthoringPlugin", &add<decorative_authoring::DecorativeAuthoringPlugin>},
-    {"motif_authoring::MotifAuthoringPlugin", nullptr},
+    {"motif_authoring::MotifAuthoringPlugin", &add<motif_authoring::MotifAuthoringPlugin>},
     {"tatami_authoring::TatamiAuthoringPlugin", &add<tatami_authoring::TatamiAuthoringPlugin>},
     {"meander_authoring::MeanderAuthoringPlugin", &add<meander_authoring::MeanderAuthoringPlugin>},
     {"clipboard::ClipboardPlugin", &add<clipboard::ClipboardPlugin>},

@@ -7,8 +7,10 @@
 #include <span>
 
 #include "algo/stitches/arc_table.h"
+#include "algo/stitches/driver.h"
 #include "algo/stitches/motif.h"
 #include "app/swatch_picker/swatch_canvas.h"
+#include "model/objects/object_list.h"
 
 namespace motif_preview {
 
@@ -134,6 +136,38 @@ const gui::Texture* motif_swatch_texture(MotifSwatchCache& cache, std::string_vi
   MotifSwatch& slot = cache.swatches[key];
   slot = MotifSwatch{std::move(t), thread, motif ? std::optional(fingerprint(*motif)) : std::nullopt};
   return &slot.texture;
+}
+
+objects::Subpath single_segment_subpath(const objects::CubicSegment& segment) {
+  objects::Subpath s;
+  s.segments.push_back(segment);
+  s.node_modes.assign(2, objects::NodeMode::Smooth);
+  return s;
+}
+
+objects::DesignObject motif_swatch_object(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread) {
+  float length = 36.0f;
+  if (motif)
+    length = 3.0f * (kBandWidthMm * motif->length_mm / std::max(motif->width_mm, 0.001f) * motif->length_scale +
+                     std::max(motif->spacing_mm, 0.0f));
+  // A hostile motif: an infinite length gives the longest column, one that
+  // is not a number the plain one.
+  length = std::isfinite(length) ? std::clamp(length, 12.0f, 160.0f) : (length > 0.0f ? 160.0f : 36.0f);
+  const float rise = 0.12f * length;
+  const auto rail = [&](float y) {
+    return single_segment_subpath(
+        {{0.0f, y}, {length / 3.0f, rise + y}, {2.0f * length / 3.0f, rise + y}, {length, y}});
+  };
+  objects::DesignObject o = objects::new_object(0, "motif swatch");
+  o.subpaths = {rail(0.0f), rail(kBandWidthMm)};
+  o.thread_color = thread;
+  objects::StitchStyle::SatinColumn column;
+  column.spacing_mm = 0.35f;
+  column.motif = motif;
+  o.stitch_style = column;
+  stitches::ArcTableCache cache;
+  stitches::generate_object_stitches(o, cache, {});
+  return o;
 }
 
 }  // namespace motif_preview

@@ -71,4 +71,13 @@ bool swatch_is_current(const MotifSwatchCache& cache, std::string_view key_text,
 const gui::Texture* motif_swatch_texture(MotifSwatchCache& cache, std::string_view key_text,
                                          const std::optional<objects::SatinMotif>& motif, objects::Rgb thread);
 
+// An open path of just this segment: two Smooth nodes, no meta nodes and
+// no anchor properties.
+objects::Subpath single_segment_subpath(const objects::CubicSegment& segment);
+
+// A sample satin column carrying the motif (none: a plain column), named
+// "motif swatch", its stitches made: a gentle arch 6 mm wide and three
+// repeats long (between 12 and 160 mm; 36 mm without a motif).
+objects::DesignObject motif_swatch_object(const std::optional<objects::SatinMotif>& motif, objects::Rgb thread);
+
 }  // namespace motif_preview

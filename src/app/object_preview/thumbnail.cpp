@@ -97,4 +97,11 @@ void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const Previ
   }
 }
 
+ColorImage object_swatch_image(const objects::DesignObject& object, int width, int height, float stroke) {
+  swatch_picker::Canvas canvas(width, height, swatch_picker::swatch_background(object.thread_color));
+  const std::vector<PreviewRun> runs = collect_preview_runs(object, object.thread_color);
+  paint_stitch_thumbnail(canvas, runs, 6.0f, stroke);
+  return canvas.image();
+}
+
 }  // namespace object_preview

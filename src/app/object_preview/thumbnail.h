@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "app/object_preview/pixmap.h"
 #include "model/objects/object.h"
 
 namespace swatch_picker {
@@ -33,5 +34,10 @@ std::vector<PreviewRun> collect_preview_runs(const objects::DesignObject& object
 // and joins. Draws nothing when the runs hold no point.
 void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const PreviewRun> runs, float margin,
                             float stroke);
+
+// The object's picture at width x height pixels: its runs stroked `stroke`
+// pixels wide with a 6 pixel margin, over the swatch background chosen by
+// its thread colour.
+ColorImage object_swatch_image(const objects::DesignObject& object, int width, int height, float stroke);
 
 }  // namespace object_preview

@@ -20,6 +20,7 @@
 #include "app/decorative_preview/decorative_preview.h"
 #include "app/meander_authoring/designer.h"
 #include "app/meander_preview/meander_preview.h"
+#include "app/motif_authoring/motif_authoring.h"
 #include "app/motif_preview/motif_preview.h"
 #include "app/satin_preview/satin_preview.h"
 #include "app/swatch_picker/picker.h"
@@ -466,22 +467,35 @@ bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool z
   return changed;
 }
 
-// The motif picker over an empty library: "None" (the plain band), the
-// style's own motif as "Saved in this design", and the hint on how to make
-// a motif. The key texts start with a NUL byte so that no motif name can
-// equal them.
+// The motif picker: "None" (the plain band), the style's own motif as
+// "Saved in this design" unless it is a library motif as loaded, then the
+// library's motifs. Picking a library motif copies it into the style and
+// keeps the repeat settings; its colours start from the motif's own. The
+// key texts start with a NUL byte so that no motif name can equal them.
 bool satin_motif_picker(std::optional<objects::SatinMotif>& motif, objects::Rgb column_color, bool zigzag,
                         const Frame& f) {
   bool changed = false;
   static const std::string kPlainKey("\0none", 5);
   static const std::string kCurrentKey("\0current", 8);
+  static const std::string kLibraryKey("\0library:", 9);
   motif_preview::MotifSwatchCache* cache = f.services.motif;
+  const std::vector<motif::MotifEntry> no_motifs;
+  const std::vector<motif::MotifEntry>& library = f.services.motif_library ? f.services.motif_library->motifs : no_motifs;
+  const auto from_library = [&](const motif::MotifEntry& e) { return motif && motif->objects == e.motif.objects; };
+  const bool own_listed = motif && std::none_of(library.begin(), library.end(), from_library);
   const gui::Texture* plain = cache ? motif_preview::motif_swatch_texture(*cache, kPlainKey, std::nullopt, f.thread)
                                     : nullptr;
   std::vector<swatch_picker::SwatchEntry> list{{plain, "None", zigzag ? "Plain zigzag" : "Plain satin", !motif}};
-  if (motif) {
+  if (own_listed) {
     const gui::Texture* own = cache ? motif_preview::motif_swatch_texture(*cache, kCurrentKey, motif, f.thread) : nullptr;
     list.push_back({own, motif->name, "Saved in this design", true});
+  }
+  const std::size_t first_library = list.size();
+  for (const motif::MotifEntry& e : library) {
+    const gui::Texture* t =
+        cache ? motif_preview::motif_swatch_texture(*cache, kLibraryKey + e.motif.name, e.motif, f.thread) : nullptr;
+    const std::string size = motif_authoring::size_summary(e.motif);
+    list.push_back({t, e.motif.name, size, from_library(e), size});
   }
   const std::string header = motif ? motif->name : "None";
   const auto clicked = swatch_picker::picker_frame({"Motif", "satin_motifs", header, ImVec2(100.0f, 44.0f)}, list,
@@ -490,8 +504,23 @@ bool satin_motif_picker(std::optional<objects::SatinMotif>& motif, objects::Rgb 
   if (clicked && *clicked == 0 && motif) {
     motif.reset();
     changed = true;
+  } else if (clicked && *clicked >= first_library && *clicked - first_library < library.size()) {
+    const objects::SatinMotif& picked = library[*clicked - first_library].motif;
+    if (!motif || motif->objects != picked.objects) {
+      objects::SatinMotif next = picked;
+      if (motif) {
+        next.length_scale = motif->length_scale;
+        next.spacing_mm = motif->spacing_mm;
+        next.fit = motif->fit;
+        next.flip = motif->flip;
+        next.alternate = motif->alternate;
+        next.base_satin = motif->base_satin;
+      }
+      motif = std::move(next);
+      changed = true;
+    }
   }
-  gui::weak_text(gui::TextStyle::Body, "Make one: select some objects, then Tools → Create motif…");
+  if (library.empty()) gui::weak_text(gui::TextStyle::Body, "Make one: select some objects, then Tools → Create motif…");
   if (motif) changed |= motif_repeat_rows(*motif, column_color, zigzag);
   return changed;
 }
@@ -1478,6 +1507,7 @@ void stitch_style_section(SectionContext& c) {
   services.deco_library = c.ctx.try_res<decorative::DecoLibrary>();
   if (auto m = c.ctx.try_res_mut<decorative_preview::DecoSwatchCache>()) services.deco = &m.bypass_change_detection();
   if (auto m = c.ctx.try_res_mut<motif_preview::MotifSwatchCache>()) services.motif = &m.bypass_change_detection();
+  services.motif_library = c.ctx.try_res<motif::MotifLibrary>();
   auto view = c.ctx.try_res_mut<swatch_picker::PatternView>();
   swatch_picker::PatternView view_before;
   if (view) {

@@ -44,6 +44,9 @@ struct MeanderSwatchCache;
 namespace meander_pattern {
 struct MeanderLibrary;
 }
+namespace motif {
+struct MotifLibrary;
+}
 namespace motif_preview {
 struct MotifSwatchCache;
 }
@@ -84,6 +87,7 @@ struct EditorServices {
   const meander_pattern::MeanderLibrary* meander_library = nullptr;  // the meander picker's tiles
   const decorative::DecoLibrary* deco_library = nullptr;  // the decorative stitches offered
   decorative_preview::DecoSwatchCache* deco = nullptr;
+  const motif::MotifLibrary* motif_library = nullptr;                // the motif picker's motifs
 };
 
 // Draws the editor into the current GUI window for the primary object of

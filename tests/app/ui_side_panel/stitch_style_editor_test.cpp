@@ -15,6 +15,7 @@
 #include "app/satin_preview/satin_preview.h"
 #include "app/tatami_preview/tatami_preview.h"
 #include "files/io/convert.h"
+#include "files/io/motif_file.h"
 #include "files/tatami/library_file.h"
 #include "files/stitch_presets/presets.h"
 #include "model/objects/object_list.h"
@@ -304,6 +305,51 @@ TEST(StitchStyleEditorSwatches, MotifSwatchesFollowWhatTheyShow) {
   e.click(none->centre_x(), none->centre_y());
   e.frame();
   EXPECT_FALSE(e.list().objects[0].stitch_style.get_if<StitchStyle::Motif>()->motif.has_value());
+}
+
+// The motif picker lists the motif library after "None" and the style's own
+// motif: picking a library motif puts it into the style with the repeat
+// settings the style had.
+TEST(StitchStyleEditorSwatches, PickingALibraryMotifKeepsTheRepeatSettings) {
+  objects::DesignObject part = object(7, {square(0, 0, 4)});
+  objects::SatinMotif own;
+  own.name = "Own";
+  own.length_mm = 8.0f;
+  own.width_mm = 4.0f;
+  own.objects = std::make_shared<const std::vector<objects::DesignObject>>(std::vector<objects::DesignObject>{part});
+  own.length_scale = 1.5f;
+  own.flip = true;
+  own.color_overrides = {objects::SlotColor{{1, 2, 3}, std::nullopt}};
+  objects::SatinMotif vine = own;
+  vine.name = "Vine";
+  vine.length_mm = 12.0f;
+  vine.objects = std::make_shared<const std::vector<objects::DesignObject>>(std::vector<objects::DesignObject>{part, part});
+  vine.length_scale = 1.0f;
+  vine.flip = false;
+  vine.color_overrides.clear();
+  objects::DesignObject band = object(1, {square(0, 0, 20)});
+  StitchStyle::Motif m;
+  m.motif = own;
+  band.stitch_style = m;
+  StyleEditor e({band});
+  e.res<motif::MotifLibrary>().motifs = {{"/nowhere/vine.tolvmotif", vine}};
+  e.res<swatch_picker::PatternView>().grid = true;
+  e.frame();
+  e.frame();
+  ASSERT_TRUE(gui::item_rect("satin_motifs", "Own")) << "the style's own motif is listed";
+  const auto entry = gui::item_rect("satin_motifs", "Vine");
+  ASSERT_TRUE(entry) << "the library motif is not listed";
+  e.click(entry->centre_x(), entry->centre_y());
+  e.frame();
+  e.frame();
+  const auto& picked = e.list().objects[0].stitch_style.get_if<StitchStyle::Motif>()->motif;
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->name, "Vine");
+  EXPECT_EQ(picked->objects, vine.objects) << "the library's shared objects";
+  EXPECT_EQ(picked->length_mm, 12.0f);
+  EXPECT_EQ(picked->length_scale, 1.5f);
+  EXPECT_TRUE(picked->flip);
+  EXPECT_TRUE(picked->color_overrides.empty()) << "another motif's colours start from its own";
 }
 
 }  // namespace
