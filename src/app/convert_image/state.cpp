@@ -23,7 +23,10 @@ bool TraceLane::pump() {
   TraceJob job = std::move(*waiting_);
   waiting_.reset();
   // Assigning joins the previous, finished thread.
-  task_ = engine::BackgroundTask("trace", [run = run_, job = std::move(job)]() mutable { run(std::move(job)); });
+  task_ = engine::BackgroundTask("trace", [run = run_, wake = wake_, job = std::move(job)]() mutable {
+    run(std::move(job));
+    if (wake) wake->wake();
+  });
   return true;
 }
 
@@ -236,8 +239,7 @@ bool wants_redraw(const ConvertImageState& s) {
   // A trace falls due on every step but starts only on the last one: before
   // that it must not keep the frames coming.
   const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching;
-  return s.open && (s.trace_pending || s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due ||
-                    trace_starts);
+  return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {

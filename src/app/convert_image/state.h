@@ -55,12 +55,16 @@ struct ConvertImageRequest {
 
 // At most one job of a kind runs; of the jobs asked for meanwhile only the
 // newest waits (an older waiting one is dropped unstarted). Finished threads
-// are joined when the next job starts or when the lane goes away.
+// are joined when the next job starts or when the lane goes away. A job that
+// ends wakes the event loop, so its result is taken at once without frames
+// being drawn while it runs.
 class TraceLane {
  public:
   // `run` is the worker body; the tracer unless a test stands in for it.
   explicit TraceLane(void (*run)(TraceJob) = &trace_to_svg) : run_(run) {}
   void submit(TraceJob job) { waiting_ = std::move(job); }
+  // Where jobs started from now on report their end.
+  void set_wake(std::optional<engine::LoopWake> wake) { wake_ = std::move(wake); }
   // Starts the waiting job when nothing runs. True when one started.
   bool pump();
   void drop_waiting() { waiting_.reset(); }
@@ -71,6 +75,7 @@ class TraceLane {
 
  private:
   void (*run_)(TraceJob);
+  std::optional<engine::LoopWake> wake_;
   std::optional<TraceJob> waiting_;
   engine::BackgroundTask task_;
 };
@@ -163,7 +168,8 @@ ConvertRole layer_role(const ConvertImageState& state, std::uint32_t layer, std:
 // One frame of the pipeline at instant `now`.
 void run_pipeline(ConvertImageState& state, Instant now);
 
-// Whether frames should keep coming for debounced work.
+// Whether frames should keep coming for debounced work. A running job asks
+// for none: its end wakes the loop.
 bool wants_redraw(const ConvertImageState& state);
 
 // The edits of the panels, each arming what it invalidates.

@@ -268,6 +268,9 @@ void handle_pipeline(engine::Ctx& ctx) {
   auto state = ctx.res_mut<ConvertImageState>();
   if (!state.get().open) return;
   ConvertImageState& s = state.get_mut();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+  s.trace_lane->set_wake(std::move(wake));
   run_pipeline(s, Clock::now());
   if (wants_redraw(s)) ctx.write(engine::RequestRedraw{});
 }

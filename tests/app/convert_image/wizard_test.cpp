@@ -127,6 +127,12 @@ TEST(ConvertImageWizard, LaneRunsOneJobAndKeepsOnlyTheNewestWaiting) {
   g_jobs_started = 0;
   auto inbox = std::make_shared<TraceInbox>();
   TraceLane lane(&held_job);
+  // Every job that ends wakes the event loop, so that its result is taken
+  // without frames drawn while it runs.
+  std::atomic<int> wakes{0};
+  engine::LoopWake wake;
+  wake.connect([&wakes] { ++wakes; });
+  lane.set_wake(wake);
   for (std::uint64_t g = 1; g <= 3; ++g) {
     TraceJob job;
     job.generation = g;
@@ -148,6 +154,8 @@ TEST(ConvertImageWizard, LaneRunsOneJobAndKeepsOnlyTheNewestWaiting) {
   for (auto& r : inbox->take()) generations.push_back(r.first);
   EXPECT_EQ(generations, (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(g_jobs_started.load(), 2);
+  EXPECT_EQ(wakes.load(), 2);
+  wake.connect({});
 }
 
 TEST(ConvertImageWizard, OnlyResultsOfTheCurrentGenerationLand) {
@@ -196,6 +204,8 @@ TEST(ConvertImageWizard, TracingRunsOffTheFrameAndArrivesForTheFourthStep) {
   now += kDebounce;
   run_pipeline(s, now);
   EXPECT_TRUE(s.trace_pending);
+  // The running job asks for no frames; its end wakes the loop.
+  EXPECT_FALSE(wants_redraw(s));
   EXPECT_EQ(status_line(s), "100 \u00d7 50 mm \u00b7 2 colours \u00b7 tracing\u2026");
   // The worker's result is polled for, with a generous bound.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
