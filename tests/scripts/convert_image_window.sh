@@ -5,10 +5,13 @@
 # leads to the colours, where clicks on the ground, the disc and the bar (found
 # in a screenshot) pick their exact pixel colours; the white colour is skipped,
 # Next twice reaches the fourth step, "Create stitches" is pressed once the
-# trace has landed, and Ctrl+S saves two fills in exactly (255, 0, 0) and
-# (0, 0, 255) within the 100 × 50 mm design. The wizard is opened once more
-# and the window closed while "Tracing…" shows: exit 0, no sanitizer or
-# crash report. $1 = the tolvane binary.
+# trace has landed; in the Technical view the red and the blue fill each
+# overlap the picture scaled onto them (by ImageMagick, without smoothing) by
+# at least 0.9 of their union, and Ctrl+S saves two fills in exactly
+# (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
+# opened once more on a picture with a speckled band (slow to trace) and the
+# window closed while "Tracing…" shows: exit 0, no sanitizer or crash report.
+# $1 = the tolvane binary.
 set -euo pipefail
 BIN="$1"
 
@@ -239,6 +242,50 @@ for _ in $(seq 120); do
   [ "$(printf '%s\n' "$got" | sed -n 2p | cut -d' ' -f2)" = "$FOOTER_Y" ] || break
   sleep 0.25
 done
+
+# The Technical view draws the fills flat in their thread colours: ImageMagick
+# scales the picture (without smoothing) onto them, placed by the box the
+# disc and the bar span together, and compares the red and the blue areas:
+# each overlaps by at least 0.9 of their union.
+iou_check() {
+  local box
+  shot
+  box="$("$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$(canvas_bottom)" <<'PYEOF'
+import subprocess, sys
+shot, X, Y, W, bottom = sys.argv[1], *map(int, sys.argv[2:6])
+# The canvas: right of the toolbar, left of the side panel, above the palette.
+x0, x1, y0, y1 = 60, W - 400, 40, bottom
+raw = subprocess.run(["convert", shot, "-crop", f"{x1 - x0}x{y1 - y0}+{X + x0}+{Y + y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+w = x1 - x0
+pts = [(i % w, i // w) for i in range(len(raw) // 3) if tuple(raw[i * 3:i * 3 + 3]) in ((255, 0, 0), (0, 0, 255))]
+if not pts: sys.exit(1)
+xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+# The disc and the bar span picture columns 40 to 360 and rows 40 to 160.
+scale = (max(xs) - min(xs) + 1) / 320.0
+left, top = X + x0 + min(xs) - 40 * scale, Y + y0 + min(ys) - 40 * scale
+print(round(left), round(top), round(400 * scale), round(200 * scale))
+PYEOF
+)" || fail "no red or blue fill on the canvas"
+  local bx by bw bh colour
+  read -r bx by bw bh <<<"$box"
+  convert "$PICTURE" -filter point -resize "${bw}x${bh}!" "$WORK/expected.png"
+  convert "$WORK/shot.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$WORK/seen.png"
+  for colour in red blue; do
+    local hex='#FF0000'
+    [ "$colour" = blue ] && hex='#0000FF'
+    for f in expected seen; do
+      convert "$WORK/$f.png" -alpha off -fill black +opaque "$hex" -fill white -opaque "$hex" "$WORK/$f-$colour.png"
+    done
+    local a b xor
+    a="$(convert "$WORK/expected-$colour.png" -format '%[fx:int(mean*w*h+0.5)]' info:)"
+    b="$(convert "$WORK/seen-$colour.png" -format '%[fx:int(mean*w*h+0.5)]' info:)"
+    xor="$(compare -metric AE "$WORK/expected-$colour.png" "$WORK/seen-$colour.png" null: 2>&1 | cut -d' ' -f1)" || true
+    "$PY" -c "import sys; a, b, x = map(float, sys.argv[1:4]); iou = (a + b - x) / (a + b + x); print('$colour IoU', round(iou, 3)); sys.exit(0 if iou >= 0.9 else 1)" \
+      "$a" "$b" "$xor" || fail "the $colour fill does not match the picture"
+  done
+}
+iou_check
 
 printf '%s\n' "$SAVED" >"$ANSWER"
 save_until_written "$SAVED"
