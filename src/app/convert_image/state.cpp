@@ -18,13 +18,38 @@
 
 namespace convert_image {
 
-bool TraceLane::pump() {
-  if (!waiting_ || running()) return false;
-  TraceJob job = std::move(*waiting_);
-  waiting_.reset();
-  // Assigning joins the previous, finished thread.
-  task_ = engine::BackgroundTask("trace", [run = run_, job = std::move(job)]() mutable { run(std::move(job)); });
-  return true;
+void run_regrid_job(RegridJob job) {
+  std::optional<RegridOutput> out;
+  try {
+    const RgbaImage& src = *job.source;
+    out = RegridOutput{resample_crop(src.pixels, src.width, src.height, job.crop, job.long_side), job.crop};
+  } catch (...) {
+    out.reset();
+  }
+  std::lock_guard lock(job.inbox->mutex);
+  job.inbox->regrid.emplace_back(job.generation, std::move(out));
+}
+
+void run_assign_job(AssignJob job) {
+  std::optional<AssignOutput> out;
+  try {
+    out = AssignOutput{assign_nearest(job.pixels, job.palette), std::move(job.palette), job.work_version};
+  } catch (...) {
+    out.reset();
+  }
+  std::lock_guard lock(job.inbox->mutex);
+  job.inbox->assign.emplace_back(job.generation, std::move(out));
+}
+
+void run_cleanup_job(CleanupJob job) {
+  std::optional<CleanupOutput> out;
+  try {
+    out = CleanupOutput{clean_speckles(job.labels, job.width, job.height, job.area), job.labels_version};
+  } catch (...) {
+    out.reset();
+  }
+  std::lock_guard lock(job.inbox->mutex);
+  job.inbox->cleanup.emplace_back(job.generation, std::move(out));
 }
 
 ConvertImageState reset_state() { return ConvertImageState{}; }
@@ -37,11 +62,23 @@ void replace_state(ConvertImageState& state, ConvertImageState fresh) {
   std::shared_ptr<TraceLane> lane = std::move(state.trace_lane);
   if (!lane) lane = std::make_shared<TraceLane>();
   lane->drop_waiting();
+  std::shared_ptr<StageLanes> stages = std::move(state.stage_lanes);
+  if (!stages) stages = std::make_shared<StageLanes>();
+  stages->drop_waiting();
   state = std::move(fresh);
   state.trace_lane = std::move(lane);
+  state.stage_lanes = std::move(stages);
 }
 
 bool fired(const std::optional<Instant>& due, Instant now) { return due && now >= *due + kDebounce; }
+
+// No grid, colour or clean-up work is due or under way: the labels a trace
+// would read are final. Until then a due trace waits, since the clean-up's
+// end arms it again.
+bool stages_settled(const ConvertImageState& s) {
+  return !s.regrid_due && !s.assign_due && !s.cleanup_due && !s.regrid_pending && !s.assign_pending &&
+         !s.cleanup_pending;
+}
 
 bool labels_match_grid(const ConvertImageState& s) {
   return !s.colours.empty() && s.labels.size() == std::size_t(s.work.width) * s.work.height &&
@@ -66,10 +103,12 @@ void clear_derived(ConvertImageState& s) {
   ++s.labels_version;
 }
 
-void assign(ConvertImageState& s) {
-  s.base_labels = assign_nearest(s.work.pixels, s.palette);
+// Lays labels assigned off the frame onto the state: the colours are rebuilt
+// from the palette the labels index.
+void apply_assignment(ConvertImageState& s, AssignOutput out) {
+  s.base_labels = std::move(out.labels);
   s.labels = s.base_labels;
-  RebuiltColours rebuilt = rebuild_colours(s.palette, s.colours, s.colour_roles, s.colour_angles);
+  RebuiltColours rebuilt = rebuild_colours(out.palette, s.colours, s.colour_roles, s.colour_angles);
   s.colours = std::move(rebuilt.colours);
   s.colour_roles = std::move(rebuilt.roles);
   s.colour_angles = std::move(rebuilt.angles);
@@ -82,23 +121,50 @@ void assign(ConvertImageState& s) {
   ++s.labels_version;
 }
 
-void regrid(ConvertImageState& s) {
+void start_assign(ConvertImageState& s) {
+  AssignJob job;
+  job.pixels = s.work.pixels;
+  job.palette = s.palette;
+  job.work_version = s.work_version;
+  job.generation = ++s.assign_generation;
+  job.inbox = s.stage_inbox;
+  s.assign_pending = true;
+  s.stage_lanes->assign.submit(std::move(job));
+}
+
+void start_regrid(ConvertImageState& s) {
   const std::uint32_t n = working_long_side(s.crop, s.width_mm, s.height_mm);
   const bool have_grid = s.work.width > 0 && s.work.height > 0;
-  const bool same_crop = have_grid && s.crop == s.grid_crop;
-  if (same_crop && std::max(s.work.width, s.work.height) == n) return;
+  // With a job under way the grid shown is not the one last asked for.
+  if (!s.regrid_pending && have_grid && s.crop == s.grid_crop && std::max(s.work.width, s.work.height) == n) return;
   if (!s.has_source) return;
+  RegridJob job;
+  job.source = s.source;
+  job.crop = s.crop;
+  job.long_side = n;
+  job.generation = ++s.regrid_generation;
+  job.inbox = s.stage_inbox;
+  s.regrid_pending = true;
+  s.stage_lanes->regrid.submit(std::move(job));
+}
+
+// A new working grid lands: with the same crop the colours stay and are laid
+// onto the new grid again (the old trace no longer fits); a new crop empties
+// everything derived from the colours.
+void land_regrid(ConvertImageState& s, RegridOutput out) {
+  const bool same_crop = s.work.width > 0 && s.work.height > 0 && out.crop == s.grid_crop;
   const std::size_t old_pixels = std::size_t(s.work.width) * s.work.height;
-  s.work = resample_crop(s.source.pixels, s.source.width, s.source.height, s.crop, n);
-  s.grid_crop = s.crop;
+  s.work = std::move(out.work);
+  s.grid_crop = out.crop;
   ++s.work_version;
   const bool remap = same_crop && !s.colours.empty() && s.labels.size() == old_pixels &&
                      s.base_labels.size() == s.labels.size();
   if (remap) {
-    // A change of resolution only: the colours stay and are laid onto the
-    // new grid again; the old trace no longer fits.
-    assign(s);
+    // The labels left are the old grid's until the new assignment lands.
     s.trace.reset();
+    s.clean_valid = false;
+    ++s.labels_version;
+    start_assign(s);
     return;
   }
   clear_derived(s);
@@ -127,7 +193,7 @@ void open_picture(ConvertImageState& state, base::Result<RgbaImage> decoded, std
     state.open = true;
     state.error = "Could not open that image: " + decoded.error().message;
     state.has_source = false;
-    state.source = {};
+    state.source = std::make_shared<const RgbaImage>();
     return;
   }
   RgbaImage picture = std::move(decoded).value();
@@ -135,7 +201,7 @@ void open_picture(ConvertImageState& state, base::Result<RgbaImage> decoded, std
   ConvertImageState fresh = reset_state();
   fresh.preview_size = resampled_size(w, h, CropRect{0, 0, float(w), float(h)}, std::min(std::max(w, h), kPreviewLongSide));
   fresh.preview_version = state.preview_version + 1;
-  fresh.source = std::move(picture);
+  fresh.source = std::make_shared<const RgbaImage>(std::move(picture));
   fresh.has_source = true;
   fresh.crop = {0.0f, 0.0f, float(w), float(h)};
   std::tie(fresh.width_mm, fresh.height_mm) = finished_size(w, h, placement);
@@ -179,11 +245,45 @@ void run_pipeline(ConvertImageState& s, Instant now) {
     s.selected_layer.reset();
   }
 
+  // Results of the stage jobs: only the newest job of a kind counts, and
+  // only while what it was computed from is still current.
+  std::vector<std::pair<std::uint64_t, std::optional<RegridOutput>>> regrids;
+  std::vector<std::pair<std::uint64_t, std::optional<AssignOutput>>> assigns;
+  std::vector<std::pair<std::uint64_t, std::optional<CleanupOutput>>> cleanups;
+  {
+    std::lock_guard lock(s.stage_inbox->mutex);
+    regrids.swap(s.stage_inbox->regrid);
+    assigns.swap(s.stage_inbox->assign);
+    cleanups.swap(s.stage_inbox->cleanup);
+  }
+  for (auto& [generation, out] : regrids) {
+    if (generation != s.regrid_generation) continue;
+    s.regrid_pending = false;
+    if (out) land_regrid(s, std::move(*out));
+  }
+  for (auto& [generation, out] : assigns) {
+    if (generation != s.assign_generation) continue;
+    s.assign_pending = false;
+    if (out && out->work_version == s.work_version) {
+      apply_assignment(s, std::move(*out));
+      s.cleanup_due = now;
+    }
+  }
+  for (auto& [generation, out] : cleanups) {
+    if (generation != s.cleanup_generation) continue;
+    s.cleanup_pending = false;
+    if (out && out->labels_version == s.labels_version && labels_match_grid(s) &&
+        out->labels.size() == s.labels.size()) {
+      s.clean_labels = std::move(out->labels);
+      s.clean_valid = true;
+      ++s.labels_version;
+      s.trace_due = now;
+    }
+  }
+
   if (fired(s.regrid_due, now)) {
     s.regrid_due.reset();
-    const bool had_colours = !s.colours.empty();
-    regrid(s);
-    if (had_colours && !s.colours.empty()) s.cleanup_due = now;
+    start_regrid(s);
   }
 
   if (s.suggest_requested) {
@@ -196,24 +296,27 @@ void run_pipeline(ConvertImageState& s, Instant now) {
 
   if (fired(s.assign_due, now)) {
     s.assign_due.reset();
-    if (s.work.width > 0 && s.work.height > 0) {
-      assign(s);
-      s.cleanup_due = now;
-    }
+    if (s.work.width > 0 && s.work.height > 0) start_assign(s);
   }
 
   if (fired(s.cleanup_due, now)) {
     s.cleanup_due.reset();
     if (labels_match_grid(s)) {
       const double ppm = px_per_mm(s.work.width, s.width_mm);
-      s.clean_labels = clean_speckles(s.labels, s.work.width, s.work.height, speckle_area(s.smallest_feature_mm, ppm));
-      s.clean_valid = true;
-      ++s.labels_version;
-      s.trace_due = now;
+      CleanupJob job;
+      job.labels = s.labels;
+      job.width = s.work.width;
+      job.height = s.work.height;
+      job.area = speckle_area(s.smallest_feature_mm, ppm);
+      job.labels_version = s.labels_version;
+      job.generation = ++s.cleanup_generation;
+      job.inbox = s.stage_inbox;
+      s.cleanup_pending = true;
+      s.stage_lanes->cleanup.submit(std::move(job));
     }
   }
 
-  if (s.step == WizardStep::Stitching && fired(s.trace_due, now) && labels_match_grid(s)) {
+  if (s.step == WizardStep::Stitching && fired(s.trace_due, now) && stages_settled(s) && labels_match_grid(s)) {
     s.trace_due.reset();
     ++s.trace_generation;
     s.trace_pending = true;
@@ -229,15 +332,18 @@ void run_pipeline(ConvertImageState& s, Instant now) {
     job.inbox = s.trace_inbox;
     s.trace_lane->submit(std::move(job));
   }
+  s.stage_lanes->regrid.pump();
+  s.stage_lanes->assign.pump();
+  s.stage_lanes->cleanup.pump();
   s.trace_lane->pump();
 }
 
 bool wants_redraw(const ConvertImageState& s) {
-  // A trace falls due on every step but starts only on the last one: before
-  // that it must not keep the frames coming.
-  const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching;
-  return s.open && (s.trace_pending || s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due ||
-                    trace_starts);
+  // A trace falls due on every step but starts only on the last one, once
+  // the stage jobs before it ended: until then it must not keep the frames
+  // coming (the end of a job wakes the loop).
+  const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching && stages_settled(s);
+  return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {
@@ -287,7 +393,9 @@ bool next_enabled(const ConvertImageState& s, WizardStep step) {
 }
 
 bool create_enabled(const ConvertImageState& s) {
-  if (!s.trace || s.trace_pending || s.trace_due || s.cleanup_due || s.assign_due || s.regrid_due) return false;
+  if (!s.trace || s.trace_pending || s.trace_due || s.cleanup_due || s.assign_due || s.regrid_due ||
+      s.cleanup_pending || s.assign_pending || s.regrid_pending)
+    return false;
   for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i)
     if (layer_role(s, i, s.trace->layers[i].colour) != ConvertRole::Skip) return true;
   return false;
@@ -339,7 +447,7 @@ std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list
   double cx = centre_mm.first, cy = centre_mm.second, rotation = 0.0;
   if (s.placement) {
     const Placement& p = *s.placement;
-    const double iw = s.has_source ? s.source.width : 1.0, ih = s.has_source ? s.source.height : 1.0;
+    const double iw = s.has_source ? s.source->width : 1.0, ih = s.has_source ? s.source->height : 1.0;
     const double dx = (s.crop.x + s.crop.width / 2.0 - iw / 2.0) / kUnitsPerMm * p.scale_x;
     const double dy = (s.crop.y + s.crop.height / 2.0 - ih / 2.0) / -kUnitsPerMm * p.scale_y;
     rotation = p.rotation;

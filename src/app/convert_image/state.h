@@ -2,13 +2,17 @@
 // The picture-to-stitches wizard's whole state and the per-frame pipeline
 // that keeps its derived data current: the working grid, the colour labels,
 // the cleaned labels and the trace. Panels only edit settings and arm due
-// instants; the pipeline runs each debounced stage once the last arming is
-// 220 ms old, and keeps tracing off the frame thread.
+// instants; the pipeline starts each debounced stage once the last arming is
+// 220 ms old. The regrid, the colour assignment, the clean-up and the trace
+// run on worker threads, one job of a kind at a time with only the newest
+// waiting; a result lands only when it comes from the newest job of its kind
+// and what it was computed from is still current. Quitting joins the jobs.
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,24 +59,116 @@ struct ConvertImageRequest {
 
 // At most one job of a kind runs; of the jobs asked for meanwhile only the
 // newest waits (an older waiting one is dropped unstarted). Finished threads
-// are joined when the next job starts or when the lane goes away.
-class TraceLane {
+// are joined when the next job starts or when the lane goes away. A job that
+// ends wakes the event loop, so its result is taken at once without frames
+// being drawn while it runs.
+template <class Job>
+class JobLane {
  public:
-  // `run` is the worker body; the tracer unless a test stands in for it.
-  explicit TraceLane(void (*run)(TraceJob) = &trace_to_svg) : run_(run) {}
-  void submit(TraceJob job) { waiting_ = std::move(job); }
+  JobLane(void (*run)(Job), const char* name) : run_(run), name_(name) {}
+  void submit(Job job) { waiting_ = std::move(job); }
+  // Where jobs started from now on report their end.
+  void set_wake(std::optional<engine::LoopWake> wake) { wake_ = std::move(wake); }
   // Starts the waiting job when nothing runs. True when one started.
-  bool pump();
+  bool pump() {
+    if (!waiting_ || running()) return false;
+    Job job = std::move(*waiting_);
+    waiting_.reset();
+    // Assigning joins the previous, finished thread.
+    task_ = engine::BackgroundTask(name_, [run = run_, wake = wake_, job = std::move(job)]() mutable {
+      run(std::move(job));
+      if (wake) wake->wake();
+    });
+    return true;
+  }
   void drop_waiting() { waiting_.reset(); }
   bool running() const { return task_.started() && !task_.finished(); }
   bool waiting() const { return waiting_.has_value(); }
   // The job that waits, for inspection.
-  const std::optional<TraceJob>& waiting_job() const { return waiting_; }
+  const std::optional<Job>& waiting_job() const { return waiting_; }
 
  private:
-  void (*run_)(TraceJob);
-  std::optional<TraceJob> waiting_;
+  void (*run_)(Job);
+  const char* name_;
+  std::optional<engine::LoopWake> wake_;
+  std::optional<Job> waiting_;
   engine::BackgroundTask task_;
+};
+
+class TraceLane : public JobLane<TraceJob> {
+ public:
+  // `run` is the worker body; the tracer unless a test stands in for it.
+  explicit TraceLane(void (*run)(TraceJob) = &trace_to_svg) : JobLane(run, "trace") {}
+};
+
+// Results of the grid, colour and clean-up jobs, each tagged with the
+// generation of its job. Workers only append; the pipeline takes them all.
+struct RegridOutput {
+  RgbaImage work;
+  CropRect crop;
+};
+struct AssignOutput {
+  std::vector<PixelLabel> labels;
+  std::vector<Rgb> palette;     // the palette the labels index
+  std::uint64_t work_version = 0;  // the grid they were assigned on
+};
+struct CleanupOutput {
+  std::vector<PixelLabel> labels;
+  std::uint64_t labels_version = 0;  // the labels they were cleaned from
+};
+struct StageInbox {
+  std::mutex mutex;
+  // An empty optional: the job failed and changes nothing.
+  std::vector<std::pair<std::uint64_t, std::optional<RegridOutput>>> regrid;
+  std::vector<std::pair<std::uint64_t, std::optional<AssignOutput>>> assign;
+  std::vector<std::pair<std::uint64_t, std::optional<CleanupOutput>>> cleanup;
+};
+
+struct RegridJob {
+  std::shared_ptr<const RgbaImage> source;
+  CropRect crop;
+  std::uint32_t long_side = 0;
+  std::uint64_t generation = 0;
+  std::shared_ptr<StageInbox> inbox;
+};
+struct AssignJob {
+  std::vector<std::uint8_t> pixels;  // RGBA of the working grid
+  std::vector<Rgb> palette;
+  std::uint64_t work_version = 0;
+  std::uint64_t generation = 0;
+  std::shared_ptr<StageInbox> inbox;
+};
+struct CleanupJob {
+  std::vector<PixelLabel> labels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t area = 0;
+  std::uint64_t labels_version = 0;
+  std::uint64_t generation = 0;
+  std::shared_ptr<StageInbox> inbox;
+};
+
+// Worker bodies: each posts exactly one result tagged with its job's
+// generation (an empty one when the work failed).
+void run_regrid_job(RegridJob job);
+void run_assign_job(AssignJob job);
+void run_cleanup_job(CleanupJob job);
+
+// The lanes of the stages that run off the frame besides tracing.
+struct StageLanes {
+  JobLane<RegridJob> regrid{&run_regrid_job, "regrid"};
+  JobLane<AssignJob> assign{&run_assign_job, "assign"};
+  JobLane<CleanupJob> cleanup{&run_cleanup_job, "cleanup"};
+  void set_wake(const std::optional<engine::LoopWake>& wake) {
+    regrid.set_wake(wake);
+    assign.set_wake(wake);
+    cleanup.set_wake(wake);
+  }
+  void drop_waiting() {
+    regrid.drop_waiting();
+    assign.drop_waiting();
+    cleanup.drop_waiting();
+  }
 };
 
 struct ConvertImageState {
@@ -82,7 +178,7 @@ struct ConvertImageState {
   std::optional<std::string> error;
 
   // Picture.
-  RgbaImage source;  // empty when no picture is loaded
+  std::shared_ptr<const RgbaImage> source = std::make_shared<const RgbaImage>();  // empty when no picture is loaded
   bool has_source = false;
   GridSize preview_size;
   std::uint64_t preview_version = 0;  // bumped when the preview must be rebuilt
@@ -121,8 +217,14 @@ struct ConvertImageState {
   std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> redo_strokes;
   std::uint64_t labels_version = 0;  // bumped whenever labels or colours change wholesale
 
-  // Pipeline.
+  // Pipeline. Regrid, assignment and clean-up run off the frame: each kind
+  // has the generation of its newest job and whether that job's result is
+  // still to come.
   std::optional<Instant> regrid_due, assign_due, cleanup_due, trace_due;
+  std::uint64_t regrid_generation = 0, assign_generation = 0, cleanup_generation = 0;
+  bool regrid_pending = false, assign_pending = false, cleanup_pending = false;
+  std::shared_ptr<StageInbox> stage_inbox = std::make_shared<StageInbox>();
+  std::shared_ptr<StageLanes> stage_lanes = std::make_shared<StageLanes>();
   bool suggest_requested = false;
   std::optional<TraceResult> trace;
   std::uint64_t trace_generation = 0;
@@ -163,7 +265,8 @@ ConvertRole layer_role(const ConvertImageState& state, std::uint32_t layer, std:
 // One frame of the pipeline at instant `now`.
 void run_pipeline(ConvertImageState& state, Instant now);
 
-// Whether frames should keep coming for debounced work.
+// Whether frames should keep coming for debounced work. A running job asks
+// for none: its end wakes the loop.
 bool wants_redraw(const ConvertImageState& state);
 
 // The edits of the panels, each arming what it invalidates.

@@ -69,7 +69,7 @@ void step_tabs(const ConvertImageState& s, Outcome& out) {
 void preview_pane(ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now) {
   ImGui::BeginChild("##convert_preview", size, true);
   if (tex.preview && s.has_source) {
-    const float iw = float(s.source.width), ih = float(s.source.height);
+    const float iw = float(s.source->width), ih = float(s.source->height);
     const float zoom = std::min(size.x / iw, size.y / ih) * 0.96f;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 shown{iw * zoom, ih * zoom};
@@ -82,7 +82,7 @@ void preview_pane(ConvertImageState& s, const WizardTextures& tex, ImVec2 size, 
       const ImVec2 m = ImGui::GetIO().MousePos;
       const auto x = std::uint32_t(std::clamp((m.x - origin.x) / zoom, 0.0f, iw - 1));
       const auto y = std::uint32_t(std::clamp((m.y - origin.y) / zoom, 0.0f, ih - 1));
-      const std::uint8_t* p = &s.source.pixels[(std::size_t(y) * s.source.width + x) * 4];
+      const std::uint8_t* p = &s.source->pixels[(std::size_t(y) * s.source->width + x) * 4];
       if (p[3] >= 128) add_palette_colour(s, {p[0], p[1], p[2]}, now);
     }
   }
@@ -148,7 +148,7 @@ void step_panel(ConvertImageState& s, Instant now) {
       break;
     }
     case WizardStep::Stitching: {
-      if (s.trace_pending || s.trace_due) gui::weak_text(gui::TextStyle::Body, "Tracing\u2026");
+      if (s.trace_pending || s.trace_due || s.cleanup_due || s.cleanup_pending) gui::weak_text(gui::TextStyle::Body, "Tracing\u2026");
       gui::record_item(kId, "Tracing");
       if (gui::drag_value("##smoothing", &s.smoothing, 0.5, 0.0f, 100.0f, "", 0, 120.0f)) s.trace_due = now;
       ImGui::SameLine();
@@ -268,6 +268,10 @@ void handle_pipeline(engine::Ctx& ctx) {
   auto state = ctx.res_mut<ConvertImageState>();
   if (!state.get().open) return;
   ConvertImageState& s = state.get_mut();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+  s.trace_lane->set_wake(wake);
+  s.stage_lanes->set_wake(wake);
   run_pipeline(s, Clock::now());
   if (wants_redraw(s)) ctx.write(engine::RequestRedraw{});
 }
@@ -282,9 +286,9 @@ void render_convert_modal(engine::Ctx& ctx) {
     t.preview_version = s.preview_version;
     t.preview = {};
     if (s.has_source) {
-      const CropRect whole{0, 0, float(s.source.width), float(s.source.height)};
-      const RgbaImage small = resample_crop(s.source.pixels, s.source.width, s.source.height, whole,
-                                            std::min(std::max(s.source.width, s.source.height), kPreviewLongSide));
+      const CropRect whole{0, 0, float(s.source->width), float(s.source->height)};
+      const RgbaImage small = resample_crop(s.source->pixels, s.source->width, s.source->height, whole,
+                                            std::min(std::max(s.source->width, s.source->height), kPreviewLongSide));
       gui::TextureOptions options;
       options.mag = gui::TextureFilter::Nearest;
       t.preview = gui::Texture::create("convert_image_preview", int(small.width), int(small.height), small.pixels,

@@ -38,18 +38,34 @@ RgbaImage halves_picture(std::uint32_t w, std::uint32_t h) {
   return img;
 }
 
+// Runs the pipeline at `now` until no grid, colour or clean-up job is under
+// way; the jobs run on their own threads, so their ends are polled for with
+// a generous bound.
+void settle_stages(ConvertImageState& s, Instant now) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    run_pipeline(s, now);
+    if (!s.regrid_pending && !s.assign_pending && !s.cleanup_pending) return;
+    if (std::chrono::steady_clock::now() > give_up) {
+      ADD_FAILURE() << "a stage job never reported";
+      return;
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+}
+
 // An open wizard on a 400 × 200 red/blue picture whose grid is built and
 // whose two colours are assigned and cleaned.
 ConvertImageState wizard_with_colours(Instant& now) {
   ConvertImageState s;
   open_picture(s, halves_picture(400, 200), std::nullopt, now);
   now += kDebounce;
-  run_pipeline(s, now);
+  settle_stages(s, now);
   add_palette_colour(s, {255, 0, 0}, now);
   add_palette_colour(s, {0, 0, 255}, now);
   for (int i = 0; i < 3; ++i) {
     now += kDebounce;
-    run_pipeline(s, now);
+    settle_stages(s, now);
   }
   return s;
 }
@@ -59,7 +75,7 @@ TEST(ConvertImageWizard, BurstOfWidthEditsRegridsOnce220msAfterTheLast) {
   Instant now = kT0;
   open_picture(s, halves_picture(400, 200), std::nullopt, now);
   now += kDebounce;
-  run_pipeline(s, now);
+  settle_stages(s, now);
   ASSERT_EQ(s.work_version, 1u);
   const std::uint32_t first_width = s.work.width;
 
@@ -73,12 +89,17 @@ TEST(ConvertImageWizard, BurstOfWidthEditsRegridsOnce220msAfterTheLast) {
     ASSERT_TRUE(wants_redraw(s));
   }
   EXPECT_EQ(s.work_version, 1u);
-  while (s.work_version == 1u && now < last_edit + std::chrono::seconds(1)) {
+  EXPECT_EQ(s.regrid_generation, 1u);
+  // The one regrid starts 220 ms after the last edit, off the frame.
+  while (s.regrid_generation == 1u && now < last_edit + std::chrono::seconds(1)) {
     now += milliseconds(1);
     run_pipeline(s, now);
   }
-  EXPECT_EQ(s.work_version, 2u);
+  EXPECT_EQ(s.regrid_generation, 2u);
   EXPECT_EQ(now - last_edit, kDebounce);
+  settle_stages(s, now);
+  EXPECT_EQ(s.regrid_generation, 2u);
+  EXPECT_EQ(s.work_version, 2u);
   EXPECT_NE(s.work.width, first_width);
 }
 
@@ -103,13 +124,61 @@ TEST(ConvertImageWizard, CropChangeEmptiesEverythingSizeChangeKeepsColours) {
     s.undo_strokes.push_back({{0u, PixelLabel::empty()}});
     c.edit(s, now);
     now += kDebounce;
-    run_pipeline(s, now);
+    settle_stages(s, now);
     EXPECT_FALSE(s.trace.has_value());
     EXPECT_TRUE(s.undo_strokes.empty());
     EXPECT_EQ(s.colours.size(), c.keeps_colours ? 2u : 0u);
     EXPECT_EQ(s.palette.size(), c.keeps_colours ? 2u : 0u);
     EXPECT_EQ(s.labels.size(), c.keeps_colours ? std::size_t(s.work.width) * s.work.height : 0u);
     EXPECT_EQ(s.clean_labels.empty(), !c.keeps_colours);
+  }
+}
+
+struct StaleStageCase {
+  const char* what;
+  // Posts a result that must not land, into a wizard whose colours are
+  // assigned and cleaned.
+  void (*post)(ConvertImageState&);
+};
+
+TEST(ConvertImageWizard, StageResultsOfOlderJobsOrInputsDoNotLand) {
+  const StaleStageCase cases[] = {
+      {"a grid of an older job",
+       [](ConvertImageState& s) {
+         s.regrid_generation = 3;
+         s.regrid_pending = true;
+         s.stage_inbox->regrid.emplace_back(2, RegridOutput{RgbaImage{}, CropRect{0, 0, 10, 10}});
+       }},
+      {"labels assigned on the grid before the last one",
+       [](ConvertImageState& s) {
+         s.assign_generation += 1;
+         s.assign_pending = true;
+         AssignOutput out{std::vector<PixelLabel>(s.labels.size(), PixelLabel::empty()), {{9, 9, 9}},
+                          s.work_version - 1};
+         s.stage_inbox->assign.emplace_back(s.assign_generation, std::move(out));
+       }},
+      {"speckles cleaned from labels edited since",
+       [](ConvertImageState& s) {
+         s.cleanup_generation += 1;
+         s.cleanup_pending = true;
+         CleanupOutput out{std::vector<PixelLabel>(s.labels.size(), PixelLabel::empty()), s.labels_version - 1};
+         s.stage_inbox->cleanup.emplace_back(s.cleanup_generation, std::move(out));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instant now = kT0;
+    ConvertImageState s = wizard_with_colours(now);
+    const auto work = s.work.pixels;
+    const auto labels = s.labels;
+    const auto clean = s.clean_labels;
+    const auto colours = s.colours.size();
+    c.post(s);
+    run_pipeline(s, now);
+    EXPECT_EQ(s.work.pixels, work);
+    EXPECT_EQ(s.labels, labels);
+    EXPECT_EQ(s.clean_labels, clean);
+    EXPECT_EQ(s.colours.size(), colours);
   }
 }
 
@@ -127,6 +196,12 @@ TEST(ConvertImageWizard, LaneRunsOneJobAndKeepsOnlyTheNewestWaiting) {
   g_jobs_started = 0;
   auto inbox = std::make_shared<TraceInbox>();
   TraceLane lane(&held_job);
+  // Every job that ends wakes the event loop, so that its result is taken
+  // without frames drawn while it runs.
+  std::atomic<int> wakes{0};
+  engine::LoopWake wake;
+  wake.connect([&wakes] { ++wakes; });
+  lane.set_wake(wake);
   for (std::uint64_t g = 1; g <= 3; ++g) {
     TraceJob job;
     job.generation = g;
@@ -148,6 +223,8 @@ TEST(ConvertImageWizard, LaneRunsOneJobAndKeepsOnlyTheNewestWaiting) {
   for (auto& r : inbox->take()) generations.push_back(r.first);
   EXPECT_EQ(generations, (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(g_jobs_started.load(), 2);
+  EXPECT_EQ(wakes.load(), 2);
+  wake.connect({});
 }
 
 TEST(ConvertImageWizard, OnlyResultsOfTheCurrentGenerationLand) {
@@ -196,6 +273,8 @@ TEST(ConvertImageWizard, TracingRunsOffTheFrameAndArrivesForTheFourthStep) {
   now += kDebounce;
   run_pipeline(s, now);
   EXPECT_TRUE(s.trace_pending);
+  // The running job asks for no frames; its end wakes the loop.
+  EXPECT_FALSE(wants_redraw(s));
   EXPECT_EQ(status_line(s), "100 \u00d7 50 mm \u00b7 2 colours \u00b7 tracing\u2026");
   // The worker's result is polled for, with a generous bound.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -209,6 +288,25 @@ TEST(ConvertImageWizard, TracingRunsOffTheFrameAndArrivesForTheFourthStep) {
   // Skipping a colour makes the trace out of date until the next one lands.
   set_colour_skip(s, 1, true, now);
   EXPECT_FALSE(create_enabled(s));
+}
+
+TEST(ConvertImageWizard, ADueTraceWaitsForTheCleanUpUnderWayWithoutFrames) {
+  Instant now = kT0;
+  ConvertImageState s = wizard_with_colours(now);
+  go_to_step(s, WizardStep::Stitching, now);
+  // Unskipping arms the clean-up and the trace together.
+  set_colour_skip(s, 0, false, now);
+  now += kDebounce;
+  run_pipeline(s, now);
+  ASSERT_TRUE(s.cleanup_pending);
+  EXPECT_EQ(s.trace_generation, 0u);  // not traced from labels about to change
+  EXPECT_FALSE(wants_redraw(s));
+  settle_stages(s, now);
+  EXPECT_TRUE(s.clean_valid);
+  EXPECT_TRUE(wants_redraw(s));
+  now += kDebounce;
+  run_pipeline(s, now);
+  EXPECT_EQ(s.trace_generation, 1u);
 }
 
 struct OpenCase {

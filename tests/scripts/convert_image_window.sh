@@ -1,0 +1,345 @@
+#!/usr/bin/env bash
+# The picture-to-stitches wizard in the real editor under a virtual X server:
+# File ▸ "Convert image to stitches…" (the scripted open dialog answering with
+# a 400 × 200 PNG: a red disc and a blue bar on white) opens the wizard; Next
+# leads to the colours, where clicks on the ground, the disc and the bar (found
+# in a screenshot) pick their exact pixel colours; the white colour is skipped,
+# Next twice reaches the fourth step, "Create stitches" is pressed once the
+# trace has landed; in the Technical view the red and the blue fill each
+# overlap the picture scaled onto them (by ImageMagick, without smoothing) by
+# at least 0.9 of their union, and Ctrl+S saves two fills in exactly
+# (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
+# opened once more on a picture with a speckled band (slow to trace) and the
+# window closed while "Tracing…" shows: exit 0, no sanitizer or crash report.
+# $1 = the tolvane binary.
+set -euo pipefail
+BIN="$1"
+
+source "$(dirname "$0")/lib/virtual_display.sh"
+prepare_editor_run
+ANSWER="$WORK/answer"
+use_dialog_answers
+PICTURE="$WORK/picture.png"
+SAVED="$WORK/converted.tlvds"
+
+# The second picture adds a band of red, blue and white 6-pixel blocks along
+# the bottom: some hundred regions, so that tracing takes a while.
+SPECKLED="$WORK/speckled.png"
+PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" "$SPECKLED" <<'PYEOF'
+import random, sys
+from png_picture import write_png
+W, H = 400, 200
+def picture(speckled):
+    rnd = random.Random(49)
+    band = [[rnd.choice([(255, 0, 0), (0, 0, 255), (255, 255, 255)]) for _ in range(W // 6 + 1)] for _ in range(6)]
+    rows = []
+    for y in range(H):
+        row = []
+        for x in range(W):
+            c = (255, 255, 255)
+            if (x - 100) ** 2 + (y - 100) ** 2 <= 60 ** 2:
+                c = (255, 0, 0)
+            if 240 <= x < 360 and 80 <= y < 120:
+                c = (0, 0, 255)
+            if speckled and y >= 170:
+                c = band[(y - 170) // 6][x // 6]
+            row.append(c)
+        rows.append(row)
+    return rows
+write_png(sys.argv[1], picture(False))
+write_png(sys.argv[2], picture(True))
+PYEOF
+printf '%s\n' "$PICTURE" >"$ANSWER"
+start_editor
+
+# find_in_shot <what>: reads the window from a fresh screenshot.
+#   "state": the wizard's footer and step column as one word, then the centres
+#     of the footer's enabled buttons ("x y" a line). The footer is the lowest
+#     row of enabled buttons. The words: "busy" (Cancel alone), "prepare" (Next and
+#     Cancel side by side), "waiting" (Back and Cancel with Next greyed
+#     between), "tracing" (Back and Cancel with the wide "Create stitches"
+#     greyed between: "Tracing…" shows), "ready" (Back, the wide "Create
+#     stitches", Cancel), "colours" (Back, Next, Cancel and swatches in the
+#     step column), "refine" (the same without swatches).
+#   "picture": the centres of the red disc and the blue bar and a ground point.
+#   "swatch <r,g,b>": the right edge and middle of that colour's swatch in the
+#     step column.
+# Each step is told from the one before it, so that a screenshot taken
+# before a click was handled is never read as its outcome.
+find_in_shot() {
+  shot
+  "$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$@" <<'PYEOF'
+import subprocess, sys
+shot, X, Y, W, H, what = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
+raw = subprocess.run(["convert", shot, "-crop", f"{W}x{H}+{X}+{Y}", "+repage", "-depth", "8", "rgb:-"],
+                     capture_output=True, check=True).stdout
+px = lambda x, y: tuple(raw[(y * W + x) * 3:(y * W + x) * 3 + 3])
+BUTTON = (245, 239, 230)
+def row_runs(y):
+    runs, start = [], None
+    for x in range(W):
+        on = all(abs(a - b) <= 1 for a, b in zip(px(x, y), BUTTON))
+        if on and start is None: start = x
+        if not on and start is not None:
+            if x - start > 20: runs.append((start, x))
+            start = None
+    return runs
+def footer():
+    # The lowest enabled button (Cancel always is) marks the footer; a
+    # framed button's lowest rows are its frame, so the row with the most
+    # buttons among the lowest few is read.
+    for y in range(H - 2, 0, -1):
+        if row_runs(y):
+            return max(((r, row_runs(r)) for r in range(y, max(0, y - 8), -1)), key=lambda t: len(t[1]))
+    return None, []
+def box(colour, x0=0, x1=W, y0=0, y1=H):
+    pts = [(x, y) for y in range(y0, y1, 2) for x in range(x0, x1, 2) if px(x, y) == colour]
+    if len(pts) < 20: return None
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    return min(xs), min(ys), max(xs), max(ys)
+def inner(colour, b):
+    # The point of that colour nearest to the middle of its box, with the
+    # same colour all around it.
+    cx, cy = (b[0] + b[2]) // 2, (b[1] + b[3]) // 2
+    best = None
+    for y in range(b[1], b[3] + 1, 2):
+        for x in range(b[0], b[2] + 1, 2):
+            d = (x - cx) ** 2 + (y - cy) ** 2
+            if (best is None or d < best[0]) and all(px(x + i, y + j) == colour for i in (-3, 0, 3) for j in (-3, 0, 3)):
+                best = (d, x, y)
+    return best[1], best[2]
+if what == "picture":
+    red, blue = box((255, 0, 0)), box((0, 0, 255))
+    if not red or not blue: sys.exit(1)
+    for colour, b in (((255, 0, 0), red), ((0, 0, 255), blue)):
+        x, y = inner(colour, b)
+        print(X + x, Y + y)
+    print(X + red[0] + 4, Y + red[1] + 4)
+    sys.exit(0)
+fy, runs = footer()
+if fy is None: sys.exit(1)
+# A swatch: the rightmost patch of its colour above the footer, right of the
+# picture (the step column's right edge is the footer's), small and square.
+def swatch(colour):
+    right = runs[-1][1]
+    pts = [(x, y) for y in range(0, fy - 8, 2) for x in range(max(0, right - 400), right, 2) if px(x, y) == colour]
+    if not pts: return None
+    mx = max(p[0] for p in pts)
+    near = [p for p in pts if p[0] >= mx - 30]
+    xs, ys = [p[0] for p in near], [p[1] for p in near]
+    b = min(xs), min(ys), max(xs), max(ys)
+    return b if len(near) >= 20 and b[2] - b[0] <= 24 and b[3] - b[1] <= 24 else None
+if what == "swatch":
+    b = swatch(tuple(int(v) for v in sys.argv[7].split(",")))
+    if not b: sys.exit(1)
+    print(X + b[2], Y + (b[1] + b[3]) // 2)
+    sys.exit(0)
+widths = [b - a for a, b in runs]
+if len(runs) == 1:
+    word = "busy"
+elif len(runs) == 2:
+    gap = runs[1][0] - runs[0][1]
+    word = "prepare" if gap < 30 else "waiting" if gap < 100 else "tracing"
+elif len(runs) == 3:
+    if widths[1] >= 80: word = "ready"
+    elif any(swatch(c) for c in ((255, 255, 255), (255, 0, 0), (0, 0, 255))): word = "colours"
+    else: word = "refine"
+else:
+    sys.exit(1)
+print(word)
+for a, b in runs: print(X + (a + b) // 2, Y + fy)
+PYEOF
+}
+click_screen() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+  # Away again, so that no button is drawn hovered in the next screenshot.
+  xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
+}
+# wait_state <word> <what failed>: polls (up to 150 screenshots) until the
+# wizard shows that state; sets BUTTONS to its footer buttons' centres.
+wait_state() {
+  local got _
+  for _ in $(seq 150); do
+    if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | head -n1)" = "$1" ]; then
+      BUTTONS="$(printf '%s\n' "$got" | tail -n +2)"
+      return 0
+    fi
+    sleep 0.25
+  done
+  echo "last state: $(printf '%s\n' "${got:-none}" | head -n1)"
+  fail "$2"
+}
+# wait_swatch <r,g,b>: polls until that colour's swatch shows; sets SWATCH.
+wait_swatch() {
+  local _
+  for _ in $(seq 150); do
+    SWATCH="$(find_in_shot swatch "$1")" && return 0
+    sleep 0.25
+  done
+  fail "no swatch of ($1) was picked"
+}
+press() {
+  local bx by
+  read -r bx by <<<"$(printf '%s\n' "$BUTTONS" | sed -n "${1}p")"
+  click_screen "$bx" "$by"
+}
+# open_wizard: File ▸ "Convert image to stitches…" (the seventh row of the
+# File menu) until the wizard's first step shows.
+open_wizard() {
+  local _ got
+  for _ in 1 2 3; do
+    click_at 20 10
+    click_at 60 $((33 + 6 * 16))
+    for __ in $(seq 40); do
+      if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | head -n1)" = prepare ]; then
+        BUTTONS="$(printf '%s\n' "$got" | tail -n +2)"
+        return 0
+      fi
+      sleep 0.25
+    done
+  done
+  fail "File ▸ Convert image to stitches… showed no wizard"
+}
+# to_fourth_step <skip white>: from the first step (Next, shown once the
+# working grid is built) to the colours, where the disc and the bar (and,
+# when asked, the ground, then skipped) are picked by clicks on the picture;
+# then Next twice.
+to_fourth_step() {
+  press 1
+  wait_state waiting "Next did not lead to the colours"
+  local pick
+  pick="$(find_in_shot picture)" || fail "the picture is not shown"
+  read -r RX RY BX BY GX GY <<<"$(echo $pick)"
+  [ "$1" = skip ] && click_screen "$GX" "$GY"
+  click_screen "$RX" "$RY"
+  click_screen "$BX" "$BY"
+  wait_swatch 255,0,0
+  wait_swatch 0,0,255
+  if [ "$1" = skip ]; then
+    wait_swatch 255,255,255
+    read -r SX SY <<<"$SWATCH"
+    click_screen $((SX + 16)) "$SY"
+  fi
+  wait_state colours "the colours step shows no Next"
+  press 2
+  wait_state refine "Next did not lead to the refine step"
+  press 2
+}
+
+open_wizard
+to_fourth_step skip
+# "Create stitches" is offered once the trace has landed.
+wait_state ready "Create stitches never became available"
+FOOTER_Y="$(printf '%s\n' "$BUTTONS" | head -n1 | cut -d' ' -f2)"
+press 2
+# The wizard closes: its footer row goes.
+for _ in $(seq 120); do
+  got="$(find_in_shot state)" || break
+  [ "$(printf '%s\n' "$got" | sed -n 2p | cut -d' ' -f2)" = "$FOOTER_Y" ] || break
+  sleep 0.25
+done
+
+# The Technical view draws the fills flat in their thread colours: ImageMagick
+# scales the picture (without smoothing) onto them, placed by the box the
+# disc and the bar span together, and compares the red and the blue areas:
+# each overlaps by at least 0.9 of their union.
+iou_check() {
+  local box
+  shot
+  box="$("$PY" - "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$(canvas_bottom)" <<'PYEOF'
+import subprocess, sys
+shot, X, Y, W, bottom = sys.argv[1], *map(int, sys.argv[2:6])
+# The canvas: right of the toolbar, left of the side panel, above the palette.
+x0, x1, y0, y1 = 60, W - 400, 40, bottom
+raw = subprocess.run(["convert", shot, "-crop", f"{x1 - x0}x{y1 - y0}+{X + x0}+{Y + y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+w = x1 - x0
+pts = [(i % w, i // w) for i in range(len(raw) // 3) if tuple(raw[i * 3:i * 3 + 3]) in ((255, 0, 0), (0, 0, 255))]
+if not pts: sys.exit(1)
+xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+# The disc and the bar span picture columns 40 to 360 and rows 40 to 160.
+scale = (max(xs) - min(xs) + 1) / 320.0
+left, top = X + x0 + min(xs) - 40 * scale, Y + y0 + min(ys) - 40 * scale
+print(round(left), round(top), round(400 * scale), round(200 * scale))
+PYEOF
+)" || fail "no red or blue fill on the canvas"
+  local bx by bw bh colour
+  read -r bx by bw bh <<<"$box"
+  convert "$PICTURE" -filter point -resize "${bw}x${bh}!" "$WORK/expected.png"
+  convert "$WORK/shot.png" -crop "${bw}x${bh}+${bx}+${by}" +repage "$WORK/seen.png"
+  for colour in red blue; do
+    local hex='#FF0000'
+    [ "$colour" = blue ] && hex='#0000FF'
+    for f in expected seen; do
+      convert "$WORK/$f.png" -alpha off -fill black +opaque "$hex" -fill white -opaque "$hex" "$WORK/$f-$colour.png"
+    done
+    local a b xor
+    a="$(convert "$WORK/expected-$colour.png" -format '%[fx:int(mean*w*h+0.5)]' info:)"
+    b="$(convert "$WORK/seen-$colour.png" -format '%[fx:int(mean*w*h+0.5)]' info:)"
+    xor="$(compare -metric AE "$WORK/expected-$colour.png" "$WORK/seen-$colour.png" null: 2>&1 | cut -d' ' -f1)" || true
+    "$PY" -c "import sys; a, b, x = map(float, sys.argv[1:4]); iou = (a + b - x) / (a + b + x); print('$colour IoU', round(iou, 3)); sys.exit(0 if iou >= 0.9 else 1)" \
+      "$a" "$b" "$xor" || fail "the $colour fill does not match the picture"
+  done
+}
+iou_check
+
+printf '%s\n' "$SAVED" >"$ANSWER"
+save_until_written "$SAVED"
+"$PY" - "$SAVED" <<'PYEOF' || fail "the saved design does not hold the two fills"
+import json, sys
+d = json.load(open(sys.argv[1]))
+objs = d["objects"]
+colours = sorted(tuple(o["thread_color"]) for o in objs)
+print("objects", colours)
+assert colours == [(0, 0, 255), (255, 0, 0)], "a red and a blue fill"
+xs, ys = [], []
+def walk(v):
+    if isinstance(v, dict):
+        if set(v) >= {"x", "y"} and all(isinstance(v[k], (int, float)) for k in ("x", "y")):
+            xs.append(v["x"]); ys.append(v["y"])
+        for w in v.values(): walk(w)
+    elif isinstance(v, list):
+        if len(v) == 2 and all(isinstance(k, (int, float)) for k in v):
+            xs.append(v[0]); ys.append(v[1])
+        for w in v: walk(w)
+for o in objs:
+    walk(o.get("subpaths", [])); walk(o.get("extra_subpaths", [])); walk(o.get("segments", []))
+assert xs and ys, "outlines found"
+w, h = max(xs) - min(xs), max(ys) - min(ys)
+print("extent", w, h)
+# Disc and bar span x 40 to 360 of 400 px (80 mm of 100) and y 40 to 160 of 200 px (30 mm of 50).
+assert abs(w - 80.0) <= 1.0 and abs(h - 30.0) <= 0.5, "the picture at 100 x 50 mm"
+PYEOF
+
+# Closing the window while "Tracing…" shows ends cleanly: exit status 0 and
+# no sanitizer report. A trace that landed before the look is started again
+# through Back and Next.
+printf '%s\n' "$SPECKLED" >"$ANSWER"
+open_wizard
+to_fourth_step keep
+closed=""
+for _ in 1 2 3 4 5; do
+  for __ in $(seq 150); do
+    got="$(find_in_shot state)" || true
+    case "$(printf '%s\n' "$got" | head -n1)" in tracing | ready) break ;; esac
+    sleep 0.25
+  done
+  if [ "$(printf '%s\n' "$got" | head -n1)" = tracing ]; then
+    request_close "$WID"
+    closed=1
+    break
+  fi
+  wait_state ready "Create stitches never became available"
+  press 1
+  wait_state refine "Back did not lead to the refine step"
+  press 2
+done
+[ -n "$closed" ] || fail "the trace always landed before the window could be closed"
+expect_exit_zero
+if grep -q "Sanitizer" "$WORK/app.log"; then fail "a sanitizer report"; fi
+if ls "$APPDATA/tolvane/crash/"crash-*.log >/dev/null 2>&1; then fail "a crash report was written"; fi
+echo "ok: the wizard turned the picture into a red and a blue fill at 100 x 50 mm"
