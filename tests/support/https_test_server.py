@@ -11,6 +11,11 @@ localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
   /to-https/<name>       302 to /file/<name>
   /endless               200, no Content-Length, bytes until the client leaves
   /huge                  200 announcing 600 MiB, then bytes until the client leaves
+  /gated/<name>          <folder>/<name> with Content-Length, trickled 2 KiB
+                         every 50 ms (so no stretch without data) and held
+                         short of its last byte until <folder>/gate-open
+                         exists; <folder>/gated-started is made when the
+                         request arrives
 Runs until killed.
 """
 import http.server
@@ -18,6 +23,7 @@ import os
 import ssl
 import subprocess
 import sys
+import time
 
 
 def make_certificates(folder):
@@ -49,6 +55,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
 
+    def send_gated(self, path):
+        if not os.path.isfile(path):
+            self.send_response(404)
+            self.end_headers()
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        open(os.path.join(self.folder, "gated-started"), "w").close()
+        gate = os.path.join(self.folder, "gate-open")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        sent = 0
+        try:
+            while not os.path.exists(gate) and sent + 1 < len(data):
+                step = min(2048, len(data) - 1 - sent)
+                self.wfile.write(data[sent:sent + step])
+                sent += step
+                time.sleep(0.05)
+            while not os.path.exists(gate):
+                time.sleep(0.05)
+            self.wfile.write(data[sent:])
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
     def do_GET(self):
         parts = self.path.split("?")[0].split("/", 2)
         route = parts[1] if len(parts) > 1 else ""
@@ -67,6 +98,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
+        elif route == "gated":
+            self.send_gated(os.path.join(self.folder, os.path.basename(arg)))
         elif route == "status":
             self.send_response(int(arg))
             self.send_header("Content-Length", "0")
