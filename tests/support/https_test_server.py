@@ -4,7 +4,9 @@
 Usage: https_test_server.py <folder>. Makes a test CA and a certificate for
 localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
 <folder>/port once it listens. Routes:
-  /file/<name>           <folder>/<name>, 200 with Content-Length
+  /file/<name>           <folder>/<name>, 200 with Content-Length; while
+                         <folder>/hold exists the answer waits (a minute at
+                         the most)
   /nolength/<name>       the same without Content-Length (closed to end)
   /status/<code>         that status, empty body
   /to-http/<name>        302 to the plain-http address of /file/<name>
@@ -85,6 +87,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = parts[1] if len(parts) > 1 else ""
         arg = parts[2] if len(parts) > 2 else ""
         port = self.server.server_address[1]
+        if route == "file":
+            hold = os.path.join(self.folder, "hold")
+            for _ in range(1200):
+                if not os.path.exists(hold):
+                    break
+                time.sleep(0.05)
         if route in ("file", "nolength"):
             path = os.path.join(self.folder, os.path.basename(arg))
             if not os.path.isfile(path):
