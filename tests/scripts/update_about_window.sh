@@ -62,6 +62,26 @@ press_check() {
   # Off the button: a hovered button is drawn in another colour.
   xdotool mousemove --window "$WID" 5 300
 }
+# check_until <polls> <command...>: clicks "Check for updates" and polls
+# the command (which takes its own screenshot) up to <polls> times a quarter
+# second apart; a click the GUI missed on a loaded machine is repeated
+# (three at the most; clicking the greyed button does nothing). Status 1
+# when the command never succeeded.
+check_until() {
+  local polls="$1" _ __
+  shift
+  for _ in 1 2 3; do
+    press_check
+    for __ in $(seq "$polls"); do
+      "$@" && return 0
+      sleep 0.25
+    done
+    about_parts || true
+  done
+  return 1
+}
+offer_shown_now() { shot && offer_shown; }
+no_dialog_now() { ! dialog_buttons >/dev/null; }
 # escape_key: Escape held across frames as a hand does.
 escape_key() {
   xdotool windowfocus "$WID" 2>/dev/null || true
@@ -85,24 +105,19 @@ echo "ok: after the failed launch check the line is plain and the button enabled
 
 # --- an update available
 publish_release 1.6.0
-press_check
-wait_for_buttons 2 shown_dialog_buttons || fail "Check for updates opened no update offer"
-press_button 2  # "Remind me later"
-xdotool mousemove --window "$WID" 5 300
-wait_until_no_dialog "the update offer"
+check_until 40 offer_shown_now || fail "Check for updates opened no update offer"
+# "Remind me later".
+press_until 2 no_dialog_now || fail "Remind me later did not close the update offer"
 wait_for_line orange enabled "the line did not turn orange for 1.6.0"
 echo "ok: Check for updates found 1.6.0; the line is orange"
 
 # --- checking, then the latest version
 publish_release 0.1.0
 touch "$SITE/hold"
-press_check
-# The check's own time-out (10 s) ends the greyed state if nothing else does.
+# The check's own time-out (10 s) ends the greyed state if nothing else
+# does: the button is looked at a few times after each click.
 seen=""
-for _ in $(seq 30); do
-  if line_is plain disabled; then seen=1; break; fi
-  sleep 0.2
-done
+check_until 8 line_is plain disabled && seen=1
 rm -f "$SITE/hold"
 [ -n "$seen" ] || fail "the button was not greyed with a plain line while the check ran (button $BUTTON_STATE, orange $ORANGE, green $GREEN)"
 wait_for_shot "the check asked for showed no dialog" centred_dialog_shown

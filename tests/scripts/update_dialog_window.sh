@@ -52,8 +52,8 @@ publish_release 1.6.0
 open_update_dialog
 press_until 1 buttons_shown 3 || fail "Download and install did not ask about the unsaved work"
 # "Save and install", "Install without saving", "Cancel".
-press_button 1
-expect_exit_status 0 120
+press_until 1 editor_ended || fail "Save and install did not end the editor"
+expect_exit_status 0 10
 wait_for_stub
 moved_by "$WORK/original.tlvds" "$DESIGN" 1 || fail "Save and install did not write the moved design"
 echo "ok: Save and install saved the moved design, ran the stub with exactly its path and ended with 0"
@@ -83,7 +83,7 @@ kill -0 "$APID" 2>/dev/null || fail "the editor ended though its installer leave
 press_until 1 buttons_shown 3 || fail "Quit Tolvane did not ask about the unsaved work"
 kill -0 "$APID" 2>/dev/null || fail "the editor ended before the unsaved work was answered"
 # "Save", "Don't save", "Cancel".
-press_button 2
-expect_exit_status 0 120
+press_until 2 editor_ended || fail "Don't save did not end the editor"
+expect_exit_status 0 10
 cmp -s "$DESIGN" "$WORK/saved.tlvds" || fail "Don't save changed the design's file"
 echo "ok: Update installed's Quit Tolvane asked about the unsaved work; Don't save ended the editor with 0"

@@ -90,11 +90,23 @@ def button_row(shot, X, Y, box):
     """The lowest row above the panel's bottom edge with two or more runs of
     the button colour: (y, [(start, end), ...]) with x from the panel's left."""
     left, top, right, bottom = box
-    for y in range(bottom - 6, top, -1):
+
+    def runs_at(y):
         line = pixels(shot, right - left, 1, X + left, Y + y)
-        runs = button_runs([line.get((x, 0), (0, 0, 0)) for x in range(right - left + 1)])
+        return button_runs([line.get((x, 0), (0, 0, 0)) for x in range(right - left + 1)])
+
+    for y in range(bottom - 6, top, -1):
+        runs = runs_at(y)
         if len(runs) >= 2:
-            return y, runs
+            # A button with the keyboard focus has an outline inside its
+            # edge, so its colour ends a row or two above the others'; those
+            # rows are still below the labels.
+            found = (y, runs)
+            for above in (y - 1, y - 2):
+                more = runs_at(above)
+                if len(more) > len(found[1]):
+                    found = (above, more)
+            return found
     return None
 
 

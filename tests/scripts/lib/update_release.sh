@@ -74,30 +74,32 @@ installers_on_disk() { find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'tolvane-upd
 HELP_X=295; HELP_Y=9
 CHECK_X=330; CHECK_Y=87
 
+# buttons_shown <n>: the latest screenshot shows a dialog with n buttons;
+# sets BUTTONS.
+buttons_shown() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$1" ]; }
+
 # open_update_dialog: Help ▸ "Check for Updates…" until the update dialog
 # shows its offer (two buttons: "Download and install", "Remind me later");
 # sets BUTTONS. Reports through the caller's fail function.
-offer_shown() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }
+offer_shown() { buttons_shown 2; }
 open_update_dialog() {
   menu_entry_until "$HELP_X" "$HELP_Y" "$CHECK_X" "$CHECK_Y" offer_shown ||
     fail "Help ▸ Check for Updates… showed no update offer"
 }
 
-# buttons_shown <n>: the latest screenshot shows a dialog with n buttons;
-# sets BUTTONS.
-buttons_shown() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$1" ]; }
-
 # press_until <button> <command...>: presses the button (from 1) of the
 # dialog last found ($BUTTONS), then takes a screenshot every quarter second
 # until the command succeeds, up to a minute. A press in a dialog's first
-# frames may go to the window beneath it: while the same buttons still show
-# ten seconds on, the button is pressed again (five presses at the most).
-# Status 1 when the command never succeeded.
+# frames may go to the window beneath it, or miss a button that moves as the
+# dialog takes its new size: while a dialog with as many buttons still
+# shows ten seconds on, its button is pressed again (five presses at the
+# most). Status 1 when the command never succeeded.
 press_until() {
-  local button="$1" before="$BUTTONS" polls now _
+  local button="$1" target="$BUTTONS" count polls now _
   shift
+  count="$(printf '%s\n' "$BUTTONS" | wc -l)"
   for _ in 1 2 3 4 5; do
-    BUTTONS="$before"
+    BUTTONS="$target"
     press_button "$button"
     # Off the buttons: a hovered button is drawn differently.
     xdotool mousemove --window "$WID" 5 300
@@ -105,12 +107,18 @@ press_until() {
       sleep 0.25
       shot
       "$@" && return 0
-      if [ "$polls" -ge 40 ] && now="$(dialog_buttons)" && [ "$now" = "$before" ]; then break; fi
+      if [ "$polls" -ge 40 ] && now="$(dialog_buttons)" && [ "$(printf '%s\n' "$now" | wc -l)" = "$count" ]; then
+        target="$now"
+        break
+      fi
     done
     [ "$polls" -lt 240 ] || return 1
   done
   return 1
 }
+
+# editor_ended: the editor's process ($APID) has ended.
+editor_ended() { ! kill -0 "$APID" 2>/dev/null; }
 
 # wait_for_stub: waits up to a minute for the stub's record and checks it:
 # no arguments, and its own path is the installer written owner-only
