@@ -4,13 +4,20 @@
 Usage: https_test_server.py <folder>. Makes a test CA and a certificate for
 localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
 <folder>/port once it listens. Routes:
-  /file/<name>           <folder>/<name>, 200 with Content-Length
+  /file/<name>           <folder>/<name>, 200 with Content-Length; while
+                         <folder>/hold exists the answer waits (a minute at
+                         the most)
   /nolength/<name>       the same without Content-Length (closed to end)
   /status/<code>         that status, empty body
   /to-http/<name>        302 to the plain-http address of /file/<name>
   /to-https/<name>       302 to /file/<name>
   /endless               200, no Content-Length, bytes until the client leaves
   /huge                  200 announcing 600 MiB, then bytes until the client leaves
+  /gated/<name>          <folder>/<name> with Content-Length, trickled 2 KiB
+                         every 50 ms (so no stretch without data) and held
+                         short of its last byte until <folder>/gate-open
+                         exists; <folder>/gated-started is made when the
+                         request arrives
 Each answered request's path is added to <folder>/requests.log, a line each,
 once its answer has been sent, so a test can wait for a client's request.
 Runs until killed.
@@ -20,6 +27,7 @@ import os
 import ssl
 import subprocess
 import sys
+import time
 
 
 def make_certificates(folder):
@@ -51,6 +59,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
 
+    def send_gated(self, path):
+        if not os.path.isfile(path):
+            self.send_response(404)
+            self.end_headers()
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        open(os.path.join(self.folder, "gated-started"), "w").close()
+        gate = os.path.join(self.folder, "gate-open")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        sent = 0
+        try:
+            while not os.path.exists(gate) and sent + 1 < len(data):
+                step = min(2048, len(data) - 1 - sent)
+                self.wfile.write(data[sent:sent + step])
+                sent += step
+                time.sleep(0.05)
+            while not os.path.exists(gate):
+                time.sleep(0.05)
+            self.wfile.write(data[sent:])
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
     def do_GET(self):
         try:
             self.answer()
@@ -63,6 +96,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = parts[1] if len(parts) > 1 else ""
         arg = parts[2] if len(parts) > 2 else ""
         port = self.server.server_address[1]
+        if route == "file":
+            hold = os.path.join(self.folder, "hold")
+            for _ in range(1200):
+                if not os.path.exists(hold):
+                    break
+                time.sleep(0.05)
         if route in ("file", "nolength"):
             path = os.path.join(self.folder, os.path.basename(arg))
             if not os.path.isfile(path):
@@ -76,6 +115,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
+        elif route == "gated":
+            self.send_gated(os.path.join(self.folder, os.path.basename(arg)))
         elif route == "status":
             self.send_response(int(arg))
             self.send_header("Content-Length", "0")

@@ -129,7 +129,10 @@ AboutClicks about_body(const update_check::UpdateStatus* status) {
     const bool coloured = line.tone != Tone::Normal;
     if (coloured)
       ImGui::PushStyleColor(ImGuiCol_Text, line.tone == Tone::Good ? IM_COL32(46, 139, 46, 255) : IM_COL32(176, 96, 0, 255));
+    // The window's width is fixed: a long failure message wraps inside it.
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(line.text.c_str());
+    ImGui::PopTextWrapPos();
     if (coloured) ImGui::PopStyleColor();
     record(kAboutTitle, "update status");
     const bool checking = std::holds_alternative<update_check::StatusChecking>(*status);

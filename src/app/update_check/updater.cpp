@@ -51,6 +51,7 @@ UpdateConfig default_config() {
   // Test builds only: a local test server's CA and a test signing key.
   config.ca_file = env_or_empty("TOLVANE_UPDATE_TEST_CA");
   if (std::string key = env_or_empty("TOLVANE_UPDATE_TEST_PUBLIC_KEY"); !key.empty()) config.public_key = key;
+  config.end_after_start = env_or_empty("TOLVANE_UPDATE_TEST_KEEP_RUNNING") != "1";
 #endif
   config.running_version = std::string(base::kProgramVersion);
   const char* tmp = std::getenv("TMPDIR");
@@ -161,7 +162,10 @@ void install_update(update_check::InstallSlot& slot, const UpdateConfig& config)
     std::filesystem::remove_all(path->parent_path(), ec);
     return fail(std::string(kInstallerNotStarted));
   }
-  update_check::request_exit(slot);
+  if (config.end_after_start)
+    update_check::request_exit(slot);
+  else
+    update_check::set_install_status(slot, update_check::InstallDone{});
 }
 
 }  // namespace self_update

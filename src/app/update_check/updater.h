@@ -34,6 +34,10 @@ struct UpdateConfig {
   std::string running_version;
   std::filesystem::path temp_root;  // the private folder is made inside it
   Launcher launch;
+  // Whether a started installer ends the editor (it takes over from here).
+  // When not, the install counts as done and the dialog shows it, offering
+  // to quit; test builds choose this to reach that view.
+  bool end_after_start = true;
 };
 
 // TOLVANE_UPDATE_MANIFEST when set and not empty, unchanged; else the

@@ -12,6 +12,8 @@
 
 #include "app/help/help.h"
 #include "app/io/menu_bar.h"
+#include "app/update_check/update_check.h"
+#include "app/update_check/updater.h"
 #include "app/gui/widgets.h"
 #include "support/gui_driver.h"
 
@@ -82,6 +84,11 @@ struct HelpEditor : gui_test::Driver {
       : Driver([](engine::App& app) {
           g_opened.clear();
           app.insert_resource(help::OpenAddress{&record_address});
+          // No launch check: its outcome would change the About window's
+          // layout between reading a place in it and clicking there.
+          update_check::UpdateState updates;
+          updates.launch_check_done = true;
+          app.insert_resource(std::move(updates));
         }) {}
   HelpUiState& state() { return res<HelpUiState>(); }
   void settle() {
@@ -197,6 +204,27 @@ TEST(HelpAbout, LicencesOpenAsAFileAddressWithTheSpaceKept) {
   else
     ::unsetenv("APPDIR");
   fs::remove_all(root);
+}
+
+TEST(HelpAbout, UpdateStatusLineStaysInsideTheFixedWidthWindow) {
+  using namespace update_check;
+  const UpdateStatus statuses[] = {
+      StatusCheckFailed{std::string(self_update::kCheckUnreachable)},
+      StatusCheckFailed{"the update server returned HTTP 404"},
+      StatusAvailable{"1.6.0-rc.1+build.20261218.0123456789abcdef", true},
+  };
+  for (const UpdateStatus& status : statuses) {
+    HelpEditor editor;
+    editor.res<UpdateState>().status = status;
+    editor.state().about_open = true;
+    editor.settle();
+    const auto window = help::item_rect(help::kAboutTitle, "title bar");
+    const auto line = help::item_rect(help::kAboutTitle, "update status");
+    ASSERT_TRUE(window.has_value() && line.has_value());
+    const std::string text = about_line(status).text;
+    EXPECT_LE(line->max_x, window->max_x) << text;
+    EXPECT_GE(line->min_x, window->min_x) << text;
+  }
 }
 
 }  // namespace

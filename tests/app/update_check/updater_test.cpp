@@ -203,6 +203,7 @@ struct InstallCase {
   const char* public_key_file;
   std::string edited_comment;  // replaces the trusted comment line when set
   std::string expected_failure;  // empty: installed and launched
+  bool keep_running = false;     // the started installer leaves the editor running
 };
 
 class Install : public UpdateServer, public testing::WithParamInterface<InstallCase> {};
@@ -228,12 +229,15 @@ TEST_P(Install, VerifiesBeforeWriting) {
                     b64_of_file(folder_ / (std::string(c.name) + ".minisig"))));
   self_update::UpdateConfig cfg = config("/file/" + std::string(c.name) + ".json");
   cfg.public_key = b64_of_file(fixture(c.public_key_file));
+  cfg.end_after_start = !c.keep_running;
   update_check::InstallSlot slot;
   self_update::install_update(slot, cfg);
   const update_check::InstallStatus end = update_check::read_install_status(slot);
   if (c.expected_failure.empty()) {
-    EXPECT_TRUE(std::holds_alternative<update_check::InstallStarting>(end));
-    EXPECT_TRUE(update_check::exit_requested(slot));
+    // Either the editor ends, or the install counts as done and it stays.
+    EXPECT_EQ(std::holds_alternative<update_check::InstallStarting>(end), !c.keep_running);
+    EXPECT_EQ(std::holds_alternative<update_check::InstallDone>(end), c.keep_running);
+    EXPECT_EQ(update_check::exit_requested(slot), !c.keep_running);
     ASSERT_EQ(launched_.size(), 1u);
     const fs::path path = launched_[0];
     EXPECT_EQ(slurp(path), stub);
@@ -256,6 +260,7 @@ TEST_P(Install, VerifiesBeforeWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Releases, Install,
     testing::Values(InstallCase{"Signed", "1.6.0", false, "test.pub", "", ""},
+                    InstallCase{"SignedEditorStays", "1.6.0", false, "test.pub", "", "", true},
                     InstallCase{"FlippedByte", "1.6.0", true, "test.pub", "", kSigFailed},
                     InstallCase{"OtherKey", "1.6.0", false, "other.pub", "", kSigFailed},
                     InstallCase{"EditedComment", "1.6.0", false, "test.pub", "version:1.6.0 file:stub.AppImage x", kSigFailed},

@@ -114,13 +114,24 @@ def button_row(win, box):
     """The lowest row above the panel's bottom edge with two or more runs of
     the button colour: (y, [(start, end), ...]) with x from the panel's left."""
     left, top, right, bottom = box
-    for y in range(bottom - 6, top, -1):
+
+    def runs_at(y):
         # One pixel past the panel's right edge reads as black, closing a
         # run that reaches it.
-        line = win.row(y, left, right) + [(0, 0, 0)]
-        runs = button_runs(line)
+        return button_runs(win.row(y, left, right) + [(0, 0, 0)])
+
+    for y in range(bottom - 6, top, -1):
+        runs = runs_at(y)
         if len(runs) >= 2:
-            return y, runs
+            # A button with the keyboard focus has an outline inside its
+            # edge, so its colour ends a row or two above the others'; those
+            # rows are still below the labels.
+            found = (y, runs)
+            for above in (y - 1, y - 2):
+                more = runs_at(above)
+                if len(more) > len(found[1]):
+                    found = (above, more)
+            return found
     return None
 
 
