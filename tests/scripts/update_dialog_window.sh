@@ -45,8 +45,8 @@ PYEOF
 
 # --- "Save and install"
 # The launch check finds no manifest yet (404) and stays quiet; the release
-# is published once the design has been moved.
-start_editor "$DESIGN"
+# is published once that check has been answered and the design moved.
+start_editor_checked "$DESIGN"
 move_design
 publish_release 1.6.0
 open_update_dialog
@@ -62,7 +62,7 @@ echo "ok: Save and install saved the moved design, ran the stub with exactly its
 rm -f "$STUB_OUT" "$SITE/latest.json"
 cp "$DESIGN" "$WORK/saved.tlvds"
 export TOLVANE_UPDATE_TEST_KEEP_RUNNING=1
-start_editor "$DESIGN"
+start_editor_checked "$DESIGN"
 move_design
 publish_release 1.6.0
 open_update_dialog

@@ -143,3 +143,19 @@ wait_for_stub() {
   [ "$(stat -c %a "$(dirname "$INSTALLER")")" = 700 ] || fail "the installer's folder is not owner-only"
   cmp -s "$INSTALLER" "$SITE/stub.AppImage" || fail "the written installer differs from the release"
 }
+
+# start_editor_checked [arguments]: start_editor, then waits up to two
+# minutes for the server to have answered the launch check's request for the
+# manifest. A check asked for while another runs joins it and shows its
+# outcome, so a release published before the launch check has been answered
+# could be shown as that check's 404 instead.
+start_editor_checked() {
+  local _
+  : >"$SITE/requests.log"
+  start_editor "$@"
+  for _ in $(seq 1200); do
+    grep -q "^${MANIFEST_ROUTE:-/file/latest.json}\$" "$SITE/requests.log" && return 0
+    sleep 0.1
+  done
+  fail "the launch check asked nothing of the server"
+}
