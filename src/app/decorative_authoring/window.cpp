@@ -13,12 +13,14 @@
 
 #include "app/decorative_authoring/decorative_authoring.h"
 #include "app/decorative_preview/decorative_preview.h"
+#include "app/gui/fixed_modal.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
 #include "app/theme/fabric_color.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/node_kind_picker.h"
 #include "app/ui_widgets/pinch.h"
 #include "engine/input.h"
 #include "files/io/json.h"
@@ -55,6 +57,21 @@ ImU32 scaled(ImU32 c, float k) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(v.x * k, v.y * k, v.z * k, v.w * k));
 }
 ImVec2 iv(Vec2 v) { return ImVec2(v.x, v.y); }
+
+// A separating line with a little room above and below.
+void rule() {
+  gui::space(6.0f);
+  ImGui::Separator();
+  gui::space(6.0f);
+}
+
+// The window's last failure, in red, wrapped.
+void error_line(const std::optional<std::string>& error) {
+  if (!error) return;
+  ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+  ImGui::TextWrapped("%s", error->c_str());
+  ImGui::PopStyleColor();
+}
 
 struct CanvasView {
   Vec2 centre;
@@ -273,32 +290,12 @@ void node_panel(CreateDecorativeState& s) {
     s.free_node.reset();
     kind = objects::node_kind(s.nodes[*s.selected]);
   }
-  struct KindButton {
-    objects::NodeKind kind;
-    const char* label;
-    const char* hover;
-  };
-  static constexpr KindButton kKinds[] = {
-      {objects::NodeKind::Corner, "Corner", "No handles: the line turns sharply here"},
-      {objects::NodeKind::Smooth, "Smooth", "Handles in line: the curve passes smoothly through"},
-      {objects::NodeKind::Free, "Free", "Handles move on their own, for a curved corner"},
-  };
-  for (const auto& k : kKinds) {
-    ImGui::BeginDisabled(!kind);
-    const bool current = kind == k.kind;
-    if (current) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-    if (gui::button(k.label) && valid) {
-      const std::size_t i = *s.selected;
-      std::optional<Vec2> prev, next;
-      if (i > 0) prev = s.nodes[i - 1].p;
-      if (i + 1 < s.nodes.size()) next = s.nodes[i + 1].p;
-      objects::apply_node_kind(s.nodes[i], i, k.kind, prev, next, s.free_node, 0.5f, 2.0f);
-    }
-    if (current) ImGui::PopStyleColor();
-    ImGui::EndDisabled();
-    gui::record_item(kCreateId, k.label);
-    gui::hover_text(k.hover, "Select a node");
-    ImGui::SameLine();
+  if (const auto chosen = ui_widgets::node_kind_picker(kind, kCreateId); chosen && valid) {
+    const std::size_t i = *s.selected;
+    std::optional<Vec2> prev, next;
+    if (i > 0) prev = s.nodes[i - 1].p;
+    if (i + 1 < s.nodes.size()) next = s.nodes[i + 1].p;
+    objects::apply_node_kind(s.nodes[i], i, *chosen, prev, next, s.free_node, 0.5f, 2.0f);
   }
   ImGui::SameLine(0.0f, 12.0f);
   const bool can_jump = valid && *s.selected > 0;
@@ -326,9 +323,7 @@ CreateAnswer create_window_body(CreateDecorativeState& s, engine::Ctx& ctx, ImU3
   CreateAnswer a;
   ImGui::Dummy(ImVec2(760.0f, 0.0f));
   gui::text(gui::TextStyle::Heading, "Create decorative stitch");
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  rule();
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float width = std::max(ImGui::GetContentRegionAvail().x - kPreviewWidth - spacing, 240.0f);
   pattern_editor_canvas(s, ctx, background, width);
@@ -347,14 +342,8 @@ CreateAnswer create_window_body(CreateDecorativeState& s, engine::Ctx& ctx, ImU3
   std::snprintf(buffer, sizeof buffer, "%s", s.name.c_str());
   if (ImGui::InputText("##deco_name", buffer, sizeof buffer, ImGuiInputTextFlags_AutoSelectAll)) s.name = buffer;
   gui::record_item(kCreateId, "Name");
-  if (s.error) {
-    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", s.error->c_str());
-    ImGui::PopStyleColor();
-  }
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  error_line(s.error);
+  rule();
   const bool can = can_finish(s);
   ImGui::BeginDisabled(!can);
   if (gui::button("Done")) a.done = true;
@@ -420,9 +409,7 @@ ImportAnswer import_window_body(ImportDecorativeState& s, ImU32 background) {
   ImportAnswer a;
   ImGui::Dummy(ImVec2(560.0f, 0.0f));
   gui::text(gui::TextStyle::Heading, "Import decorative stitch");
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  rule();
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Pattern");
   ImGui::SameLine();
@@ -454,14 +441,8 @@ ImportAnswer import_window_body(ImportDecorativeState& s, ImU32 background) {
                             (handles ? " \u2014 imports as an editable B\u00e9zier path" : " \u2014 imports as manual stitches"))
                                .c_str());
   }
-  if (s.error) {
-    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", s.error->c_str());
-    ImGui::PopStyleColor();
-  }
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  error_line(s.error);
+  rule();
   ImGui::BeginDisabled(!s.pattern);
   if (gui::button("Import")) a.import = true;
   ImGui::EndDisabled();
@@ -475,13 +456,6 @@ ImportAnswer import_window_body(ImportDecorativeState& s, ImU32 background) {
 ImU32 fabric(engine::Ctx& ctx) {
   const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   return IM_COL32(bg[0], bg[1], bg[2], 255);
-}
-
-gui::ModalOptions fixed_modal() {
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  return options;
 }
 
 // While either window is open the editor behind takes no key; Delete and
@@ -521,10 +495,7 @@ void render_create_decorative_modal(engine::Ctx& ctx) {
   if (!state.get().open || !gui::context_ready()) return;
   CreateDecorativeState& s = state.get_mut();
   const ImU32 background = fabric(ctx);
-  bool ignored = false;
-  gui::ModalOptions options = fixed_modal();
-  options.min_width = 760.0f;
-  gui::begin_modal(kCreateId, options, &ignored);
+  gui::begin_fixed_modal(kCreateId, 760.0f);
   const CreateAnswer a = create_window_body(s, ctx, background);
   gui::end_modal();
   if (auto keys = ctx.try_res_mut<DecorativeWindowKeys>()) {
@@ -560,10 +531,7 @@ void render_import_decorative_modal(engine::Ctx& ctx) {
   if (!state.get().open || !gui::context_ready()) return;
   ImportDecorativeState& s = state.get_mut();
   const ImU32 background = fabric(ctx);
-  bool ignored = false;
-  gui::ModalOptions options = fixed_modal();
-  options.min_width = 560.0f;
-  gui::begin_modal(kImportId, options, &ignored);
+  gui::begin_fixed_modal(kImportId, 560.0f);
   const ImportAnswer a = import_window_body(s, background);
   gui::end_modal();
   if (a.import && s.pattern) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algo/stitches/fill/pantograph.h"
+#include "app/gui/fixed_modal.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -665,12 +666,7 @@ void render_designer(engine::Ctx& ctx) {
 
   const Pattern before = s.pattern;
   Requests r;
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  options.min_width = kBodyWidth;
-  bool ignored = false;
-  gui::begin_modal(kId, options, &ignored);
+  gui::begin_fixed_modal(kId, kBodyWidth);
   static const objects::ObjectList kNoDesign;
   designer_body(s, library, list_res ? list_res.get() : kNoDesign, ctx, background, names, r, preview.get_mut().runs);
   gui::end_modal();
