@@ -14,9 +14,7 @@ SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
-for tool in minisign openssl; do
-  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-done
+require_tools minisign openssl
 use_refusing_dialogs
 SERVER_PID=""
 trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; [ -n "$APID" ] && kill "$APID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; rm -rf "$WORK"' EXIT
