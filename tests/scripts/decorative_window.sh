@@ -98,11 +98,8 @@ STYLE_CELL=($((PANEL + 22)) 199)
 DECO_TILE=($((PANEL + 251)) 277)
 DECO_ENTRY=($((PANEL + 140)) 387)
 DECO_ROW=($((PANEL + 304)) 400)
-panel_background() {
-  local r g b
-  read -r r g b <<<"$(rgb_at "$1" "$2")"
-  [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
-}
+# The side panel's background has the colour of a button's face.
+panel_background() { button_face_at "$@"; }
 # The list row: the panel's own colour where nothing is listed or picked.
 entry_listed() { shot; [ "$(darkest "${DECO_ENTRY[@]}")" -lt 120 ]; }
 entry_picked() { shot; ! panel_background "${DECO_ROW[@]}" && [ "$(darkest "${DECO_ENTRY[@]}")" -lt 120 ]; }
