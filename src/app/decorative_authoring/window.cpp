@@ -20,6 +20,7 @@
 #include "app/theme/fabric_color.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/node_canvas_area.h"
 #include "app/ui_widgets/node_kind_picker.h"
 #include "app/ui_widgets/pinch.h"
 #include "engine/input.h"
@@ -150,16 +151,13 @@ void insert_at(CreateDecorativeState& s, const CanvasView& v, Vec2 p) {
 void pattern_editor_canvas(CreateDecorativeState& s, engine::Ctx& ctx, ImU32 background, float width) {
   ImGui::BeginGroup();
   ImGui::TextUnformatted("Edit");
-  const ImVec2 p0 = ImGui::GetCursorScreenPos();
   const ImVec2 size(width, kCanvasHeight);
-  ImGui::InvisibleButton("##decorative_canvas", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
-  gui::record_item(kCreateId, "Canvas");
-  const bool hovered = ImGui::IsItemHovered();
-  const bool active = ImGui::IsItemActive();
-  const ImVec2 p1(p0.x + size.x, p0.y + size.y);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PushClipRect(p0, p1, true);
-  dl->AddRectFilled(p0, p1, background, 4.0f);
+  const auto area = ui_widgets::begin_node_canvas(
+      "##decorative_canvas", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle, kCreateId,
+      background);
+  const ImVec2 p0 = area.p0, p1 = area.p1;
+  const bool hovered = area.hovered, active = area.active;
+  ImDrawList* dl = area.draw;
 
   if (s.zoom <= 0.0f) fit_view(s, size.x, size.y);
   const ImGuiIO& io = ImGui::GetIO();
@@ -168,10 +166,7 @@ void pattern_editor_canvas(CreateDecorativeState& s, engine::Ctx& ctx, ImU32 bac
   const Vec2 mouse{io.MousePos.x, io.MousePos.y};
   if (hovered && pointer_known && io.MouseWheel != 0.0f)
     zoom_about(s, centre, std::exp(0.0015f * kWheelPoints * io.MouseWheel), mouse);
-  if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
-    s.pan.x -= io.MouseDelta.x / s.zoom;
-    s.pan.y += io.MouseDelta.y / s.zoom;
-  }
+  ui_widgets::pan_by_middle_drag(area, s.pan, s.zoom);
   if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y})) {
     const float z0 = s.zoom, z1 = std::clamp(z0 * g->zoom, kMinCanvasZoom, kMaxCanvasZoom);
     const float dx = g->centre.x - centre.x, dy = g->centre.y - centre.y;
