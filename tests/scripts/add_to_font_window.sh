@@ -27,9 +27,7 @@ answer_dialogs_with "$DESIGN"
 start_editor
 
 # The triangle, selected once drawn; its stitches show on its edges.
-AX=560; AY=280
-pen_triangle "$AX" "$AY"
-xdotool mousemove --window "$WID" 760 650
+draw_triangle
 stitched() { [ "$(darkest $((AX + 75)) "$AY")" -lt 120 ]; }
 wait_for_shot "the drawn triangle is not stitched" stitched
 

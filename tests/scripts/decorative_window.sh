@@ -90,9 +90,7 @@ expect_exit_zero
 # points at the right edge) lists the library's MyStitch, first entry of the
 # "Decorative pattern" list, which turns pink once picked.
 start_editor
-AX=560; AY=280
-pen_triangle "$AX" "$AY"
-xdotool mousemove --window "$WID" 760 650
+draw_triangle
 PANEL=$((WIDTH - 384))
 STYLE_CELL=($((PANEL + 22)) 199)
 DECO_TILE=($((PANEL + 251)) 277)

@@ -81,9 +81,7 @@ expect_exit_zero
 
 # After the restart: a triangle drawn with the pen, made a meander fill.
 start_editor
-AX=560; AY=280
-pen_triangle "$AX" "$AY"
-xdotool mousemove --window "$WID" 760 650
+draw_triangle
 # The side panel (384 points at the right edge): the "Stitch style" cell,
 # the Fill kind tile, the Meander fill tile, the picker's list and grid
 # buttons (below the designer's buttons) and, in the grid of four swatches a

@@ -387,6 +387,16 @@ pen_triangle() {
   click_at "$1" "$2"
 }
 
+# draw_triangle: the pen triangle at window point (560, 280) (set as $AX,
+# $AY), the pointer then moved off it to (760, 650) so that no hover mark
+# lies over the drawing.
+draw_triangle() {
+  AX=560
+  AY=280
+  pen_triangle "$AX" "$AY"
+  xdotool mousemove --window "$WID" 760 650
+}
+
 # hold_ctrl_key <key>: Ctrl+<key> with the focus on the window, Control held
 # across frames as a hand does.
 hold_ctrl_key() {
