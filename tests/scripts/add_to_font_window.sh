@@ -18,34 +18,19 @@ BIN="$1"
 SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
+source "$(dirname "$0")/lib/glyph_dialog.sh"
 prepare_editor_run
-for tool in jq uuidparse; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup installs it)"; exit 1; }
-done
-fail() {
-  echo "FAIL: $*"
-  cp "$WORK/shot.png" /tmp/add_to_font_window_fail.png 2>/dev/null || true
-  cat "$WORK/app.log" 2>/dev/null || true
-  exit 1
-}
-
+require_tools jq uuidparse
 FONTS="$APPDATA/tolvane/fonts"
 DESIGN="$WORK/probe.tlvds"
 answer_dialogs_with "$DESIGN"
 start_editor
 
 # The triangle, selected once drawn; its stitches show on its edges.
-AX=560; AY=280
-pen_triangle "$AX" "$AY"
-xdotool mousemove --window "$WID" 760 650
+draw_triangle
 stitched() { [ "$(darkest $((AX + 75)) "$AY")" -lt 120 ]; }
 wait_for_shot "the drawn triangle is not stitched" stitched
 
-# dialog_box: "left top right bottom" of the dialog shown, in window points.
-dialog_box() {
-  "$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
-}
-dialog_found() { dialog_box >/dev/null; }
 # Tools ▸ "Add to font…" (the first entry) and "Import glyph…" (the
 # second): the menu's rows are 16 points apart, the first 33 down.
 TOOLS=(252 9)
@@ -153,7 +138,6 @@ done
 # small text, blended with the panel at its edges) and the dialog stays,
 # with nothing written; once the file is gone the next "Done" writes the
 # font.
-two_buttons() { BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; }
 red_pixels() {
   local l t r b
   read -r l t r b <<<"$(dialog_box)" || { echo 0; return; }
@@ -220,41 +204,9 @@ jq -e '.palette == [{"name": "Colour 1", "color": [255, 136, 0], "source": null}
 UUID="$(jq -r '.id' "$FONTS/Probe.tolvfont")"
 uuidparse -n -o TYPE "$UUID" | grep -qx random || fail "the font's identity $UUID is not a random UUID"
 
-# Tools ▸ "Import glyph…": as in the font library's run, the "Font"
-# drop-down lies 170 points left of the window's middle, 40 below the
-# dialog's top, its only entry one row lower; once the font is loaded the
-# dialog grows and the glyph buttons start at its left edge.
+# Tools ▸ "Import glyph…": Probe and its glyph "a", then "Import".
 menu_entry_until "${TOOLS[@]}" "${IMPORT_ENTRY[@]}" dialog_found || fail "Tools ▸ Import glyph… showed no dialog"
-CX=$((WIDTH / 2))
-top() { read -r _ T _ _ <<<"$(dialog_box)"; echo "$T"; }
-picked=""
-for _ in 1 2 3 4 5; do
-  shot
-  T0="$(top)" || fail "the glyph dialog went away"
-  click_at $((CX - 170)) $((T0 + 40))
-  click_at $((CX - 170)) $((T0 + 62))
-  T="$T0"
-  for _ in $(seq 20); do
-    shot
-    T="$(top)" || fail "the glyph dialog went away"
-    [ "$T" != "$T0" ] && break
-    sleep 0.5
-  done
-  [ "$T" != "$T0" ] || continue
-  for _ in 1 2 3; do
-    click_at $((CX - 277)) $((T + 74))
-    for _ in $(seq 20); do
-      shot
-      two_buttons && { picked=1; break; }
-      sleep 0.5
-    done
-    [ -n "$picked" ] && break
-  done
-  [ -n "$picked" ] && break
-done
-[ -n "$picked" ] || fail "choosing Probe and its glyph a did not enable \"Import\""
-press_button 1
-wait_until_no_dialog "\"Import glyph\""
+import_first_glyph
 
 save_until_written "$DESIGN"
 "$PY" - "$DESIGN" "$FONTS/Probe.tolvfont" <<'PYEOF' || fail "the saved design does not hold the glyph's object"

@@ -21,13 +21,7 @@ answer_dialogs_with "$SAVED"
 DECOS="$APPDATA/tolvane/decoratives"
 STITCH="$DECOS/MyStitch.tolvdeco"
 
-fail() {
-  echo "FAIL: $*"
-  cp "$WORK/shot.png" /tmp/decorative_window_fail.png 2>/dev/null || true
-  ls -la "$DECOS" 2>/dev/null || true
-  cat "$WORK/app.log" 2>/dev/null || true
-  exit 1
-}
+FAIL_FOLDERS=("$DECOS")
 
 # The layout in window points (1280 x 720, the windows centred): the Tools
 # menu and its two decorative rows; the creation window's Done button (and a
@@ -44,28 +38,9 @@ FIRST_ENTRY=(470 383)
 IMPORT=(387 527)
 IMPORT_FACE=(372 527)
 
-rgb_at() {
-  convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
-    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
-}
-# A button's face colour (245, 239, 230) at the point, where the editor
-# behind shows otherwise.
-button_face_at() {
-  local r g b
-  read -r r g b <<<"$(rgb_at "$1" "$2")"
-  [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
-}
+# A button's face shows where the editor behind shows otherwise.
 creation_shown() { button_face_at "${DONE_FACE[@]}"; }
 import_ready() { button_face_at "${IMPORT_FACE[@]}"; }
-poll() {
-  local n="$1" _
-  shift
-  for _ in $(seq "$n"); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
 
 start_editor
 menu_entry_until "${TOOLS[@]}" "${CREATE_ENTRY[@]}" creation_shown ||
@@ -115,19 +90,14 @@ expect_exit_zero
 # points at the right edge) lists the library's MyStitch, first entry of the
 # "Decorative pattern" list, which turns pink once picked.
 start_editor
-AX=560; AY=280
-pen_triangle "$AX" "$AY"
-xdotool mousemove --window "$WID" 760 650
+draw_triangle
 PANEL=$((WIDTH - 384))
 STYLE_CELL=($((PANEL + 22)) 199)
 DECO_TILE=($((PANEL + 251)) 277)
 DECO_ENTRY=($((PANEL + 140)) 387)
 DECO_ROW=($((PANEL + 304)) 400)
-panel_background() {
-  local r g b
-  read -r r g b <<<"$(rgb_at "$1" "$2")"
-  [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
-}
+# The side panel's background has the colour of a button's face.
+panel_background() { button_face_at "$@"; }
 # The list row: the panel's own colour where nothing is listed or picked.
 entry_listed() { shot; [ "$(darkest "${DECO_ENTRY[@]}")" -lt 120 ]; }
 entry_picked() { shot; ! panel_background "${DECO_ROW[@]}" && [ "$(darkest "${DECO_ENTRY[@]}")" -lt 120 ]; }

@@ -13,15 +13,9 @@ BIN="$1"
 SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
+source "$(dirname "$0")/lib/glyph_dialog.sh"
 prepare_editor_run
-command -v uuidparse >/dev/null || { echo "missing uuidparse (uuid-runtime)"; exit 1; }
-fail() {
-  echo "FAIL: $*"
-  cp "$WORK/shot.png" /tmp/font_library_window_fail.png 2>/dev/null || true
-  cat "$WORK/app.log" 2>/dev/null || true
-  exit 1
-}
-
+require_tools uuidparse
 DESIGN="$WORK/probe.tlvds"
 FONTS="$APPDATA/tolvane/fonts"
 # The design: the rose fixture's first object as glyph "a" of "Probe", which
@@ -67,60 +61,13 @@ read -r NAME UUID GLYPHS <<<"$ID"
 [ "$NAME" = Probe ] && [ "$GLYPHS" = 1 ] || fail "the saved font is \"$NAME\" with $GLYPHS glyphs"
 uuidparse -n -o TYPE "$UUID" | grep -qx random || fail "the saved identity $UUID is not a random UUID"
 
-# dialog_box: "left top right bottom" of the dialog shown, in window points.
-dialog_box() {
-  "$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
-}
 # Tools ▸ "Import glyph…" (the second entry); a click the GUI missed is
 # repeated.
 TOOLS=(252 9)
 IMPORT_ENTRY=(290 49)
-dialog_found() { dialog_box >/dev/null; }
 menu_entry_until "${TOOLS[@]}" "${IMPORT_ENTRY[@]}" dialog_found || fail "Tools ▸ Import glyph… showed no dialog"
 
-# The dialog is centred: its "Font" drop-down lies 170 points left of the
-# window's middle, 40 below the dialog's top; the open list's first entry
-# (the only font, Probe) one row lower. Once the font is loaded, the glyph
-# buttons start at the dialog's left edge below the label "Character"; "Import" is
-# enabled (the dialog then shows two buttons) once a glyph is picked.
-CX=$((WIDTH / 2))
-top() { read -r _ T _ _ <<<"$(dialog_box)"; echo "$T"; }
-# buttons_within <seconds>: whether the dialog shows two buttons within that
-# time (BUTTONS set as wait_for_dialog sets it).
-buttons_within() {
-  local _
-  for _ in $(seq $(($1 * 2))); do
-    shot
-    if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; then return 0; fi
-    sleep 0.5
-  done
-  return 1
-}
-picked=""
-for _ in 1 2 3 4 5; do
-  shot
-  T0="$(top)" || fail "the glyph dialog went away"
-  click_at $((CX - 170)) $((T0 + 40))
-  click_at $((CX - 170)) $((T0 + 62))
-  # The loaded font's glyph buttons and preview make the dialog taller,
-  # so its top moves up.
-  T="$T0"
-  for _ in $(seq 20); do
-    shot
-    T="$(top)" || fail "the glyph dialog went away"
-    [ "$T" != "$T0" ] && break
-    sleep 0.5
-  done
-  [ "$T" != "$T0" ] || continue
-  for _ in 1 2 3; do
-    click_at $((CX - 277)) $((T + 74))
-    if buttons_within 10; then picked=1; break; fi
-  done
-  [ -n "$picked" ] && break
-done
-[ -n "$picked" ] || fail "choosing Probe and its glyph a did not enable \"Import\""
-press_button 1
-wait_until_no_dialog "\"Import glyph\""
+import_first_glyph
 
 # Ctrl+S writes the opened design itself.
 save_until file_differs "$DESIGN" "$WORK/original.tlvds" || fail "Ctrl+S did not write the design"

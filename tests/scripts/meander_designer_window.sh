@@ -17,13 +17,7 @@ SAVED="$WORK/zed.tlvds"
 answer_dialogs_with "$SAVED"
 TILE="$APPDATA/tolvane/meanders/Zed.tolvmeander"
 
-fail() {
-  echo "FAIL: $*"
-  cp "$WORK/shot.png" /tmp/meander_designer_window_fail.png 2>/dev/null || true
-  ls -la "$APPDATA/tolvane/meanders" 2>/dev/null || true
-  cat "$WORK/app.log" 2>/dev/null || true
-  exit 1
-}
+FAIL_FOLDERS=("$APPDATA/tolvane/meanders")
 
 # The layout in window points (1280 x 720, the designer centred): the Tools
 # menu and its "Design meander pattern…" row; the designer's "Start from"
@@ -39,29 +33,9 @@ NAME_FIELD=(300 597)
 SAVE=(183 652)
 SAVE_EDGE=(166 652)
 
-# rgb_at <x> <y>: "r g b" of the window point in the last shot.
-rgb_at() {
-  convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
-    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
-}
 # The designer shows: its Save button's face colour (245, 239, 230) where the
 # dimmed editor shows otherwise.
-designer_shown() {
-  local r g b
-  shot
-  read -r r g b <<<"$(rgb_at "${SAVE_EDGE[@]}")"
-  [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
-}
-# poll <tries> <command...>: runs the command every 0.5 s until it succeeds.
-poll() {
-  local n="$1" _
-  shift
-  for _ in $(seq "$n"); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
+designer_shown() { shot && button_face_at "${SAVE_EDGE[@]}"; }
 zigzag_loaded() { shot; [ "$(darkest "${ZIGZAG_APEX[@]}")" -lt 100 ]; }
 
 start_editor
@@ -107,9 +81,7 @@ expect_exit_zero
 
 # After the restart: a triangle drawn with the pen, made a meander fill.
 start_editor
-AX=560; AY=280
-pen_triangle "$AX" "$AY"
-xdotool mousemove --window "$WID" 760 650
+draw_triangle
 # The side panel (384 points at the right edge): the "Stitch style" cell,
 # the Fill kind tile, the Meander fill tile, the picker's list and grid
 # buttons (below the designer's buttons) and, in the grid of four swatches a

@@ -18,13 +18,7 @@ answer_dialogs_with "$SAVED"
 MOTIFS="$APPDATA/tolvane/motifs"
 LEAF="$MOTIFS/Leaf.tolvmotif"
 
-fail() {
-  echo "FAIL: $*"
-  cp "$WORK/shot.png" /tmp/motif_window_fail.png 2>/dev/null || true
-  ls -la "$MOTIFS" 2>/dev/null || true
-  cat "$WORK/app.log" 2>/dev/null || true
-  exit 1
-}
+FAIL_FOLDERS=("$MOTIFS")
 
 # The layout in window points (1280 x 720, the windows centred): the Tools
 # menu and its "Create motif…" and "Import motif…" rows; in the creation
@@ -44,21 +38,6 @@ ROW1=(1100 81)
 ROW2=(1100 119)
 ROW3=(1100 157)
 
-# rgb_at <x> <y>: "r g b" of the window point in the last shot.
-rgb_at() {
-  convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
-    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
-}
-# poll <tries> <command...>: runs the command every 0.5 s until it succeeds.
-poll() {
-  local n="$1" _
-  shift
-  for _ in $(seq "$n"); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
 # A window's heading is dark text where the design canvas is light.
 create_shown() { shot; [ "$(darkest "${CREATE_HEADING[@]}")" -lt 80 ]; }
 import_shown() { shot; [ "$(darkest "${IMPORT_HEADING[@]}")" -lt 80 ]; }

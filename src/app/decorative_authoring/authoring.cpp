@@ -8,6 +8,7 @@
 
 #include "app/decorative_authoring/decorative_authoring.h"
 #include "app/resource/resource.h"
+#include "app/ui_widgets/pattern_pick.h"
 #include "model/decorative/expand.h"
 #include "model/decorative/object_nodes.h"
 #include "model/objects/object_list.h"
@@ -143,35 +144,21 @@ void import_pattern(const decorative::TolvDeco& file, objects::ObjectList& list)
 PatternTarget pattern_target_at(const std::vector<PatternNode>& nodes, std::optional<std::size_t> selected,
                                 std::optional<std::size_t> free_node, Vec2 centre, Vec2 pan, float zoom,
                                 std::optional<Vec2> pointer, float scale) {
-  if (!pointer || nodes.empty()) return {};
-  const float radius = 14.0f * scale;
+  if (!pointer) return {};
   const auto screen = [&](Vec2 p) { return Vec2{centre.x + (p.x - pan.x) * zoom, centre.y - (p.y - pan.y) * zoom}; };
-  std::optional<PatternTarget> handle;
-  float handle_distance = 0.0f;
-  if (selected && *selected < nodes.size()) {
-    const PatternNode& n = nodes[*selected];
-    bool mirror = free_node != selected;
-    if (mirror && n.h_in && n.h_out && span_of(*n.h_out - n.p) >= 1e-4f && span_of(*n.h_in - n.p) >= 1e-4f)
-      mirror = handles_in_line(n);
-    for (const auto& [side, h] : {std::pair{HandleSide::Out, n.h_out}, std::pair{HandleSide::In, n.h_in}}) {
-      if (!h) continue;
-      const float e = span_of(screen(*h) - *pointer) - 3.0f;
-      if (e > radius || (handle && e >= handle_distance)) continue;
-      handle = PatternTarget{TargetKind::Handle, side, mirror, *selected};
-      handle_distance = e;
-    }
+  const ui_widgets::PatternPick pick = ui_widgets::pick_pattern_point(nodes, selected, screen, *pointer, 14.0f * scale);
+  switch (pick.kind) {
+    case ui_widgets::PatternPick::Kind::None: return {};
+    case ui_widgets::PatternPick::Kind::Node: return PatternTarget{TargetKind::Node, HandleSide::Out, false, pick.index};
+    case ui_widgets::PatternPick::Kind::Handle: break;
   }
-  std::size_t nearest = 0;
-  float best = span_of(screen(nodes[0].p) - *pointer);
-  for (std::size_t i = 1; i < nodes.size(); ++i) {
-    const float d = span_of(screen(nodes[i].p) - *pointer);
-    if (d < best) best = d, nearest = i;
-  }
-  if (best <= radius) {
-    if (handle && handle_distance <= best) return *handle;
-    return PatternTarget{TargetKind::Node, HandleSide::Out, false, nearest};
-  }
-  return handle.value_or(PatternTarget{});
+  // A handle mirrors unless the node was made Free, or both handles have
+  // length and stand out of line.
+  const PatternNode& n = nodes[pick.index];
+  bool mirror = free_node != selected;
+  if (mirror && n.h_in && n.h_out && span_of(*n.h_out - n.p) >= 1e-4f && span_of(*n.h_in - n.p) >= 1e-4f)
+    mirror = handles_in_line(n);
+  return PatternTarget{TargetKind::Handle, pick.incoming ? HandleSide::In : HandleSide::Out, mirror, pick.index};
 }
 
 void fit_view(CreateDecorativeState& state, float width, float height) {

@@ -13,12 +13,15 @@
 
 #include "app/decorative_authoring/decorative_authoring.h"
 #include "app/decorative_preview/decorative_preview.h"
+#include "app/gui/fixed_modal.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
 #include "app/theme/fabric_color.h"
 #include "app/ui_mode/ui_mode.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/node_canvas_area.h"
+#include "app/ui_widgets/node_kind_picker.h"
 #include "app/ui_widgets/pinch.h"
 #include "engine/input.h"
 #include "files/io/json.h"
@@ -55,6 +58,21 @@ ImU32 scaled(ImU32 c, float k) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(v.x * k, v.y * k, v.z * k, v.w * k));
 }
 ImVec2 iv(Vec2 v) { return ImVec2(v.x, v.y); }
+
+// A separating line with a little room above and below.
+void rule() {
+  gui::space(6.0f);
+  ImGui::Separator();
+  gui::space(6.0f);
+}
+
+// The window's last failure, in red, wrapped.
+void error_line(const std::optional<std::string>& error) {
+  if (!error) return;
+  ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
+  ImGui::TextWrapped("%s", error->c_str());
+  ImGui::PopStyleColor();
+}
 
 struct CanvasView {
   Vec2 centre;
@@ -133,16 +151,13 @@ void insert_at(CreateDecorativeState& s, const CanvasView& v, Vec2 p) {
 void pattern_editor_canvas(CreateDecorativeState& s, engine::Ctx& ctx, ImU32 background, float width) {
   ImGui::BeginGroup();
   ImGui::TextUnformatted("Edit");
-  const ImVec2 p0 = ImGui::GetCursorScreenPos();
   const ImVec2 size(width, kCanvasHeight);
-  ImGui::InvisibleButton("##decorative_canvas", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
-  gui::record_item(kCreateId, "Canvas");
-  const bool hovered = ImGui::IsItemHovered();
-  const bool active = ImGui::IsItemActive();
-  const ImVec2 p1(p0.x + size.x, p0.y + size.y);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PushClipRect(p0, p1, true);
-  dl->AddRectFilled(p0, p1, background, 4.0f);
+  const auto area = ui_widgets::begin_node_canvas(
+      "##decorative_canvas", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle, kCreateId,
+      background);
+  const ImVec2 p0 = area.p0, p1 = area.p1;
+  const bool hovered = area.hovered, active = area.active;
+  ImDrawList* dl = area.draw;
 
   if (s.zoom <= 0.0f) fit_view(s, size.x, size.y);
   const ImGuiIO& io = ImGui::GetIO();
@@ -151,10 +166,7 @@ void pattern_editor_canvas(CreateDecorativeState& s, engine::Ctx& ctx, ImU32 bac
   const Vec2 mouse{io.MousePos.x, io.MousePos.y};
   if (hovered && pointer_known && io.MouseWheel != 0.0f)
     zoom_about(s, centre, std::exp(0.0015f * kWheelPoints * io.MouseWheel), mouse);
-  if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
-    s.pan.x -= io.MouseDelta.x / s.zoom;
-    s.pan.y += io.MouseDelta.y / s.zoom;
-  }
+  ui_widgets::pan_by_middle_drag(area, s.pan, s.zoom);
   if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y})) {
     const float z0 = s.zoom, z1 = std::clamp(z0 * g->zoom, kMinCanvasZoom, kMaxCanvasZoom);
     const float dx = g->centre.x - centre.x, dy = g->centre.y - centre.y;
@@ -273,32 +285,12 @@ void node_panel(CreateDecorativeState& s) {
     s.free_node.reset();
     kind = objects::node_kind(s.nodes[*s.selected]);
   }
-  struct KindButton {
-    objects::NodeKind kind;
-    const char* label;
-    const char* hover;
-  };
-  static constexpr KindButton kKinds[] = {
-      {objects::NodeKind::Corner, "Corner", "No handles: the line turns sharply here"},
-      {objects::NodeKind::Smooth, "Smooth", "Handles in line: the curve passes smoothly through"},
-      {objects::NodeKind::Free, "Free", "Handles move on their own, for a curved corner"},
-  };
-  for (const auto& k : kKinds) {
-    ImGui::BeginDisabled(!kind);
-    const bool current = kind == k.kind;
-    if (current) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-    if (gui::button(k.label) && valid) {
-      const std::size_t i = *s.selected;
-      std::optional<Vec2> prev, next;
-      if (i > 0) prev = s.nodes[i - 1].p;
-      if (i + 1 < s.nodes.size()) next = s.nodes[i + 1].p;
-      objects::apply_node_kind(s.nodes[i], i, k.kind, prev, next, s.free_node, 0.5f, 2.0f);
-    }
-    if (current) ImGui::PopStyleColor();
-    ImGui::EndDisabled();
-    gui::record_item(kCreateId, k.label);
-    gui::hover_text(k.hover, "Select a node");
-    ImGui::SameLine();
+  if (const auto chosen = ui_widgets::node_kind_picker(kind, kCreateId); chosen && valid) {
+    const std::size_t i = *s.selected;
+    std::optional<Vec2> prev, next;
+    if (i > 0) prev = s.nodes[i - 1].p;
+    if (i + 1 < s.nodes.size()) next = s.nodes[i + 1].p;
+    objects::apply_node_kind(s.nodes[i], i, *chosen, prev, next, s.free_node, 0.5f, 2.0f);
   }
   ImGui::SameLine(0.0f, 12.0f);
   const bool can_jump = valid && *s.selected > 0;
@@ -326,9 +318,7 @@ CreateAnswer create_window_body(CreateDecorativeState& s, engine::Ctx& ctx, ImU3
   CreateAnswer a;
   ImGui::Dummy(ImVec2(760.0f, 0.0f));
   gui::text(gui::TextStyle::Heading, "Create decorative stitch");
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  rule();
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float width = std::max(ImGui::GetContentRegionAvail().x - kPreviewWidth - spacing, 240.0f);
   pattern_editor_canvas(s, ctx, background, width);
@@ -347,14 +337,8 @@ CreateAnswer create_window_body(CreateDecorativeState& s, engine::Ctx& ctx, ImU3
   std::snprintf(buffer, sizeof buffer, "%s", s.name.c_str());
   if (ImGui::InputText("##deco_name", buffer, sizeof buffer, ImGuiInputTextFlags_AutoSelectAll)) s.name = buffer;
   gui::record_item(kCreateId, "Name");
-  if (s.error) {
-    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", s.error->c_str());
-    ImGui::PopStyleColor();
-  }
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  error_line(s.error);
+  rule();
   const bool can = can_finish(s);
   ImGui::BeginDisabled(!can);
   if (gui::button("Done")) a.done = true;
@@ -420,9 +404,7 @@ ImportAnswer import_window_body(ImportDecorativeState& s, ImU32 background) {
   ImportAnswer a;
   ImGui::Dummy(ImVec2(560.0f, 0.0f));
   gui::text(gui::TextStyle::Heading, "Import decorative stitch");
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  rule();
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Pattern");
   ImGui::SameLine();
@@ -454,14 +436,8 @@ ImportAnswer import_window_body(ImportDecorativeState& s, ImU32 background) {
                             (handles ? " \u2014 imports as an editable B\u00e9zier path" : " \u2014 imports as manual stitches"))
                                .c_str());
   }
-  if (s.error) {
-    ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-    ImGui::TextWrapped("%s", s.error->c_str());
-    ImGui::PopStyleColor();
-  }
-  gui::space(6.0f);
-  ImGui::Separator();
-  gui::space(6.0f);
+  error_line(s.error);
+  rule();
   ImGui::BeginDisabled(!s.pattern);
   if (gui::button("Import")) a.import = true;
   ImGui::EndDisabled();
@@ -475,13 +451,6 @@ ImportAnswer import_window_body(ImportDecorativeState& s, ImU32 background) {
 ImU32 fabric(engine::Ctx& ctx) {
   const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
   return IM_COL32(bg[0], bg[1], bg[2], 255);
-}
-
-gui::ModalOptions fixed_modal() {
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  return options;
 }
 
 // While either window is open the editor behind takes no key; Delete and
@@ -521,10 +490,7 @@ void render_create_decorative_modal(engine::Ctx& ctx) {
   if (!state.get().open || !gui::context_ready()) return;
   CreateDecorativeState& s = state.get_mut();
   const ImU32 background = fabric(ctx);
-  bool ignored = false;
-  gui::ModalOptions options = fixed_modal();
-  options.min_width = 760.0f;
-  gui::begin_modal(kCreateId, options, &ignored);
+  gui::begin_fixed_modal(kCreateId, 760.0f);
   const CreateAnswer a = create_window_body(s, ctx, background);
   gui::end_modal();
   if (auto keys = ctx.try_res_mut<DecorativeWindowKeys>()) {
@@ -560,10 +526,7 @@ void render_import_decorative_modal(engine::Ctx& ctx) {
   if (!state.get().open || !gui::context_ready()) return;
   ImportDecorativeState& s = state.get_mut();
   const ImU32 background = fabric(ctx);
-  bool ignored = false;
-  gui::ModalOptions options = fixed_modal();
-  options.min_width = 560.0f;
-  gui::begin_modal(kImportId, options, &ignored);
+  gui::begin_fixed_modal(kImportId, 560.0f);
   const ImportAnswer a = import_window_body(s, background);
   gui::end_modal();
   if (a.import && s.pattern) {

@@ -13,6 +13,7 @@
 #include "app/font_authoring/add_to_font.h"
 #include "app/font_library/library.h"
 #include "app/gui/controls.h"
+#include "app/gui/fixed_modal.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -313,12 +314,7 @@ void keep_slot_rows_in_step(AddToFontState& s) {
 WindowAnswer draw_window(engine::Ctx& ctx, AddToFontState& s, const std::array<std::uint8_t, 4>& fabric,
                          bool first_frame) {
   WindowAnswer answer;
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  options.min_width = kWidth;
-  bool ignored = false;
-  gui::begin_modal(kId, options, &ignored);
+  gui::begin_fixed_modal(kId, kWidth);
   gui::text(gui::TextStyle::Heading, "Add to font");
   gui::weak_text(gui::TextStyle::Body, "Drag the guides to set the glyph metrics. Middle-drag to pan, scroll to zoom.");
   gui::space(6.0f);

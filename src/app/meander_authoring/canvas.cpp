@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/ui_widgets/pattern_pick.h"
 #include "model/objects/pattern_path.h"
 
 namespace meander_authoring {
@@ -99,47 +100,28 @@ CanvasHit canvas_hit_test(const std::vector<Node>& nodes, std::optional<std::siz
                           const std::vector<RepeatCopy>& copies, std::optional<Vec2> point) {
   if (!point) return {};
   const Vec2 q = *point;
-  auto screen_distance = [&](Vec2 p) { return geom::length(view.to_screen(p) - q); };
-
-  std::optional<CanvasHit> handle;
-  float dh = std::numeric_limits<float>::infinity();
-  if (selected && *selected < nodes.size()) {
-    const Node& n = nodes[*selected];
-    const bool mirror = handles_in_line(n) && free_node != selected;
-    for (const bool incoming : {false, true}) {
-      const auto& h = incoming ? n.h_in : n.h_out;
-      if (!h) continue;
-      const float d = screen_distance(*h) - 3.0f;
-      if (d <= reach && d < dh) {
-        dh = d;
-        CanvasHit hit;
-        hit.kind = CanvasHit::Kind::Handle;
-        hit.incoming = incoming;
-        hit.mirror = mirror;
-        hit.index = *selected;
-        handle = hit;
-      }
-    }
-  }
-  float dn = std::numeric_limits<float>::infinity();
-  std::size_t nearest = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const float d = screen_distance(nodes[i].p);
-    if (d < dn) dn = d, nearest = i;
-  }
-  if (dn <= reach && (!handle || dh > dn)) {
+  const auto to_screen = [&](Vec2 p) { return view.to_screen(p); };
+  const ui_widgets::PatternPick pick = ui_widgets::pick_pattern_point(nodes, selected, to_screen, q, reach);
+  if (pick.kind == ui_widgets::PatternPick::Kind::Node) {
     CanvasHit hit;
     hit.kind = CanvasHit::Kind::Node;
-    hit.index = nearest;
+    hit.index = pick.index;
     return hit;
   }
-  if (handle) return *handle;
+  if (pick.kind == ui_widgets::PatternPick::Kind::Handle) {
+    CanvasHit hit;
+    hit.kind = CanvasHit::Kind::Handle;
+    hit.incoming = pick.incoming;
+    hit.mirror = handles_in_line(nodes[pick.index]) && free_node != selected;
+    hit.index = pick.index;
+    return hit;
+  }
 
   CanvasHit best;
   float db = reach;
   for (const RepeatCopy& c : copies)
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const float d = screen_distance(c.place(nodes[i].p));
+      const float d = geom::length(view.to_screen(c.place(nodes[i].p)) - q);
       if (d < db || (d == db && best.kind == CanvasHit::Kind::None)) {
         db = d;
         best = CanvasHit{CanvasHit::Kind::Node, false, false, i, c.offset, c.row, c.flipped};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algo/stitches/fill/pantograph.h"
+#include "app/gui/fixed_modal.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -19,6 +20,7 @@
 #include "app/resource/resource.h"
 #include "app/theme/fabric_color.h"
 #include "app/ui_widgets/keys.h"
+#include "app/ui_widgets/node_canvas_area.h"
 #include "app/ui_widgets/node_kind_picker.h"
 #include "app/ui_widgets/pinch.h"
 #include "app/ui_mode/ui_mode.h"
@@ -94,17 +96,13 @@ void canvas_toolbar(MeanderDesignerState& s) {
 // a node to remove it; scroll, pinch and a middle-button drag move the view.
 void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 background) {
   const ImVec2 size(width, kCanvasHeight);
-  const ImVec2 p0 = ImGui::GetCursorScreenPos();
-  ImGui::InvisibleButton("##meander_canvas", size,
-                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                             ImGuiButtonFlags_MouseButtonMiddle);
-  gui::record_item(kId, "Canvas");
-  const bool hovered = ImGui::IsItemHovered();
-  const bool active = ImGui::IsItemActive();
-  const ImVec2 p1(p0.x + size.x, p0.y + size.y);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PushClipRect(p0, p1, true);
-  dl->AddRectFilled(p0, p1, background, 4.0f);
+  const auto area = ui_widgets::begin_node_canvas(
+      "##meander_canvas", size,
+      ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight | ImGuiButtonFlags_MouseButtonMiddle, kId,
+      background);
+  const ImVec2 p0 = area.p0, p1 = area.p1;
+  const bool hovered = area.hovered;
+  ImDrawList* dl = area.draw;
   if (s.zoom <= 0.0f) fit_canvas_view(s, size.x, size.y);
 
   const ImGuiIO& io = ImGui::GetIO();
@@ -113,10 +111,7 @@ void node_canvas(MeanderDesignerState& s, engine::Ctx& ctx, float width, ImU32 b
   const Vec2 mouse = vec(io.MousePos);
   if (hovered && pointer_known && io.MouseWheel != 0.0f)
     zoom_canvas_about(s, centre, std::exp(0.0015f * io.MouseWheel * 50.0f), mouse);
-  if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle)) {
-    s.pan.x -= io.MouseDelta.x / s.zoom;
-    s.pan.y += io.MouseDelta.y / s.zoom;
-  }
+  ui_widgets::pan_by_middle_drag(area, s.pan, s.zoom);
   if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y})) {
     const float z0 = s.zoom;
     zoom_canvas_about(s, centre, g->zoom, Vec2{g->centre.x, g->centre.y});
@@ -665,12 +660,7 @@ void render_designer(engine::Ctx& ctx) {
 
   const Pattern before = s.pattern;
   Requests r;
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  options.min_width = kBodyWidth;
-  bool ignored = false;
-  gui::begin_modal(kId, options, &ignored);
+  gui::begin_fixed_modal(kId, kBodyWidth);
   static const objects::ObjectList kNoDesign;
   designer_body(s, library, list_res ? list_res.get() : kNoDesign, ctx, background, names, r, preview.get_mut().runs);
   gui::end_modal();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algo/stitches/arc_table.h"
+#include "app/gui/fixed_modal.h"
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
@@ -317,12 +318,7 @@ void render_create_modal(engine::Ctx& ctx) {
   CreateMotifState& s = state.get_mut();
   refresh_preview(s);
   const auto bg = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  options.min_width = kCreateWidth;
-  bool ignored = false;
-  gui::begin_modal(kCreateId, options, &ignored);
+  gui::begin_fixed_modal(kCreateId, kCreateWidth);
   const CreateAnswer a = create_body(s, library.get(), ctx, IM_COL32(bg[0], bg[1], bg[2], 255));
   gui::end_modal();
   if (a.save) {
@@ -357,12 +353,7 @@ void render_import_modal(engine::Ctx& ctx) {
   auto view = ctx.try_res_mut<swatch_picker::PatternView>();
   const std::optional<swatch_picker::PatternView> view_before =
       view ? std::optional<swatch_picker::PatternView>(view.get()) : std::nullopt;
-  gui::ModalOptions options;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  options.min_width = kImportWidth;
-  bool ignored = false;
-  gui::begin_modal(kImportId, options, &ignored);
+  gui::begin_fixed_modal(kImportId, kImportWidth);
   const ImportAnswer a =
       import_body(s, *library, cache ? &cache.bypass_change_detection() : nullptr,
                   view ? &view.bypass_change_detection() : nullptr);

@@ -133,6 +133,16 @@ ReadResult<T> read_json_text(std::string_view text) {
   return value;
 }
 
+// Reads a file's whole text as one T: refused when the bytes are not UTF-8
+// text, or as read_json_text refuses them (the message without its place).
+template <class T>
+base::Result<T> read_utf8_json_text(std::string_view text) {
+  if (!is_utf8(text)) return base::error("the file is not UTF-8 text");
+  auto value = read_json_text<T>(text);
+  if (!value) return base::error(value.error().message);
+  return std::move(*value);
+}
+
 // The compact JSON text of one value.
 template <class T>
 std::string write_json_text(const T& value) {

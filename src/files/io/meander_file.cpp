@@ -50,9 +50,8 @@ std::string write_meander_file_text(const objects::MeanderPattern& pattern) {
 }
 
 base::Result<objects::MeanderPattern> read_meander_file_text(std::string_view text) {
-  if (!is_utf8(text)) return base::error("the file is not UTF-8 text");
-  auto file = read_json_text<TolvMeander>(text);
-  if (!file) return base::error(file.error().message);
+  auto file = read_utf8_json_text<TolvMeander>(text);
+  if (!file) return file.error();
   SavedMeanderPattern saved{std::move(file->name), std::move(file->nodes), file->row_pitch_mm, file->row_shift,
                             file->flip_alternate};
   objects::MeanderPattern pattern = saved_to_meander_pattern(std::move(saved));  // normalises

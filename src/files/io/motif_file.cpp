@@ -126,9 +126,8 @@ std::string write_motif_file_text(const objects::SatinMotif& motif) {
 }
 
 base::Result<objects::SatinMotif> read_motif_file_text(std::string_view text) {
-  if (!is_utf8(text)) return base::error("the file is not UTF-8 text");
-  auto file = read_json_text<TolvMotif>(text);
-  if (!file) return base::error(file.error().message);
+  auto file = read_utf8_json_text<TolvMotif>(text);
+  if (!file) return file.error();
   if (file->version > 1) return base::error("the file was written by a newer version");
   if (!(file->length_mm > 0.0f) || !(file->width_mm > 0.0f))
     return base::error("the motif needs a length and a width above 0");

@@ -150,4 +150,35 @@ TEST(DecoWindow, CanvasInsertsAndDragsNodes) {
   EXPECT_EQ(s.nodes.size(), 3u);
 }
 
+TEST(DecoWindow, KindRowSetsTheSelectedNodesKind) {
+  DecoWindows w;
+  w.res<objects::ObjectList>().selected.clear();
+  w.open_window(decorative_authoring::CreateDecorativeRequest{});
+  auto& s = w.res<decorative_authoring::CreateDecorativeState>();
+  ASSERT_EQ(s.nodes.size(), 2u);
+  // Without a selected node the row is disabled.
+  ASSERT_TRUE(w.click_deco_item("decorative_create", "Smooth"));
+  EXPECT_FALSE(s.nodes[1].h_in || s.nodes[1].h_out);
+
+  s.selected = 1;
+  w.frame();
+  struct Step {
+    const char* button;
+    bool handles;
+    std::optional<std::size_t> free_node;
+  } const steps[] = {
+      {"Smooth", true, std::nullopt},
+      {"Free", true, 1},
+      {"Corner", false, std::nullopt},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(w.click_deco_item("decorative_create", step.button)) << step.button;
+    w.frame();
+    EXPECT_EQ(s.nodes[1].h_in.has_value(), step.handles) << step.button;
+    EXPECT_EQ(s.nodes[1].h_out.has_value(), step.handles) << step.button;
+    EXPECT_EQ(s.free_node, step.free_node) << step.button;
+    EXPECT_FALSE(s.nodes[0].h_in || s.nodes[0].h_out) << step.button;
+  }
+}
+
 }  // namespace

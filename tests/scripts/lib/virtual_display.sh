@@ -141,16 +141,22 @@ describe_running_editor() {
   echo "---"
 }
 
+# require_tools <tool>...: ends the script (status 1, "missing <tool>") when
+# a tool it needs is not installed (scripts/setup installs them).
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+  done
+}
+
 # prepare_editor_run: for scripts that drive the real editor. Checks the
 # tools, makes $WORK, starts a 1600x1000 virtual display and sets the
 # editor's environment (software OpenGL, a private per-user folder holding
 # only accepted terms of use). On exit the editor ($APID), the display and
 # $WORK are removed.
 prepare_editor_run() {
-  local tool
-  for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
-  done
+  require_tools Xvfb xdotool import convert
   PY=/usr/bin/python3
   "$PY" -c 'import Xlib' || { echo "missing python3-xlib"; exit 1; }
   WORK="$(mktemp -d)"
@@ -186,10 +192,15 @@ ZEOF
   eval "$(xdotool getwindowgeometry --shell "$WID")"
 }
 
-# fail <message>: the default report of a failed check: the message and the
-# editor's output. A script may define its own after sourcing this file.
+# fail <message>: the default report of a failed check: the message, the
+# last shot kept as /tmp/<script>_fail.png, a listing of each folder named
+# in the array FAIL_FOLDERS and the editor's output. A script may define its
+# own after sourcing this file.
 fail() {
   echo "FAIL: $*"
+  cp "$WORK/shot.png" "/tmp/$(basename "$0" .sh)_fail.png" 2>/dev/null || true
+  local folder
+  for folder in ${FAIL_FOLDERS[@]+"${FAIL_FOLDERS[@]}"}; do ls -la "$folder" 2>/dev/null || true; done
   cat "$WORK/app.log" 2>/dev/null || true
   exit 1
 }
@@ -277,6 +288,29 @@ lum() {
 darkest() {
   convert "$WORK/shot.png" -crop "7x7+$((X + $1 - 3))+$((Y + $2 - 3))" -colorspace gray -format '%[fx:int(255*minima+.5)]' info:
 }
+# rgb_at <x> <y>: "r g b" of the window point in the last shot.
+rgb_at() {
+  convert "$WORK/shot.png" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 \
+    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
+}
+# button_face_at <x> <y>: whether the window point in the last shot has a
+# button's face colour (245, 239, 230).
+button_face_at() {
+  local r g b
+  read -r r g b <<<"$(rgb_at "$1" "$2")"
+  [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
+}
+# poll <tries> <command...>: runs the command every 0.5 s until it succeeds;
+# false when it never did.
+poll() {
+  local n="$1" _
+  shift
+  for _ in $(seq "$n"); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 # A left click at window point ($1, $2), pressed and released as a hand does.
 click_at() {
   xdotool mousemove --window "$WID" "$1" "$2"
@@ -351,6 +385,16 @@ pen_triangle() {
   click_at $(($1 + 150)) "$2"
   click_at $(($1 + 75)) $(($2 + 130))
   click_at "$1" "$2"
+}
+
+# draw_triangle: the pen triangle at window point (560, 280) (set as $AX,
+# $AY), the pointer then moved off it to (760, 650) so that no hover mark
+# lies over the drawing.
+draw_triangle() {
+  AX=560
+  AY=280
+  pen_triangle "$AX" "$AY"
+  xdotool mousemove --window "$WID" 760 650
 }
 
 # hold_ctrl_key <key>: Ctrl+<key> with the focus on the window, Control held
