@@ -9,8 +9,10 @@
 #include <fstream>
 #include <numbers>
 #include <set>
+#include <span>
 
 #include "algo/convert_image/colours.h"
+#include "app/convert_image/brush.h"
 #include "app/reference/plugin.h"
 #include "engine/platform_image.h"
 #include "files/io/svg_import.h"
@@ -93,6 +95,11 @@ void clear_derived(ConvertImageState& s) {
   s.clean_labels.clear();
   s.undo_strokes.clear();
   s.redo_strokes.clear();
+  s.edits_to_carry.reset();
+  s.stroke_changes.clear();
+  s.stroke_mask.clear();
+  s.brush_last.reset();
+  s.dirty_rect.reset();
   s.colour_roles.clear();
   s.colour_angles.clear();
   s.layer_roles.clear();
@@ -104,10 +111,22 @@ void clear_derived(ConvertImageState& s) {
 }
 
 // Lays labels assigned off the frame onto the state: the colours are rebuilt
-// from the palette the labels index.
+// from the palette the labels index. After a change of resolution the
+// brushed edits are carried onto the new grid; any other new assignment
+// starts the brush layer afresh.
 void apply_assignment(ConvertImageState& s, AssignOutput out) {
   s.base_labels = std::move(out.labels);
-  s.labels = s.base_labels;
+  if (s.edits_to_carry) {
+    const EditsToCarry& old = *s.edits_to_carry;
+    s.labels = carry_edits(old.labels, old.base_labels, old.width, old.height, s.base_labels, s.work.width,
+                           s.work.height);
+    s.edits_to_carry.reset();
+  } else {
+    s.labels = s.base_labels;
+  }
+  s.stroke_changes.clear();
+  s.stroke_mask.clear();
+  s.brush_last.reset();
   RebuiltColours rebuilt = rebuild_colours(out.palette, s.colours, s.colour_roles, s.colour_angles);
   s.colours = std::move(rebuilt.colours);
   s.colour_roles = std::move(rebuilt.roles);
@@ -153,13 +172,17 @@ void start_regrid(ConvertImageState& s) {
 // everything derived from the colours.
 void land_regrid(ConvertImageState& s, RegridOutput out) {
   const bool same_crop = s.work.width > 0 && s.work.height > 0 && out.crop == s.grid_crop;
-  const std::size_t old_pixels = std::size_t(s.work.width) * s.work.height;
+  const std::uint32_t old_width = s.work.width, old_height = s.work.height;
+  const std::size_t old_pixels = std::size_t(old_width) * old_height;
   s.work = std::move(out.work);
   s.grid_crop = out.crop;
   ++s.work_version;
-  const bool remap = same_crop && !s.colours.empty() && s.labels.size() == old_pixels &&
-                     s.base_labels.size() == s.labels.size();
-  if (remap) {
+  // The edits are taken from the grid the labels were brushed on; another
+  // regrid landing before the new assignment keeps them.
+  if (same_crop && !s.colours.empty() && !s.edits_to_carry && s.labels.size() == old_pixels &&
+      s.base_labels.size() == s.labels.size())
+    s.edits_to_carry = EditsToCarry{s.labels, s.base_labels, old_width, old_height};
+  if (same_crop && !s.colours.empty() && s.edits_to_carry) {
     // The labels left are the old grid's until the new assignment lands.
     s.trace.reset();
     s.clean_valid = false;
@@ -416,8 +439,6 @@ std::string status_line(const ConvertImageState& s) {
   return text;
 }
 
-namespace {
-
 void apply_role(objects::DesignObject& o, ConvertRole role, float angle_deg) {
   using objects::StitchStyle;
   if (role == ConvertRole::Outline) {
@@ -439,8 +460,6 @@ void apply_role(objects::DesignObject& o, ConvertRole role, float angle_deg) {
   o.stale = true;
 }
 
-}  // namespace
-
 std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list, std::pair<float, float> centre_mm) {
   if (!s.trace || s.work.width == 0 || s.work.height == 0) return 0;
   const double w = s.work.width, h = s.work.height;
@@ -461,6 +480,7 @@ std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list
   transform.offset = {float(cx), float(cy)};
   std::set<std::uint32_t> before;
   for (const auto& o : list.objects) before.insert(o.id);
+  const std::size_t first = list.objects.size();
   const auto imported = io::import_svg(s.trace->svg, list, transform, io::SvgImportOptions{});
   if (!imported) return 0;
 
@@ -500,7 +520,17 @@ std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list
   }
   std::sort(doomed.rbegin(), doomed.rend());
   for (std::size_t i : doomed) list.objects.erase(list.objects.begin() + std::ptrdiff_t(i));
-  const std::size_t added = fresh.size() - doomed.size();
+  std::size_t added = fresh.size() - doomed.size();
+  // The import appends its objects, so what is left of them is the tail.
+  if (s.remove_overlaps && added > 0) {
+    const std::vector<std::size_t> hidden =
+        io::remove_overlapped_areas(std::span<objects::DesignObject>(list.objects.data() + first, added));
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it)
+      list.objects.erase(list.objects.begin() + std::ptrdiff_t(first + *it));
+    added -= hidden.size();
+  }
+  io::auto_satin_new_objects(s.satin_max_width_mm, s.narrow_to_satin, list, first);
+  added = list.objects.size() - first;
   if (added > 0) {
     for (const auto& o : list.objects)
       if (!before.contains(o.id)) {

@@ -25,8 +25,9 @@
 #include "engine/tasks.h"
 
 namespace objects {
+struct DesignObject;
 struct ObjectList;
-}
+}  // namespace objects
 
 namespace convert_image {
 
@@ -171,6 +172,25 @@ struct StageLanes {
   }
 };
 
+// One pixel a stroke changed: its index in the grid and the label it had
+// before (after an undo: the label the undo replaced).
+using LabelChange = std::pair<std::uint32_t, PixelLabel>;
+using Stroke = std::vector<LabelChange>;
+
+// Working pixels [x0, x1) × [y0, y1).
+struct DirtyRect {
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  friend bool operator==(const DirtyRect&, const DirtyRect&) = default;
+};
+
+// The brushed labels of the grid before a change of resolution, laid onto
+// the new grid once its assignment lands.
+struct EditsToCarry {
+  std::vector<PixelLabel> labels;
+  std::vector<PixelLabel> base_labels;
+  std::uint32_t width = 0, height = 0;
+};
+
 struct ConvertImageState {
   // Wizard.
   bool open = false;
@@ -213,8 +233,17 @@ struct ConvertImageState {
   std::vector<PixelLabel> labels;
   std::vector<PixelLabel> clean_labels;
   bool clean_valid = false;
-  std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> undo_strokes;
-  std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> redo_strokes;
+  std::vector<Stroke> undo_strokes;
+  std::vector<Stroke> redo_strokes;
+  std::optional<EditsToCarry> edits_to_carry;
+
+  // Brush.
+  BrushMode brush_mode = BrushMode::Erase;
+  float brush_mm = 3.0f;  // diameter
+  Stroke stroke_changes;  // the stroke under way
+  std::vector<std::uint8_t> stroke_mask;  // 1: recorded in the stroke under way
+  std::optional<std::pair<float, float>> brush_last;  // working pixels
+  std::optional<DirtyRect> dirty_rect;  // changed since the labels were last shown
   std::uint64_t labels_version = 0;  // bumped whenever labels or colours change wholesale
 
   // Pipeline. Regrid, assignment and clean-up run off the frame: each kind
@@ -285,9 +314,15 @@ bool create_enabled(const ConvertImageState& state);
 // The footer's summary, e.g. "100 × 67 mm · 4 colours · 12 regions".
 std::string status_line(const ConvertImageState& state);
 
+// The stitch style a traced region gets for its role (not for Skip): a
+// running outline, or a fill sewn at `angle_deg`.
+void apply_role(objects::DesignObject& object, ConvertRole role, float angle_deg);
+
 // Imports the trace at the finished size, centred on `centre_mm` (or on the
 // reference image's spot), styles the objects by role and removes skipped
-// ones. Returns the number of objects added.
+// ones; then, when asked, trims the parts hidden under later regions and
+// turns the narrow fills into satin columns. Returns the number of objects
+// added.
 std::size_t create_objects(const ConvertImageState& state, objects::ObjectList& list,
                            std::pair<float, float> centre_mm);
 
