@@ -3,6 +3,7 @@
 // grid through a change of resolution.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "app/convert_image/brush.h"
@@ -175,6 +176,46 @@ TEST(ConvertImageBrush, EditsFollowTheGridThroughAChangeOfResolution) {
     for (const auto& [x, y] : c.expected) expected[y * c.w1 + x] = PixelLabel::of(1);
     EXPECT_EQ(out, expected);
   }
+}
+
+struct TexelCase {
+  const char* what;
+  std::uint32_t work_w, work_h, max_side;
+  std::uint32_t step;  // expected
+  DirtyRect changed;   // working pixels
+  std::optional<DirtyRect> texels;  // expected
+};
+
+TEST(ConvertImageBrush, ChangedPixelsMapToTheTexelsShowingThem) {
+  const TexelCase cases[] = {
+      {"a grid above the texture limit halves", 3000, 2000, 2048, 2, {0, 0, 1, 1}, DirtyRect{0, 0, 1, 1}},
+      {"an odd end rounds up", 3000, 2000, 2048, 2, {10, 20, 15, 21}, DirtyRect{5, 10, 8, 11}},
+      {"a grid within the limit maps one to one", 500, 300, 2048, 1, {7, 8, 9, 10}, DirtyRect{7, 8, 9, 10}},
+      {"past the grid's right edge changes nothing", 500, 300, 2048, 1, {490, 0, 501, 5}, std::nullopt},
+      {"an empty rectangle changes nothing", 500, 300, 2048, 1, {4, 4, 4, 9}, std::nullopt},
+      {"a zero limit is taken as one", 3, 2, 0, 3, {0, 0, 3, 2}, DirtyRect{0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t step = paint_step(c.work_w, c.work_h, c.max_side);
+    EXPECT_EQ(step, c.step);
+    EXPECT_EQ(texels_of(c.changed, c.work_w, c.work_h, step), c.texels);
+  }
+}
+
+TEST(ConvertImageBrush, TexelsShowTheLabelNearTheCentreOfTheirBlock) {
+  // 4 × 2 working pixels at step 2: texel (tx, 0) shows pixel (1 + 2 tx, 1).
+  const std::vector<ColourEntry> colours = {ColourEntry::picked({255, 0, 0}), {1, {0, 255, 0}, {0, 255, 0}},
+                                            {0, {1, 2, 3}, {10, 20, 30}}};
+  const std::vector<PixelLabel> labels = {
+      PixelLabel::of(1), PixelLabel::of(1), PixelLabel::of(1), PixelLabel::of(1),  // row 0: never sampled
+      PixelLabel::of(1), PixelLabel::of(2), PixelLabel::of(0), PixelLabel::of(1)};
+  // Colour 1 is skipped: transparent; colour 2 shows its thread, not its key.
+  EXPECT_EQ(paint_texels(labels, colours, 4, 2, 2, 0, 0, 2, 1),
+            (std::vector<std::uint8_t>{10, 20, 30, 255, 0, 0, 0, 0}));
+  // A label beyond the colour list and an empty one are transparent too.
+  const std::vector<PixelLabel> odd = {PixelLabel::of(9), PixelLabel::empty()};
+  EXPECT_EQ(paint_texels(odd, colours, 2, 1, 1, 0, 0, 2, 1), std::vector<std::uint8_t>(8, 0));
 }
 
 }  // namespace
