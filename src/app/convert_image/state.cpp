@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,20 @@ void run_assign_job(AssignJob job) {
   }
   std::lock_guard lock(job.inbox->mutex);
   job.inbox->assign.emplace_back(job.generation, std::move(out));
+}
+
+void run_satin_job(SatinJob job) {
+  SatinCheckResult out;
+  try {
+    out = satin_check(job.check);
+  } catch (...) {
+    // Nothing to preview; Create converts on its own.
+    out = SatinCheckResult{};
+    out.key = job.check.key;
+    out.mismatch = true;
+  }
+  std::lock_guard lock(job.inbox->mutex);
+  job.inbox->results.push_back(std::move(out));
 }
 
 void run_cleanup_job(CleanupJob job) {
@@ -355,10 +370,92 @@ void run_pipeline(ConvertImageState& s, Instant now) {
     job.inbox = s.trace_inbox;
     s.trace_lane->submit(std::move(job));
   }
+  // Satin check: results only for the key last asked for.
+  {
+    std::vector<SatinCheckResult> results;
+    {
+      std::lock_guard lock(s.satin_inbox->mutex);
+      results.swap(s.satin_inbox->results);
+    }
+    for (SatinCheckResult& r : results)
+      if (s.satin_key && *s.satin_key == r.key) {
+        s.satin = std::move(r);
+        s.satin_pending = false;
+      }
+  }
+  if (s.step == WizardStep::Stitching && s.narrow_to_satin && !s.trace_pending) {
+    if (s.trace) {
+      const std::uint64_t k = satin_key(s);
+      if (s.satin_key != k) {
+        s.satin_key = k;
+        s.satin_due = now;
+        s.satin_pending = true;
+      }
+    }
+    if (fired(s.satin_due, now) && s.trace && s.satin_key) {
+      s.satin_due.reset();
+      SatinJob job;
+      SatinCheckJob& c = job.check;
+      c.svg = s.trace->svg;
+      for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i) {
+        c.roles.push_back(layer_role(s, i, s.trace->layers[i].colour));
+        c.layer_colours.push_back(s.trace->layers[i].colour);
+      }
+      for (const ColourEntry& e : s.colours) c.thread_colours.push_back(e.thread);
+      c.layer_map = s.trace->layer_map;
+      c.key = *s.satin_key;
+      c.width = s.work.width;
+      c.height = s.work.height;
+      c.width_mm = s.width_mm;
+      c.height_mm = s.height_mm;
+      c.satin_max_width_mm = s.satin_max_width_mm;
+      c.remove_overlaps = s.remove_overlaps;
+      job.inbox = s.satin_inbox;
+      s.stage_lanes->satin.submit(std::move(job));
+    }
+  } else if (s.satin_due) {
+    s.satin_due.reset();
+    s.satin_key.reset();
+    s.satin_pending = false;
+  }
+
+  s.stage_lanes->satin.pump();
   s.stage_lanes->regrid.pump();
   s.stage_lanes->assign.pump();
   s.stage_lanes->cleanup.pump();
   s.trace_lane->pump();
+}
+
+std::uint64_t satin_key(const ConvertImageState& s) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0x100000001b3ull;
+  };
+  mix(s.trace_generation);
+  if (s.trace)
+    for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i)
+      mix(std::uint64_t(layer_role(s, i, s.trace->layers[i].colour)));
+  mix(s.remove_overlaps ? 1 : 0);
+  for (float f : {s.satin_max_width_mm, s.width_mm, s.height_mm}) mix(std::bit_cast<std::uint32_t>(f));
+  return h;
+}
+
+bool satin_current(const ConvertImageState& s) {
+  return s.satin && s.satin_key && *s.satin_key == s.satin->key && !s.satin_pending;
+}
+
+std::string satin_status(const ConvertImageState& s) {
+  if (!s.narrow_to_satin) return {};
+  if (s.trace_pending || s.satin_pending) return "Checking which shapes convert\u2026";
+  if (!satin_current(s)) return {};
+  if (s.satin->mismatch) return "Cannot preview this trace; Create will still convert.";
+  if (s.satin->kept > 0)
+    return fmt::format(
+        "{} region(s) become satin columns (rungs shown). {} narrow region(s), in orange, branch or loop and stay as "
+        "they are.",
+        s.satin->converted, s.satin->kept);
+  return fmt::format("{} region(s) become satin columns (rungs shown).", s.satin->converted);
 }
 
 bool wants_redraw(const ConvertImageState& s) {
@@ -366,7 +463,9 @@ bool wants_redraw(const ConvertImageState& s) {
   // the stage jobs before it ended: until then it must not keep the frames
   // coming (the end of a job wakes the loop).
   const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching && stages_settled(s);
-  return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts);
+  const bool satin_starts = s.satin_due && s.trace && !s.trace_pending;
+  return s.open &&
+         (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts || satin_starts);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {

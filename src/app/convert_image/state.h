@@ -21,6 +21,7 @@
 #include "algo/convert_image/trace_job.h"
 #include "algo/convert_image/types.h"
 #include "algo/convert_image/working_grid.h"
+#include "app/convert_image/satin_check.h"
 #include "base/result.h"
 #include "engine/tasks.h"
 
@@ -149,8 +150,19 @@ struct CleanupJob {
   std::shared_ptr<StageInbox> inbox;
 };
 
+// Results of satin checks, each carrying the key of its inputs.
+struct SatinInbox {
+  std::mutex mutex;
+  std::vector<SatinCheckResult> results;
+};
+struct SatinJob {
+  SatinCheckJob check;
+  std::shared_ptr<SatinInbox> inbox;
+};
+
 // Worker bodies: each posts exactly one result tagged with its job's
 // generation (an empty one when the work failed).
+void run_satin_job(SatinJob job);
 void run_regrid_job(RegridJob job);
 void run_assign_job(AssignJob job);
 void run_cleanup_job(CleanupJob job);
@@ -160,7 +172,9 @@ struct StageLanes {
   JobLane<RegridJob> regrid{&run_regrid_job, "regrid"};
   JobLane<AssignJob> assign{&run_assign_job, "assign"};
   JobLane<CleanupJob> cleanup{&run_cleanup_job, "cleanup"};
+  JobLane<SatinJob> satin{&run_satin_job, "satin check"};
   void set_wake(const std::optional<engine::LoopWake>& wake) {
+    satin.set_wake(wake);
     regrid.set_wake(wake);
     assign.set_wake(wake);
     cleanup.set_wake(wake);
@@ -169,6 +183,7 @@ struct StageLanes {
     regrid.drop_waiting();
     assign.drop_waiting();
     cleanup.drop_waiting();
+    satin.drop_waiting();
   }
 };
 
@@ -260,6 +275,13 @@ struct ConvertImageState {
   bool trace_pending = false;
   std::shared_ptr<TraceInbox> trace_inbox = std::make_shared<TraceInbox>();
   std::optional<std::uint32_t> selected_layer;
+  // With narrow shapes turned into satin, on the fourth step: which traced
+  // regions convert, for the inputs of `satin_key`.
+  std::optional<Instant> satin_due;
+  std::optional<std::uint64_t> satin_key;
+  bool satin_pending = false;
+  std::optional<SatinCheckResult> satin;
+  std::shared_ptr<SatinInbox> satin_inbox = std::make_shared<SatinInbox>();
   // Shared with every state that replaces this one, so that a job still
   // running when the wizard closes is joined at the end of the run, never
   // inside a frame.
@@ -293,6 +315,17 @@ ConvertRole layer_role(const ConvertImageState& state, std::uint32_t layer, std:
 
 // One frame of the pipeline at instant `now`.
 void run_pipeline(ConvertImageState& state, Instant now);
+
+// A hash of what the satin check reads: the trace's generation, the role of
+// every traced layer, the overlap option, the width limit and the finished
+// size.
+std::uint64_t satin_key(const ConvertImageState& state);
+// Whether the satin result shown belongs to the current inputs.
+bool satin_current(const ConvertImageState& state);
+
+// The line under the satin option: what the check found, or that it runs;
+// empty with narrowing off or while there is nothing current to tell.
+std::string satin_status(const ConvertImageState& state);
 
 // Whether frames should keep coming for debounced work. A running job asks
 // for none: its end wakes the loop.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/canvas/canvas.h"
+#include "app/convert_image/brush.h"
 #include "app/convert_image/narrow_row.h"
 #include "app/convert_image/plugin.h"
 #include "app/convert_image/state.h"
@@ -32,7 +33,50 @@ constexpr const char* kStepNames[] = {"1. Prepare", "2. Colours", "3. Refine", "
 struct WizardTextures {
   gui::Texture preview;
   std::uint64_t preview_version = 0;
+  // The colour labels over the picture on the Refine step: rebuilt whole
+  // when the labels changed otherwise than by the brush, patched where the
+  // brush went.
+  gui::Texture paint;
+  std::optional<std::uint64_t> paint_labels_version;
+  std::uint32_t paint_step = 1, paint_work_width = 0, paint_work_height = 0;
 };
+
+void update_paint(ConvertImageState& s, WizardTextures& t) {
+  const std::uint32_t w = s.work.width, h = s.work.height;
+  const bool usable = !s.colours.empty() && w > 0 && h > 0 && s.labels.size() == std::size_t(w) * h;
+  if (!usable) {
+    t.paint = {};
+    t.paint_labels_version.reset();
+    s.dirty_rect.reset();
+    return;
+  }
+  const bool same_grid = t.paint && t.paint_work_width == w && t.paint_work_height == h;
+  if (same_grid && t.paint_labels_version == s.labels_version) return;
+  if (same_grid && s.dirty_rect) {
+    const DirtyRect changed = *s.dirty_rect;
+    s.dirty_rect.reset();
+    t.paint_labels_version = s.labels_version;
+    if (const auto texels = texels_of(changed, w, h, t.paint_step)) {
+      const auto rgba = paint_texels(s.labels, s.colours, w, h, t.paint_step, texels->x0, texels->y0, texels->x1,
+                                     texels->y1);
+      t.paint.update(int(texels->x0), int(texels->y0), int(texels->x1 - texels->x0), int(texels->y1 - texels->y0),
+                     rgba);
+    }
+    return;
+  }
+  s.dirty_rect.reset();
+  const std::uint32_t step = paint_step(w, h, std::uint32_t(std::max(gui::max_texture_side(), 1)));
+  const std::uint32_t tw = (w + step - 1) / step, th = (h + step - 1) / step;
+  const auto& shown = s.clean_valid && s.clean_labels.size() == s.labels.size() ? s.clean_labels : s.labels;
+  const auto rgba = paint_texels(shown, s.colours, w, h, step, 0, 0, tw, th);
+  gui::TextureOptions options;
+  options.mag = gui::TextureFilter::Nearest;
+  t.paint = gui::Texture::create("convert_image_paint", int(tw), int(th), rgba, options);
+  t.paint_step = step;
+  t.paint_work_width = w;
+  t.paint_work_height = h;
+  t.paint_labels_version = s.labels_version;
+}
 
 std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
   if (const auto* d = ctx.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
@@ -64,6 +108,53 @@ void step_tabs(const ConvertImageState& s, Outcome& out) {
   }
 }
 
+// On the Refine step the labels lie over the cropped part of the picture
+// (just drawn, origin and zoom in screen points per source pixel), and a
+// drag over it brushes them.
+void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 origin, ImVec2 shown, float zoom,
+                      Instant now) {
+  // The picture itself takes no clicks: a button over it holds the drag.
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::InvisibleButton("##brush_area", shown);
+  const bool held = ImGui::IsItemActive();
+  const bool pressed = ImGui::IsItemActivated();
+  const bool released = ImGui::IsItemDeactivated();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 crop_min{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
+  const ImVec2 crop_max{crop_min.x + s.crop.width * zoom, crop_min.y + s.crop.height * zoom};
+  if (tex.paint) draw->AddImage(tex.paint.id(), crop_min, crop_max);
+  if (s.work.width == 0 || s.work.height == 0 || s.crop.width <= 0 || s.crop.height <= 0) return;
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  const float px_per_source = float(s.work.width) / s.crop.width;
+  const float wx = ((m.x - origin.x) / zoom - s.crop.x) * px_per_source;
+  const float wy = ((m.y - origin.y) / zoom - s.crop.y) * px_per_source;
+  if (pressed) begin_stroke(s);
+  if (held && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) move_stroke(s, wx, wy);
+  if (released) end_stroke(s, now);
+  if (ImGui::IsItemHovered() || held) {
+    const float radius_src = s.brush_mm / 2.0f * (s.work.width / std::max(s.width_mm, 0.0001f)) / px_per_source;
+    draw->AddCircle(m, std::max(radius_src * zoom, 2.0f), IM_COL32(240, 240, 240, 255), 0, 1.0f);
+  }
+}
+
+// What the satin check found, over the cropped part of the picture: the
+// narrow regions that stay fills in orange, and the rungs of those that
+// convert.
+void satin_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
+  if (s.work.width == 0 || s.work.height == 0) return;
+  const float sx = s.crop.width / float(s.work.width) * zoom, sy = s.crop.height / float(s.work.height) * zoom;
+  const auto at = [&](float x, float y) {
+    return ImVec2(origin.x + s.crop.x * zoom + x * sx, origin.y + s.crop.y * zoom + y * sy);
+  };
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  for (const PixelRun& run : s.satin->kept_runs)
+    draw->AddRectFilled(at(float(run.start), float(run.row)), at(float(run.end), float(run.row + 1)),
+                        IM_COL32(255, 140, 0, 110));
+  for (const RungLine& rung : s.satin->rung_lines)
+    draw->AddLine(at(rung.ax, rung.ay), at(rung.bx, rung.by),
+                  rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
+}
+
 // The picture fitted into the pane; a click on the Colours step adds the
 // clicked source pixel's exact colour.
 void preview_pane(ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now) {
@@ -78,6 +169,8 @@ void preview_pane(ConvertImageState& s, const WizardTextures& tex, ImVec2 size, 
     ImGui::SetCursorScreenPos(origin);
     ImGui::Image(tex.preview.id(), shown);
     gui::record_item(kId, "Picture");
+    if (s.step == WizardStep::Refine) brush_on_picture(s, tex, origin, shown, zoom, now);
+    if (s.step == WizardStep::Stitching && s.narrow_to_satin && satin_current(s)) satin_overlay(s, origin, zoom);
     if (s.step == WizardStep::Colours && ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
       const ImVec2 m = ImGui::GetIO().MousePos;
       const auto x = std::uint32_t(std::clamp((m.x - origin.x) / zoom, 0.0f, iw - 1));
@@ -138,6 +231,69 @@ void step_panel(ConvertImageState& s, Instant now) {
       break;
     }
     case WizardStep::Refine: {
+      gui::text(gui::TextStyle::Heading, "Brush");
+      struct ModeChoice {
+        const char* label;
+        BrushMode mode;
+        const char* hover;
+      };
+      constexpr ModeChoice kModes[] = {
+          {"Erase", BrushMode::Erase, "Mark as background \u2014 not sewn"},
+          {"Paint", BrushMode::Paint, "Sew this area in the picked colour"},
+          {"Restore", BrushMode::Restore, "Put back what the colours step decided"},
+      };
+      for (std::size_t i = 0; i < std::size(kModes); ++i) {
+        if (i > 0) ImGui::SameLine();
+        const bool chosen = s.brush_mode == kModes[i].mode;
+        if (chosen) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+        if (gui::button(kModes[i].label)) s.brush_mode = kModes[i].mode;
+        if (chosen) ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kModes[i].hover);
+        gui::record_item(kId, kModes[i].label);
+      }
+      if (s.brush_mode == BrushMode::Paint) {
+        ImGui::Dummy(ImVec2(0, 4));
+        bool first = true;
+        for (std::size_t i = 0; i < s.colours.size(); ++i) {
+          if (s.colours[i].skip) continue;
+          if (!first) ImGui::SameLine();
+          first = false;
+          ImGui::PushID(int(i));
+          const Rgb t = s.colours[i].thread;
+          const ImVec2 at = ImGui::GetCursorScreenPos();
+          if (ImGui::InvisibleButton("##paint_colour", ImVec2(18, 18))) s.selected_colour = std::uint32_t(i);
+          ImDrawList* draw = ImGui::GetWindowDrawList();
+          draw->AddRectFilled(at, ImVec2(at.x + 18, at.y + 18), IM_COL32(t[0], t[1], t[2], 255), 3.0f);
+          const bool picked = s.selected_colour == i;
+          draw->AddRect(at, ImVec2(at.x + 18, at.y + 18), picked ? IM_COL32(240, 240, 240, 255) : IM_COL32(90, 90, 90, 255),
+                        3.0f, 0, picked ? 2.5f : 1.0f);
+          ImGui::PopID();
+        }
+      }
+      ImGui::Dummy(ImVec2(0, 6));
+      ImGui::TextUnformatted("Brush size");
+      ImGui::SetNextItemWidth(160.0f);
+      ImGui::SliderFloat("##brush_mm", &s.brush_mm, 0.3f, 25.0f, "%.1f mm", ImGuiSliderFlags_Logarithmic);
+      ImGui::Dummy(ImVec2(0, 6));
+      ImGui::BeginDisabled(s.undo_strokes.empty());
+      if (gui::button("Undo")) undo_stroke(s, now);
+      ImGui::EndDisabled();
+      gui::record_item(kId, "Undo");
+      ImGui::SameLine();
+      ImGui::BeginDisabled(s.redo_strokes.empty());
+      if (gui::button("Redo")) redo_stroke(s, now);
+      ImGui::EndDisabled();
+      gui::record_item(kId, "Redo");
+      const ImGuiIO& io = ImGui::GetIO();
+      if (io.KeyCtrl) {
+        const bool z = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z), false);
+        const bool y = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Y), false);
+        if ((z && io.KeyShift) || y) {
+          redo_stroke(s, now);
+        } else if (z) {
+          undo_stroke(s, now);
+        }
+      }
       gui::text(gui::TextStyle::Heading, "Clean-up");
       if (gui::drag_value("##smallest", &s.smallest_feature_mm, 0.05, 0.0f, 20.0f, " mm", 2, 120.0f)) {
         s.cleanup_due = now;
@@ -166,6 +322,11 @@ void step_panel(ConvertImageState& s, Instant now) {
       }
       gui::checkbox("Remove overlapping areas", &s.remove_overlaps);
       narrow_to_satin_row(&s.narrow_to_satin, &s.satin_max_width_mm);
+      if (s.narrow_to_satin) {
+        const std::string status = satin_status(s);
+        if (!status.empty()) gui::weak_text(gui::TextStyle::Body, status.c_str());
+        gui::record_item(kId, "Satin status");
+      }
       break;
     }
   }
@@ -295,6 +456,7 @@ void render_convert_modal(engine::Ctx& ctx) {
                                        options);
     }
   }
+  update_paint(s, t);
   const Instant now = Clock::now();
   Outcome out;
   draw_wizard(s, t, now, out);

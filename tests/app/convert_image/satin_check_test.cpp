@@ -2,7 +2,9 @@
 // before creation and in the objects "Create stitches" adds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/convert_image/satin_check.h"
 #include "app/convert_image/state.h"
@@ -177,6 +179,71 @@ TEST(ConvertImageSatinCheck, CreateTurnsNarrowFillsIntoSatinOnlyWhenAsked) {
       EXPECT_EQ(columns, 0u);
     }
     EXPECT_EQ(fills, c.fills);
+  }
+}
+
+// Runs the pipeline at `now` until no satin check is due or under way,
+// polling the worker's end with a generous bound.
+void settle_satin(ConvertImageState& s, Instant now) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    run_pipeline(s, now);
+    if (!s.satin_pending && !s.satin_due) return;
+    if (std::chrono::steady_clock::now() > give_up) {
+      ADD_FAILURE() << "the satin check never reported";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+struct SatinPipelineCase {
+  const char* what;
+  void (*edit)(ConvertImageState&);  // after the first check landed
+  std::string status;
+};
+
+TEST(ConvertImageSatinCheck, TheFourthStepChecksAgainWhenItsInputsChange) {
+  const SatinPipelineCase cases[] = {
+      {"nothing changed", [](ConvertImageState&) {}, "1 region(s) become satin columns (rungs shown)."},
+      {"the stroke outlined", [](ConvertImageState& s) { s.colour_roles[1] = ConvertRole::Outline; },
+       "0 region(s) become satin columns (rungs shown)."},
+      {"a width limit under the stroke's width", [](ConvertImageState& s) { s.satin_max_width_mm = 2.0f; },
+       "0 region(s) become satin columns (rungs shown)."},
+      {"twice the finished size", [](ConvertImageState& s) { s.width_mm = s.height_mm = 100.0f; },
+       "0 region(s) become satin columns (rungs shown)."},
+      {"narrowing off", [](ConvertImageState& s) { s.narrow_to_satin = false; }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instant now = Instant{} + std::chrono::hours(3);
+    ConvertImageState s;
+    s.open = true;
+    s.step = WizardStep::Stitching;
+    s.narrow_to_satin = true;
+    s.colours = {{1, {255, 255, 255}, {255, 255, 255}}, ColourEntry::picked({0, 0, 0}),
+                 ColourEntry::picked({255, 0, 0})};
+    s.colour_roles = {ConvertRole::Skip, ConvertRole::TatamiFill, ConvertRole::TatamiFill};
+    s.work.width = s.work.height = kStrokeSide;
+    s.width_mm = s.height_mm = 50.0f;
+    s.trace = trace_stroke_and_blob(s.colours);
+
+    run_pipeline(s, now);
+    EXPECT_EQ(satin_status(s), "Checking which shapes convert\u2026");
+    // Debounced: nothing starts before 220 ms have passed.
+    run_pipeline(s, now + kDebounce - std::chrono::milliseconds(1));
+    EXPECT_FALSE(s.stage_lanes->satin.running());
+    EXPECT_TRUE(s.satin_due.has_value());
+    now += kDebounce;
+    settle_satin(s, now);
+    ASSERT_TRUE(satin_current(s));
+    EXPECT_EQ(s.satin->converted, 1u);
+
+    c.edit(s);
+    run_pipeline(s, now);
+    now += kDebounce;
+    settle_satin(s, now);
+    EXPECT_EQ(satin_status(s), c.status);
   }
 }
 
