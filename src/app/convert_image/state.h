@@ -219,6 +219,11 @@ struct ConvertImageState {
   std::uint64_t preview_version = 0;  // bumped when the preview must be rebuilt
   std::optional<Placement> placement;
   CropRect crop;
+  // The preview: the source point at the pane's centre and screen points
+  // per source pixel (0: fit on the next frame).
+  std::pair<float, float> view_pan{0.0f, 0.0f};
+  float view_zoom = 0.0f;
+  std::optional<std::pair<float, float>> crop_drag_start;  // source pixels
 
   // Settings.
   float width_mm = 100.0f;

@@ -8,6 +8,8 @@
 #include "app/canvas/canvas.h"
 #include "app/convert_image/brush.h"
 #include "app/convert_image/narrow_row.h"
+#include "app/convert_image/view.h"
+#include "app/ui_widgets/pinch.h"
 #include "app/convert_image/plugin.h"
 #include "app/convert_image/state.h"
 #include "app/file_dialog/native.h"
@@ -109,15 +111,11 @@ void step_tabs(const ConvertImageState& s, Outcome& out) {
 }
 
 // On the Refine step the labels lie over the cropped part of the picture
-// (just drawn, origin and zoom in screen points per source pixel), and a
-// drag over it brushes them.
-void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 origin, ImVec2 shown, float zoom,
-                      Instant now) {
-  // The picture itself takes no clicks: a button over it holds the drag.
-  ImGui::SetCursorScreenPos(origin);
-  ImGui::InvisibleButton("##brush_area", shown);
-  const bool held = ImGui::IsItemActive();
-  const bool pressed = ImGui::IsItemActivated();
+// (origin: screen point of source (0, 0); zoom: screen points per source
+// pixel), and a primary drag over the pane (the last item) brushes them.
+void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 origin, float zoom, Instant now) {
+  const bool held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  const bool pressed = ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
   const bool released = ImGui::IsItemDeactivated();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 crop_min{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
@@ -127,11 +125,11 @@ void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 or
   const ImVec2 m = ImGui::GetIO().MousePos;
   const float px_per_source = float(s.work.width) / s.crop.width;
   const float wx = ((m.x - origin.x) / zoom - s.crop.x) * px_per_source;
-  const float wy = ((m.y - origin.y) / zoom - s.crop.y) * px_per_source;
+  const float wy = ((m.y - origin.y) / zoom - s.crop.y) * (float(s.work.height) / s.crop.height);
   if (pressed) begin_stroke(s);
   if (held && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) move_stroke(s, wx, wy);
   if (released) end_stroke(s, now);
-  if (ImGui::IsItemHovered() || held) {
+  if ((ImGui::IsItemHovered() || held) && ImGui::IsMousePosValid()) {
     const float radius_src = s.brush_mm / 2.0f * (s.work.width / std::max(s.width_mm, 0.0001f)) / px_per_source;
     draw->AddCircle(m, std::max(radius_src * zoom, 2.0f), IM_COL32(240, 240, 240, 255), 0, 1.0f);
   }
@@ -155,28 +153,85 @@ void satin_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
                   rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
 }
 
-// The picture fitted into the pane; a click on the Colours step adds the
-// clicked source pixel's exact colour.
-void preview_pane(ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now) {
+// The picture in the pane at the view's pan and zoom (fitted at first):
+// the wheel and two fingers zoom, a middle or secondary drag pans (a primary
+// one too where the primary button has no tool), a primary drag on the
+// Prepare step chooses the crop, one on Refine brushes, and a click on the
+// Colours step adds the clicked source pixel's exact colour.
+void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now) {
   ImGui::BeginChild("##convert_preview", size, true);
   if (tex.preview && s.has_source) {
-    const float iw = float(s.source->width), ih = float(s.source->height);
-    const float zoom = std::min(size.x / iw, size.y / ih) * 0.96f;
+    const ImVec2 p0 = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const ImVec2 shown{iw * zoom, ih * zoom};
-    const ImVec2 origin{ImGui::GetCursorScreenPos().x + std::max(0.0f, (avail.x - shown.x) / 2),
-                        ImGui::GetCursorScreenPos().y + std::max(0.0f, (avail.y - shown.y) / 2)};
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Image(tex.preview.id(), shown);
+    const ImVec2 p1{p0.x + avail.x, p0.y + avail.y};
+    const ImVec2 ctr{(p0.x + p1.x) / 2.0f, (p0.y + p1.y) / 2.0f};
+    fit_view(s, avail.x, avail.y);
+    ImGui::InvisibleButton("##convert_pane", ImVec2(std::max(avail.x, 1.0f), std::max(avail.y, 1.0f)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle |
+                               ImGuiButtonFlags_MouseButtonRight);
     gui::record_item(kId, "Picture");
-    if (s.step == WizardStep::Refine) brush_on_picture(s, tex, origin, shown, zoom, now);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool active = ImGui::IsItemActive();
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pointer = ImGui::IsMousePosValid();
+    const ImVec2 m = io.MousePos;
+    if (hovered && pointer && io.MouseWheel != 0.0f)
+      wheel_zoom(s, {m.x - ctr.x, m.y - ctr.y}, io.MouseWheel * 120.0f);
+    if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y}))
+      pinch_zoom(s, g->zoom, {g->pan_delta.x, g->pan_delta.y}, {g->centre.x - ctr.x, g->centre.y - ctr.y});
+    const bool primary_tool = s.step == WizardStep::Prepare || s.step == WizardStep::Refine;
+    if (active && (ImGui::IsMouseDown(ImGuiMouseButton_Middle) || ImGui::IsMouseDown(ImGuiMouseButton_Right) ||
+                   (!primary_tool && ImGui::IsMouseDragging(ImGuiMouseButton_Left))))
+      drag_pan(s, {io.MouseDelta.x, io.MouseDelta.y});
+
+    const float zoom = s.view_zoom;
+    const ImVec2 origin{ctr.x - s.view_pan.first * zoom, ctr.y - s.view_pan.second * zoom};
+    const auto to_source = [&](ImVec2 p) { return std::pair{(p.x - origin.x) / zoom, (p.y - origin.y) / zoom}; };
+    const float iw = float(s.source->width), ih = float(s.source->height);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(p0, p1, true);
+    draw->AddImage(tex.preview.id(), origin, ImVec2(origin.x + iw * zoom, origin.y + ih * zoom));
+
+    if (s.step == WizardStep::Prepare) {
+      const ImVec2 c0{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
+      const ImVec2 c1{c0.x + s.crop.width * zoom, c0.y + s.crop.height * zoom};
+      const ImVec2 i0 = origin, i1{origin.x + iw * zoom, origin.y + ih * zoom};
+      const ImU32 shade = IM_COL32(0, 0, 0, 140);
+      if (c0.y > i0.y && i1.x > i0.x) draw->AddRectFilled(i0, ImVec2(i1.x, c0.y), shade);
+      if (i1.y > c1.y && i1.x > i0.x) draw->AddRectFilled(ImVec2(i0.x, c1.y), i1, shade);
+      if (c1.y > c0.y && c0.x > i0.x) draw->AddRectFilled(ImVec2(i0.x, c0.y), ImVec2(c0.x, c1.y), shade);
+      if (c1.y > c0.y && i1.x > c1.x) draw->AddRectFilled(ImVec2(c1.x, c0.y), ImVec2(i1.x, c1.y), shade);
+      draw->AddRect(c0, c1, IM_COL32(240, 240, 240, 255), 0.0f, 0, 1.5f);
+      if (active && pointer && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !s.crop_drag_start) {
+        const ImVec2 start{m.x - ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).x,
+                           m.y - ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).y};
+        s.crop_drag_start = to_source(start);
+      }
+      if (s.crop_drag_start) {
+        const auto p = to_source(m);
+        const ImVec2 d0{origin.x + std::min(p.first, s.crop_drag_start->first) * zoom,
+                        origin.y + std::min(p.second, s.crop_drag_start->second) * zoom};
+        const ImVec2 d1{origin.x + std::max(p.first, s.crop_drag_start->first) * zoom,
+                        origin.y + std::max(p.second, s.crop_drag_start->second) * zoom};
+        draw->AddRect(d0, d1, IM_COL32(120, 200, 255, 255), 0.0f, 0, 1.5f);
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+          finish_crop_drag(s, *s.crop_drag_start, p, now);
+          s.crop_drag_start.reset();
+        }
+      }
+    }
+    if (s.step == WizardStep::Refine) brush_on_picture(s, tex, origin, zoom, now);
     if (s.step == WizardStep::Stitching && s.narrow_to_satin && satin_current(s)) satin_overlay(s, origin, zoom);
-    if (s.step == WizardStep::Colours && ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-      const ImVec2 m = ImGui::GetIO().MousePos;
-      const auto x = std::uint32_t(std::clamp((m.x - origin.x) / zoom, 0.0f, iw - 1));
-      const auto y = std::uint32_t(std::clamp((m.y - origin.y) / zoom, 0.0f, ih - 1));
-      const std::uint8_t* p = &s.source->pixels[(std::size_t(y) * s.source->width + x) * 4];
-      if (p[3] >= 128) add_palette_colour(s, {p[0], p[1], p[2]}, now);
+    draw->PopClipRect();
+    if (s.step == WizardStep::Colours && hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).x == 0.0f &&
+        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).y == 0.0f) {
+      const auto [sx, sy] = to_source(m);
+      if (sx >= 0.0f && sy >= 0.0f && sx < iw && sy < ih) {
+        const auto x = std::uint32_t(sx), y = std::uint32_t(sy);
+        const std::uint8_t* p = &s.source->pixels[(std::size_t(y) * s.source->width + x) * 4];
+        if (p[3] >= 128) add_palette_colour(s, {p[0], p[1], p[2]}, now);
+      }
     }
   }
   ImGui::EndChild();
@@ -332,7 +387,7 @@ void step_panel(ConvertImageState& s, Instant now) {
   }
 }
 
-void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, Outcome& out) {
+void draw_wizard(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, Instant now, Outcome& out) {
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
   const float w = std::max(screen.x - 68.0f, 420.0f);
   const float h = std::max(std::max(screen.y - 68.0f, 420.0f) - 190.0f, 260.0f);
@@ -357,7 +412,7 @@ void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, O
   } else {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float p = std::max(w - 2.0f * style.WindowPadding.x - 296.0f - style.ItemSpacing.x, 240.0f);
-    preview_pane(s, tex, ImVec2(p, h), now);
+    preview_pane(ctx, s, tex, ImVec2(p, h), now);
     ImGui::SameLine();
     ImGui::BeginChild("##convert_steps", ImVec2(296.0f, h), false);
     step_panel(s, now);
@@ -459,7 +514,7 @@ void render_convert_modal(engine::Ctx& ctx) {
   update_paint(s, t);
   const Instant now = Clock::now();
   Outcome out;
-  draw_wizard(s, t, now, out);
+  draw_wizard(ctx, s, t, now, out);
   if (out.step) go_to_step(s, *out.step, now);
   if (out.create) {
     if (auto design = ctx.try_res_mut<objects::ObjectList>()) {
@@ -479,6 +534,7 @@ void render_convert_modal(engine::Ctx& ctx) {
 }
 
 void ConvertImagePlugin::build(engine::App& app) {
+  ui_widgets::add_touch_gestures(app);
   app.insert_resource_if_absent(reset_state())
       .insert_resource_if_absent(WizardTextures{})
       .add_message<ConvertImageRequest>()
