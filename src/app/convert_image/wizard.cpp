@@ -190,7 +190,10 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
     const float iw = float(s.source->width), ih = float(s.source->height);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(p0, p1, true);
-    draw->AddImage(tex.preview.id(), origin, ImVec2(origin.x + iw * zoom, origin.y + ih * zoom));
+    // Under the labels of the Refine step the picture is dimmed, so that
+    // erased pixels show dark.
+    draw->AddImage(tex.preview.id(), origin, ImVec2(origin.x + iw * zoom, origin.y + ih * zoom), ImVec2(0, 0),
+                   ImVec2(1, 1), s.step == WizardStep::Refine && tex.paint ? IM_COL32(70, 70, 70, 255) : IM_COL32_WHITE);
 
     if (s.step == WizardStep::Prepare) {
       const ImVec2 c0{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
