@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <thread>
 
@@ -132,6 +133,56 @@ TEST(ConvertImageSatinCheck, NarrowRegionsConvertAndWideOnesStay) {
       EXPECT_EQ(rung.dark, c.dark);
     }
   }
+}
+
+TEST(ConvertImageSatinCheck, ANarrowRingStaysAFillAndIsMarkedPixelByPixel) {
+  // A ring 6 px (3 mm) wide round a hole, in colour 1 on a skipped ground.
+  std::vector<PixelLabel> labels(std::size_t(kStrokeSide) * kStrokeSide, PixelLabel::of(0));
+  for (std::uint32_t y = 0; y < kStrokeSide; ++y)
+    for (std::uint32_t x = 0; x < kStrokeSide; ++x) {
+      const float dx = float(x) + 0.5f - 50.0f, dy = float(y) + 0.5f - 50.0f, r = std::sqrt(dx * dx + dy * dy);
+      if (r >= 24.0f && r < 30.0f) labels[y * kStrokeSide + x] = PixelLabel::of(1);
+    }
+  TraceJob trace_job;
+  trace_job.labels = labels;
+  trace_job.colours = {{1, {255, 255, 255}, {255, 255, 255}}, ColourEntry::picked({0, 0, 0})};
+  trace_job.width = trace_job.height = kStrokeSide;
+  trace_job.settings = trace_settings(40.0, 0.0, px_per_mm(kStrokeSide, 50.0f));
+  const TraceResult trace = trace_labels(trace_job);
+  const auto ring = only_layer_of(trace, 1);
+  ASSERT_TRUE(ring);
+
+  SatinCheckJob job;
+  job.svg = trace.svg;
+  for (const TracedLayer& layer : trace.layers) {
+    job.roles.push_back(layer.colour == 1 ? ConvertRole::TatamiFill : ConvertRole::Skip);
+    job.layer_colours.push_back(layer.colour);
+  }
+  job.thread_colours = {{255, 255, 255}, {0, 0, 0}};
+  job.layer_map = trace.layer_map;
+  job.width = job.height = kStrokeSide;
+  job.width_mm = job.height_mm = 50.0f;
+  const SatinCheckResult r = satin_check(job);
+  ASSERT_EQ(r.classes.count(*ring), 1u);
+  EXPECT_EQ(r.classes.at(*ring), SatinClass::StaysNarrow);
+  EXPECT_EQ(r.kept, 1u);
+  EXPECT_EQ(r.converted, 0u);
+  EXPECT_TRUE(r.rung_lines.empty());
+  // The runs cover exactly the ring's pixels, each run maximal in its row.
+  std::vector<std::uint8_t> marked(trace.layer_map.size(), 0);
+  for (const PixelRun& run : r.kept_runs) {
+    ASSERT_LT(run.start, run.end);
+    ASSERT_LE(run.end, kStrokeSide);
+    for (std::uint32_t x = run.start; x < run.end; ++x) marked[run.row * kStrokeSide + x] = 1;
+    if (run.start > 0) {
+      EXPECT_NE(trace.layer_map[run.row * kStrokeSide + run.start - 1], std::int32_t(*ring));
+    }
+    if (run.end < kStrokeSide) {
+      EXPECT_NE(trace.layer_map[run.row * kStrokeSide + run.end], std::int32_t(*ring));
+    }
+  }
+  for (std::size_t i = 0; i < marked.size(); ++i)
+    ASSERT_EQ(marked[i] == 1, trace.layer_map[i] == std::int32_t(*ring)) << "pixel " << i;
 }
 
 struct NarrowCreateCase {
