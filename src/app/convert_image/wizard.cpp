@@ -282,6 +282,11 @@ void step_panel(ConvertImageState& s, Instant now) {
         gui::record_item(kId, "Skip " + std::to_string(i + 1));
         ImGui::PopID();
       }
+      if (!s.undo_strokes.empty() || !s.redo_strokes.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 170, 40, 255));
+        ImGui::TextWrapped("Changing the palette re-reads the image and clears your brushwork.");
+        ImGui::PopStyleColor();
+      }
       if (!s.palette.empty() && gui::button("Clear colours")) {
         s.palette.clear();
         s.assign_due = now;
