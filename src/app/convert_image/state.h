@@ -3,10 +3,11 @@
 // that keeps its derived data current: the working grid, the colour labels,
 // the cleaned labels and the trace. Panels only edit settings and arm due
 // instants; the pipeline starts each debounced stage once the last arming is
-// 220 ms old. The regrid, the colour assignment, the clean-up and the trace
-// run on worker threads, one job of a kind at a time with only the newest
-// waiting; a result lands only when it comes from the newest job of its kind
-// and what it was computed from is still current. Quitting joins the jobs.
+// 220 ms old. The regrid, the colour assignment, the clean-up, the trace and
+// the satin check run on worker threads, one job of a kind at a time with
+// only the newest waiting; a result lands only when it comes from the newest
+// job of its kind (the satin check: when it has the current key) and what it
+// was computed from is still current. Quitting joins the jobs.
 
 #include <chrono>
 #include <cstdint>
