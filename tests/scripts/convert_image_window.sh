@@ -4,8 +4,9 @@
 # a 400 × 200 PNG: a red disc and a blue bar on white) opens the wizard; Next
 # leads to the colours, where clicks on the ground, the disc and the bar (found
 # in a screenshot) pick their exact pixel colours; the white colour is skipped,
-# Next twice reaches the fourth step, "Create stitches" is pressed once the
-# trace has landed; in the Technical view the red and the blue fill each
+# Next reaches the refine step, where an Erase drag darkens the disc and
+# Ctrl+Z brings it back; Next reaches the fourth step, "Create stitches" is
+# pressed once the trace has landed; in the Technical view the red and the blue fill each
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
 # (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
@@ -227,7 +228,46 @@ to_fourth_step() {
   wait_state colours "the colours step shows no Next"
   press 2
   wait_state refine "Next did not lead to the refine step"
+  [ "$1" = skip ] && brush_and_undo
   press 2
+}
+# brush_and_undo: on the refine step the labels lie over the dimmed picture;
+# an Erase drag across the disc leaves it dark there, and Ctrl+Z brings the
+# red back (so the rest of the run sews the disc whole).
+brush_and_undo() {
+  local wx=$((RX - X)) wy=$((RY - Y)) red now _ dx
+  for _ in $(seq 120); do
+    shot
+    red="$(lum "$wx" "$wy")"
+    [ "$red" -gt 30 ] && break
+    sleep 0.25
+  done
+  [ "$red" -gt 30 ] || fail "the disc's labels do not show on the refine step (luminance $red)"
+  xdotool mousemove $((RX - 30)) "$RY"
+  sleep 0.2
+  xdotool mousedown 1
+  for dx in $(seq -24 6 30); do
+    sleep 0.1
+    xdotool mousemove $((RX + dx)) "$RY"
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
+  for _ in $(seq 120); do
+    shot
+    now="$(lum "$wx" "$wy")"
+    [ "$now" -lt $((red / 2)) ] && break
+    sleep 0.25
+  done
+  [ "$now" -lt $((red / 2)) ] || fail "an Erase drag across the disc left it lit (luminance $now, before $red)"
+  hold_ctrl_key z
+  for _ in $(seq 120); do
+    shot
+    now="$(lum "$wx" "$wy")"
+    [ "$now" -ge $((red - 4)) ] && break
+    sleep 0.25
+  done
+  [ "$now" -ge $((red - 4)) ] || fail "Ctrl+Z did not bring the disc back (luminance $now, before $red)"
 }
 
 open_wizard

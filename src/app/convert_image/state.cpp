@@ -4,13 +4,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <set>
+#include <span>
 
 #include "algo/convert_image/colours.h"
+#include "app/convert_image/brush.h"
 #include "app/reference/plugin.h"
 #include "engine/platform_image.h"
 #include "files/io/svg_import.h"
@@ -39,6 +42,20 @@ void run_assign_job(AssignJob job) {
   }
   std::lock_guard lock(job.inbox->mutex);
   job.inbox->assign.emplace_back(job.generation, std::move(out));
+}
+
+void run_satin_job(SatinJob job) {
+  SatinCheckResult out;
+  try {
+    out = satin_check(job.check);
+  } catch (...) {
+    // Nothing to preview; Create converts on its own.
+    out = SatinCheckResult{};
+    out.key = job.check.key;
+    out.mismatch = true;
+  }
+  std::lock_guard lock(job.inbox->mutex);
+  job.inbox->results.push_back(std::move(out));
 }
 
 void run_cleanup_job(CleanupJob job) {
@@ -93,6 +110,11 @@ void clear_derived(ConvertImageState& s) {
   s.clean_labels.clear();
   s.undo_strokes.clear();
   s.redo_strokes.clear();
+  s.edits_to_carry.reset();
+  s.stroke_changes.clear();
+  s.stroke_mask.clear();
+  s.brush_last.reset();
+  s.dirty_rect.reset();
   s.colour_roles.clear();
   s.colour_angles.clear();
   s.layer_roles.clear();
@@ -104,10 +126,22 @@ void clear_derived(ConvertImageState& s) {
 }
 
 // Lays labels assigned off the frame onto the state: the colours are rebuilt
-// from the palette the labels index.
+// from the palette the labels index. After a change of resolution the
+// brushed edits are carried onto the new grid; any other new assignment
+// starts the brush layer afresh.
 void apply_assignment(ConvertImageState& s, AssignOutput out) {
   s.base_labels = std::move(out.labels);
-  s.labels = s.base_labels;
+  if (s.edits_to_carry) {
+    const EditsToCarry& old = *s.edits_to_carry;
+    s.labels = carry_edits(old.labels, old.base_labels, old.width, old.height, s.base_labels, s.work.width,
+                           s.work.height);
+    s.edits_to_carry.reset();
+  } else {
+    s.labels = s.base_labels;
+  }
+  s.stroke_changes.clear();
+  s.stroke_mask.clear();
+  s.brush_last.reset();
   RebuiltColours rebuilt = rebuild_colours(out.palette, s.colours, s.colour_roles, s.colour_angles);
   s.colours = std::move(rebuilt.colours);
   s.colour_roles = std::move(rebuilt.roles);
@@ -153,13 +187,17 @@ void start_regrid(ConvertImageState& s) {
 // everything derived from the colours.
 void land_regrid(ConvertImageState& s, RegridOutput out) {
   const bool same_crop = s.work.width > 0 && s.work.height > 0 && out.crop == s.grid_crop;
-  const std::size_t old_pixels = std::size_t(s.work.width) * s.work.height;
+  const std::uint32_t old_width = s.work.width, old_height = s.work.height;
+  const std::size_t old_pixels = std::size_t(old_width) * old_height;
   s.work = std::move(out.work);
   s.grid_crop = out.crop;
   ++s.work_version;
-  const bool remap = same_crop && !s.colours.empty() && s.labels.size() == old_pixels &&
-                     s.base_labels.size() == s.labels.size();
-  if (remap) {
+  // The edits are taken from the grid the labels were brushed on; another
+  // regrid landing before the new assignment keeps them.
+  if (same_crop && !s.colours.empty() && !s.edits_to_carry && s.labels.size() == old_pixels &&
+      s.base_labels.size() == s.labels.size())
+    s.edits_to_carry = EditsToCarry{s.labels, s.base_labels, old_width, old_height};
+  if (same_crop && !s.colours.empty() && s.edits_to_carry) {
     // The labels left are the old grid's until the new assignment lands.
     s.trace.reset();
     s.clean_valid = false;
@@ -332,10 +370,92 @@ void run_pipeline(ConvertImageState& s, Instant now) {
     job.inbox = s.trace_inbox;
     s.trace_lane->submit(std::move(job));
   }
+  // Satin check: results only for the key last asked for.
+  {
+    std::vector<SatinCheckResult> results;
+    {
+      std::lock_guard lock(s.satin_inbox->mutex);
+      results.swap(s.satin_inbox->results);
+    }
+    for (SatinCheckResult& r : results)
+      if (s.satin_key && *s.satin_key == r.key) {
+        s.satin = std::move(r);
+        s.satin_pending = false;
+      }
+  }
+  if (s.step == WizardStep::Stitching && s.narrow_to_satin && !s.trace_pending) {
+    if (s.trace) {
+      const std::uint64_t k = satin_key(s);
+      if (s.satin_key != k) {
+        s.satin_key = k;
+        s.satin_due = now;
+        s.satin_pending = true;
+      }
+    }
+    if (fired(s.satin_due, now) && s.trace && s.satin_key) {
+      s.satin_due.reset();
+      SatinJob job;
+      SatinCheckJob& c = job.check;
+      c.svg = s.trace->svg;
+      for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i) {
+        c.roles.push_back(layer_role(s, i, s.trace->layers[i].colour));
+        c.layer_colours.push_back(s.trace->layers[i].colour);
+      }
+      for (const ColourEntry& e : s.colours) c.thread_colours.push_back(e.thread);
+      c.layer_map = s.trace->layer_map;
+      c.key = *s.satin_key;
+      c.width = s.work.width;
+      c.height = s.work.height;
+      c.width_mm = s.width_mm;
+      c.height_mm = s.height_mm;
+      c.satin_max_width_mm = s.satin_max_width_mm;
+      c.remove_overlaps = s.remove_overlaps;
+      job.inbox = s.satin_inbox;
+      s.stage_lanes->satin.submit(std::move(job));
+    }
+  } else if (s.satin_due) {
+    s.satin_due.reset();
+    s.satin_key.reset();
+    s.satin_pending = false;
+  }
+
+  s.stage_lanes->satin.pump();
   s.stage_lanes->regrid.pump();
   s.stage_lanes->assign.pump();
   s.stage_lanes->cleanup.pump();
   s.trace_lane->pump();
+}
+
+std::uint64_t satin_key(const ConvertImageState& s) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 0x100000001b3ull;
+  };
+  mix(s.trace_generation);
+  if (s.trace)
+    for (std::uint32_t i = 0; i < s.trace->layers.size(); ++i)
+      mix(std::uint64_t(layer_role(s, i, s.trace->layers[i].colour)));
+  mix(s.remove_overlaps ? 1 : 0);
+  for (float f : {s.satin_max_width_mm, s.width_mm, s.height_mm}) mix(std::bit_cast<std::uint32_t>(f));
+  return h;
+}
+
+bool satin_current(const ConvertImageState& s) {
+  return s.satin && s.satin_key && *s.satin_key == s.satin->key && !s.satin_pending;
+}
+
+std::string satin_status(const ConvertImageState& s) {
+  if (!s.narrow_to_satin) return {};
+  if (s.trace_pending || s.satin_pending) return "Checking which shapes convert\u2026";
+  if (!satin_current(s)) return {};
+  if (s.satin->mismatch) return "Cannot preview this trace; Create will still convert.";
+  if (s.satin->kept > 0)
+    return fmt::format(
+        "{} region(s) become satin columns (rungs shown). {} narrow region(s), in orange, branch or loop and stay as "
+        "they are.",
+        s.satin->converted, s.satin->kept);
+  return fmt::format("{} region(s) become satin columns (rungs shown).", s.satin->converted);
 }
 
 bool wants_redraw(const ConvertImageState& s) {
@@ -343,7 +463,9 @@ bool wants_redraw(const ConvertImageState& s) {
   // the stage jobs before it ended: until then it must not keep the frames
   // coming (the end of a job wakes the loop).
   const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching && stages_settled(s);
-  return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts);
+  const bool satin_starts = s.satin_due && s.trace && !s.trace_pending;
+  return s.open &&
+         (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts || satin_starts);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {
@@ -416,8 +538,6 @@ std::string status_line(const ConvertImageState& s) {
   return text;
 }
 
-namespace {
-
 void apply_role(objects::DesignObject& o, ConvertRole role, float angle_deg) {
   using objects::StitchStyle;
   if (role == ConvertRole::Outline) {
@@ -439,8 +559,6 @@ void apply_role(objects::DesignObject& o, ConvertRole role, float angle_deg) {
   o.stale = true;
 }
 
-}  // namespace
-
 std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list, std::pair<float, float> centre_mm) {
   if (!s.trace || s.work.width == 0 || s.work.height == 0) return 0;
   const double w = s.work.width, h = s.work.height;
@@ -461,6 +579,7 @@ std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list
   transform.offset = {float(cx), float(cy)};
   std::set<std::uint32_t> before;
   for (const auto& o : list.objects) before.insert(o.id);
+  const std::size_t first = list.objects.size();
   const auto imported = io::import_svg(s.trace->svg, list, transform, io::SvgImportOptions{});
   if (!imported) return 0;
 
@@ -500,7 +619,17 @@ std::size_t create_objects(const ConvertImageState& s, objects::ObjectList& list
   }
   std::sort(doomed.rbegin(), doomed.rend());
   for (std::size_t i : doomed) list.objects.erase(list.objects.begin() + std::ptrdiff_t(i));
-  const std::size_t added = fresh.size() - doomed.size();
+  std::size_t added = fresh.size() - doomed.size();
+  // The import appends its objects, so what is left of them is the tail.
+  if (s.remove_overlaps && added > 0) {
+    const std::vector<std::size_t> hidden =
+        io::remove_overlapped_areas(std::span<objects::DesignObject>(list.objects.data() + first, added));
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it)
+      list.objects.erase(list.objects.begin() + std::ptrdiff_t(first + *it));
+    added -= hidden.size();
+  }
+  io::auto_satin_new_objects(s.satin_max_width_mm, s.narrow_to_satin, list, first);
+  added = list.objects.size() - first;
   if (added > 0) {
     for (const auto& o : list.objects)
       if (!before.contains(o.id)) {

@@ -3,10 +3,11 @@
 // that keeps its derived data current: the working grid, the colour labels,
 // the cleaned labels and the trace. Panels only edit settings and arm due
 // instants; the pipeline starts each debounced stage once the last arming is
-// 220 ms old. The regrid, the colour assignment, the clean-up and the trace
-// run on worker threads, one job of a kind at a time with only the newest
-// waiting; a result lands only when it comes from the newest job of its kind
-// and what it was computed from is still current. Quitting joins the jobs.
+// 220 ms old. The regrid, the colour assignment, the clean-up, the trace and
+// the satin check run on worker threads, one job of a kind at a time with
+// only the newest waiting; a result lands only when it comes from the newest
+// job of its kind (the satin check: when it has the current key) and what it
+// was computed from is still current. Quitting joins the jobs.
 
 #include <chrono>
 #include <cstdint>
@@ -21,12 +22,14 @@
 #include "algo/convert_image/trace_job.h"
 #include "algo/convert_image/types.h"
 #include "algo/convert_image/working_grid.h"
+#include "app/convert_image/satin_check.h"
 #include "base/result.h"
 #include "engine/tasks.h"
 
 namespace objects {
+struct DesignObject;
 struct ObjectList;
-}
+}  // namespace objects
 
 namespace convert_image {
 
@@ -148,8 +151,19 @@ struct CleanupJob {
   std::shared_ptr<StageInbox> inbox;
 };
 
+// Results of satin checks, each carrying the key of its inputs.
+struct SatinInbox {
+  std::mutex mutex;
+  std::vector<SatinCheckResult> results;
+};
+struct SatinJob {
+  SatinCheckJob check;
+  std::shared_ptr<SatinInbox> inbox;
+};
+
 // Worker bodies: each posts exactly one result tagged with its job's
 // generation (an empty one when the work failed).
+void run_satin_job(SatinJob job);
 void run_regrid_job(RegridJob job);
 void run_assign_job(AssignJob job);
 void run_cleanup_job(CleanupJob job);
@@ -159,7 +173,9 @@ struct StageLanes {
   JobLane<RegridJob> regrid{&run_regrid_job, "regrid"};
   JobLane<AssignJob> assign{&run_assign_job, "assign"};
   JobLane<CleanupJob> cleanup{&run_cleanup_job, "cleanup"};
+  JobLane<SatinJob> satin{&run_satin_job, "satin check"};
   void set_wake(const std::optional<engine::LoopWake>& wake) {
+    satin.set_wake(wake);
     regrid.set_wake(wake);
     assign.set_wake(wake);
     cleanup.set_wake(wake);
@@ -168,7 +184,27 @@ struct StageLanes {
     regrid.drop_waiting();
     assign.drop_waiting();
     cleanup.drop_waiting();
+    satin.drop_waiting();
   }
+};
+
+// One pixel a stroke changed: its index in the grid and the label it had
+// before (after an undo: the label the undo replaced).
+using LabelChange = std::pair<std::uint32_t, PixelLabel>;
+using Stroke = std::vector<LabelChange>;
+
+// Working pixels [x0, x1) × [y0, y1).
+struct DirtyRect {
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  friend bool operator==(const DirtyRect&, const DirtyRect&) = default;
+};
+
+// The brushed labels of the grid before a change of resolution, laid onto
+// the new grid once its assignment lands.
+struct EditsToCarry {
+  std::vector<PixelLabel> labels;
+  std::vector<PixelLabel> base_labels;
+  std::uint32_t width = 0, height = 0;
 };
 
 struct ConvertImageState {
@@ -184,6 +220,11 @@ struct ConvertImageState {
   std::uint64_t preview_version = 0;  // bumped when the preview must be rebuilt
   std::optional<Placement> placement;
   CropRect crop;
+  // The preview: the source point at the pane's centre and screen points
+  // per source pixel (0: fit on the next frame).
+  std::pair<float, float> view_pan{0.0f, 0.0f};
+  float view_zoom = 0.0f;
+  std::optional<std::pair<float, float>> crop_drag_start;  // source pixels
 
   // Settings.
   float width_mm = 100.0f;
@@ -213,8 +254,17 @@ struct ConvertImageState {
   std::vector<PixelLabel> labels;
   std::vector<PixelLabel> clean_labels;
   bool clean_valid = false;
-  std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> undo_strokes;
-  std::vector<std::vector<std::pair<std::uint32_t, PixelLabel>>> redo_strokes;
+  std::vector<Stroke> undo_strokes;
+  std::vector<Stroke> redo_strokes;
+  std::optional<EditsToCarry> edits_to_carry;
+
+  // Brush.
+  BrushMode brush_mode = BrushMode::Erase;
+  float brush_mm = 3.0f;  // diameter
+  Stroke stroke_changes;  // the stroke under way
+  std::vector<std::uint8_t> stroke_mask;  // 1: recorded in the stroke under way
+  std::optional<std::pair<float, float>> brush_last;  // working pixels
+  std::optional<DirtyRect> dirty_rect;  // changed since the labels were last shown
   std::uint64_t labels_version = 0;  // bumped whenever labels or colours change wholesale
 
   // Pipeline. Regrid, assignment and clean-up run off the frame: each kind
@@ -231,6 +281,13 @@ struct ConvertImageState {
   bool trace_pending = false;
   std::shared_ptr<TraceInbox> trace_inbox = std::make_shared<TraceInbox>();
   std::optional<std::uint32_t> selected_layer;
+  // With narrow shapes turned into satin, on the fourth step: which traced
+  // regions convert, for the inputs of `satin_key`.
+  std::optional<Instant> satin_due;
+  std::optional<std::uint64_t> satin_key;
+  bool satin_pending = false;
+  std::optional<SatinCheckResult> satin;
+  std::shared_ptr<SatinInbox> satin_inbox = std::make_shared<SatinInbox>();
   // Shared with every state that replaces this one, so that a job still
   // running when the wizard closes is joined at the end of the run, never
   // inside a frame.
@@ -265,6 +322,17 @@ ConvertRole layer_role(const ConvertImageState& state, std::uint32_t layer, std:
 // One frame of the pipeline at instant `now`.
 void run_pipeline(ConvertImageState& state, Instant now);
 
+// A hash of what the satin check reads: the trace's generation, the role of
+// every traced layer, the overlap option, the width limit and the finished
+// size.
+std::uint64_t satin_key(const ConvertImageState& state);
+// Whether the satin result shown belongs to the current inputs.
+bool satin_current(const ConvertImageState& state);
+
+// The line under the satin option: what the check found, or that it runs;
+// empty with narrowing off or while there is nothing current to tell.
+std::string satin_status(const ConvertImageState& state);
+
 // Whether frames should keep coming for debounced work. A running job asks
 // for none: its end wakes the loop.
 bool wants_redraw(const ConvertImageState& state);
@@ -285,9 +353,15 @@ bool create_enabled(const ConvertImageState& state);
 // The footer's summary, e.g. "100 × 67 mm · 4 colours · 12 regions".
 std::string status_line(const ConvertImageState& state);
 
+// The stitch style a traced region gets for its role (not for Skip): a
+// running outline, or a fill sewn at `angle_deg`.
+void apply_role(objects::DesignObject& object, ConvertRole role, float angle_deg);
+
 // Imports the trace at the finished size, centred on `centre_mm` (or on the
 // reference image's spot), styles the objects by role and removes skipped
-// ones. Returns the number of objects added.
+// ones; then, when asked, trims the parts hidden under later regions and
+// turns the narrow fills into satin columns. Returns the number of objects
+// added.
 std::size_t create_objects(const ConvertImageState& state, objects::ObjectList& list,
                            std::pair<float, float> centre_mm);
 

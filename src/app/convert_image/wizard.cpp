@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "app/canvas/canvas.h"
+#include "app/convert_image/brush.h"
 #include "app/convert_image/narrow_row.h"
+#include "app/convert_image/view.h"
+#include "app/ui_widgets/pinch.h"
 #include "app/convert_image/plugin.h"
 #include "app/convert_image/state.h"
 #include "app/file_dialog/native.h"
@@ -32,7 +35,50 @@ constexpr const char* kStepNames[] = {"1. Prepare", "2. Colours", "3. Refine", "
 struct WizardTextures {
   gui::Texture preview;
   std::uint64_t preview_version = 0;
+  // The colour labels over the picture on the Refine step: rebuilt whole
+  // when the labels changed otherwise than by the brush, patched where the
+  // brush went.
+  gui::Texture paint;
+  std::optional<std::uint64_t> paint_labels_version;
+  std::uint32_t paint_step = 1, paint_work_width = 0, paint_work_height = 0;
 };
+
+void update_paint(ConvertImageState& s, WizardTextures& t) {
+  const std::uint32_t w = s.work.width, h = s.work.height;
+  const bool usable = !s.colours.empty() && w > 0 && h > 0 && s.labels.size() == std::size_t(w) * h;
+  if (!usable) {
+    t.paint = {};
+    t.paint_labels_version.reset();
+    s.dirty_rect.reset();
+    return;
+  }
+  const bool same_grid = t.paint && t.paint_work_width == w && t.paint_work_height == h;
+  if (same_grid && t.paint_labels_version == s.labels_version) return;
+  if (same_grid && s.dirty_rect) {
+    const DirtyRect changed = *s.dirty_rect;
+    s.dirty_rect.reset();
+    t.paint_labels_version = s.labels_version;
+    if (const auto texels = texels_of(changed, w, h, t.paint_step)) {
+      const auto rgba = paint_texels(s.labels, s.colours, w, h, t.paint_step, texels->x0, texels->y0, texels->x1,
+                                     texels->y1);
+      t.paint.update(int(texels->x0), int(texels->y0), int(texels->x1 - texels->x0), int(texels->y1 - texels->y0),
+                     rgba);
+    }
+    return;
+  }
+  s.dirty_rect.reset();
+  const std::uint32_t step = paint_step(w, h, std::uint32_t(std::max(gui::max_texture_side(), 1)));
+  const std::uint32_t tw = (w + step - 1) / step, th = (h + step - 1) / step;
+  const auto& shown = s.clean_valid && s.clean_labels.size() == s.labels.size() ? s.clean_labels : s.labels;
+  const auto rgba = paint_texels(shown, s.colours, w, h, step, 0, 0, tw, th);
+  gui::TextureOptions options;
+  options.mag = gui::TextureFilter::Nearest;
+  t.paint = gui::Texture::create("convert_image_paint", int(tw), int(th), rgba, options);
+  t.paint_step = step;
+  t.paint_work_width = w;
+  t.paint_work_height = h;
+  t.paint_labels_version = s.labels_version;
+}
 
 std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
   if (const auto* d = ctx.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
@@ -64,26 +110,131 @@ void step_tabs(const ConvertImageState& s, Outcome& out) {
   }
 }
 
-// The picture fitted into the pane; a click on the Colours step adds the
-// clicked source pixel's exact colour.
-void preview_pane(ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now) {
+// On the Refine step the labels lie over the cropped part of the picture
+// (origin: screen point of source (0, 0); zoom: screen points per source
+// pixel), and a primary drag over the pane (the last item) brushes them.
+void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 origin, float zoom, Instant now) {
+  const bool held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  const bool pressed = ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
+  const bool released = ImGui::IsItemDeactivated();
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 crop_min{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
+  const ImVec2 crop_max{crop_min.x + s.crop.width * zoom, crop_min.y + s.crop.height * zoom};
+  if (tex.paint) draw->AddImage(tex.paint.id(), crop_min, crop_max);
+  if (s.work.width == 0 || s.work.height == 0 || s.crop.width <= 0 || s.crop.height <= 0) return;
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  const float px_per_source = float(s.work.width) / s.crop.width;
+  const float wx = ((m.x - origin.x) / zoom - s.crop.x) * px_per_source;
+  const float wy = ((m.y - origin.y) / zoom - s.crop.y) * (float(s.work.height) / s.crop.height);
+  if (pressed) begin_stroke(s);
+  if (held && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) move_stroke(s, wx, wy);
+  if (released) end_stroke(s, now);
+  if ((ImGui::IsItemHovered() || held) && ImGui::IsMousePosValid()) {
+    const float radius_src = s.brush_mm / 2.0f * (s.work.width / std::max(s.width_mm, 0.0001f)) / px_per_source;
+    draw->AddCircle(m, std::max(radius_src * zoom, 2.0f), IM_COL32(240, 240, 240, 255), 0, 1.0f);
+  }
+}
+
+// What the satin check found, over the cropped part of the picture: the
+// narrow regions that stay fills in orange, and the rungs of those that
+// convert.
+void satin_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
+  if (s.work.width == 0 || s.work.height == 0) return;
+  const float sx = s.crop.width / float(s.work.width) * zoom, sy = s.crop.height / float(s.work.height) * zoom;
+  const auto at = [&](float x, float y) {
+    return ImVec2(origin.x + s.crop.x * zoom + x * sx, origin.y + s.crop.y * zoom + y * sy);
+  };
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  for (const PixelRun& run : s.satin->kept_runs)
+    draw->AddRectFilled(at(float(run.start), float(run.row)), at(float(run.end), float(run.row + 1)),
+                        IM_COL32(255, 140, 0, 110));
+  for (const RungLine& rung : s.satin->rung_lines)
+    draw->AddLine(at(rung.ax, rung.ay), at(rung.bx, rung.by),
+                  rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
+}
+
+// The picture in the pane at the view's pan and zoom (fitted at first):
+// the wheel and two fingers zoom, a middle or secondary drag pans (a primary
+// one too where the primary button has no tool), a primary drag on the
+// Prepare step chooses the crop, one on Refine brushes, and a click on the
+// Colours step adds the clicked source pixel's exact colour.
+void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now) {
   ImGui::BeginChild("##convert_preview", size, true);
   if (tex.preview && s.has_source) {
-    const float iw = float(s.source->width), ih = float(s.source->height);
-    const float zoom = std::min(size.x / iw, size.y / ih) * 0.96f;
+    const ImVec2 p0 = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const ImVec2 shown{iw * zoom, ih * zoom};
-    const ImVec2 origin{ImGui::GetCursorScreenPos().x + std::max(0.0f, (avail.x - shown.x) / 2),
-                        ImGui::GetCursorScreenPos().y + std::max(0.0f, (avail.y - shown.y) / 2)};
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Image(tex.preview.id(), shown);
+    const ImVec2 p1{p0.x + avail.x, p0.y + avail.y};
+    const ImVec2 ctr{(p0.x + p1.x) / 2.0f, (p0.y + p1.y) / 2.0f};
+    fit_view(s, avail.x, avail.y);
+    ImGui::InvisibleButton("##convert_pane", ImVec2(std::max(avail.x, 1.0f), std::max(avail.y, 1.0f)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle |
+                               ImGuiButtonFlags_MouseButtonRight);
     gui::record_item(kId, "Picture");
-    if (s.step == WizardStep::Colours && ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-      const ImVec2 m = ImGui::GetIO().MousePos;
-      const auto x = std::uint32_t(std::clamp((m.x - origin.x) / zoom, 0.0f, iw - 1));
-      const auto y = std::uint32_t(std::clamp((m.y - origin.y) / zoom, 0.0f, ih - 1));
-      const std::uint8_t* p = &s.source->pixels[(std::size_t(y) * s.source->width + x) * 4];
-      if (p[3] >= 128) add_palette_colour(s, {p[0], p[1], p[2]}, now);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool active = ImGui::IsItemActive();
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pointer = ImGui::IsMousePosValid();
+    const ImVec2 m = io.MousePos;
+    if (hovered && pointer && io.MouseWheel != 0.0f)
+      wheel_zoom(s, {m.x - ctr.x, m.y - ctr.y}, io.MouseWheel * 120.0f);
+    if (const auto g = ui_widgets::canvas_pinch_gesture(ctx, gui::Rect{p0.x, p0.y, p1.x, p1.y}))
+      pinch_zoom(s, g->zoom, {g->pan_delta.x, g->pan_delta.y}, {g->centre.x - ctr.x, g->centre.y - ctr.y});
+    const bool primary_tool = s.step == WizardStep::Prepare || s.step == WizardStep::Refine;
+    if (active && (ImGui::IsMouseDown(ImGuiMouseButton_Middle) || ImGui::IsMouseDown(ImGuiMouseButton_Right) ||
+                   (!primary_tool && ImGui::IsMouseDragging(ImGuiMouseButton_Left))))
+      drag_pan(s, {io.MouseDelta.x, io.MouseDelta.y});
+
+    const float zoom = s.view_zoom;
+    const ImVec2 origin{ctr.x - s.view_pan.first * zoom, ctr.y - s.view_pan.second * zoom};
+    const auto to_source = [&](ImVec2 p) { return std::pair{(p.x - origin.x) / zoom, (p.y - origin.y) / zoom}; };
+    const float iw = float(s.source->width), ih = float(s.source->height);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(p0, p1, true);
+    // Under the labels of the Refine step the picture is dimmed, so that
+    // erased pixels show dark.
+    draw->AddImage(tex.preview.id(), origin, ImVec2(origin.x + iw * zoom, origin.y + ih * zoom), ImVec2(0, 0),
+                   ImVec2(1, 1), s.step == WizardStep::Refine && tex.paint ? IM_COL32(70, 70, 70, 255) : IM_COL32_WHITE);
+
+    if (s.step == WizardStep::Prepare) {
+      const ImVec2 c0{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
+      const ImVec2 c1{c0.x + s.crop.width * zoom, c0.y + s.crop.height * zoom};
+      const ImVec2 i0 = origin, i1{origin.x + iw * zoom, origin.y + ih * zoom};
+      const ImU32 shade = IM_COL32(0, 0, 0, 140);
+      if (c0.y > i0.y && i1.x > i0.x) draw->AddRectFilled(i0, ImVec2(i1.x, c0.y), shade);
+      if (i1.y > c1.y && i1.x > i0.x) draw->AddRectFilled(ImVec2(i0.x, c1.y), i1, shade);
+      if (c1.y > c0.y && c0.x > i0.x) draw->AddRectFilled(ImVec2(i0.x, c0.y), ImVec2(c0.x, c1.y), shade);
+      if (c1.y > c0.y && i1.x > c1.x) draw->AddRectFilled(ImVec2(c1.x, c0.y), ImVec2(i1.x, c1.y), shade);
+      draw->AddRect(c0, c1, IM_COL32(240, 240, 240, 255), 0.0f, 0, 1.5f);
+      if (active && pointer && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !s.crop_drag_start) {
+        const ImVec2 start{m.x - ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).x,
+                           m.y - ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).y};
+        s.crop_drag_start = to_source(start);
+      }
+      if (s.crop_drag_start) {
+        const auto p = to_source(m);
+        const ImVec2 d0{origin.x + std::min(p.first, s.crop_drag_start->first) * zoom,
+                        origin.y + std::min(p.second, s.crop_drag_start->second) * zoom};
+        const ImVec2 d1{origin.x + std::max(p.first, s.crop_drag_start->first) * zoom,
+                        origin.y + std::max(p.second, s.crop_drag_start->second) * zoom};
+        draw->AddRect(d0, d1, IM_COL32(120, 200, 255, 255), 0.0f, 0, 1.5f);
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+          finish_crop_drag(s, *s.crop_drag_start, p, now);
+          s.crop_drag_start.reset();
+        }
+      }
+    }
+    if (s.step == WizardStep::Refine) brush_on_picture(s, tex, origin, zoom, now);
+    if (s.step == WizardStep::Stitching && s.narrow_to_satin && satin_current(s)) satin_overlay(s, origin, zoom);
+    draw->PopClipRect();
+    if (s.step == WizardStep::Colours && hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).x == 0.0f &&
+        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).y == 0.0f) {
+      const auto [sx, sy] = to_source(m);
+      if (sx >= 0.0f && sy >= 0.0f && sx < iw && sy < ih) {
+        const auto x = std::uint32_t(sx), y = std::uint32_t(sy);
+        const std::uint8_t* p = &s.source->pixels[(std::size_t(y) * s.source->width + x) * 4];
+        if (p[3] >= 128) add_palette_colour(s, {p[0], p[1], p[2]}, now);
+      }
     }
   }
   ImGui::EndChild();
@@ -131,6 +282,11 @@ void step_panel(ConvertImageState& s, Instant now) {
         gui::record_item(kId, "Skip " + std::to_string(i + 1));
         ImGui::PopID();
       }
+      if (!s.undo_strokes.empty() || !s.redo_strokes.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 170, 40, 255));
+        ImGui::TextWrapped("Changing the palette re-reads the image and clears your brushwork.");
+        ImGui::PopStyleColor();
+      }
       if (!s.palette.empty() && gui::button("Clear colours")) {
         s.palette.clear();
         s.assign_due = now;
@@ -138,6 +294,69 @@ void step_panel(ConvertImageState& s, Instant now) {
       break;
     }
     case WizardStep::Refine: {
+      gui::text(gui::TextStyle::Heading, "Brush");
+      struct ModeChoice {
+        const char* label;
+        BrushMode mode;
+        const char* hover;
+      };
+      constexpr ModeChoice kModes[] = {
+          {"Erase", BrushMode::Erase, "Mark as background \u2014 not sewn"},
+          {"Paint", BrushMode::Paint, "Sew this area in the picked colour"},
+          {"Restore", BrushMode::Restore, "Put back what the colours step decided"},
+      };
+      for (std::size_t i = 0; i < std::size(kModes); ++i) {
+        if (i > 0) ImGui::SameLine();
+        const bool chosen = s.brush_mode == kModes[i].mode;
+        if (chosen) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+        if (gui::button(kModes[i].label)) s.brush_mode = kModes[i].mode;
+        if (chosen) ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kModes[i].hover);
+        gui::record_item(kId, kModes[i].label);
+      }
+      if (s.brush_mode == BrushMode::Paint) {
+        ImGui::Dummy(ImVec2(0, 4));
+        bool first = true;
+        for (std::size_t i = 0; i < s.colours.size(); ++i) {
+          if (s.colours[i].skip) continue;
+          if (!first) ImGui::SameLine();
+          first = false;
+          ImGui::PushID(int(i));
+          const Rgb t = s.colours[i].thread;
+          const ImVec2 at = ImGui::GetCursorScreenPos();
+          if (ImGui::InvisibleButton("##paint_colour", ImVec2(18, 18))) s.selected_colour = std::uint32_t(i);
+          ImDrawList* draw = ImGui::GetWindowDrawList();
+          draw->AddRectFilled(at, ImVec2(at.x + 18, at.y + 18), IM_COL32(t[0], t[1], t[2], 255), 3.0f);
+          const bool picked = s.selected_colour == i;
+          draw->AddRect(at, ImVec2(at.x + 18, at.y + 18), picked ? IM_COL32(240, 240, 240, 255) : IM_COL32(90, 90, 90, 255),
+                        3.0f, 0, picked ? 2.5f : 1.0f);
+          ImGui::PopID();
+        }
+      }
+      ImGui::Dummy(ImVec2(0, 6));
+      ImGui::TextUnformatted("Brush size");
+      ImGui::SetNextItemWidth(160.0f);
+      ImGui::SliderFloat("##brush_mm", &s.brush_mm, 0.3f, 25.0f, "%.1f mm", ImGuiSliderFlags_Logarithmic);
+      ImGui::Dummy(ImVec2(0, 6));
+      ImGui::BeginDisabled(s.undo_strokes.empty());
+      if (gui::button("Undo")) undo_stroke(s, now);
+      ImGui::EndDisabled();
+      gui::record_item(kId, "Undo");
+      ImGui::SameLine();
+      ImGui::BeginDisabled(s.redo_strokes.empty());
+      if (gui::button("Redo")) redo_stroke(s, now);
+      ImGui::EndDisabled();
+      gui::record_item(kId, "Redo");
+      const ImGuiIO& io = ImGui::GetIO();
+      if (io.KeyCtrl) {
+        const bool z = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z), false);
+        const bool y = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Y), false);
+        if ((z && io.KeyShift) || y) {
+          redo_stroke(s, now);
+        } else if (z) {
+          undo_stroke(s, now);
+        }
+      }
       gui::text(gui::TextStyle::Heading, "Clean-up");
       if (gui::drag_value("##smallest", &s.smallest_feature_mm, 0.05, 0.0f, 20.0f, " mm", 2, 120.0f)) {
         s.cleanup_due = now;
@@ -166,12 +385,17 @@ void step_panel(ConvertImageState& s, Instant now) {
       }
       gui::checkbox("Remove overlapping areas", &s.remove_overlaps);
       narrow_to_satin_row(&s.narrow_to_satin, &s.satin_max_width_mm);
+      if (s.narrow_to_satin) {
+        const std::string status = satin_status(s);
+        if (!status.empty()) gui::weak_text(gui::TextStyle::Body, status.c_str());
+        gui::record_item(kId, "Satin status");
+      }
       break;
     }
   }
 }
 
-void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, Outcome& out) {
+void draw_wizard(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, Instant now, Outcome& out) {
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
   const float w = std::max(screen.x - 68.0f, 420.0f);
   const float h = std::max(std::max(screen.y - 68.0f, 420.0f) - 190.0f, 260.0f);
@@ -196,7 +420,7 @@ void draw_wizard(ConvertImageState& s, const WizardTextures& tex, Instant now, O
   } else {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float p = std::max(w - 2.0f * style.WindowPadding.x - 296.0f - style.ItemSpacing.x, 240.0f);
-    preview_pane(s, tex, ImVec2(p, h), now);
+    preview_pane(ctx, s, tex, ImVec2(p, h), now);
     ImGui::SameLine();
     ImGui::BeginChild("##convert_steps", ImVec2(296.0f, h), false);
     step_panel(s, now);
@@ -295,9 +519,10 @@ void render_convert_modal(engine::Ctx& ctx) {
                                        options);
     }
   }
+  update_paint(s, t);
   const Instant now = Clock::now();
   Outcome out;
-  draw_wizard(s, t, now, out);
+  draw_wizard(ctx, s, t, now, out);
   if (out.step) go_to_step(s, *out.step, now);
   if (out.create) {
     if (auto design = ctx.try_res_mut<objects::ObjectList>()) {
@@ -317,6 +542,7 @@ void render_convert_modal(engine::Ctx& ctx) {
 }
 
 void ConvertImagePlugin::build(engine::App& app) {
+  ui_widgets::add_touch_gestures(app);
   app.insert_resource_if_absent(reset_state())
       .insert_resource_if_absent(WizardTextures{})
       .add_message<ConvertImageRequest>()

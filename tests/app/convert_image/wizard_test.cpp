@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/convert_image/brush.h"
 #include "app/convert_image/state.h"
 #include "engine/platform_image.h"
 #include "model/objects/bounds.h"
@@ -131,6 +132,55 @@ TEST(ConvertImageWizard, CropChangeEmptiesEverythingSizeChangeKeepsColours) {
     EXPECT_EQ(s.palette.size(), c.keeps_colours ? 2u : 0u);
     EXPECT_EQ(s.labels.size(), c.keeps_colours ? std::size_t(s.work.width) * s.work.height : 0u);
     EXPECT_EQ(s.clean_labels.empty(), !c.keeps_colours);
+  }
+}
+
+struct CarryRegridCase {
+  const char* what;
+  std::vector<std::uint32_t> long_sides;  // grids landing one after the other before any assignment
+};
+
+TEST(ConvertImageWizard, BrushedEditsFollowANewResolution) {
+  const CarryRegridCase cases[] = {
+      {"one new grid", {300}},
+      {"a second grid landing before the first one's colours", {300, 500}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instant now = kT0;
+    ConvertImageState s = wizard_with_colours(now);
+    ASSERT_EQ(s.colours.size(), 2u);
+    // Erase a disc in the middle of the red half.
+    const std::uint32_t w0 = s.work.width, h0 = s.work.height;
+    s.brush_mm = 10.0f;
+    begin_stroke(s);
+    move_stroke(s, float(w0) / 4.0f, float(h0) / 2.0f);
+    end_stroke(s, now);
+    ASSERT_EQ(s.undo_strokes.size(), 1u);
+    for (std::uint32_t n : c.long_sides) {
+      s.regrid_generation += 1;
+      s.regrid_pending = true;
+      {
+        std::lock_guard lock(s.stage_inbox->mutex);
+        s.stage_inbox->regrid.emplace_back(
+            s.regrid_generation,
+            RegridOutput{resample_crop(s.source->pixels, s.source->width, s.source->height, s.crop, n), s.crop});
+      }
+      run_pipeline(s, now);
+    }
+    for (int i = 0; i < 3; ++i) {
+      now += kDebounce;
+      settle_stages(s, now);
+    }
+    const std::uint32_t w1 = s.work.width, h1 = s.work.height;
+    ASSERT_EQ(std::max(w1, h1), c.long_sides.back());
+    ASSERT_EQ(s.colours.size(), 2u);
+    ASSERT_EQ(s.labels.size(), std::size_t(w1) * h1);
+    EXPECT_EQ(s.labels[std::size_t(h1 / 2) * w1 + w1 / 4], PixelLabel::empty());
+    EXPECT_EQ(s.labels[std::size_t(h1 / 2) * w1 + 3 * w1 / 4], PixelLabel::of(1));
+    EXPECT_EQ(s.labels[std::size_t(2) * w1 + 2], PixelLabel::of(0));
+    // The strokes index the old grid: they are gone.
+    EXPECT_TRUE(s.undo_strokes.empty());
   }
 }
 
