@@ -82,14 +82,6 @@ check_until() {
 }
 offer_shown_now() { shot && offer_shown; }
 no_dialog_now() { ! dialog_buttons >/dev/null; }
-# escape_key: Escape held across frames as a hand does.
-escape_key() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.3
-  xdotool keydown Escape
-  sleep 0.3
-  xdotool keyup Escape
-}
 # centred_dialog_shown: a dialog panel is centred on the window.
 centred_dialog_shown() {
   "$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT" >/dev/null
@@ -121,16 +113,7 @@ check_until 8 line_is plain disabled && seen=1
 rm -f "$SITE/hold"
 [ -n "$seen" ] || fail "the button was not greyed with a plain line while the check ran (button $BUTTON_STATE, orange $ORANGE, green $GREEN)"
 wait_for_shot "the check asked for showed no dialog" centred_dialog_shown
-closed=""
-for _ in 1 2 3; do
-  escape_key
-  for __ in $(seq 40); do
-    shot
-    centred_dialog_shown || { closed=1; break 2; }
-    sleep 0.5
-  done
-done
-[ -n "$closed" ] || fail "Escape did not close the up-to-date dialog"
+escape_until_gone centred_dialog_shown || fail "Escape did not close the up-to-date dialog"
 wait_for_line green enabled "the line did not turn green for the latest version"
 echo "ok: the button was greyed while checking; the latest version left a green line"
 

@@ -81,14 +81,6 @@ after_two_frames() {
   done
   fail "the download's progress stood still after $what"
 }
-# escape_key: Escape held across frames as a hand does.
-escape_key() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.3
-  xdotool keydown Escape
-  sleep 0.3
-  xdotool keyup Escape
-}
 backdrop_click() {
   xdotool mousemove --window "$WID" 120 300
   sleep 0.3
@@ -125,16 +117,7 @@ echo "ok: the changed release failed its signature check; nothing was written or
 # Escape closes the dialog now that nothing runs (pressed again while the
 # key may have come before the focus).
 xdotool mousemove --window "$WID" 5 300
-closed=""
-for _ in 1 2 3; do
-  escape_key
-  for __ in $(seq 40); do
-    shot
-    panel_shown || { closed=1; break 2; }
-    sleep 0.5
-  done
-done
-[ -n "$closed" ] || fail "Escape did not close the dialog after the failed install"
+escape_until_gone panel_shown || fail "Escape did not close the dialog after the failed install"
 request_close "$WID"
 expect_exit_zero
 echo "ok: Escape closed the dialog once the download had ended; the editor ended with 0"

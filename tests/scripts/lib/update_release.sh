@@ -159,3 +159,29 @@ start_editor_checked() {
   done
   fail "the launch check asked nothing of the server"
 }
+
+# escape_key: Escape held across frames as a hand does.
+escape_key() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.3
+  xdotool keydown Escape
+  sleep 0.3
+  xdotool keyup Escape
+}
+
+# escape_until_gone <command...>: Escape, then a screenshot every half
+# second until the command (a look at the latest screenshot for the dialog)
+# fails, up to 20 s; pressed again while the key may have come before the
+# focus (three presses at the most). Status 1 when the dialog stayed.
+escape_until_gone() {
+  local _ __
+  for _ in 1 2 3; do
+    escape_key
+    for __ in $(seq 40); do
+      shot
+      "$@" || return 0
+      sleep 0.5
+    done
+  done
+  return 1
+}
