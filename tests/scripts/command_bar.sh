@@ -158,7 +158,9 @@ undo_run() {
     [ "$second" -ge 120 ] && break
   done
   [ "$first" -lt 120 ] && [ "$second" -ge 120 ] && one=1
-  [ -n "$one" ] || fail "one press of Undo did not take back the last click only (first edge $first, second $second, $tries presses)"
+  # The darkest grey of Undo's icon tells a greyed button (nothing to undo:
+  # the clicks were never recorded) from presses that went astray.
+  [ -n "$one" ] || fail "one press of Undo did not take back the last click only (first edge $first, second $second, $tries presses; darkest grey of Undo's icon $(darkest_at "$undo_x" "$undo_y"))"
   for i in 2 3; do
     click_at "$undo_x" "$undo_y"
     xdotool mousemove --window "$WID" 600 450
