@@ -493,7 +493,13 @@ void draw_wizard(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& t
   } else {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float p = std::max(w - 2.0f * style.WindowPadding.x - 296.0f - style.ItemSpacing.x, 240.0f);
-    preview_pane(ctx, s, tex, ImVec2(p, h), now);
+    // The preview with the step's gesture hint under it.
+    ImGui::BeginGroup();
+    const float hint_h = ImGui::GetTextLineHeightWithSpacing();
+    preview_pane(ctx, s, tex, ImVec2(p, std::max(h - hint_h, 120.0f)), now);
+    gui::weak_text(gui::TextStyle::Small, footer_hint(s.step));
+    gui::record_item(kId, "Hint");
+    ImGui::EndGroup();
     ImGui::SameLine();
     ImGui::BeginChild("##convert_steps", ImVec2(296.0f, h), false);
     step_panel(s, now);
