@@ -236,6 +236,8 @@ struct ConvertImageState {
   float smoothing = 40.0f;
   float overlap_mm = 0.3f;
   bool remove_overlaps = false;
+  // The Refine step shows the picture without the colour labels over it.
+  bool show_original = false;
   bool narrow_to_satin = false;
   float satin_max_width_mm = 5.0f;
   std::uint32_t selected_colour = 0;

@@ -122,7 +122,7 @@ void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 or
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 crop_min{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
   const ImVec2 crop_max{crop_min.x + s.crop.width * zoom, crop_min.y + s.crop.height * zoom};
-  if (tex.paint) draw->AddImage(tex.paint.id(), crop_min, crop_max);
+  if (tex.paint && !s.show_original) draw->AddImage(tex.paint.id(), crop_min, crop_max);
   if (s.work.width == 0 || s.work.height == 0 || s.crop.width <= 0 || s.crop.height <= 0) return;
   const ImVec2 m = ImGui::GetIO().MousePos;
   const float px_per_source = float(s.work.width) / s.crop.width;
@@ -195,7 +195,7 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
     // Under the labels of the Refine step the picture is dimmed, so that
     // erased pixels show dark.
     draw->AddImage(tex.preview.id(), origin, ImVec2(origin.x + iw * zoom, origin.y + ih * zoom), ImVec2(0, 0),
-                   ImVec2(1, 1), s.step == WizardStep::Refine && tex.paint ? IM_COL32(70, 70, 70, 255) : IM_COL32_WHITE);
+                   ImVec2(1, 1), s.step == WizardStep::Refine && tex.paint && !s.show_original ? IM_COL32(70, 70, 70, 255) : IM_COL32_WHITE);
 
     if (s.step == WizardStep::Prepare) {
       const ImVec2 c0{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
@@ -374,6 +374,9 @@ void step_panel(ConvertImageState& s, Instant now) {
       }
       ImGui::SameLine();
       ImGui::TextUnformatted("Smallest feature");
+      ImGui::Dummy(ImVec2(0, 6));
+      gui::checkbox("Show the original", &s.show_original);
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("Hide the colour reduction for a moment to compare");
       break;
     }
     case WizardStep::Stitching: {
