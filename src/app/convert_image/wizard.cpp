@@ -155,6 +155,31 @@ void satin_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
                   rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
 }
 
+// The selected traced region, tinted one run of equal cells per row.
+void selected_region_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
+  if (!s.trace || !s.selected_layer || s.work.width == 0 || s.work.height == 0) return;
+  const auto& map = s.trace->layer_map;
+  const std::int32_t wanted = std::int32_t(*s.selected_layer);
+  const float sx = s.crop.width / float(s.work.width) * zoom, sy = s.crop.height / float(s.work.height) * zoom;
+  const float ox = origin.x + s.crop.x * zoom, oy = origin.y + s.crop.y * zoom;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const auto owned = [&](std::size_t i) { return i < map.size() && map[i] == wanted; };
+  for (std::uint32_t y = 0; y < s.work.height; ++y) {
+    const std::size_t row = std::size_t(y) * s.work.width;
+    for (std::uint32_t x = 0; x < s.work.width;) {
+      if (!owned(row + x)) {
+        ++x;
+        continue;
+      }
+      std::uint32_t end = x + 1;
+      while (end < s.work.width && owned(row + end)) ++end;
+      draw->AddRectFilled(ImVec2(ox + float(x) * sx, oy + float(y) * sy), ImVec2(ox + float(end) * sx, oy + float(y + 1) * sy),
+                          IM_COL32(120, 200, 255, 90));
+      x = end;
+    }
+  }
+}
+
 // The picture in the pane at the view's pan and zoom (fitted at first):
 // the wheel and two fingers zoom, a middle or secondary drag pans (a primary
 // one too where the primary button has no tool), a primary drag on the
@@ -226,6 +251,7 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
       }
     }
     if (s.step == WizardStep::Refine) brush_on_picture(s, tex, origin, zoom, now);
+    if (s.step == WizardStep::Stitching) selected_region_overlay(s, origin, zoom);
     if (s.step == WizardStep::Stitching && s.narrow_to_satin && satin_current(s)) satin_overlay(s, origin, zoom);
     draw->PopClipRect();
     if (s.step == WizardStep::Colours && hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
