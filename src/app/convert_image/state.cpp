@@ -272,6 +272,45 @@ ConvertRole layer_role(const ConvertImageState& s, std::uint32_t layer, std::uin
   return colour < s.colour_roles.size() ? s.colour_roles[colour] : ConvertRole::TatamiFill;
 }
 
+void set_layer_role(ConvertImageState& s, std::uint32_t layer, ConvertRole role) {
+  const bool traced = s.trace && layer < s.trace->layers.size();
+  const std::size_t colour = traced ? s.trace->layers[layer].colour : s.colour_roles.size();
+  const ConvertRole colour_role = colour < s.colour_roles.size() ? s.colour_roles[colour] : ConvertRole::TatamiFill;
+  if (role == colour_role)
+    s.layer_roles.erase(layer);
+  else
+    s.layer_roles[layer] = role;
+}
+
+void pick_region(ConvertImageState& s, float x, float y) {
+  if (!s.trace || !(x >= 0.0f) || !(y >= 0.0f) || x >= float(s.work.width) || y >= float(s.work.height)) return;
+  const std::size_t i = std::size_t(y) * s.work.width + std::size_t(x);
+  if (i < s.trace->layer_map.size() && s.trace->layer_map[i] >= 0)
+    s.selected_layer = std::uint32_t(s.trace->layer_map[i]);
+  else
+    s.selected_layer.reset();
+}
+
+std::string_view region_satin_text(const ConvertImageState& s) {
+  if (!s.narrow_to_satin || !s.selected_layer || !satin_current(s)) return {};
+  const auto found = s.satin->classes.find(*s.selected_layer);
+  if (found == s.satin->classes.end()) return {};
+  switch (found->second) {
+    case SatinClass::Converts:
+      return "Becomes a satin column.";
+    case SatinClass::StaysNarrow:
+      return "Narrow, but stays as it is: it branches, loops round a hole, or the automatic rungs leave it bare. "
+             "Convert it by hand afterwards with Convert to satin column.";
+    case SatinClass::OutsideWidth:
+      return "Not converted to satin: outside the width range.";
+  }
+  return {};
+}
+
+void set_colour_angle(ConvertImageState& s, std::size_t colour, float angle_deg) {
+  if (colour < s.colour_angles.size()) s.colour_angles[colour] = std::clamp(angle_deg, 0.0f, 179.0f);
+}
+
 void run_pipeline(ConvertImageState& s, Instant now) {
   if (!s.open) return;
 

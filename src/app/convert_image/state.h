@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -235,6 +236,8 @@ struct ConvertImageState {
   float smoothing = 40.0f;
   float overlap_mm = 0.3f;
   bool remove_overlaps = false;
+  // The Refine step shows the picture without the colour labels over it.
+  bool show_original = false;
   bool narrow_to_satin = false;
   float satin_max_width_mm = 5.0f;
   std::uint32_t selected_colour = 0;
@@ -343,6 +346,20 @@ void set_crop(ConvertImageState& state, const CropRect& crop, Instant now);
 void add_palette_colour(ConvertImageState& state, Rgb colour, Instant now);
 void set_colour_skip(ConvertImageState& state, std::size_t index, bool skip, Instant now);
 void go_to_step(ConvertImageState& state, WizardStep step, Instant now);
+// A traced region's own role: choosing its colour's role drops the region's
+// override, so it follows the colour again; any other role overrides it.
+void set_layer_role(ConvertImageState& state, std::uint32_t layer, ConvertRole role);
+// A click on the Stitching step at working position (`x`, `y`): selects the
+// traced region under it, or none where no region owns the pixel. A click
+// outside the grid, or with no trace, changes nothing.
+void pick_region(ConvertImageState& state, float x, float y);
+// What the satin check says about the selected region, e.g. "Becomes a satin
+// column."; empty while narrowing is off, the check is not current or has
+// not looked at that region.
+std::string_view region_satin_text(const ConvertImageState& state);
+// A colour's stitch direction, 0 to 179 degrees; an index beyond the list
+// is ignored. Read when the objects are created, so it arms nothing.
+void set_colour_angle(ConvertImageState& state, std::size_t colour, float angle_deg);
 
 // Step navigation: whether Next on `step` may be pressed.
 bool next_enabled(const ConvertImageState& state, WizardStep step);

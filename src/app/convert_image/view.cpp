@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui_widgets/keys.h"
+
 namespace convert_image {
 
 void fit_view(ConvertImageState& s, float pane_width, float pane_height) {
@@ -54,6 +56,21 @@ bool finish_crop_drag(ConvertImageState& s, std::pair<float, float> start, std::
   s.crop = d;
   s.regrid_due = now;
   return true;
+}
+
+std::string footer_hint(WizardStep step) {
+  switch (step) {
+    case WizardStep::Prepare:
+      return "Drag to crop \u00b7 scroll to zoom \u00b7 middle- or right-drag to pan";
+    case WizardStep::Colours:
+      return "Click to take a colour off the image \u00b7 scroll to zoom \u00b7 drag to pan";
+    case WizardStep::Refine:
+      return "Drag to brush \u00b7 scroll to zoom \u00b7 middle- or right-drag to pan \u00b7 " +
+             ui_widgets::shortcut_text(ui_widgets::kShortcutPlain, "Z", "+") + " to undo";
+    case WizardStep::Stitching:
+      return "Click a region to set how it is sewn \u00b7 scroll to zoom \u00b7 drag to pan";
+  }
+  return {};
 }
 
 }  // namespace convert_image

@@ -5,6 +5,7 @@
 // zoom keep the point under the pointer (or between the fingers) in place;
 // a drag on the Prepare step chooses the crop.
 
+#include <string>
 #include <utility>
 
 #include "app/convert_image/state.h"
@@ -32,5 +33,8 @@ void drag_pan(ConvertImageState& state, std::pair<float, float> moved);
 // (never below 1 mm) and a new grid falls due.
 bool finish_crop_drag(ConvertImageState& state, std::pair<float, float> start, std::pair<float, float> end,
                       Instant now);
+
+// The one-line hint under the preview naming the step's pointer gestures.
+std::string footer_hint(WizardStep step);
 
 }  // namespace convert_image

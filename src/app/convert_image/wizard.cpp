@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "app/canvas/canvas.h"
 #include "app/convert_image/brush.h"
@@ -120,7 +122,7 @@ void brush_on_picture(ConvertImageState& s, const WizardTextures& tex, ImVec2 or
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 crop_min{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
   const ImVec2 crop_max{crop_min.x + s.crop.width * zoom, crop_min.y + s.crop.height * zoom};
-  if (tex.paint) draw->AddImage(tex.paint.id(), crop_min, crop_max);
+  if (tex.paint && !s.show_original) draw->AddImage(tex.paint.id(), crop_min, crop_max);
   if (s.work.width == 0 || s.work.height == 0 || s.crop.width <= 0 || s.crop.height <= 0) return;
   const ImVec2 m = ImGui::GetIO().MousePos;
   const float px_per_source = float(s.work.width) / s.crop.width;
@@ -151,6 +153,31 @@ void satin_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
   for (const RungLine& rung : s.satin->rung_lines)
     draw->AddLine(at(rung.ax, rung.ay), at(rung.bx, rung.by),
                   rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
+}
+
+// The selected traced region, tinted one run of equal cells per row.
+void selected_region_overlay(const ConvertImageState& s, ImVec2 origin, float zoom) {
+  if (!s.trace || !s.selected_layer || s.work.width == 0 || s.work.height == 0) return;
+  const auto& map = s.trace->layer_map;
+  const std::int32_t wanted = std::int32_t(*s.selected_layer);
+  const float sx = s.crop.width / float(s.work.width) * zoom, sy = s.crop.height / float(s.work.height) * zoom;
+  const float ox = origin.x + s.crop.x * zoom, oy = origin.y + s.crop.y * zoom;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const auto owned = [&](std::size_t i) { return i < map.size() && map[i] == wanted; };
+  for (std::uint32_t y = 0; y < s.work.height; ++y) {
+    const std::size_t row = std::size_t(y) * s.work.width;
+    for (std::uint32_t x = 0; x < s.work.width;) {
+      if (!owned(row + x)) {
+        ++x;
+        continue;
+      }
+      std::uint32_t end = x + 1;
+      while (end < s.work.width && owned(row + end)) ++end;
+      draw->AddRectFilled(ImVec2(ox + float(x) * sx, oy + float(y) * sy), ImVec2(ox + float(end) * sx, oy + float(y + 1) * sy),
+                          IM_COL32(120, 200, 255, 90));
+      x = end;
+    }
+  }
 }
 
 // The picture in the pane at the view's pan and zoom (fitted at first):
@@ -193,7 +220,7 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
     // Under the labels of the Refine step the picture is dimmed, so that
     // erased pixels show dark.
     draw->AddImage(tex.preview.id(), origin, ImVec2(origin.x + iw * zoom, origin.y + ih * zoom), ImVec2(0, 0),
-                   ImVec2(1, 1), s.step == WizardStep::Refine && tex.paint ? IM_COL32(70, 70, 70, 255) : IM_COL32_WHITE);
+                   ImVec2(1, 1), s.step == WizardStep::Refine && tex.paint && !s.show_original ? IM_COL32(70, 70, 70, 255) : IM_COL32_WHITE);
 
     if (s.step == WizardStep::Prepare) {
       const ImVec2 c0{origin.x + s.crop.x * zoom, origin.y + s.crop.y * zoom};
@@ -224,6 +251,7 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
       }
     }
     if (s.step == WizardStep::Refine) brush_on_picture(s, tex, origin, zoom, now);
+    if (s.step == WizardStep::Stitching) selected_region_overlay(s, origin, zoom);
     if (s.step == WizardStep::Stitching && s.narrow_to_satin && satin_current(s)) satin_overlay(s, origin, zoom);
     draw->PopClipRect();
     if (s.step == WizardStep::Colours && hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
@@ -236,12 +264,20 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
         if (p[3] >= 128) add_palette_colour(s, {p[0], p[1], p[2]}, now);
       }
     }
+    // On the Stitching step a click picks the traced region under it.
+    if (s.step == WizardStep::Stitching && hovered && pointer && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).x == 0.0f &&
+        ImGui::GetMouseDragDelta(ImGuiMouseButton_Left).y == 0.0f && s.crop.width > 0.0f && s.crop.height > 0.0f) {
+      const auto [sx, sy] = to_source(m);
+      pick_region(s, (sx - s.crop.x) * float(s.work.width) / s.crop.width,
+                  (sy - s.crop.y) * float(s.work.height) / s.crop.height);
+    }
   }
   ImGui::EndChild();
 }
 
 void role_combo(const char* id, ConvertRole& role) {
-  ImGui::SetNextItemWidth(130.0f);
+  ImGui::SetNextItemWidth(108.0f);
   if (ImGui::BeginCombo(id, std::string(role_label(role)).c_str())) {
     for (ConvertRole r : kRoleChoices)
       if (ImGui::Selectable(std::string(role_label(r)).c_str(), r == role)) role = r;
@@ -364,6 +400,9 @@ void step_panel(ConvertImageState& s, Instant now) {
       }
       ImGui::SameLine();
       ImGui::TextUnformatted("Smallest feature");
+      ImGui::Dummy(ImVec2(0, 6));
+      gui::checkbox("Show the original", &s.show_original);
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("Hide the colour reduction for a moment to compare");
       break;
     }
     case WizardStep::Stitching: {
@@ -372,23 +411,86 @@ void step_panel(ConvertImageState& s, Instant now) {
       if (gui::drag_value("##smoothing", &s.smoothing, 0.5, 0.0f, 100.0f, "", 0, 120.0f)) s.trace_due = now;
       ImGui::SameLine();
       ImGui::TextUnformatted("Smoothing");
+      gui::text(gui::TextStyle::Heading, "By colour");
       for (std::size_t i = 0; i < s.colours.size(); ++i) {
         if (s.colours[i].skip) continue;
         ImGui::PushID(int(i));
         const Rgb t = s.colours[i].thread;
-        ImGui::ColorButton("##swatch", ImVec4(t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, 1),
-                           ImGuiColorEditFlags_NoTooltip);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(18, 18));
+        ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 18, at.y + 18), IM_COL32(t[0], t[1], t[2], 255),
+                                                  3.0f);
         ImGui::SameLine();
         if (s.colour_roles.size() <= i) s.colour_roles.resize(i + 1, ConvertRole::TatamiFill);
-        role_combo("##role", s.colour_roles[i]);
+        role_combo("##convert_role", s.colour_roles[i]);
+        const ConvertRole role = s.colour_roles[i];
+        if ((role == ConvertRole::TatamiFill || role == ConvertRole::SatinFill) && i < s.colour_angles.size()) {
+          ImGui::SameLine();
+          float angle = s.colour_angles[i];
+          if (gui::drag_value("##angle", &angle, 1.0, 0.0f, 179.0f, "\u00b0", 0, 60.0f)) set_colour_angle(s, i, angle);
+          if (ImGui::IsItemHovered()) ImGui::SetTooltip("Stitch direction for this colour");
+        }
         ImGui::PopID();
       }
+      gui::text(gui::TextStyle::Heading, "This region");
+      if (s.trace && s.selected_layer && *s.selected_layer < s.trace->layers.size()) {
+        const std::uint32_t layer = *s.selected_layer;
+        const TracedLayer& traced = s.trace->layers[layer];
+        const double ppm = px_per_mm(s.work.width, s.width_mm);
+        const double area = ppm > 0.0 ? double(traced.area_px) / (ppm * ppm) : 0.0;
+        char line[96];
+        std::snprintf(line, sizeof line, "%.1f mm\u00b2 \u00b7 colour %d", area, int(traced.colour) + 1);
+        gui::weak_text(gui::TextStyle::Body, line);
+        gui::record_item(kId, "Region");
+        const ConvertRole effective = layer_role(s, layer, traced.colour);
+        for (ConvertRole r : kRoleChoices) {
+          const std::string name(role_label(r));
+          const bool chosen = r == effective;
+          if (chosen) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+          if (gui::button((name + "##region").c_str())) set_layer_role(s, layer, r);
+          if (chosen) ImGui::PopStyleColor();
+          gui::record_item(kId, "Region " + name);
+        }
+        if (s.layer_roles.contains(layer) && gui::button("Follow the colour")) s.layer_roles.erase(layer);
+        const std::string_view satin_text = region_satin_text(s);
+        if (!satin_text.empty()) {
+          ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+          ImGui::TextWrapped("%.*s", int(satin_text.size()), satin_text.data());
+          ImGui::PopStyleColor();
+        }
+      } else {
+        gui::weak_text(gui::TextStyle::Body, "Click a region on the image to change just that one.");
+      }
+      gui::text(gui::TextStyle::Heading, "Finishing");
+      ImGui::TextUnformatted("Overlap");
+      ImGui::SetNextItemWidth(160.0f);
+      if (ImGui::SliderFloat("##overlap", &s.overlap_mm, 0.0f, 1.0f, "%.2f mm")) {
+        s.overlap_mm = std::round(s.overlap_mm / 0.05f) * 0.05f;
+        s.trace_due = now;
+      }
+      if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("How far each shape reaches under the shapes stitched on top of it. Closes the gaps along "
+                          "colour boundaries and covers the fabric pulling neighbouring fills apart. 0 leaves "
+                          "neighbours edge to edge.");
       gui::checkbox("Remove overlapping areas", &s.remove_overlaps);
+      if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Clip each filled shape by the shapes stacked on top of it, so overlapping regions are "
+                          "stitched once instead of once per layer.\n\nClipped shapes become polygons \u2014 their "
+                          "curves are flattened \u2014 and shapes hidden completely are dropped.");
       narrow_to_satin_row(&s.narrow_to_satin, &s.satin_max_width_mm);
       if (s.narrow_to_satin) {
         const std::string status = satin_status(s);
         if (!status.empty()) gui::weak_text(gui::TextStyle::Body, status.c_str());
         gui::record_item(kId, "Satin status");
+      }
+      if (s.trace) {
+        std::size_t unsewn = 0;
+        for (std::size_t i = 0; i < s.trace->layers.size(); ++i)
+          if (layer_role(s, std::uint32_t(i), s.trace->layers[i].colour) == ConvertRole::Skip) ++unsewn;
+        if (unsewn > 0) {
+          ImGui::Dummy(ImVec2(0, 4));
+          gui::weak_text(gui::TextStyle::Body, std::to_string(unsewn) + " region(s) will not be sewn.");
+        }
       }
       break;
     }
@@ -420,7 +522,13 @@ void draw_wizard(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& t
   } else {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float p = std::max(w - 2.0f * style.WindowPadding.x - 296.0f - style.ItemSpacing.x, 240.0f);
-    preview_pane(ctx, s, tex, ImVec2(p, h), now);
+    // The preview with the step's gesture hint under it.
+    ImGui::BeginGroup();
+    const float hint_h = ImGui::GetTextLineHeightWithSpacing();
+    preview_pane(ctx, s, tex, ImVec2(p, std::max(h - hint_h, 120.0f)), now);
+    gui::weak_text(gui::TextStyle::Small, footer_hint(s.step));
+    gui::record_item(kId, "Hint");
+    ImGui::EndGroup();
     ImGui::SameLine();
     ImGui::BeginChild("##convert_steps", ImVec2(296.0f, h), false);
     step_panel(s, now);

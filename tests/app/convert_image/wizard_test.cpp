@@ -547,5 +547,110 @@ TEST(ConvertImageWizard, CreatedObjectsLandAtTheFinishedSize) {
   }
 }
 
+// How the blue half is sewn after the Stitching step's edits.
+enum class BlueSewn { Tatami, Satin, Outline, Absent };
+
+struct RegionEditCase {
+  const char* what;
+  ConvertRole blue_colour_role;
+  std::vector<ConvertRole> region_clicks;  // roles chosen for the blue region, in order
+  float blue_angle;
+  bool override_kept;
+  BlueSewn sewn;
+  float angle;  // of the blue fill, when it is one
+};
+
+TEST(ConvertImageWizard, RegionRoleAndColourAngleShapeTheCreatedObjects) {
+  const RegionEditCase cases[] = {
+      {"untouched region follows its colour", ConvertRole::TatamiFill, {}, 30.0f, false, BlueSewn::Tatami, 30.0f},
+      {"region outlined over a tatami colour", ConvertRole::TatamiFill, {ConvertRole::Outline}, 30.0f, true,
+       BlueSewn::Outline, 0.0f},
+      {"choosing the colour's role again drops the override", ConvertRole::TatamiFill,
+       {ConvertRole::Outline, ConvertRole::TatamiFill}, 30.0f, false, BlueSewn::Tatami, 30.0f},
+      {"region skipped while its colour is sewn", ConvertRole::SatinFill, {ConvertRole::Skip}, 30.0f, true,
+       BlueSewn::Absent, 0.0f},
+      {"region sewn as satin while its colour is skipped", ConvertRole::Skip, {ConvertRole::SatinFill}, 45.0f, true,
+       BlueSewn::Satin, 45.0f},
+      {"direction past 179 degrees is held at 179", ConvertRole::TatamiFill, {}, 250.0f, false, BlueSewn::Tatami,
+       179.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instant now = kT0;
+    ConvertImageState s = wizard_with_colours(now);
+    s.colour_roles.at(1) = c.blue_colour_role;
+    TraceJob job;
+    job.labels = s.clean_labels;
+    job.colours = s.colours;
+    job.width = s.work.width;
+    job.height = s.work.height;
+    job.settings = trace_settings(s.smoothing, 0.0, px_per_mm(s.work.width, s.width_mm));
+    s.trace = trace_labels(job);
+    ASSERT_EQ(s.trace->layers.size(), 2u);
+    const std::uint32_t blue = s.trace->layers[0].colour == 1 ? 0u : 1u;
+    for (ConvertRole r : c.region_clicks) set_layer_role(s, blue, r);
+    set_colour_angle(s, 1, c.blue_angle);
+    set_colour_angle(s, 7, 90.0f);  // no such colour: ignored
+    EXPECT_EQ(s.layer_roles.contains(blue), c.override_kept);
+
+    objects::ObjectList list;
+    create_objects(s, list, {0.0f, 0.0f});
+    std::optional<BlueSewn> sewn;
+    float angle = 0.0f;
+    for (const auto& o : list.objects) {
+      if (o.thread_color.b != 255) continue;
+      if (o.stitch_style.get_if<objects::StitchStyle::Running>()) {
+        sewn = BlueSewn::Outline;
+      } else if (const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>()) {
+        if (const auto* satin = fill->algorithm.get_if<objects::style::Satin>()) {
+          sewn = BlueSewn::Satin;
+          angle = satin->angle_deg;
+        } else if (const auto* parallel = fill->algorithm.get_if<objects::style::Parallel>()) {
+          sewn = BlueSewn::Tatami;
+          angle = parallel->angle_deg;
+        }
+      }
+    }
+    ASSERT_EQ(sewn.value_or(BlueSewn::Absent), c.sewn);
+    if (c.sewn == BlueSewn::Tatami || c.sewn == BlueSewn::Satin) {
+      EXPECT_FLOAT_EQ(angle, c.angle);
+    }
+  }
+}
+
+struct RegionPickCase {
+  const char* what;
+  bool traced;
+  float x, y;  // working pixels
+  std::optional<std::uint32_t> selected;
+};
+
+TEST(ConvertImageWizard, ClickOnTheStitchingStepPicksTheRegionUnderIt) {
+  // A 3 × 2 grid: region 0 on the top left, nothing top right, region 1 below.
+  const RegionPickCase cases[] = {
+      {"inside region 0", true, 0.5f, 0.5f, 0u},
+      {"last cell of region 1", true, 2.9f, 1.9f, 1u},
+      {"pixel no region owns clears the pick", true, 2.2f, 0.1f, std::nullopt},
+      {"right of the grid changes nothing", true, 3.0f, 0.0f, 1u},
+      {"left of the grid changes nothing", true, -0.1f, 0.0f, 1u},
+      {"below the grid changes nothing", true, 0.0f, 2.0f, 1u},
+      {"without a trace nothing changes", false, 0.5f, 0.5f, 1u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertImageState s;
+    s.work.width = 3;
+    s.work.height = 2;
+    if (c.traced) {
+      s.trace = TraceResult{};
+      s.trace->layers.assign(2, TracedLayer{3, 0});
+      s.trace->layer_map = {0, 0, -1, 1, 1, 1};
+    }
+    s.selected_layer = 1u;
+    pick_region(s, c.x, c.y);
+    EXPECT_EQ(s.selected_layer, c.selected);
+  }
+}
+
 }  // namespace
 }  // namespace convert_image
