@@ -9,7 +9,10 @@
 // go at once (never held, so a quick Ctrl+Z is no chord), a double click
 // whose two presses fall into one frame. So each frame takes the waiting
 // events in order up to and including one mouse-button press or release, and
-// stops before the second change of one key; the rest wait for the next
+// stops before the second change of one key; a button that follows pointer
+// motion waits for the next frame, so the pointer's new place (over a button
+// or over the canvas) is known to every frame that sees the press; the rest
+// wait for the next
 // frames, which follow at once. The toolkit and the editor's own input get
 // the same share, so a text field a click opens has the keyboard before the
 // keys typed after the click arrive.
@@ -21,7 +24,7 @@ namespace engine::frame_share {
 
 // What the sharing needs to know of one event.
 struct Event {
-  enum class Kind { Other, Button, Key };
+  enum class Kind { Other, Button, Key, Motion };
   Kind kind = Kind::Other;
   int code = 0;         // Key: the scancode
   bool down = false;    // Key: pressed
@@ -40,9 +43,14 @@ class Share {
   bool admit(const Event& e) {
     if (closed_) return false;
     if (e.kind == Event::Kind::Button) {
+      // Whether the pointer is over the GUI is known from the frame before:
+      // a press seen in the frame that moved the pointer would go where the
+      // pointer was.
+      if (moved_) return false;
       closed_ = true;
       return true;
     }
+    if (e.kind == Event::Kind::Motion) moved_ = true;
     if (e.kind == Event::Kind::Key && !(e.down && e.repeat)) {
       for (int c : changed_)
         if (c == e.code) return false;
@@ -53,6 +61,7 @@ class Share {
 
  private:
   bool closed_ = false;
+  bool moved_ = false;        // pointer motion in this share
   std::vector<int> changed_;  // keys pressed or released in this share
 };
 

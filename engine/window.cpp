@@ -252,6 +252,8 @@ int run_windowed(App& app) {
     Event d;
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
       d.kind = Event::Kind::Button;
+    } else if (e.type == SDL_MOUSEMOTION) {
+      d.kind = Event::Kind::Motion;
     } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
       d.kind = Event::Kind::Key;
       d.code = int(e.key.keysym.scancode);

@@ -18,6 +18,8 @@ Event share_event(const std::string& w) {
   Event e;
   if (w == "press" || w == "release") {
     e.kind = Event::Kind::Button;
+  } else if (w == "move") {
+    e.kind = Event::Kind::Motion;
   } else if (w.size() == 2 && (w[1] == '+' || w[1] == '-' || w[1] == '*')) {
     e.kind = Event::Kind::Key;
     e.code = w[0];
@@ -50,9 +52,9 @@ struct ShareCase {
 
 TEST(FrameShare, EventsOfOneSlowFrameAreSharedOutInOrder) {
   const ShareCase cases[] = {
-      {"a click and a move away: the press and the release each close a frame",
+      {"a click and a move away: the move in, the press and the release each close a frame",
        {"move", "press", "release", "move"},
-       {{"move", "press"}, {"release"}, {"move"}}},
+       {{"move"}, {"press"}, {"release"}, {"move"}}},
       {"a quick Ctrl+Z: Ctrl and Z are down together for one frame",
        {"C+", "Z+", "Z-", "C-"},
        {{"C+", "Z+"}, {"Z-", "C-"}}},
