@@ -502,6 +502,17 @@ struct CreateCase {
   std::size_t objects;
 };
 
+// Traces the wizard's cleaned labels at once, as the trace job would.
+void trace_now(ConvertImageState& s) {
+  TraceJob job;
+  job.labels = s.clean_labels;
+  job.colours = s.colours;
+  job.width = s.work.width;
+  job.height = s.work.height;
+  job.settings = trace_settings(s.smoothing, 0.0, px_per_mm(s.work.width, s.width_mm));
+  s.trace = trace_labels(job);
+}
+
 TEST(ConvertImageWizard, CreatedObjectsLandAtTheFinishedSize) {
   const CreateCase cases[] = {
       {"both sewn", ConvertRole::TatamiFill, 2},
@@ -513,13 +524,7 @@ TEST(ConvertImageWizard, CreatedObjectsLandAtTheFinishedSize) {
     Instant now = kT0;
     ConvertImageState s = wizard_with_colours(now);
     s.colour_roles.at(1) = c.blue_role;
-    TraceJob job;
-    job.labels = s.clean_labels;
-    job.colours = s.colours;
-    job.width = s.work.width;
-    job.height = s.work.height;
-    job.settings = trace_settings(s.smoothing, 0.0, px_per_mm(s.work.width, s.width_mm));
-    s.trace = trace_labels(job);
+    trace_now(s);
     ASSERT_EQ(s.trace->layers.size(), 2u);
 
     objects::ObjectList list;
@@ -579,13 +584,7 @@ TEST(ConvertImageWizard, RegionRoleAndColourAngleShapeTheCreatedObjects) {
     Instant now = kT0;
     ConvertImageState s = wizard_with_colours(now);
     s.colour_roles.at(1) = c.blue_colour_role;
-    TraceJob job;
-    job.labels = s.clean_labels;
-    job.colours = s.colours;
-    job.width = s.work.width;
-    job.height = s.work.height;
-    job.settings = trace_settings(s.smoothing, 0.0, px_per_mm(s.work.width, s.width_mm));
-    s.trace = trace_labels(job);
+    trace_now(s);
     ASSERT_EQ(s.trace->layers.size(), 2u);
     const std::uint32_t blue = s.trace->layers[0].colour == 1 ? 0u : 1u;
     for (ConvertRole r : c.region_clicks) set_layer_role(s, blue, r);
