@@ -512,20 +512,7 @@ void ties_section(SectionContext& s) {
 
 // A pair of size cards kept in proportion by the shared ratio lock.
 bool proportional_pair(const char* a, float* va, const char* b, float* vb, float min, float max, bool* lock) {
-  const float old_a = *va, old_b = *vb;
-  const bool locked = lock && *lock;
-  bool changed = card_pair(a, va, min, max, 0.1, " mm", b, vb, min, max, 0.1, " mm");
-  if (changed && locked) {
-    if (std::fabs(old_a) > 1e-6f && std::fabs(*va - old_a) > 1.1920929e-7f)
-      *vb = std::clamp(old_b * *va / old_a, min, max);
-    else if (std::fabs(old_b) > 1e-6f && std::fabs(*vb - old_b) > 1.1920929e-7f)
-      *va = std::clamp(old_a * *vb / old_b, min, max);
-  }
-  if (lock) {
-    gui::checkbox("Lock ratio", lock);
-    gui::hover_text("Keep both fields in proportion when either one changes");
-  }
-  return changed;
+  return proportional_size_fields({a, va, min, max}, {b, vb, min, max}, 0.1, lock);
 }
 
 // A whole number in a card; true when it changed.
@@ -694,6 +681,23 @@ void modify_section(SectionContext& s) {
 }
 
 }  // namespace
+
+bool proportional_size_fields(SizeFieldEdit first, SizeFieldEdit second, double speed, bool* lock) {
+  const float old_first = *first.value, old_second = *second.value;
+  const bool changed = card_pair(first.label, first.value, first.min, first.max, speed, " mm", second.label,
+                                 second.value, second.min, second.max, speed, " mm");
+  if (changed && lock && *lock) {
+    SizeField a{*first.value, first.min, first.max}, b{*second.value, second.min, second.max};
+    keep_ratio(old_first, old_second, a, b);
+    *first.value = a.value;
+    *second.value = b.value;
+  }
+  if (lock) {
+    gui::checkbox("Lock ratio", lock);
+    gui::hover_text("Keep both fields in proportion when either one changes");
+  }
+  return changed;
+}
 
 
 bool convert_zigzag_to_satin(ObjectList& list) {

@@ -69,6 +69,22 @@ int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort);
 // releases.
 void pick_picture_for_key(engine::Ctx& ctx, std::string_view key);
 
+// One of the fields of proportional_size_fields: its label, the value it
+// edits and the range the value is held in.
+struct SizeFieldEdit {
+  const char* label;
+  float* value;
+  float min;
+  float max;
+};
+
+// Two size fields in equal columns, each a labelled drag value in
+// millimetres held in its range. True when either value was changed by the
+// user this frame. With a lock that is on, a change of one scales the other
+// by the same ratio (keep_ratio of panel_model.h). With a lock given, a "Lock ratio" check box
+// on it follows.
+bool proportional_size_fields(SizeFieldEdit first, SizeFieldEdit second, double speed, bool* lock);
+
 // Draws the section heading: a label over a one-point rule.
 void section_heading(const char* text);
 
