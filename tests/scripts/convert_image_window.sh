@@ -10,8 +10,10 @@
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
 # (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
-# opened once more on a picture with a speckled band (slow to trace) and the
-# window closed while "Tracing…" shows: exit 0, no sanitizer or crash report.
+# opened once more on a picture with a speckled band (slow to trace), where
+# the ground's colour is picked and taken out again with its row's Remove
+# button (its swatch goes, the others stay), and the window closed while
+# "Tracing…" shows: exit 0, no sanitizer or crash report.
 # $1 = the tolvane binary.
 set -euo pipefail
 BIN="$1"
@@ -65,6 +67,8 @@ start_editor
 #   "picture": the centres of the red disc and the blue bar and a ground point.
 #   "swatch <r,g,b>": the right edge and middle of that colour's swatch in the
 #     step column.
+#   "row_button <r,g,b> <n>": a point on the n-th button right of that
+#     swatch (1: Skip, 2: Remove).
 # Each step is told from the one before it, so that a screenshot taken
 # before a click was handled is never read as its outcome.
 find_in_shot() {
@@ -134,6 +138,22 @@ if what == "swatch":
     b = swatch(tuple(int(v) for v in sys.argv[7].split(",")))
     if not b: sys.exit(1)
     print(X + b[2], Y + (b[1] + b[3]) // 2)
+    sys.exit(0)
+if what == "row_button":
+    # The n-th button right of the swatch on its row: read where the row's
+    # buttons show whole (above or below their labels), the line with the
+    # most of them near the swatch.
+    b = swatch(tuple(int(v) for v in sys.argv[7].split(",")))
+    if not b: sys.exit(1)
+    n = int(sys.argv[8])
+    best = None
+    for y in range(max(0, b[1] - 8), min(fy - 8, b[3] + 12)):
+        found = [r for r in row_runs(y) if r[0] > b[2]]
+        if len(found) >= n and (best is None or len(found) > len(best[1])):
+            best = (y, found)
+    if not best: sys.exit(1)
+    a, e = best[1][n - 1]
+    print(X + (a + e) // 2, Y + best[0])
     sys.exit(0)
 widths = [b - a for a, b in runs]
 if len(runs) == 1:
@@ -205,25 +225,47 @@ open_wizard() {
   done
   fail "File ▸ Convert image to stitches… showed no wizard"
 }
-# to_fourth_step <skip white>: from the first step (Next, shown once the
-# working grid is built) to the colours, where the disc and the bar (and,
-# when asked, the ground, then skipped) are picked by clicks on the picture;
-# then Next twice.
+# click_row_button <r,g,b> <n>: clicks the n-th button of that colour's row.
+click_row_button() {
+  local at _
+  for _ in $(seq 150); do
+    at="$(find_in_shot row_button "$1" "$2")" && break
+    sleep 0.25
+  done
+  [ -n "$at" ] || fail "no button $2 on the row of ($1)"
+  read -r SX SY <<<"$at"
+  click_screen "$SX" "$SY"
+}
+# to_fourth_step <ground>: from the first step (Next, shown once the working
+# grid is built) to the colours, where the disc and the bar (and, unless
+# <ground> is "keep", the ground) are picked by clicks on the picture; the
+# ground's colour is then skipped ("skip") or removed ("remove": its swatch
+# goes once the colours are read again); then Next twice.
 to_fourth_step() {
   press 1
   wait_state waiting "Next did not lead to the colours"
   local pick
   pick="$(find_in_shot picture)" || fail "the picture is not shown"
   read -r RX RY BX BY GX GY <<<"$(echo $pick)"
-  [ "$1" = skip ] && click_screen "$GX" "$GY"
+  [ "$1" != keep ] && click_screen "$GX" "$GY"
   click_screen "$RX" "$RY"
   click_screen "$BX" "$BY"
   wait_swatch 255,0,0
   wait_swatch 0,0,255
   if [ "$1" = skip ]; then
     wait_swatch 255,255,255
-    read -r SX SY <<<"$SWATCH"
-    click_screen $((SX + 16)) "$SY"
+    click_row_button 255,255,255 1
+  elif [ "$1" = remove ]; then
+    wait_swatch 255,255,255
+    click_row_button 255,255,255 2
+    local _ gone=""
+    for _ in $(seq 150); do
+      if ! find_in_shot swatch 255,255,255 >/dev/null; then gone=1; break; fi
+      sleep 0.25
+    done
+    [ -n "$gone" ] || fail "Remove left the white swatch in the palette"
+    find_in_shot swatch 255,0,0 >/dev/null && find_in_shot swatch 0,0,255 >/dev/null ||
+      fail "Remove took more than the white colour"
   fi
   wait_state colours "the colours step shows no Next"
   press 2
@@ -360,7 +402,7 @@ PYEOF
 # through Back and Next.
 printf '%s\n' "$SPECKLED" >"$ANSWER"
 open_wizard
-to_fourth_step keep
+to_fourth_step remove
 closed=""
 for _ in 1 2 3 4 5; do
   for __ in $(seq 150); do

@@ -15,8 +15,6 @@
 
 namespace convert_image {
 
-// The most colours a palette takes (a click on the picture adds none beyond).
-inline constexpr std::size_t kPaletteLimit = 24;
 // Key colours at most this far apart (squared RGB distance) are reported as
 // nearly the same.
 inline constexpr int kNearColourDistance2 = 40 * 40;

@@ -522,7 +522,7 @@ void set_crop(ConvertImageState& s, const CropRect& crop, Instant now) {
 }
 
 void add_palette_colour(ConvertImageState& s, Rgb colour, Instant now) {
-  if (s.palette.size() >= 255) return;
+  if (s.palette.size() >= kPaletteLimit) return;
   if (std::find(s.palette.begin(), s.palette.end(), colour) != s.palette.end()) return;
   s.palette.push_back(colour);
   s.assign_due = now;

@@ -345,6 +345,9 @@ bool wants_redraw(const ConvertImageState& state);
 // The edits of the panels, each arming what it invalidates.
 void set_finished_width(ConvertImageState& state, float width_mm, Instant now);
 void set_crop(ConvertImageState& state, const CropRect& crop, Instant now);
+// The most colours a palette takes: a picked colour beyond it, or one
+// already in the palette, is not added.
+inline constexpr std::size_t kPaletteLimit = 24;
 void add_palette_colour(ConvertImageState& state, Rgb colour, Instant now);
 void set_colour_skip(ConvertImageState& state, std::size_t index, bool skip, Instant now);
 void go_to_step(ConvertImageState& state, WizardStep step, Instant now);

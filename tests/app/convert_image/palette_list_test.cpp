@@ -127,11 +127,18 @@ TEST(ConvertImagePaletteList, EditsOfTheListArmWhatTheyInvalidate) {
   }
 }
 
-TEST(ConvertImagePaletteList, TheWarningOfAFullPaletteSaysHowManyItHolds) {
-  EXPECT_EQ(palette_full_warning(0), "");
-  EXPECT_EQ(palette_full_warning(23), "");
-  EXPECT_EQ(palette_full_warning(24),
+TEST(ConvertImagePaletteList, APaletteTakesTwentyFourColoursAndWarnsWhenFull) {
+  ConvertImageState s;
+  for (std::uint8_t i = 0; i < 30; ++i) add_palette_colour(s, {i, 0, 0}, kPaletteT0);
+  ASSERT_EQ(s.palette.size(), 24u);
+  EXPECT_EQ(s.palette.back(), (Rgb{23, 0, 0}));
+  EXPECT_EQ(palette_full_warning(s.palette.size()),
             "That is 24 colours \u2014 as many as this will take. Remove one to pick another.");
+  apply_palette_edits(s, {false, 0}, kPaletteT0);
+  EXPECT_EQ(palette_full_warning(s.palette.size()), "");
+  add_palette_colour(s, {40, 0, 0}, kPaletteT0);
+  EXPECT_EQ(s.palette.size(), 24u);
+  EXPECT_EQ(palette_full_warning(0), "");
   EXPECT_EQ(palette_full_warning(30),
             "That is 30 colours \u2014 as many as this will take. Remove one to pick another.");
 }
