@@ -43,11 +43,17 @@ void warning(const std::string& text) {
   ImGui::PopStyleColor();
 }
 
-// A button drawn pressed while `selected`; true when clicked.
+// A button filled in the selection colour while `selected` (the theme draws
+// pressed buttons like the others); true when clicked.
 bool toggle_button(const char* label, bool selected) {
-  if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+  if (selected) {
+    const ImVec4 fill = ImGui::GetStyleColorVec4(ImGuiCol_Header);
+    ImGui::PushStyleColor(ImGuiCol_Button, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  }
   const bool clicked = gui::button(label);
-  if (selected) ImGui::PopStyleColor();
+  if (selected) ImGui::PopStyleColor(3);
   return clicked;
 }
 
@@ -137,8 +143,12 @@ PaletteEdits palette_rows(ConvertImageState& s) {
       }
       ImGui::EndPopup();
     }
+    // The shares right-aligned in a column as wide as the widest one.
     ImGui::SameLine();
-    weak_inline(share_text(i < shares.size() ? shares[i] : 0.0));
+    const std::string share = share_text(i < shares.size() ? shares[i] : 0.0);
+    const float column = ImGui::CalcTextSize("100.0%").x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, column - ImGui::CalcTextSize(share.c_str()).x));
+    weak_inline(share);
     ImGui::SameLine();
     if (toggle_button("Skip", c.skip != 0)) {
       c.skip = c.skip ? 0 : 1;
