@@ -91,6 +91,7 @@ void show_original_box(ConvertImageState& s, float gap, const char* hover) {
   gui::space(gap);
   gui::checkbox("Show the original", &s.show_original);
   gui::hover_text(hover);
+  gui::record_item(kWizardId, "Show the original");
 }
 
 void prepare_step(ConvertImageState& s, Instant now) {
@@ -116,9 +117,11 @@ void prepare_step(ConvertImageState& s, Instant now) {
 PaletteEdits palette_rows(ConvertImageState& s) {
   PaletteEdits edits;
   const std::vector<double> shares = colour_shares(s);
-  ImGuiStorage* storage = ImGui::GetStateStorage();
-  const ImGuiID height_id = ImGui::GetID("##palette_list_height");
-  const float rows_height = storage->GetFloat(height_id, float(s.colours.size()) * 32.0f);
+  // The area takes the rows' height measured in the frame before (a frame
+  // is asked for when it changed), at most kPaletteListMax.
+  const ImGuiID height_key = gui::id("convert_image.palette_list_height");
+  const float* measured = gui::memory().get<float>(height_key);
+  const float rows_height = measured ? *measured : float(s.colours.size()) * 32.0f;
   ImGui::BeginChild("##palette_list", ImVec2(0.0f, std::min(rows_height, kPaletteListMax)), false);
   for (std::size_t i = 0; i < s.colours.size(); ++i) {
     ImGui::PushID(int(i));
@@ -162,9 +165,12 @@ PaletteEdits palette_rows(ConvertImageState& s) {
     gui::record_item(kWizardId, "Remove " + std::to_string(i + 1));
     ImGui::PopID();
   }
-  // The list's own height, for the next frame's area.
-  storage->SetFloat(height_id, ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y);
+  const float content = ImGui::GetCursorPosY();
   ImGui::EndChild();
+  if (!measured || *measured != content) {
+    gui::memory().insert(height_key, content);
+    gui::request_repaint();
+  }
   return edits;
 }
 
