@@ -6,6 +6,8 @@ namespace convert_image {
 
 inline constexpr float kMinSatinWidthMm = 0.5f;
 inline constexpr float kMaxSatinWidthMm = 12.0f;
+// Name under which the row's check box and width field are recorded.
+inline constexpr const char* kNarrowRowId = "narrow_to_satin";
 
 // Draws "Narrow shapes to satin columns" bound to `enabled` and the width
 // (0.5 to 12 mm) bound to `max_width_mm`, greyed out while the box is

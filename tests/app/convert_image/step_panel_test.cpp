@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/convert_image/narrow_row.h"
 #include "app/convert_image/state.h"
 #include "app/convert_image/wizard_parts.h"
 #include "app/gui/widgets.h"
@@ -57,6 +58,17 @@ struct WizardPanel : gui_test::Driver {
       last = now;
     }
     ADD_FAILURE() << "the wizard never settled";
+  }
+  // Types `text` into the number field at `r` and presses Enter: a click
+  // opens the field for typing with its text selected.
+  void enter(const gui::Rect& r, const char* text) {
+    frame(1000);  // no double click
+    click(r.centre_x(), r.centre_y());
+    type(text);
+    engine::gui_pass::feed_headless_key(ImGuiKey_Enter, true);
+    frame();
+    engine::gui_pass::feed_headless_key(ImGuiKey_Enter, false);
+    frame();
   }
   bool shows(std::string_view label) { return gui::item_rect(kWizardId, label).has_value(); }
   void press(std::string_view label) {
@@ -131,6 +143,45 @@ TEST(ConvertImageStepPanel, CtrlZAndCtrlYInOneFrameRedo) {
   EXPECT_EQ(s.undo_strokes.size(), 2u);
   EXPECT_EQ(s.labels[0], PixelLabel::of(0));  // the older stroke stays done
   EXPECT_EQ(s.labels[1], PixelLabel::of(1));
+}
+
+struct NarrowWidthCase {
+  const char* typed;
+  float stored;
+};
+
+TEST(ConvertImageStepPanel, NarrowRowExplainsItselfAndHoldsTheWidthInRange) {
+  WizardPanel w(WizardStep::Stitching);
+  const auto box = gui::item_rect(kNarrowRowId, "Narrow shapes to satin columns");
+  ASSERT_TRUE(box);
+  // Resting on the check box shows both parts of its hover text.
+  w.move(box->centre_x(), box->centre_y());
+  std::optional<std::string> hover;
+  for (int i = 0; i < 200 && !hover; ++i) {
+    w.frame(50);
+    hover = gui::hover_text_shown();
+  }
+  EXPECT_EQ(hover.value_or(""),
+            "Rebuild every filled shape narrower than this as satin columns, the same as Convert to satin column "
+            "would.\n\nEach one is sewn and checked first: a shape that branches, or that the automatic rungs do "
+            "not cover cleanly, stays a fill. Use Convert to satin column on it afterwards to cut it up by hand.");
+
+  // The width takes no typing while the row is off.
+  const auto field = gui::item_rect(kNarrowRowId, "Widest shape");
+  ASSERT_TRUE(field);
+  w.enter(*field, "9");
+  EXPECT_FALSE(w.state().narrow_to_satin);
+  EXPECT_EQ(w.state().satin_max_width_mm, 5.0f);
+
+  w.click(box->centre_x(), box->centre_y());
+  w.frame();
+  ASSERT_TRUE(w.state().narrow_to_satin);
+  const NarrowWidthCase cases[] = {{"20", 12.0f}, {"0.1", 0.5f}, {"3.5", 3.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    w.enter(*field, c.typed);
+    EXPECT_FLOAT_EQ(w.state().satin_max_width_mm, c.stored);
+  }
 }
 
 }  // namespace
