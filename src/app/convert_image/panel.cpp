@@ -120,8 +120,9 @@ PaletteEdits palette_rows(ConvertImageState& s) {
   // The area takes the rows' height measured in the frame before (a frame
   // is asked for when it changed), at most kPaletteListMax.
   const ImGuiID height_key = gui::id("convert_image.palette_list_height");
-  const float* measured = gui::memory().get<float>(height_key);
-  const float rows_height = measured ? *measured : float(s.colours.size()) * 32.0f;
+  std::optional<float> measured;
+  if (const float* stored = gui::memory().get<float>(height_key)) measured = *stored;
+  const float rows_height = measured.value_or(float(s.colours.size()) * 32.0f);
   ImGui::BeginChild("##palette_list", ImVec2(0.0f, std::min(rows_height, kPaletteListMax)), false);
   for (std::size_t i = 0; i < s.colours.size(); ++i) {
     ImGui::PushID(int(i));
