@@ -2,10 +2,12 @@
 # The picture-to-stitches wizard in the real editor under a virtual X server:
 # File ▸ "Convert image to stitches…" (the scripted open dialog answering with
 # a 400 × 200 PNG: a red disc and a blue bar on white) opens the wizard; Next
-# leads to the colours, where clicks on the ground, the disc and the bar (found
-# in a screenshot) pick their exact pixel colours; the white colour is skipped,
-# Next reaches the refine step, where an Erase drag darkens the disc and
-# Ctrl+Z brings it back; Next reaches the fourth step, "Create stitches" is
+# leads to the colours, where the preview shows the original beside the
+# result and "Split view" switches between that and the result alone; clicks
+# on the original's ground, disc and bar (found in a screenshot) pick their
+# exact pixel colours; the white colour is skipped, Next reaches the refine
+# step, where an Erase drag across the result's disc darkens it and Ctrl+Z
+# brings it back; Next reaches the fourth step, "Create stitches" is
 # pressed once the trace has landed; in the Technical view the red and the blue fill each
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
@@ -65,6 +67,12 @@ start_editor
 #   "picture": the centres of the red disc and the blue bar and a ground point.
 #   "swatch <r,g,b>": the right edge and middle of that colour's swatch in the
 #     step column.
+#   "panes": what the preview shows, read along a row near the panes' bottom
+#     edge: the number of panes, then a line per pane "x0 x1 <pure> <dim>"
+#     with its screen span and whether it shows the disc's pure red (the
+#     untinted picture or the labels) and the picture's red dimmed (the
+#     result under no labels), then the centre of the "Split view" label.
+#   "disc <x0> <x1>": the red disc's inner point between those screen columns.
 # Each step is told from the one before it, so that a screenshot taken
 # before a click was handled is never read as its outcome.
 find_in_shot() {
@@ -109,6 +117,13 @@ def inner(colour, b):
             if (best is None or d < best[0]) and all(px(x + i, y + j) == colour for i in (-3, 0, 3) for j in (-3, 0, 3)):
                 best = (d, x, y)
     return best[1], best[2]
+if what == "disc":
+    x0, x1 = int(sys.argv[7]) - X, int(sys.argv[8]) - X
+    red = box((255, 0, 0), x0, x1)
+    if not red: sys.exit(1)
+    x, y = inner((255, 0, 0), red)
+    print(X + x, Y + y)
+    sys.exit(0)
 if what == "picture":
     red, blue = box((255, 0, 0)), box((0, 0, 255))
     if not red or not blue: sys.exit(1)
@@ -119,11 +134,35 @@ if what == "picture":
     sys.exit(0)
 fy, runs = footer()
 if fy is None: sys.exit(1)
-# A swatch: the rightmost patch of its colour above the footer, right of the
-# picture (the step column's right edge is the footer's), small and square.
+MODAL = (251, 246, 238)
+def pane_spans():
+    # The panes along a row 60 points above the footer: the stretches that
+    # are not the modal's ground, from the modal's left edge to the step
+    # column (the first stretch of ground wider than the gap between panes).
+    y = fy - 60
+    spans, start, x = [], None, 0
+    while x < W and px(x, y) != MODAL: x += 1
+    while x < W:
+        ground = px(x, y) == MODAL
+        if not ground and start is None: start = x
+        if ground and start is not None:
+            spans.append((start, x))
+            start = None
+            g = x
+            while x < W and px(x, y) == MODAL: x += 1
+            if x - g > 20: break
+            continue
+        x += 1
+    return [s for s in spans if s[1] - s[0] > 100]
+def panes_right():
+    spans = pane_spans()
+    return spans[-1][1] if spans else 0
+# A swatch: the rightmost patch of its colour above the footer, in the step
+# column (right of the panes; its right edge is the footer's), small and square.
 def swatch(colour):
     right = runs[-1][1]
-    pts = [(x, y) for y in range(0, fy - 8, 2) for x in range(max(0, right - 400), right, 2) if px(x, y) == colour]
+    left = max(panes_right() + 1, right - 400)
+    pts = [(x, y) for y in range(0, fy - 8, 2) for x in range(left, right, 2) if px(x, y) == colour]
     if not pts: return None
     mx = max(p[0] for p in pts)
     near = [p for p in pts if p[0] >= mx - 30]
@@ -134,6 +173,31 @@ if what == "swatch":
     b = swatch(tuple(int(v) for v in sys.argv[7].split(",")))
     if not b: sys.exit(1)
     print(X + b[2], Y + (b[1] + b[3]) // 2)
+    sys.exit(0)
+if what == "panes":
+    spans = pane_spans()
+    if not spans: sys.exit(1)
+    print(len(spans))
+    for a, b in spans:
+        pure = dim = False
+        for y in range(0, fy - 8, 2):
+            for x in range(a, b, 2):
+                r, g, bl = px(x, y)
+                pure = pure or (r, g, bl) == (255, 0, 0)
+                dim = dim or (60 <= r <= 80 and g <= 8 and bl <= 8)
+        print(X + a, X + b, int(pure), int(dim))
+    # The label: the dark text right under the first pane, left end.
+    a = spans[0][0]
+    y = fy - 60
+    while y < fy and px(a + 4, y) != MODAL: y += 1
+    rows = [r for r in range(y, min(fy, y + 40)) if any(sum(px(x, r)) < 300 for x in range(a, a + 120))]
+    if not rows: sys.exit(1)
+    first = [rows[0]]
+    for r in rows[1:]:
+        if r != first[-1] + 1: break
+        first.append(r)
+    cols = [x for x in range(a, a + 120) for r in first if sum(px(x, r)) < 300]
+    print(X + (min(cols) + max(cols)) // 2, Y + (first[0] + first[-1]) // 2)
     sys.exit(0)
 widths = [b - a for a, b in runs]
 if len(runs) == 1:
@@ -205,13 +269,53 @@ open_wizard() {
   done
   fail "File ▸ Convert image to stitches… showed no wizard"
 }
+# wait_panes <count> <pure red per pane> <dimmed red per pane> <what failed>:
+# polls until the preview shows that many panes, each with (1) or without
+# (0) the disc's pure red and its dimmed red, e.g. wait_panes 2 10 01;
+# sets SPLIT_LABEL to the centre of the "Split view" label.
+wait_panes() {
+  local got _ count pure dim a b p d
+  for _ in $(seq 120); do
+    if got="$(find_in_shot panes)"; then
+      count="$(printf '%s
+' "$got" | head -n1)"
+      pure="" dim=""
+      while read -r a b p d; do
+        pure="$pure$p" dim="$dim$d"
+      done <<<"$(printf '%s
+' "$got" | sed -n "2,$((count + 1))p")"
+      if [ "$count" = "$1" ] && [ "$pure" = "$2" ] && [ "$dim" = "$3" ]; then
+        SPLIT_LABEL="$(printf '%s
+' "$got" | tail -n1)"
+        PANES="$(printf '%s
+' "$got" | sed -n "2,$((count + 1))p")"
+        return 0
+      fi
+    fi
+    sleep 0.25
+  done
+  echo "last panes: $(printf '%s' "${got:-none}" | tr '\n' ' ')"
+  fail "$4"
+}
+# split_view_check: on the colours step, before any colour is picked, the
+# preview shows the working picture ("Original", pure red) on the left and
+# the result (the picture dimmed, no labels yet) on the right; "Split view"
+# off leaves one dimmed pane, on again both (each fitted anew).
+split_view_check() {
+  wait_panes 2 10 01 "the colours step does not show the original beside the dimmed result"
+  click_screen $SPLIT_LABEL
+  wait_panes 1 0 1 "Split view off does not leave the result alone"
+  click_screen $SPLIT_LABEL
+  wait_panes 2 10 01 "Split view on does not bring the original back"
+}
 # to_fourth_step <skip white>: from the first step (Next, shown once the
-# working grid is built) to the colours, where the disc and the bar (and,
-# when asked, the ground, then skipped) are picked by clicks on the picture;
-# then Next twice.
+# working grid is built) to the colours, where the split view is checked and
+# the disc and the bar (and, when asked, the ground, then skipped) are picked
+# by clicks on the original; then Next twice.
 to_fourth_step() {
   press 1
   wait_state waiting "Next did not lead to the colours"
+  split_view_check
   local pick
   pick="$(find_in_shot picture)" || fail "the picture is not shown"
   read -r RX RY BX BY GX GY <<<"$(echo $pick)"
@@ -231,10 +335,21 @@ to_fourth_step() {
   [ "$1" = skip ] && brush_and_undo
   press 2
 }
-# brush_and_undo: on the refine step the labels lie over the dimmed picture;
-# an Erase drag across the disc leaves it dark there, and Ctrl+Z brings the
-# red back (so the rest of the run sews the disc whole).
+# brush_and_undo: on the refine step the labels lie over the dimmed picture
+# in the result pane (the right one); an Erase drag across the disc there
+# leaves it dark, and Ctrl+Z brings the red back (so the rest of the run
+# sews the disc whole).
 brush_and_undo() {
+  local a b _p _d disc
+  read -r a b _p _d <<<"$(printf '%s
+' "$PANES" | tail -n1)"
+  for _ in $(seq 120); do
+    disc="$(find_in_shot disc "$a" "$b")" && break
+    sleep 0.25
+  done
+  [ -n "$disc" ] || fail "the disc's labels do not show in the result pane"
+  local RX RY
+  read -r RX RY <<<"$disc"
   local wx=$((RX - X)) wy=$((RY - Y)) red now _ dx
   for _ in $(seq 120); do
     shot

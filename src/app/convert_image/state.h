@@ -238,6 +238,8 @@ struct ConvertImageState {
   bool remove_overlaps = false;
   // The Refine step shows the picture without the colour labels over it.
   bool show_original = false;
+  // The original beside the result in the preview.
+  bool split_view = true;
   bool narrow_to_satin = false;
   float satin_max_width_mm = 5.0f;
   std::uint32_t selected_colour = 0;

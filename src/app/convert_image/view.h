@@ -5,6 +5,8 @@
 // zoom keep the point under the pointer (or between the fingers) in place;
 // a drag on the Prepare step chooses the crop.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,5 +38,44 @@ bool finish_crop_drag(ConvertImageState& state, std::pair<float, float> start, s
 
 // The one-line hint under the preview naming the step's pointer gestures.
 std::string footer_hint(WizardStep step);
+
+// The part of the picture (source pixels) that the working grid covers: the
+// crop it was built from cut to the picture the way the resampling cuts it
+// (x and y raised to 0 and kept inside the picture, the size rounded, at
+// least 1 and at most what is left of the picture), so a crop dragged beyond
+// the picture maps exactly onto the grid. Before any grid exists: the crop.
+CropRect grid_source_rect(const ConvertImageState& state);
+// The same cut for a picture of `width` × `height` pixels (both above 0).
+CropRect covered_crop(std::uint32_t width, std::uint32_t height, const CropRect& crop);
+
+// Working pixels ↔ source pixels through grid_source_rect(). With an empty
+// grid every point maps to the rectangle's corner (and working (0, 0)).
+std::pair<float, float> working_to_source(const ConvertImageState& state, std::pair<float, float> w);
+std::pair<float, float> source_to_working(const ConvertImageState& state, std::pair<float, float> p);
+
+// A source-pixel rectangle given by its corners.
+struct SourceArea {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  bool contains(std::pair<float, float> p) const {
+    return p.first >= x0 && p.first <= x1 && p.second >= y0 && p.second <= y1;
+  }
+  bool meets(const SourceArea& o) const { return o.x0 <= x1 && o.x1 >= x0 && o.y0 <= y1 && o.y1 >= y0; }
+};
+
+// The colour pick's window radius in working pixels: 0, 1 or 2 as a working
+// pixel shows at more than half, at most half, or at most a quarter of a
+// physical pixel (`view_zoom` points per source pixel, `pixels_per_point`).
+int pick_radius(const ConvertImageState& state, float pixels_per_point);
+// The colour taken off the working picture at cell (`x`, `y`): of the
+// pixels of the (2r + 1)² window inside the grid with alpha at least 128,
+// the first (row by row) nearest to the per-channel median, so the result is
+// always a colour of the picture. Nothing outside the grid or when every
+// pixel of the window is transparent.
+std::optional<Rgb> pick_colour_at(const RgbaImage& work, std::int64_t x, std::int64_t y, int radius);
+// Most colours a click on the picture adds to the palette.
+inline constexpr std::size_t kMaxPickedColours = 24;
+// A clicked colour joins the palette unless it is there already or the
+// palette holds kMaxPickedColours; true when it was added.
+bool add_picked_colour(ConvertImageState& state, Rgb colour, Instant now);
 
 }  // namespace convert_image
