@@ -323,5 +323,37 @@ TEST(ConvertImageView, ClickedColoursJoinOnceAndStopAtTwentyFour) {
   EXPECT_FALSE(s.assign_due.has_value());
 }
 
+struct SourceClickCase {
+  const char* what;
+  std::pair<float, float> source;
+  std::optional<std::uint32_t> selected;
+};
+
+TEST(ConvertImageView, ARegionClickLandsOnTheCellShownUnderIt) {
+  // A crop dragged 50 pixels left of a 400 × 100 picture: the grid covers
+  // x 0 to 200, so its 4 × 2 cells are 50 source pixels square, and the
+  // regions drawn over it sit on those cells.
+  const SourceClickCase cases[] = {
+      {"first cell", {25, 25}, 0u},
+      {"second cell", {75, 25}, 1u},
+      {"last cell of the second row", {199, 99}, 2u},
+      {"right of the grid changes nothing", {210, 25}, 7u},
+      {"left of the picture changes nothing", {-25, 25}, 7u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertImageState s = picture_in_view(400, 100);
+    s.crop = s.grid_crop = {-50, 0, 200, 100};
+    s.work.width = 4;
+    s.work.height = 2;
+    s.trace = TraceResult{};
+    s.trace->layer_map = {0, 1, 1, 1, 2, 2, 2, 2};
+    s.selected_layer = 7u;
+    const auto w = source_to_working(s, c.source);
+    pick_region(s, w.first, w.second);
+    EXPECT_EQ(s.selected_layer, c.selected);
+  }
+}
+
 }  // namespace
 }  // namespace convert_image
