@@ -360,9 +360,10 @@ void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& 
   // The footer row: the split switch (from the second step on) and the hint.
   ImGui::SetCursorScreenPos(ImVec2(r0.x, r1.y + style.ItemSpacing.y));
   if (s.step != WizardStep::Prepare) {
+    // Both panes change size: the view fits them anew on the next frame.
     if (gui::checkbox("Split view", &s.split_view)) s.view_zoom = 0.0f;
-    gui::hover_text("Show the original beside the result");
     gui::record_item(kWizardId, "Split view");
+    gui::hover_text("Show the original beside the result");
     ImGui::SameLine();
   }
   ImFont* small = gui::font(gui::TextStyle::Small);
