@@ -41,11 +41,11 @@ struct PaneView {
   std::pair<float, float> source(ImVec2 q) const {
     return {(q.x - ctr.x) / zoom + pan.first, (q.y - ctr.y) / zoom + pan.second};
   }
-  // The pane's rectangle in source pixels.
-  SourceArea visible() const {
-    const auto a = source(min), b = source(max);
-    return {a.first, a.second, b.first, b.second};
-  }
+  // Whether a screen point shows a source point of the visible area (the
+  // mapping keeps the order of coordinates, so the pane's rectangle on
+  // screen answers it without mapping back).
+  bool shows(ImVec2 q) const { return q.x >= min.x && q.x <= max.x && q.y >= min.y && q.y <= max.y; }
+  bool meets(ImVec2 a, ImVec2 b) const { return a.x <= max.x && b.x >= min.x && a.y <= max.y && b.y >= min.y; }
 };
 
 // Working pixels straight to screen points (through grid_source_rect()).
@@ -148,16 +148,14 @@ void colour_pick(ConvertImageState& s, const PaneView& v, std::optional<ImVec2> 
 // The traced outlines that reach into the pane, as thin dark lines.
 void outline_overlay(const ConvertImageState& s, const PaneView& v) {
   const WorkToScreen at(s, v);
-  const SourceArea seen = v.visible();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   std::vector<ImVec2> points;
   for (const auto& line : s.trace->outlines) {
     points.clear();
     bool inside = false;
     for (const OutlinePoint& p : line) {
-      const auto src = working_to_source(s, {p.x, p.y});
-      inside = inside || seen.contains(src);
       points.push_back(at(p.x, p.y));
+      inside = inside || v.shows(points.back());
     }
     if (inside && points.size() >= 2)
       draw->AddPolyline(points.data(), int(points.size()), IM_COL32(30, 30, 30, 255), ImDrawFlags_Closed, 1.0f);
@@ -171,8 +169,7 @@ void selected_region_overlay(const ConvertImageState& s, const PaneView& v) {
   const auto& map = s.trace->layer_map;
   const std::int32_t wanted = std::int32_t(*s.selected_layer);
   const WorkToScreen at(s, v);
-  const SourceArea seen = v.visible();
-  const auto top = source_to_working(s, {seen.x0, seen.y0}), bottom = source_to_working(s, {seen.x1, seen.y1});
+  const auto top = source_to_working(s, v.source(v.min)), bottom = source_to_working(s, v.source(v.max));
   const auto row_at = [&](float y) {
     return std::uint32_t(std::clamp(y, 0.0f, float(s.work.height)));
   };
@@ -199,19 +196,15 @@ void selected_region_overlay(const ConvertImageState& s, const PaneView& v) {
 void satin_overlay(const ConvertImageState& s, const PaneView& v) {
   if (s.work.width == 0 || s.work.height == 0) return;
   const WorkToScreen at(s, v);
-  const SourceArea seen = v.visible();
-  const auto src = [&](float x, float y) { return working_to_source(s, {x, y}); };
   ImDrawList* draw = ImGui::GetWindowDrawList();
   for (const PixelRun& run : s.satin->kept_runs) {
-    const auto a = src(float(run.start), float(run.row)), b = src(float(run.end), float(run.row + 1));
-    if (!seen.meets({a.first, a.second, b.first, b.second})) continue;
-    draw->AddRectFilled(at(float(run.start), float(run.row)), at(float(run.end), float(run.row + 1)),
-                        IM_COL32(255, 140, 0, 110));
+    const ImVec2 a = at(float(run.start), float(run.row)), b = at(float(run.end), float(run.row + 1));
+    if (v.meets(a, b)) draw->AddRectFilled(a, b, IM_COL32(255, 140, 0, 110));
   }
   for (const RungLine& rung : s.satin->rung_lines) {
-    if (!seen.contains(src(rung.ax, rung.ay)) && !seen.contains(src(rung.bx, rung.by))) continue;
-    draw->AddLine(at(rung.ax, rung.ay), at(rung.bx, rung.by),
-                  rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
+    const ImVec2 a = at(rung.ax, rung.ay), b = at(rung.bx, rung.by);
+    if (v.shows(a) || v.shows(b))
+      draw->AddLine(a, b, rung.dark ? IM_COL32(255, 255, 255, 190) : IM_COL32(0, 0, 0, 170), 1.0f);
   }
 }
 

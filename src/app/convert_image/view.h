@@ -53,15 +53,6 @@ CropRect covered_crop(std::uint32_t width, std::uint32_t height, const CropRect&
 std::pair<float, float> working_to_source(const ConvertImageState& state, std::pair<float, float> w);
 std::pair<float, float> source_to_working(const ConvertImageState& state, std::pair<float, float> p);
 
-// A source-pixel rectangle given by its corners.
-struct SourceArea {
-  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-  bool contains(std::pair<float, float> p) const {
-    return p.first >= x0 && p.first <= x1 && p.second >= y0 && p.second <= y1;
-  }
-  bool meets(const SourceArea& o) const { return o.x0 <= x1 && o.x1 >= x0 && o.y0 <= y1 && o.y1 >= y0; }
-};
-
 // The colour pick's window radius in working pixels: 0, 1 or 2 as a working
 // pixel shows at more than half, at most half, or at most a quarter of a
 // physical pixel (`view_zoom` points per source pixel, `pixels_per_point`).
