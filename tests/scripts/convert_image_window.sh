@@ -155,13 +155,16 @@ def pane_spans():
         x += 1
     return [s for s in spans if s[1] - s[0] > 100]
 def panes_right():
+    # The panes end well left of the step column; anything else is a
+    # screenshot that cannot be read (the query fails and is asked again).
     spans = pane_spans()
-    return spans[-1][1] if spans else 0
+    if not spans or spans[-1][1] > runs[-1][1] - 250: sys.exit(1)
+    return spans[-1][1]
 # A swatch: the rightmost patch of its colour above the footer, in the step
 # column (right of the panes; its right edge is the footer's), small and square.
 def swatch(colour):
     right = runs[-1][1]
-    left = max(panes_right() + 1, right - 400)
+    left = panes_right() + 1
     pts = [(x, y) for y in range(0, fy - 8, 2) for x in range(left, right, 2) if px(x, y) == colour]
     if not pts: return None
     mx = max(p[0] for p in pts)
@@ -472,18 +475,19 @@ PYEOF
 
 # Closing the window while "Tracing…" shows ends cleanly: exit status 0 and
 # no sanitizer report. A trace that landed before the look is started again
-# through Back and Next.
+# through Back and Next (a fast machine may need several tries).
 printf '%s\n' "$SPECKLED" >"$ANSWER"
 open_wizard
 to_fourth_step keep
 closed=""
-for _ in 1 2 3 4 5; do
+for try in $(seq 12); do
   for __ in $(seq 150); do
     got="$(find_in_shot state)" || true
     case "$(printf '%s\n' "$got" | head -n1)" in tracing | ready) break ;; esac
     sleep 0.25
   done
   if [ "$(printf '%s\n' "$got" | head -n1)" = tracing ]; then
+    echo "closing while tracing (try $try)"
     request_close "$WID"
     closed=1
     break
