@@ -73,6 +73,8 @@ start_editor
 #     untinted picture or the labels) and the picture's red dimmed (the
 #     result under no labels), then the centre of the "Split view" label.
 #   "disc <x0> <x1>": the red disc's inner point between those screen columns.
+#   "dark <x0> <x1>": how many pixels of the pane between those screen
+#     columns are near black (the traced outlines' dark grey).
 # Each step is told from the one before it, so that a screenshot taken
 # before a click was handled is never read as its outcome.
 find_in_shot() {
@@ -123,6 +125,15 @@ if what == "disc":
     if not red: sys.exit(1)
     x, y = inner((255, 0, 0), red)
     print(X + x, Y + y)
+    sys.exit(0)
+if what == "dark":
+    x0, x1 = int(sys.argv[7]) - X, int(sys.argv[8]) - X
+    fy, _ = footer()
+    # The pane's rows: up and down from a row inside it to the modal's ground.
+    top = bottom = fy - 60
+    while top > 0 and px(x0 + 6, top - 1) != (251, 246, 238): top -= 1
+    while bottom < fy and px(x0 + 6, bottom + 1) != (251, 246, 238): bottom += 1
+    print(sum(1 for y in range(top, bottom + 1) for x in range(x0, x1) if max(px(x, y)) < 45))
     sys.exit(0)
 if what == "picture":
     red, blue = box((255, 0, 0)), box((0, 0, 255))
@@ -390,8 +401,24 @@ brush_and_undo() {
 
 open_wizard
 to_fourth_step skip
-# "Create stitches" is offered once the trace has landed.
+# "Create stitches" is offered once the trace has landed; the traced
+# outlines (of the disc and the bar) are drawn thin and dark over the result,
+# not over the original.
 wait_state ready "Create stitches never became available"
+outlines_check() {
+  local a b _p _d left right n
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
+  left="$(find_in_shot dark "$a" "$b")" || fail "the original pane cannot be read"
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | tail -n1)"
+  for n in $(seq 60); do
+    right="$(find_in_shot dark "$a" "$b")" && [ "$right" -gt 300 ] && break
+    sleep 0.25
+  done
+  echo "dark outline pixels: original $left, result $right"
+  [ "$right" -gt 300 ] || fail "no traced outlines over the result"
+  [ "$left" -lt 20 ] || fail "dark lines over the original"
+}
+outlines_check
 FOOTER_Y="$(printf '%s\n' "$BUTTONS" | head -n1 | cut -d' ' -f2)"
 press 2
 # The wizard closes: its footer row goes.
