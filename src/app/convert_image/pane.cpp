@@ -134,9 +134,11 @@ void brush_tool(ConvertImageState& s, const PaneView& v, std::optional<ImVec2> p
 void colour_pick(ConvertImageState& s, const PaneView& v, std::optional<ImVec2> pointer, bool clicked, Instant now) {
   if (!pointer) return;
   const auto w = source_to_working(s, v.source(*pointer));
+  // Far outside the grid is simply outside (and stays a whole number).
+  const auto cell = [](float c) { return std::int64_t(std::floor(std::clamp(c, -1.0f, 1e9f))); };
+  if (!std::isfinite(w.first) || !std::isfinite(w.second)) return;
   const int radius = pick_radius(s, ImGui::GetIO().DisplayFramebufferScale.x);
-  const auto colour = pick_colour_at(s.work, std::int64_t(std::floor(w.first)), std::int64_t(std::floor(w.second)),
-                                     radius);
+  const auto colour = pick_colour_at(s.work, cell(w.first), cell(w.second), radius);
   if (!colour) return;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 a(pointer->x + 14.0f, pointer->y + 14.0f), b(pointer->x + 36.0f, pointer->y + 36.0f);
