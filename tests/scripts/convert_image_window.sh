@@ -346,7 +346,10 @@ to_fourth_step() {
   wait_state colours "the colours step shows no Next"
   press 2
   wait_state refine "Next did not lead to the refine step"
-  [ "$1" = skip ] && brush_and_undo
+  if [ "$1" = skip ]; then
+    brush_and_undo
+    original_pans_check
+  fi
   press 2
 }
 # brush_and_undo: on the refine step the labels lie over the dimmed picture
@@ -397,6 +400,50 @@ brush_and_undo() {
     sleep 0.25
   done
   [ "$now" -ge $((red - 4)) ] || fail "Ctrl+Z did not bring the disc back (luminance $now, before $red)"
+}
+# drag_across <x> <y> <dx>: a primary drag from screen point (x, y) dx
+# points to the side (either way), in 6-point steps.
+drag_across() {
+  local step=6 s
+  [ "$3" -lt 0 ] && step=-6
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  for s in $(seq 1 $(($3 / step))); do
+    sleep 0.1
+    xdotool mousemove $(($1 + s * step)) "$2"
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
+}
+# wait_original_disc <from> <dx> <what failed>: polls until the original's
+# disc lies dx points (±8) right of screen column <from>.
+wait_original_disc() {
+  local a b _p _d got x _
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
+  for _ in $(seq 60); do
+    if got="$(find_in_shot disc "$a" "$b")"; then
+      read -r x _ <<<"$got"
+      [ $((x - $1 - $2)) -ge -8 ] && [ $((x - $1 - $2)) -le 8 ] && return 0
+    fi
+    sleep 0.25
+  done
+  echo "the original's disc is at ${x:-?}, wanted $(($1 + $2))"
+  fail "$3"
+}
+# original_pans_check: on the refine step a primary drag over the original
+# pans the view (of both panes) instead of brushing: the disc follows the
+# pointer by 42 points, and back.
+original_pans_check() {
+  local a b _p _d got x y
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
+  got="$(find_in_shot disc "$a" "$b")" || fail "the original pane shows no disc"
+  read -r x y <<<"$got"
+  drag_across "$x" "$y" 42
+  wait_original_disc "$x" 42 "a primary drag over the original did not pan it"
+  drag_across $((x + 42)) "$y" -42
+  wait_original_disc "$x" 0 "the original did not pan back"
 }
 
 open_wizard
