@@ -7,8 +7,10 @@
 # on the original's ground, disc and bar (found in a screenshot) pick their
 # exact pixel colours; the white colour is skipped, Next reaches the refine
 # step, where an Erase drag across the result's disc darkens it and Ctrl+Z
-# brings it back; Next reaches the fourth step, "Create stitches" is
-# pressed once the trace has landed; in the Technical view the red and the blue fill each
+# brings it back, while a drag over the original pans; Next reaches the
+# fourth step, where the traced outlines show over the result, and "Create
+# stitches" is pressed once the trace has landed; in the Technical view the
+# red and the blue fill each
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
 # (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
