@@ -43,7 +43,9 @@ std::string footer_hint(WizardStep step);
 // crop it was built from cut to the picture the way the resampling cuts it
 // (x and y raised to 0 and kept inside the picture, the size rounded, at
 // least 1 and at most what is left of the picture), so a crop dragged beyond
-// the picture maps exactly onto the grid. Before any grid exists: the crop.
+// the picture maps exactly onto the grid. A crop edited since keeps the
+// shown grid in place until its own grid lands. Before any grid exists: the
+// crop.
 CropRect grid_source_rect(const ConvertImageState& state);
 // The same cut for a picture of `width` × `height` pixels (both above 0).
 CropRect covered_crop(std::uint32_t width, std::uint32_t height, const CropRect& crop);
@@ -60,8 +62,8 @@ int pick_radius(const ConvertImageState& state, float pixels_per_point);
 // The colour taken off the working picture at cell (`x`, `y`): of the
 // pixels of the (2r + 1)² window inside the grid with alpha at least 128,
 // the first (row by row) nearest to the per-channel median, so the result is
-// always a colour of the picture. Nothing outside the grid or when every
-// pixel of the window is transparent.
+// always a colour of the picture. Nothing outside the grid or when no pixel
+// of the window is opaque enough.
 std::optional<Rgb> pick_colour_at(const RgbaImage& work, std::int64_t x, std::int64_t y, int radius);
 // Most colours a click on the picture adds to the palette.
 inline constexpr std::size_t kMaxPickedColours = 24;
