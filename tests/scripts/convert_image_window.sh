@@ -2,11 +2,15 @@
 # The picture-to-stitches wizard in the real editor under a virtual X server:
 # File ▸ "Convert image to stitches…" (the scripted open dialog answering with
 # a 400 × 200 PNG: a red disc and a blue bar on white) opens the wizard; Next
-# leads to the colours, where clicks on the ground, the disc and the bar (found
-# in a screenshot) pick their exact pixel colours; the white colour is skipped,
-# Next reaches the refine step, where an Erase drag darkens the disc and
-# Ctrl+Z brings it back; Next reaches the fourth step, "Create stitches" is
-# pressed once the trace has landed; in the Technical view the red and the blue fill each
+# leads to the colours, where the preview shows the original beside the
+# result and "Split view" switches between that and the result alone; clicks
+# on the original's ground, disc and bar (found in a screenshot) pick their
+# exact pixel colours; the white colour is skipped, Next reaches the refine
+# step, where an Erase drag across the result's disc darkens it and Ctrl+Z
+# brings it back, while a drag over the original pans; Next reaches the
+# fourth step, where the traced outlines show over the result, and "Create
+# stitches" is pressed once the trace has landed; in the Technical view the
+# red and the blue fill each
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
 # (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
@@ -69,6 +73,14 @@ start_editor
 #     step column.
 #   "row_button <r,g,b> <n>": a point on the n-th button right of that
 #     swatch (1: Skip, 2: Remove).
+#   "panes": what the preview shows, read along a row near the panes' bottom
+#     edge: the number of panes, then a line per pane "x0 x1 <pure> <dim>"
+#     with its screen span and whether it shows the disc's pure red (the
+#     untinted picture or the labels) and the picture's red dimmed (the
+#     result under no labels), then the centre of the "Split view" label.
+#   "disc <x0> <x1>": the red disc's inner point between those screen columns.
+#   "dark <x0> <x1>": how many pixels of the pane between those screen
+#     columns are near black (the traced outlines' dark grey).
 # Each step is told from the one before it, so that a screenshot taken
 # before a click was handled is never read as its outcome.
 find_in_shot() {
@@ -113,6 +125,22 @@ def inner(colour, b):
             if (best is None or d < best[0]) and all(px(x + i, y + j) == colour for i in (-3, 0, 3) for j in (-3, 0, 3)):
                 best = (d, x, y)
     return best[1], best[2]
+if what == "disc":
+    x0, x1 = int(sys.argv[7]) - X, int(sys.argv[8]) - X
+    red = box((255, 0, 0), x0, x1)
+    if not red: sys.exit(1)
+    x, y = inner((255, 0, 0), red)
+    print(X + x, Y + y)
+    sys.exit(0)
+if what == "dark":
+    x0, x1 = int(sys.argv[7]) - X, int(sys.argv[8]) - X
+    fy, _ = footer()
+    # The pane's rows: up and down from a row inside it to the modal's ground.
+    top = bottom = fy - 60
+    while top > 0 and px(x0 + 6, top - 1) != (251, 246, 238): top -= 1
+    while bottom < fy and px(x0 + 6, bottom + 1) != (251, 246, 238): bottom += 1
+    print(sum(1 for y in range(top, bottom + 1) for x in range(x0, x1) if max(px(x, y)) < 45))
+    sys.exit(0)
 if what == "picture":
     red, blue = box((255, 0, 0)), box((0, 0, 255))
     if not red or not blue: sys.exit(1)
@@ -123,11 +151,38 @@ if what == "picture":
     sys.exit(0)
 fy, runs = footer()
 if fy is None: sys.exit(1)
-# A swatch: the rightmost patch of its colour above the footer, right of the
-# picture (the step column's right edge is the footer's), small and square.
+MODAL = (251, 246, 238)
+def pane_spans():
+    # The panes along a row 60 points above the footer: the stretches that
+    # are not the modal's ground, from the modal's left edge to the step
+    # column (the first stretch of ground wider than the gap between panes).
+    y = fy - 60
+    spans, start, x = [], None, 0
+    while x < W and px(x, y) != MODAL: x += 1
+    while x < W:
+        ground = px(x, y) == MODAL
+        if not ground and start is None: start = x
+        if ground and start is not None:
+            spans.append((start, x))
+            start = None
+            g = x
+            while x < W and px(x, y) == MODAL: x += 1
+            if x - g > 20: break
+            continue
+        x += 1
+    return [s for s in spans if s[1] - s[0] > 100]
+def panes_right():
+    # The panes end well left of the step column; anything else is a
+    # screenshot that cannot be read (the query fails and is asked again).
+    spans = pane_spans()
+    if not spans or spans[-1][1] > runs[-1][1] - 250: sys.exit(1)
+    return spans[-1][1]
+# A swatch: the rightmost patch of its colour above the footer, in the step
+# column (right of the panes; its right edge is the footer's), small and square.
 def swatch(colour):
     right = runs[-1][1]
-    pts = [(x, y) for y in range(0, fy - 8, 2) for x in range(max(0, right - 400), right, 2) if px(x, y) == colour]
+    left = panes_right() + 1
+    pts = [(x, y) for y in range(0, fy - 8, 2) for x in range(left, right, 2) if px(x, y) == colour]
     if not pts: return None
     mx = max(p[0] for p in pts)
     near = [p for p in pts if p[0] >= mx - 30]
@@ -154,6 +209,31 @@ if what == "row_button":
     if not best: sys.exit(1)
     a, e = best[1][n - 1]
     print(X + (a + e) // 2, Y + best[0])
+    sys.exit(0)
+if what == "panes":
+    spans = pane_spans()
+    if not spans: sys.exit(1)
+    print(len(spans))
+    for a, b in spans:
+        pure = dim = False
+        for y in range(0, fy - 8, 2):
+            for x in range(a, b, 2):
+                r, g, bl = px(x, y)
+                pure = pure or (r, g, bl) == (255, 0, 0)
+                dim = dim or (60 <= r <= 80 and g <= 8 and bl <= 8)
+        print(X + a, X + b, int(pure), int(dim))
+    # The label: the dark text right under the first pane, left end.
+    a = spans[0][0]
+    y = fy - 60
+    while y < fy and px(a + 4, y) != MODAL: y += 1
+    rows = [r for r in range(y, min(fy, y + 40)) if any(sum(px(x, r)) < 300 for x in range(a, a + 120))]
+    if not rows: sys.exit(1)
+    first = [rows[0]]
+    for r in rows[1:]:
+        if r != first[-1] + 1: break
+        first.append(r)
+    cols = [x for x in range(a, a + 120) for r in first if sum(px(x, r)) < 300]
+    print(X + (min(cols) + max(cols)) // 2, Y + (first[0] + first[-1]) // 2)
     sys.exit(0)
 widths = [b - a for a, b in runs]
 if len(runs) == 1:
@@ -236,14 +316,55 @@ click_row_button() {
   read -r SX SY <<<"$at"
   click_screen "$SX" "$SY"
 }
+# wait_panes <count> <pure red per pane> <dimmed red per pane> <what failed>:
+# polls until the preview shows that many panes, each with (1) or without
+# (0) the disc's pure red and its dimmed red, e.g. wait_panes 2 10 01;
+# sets SPLIT_LABEL to the centre of the "Split view" label.
+wait_panes() {
+  local got _ count pure dim a b p d
+  for _ in $(seq 120); do
+    if got="$(find_in_shot panes)"; then
+      count="$(printf '%s
+' "$got" | head -n1)"
+      pure="" dim=""
+      while read -r a b p d; do
+        pure="$pure$p" dim="$dim$d"
+      done <<<"$(printf '%s
+' "$got" | sed -n "2,$((count + 1))p")"
+      if [ "$count" = "$1" ] && [ "$pure" = "$2" ] && [ "$dim" = "$3" ]; then
+        SPLIT_LABEL="$(printf '%s
+' "$got" | tail -n1)"
+        PANES="$(printf '%s
+' "$got" | sed -n "2,$((count + 1))p")"
+        return 0
+      fi
+    fi
+    sleep 0.25
+  done
+  echo "last panes: $(printf '%s' "${got:-none}" | tr '\n' ' ')"
+  fail "$4"
+}
+# split_view_check: on the colours step, before any colour is picked, the
+# preview shows the working picture ("Original", pure red) on the left and
+# the result (the picture dimmed, no labels yet) on the right; "Split view"
+# off leaves one dimmed pane, on again both (each fitted anew).
+split_view_check() {
+  wait_panes 2 10 01 "the colours step does not show the original beside the dimmed result"
+  click_screen $SPLIT_LABEL
+  wait_panes 1 0 1 "Split view off does not leave the result alone"
+  click_screen $SPLIT_LABEL
+  wait_panes 2 10 01 "Split view on does not bring the original back"
+}
 # to_fourth_step <ground>: from the first step (Next, shown once the working
-# grid is built) to the colours, where the disc and the bar (and, unless
-# <ground> is "keep", the ground) are picked by clicks on the picture; the
-# ground's colour is then skipped ("skip") or removed ("remove": its swatch
-# goes once the colours are read again); then Next twice.
+# grid is built) to the colours, where the split view is checked and the
+# disc and the bar (and, unless <ground> is "keep", the ground) are picked
+# by clicks on the original; the ground's colour is then skipped ("skip")
+# or removed ("remove": its swatch goes once the colours are read again);
+# then Next twice.
 to_fourth_step() {
   press 1
   wait_state waiting "Next did not lead to the colours"
+  split_view_check
   local pick
   pick="$(find_in_shot picture)" || fail "the picture is not shown"
   read -r RX RY BX BY GX GY <<<"$(echo $pick)"
@@ -270,13 +391,27 @@ to_fourth_step() {
   wait_state colours "the colours step shows no Next"
   press 2
   wait_state refine "Next did not lead to the refine step"
-  [ "$1" = skip ] && brush_and_undo
+  if [ "$1" = skip ]; then
+    brush_and_undo
+    original_pans_check
+  fi
   press 2
 }
-# brush_and_undo: on the refine step the labels lie over the dimmed picture;
-# an Erase drag across the disc leaves it dark there, and Ctrl+Z brings the
-# red back (so the rest of the run sews the disc whole).
+# brush_and_undo: on the refine step the labels lie over the dimmed picture
+# in the result pane (the right one); an Erase drag across the disc there
+# leaves it dark, and Ctrl+Z brings the red back (so the rest of the run
+# sews the disc whole).
 brush_and_undo() {
+  local a b _p _d disc
+  read -r a b _p _d <<<"$(printf '%s
+' "$PANES" | tail -n1)"
+  for _ in $(seq 120); do
+    disc="$(find_in_shot disc "$a" "$b")" && break
+    sleep 0.25
+  done
+  [ -n "$disc" ] || fail "the disc's labels do not show in the result pane"
+  local RX RY
+  read -r RX RY <<<"$disc"
   local wx=$((RX - X)) wy=$((RY - Y)) red now _ dx
   for _ in $(seq 120); do
     shot
@@ -311,11 +446,71 @@ brush_and_undo() {
   done
   [ "$now" -ge $((red - 4)) ] || fail "Ctrl+Z did not bring the disc back (luminance $now, before $red)"
 }
+# drag_across <x> <y> <dx>: a primary drag from screen point (x, y) dx
+# points to the side (either way), in 6-point steps.
+drag_across() {
+  local step=6 s
+  [ "$3" -lt 0 ] && step=-6
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  for s in $(seq 1 $(($3 / step))); do
+    sleep 0.1
+    xdotool mousemove $(($1 + s * step)) "$2"
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
+}
+# wait_original_disc <from> <dx> <what failed>: polls until the original's
+# disc lies dx points (±8) right of screen column <from>.
+wait_original_disc() {
+  local a b _p _d got x _
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
+  for _ in $(seq 60); do
+    if got="$(find_in_shot disc "$a" "$b")"; then
+      read -r x _ <<<"$got"
+      [ $((x - $1 - $2)) -ge -8 ] && [ $((x - $1 - $2)) -le 8 ] && return 0
+    fi
+    sleep 0.25
+  done
+  echo "the original's disc is at ${x:-?}, wanted $(($1 + $2))"
+  fail "$3"
+}
+# original_pans_check: on the refine step a primary drag over the original
+# pans the view (of both panes) instead of brushing: the disc follows the
+# pointer by 42 points, and back.
+original_pans_check() {
+  local a b _p _d got x y
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
+  got="$(find_in_shot disc "$a" "$b")" || fail "the original pane shows no disc"
+  read -r x y <<<"$got"
+  drag_across "$x" "$y" 42
+  wait_original_disc "$x" 42 "a primary drag over the original did not pan it"
+  drag_across $((x + 42)) "$y" -42
+  wait_original_disc "$x" 0 "the original did not pan back"
+}
 
 open_wizard
 to_fourth_step skip
-# "Create stitches" is offered once the trace has landed.
+# "Create stitches" is offered once the trace has landed; the traced
+# outlines (of the disc and the bar) are drawn thin and dark over the result,
+# not over the original.
 wait_state ready "Create stitches never became available"
+outlines_check() {
+  local a b _p _d left right n
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
+  left="$(find_in_shot dark "$a" "$b")" || fail "the original pane cannot be read"
+  read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | tail -n1)"
+  for n in $(seq 60); do
+    right="$(find_in_shot dark "$a" "$b")" && [ "$right" -gt 300 ] && break
+    sleep 0.25
+  done
+  echo "dark outline pixels: original $left, result $right"
+  [ "$right" -gt 300 ] || fail "no traced outlines over the result"
+  [ "$left" -lt 20 ] || fail "dark lines over the original"
+}
+outlines_check
 FOOTER_Y="$(printf '%s\n' "$BUTTONS" | head -n1 | cut -d' ' -f2)"
 press 2
 # The wizard closes: its footer row goes.
@@ -399,18 +594,19 @@ PYEOF
 
 # Closing the window while "Tracing…" shows ends cleanly: exit status 0 and
 # no sanitizer report. A trace that landed before the look is started again
-# through Back and Next.
+# through Back and Next (a fast machine may need several tries).
 printf '%s\n' "$SPECKLED" >"$ANSWER"
 open_wizard
 to_fourth_step remove
 closed=""
-for _ in 1 2 3 4 5; do
+for try in $(seq 12); do
   for __ in $(seq 150); do
     got="$(find_in_shot state)" || true
     case "$(printf '%s\n' "$got" | head -n1)" in tracing | ready) break ;; esac
     sleep 0.25
   done
   if [ "$(printf '%s\n' "$got" | head -n1)" = tracing ]; then
+    echo "closing while tracing (try $try)"
     request_close "$WID"
     closed=1
     break

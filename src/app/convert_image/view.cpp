@@ -1,7 +1,10 @@
 #include "app/convert_image/view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "app/ui_widgets/keys.h"
 
@@ -71,6 +74,95 @@ std::string footer_hint(WizardStep step) {
       return "Click a region to set how it is sewn \u00b7 scroll to zoom \u00b7 drag to pan";
   }
   return {};
+}
+
+namespace {
+
+// Float to whole pixels as the resampling converts them: NaN and negatives
+// give 0, too large saturates.
+std::uint32_t whole_pixels(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+  return std::uint32_t(v);
+}
+
+}  // namespace
+
+CropRect covered_crop(std::uint32_t width, std::uint32_t height, const CropRect& crop) {
+  if (width == 0 || height == 0) return crop;
+  const std::uint32_t x = std::min(whole_pixels(crop.x), width - 1);
+  const std::uint32_t y = std::min(whole_pixels(crop.y), height - 1);
+  const float w = crop.width >= 1.0f ? crop.width : 1.0f;
+  const float h = crop.height >= 1.0f ? crop.height : 1.0f;
+  const std::uint32_t cw = std::max<std::uint32_t>(1, std::min(whole_pixels(std::round(w)), width - x));
+  const std::uint32_t ch = std::max<std::uint32_t>(1, std::min(whole_pixels(std::round(h)), height - y));
+  return {float(x), float(y), float(cw), float(ch)};
+}
+
+CropRect grid_source_rect(const ConvertImageState& s) {
+  if (s.work.width == 0 || s.work.height == 0 || !s.has_source) return s.crop;
+  return covered_crop(s.source->width, s.source->height, s.grid_crop);
+}
+
+std::pair<float, float> working_to_source(const ConvertImageState& s, std::pair<float, float> w) {
+  const CropRect r = grid_source_rect(s);
+  if (s.work.width == 0 || s.work.height == 0) return {r.x, r.y};
+  return {r.x + w.first * r.width / float(s.work.width), r.y + w.second * r.height / float(s.work.height)};
+}
+
+std::pair<float, float> source_to_working(const ConvertImageState& s, std::pair<float, float> p) {
+  const CropRect r = grid_source_rect(s);
+  if (!(r.width > 0.0f && r.height > 0.0f)) return {0.0f, 0.0f};
+  return {(p.first - r.x) * float(s.work.width) / r.width, (p.second - r.y) * float(s.work.height) / r.height};
+}
+
+int pick_radius(const ConvertImageState& s, float pixels_per_point) {
+  float g = s.view_zoom * pixels_per_point;
+  const CropRect r = grid_source_rect(s);
+  if (r.width > 0.0f && s.work.width > 0) g *= float(s.work.width) / r.width;
+  if (!(g > 0.0f)) return 0;
+  const float k = std::floor(0.5f / g);
+  if (k == 0.0f || !std::isfinite(k)) return 0;
+  return int(std::min(k, 2.0f));
+}
+
+std::optional<Rgb> pick_colour_at(const RgbaImage& work, std::int64_t x, std::int64_t y, int radius) {
+  const std::int64_t w = work.width, h = work.height;
+  if (x < 0 || y < 0 || x >= w || y >= h || work.pixels.size() < std::size_t(w * h * 4)) return std::nullopt;
+  radius = std::clamp(radius, 0, 2);
+  std::vector<Rgb> found;
+  found.reserve(25);
+  for (std::int64_t j = y - radius; j <= y + radius; ++j) {
+    for (std::int64_t i = x - radius; i <= x + radius; ++i) {
+      if (i < 0 || j < 0 || i >= w || j >= h) continue;
+      const std::uint8_t* p = &work.pixels[std::size_t(j * w + i) * 4];
+      if (p[3] >= 128) found.push_back({p[0], p[1], p[2]});
+    }
+  }
+  if (found.empty()) return std::nullopt;
+  std::array<int, 3> median{};
+  for (int c = 0; c < 3; ++c) {
+    std::array<std::uint8_t, 25> values{};
+    for (std::size_t k = 0; k < found.size(); ++k) values[k] = found[k][std::size_t(c)];
+    std::sort(values.begin(), values.begin() + std::ptrdiff_t(found.size()));
+    median[std::size_t(c)] = values[found.size() / 2];
+  }
+  const auto distance = [&](const Rgb& v) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += (v[std::size_t(c)] - median[std::size_t(c)]) * (v[std::size_t(c)] - median[std::size_t(c)]);
+    return d;
+  };
+  const Rgb* best = &found.front();
+  for (const Rgb& v : found)
+    if (distance(v) < distance(*best)) best = &v;
+  return *best;
+}
+
+bool add_picked_colour(ConvertImageState& s, Rgb colour, Instant now) {
+  if (s.palette.size() >= kMaxPickedColours) return false;
+  if (std::find(s.palette.begin(), s.palette.end(), colour) != s.palette.end()) return false;
+  add_palette_colour(s, colour, now);
+  return true;
 }
 
 }  // namespace convert_image

@@ -5,6 +5,8 @@
 // zoom keep the point under the pointer (or between the fingers) in place;
 // a drag on the Prepare step chooses the crop.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,5 +38,37 @@ bool finish_crop_drag(ConvertImageState& state, std::pair<float, float> start, s
 
 // The one-line hint under the preview naming the step's pointer gestures.
 std::string footer_hint(WizardStep step);
+
+// The part of the picture (source pixels) that the working grid covers: the
+// crop it was built from cut to the picture the way the resampling cuts it
+// (x and y raised to 0 and kept inside the picture, the size rounded, at
+// least 1 and at most what is left of the picture), so a crop dragged beyond
+// the picture maps exactly onto the grid. A crop edited since keeps the
+// shown grid in place until its own grid lands. Before any grid exists: the
+// crop.
+CropRect grid_source_rect(const ConvertImageState& state);
+// The same cut for a picture of `width` × `height` pixels (both above 0).
+CropRect covered_crop(std::uint32_t width, std::uint32_t height, const CropRect& crop);
+
+// Working pixels ↔ source pixels through grid_source_rect(). With an empty
+// grid every point maps to the rectangle's corner (and working (0, 0)).
+std::pair<float, float> working_to_source(const ConvertImageState& state, std::pair<float, float> w);
+std::pair<float, float> source_to_working(const ConvertImageState& state, std::pair<float, float> p);
+
+// The colour pick's window radius in working pixels: 0, 1 or 2 as a working
+// pixel shows at more than half, at most half, or at most a quarter of a
+// physical pixel (`view_zoom` points per source pixel, `pixels_per_point`).
+int pick_radius(const ConvertImageState& state, float pixels_per_point);
+// The colour taken off the working picture at cell (`x`, `y`): of the
+// pixels of the (2r + 1)² window inside the grid with alpha at least 128,
+// the first (row by row) nearest to the per-channel median, so the result is
+// always a colour of the picture. Nothing outside the grid or when no pixel
+// of the window is opaque enough.
+std::optional<Rgb> pick_colour_at(const RgbaImage& work, std::int64_t x, std::int64_t y, int radius);
+// Most colours a click on the picture adds to the palette.
+inline constexpr std::size_t kMaxPickedColours = 24;
+// A clicked colour joins the palette unless it is there already or the
+// palette holds kMaxPickedColours; true when it was added.
+bool add_picked_colour(ConvertImageState& state, Rgb colour, Instant now);
 
 }  // namespace convert_image

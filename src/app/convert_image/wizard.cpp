@@ -20,6 +20,7 @@
 #include "app/gui/gui.h"
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
+#include "app/theme/fabric_color.h"
 #include "app/ui_widgets/keys.h"
 #include "engine/components.h"
 #include "engine/input.h"
@@ -69,6 +70,26 @@ void update_paint(ConvertImageState& s, WizardTextures& t) {
   t.paint_work_width = w;
   t.paint_work_height = h;
   t.paint_labels_version = s.labels_version;
+}
+
+// The working grid's texture, rebuilt with each new grid: a grid longer
+// than the renderer takes is shown box-averaged down to fit.
+void update_work(const ConvertImageState& s, WizardTextures& t) {
+  if (t.work_version == s.work_version) return;
+  t.work_version = s.work_version;
+  t.work = {};
+  if (s.work.width == 0 || s.work.height == 0) return;
+  gui::TextureOptions options;
+  options.mag = gui::TextureFilter::Nearest;
+  const std::uint32_t side = work_texture_long_side(s.work.width, s.work.height,
+                                                    std::uint32_t(std::max(gui::max_texture_side(), 1)));
+  if (side == 0) {
+    t.work = gui::Texture::create("convert_image_work", int(s.work.width), int(s.work.height), s.work.pixels, options);
+    return;
+  }
+  const RgbaImage small = resample_crop(s.work.pixels, s.work.width, s.work.height,
+                                        CropRect{0, 0, float(s.work.width), float(s.work.height)}, side);
+  t.work = gui::Texture::create("convert_image_work", int(small.width), int(small.height), small.pixels, options);
 }
 
 std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
@@ -126,13 +147,9 @@ void draw_wizard(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& t
   } else {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float p = std::max(w - 2.0f * style.WindowPadding.x - 296.0f - style.ItemSpacing.x, 240.0f);
-    // The preview with the step's gesture hint under it.
-    ImGui::BeginGroup();
-    const float hint_h = ImGui::GetTextLineHeightWithSpacing();
-    preview_pane(ctx, s, tex, ImVec2(p, std::max(h - hint_h, 120.0f)), now);
-    gui::weak_text(gui::TextStyle::Small, footer_hint(s.step));
-    gui::record_item(kId, "Hint");
-    ImGui::EndGroup();
+    // The preview over the fabric's colour, its footer row under it.
+    const auto fabric = theme::fabric_srgba(ctx.try_res<theme::FabricColor>());
+    preview_pane(ctx, s, tex, ImVec2(p, h), IM_COL32(fabric[0], fabric[1], fabric[2], 255), now);
     ImGui::SameLine();
     ImGui::BeginChild("##convert_steps", ImVec2(296.0f, h), false);
     step_panel(s, now);
@@ -231,6 +248,7 @@ void render_convert_modal(engine::Ctx& ctx) {
                                        options);
     }
   }
+  update_work(s, t);
   update_paint(s, t);
   const Instant now = Clock::now();
   Outcome out;

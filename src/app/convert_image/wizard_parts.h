@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "app/convert_image/state.h"
 #include "app/gui/gui.h"
@@ -23,6 +24,10 @@ inline constexpr const char* kWizardId = "convert_image";
 struct WizardTextures {
   gui::Texture preview;
   std::uint64_t preview_version = 0;
+  // The working grid as the preview shows it ("Original", and dimmed under
+  // the labels).
+  gui::Texture work;
+  std::optional<std::uint64_t> work_version;
   // The colour labels over the picture on the Refine step: rebuilt whole
   // when the labels changed otherwise than by the brush, patched where the
   // brush went.
@@ -32,9 +37,15 @@ struct WizardTextures {
 };
 
 
-// The picture at the view's pan and zoom with the step's overlays; applies
-// the pointer input of the step's tools.
-void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, ImVec2 size, Instant now);
+// The picture at the view's pan and zoom with the step's overlays, in one
+// pane or (from the second step on, with split view) beside the working
+// picture, over panes filled with `background`; under them the split switch
+// and the step's hint, all within `size`. Applies the pointer input of the
+// step's tools.
+void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, ImVec2 size,
+                  ImU32 background, Instant now);
+// A pane's caption: small light text in a dark box at its top-left corner.
+void pane_tag(ImVec2 pane_min, std::string_view text);
 
 // The current step's sections beside the preview; edits go straight into
 // the state.
