@@ -49,8 +49,18 @@ void drag_pan(ConvertImageState& s, std::pair<float, float> moved) {
 }
 
 bool finish_crop_drag(ConvertImageState& s, std::pair<float, float> start, std::pair<float, float> end, Instant now) {
-  const CropRect d{std::min(start.first, end.first), std::min(start.second, end.second),
-                   std::abs(end.first - start.first), std::abs(end.second - start.second)};
+  float x0 = std::min(start.first, end.first), y0 = std::min(start.second, end.second);
+  float x1 = std::max(start.first, end.first), y1 = std::max(start.second, end.second);
+  // The grid only ever holds the picture's own pixels, so a rectangle
+  // dragged past its edges is cut there: the finished size then follows
+  // what is sewn, and the design keeps the picture's proportions.
+  if (s.has_source && s.source) {
+    x0 = std::max(x0, 0.0f);
+    y0 = std::max(y0, 0.0f);
+    x1 = std::min(x1, float(s.source->width));
+    y1 = std::min(y1, float(s.source->height));
+  }
+  const CropRect d{x0, y0, x1 - x0, y1 - y0};
   if (!(d.width > 4.0f && d.height > 4.0f)) return false;
   const float rx = s.crop.width > 0.0f ? s.width_mm / s.crop.width : 1.0f;
   const float ry = s.crop.height > 0.0f ? s.height_mm / s.crop.height : 1.0f;

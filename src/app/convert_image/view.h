@@ -29,8 +29,9 @@ void pinch_zoom(ConvertImageState& state, float factor, std::pair<float, float> 
 // A drag that moved the pointer by `moved` screen points.
 void drag_pan(ConvertImageState& state, std::pair<float, float> moved);
 
-// A crop dragged from `start` to `end` (source pixels). A rectangle of 4
-// source pixels or less along either side is ignored (false); otherwise it
+// A crop dragged from `start` to `end` (source pixels), cut at the
+// picture's edges. A rectangle of 4 source pixels or less along either side
+// is ignored (false); otherwise it
 // becomes the crop, the finished size keeps its millimetres per source pixel
 // (never below 1 mm) and a new grid falls due.
 bool finish_crop_drag(ConvertImageState& state, std::pair<float, float> start, std::pair<float, float> end,

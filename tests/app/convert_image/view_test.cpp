@@ -95,7 +95,9 @@ TEST(ConvertImageView, ACropDragKeepsTheMillimetresPerPixel) {
   const CropDragCase cases[] = {
       {"down and right", {100, 50}, {300, 150}, true, {100, 50, 200, 100}, 50.0f, 25.0f},
       {"up and left gives the same rectangle", {300, 150}, {100, 50}, true, {100, 50, 200, 100}, 50.0f, 25.0f},
-      {"beyond the picture is kept as dragged", {-20, -10}, {420, 30}, true, {-20, -10, 440, 40}, 110.0f, 10.0f},
+      {"beyond the picture is cut at its edges", {-20, -10}, {420, 30}, true, {0, 0, 400, 30}, 100.0f, 7.5f},
+      {"past the right edge", {300, 0}, {500, 200}, true, {300, 0, 100, 200}, 25.0f, 50.0f},
+      {"what is left inside is too narrow", {398, 10}, {500, 90}, false, {0, 0, 400, 200}, 100.0f, 50.0f},
       {"just over 4 pixels each way", {10, 10}, {15, 16}, true, {10, 10, 5, 6}, 1.25f, 1.5f},
       {"4 pixels wide is too narrow", {10, 10}, {14, 90}, false, {0, 0, 400, 200}, 100.0f, 50.0f},
       {"a click", {10, 10}, {10, 10}, false, {0, 0, 400, 200}, 100.0f, 50.0f},
