@@ -379,14 +379,21 @@ to_fourth_step() {
   elif [ "$1" = remove ]; then
     wait_swatch 255,255,255
     click_row_button 255,255,255 2
-    local _ gone=""
+    # The palette is read again after a removal, so the list may be
+    # rebuilt over a few frames: wait for white gone with red and blue kept.
+    local _ gone="" kept=""
     for _ in $(seq 150); do
-      if ! find_in_shot swatch 255,255,255 >/dev/null; then gone=1; break; fi
+      if ! find_in_shot swatch 255,255,255 >/dev/null; then
+        gone=1
+        if find_in_shot swatch 255,0,0 >/dev/null && find_in_shot swatch 0,0,255 >/dev/null; then
+          kept=1
+          break
+        fi
+      fi
       sleep 0.25
     done
     [ -n "$gone" ] || fail "Remove left the white swatch in the palette"
-    find_in_shot swatch 255,0,0 >/dev/null && find_in_shot swatch 0,0,255 >/dev/null ||
-      fail "Remove took more than the white colour"
+    [ -n "$kept" ] || fail "Remove took more than the white colour"
   fi
   wait_state colours "the colours step shows no Next"
   press 2

@@ -69,13 +69,21 @@ for _ in 1 2 3 4 5; do
   [ "$STAR_ICON" -gt 10 ] && break
 done
 [ "$STAR_ICON" -gt 10 ] || { cp "$WORK/shot.png" /tmp/shape_window_fail.png 2>/dev/null || true; fail "the shape flyout shows no star icon ($STAR_ICON dark pixels)"; }
-# Choosing "Star" closes the flyout.
-for _ in 1 2 3 4 5; do
+# Choosing "Star" closes the flyout. Once it has closed, the same spot is
+# canvas, where a click with the star tool places a star: so a click is
+# repeated only when the flyout stayed open for a long while (a press the
+# GUI missed), never merely because a slow frame has not shown it closing.
+FLYOUT_OPEN=1
+for _ in 1 2 3; do
   click_at 120 227
-  sleep 0.5
-  shot
-  [ "$(dark_pixels 64 215 24 24)" -le 10 ] && break
+  for _ in $(seq 40); do
+    sleep 0.3
+    shot
+    if [ "$(dark_pixels 64 215 24 24)" -le 10 ]; then FLYOUT_OPEN=0; break; fi
+  done
+  [ "$FLYOUT_OPEN" = 0 ] && break
 done
+[ "$FLYOUT_OPEN" = 0 ] || fail "choosing Star did not close the shape flyout"
 
 # A 200 x 100 pixel drag on the canvas.
 SX=600; SY=300
