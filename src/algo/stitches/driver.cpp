@@ -25,7 +25,7 @@ namespace {
 
 using objects::StitchStyle;
 
-void append(std::vector<Run>& to, std::vector<Run> from) {
+void append_driver_runs(std::vector<Run>& to, std::vector<Run> from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -50,7 +50,7 @@ void stroke_running(const objects::DesignObject& object, ArcTableCache& cache,
     if (bean_repeat_count) st = bean_repeat(st, *bean_repeat_count, &out.capped);
     if (st.size() >= kMaxRunningStitches) out.capped = true;
     total += st.size();
-    append(out.runs, stitches_to_runs(std::move(st), bean_repeat_count ? RunKind::Bean : RunKind::Running));
+    append_driver_runs(out.runs, stitches_to_runs(std::move(st), bean_repeat_count ? RunKind::Bean : RunKind::Running));
   }
 }
 
@@ -68,7 +68,7 @@ void stroke_zigzag(const objects::DesignObject& object, ArcTableCache& cache,
     const ZigzagSettings settings{style.spacing_mm, style.width_mm, style.pull_comp_mm,
                                   style.max_stitch_mm, style.pattern ? &*style.pattern : nullptr,
                                   piece.reversed ? -style.align : style.align};
-    append(out.runs, stitches_to_runs(zigzag_entry(path, settings), RunKind::Zigzag));
+    append_driver_runs(out.runs, stitches_to_runs(zigzag_entry(path, settings), RunKind::Zigzag));
   }
 }
 

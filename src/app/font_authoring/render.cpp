@@ -24,7 +24,7 @@ namespace font_authoring {
 
 namespace {
 
-constexpr const char* kId = "import_glyph";
+constexpr const char* kImportGlyphId = "import_glyph";
 constexpr float kPreviewHeight = 220.0f;
 constexpr float kPreviewMargin = 24.0f;
 
@@ -43,7 +43,7 @@ bool wrapped_choice(const std::string& label, bool selected, bool first) {
     if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
   }
   const bool clicked = ImGui::Selectable(label.c_str(), selected, 0, size);
-  gui::record_item(kId, label);
+  gui::record_item(kImportGlyphId, label);
   return clicked;
 }
 
@@ -54,7 +54,7 @@ void paint_glyph_preview(const std::vector<io::SavedObject>& objects, float righ
   const ImVec2 size(std::max(ImGui::GetContentRegionAvail().x, 1.0f), kPreviewHeight);
   const ImVec2 lo = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
-  gui::record_item(kId, "Preview");
+  gui::record_item(kImportGlyphId, "Preview");
   const ImVec2 hi(lo.x + size.x, lo.y + size.y);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddRectFilled(lo, hi, IM_COL32(fabric[0], fabric[1], fabric[2], 255), 4.0f);
@@ -102,7 +102,7 @@ ImportAnswer draw_import_window(ImportGlyphState& state, const std::array<std::u
   options.close_on_escape = false;
   options.min_width = 560.0f;
   bool ignored = false;
-  gui::begin_modal(kId, options, &ignored);
+  gui::begin_modal(kImportGlyphId, options, &ignored);
   gui::text(gui::TextStyle::Heading, "Import glyph");
   ImGui::Separator();
 
@@ -117,12 +117,12 @@ ImportAnswer draw_import_window(ImportGlyphState& state, const std::array<std::u
       ImGui::PushID(static_cast<int>(i));
       const std::string stem = stem_text(state.font_files[i]);
       if (ImGui::Selectable(stem.c_str(), state.selected_font == i)) answer.choose_font = i;
-      gui::record_item(kId, "font " + stem);
+      gui::record_item(kImportGlyphId, "font " + stem);
       ImGui::PopID();
     }
     ImGui::EndCombo();
   }
-  gui::record_item(kId, "Font");
+  gui::record_item(kImportGlyphId, "Font");
 
   // A file that does not read is tried again every frame while chosen.
   load_chosen_font(state);
@@ -169,17 +169,17 @@ ImportAnswer draw_import_window(ImportGlyphState& state, const std::array<std::u
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 0, 0, 255));
     ImGui::TextWrapped("%s", state.error->c_str());
     ImGui::PopStyleColor();
-    gui::record_item(kId, "Error");
+    gui::record_item(kImportGlyphId, "Error");
   }
 
   ImGui::Separator();
   ImGui::BeginDisabled(!(state.font && state.picked));
   answer.import = gui::button("Import");
   ImGui::EndDisabled();
-  gui::record_item(kId, "Import");
+  gui::record_item(kImportGlyphId, "Import");
   ImGui::SameLine();
   answer.cancel = gui::button("Cancel");
-  gui::record_item(kId, "Cancel");
+  gui::record_item(kImportGlyphId, "Cancel");
   gui::end_modal();
   return answer;
 }

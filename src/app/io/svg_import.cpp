@@ -33,13 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kModalId = "io.svg_import_options_modal";
-constexpr float kDialogWidth = 340.0f;
+constexpr float kSvgDialogWidth = 340.0f;
 constexpr const char* kOverlapHover =
     "Clip each filled shape by the shapes stacked on top of it, so overlapping regions are stitched once instead of "
     "once per layer.\n\nClipped shapes become polygons \u2014 their curves are flattened \u2014 and shapes hidden "
     "completely are dropped. Outline styles (running / zigzag / satin) are left alone.";
 
-std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
+std::shared_ptr<file_dialog::NativeDialogs> svg_dialogs(engine::Ctx& ctx) {
   if (const auto* d = ctx.try_res<file_dialog::Dialogs>(); d && d->native) return d->native;
   return file_dialog::desktop_dialogs();
 }
@@ -59,14 +59,14 @@ base::Result<std::vector<std::uint8_t>> read_svg_file(const fs::path& path) {
   return bytes;
 }
 
-bool escape_pressed(engine::Ctx& ctx) {
+bool svg_escape_pressed(engine::Ctx& ctx) {
   const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
   return keys && keys->just_pressed(engine::KeyCode::Escape);
 }
 
 void failure(engine::Ctx& ctx, const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
-  dialogs(ctx)->error_box("Import failed", line);
+  svg_dialogs(ctx)->error_box("Import failed", line);
 }
 
 // Starts `work` on the test's launcher, else on the task pool (waking the
@@ -87,15 +87,15 @@ void launch_import(engine::Ctx& ctx, std::function<void()> work) {
 // whether Cancel was pressed (or Escape, or a click outside).
 bool import_progress_modal(engine::Ctx& ctx, const std::string& name, float done) {
   gui::ModalOptions options;
-  options.min_width = kDialogWidth;
-  options.escape = escape_pressed(ctx);
+  options.min_width = kSvgDialogWidth;
+  options.escape = svg_escape_pressed(ctx);
   bool should_close = false;
   gui::begin_modal(kModalId, options, &should_close);
   gui::text(gui::TextStyle::Heading, "Import SVG");
   ImGui::TextUnformatted(name.c_str());
-  ImGui::Dummy({kDialogWidth, 0.0f});
+  ImGui::Dummy({kSvgDialogWidth, 0.0f});
   gui::space(10.0f);
-  ImGui::ProgressBar(done, {kDialogWidth, 0.0f}, "Importing\u2026");
+  ImGui::ProgressBar(done, {kSvgDialogWidth, 0.0f}, "Importing\u2026");
   gui::space(14.0f);
   const bool cancel = gui::button("Cancel");
   gui::record_item(kModalId, "Cancel");
@@ -133,7 +133,7 @@ void handle_import_svg(engine::Ctx& ctx) {
   auto requests = ctx.read<ImportSvgRequest>();
   while (requests.next()) {
     file_dialog::clear_result(kImportSvgKey);
-    if (auto picked = dialogs(ctx)->open_file({"SVG image", {"svg"}}))
+    if (auto picked = svg_dialogs(ctx)->open_file({"SVG image", {"svg"}}))
       file_dialog::store_result(kImportSvgKey, std::move(*picked));
     release_held_keys(ctx);
   }
@@ -154,14 +154,14 @@ void svg_import_options_modal(engine::Ctx& ctx) {
       ctx.res_mut<SvgImportRun>()->job.reset();
       // The conversion has written its line to standard error already.
       if (job->error) {
-        dialogs(ctx)->error_box("Import failed", *job->error);
+        svg_dialogs(ctx)->error_box("Import failed", *job->error);
       } else if (auto list = ctx.try_res_mut<objects::ObjectList>()) {
         add_imported_objects(*list, std::move(job->scratch));
         // What the import left out, and why.
         if (!job->notes.empty()) {
           std::string text;
           for (const std::string& line : job->notes) text += (text.empty() ? "" : "\n") + line;
-          dialogs(ctx)->error_box("Import SVG", text);
+          svg_dialogs(ctx)->error_box("Import SVG", text);
         }
       }
       return;
@@ -178,13 +178,13 @@ void svg_import_options_modal(engine::Ctx& ctx) {
   SvgImportPrompt prompt = *current;  // the options as the dialog edits them
 
   gui::ModalOptions options;
-  options.min_width = kDialogWidth;
-  options.escape = escape_pressed(ctx);
+  options.min_width = kSvgDialogWidth;
+  options.escape = svg_escape_pressed(ctx);
   bool should_close = false;
   gui::begin_modal(kModalId, options, &should_close);
   gui::text(gui::TextStyle::Heading, "Import SVG");
   ImGui::TextUnformatted(prompt.pending->name.c_str());
-  ImGui::Dummy({kDialogWidth, 0.0f});
+  ImGui::Dummy({kSvgDialogWidth, 0.0f});
   gui::space(10.0f);
   gui::checkbox("Remove overlapping areas", &prompt.remove_overlaps);
   gui::record_item(kModalId, "Remove overlapping areas");

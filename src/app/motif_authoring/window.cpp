@@ -38,7 +38,7 @@ constexpr ImU32 kLeftRight = IM_COL32(173, 216, 230, 255);
 constexpr ImU32 kRails = IM_COL32(240, 170, 60, 255);
 constexpr ImU32 kError = IM_COL32(255, 0, 0, 255);
 
-std::string trimmed(std::string_view s) {
+std::string trimmed_name(std::string_view s) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
@@ -214,7 +214,7 @@ CreateAnswer create_body(CreateMotifState& s, const motif::MotifLibrary& library
   std::snprintf(buffer, sizeof buffer, "%s", s.name.c_str());
   if (ImGui::InputText("##motif_name", buffer, sizeof buffer)) s.name = buffer;
   gui::record_item(kCreateId, "Name");
-  const std::string name = trimmed(s.name);
+  const std::string name = trimmed_name(s.name);
   const bool replaces = !name.empty() && std::any_of(library.motifs.begin(), library.motifs.end(),
                                                      [&](const auto& e) { return e.motif.name == name; });
   if (replaces) gui::weak_text(gui::TextStyle::Small, "Replaces the saved motif of this name.");

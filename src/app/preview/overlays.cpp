@@ -21,9 +21,9 @@ namespace {
 using objects::Vec2;
 using tools::ActiveTool;
 
-constexpr float kPerMm = 3.7795f;
+constexpr float kOverlayPerMm = 3.7795f;
 
-engine::Vec2 cv(Vec2 p) { return {p.x * kPerMm, p.y * kPerMm}; }
+engine::Vec2 cv(Vec2 p) { return {p.x * kOverlayPerMm, p.y * kOverlayPerMm}; }
 engine::Color rgba(float r, float g, float b, float a) { return engine::Color::srgba(r, g, b, a); }
 engine::Color thread(objects::Rgb c, float a = 1.0f) { return rgba(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, a); }
 
@@ -89,7 +89,7 @@ void draw_transform_box(lines::Lines2d& buf, float x0, float y0, float x1, float
     const Vec2 dirs[4] = {{-kOut, kOut}, {kOut, kOut}, {-kOut, -kOut}, {kOut, -kOut}};
     const float r = 5.0f * px;
     for (int i = 0; i < 4; ++i) {
-      const Vec2 centre_mm = corners[i] + dirs[i] * (10.0f * px / kPerMm);
+      const Vec2 centre_mm = corners[i] + dirs[i] * (10.0f * px / kOverlayPerMm);
       const engine::Vec2 m = cv(centre_mm);
       const engine::Color col = i == rotate_corner ? kHandleHot : kHandle;
       for (int v = 0; v < 10; ++v) {
@@ -273,7 +273,7 @@ void add_placement_preview(lines::Lines2d& buf, const objects::ObjectList& list,
     }
     return;
   }
-  const float m = 4.0f * px / kPerMm;
+  const float m = 4.0f * px / kOverlayPerMm;
   const objects::DesignObject* primary = list.primary();
   const engine::Color curve = primary ? thread(primary->thread_color) : kPenDefault;
   auto handle = [&](Vec2 a, Vec2 b) { add_line_mm(buf, a, b, 2.0f, 1.0f, kHandleGrey); };

@@ -26,15 +26,15 @@ constexpr float kJumpDepth = 1.5f;
 constexpr float kMarkerDepth = 3.0f;
 constexpr objects::Rgb kOrphanGroupColor{204, 51, 51};
 
-void mix(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * kFnvPrime; }
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+void mix_hash(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * kFnvPrime; }
+std::uint32_t float_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 void mix64(std::uint64_t& h, std::uint64_t v) {
-  mix(h, v & 0xffffffffull);
-  mix(h, v >> 32);
+  mix_hash(h, v & 0xffffffffull);
+  mix_hash(h, v >> 32);
 }
 std::uint64_t rgb24(objects::Rgb c) { return std::uint64_t(c.r) | std::uint64_t(c.g) << 8 | std::uint64_t(c.b) << 16; }
 
-engine::Color thread(objects::Rgb c) { return engine::Color::srgba(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f); }
+engine::Color thread_color_of(objects::Rgb c) { return engine::Color::srgba(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f); }
 
 engine::Vec2 canvas(const stitches::Stitch& s) { return {s.x * kCanvasPerMm, s.y * kCanvasPerMm}; }
 engine::Vec2 canvas(objects::Vec2 p) { return {p.x * kCanvasPerMm, p.y * kCanvasPerMm}; }
@@ -55,7 +55,7 @@ struct FlatSink {
 };
 
 void needle_cross(FlatSink& buf, engine::Vec2 p, float px, objects::Rgb color) {
-  const engine::Color c = thread(color);
+  const engine::Color c = thread_color_of(color);
   buf.add_segment({p.x - 1.5f, p.y}, {p.x + 1.5f, p.y}, kCrossDepth, px, c);
   buf.add_segment({p.x, p.y - 1.5f}, {p.x, p.y + 1.5f}, kCrossDepth, px, c);
 }
@@ -97,20 +97,20 @@ float object_depth(std::size_t index, std::size_t count) {
 std::uint64_t stitch_settings_fingerprint(const StitchPreviewInputs& in, float width_scale) {
   const auto& l = *in.lighting;
   std::uint64_t h = kFnvBasis;
-  mix(h, std::uint64_t(in.view->view_mode));
-  mix(h, bits(in.thread_thickness_mm));
-  mix(h, bits(width_scale));
-  mix(h, l.lighting_enabled ? 1 : 0);
-  mix(h, l.lighting_env_mode ? 1 : 0);
-  mix(h, bits(l.lighting_intensity));
-  mix(h, bits(l.lighting_position_x));
-  mix(h, bits(l.lighting_position_y));
-  mix(h, bits(l.lighting_height));
-  mix(h, bits(l.lighting_env_rotation));
-  mix(h, bits(l.lighting_env_diffuse));
-  mix(h, bits(l.lighting_env_specular));
+  mix_hash(h, std::uint64_t(in.view->view_mode));
+  mix_hash(h, float_bits(in.thread_thickness_mm));
+  mix_hash(h, float_bits(width_scale));
+  mix_hash(h, l.lighting_enabled ? 1 : 0);
+  mix_hash(h, l.lighting_env_mode ? 1 : 0);
+  mix_hash(h, float_bits(l.lighting_intensity));
+  mix_hash(h, float_bits(l.lighting_position_x));
+  mix_hash(h, float_bits(l.lighting_position_y));
+  mix_hash(h, float_bits(l.lighting_height));
+  mix_hash(h, float_bits(l.lighting_env_rotation));
+  mix_hash(h, float_bits(l.lighting_env_diffuse));
+  mix_hash(h, float_bits(l.lighting_env_specular));
   mix64(h, in.env_preset.value_or(std::numeric_limits<std::uint64_t>::max()));
-  mix(h, in.env_roughness ? bits(*in.env_roughness) : 0x7FC00000u);
+  mix_hash(h, in.env_roughness ? float_bits(*in.env_roughness) : 0x7FC00000u);
   return h;
 }
 
@@ -123,7 +123,7 @@ std::uint64_t stitch_layer_fingerprint(std::uint64_t settings, objects::Rgb colo
   for (const auto& b : blocks) {
     mix64(h, b.first_stitch);
     mix64(h, b.stitch_count);
-    mix(h, rgb24(b.color));
+    mix_hash(h, rgb24(b.color));
   }
   mix64(h, stitches.size());
   const std::uint64_t s = h;
@@ -132,8 +132,8 @@ std::uint64_t stitch_layer_fingerprint(std::uint64_t settings, objects::Rgb colo
     const auto& st = stitches[j];
     std::uint64_t& lane = lanes[j % 4];
     const std::uint64_t flags = std::uint64_t(st.jump) + 2 * std::uint64_t(st.travel) + 4 * std::uint64_t(st.stop) +
-                                8 * std::uint64_t(bits(st.y));
-    lane = (((lane ^ bits(st.x)) * kFnvPrime) ^ flags) * kFnvPrime;
+                                8 * std::uint64_t(float_bits(st.y));
+    lane = (((lane ^ float_bits(st.x)) * kFnvPrime) ^ flags) * kFnvPrime;
   }
   h = s;
   for (std::uint64_t lane : lanes) mix64(h, lane);
@@ -220,7 +220,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
         if (next.jump) {
           if (view.show_jump_stitches) jumps.emplace_back(p, q);
         } else if (repaint) {
-          paint_thread_stitches(buf, p, q, shade_of(current), thread(current), width, depth, *in.lighting, env);
+          paint_thread_stitches(buf, p, q, shade_of(current), thread_color_of(current), width, depth, *in.lighting, env);
         }
       }
       ++k;
@@ -258,7 +258,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
         if (next.jump) {
           if (view.show_jump_stitches) jumps.emplace_back(p, q);
         } else if (!st.travel && !next.travel) {
-          if (repaint) paint_thread_stitches(buf, p, q, shade_of(color), thread(color), width, depth, *in.lighting, env);
+          if (repaint) paint_thread_stitches(buf, p, q, shade_of(color), thread_color_of(color), width, depth, *in.lighting, env);
         } else if (view.view_mode == ViewMode::Technical) {
           flat.add_segment(p, q, kTravelDepth, 0.8f * px, engine::Color::srgba(0.4f, 0.8f, 0.4f, 0.45f));
         }

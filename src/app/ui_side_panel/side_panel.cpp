@@ -43,12 +43,12 @@ using objects::ObjectList;
 namespace {
 
 constexpr ImU32 kText = IM_COL32(32, 25, 20, 255);
-constexpr ImU32 kWeak = IM_COL32(110, 103, 96, 255);
+constexpr ImU32 kPanelWeak = IM_COL32(110, 103, 96, 255);
 constexpr ImU32 kRule = IM_COL32(220, 215, 207, 255);
 constexpr ImU32 kCard = IM_COL32(245, 239, 230, 255);
 constexpr ImU32 kCell = IM_COL32(251, 246, 238, 255);
 constexpr ImU32 kAccent = IM_COL32(255, 135, 117, 255);
-constexpr ImU32 kWarn = IM_COL32(192, 57, 43, 255);
+constexpr ImU32 kPanelWarn = IM_COL32(192, 57, 43, 255);
 constexpr ImU32 kHint = IM_COL32(42, 107, 181, 255);
 
 constexpr const char* kAddReferenceKey = "side-panel.add-reference";
@@ -91,7 +91,7 @@ struct PanelMemo {
 };
 
 // One frame's handles, shared by the tab contents.
-struct Frame {
+struct PanelFrame {
   engine::Ctx& ctx;
   ObjectList& list;
   hoop::Hoops& hoops;
@@ -163,7 +163,7 @@ std::optional<LayerPanelTab> tab_strip(PanelUiState& state, LayerPanelTab curren
     gui::record_item("ui_side_panel.tabs", t.label);
     const bool hovered = ImGui::IsItemHovered();
     ImGui::PopID();
-    dl->AddText(ImVec2(p.x + 8.0f, p.y + (h - size.y) * 0.5f), active || hovered ? kText : kWeak, t.label);
+    dl->AddText(ImVec2(p.x + 8.0f, p.y + (h - size.y) * 0.5f), active || hovered ? kText : kPanelWeak, t.label);
     if (active) dl->AddRectFilled(ImVec2(p.x, p.y + h - 2.0f), ImVec2(p.x + size.x + 16.0f, p.y + h), kAccent);
     if (font) ImGui::PopFont();
     ImGui::SameLine();
@@ -217,7 +217,7 @@ void height_grip(PanelUiState& state) {
 // In the Touch layout a finger that pressed inside the list and has moved
 // more than the drag threshold scrolls it, except while a row of this list
 // is being dragged (a still press of 0.35 s starts that instead).
-void finger_scroll(const Frame& f, std::uint64_t list_id) {
+void finger_scroll(const PanelFrame& f, std::uint64_t list_id) {
   if (!f.touch || (f.state.row_drag.label && f.state.row_drag.list_id == list_id)) return;
   const ImGuiIO& io = ImGui::GetIO();
   if (!ImGui::IsMouseDown(0) || io.MouseDragMaxDistanceSqr[0] <= kFingerScrollStart * kFingerScrollStart) return;
@@ -229,7 +229,7 @@ void finger_scroll(const Frame& f, std::uint64_t list_id) {
 }
 
 // A list area: a scroll area at most `max_height` high (0: no limit).
-bool begin_list(const Frame& f, const char* id, std::uint64_t list_id, float max_height, float content_height) {
+bool begin_list(const PanelFrame& f, const char* id, std::uint64_t list_id, float max_height, float content_height) {
   float h = content_height + 2.0f;
   if (max_height > 0.0f) h = std::min(h, max_height);
   const float avail = ImGui::GetContentRegionAvail().y;
@@ -290,7 +290,7 @@ RowSwatch swatch_of(const DesignObject& o) {
 
 // ---------------------------------------------------------------- Stitches
 
-void stitches_tab(Frame& f) {
+void stitches_tab(PanelFrame& f) {
   ObjectList& list = f.list;
   // Scroll targets: newly selected objects since the last Stitches frame.
   std::unordered_set<std::size_t> scroll_targets;
@@ -433,7 +433,7 @@ void stitches_tab(Frame& f) {
 
 // ---------------------------------------------------------------- Colours
 
-void colours_tab(Frame& f) {
+void colours_tab(PanelFrame& f) {
   const ObjectList& list = f.list;
   const objects::ListLookup& lookup = f.memo.lookup_of(list);
   if (!f.memo.colours || !f.memo.reusable(list)) {
@@ -488,7 +488,7 @@ void colours_tab(Frame& f) {
 
 // ---------------------------------------------------------------- Guides
 
-void guides_tab(Frame& f) {
+void guides_tab(PanelFrame& f) {
   ObjectList& list = f.list;
   if (gui::button("Create Guide", ImVec2(ImGui::GetContentRegionAvail().x, 0))) {
     list.add_guide();
@@ -551,7 +551,7 @@ void guides_tab(Frame& f) {
       if (auto note = guide_note(list, *at)) {
         gui::space(4.0f);
         const bool hint = *note == "Draw this guide with the Pen tool (B)";
-        ImGui::PushStyleColor(ImGuiCol_Text, hint ? kHint : kWeak);
+        ImGui::PushStyleColor(ImGuiCol_Text, hint ? kHint : kPanelWeak);
         ImGui::TextUnformatted(note->c_str());
         ImGui::PopStyleColor();
       }
@@ -559,7 +559,7 @@ void guides_tab(Frame& f) {
 
 // ---------------------------------------------------------------- References
 
-void references_tab(Frame& f) {
+void references_tab(PanelFrame& f) {
   if (!f.refs) {
     ImGui::TextUnformatted("No reference images yet.");
     return;
@@ -606,7 +606,7 @@ void references_tab(Frame& f) {
 
 // ---------------------------------------------------------------- Hoop
 
-void hoop_tab(Frame& f) {
+void hoop_tab(PanelFrame& f) {
   auto& hoops = f.hoops;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
   const bool none = hoops.hoops.empty();
@@ -621,7 +621,7 @@ void hoop_tab(Frame& f) {
     if (before != f.list.settings.hoop_alignment_marks) f.edited = true;
     const std::size_t unfit = f.assignment ? f.assignment->unassigned.size() : 0;
     if (unfit >= 1) {
-      ImGui::PushStyleColor(ImGuiCol_Text, kWarn);
+      ImGui::PushStyleColor(ImGuiCol_Text, kPanelWarn);
       if (ImGui::Selectable(fits_no_hoop_label(unfit).c_str(), false)) f.rows.select_unfitting = f.assignment->unassigned;
       ImGui::PopStyleColor();
       gui::hover_text("These can't be exported until each sits wholly inside one hoop. Click to select them.");
@@ -759,7 +759,7 @@ void render_side_panel(engine::Ctx& ctx) {
   memo.current = memo.valid && memo.seen_tick == ctx.world().resource_changed_tick<ObjectList>();
   if (!memo.current) memo.forget();
   static const std::vector<StitchesRow> kNoRows;
-  Frame f{ctx, list, hoops, defaults_mut ? &defaults_mut.bypass_change_detection() : nullptr,
+  PanelFrame f{ctx, list, hoops, defaults_mut ? &defaults_mut.bypass_change_detection() : nullptr,
           refs_mut ? &refs_mut.bypass_change_detection() : nullptr, state, previews, tab, touch, memo, {}, {}, &kNoRows, {}, false};
   const std::vector<std::uint32_t> selection_before = list.selected;
   const bool changed_flag_before = list.changed;

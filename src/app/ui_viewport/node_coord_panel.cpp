@@ -15,7 +15,7 @@ namespace ui_viewport {
 
 namespace {
 
-constexpr char kPanelId[] = "node_coord_panel";
+constexpr char kCoordPanelId[] = "node_coord_panel";
 constexpr float kFieldWidth = 84.0f;
 
 float snap32(float v) { return std::round(v * 32.0f) / 32.0f; }
@@ -84,7 +84,7 @@ std::pair<float, float> corner_anchor(const gui::Rect& free_in, std::optional<gu
   return {free.max_x - 8.0f, base - 8.0f};
 }
 
-std::optional<gui::Rect> node_coord_item_rect(const char* label) { return gui::item_rect(kPanelId, label); }
+std::optional<gui::Rect> node_coord_item_rect(const char* label) { return gui::item_rect(kCoordPanelId, label); }
 
 void render_node_coord_panel(engine::Ctx& ctx) {
   const auto* tool = ctx.try_res<tools::ActiveTool>();
@@ -101,13 +101,13 @@ void render_node_coord_panel(engine::Ctx& ctx) {
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   objects::Vec2 edited = target->position;
-  if (ImGui::Begin(kPanelId, nullptr, flags)) {
+  if (ImGui::Begin(kCoordPanelId, nullptr, flags)) {
     ImGui::BeginGroup();
     coord_field("##node_x", "X %.2f mm", &edited.x);
-    gui::record_item(kPanelId, "X");
+    gui::record_item(kCoordPanelId, "X");
     ImGui::SameLine();
     coord_field("##node_y", "Y %.2f mm", &edited.y);
-    gui::record_item(kPanelId, "Y");
+    gui::record_item(kCoordPanelId, "Y");
     if (target->several) gui::text(gui::TextStyle::Small, "Editing the primary node only");
     ImGui::EndGroup();
   }

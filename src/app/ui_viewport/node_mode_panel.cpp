@@ -18,10 +18,10 @@ namespace {
 
 using objects::NodeMode;
 
-constexpr char kPanelId[] = "node_mode_panel";
+constexpr char kModePanelId[] = "node_mode_panel";
 
 ImGuiID item_key(std::string_view label) {
-  std::string key(kPanelId);
+  std::string key(kModePanelId);
   key += '/';
   key += label;
   return gui::id(key);
@@ -196,7 +196,7 @@ void render_node_mode_panel(engine::Ctx& ctx) {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-  if (ImGui::Begin(kPanelId, nullptr, flags)) {
+  if (ImGui::Begin(kModePanelId, nullptr, flags)) {
     bool box = box_mut.get().box_enabled;
     if (gui::checkbox("Scale / rotate box", &box)) box_mut->box_enabled = box;
     record_item("Scale / rotate box");

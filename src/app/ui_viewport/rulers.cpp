@@ -41,7 +41,7 @@ constexpr ImU32 kExtentLine = IM_COL32(89, 166, 255, 255);
 
 float unit_mm(objects::RulerUnit unit) { return unit == objects::RulerUnit::Inch ? 25.4f : 1.0f; }
 
-float round32(float v) { return std::round(v * 32.0f) / 32.0f; }
+float ruler_round32(float v) { return std::round(v * 32.0f) / 32.0f; }
 
 std::string trimmed_decimals(double n, int decimals) {
   char buf[64];
@@ -175,7 +175,7 @@ void render_rulers(engine::Ctx& ctx) {
   if (!win) return;
   const auto area = gui::free_rect();
   if (!area) return;
-  const gui::Rect c{round32(area->min_x), round32(area->min_y), round32(area->max_x), round32(area->max_y)};
+  const gui::Rect c{ruler_round32(area->min_x), ruler_round32(area->min_y), ruler_round32(area->max_x), ruler_round32(area->max_y)};
   if (!(c.width() > 32.0f) || !(c.height() > 32.0f)) return;
   const auto& [ce, t, proj] = *cam;
   const engine::CameraView view{{t.translation.x, t.translation.y}, proj.scale, std::get<1>(*win).logical()};

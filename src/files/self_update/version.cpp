@@ -9,7 +9,7 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trim(std::string_view s) {
+std::string_view trim_spaces(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
@@ -58,14 +58,14 @@ std::optional<std::uint64_t> strict_number(std::string_view s) {
 }  // namespace
 
 std::optional<VersionTriple> parse_version(std::string_view text) {
-  std::string_view s = trim(text);
+  std::string_view s = trim_spaces(text);
   if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
   s = s.substr(0, s.find_first_of("-+"));
   std::vector<std::string_view> parts = split(s, '.');
   VersionTriple v;
   std::uint32_t* fields[3] = {&v.major, &v.minor, &v.patch};
   for (size_t i = 0; i < parts.size() && i < 3; ++i) {
-    auto n = read_number<std::uint32_t>(trim(parts[i]));
+    auto n = read_number<std::uint32_t>(trim_spaces(parts[i]));
     if (!n) return std::nullopt;
     *fields[i] = *n;
   }

@@ -27,7 +27,7 @@ std::optional<std::uint32_t> plain_number(std::string_view s) {
 
 // A fill's guide references on a copy: sources copied along point to their
 // copies; ids naming no Guide object are cleared.
-void relink_guides(DesignObject& copy, const std::unordered_map<std::uint32_t, std::uint32_t>& copy_of,
+void relink_copy_guides(DesignObject& copy, const std::unordered_map<std::uint32_t, std::uint32_t>& copy_of,
                    const std::unordered_set<std::uint32_t>& guides) {
   auto* fill = copy.stitch_style.get_if<StitchStyle::Fill>();
   if (!fill) return;
@@ -87,7 +87,7 @@ bool duplicate_selected_objects(ObjectList& list) {
     if (o.is_guide()) guides.insert(o.id);
   for (const DesignObject& c : copies)
     if (c.is_guide()) guides.insert(c.id);
-  for (DesignObject& c : copies) relink_guides(c, copy_of, guides);
+  for (DesignObject& c : copies) relink_copy_guides(c, copy_of, guides);
 
   std::vector<std::uint32_t> ids;
   for (const DesignObject& c : copies) ids.push_back(c.id);
