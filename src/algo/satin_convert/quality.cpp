@@ -118,6 +118,13 @@ void mark_quad(const Raster& raster, Vec2 a0, Vec2 a1, Vec2 b1, Vec2 b0, std::ve
       if (to < static_cast<double>(c0) || from > static_cast<double>(c1)) continue;
       if (from > static_cast<double>(first)) first = static_cast<std::uint64_t>(from);
       if (to < static_cast<double>(last)) last = static_cast<std::uint64_t>(to);
+      // Widened within the box to whole blocks of 16 cells, which the loops
+      // below test side by side: a cell tested in vain costs less than one
+      // tested alone.
+      const std::uint64_t pad = (16 - (last - first + 1) % 16) % 16;
+      const std::uint64_t right = std::min(pad, c1 - last);
+      last += right;
+      first -= std::min(pad - right, first - c0);
     }
     // Branch-free over the row, so that the tests run side by side: a hit
     // marks the cell in the grid its side of the outline belongs to.
