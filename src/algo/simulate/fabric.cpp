@@ -189,10 +189,47 @@ class Lattice {
   }
 
   void relax(std::size_t sweeps, std::span<Thread> threads) {
+    order_threads(threads);
+    // Laid out in that order, so that a sweep reads them front to back.
+    scheduled_.resize(threads.size());
+    for (std::size_t k = 0; k < threads.size(); ++k) scheduled_[k] = threads[thread_order_[k]];
     for (std::size_t s = 0; s < sweeps; ++s) {
       for (const std::uint32_t i : order_) solve_spring(springs_[i]);
-      for (Thread& t : threads) solve_thread(t);
+      for (Thread& t : scheduled_) solve_thread(t);
     }
+    for (std::size_t k = 0; k < threads.size(); ++k) threads[thread_order_[k]].lambda = scheduled_[k].lambda;
+  }
+
+  // The order the threads are solved in by a whole sweep. A thread waits
+  // for the last one before it that shares a lattice node; the stitches of
+  // one stretch of sewing share nodes one after the other, but stretches in
+  // different places of the hoop do not. Each thread gets a level one above
+  // the highest level of a thread before it that shares a node, and the
+  // threads go level by level, in storage order within a level: threads
+  // that share a node keep their order (the result is that of storage
+  // order, bit for bit), while the threads of one level overlap.
+  void order_threads(std::span<const Thread> threads) {
+    node_level_.assign(sim_.current.size(), 0);
+    thread_level_.resize(threads.size());
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+      const Thread& t = threads[i];
+      std::uint32_t level = 0;
+      for (std::size_t k = 0; k < 3; ++k) level = std::max({level, node_level_[t.na[k]], node_level_[t.nb[k]]});
+      ++level;
+      for (std::size_t k = 0; k < 3; ++k) {
+        node_level_[t.na[k]] = level;
+        node_level_[t.nb[k]] = level;
+      }
+      thread_level_[i] = level;
+      top = std::max(top, level);
+    }
+    level_start_.assign(static_cast<std::size_t>(top) + 2, 0);
+    for (const std::uint32_t level : thread_level_) ++level_start_[level + 1];
+    for (std::size_t l = 1; l < level_start_.size(); ++l) level_start_[l] += level_start_[l - 1];
+    thread_order_.resize(threads.size());
+    for (std::size_t i = 0; i < threads.size(); ++i)
+      thread_order_[level_start_[thread_level_[i]]++] = static_cast<std::uint32_t>(i);
   }
 
   // Files threads [first, threads.size()) under the tiles their ends lie in.
@@ -355,6 +392,10 @@ class Lattice {
   std::vector<std::size_t> active_tiles_;
   std::vector<std::uint32_t> active_springs_, active_threads_;
   IndexBits spring_bits_, thread_bits_;
+  // Thread order of a whole sweep (order_threads) and its scratch.
+  std::vector<std::uint32_t> thread_order_, thread_level_, node_level_;
+  std::vector<std::size_t> level_start_;
+  std::vector<Thread> scheduled_;
 };
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
