@@ -41,6 +41,14 @@ void note_freed(void* p) {
   if (p) g_live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
 }
 
+// Counts and frees a block from the operator new below. Kept out of line:
+// inlined into a caller that also sees the matching new, the compiler takes
+// the free for a mismatched release.
+[[gnu::noinline]] void release(void* p) noexcept {
+  note_freed(p);
+  std::free(p);
+}
+
 }  // namespace
 
 void* operator new(std::size_t n) {
@@ -50,10 +58,7 @@ void* operator new(std::size_t n) {
   return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-  note_freed(p);
-  std::free(p);
-}
+void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }

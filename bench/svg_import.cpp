@@ -53,7 +53,11 @@ std::string dashes(std::int64_t count) {
   std::string d;
   for (std::int64_t k = 0; k < count; ++k) {
     const double x = static_cast<double>(k % 100) * 18.9, y = static_cast<double>(k / 100) * 18.9;
-    d += "M" + std::to_string(x) + " " + std::to_string(y) + "h11.34v3.78h-11.34z";
+    d += 'M';
+    d += std::to_string(x);
+    d += ' ';
+    d += std::to_string(y);
+    d += "h11.34v3.78h-11.34z";
   }
   return "<svg xmlns='http://www.w3.org/2000/svg'><path fill='black' d='" + d + "'/></svg>";
 }

@@ -56,7 +56,12 @@ std::filesystem::path sibling(const std::filesystem::path& target, const char* k
   return p;
 }
 
-std::string quoted(const std::filesystem::path& p) { return "\"" + p.filename().string() + "\""; }
+std::string quoted(const std::filesystem::path& p) {
+  std::string q = "\"";
+  q += p.filename().string();
+  q += '"';
+  return q;
+}
 
 // Writes bytes to a fresh sibling of `target`; commit() renames it over the
 // target. Until then, and on any failure, the old file stays untouched; an

@@ -35,9 +35,8 @@ base::Status write_xxx(const Pattern& p, Bytes& out) {
     return write_error("xxx", "the design is larger than the format can describe (3276.7 mm)");
 
   Bytes& data = out;
-  data.clear();
+  data.assign(kHeaderSize, 0);
   data.reserve(kHeaderSize + 2 * list->records.size() + 4 * (kTableEntries + list->block_threads.size()) + 64);
-  data.resize(kHeaderSize, 0);
   std::uint32_t records = 0;
   std::size_t end_at = 0;
   for (const Record& r : list->records) {

@@ -26,8 +26,8 @@ Bytes repeated(std::initializer_list<int> record, std::size_t n) {
 }
 
 Bytes dst_of(const Bytes& body) {
-  Bytes f(512, ' ');
-  f.insert(f.end(), body.begin(), body.end());
+  Bytes f(512 + body.size(), ' ');
+  std::copy(body.begin(), body.end(), f.begin() + 512);
   put_bytes(f, {0x00, 0x00, 0xF3});
   return f;
 }
@@ -47,8 +47,8 @@ Bytes jef_of(const Bytes& stream) {
 }
 
 Bytes xxx_of(const Bytes& stream) {
-  Bytes f(0x100, 0);
-  f.insert(f.end(), stream.begin(), stream.end());
+  Bytes f(0x100 + stream.size(), 0);
+  std::copy(stream.begin(), stream.end(), f.begin() + 0x100);
   put_bytes(f, {0x7F, 0x7F, 0x02, 0x14, 0, 0});
   return f;
 }

@@ -320,8 +320,8 @@ TEST(PesWriteTest, RefusesMoreColorBlocksThanTheListHolds) {
 
 // A pec block with the given colors and stitch stream (no thumbnails).
 Bytes pec_block(std::initializer_list<int> colors, std::initializer_list<int> stream) {
-  Bytes b;
-  put_text(b, "LA:x               \r");
+  const std::string_view label = "LA:x               \r";
+  Bytes b(label.begin(), label.end());
   put_fill(b, 48 - b.size(), ' ');
   put_u8(b, static_cast<std::uint32_t>(colors.size() - 1));
   put_bytes(b, colors);

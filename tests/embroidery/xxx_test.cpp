@@ -110,9 +110,9 @@ TEST(XxxTest, ColorTableBeyondItsPaddedSizeIsNotPadded) {
 // A file around a record stream: header with the color count and the end
 // marker's offset, the stream, then the table.
 Bytes xxx_file(const Bytes& stream, std::uint16_t colors, const Bytes& table) {
-  Bytes f(0x100, 0);
+  Bytes f(0x100 + stream.size(), 0);
   patch_u16le(f, 0x27, colors);
-  f.insert(f.end(), stream.begin(), stream.end());
+  std::copy(stream.begin(), stream.end(), f.begin() + 0x100);
   patch_u32le(f, 0xFC, static_cast<std::uint32_t>(f.size() - 4));
   put_u16le(f, 0);
   f.insert(f.end(), table.begin(), table.end());

@@ -74,7 +74,14 @@ inline bool near(const Rgb& a, const Rgb& b, int tol) {
 }
 
 inline std::string show(const Rgb& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+  std::string s = "(";
+  s += std::to_string(c[0]);
+  s += ", ";
+  s += std::to_string(c[1]);
+  s += ", ";
+  s += std::to_string(c[2]);
+  s += ')';
+  return s;
 }
 
 inline Rgb rgb_of(const engine::Color& c) {

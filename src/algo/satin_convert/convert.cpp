@@ -19,36 +19,49 @@ namespace satin_convert {
 
 namespace {
 
-struct Score {
-  float coverage = 0.0f;
-  float longest = 0.0f;
-};
-
-Score score_column(const SatinColumn& column, const Raster& raster) {
-  if (column.rail_a.segments.empty() || column.rail_b.segments.empty())
-    return {0.0f, std::numeric_limits<float>::infinity()};
+// The share of the raster's inside cells that the quadrilaterals between
+// consecutive rungs of the column cover; `inside` is the raster's count of
+// inside cells. `covered` is scratch, as large as the raster.
+float coverage_of(const SatinColumn& column, const Raster& raster, std::uint64_t inside,
+                  std::vector<std::uint8_t>& covered) {
+  if (column.rail_a.segments.empty() || column.rail_b.segments.empty()) return 0.0f;
   const std::vector<Vec2> A = rail_nodes(column.rail_a), B = rail_nodes(column.rail_b);
   const std::size_t n = std::min(A.size(), B.size());
-  std::vector<std::uint8_t> covered(raster.inside.size(), 0);
+  covered.assign(raster.inside.size(), 0);
   for (std::size_t k = 0; k + 1 < n; ++k) mark_quad(raster, A[k], A[k + 1], B[k + 1], B[k], covered, nullptr);
-  std::uint64_t inside = 0, hit = 0;
-  for (std::size_t i = 0; i < covered.size(); ++i)
-    if (raster.inside[i]) {
-      ++inside;
-      hit += covered[i];
-    }
-  Score s;
-  s.coverage = inside ? static_cast<float>(static_cast<double>(hit) / static_cast<double>(inside)) : 0.0f;
-  for (std::size_t k = 0; k < n; ++k) {
-    const float l = geom::distance(A[k], B[k]);
-    if (l > s.longest) s.longest = l;
-  }
-  return s;
+  // Only inside cells are ever marked, each once.
+  std::uint64_t hit = 0;
+  for (const std::uint8_t c : covered) hit += c;
+  return inside ? static_cast<float>(static_cast<double>(hit) / static_cast<double>(inside)) : 0.0f;
 }
 
-}  // namespace
+// The longest rung between the column's rail nodes (+inf without rails).
+float longest_rung_of(const SatinColumn& column) {
+  if (column.rail_a.segments.empty() || column.rail_b.segments.empty())
+    return std::numeric_limits<float>::infinity();
+  const std::vector<Vec2> A = rail_nodes(column.rail_a), B = rail_nodes(column.rail_b);
+  const std::size_t n = std::min(A.size(), B.size());
+  float longest = 0.0f;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float l = geom::distance(A[k], B[k]);
+    if (l > longest) longest = l;
+  }
+  return longest;
+}
 
-std::optional<ColumnEnds> build_columns(const DistanceField& field, float taper_floor) {
+struct ChosenColumn {
+  ColumnEnds ends;
+  SatinColumn column;
+};
+
+// The candidate columns of the field, scored and the best chosen: a later
+// candidate replaces the best when it covers clearly more of the shape
+// (by 0.02), or about as much (within 0.02) with a shorter longest rung.
+// A coverage is worked out only when the choice depends on it: a lone
+// candidate needs none, and one no shorter than the best cannot win
+// against a best within 0.02 of full coverage. The choice is the same as
+// scoring every candidate.
+std::optional<ChosenColumn> choose_column(const DistanceField& field, float taper_floor) {
   const std::vector<ring::Ring> rings = ring::rings_of_section(field.outline);
   const std::vector<Chain> chains = skeleton_chains(field.raster, field.distance);
   const rails::ColumnContext ctx{&rings, &field.outline, &field.raster, &field.distance};
@@ -57,19 +70,61 @@ std::optional<ColumnEnds> build_columns(const DistanceField& field, float taper_
     if (auto ends = rails::chain_column_ends(chain, ctx, taper_floor)) candidates.push_back(*ends);
   if (auto axis = axis_chain(field.raster, field.distance))
     if (auto ends = rails::chain_column_ends(*axis, ctx, taper_floor)) candidates.push_back(*ends);
-  std::optional<ColumnEnds> best;
-  Score best_score;
+  std::optional<ChosenColumn> best;
+  float best_longest = 0.0f;
+  std::optional<float> best_coverage;
+  std::optional<std::uint64_t> inside_cells;
+  std::vector<std::uint8_t> covered;
+  auto coverage = [&](const SatinColumn& column) {
+    if (!inside_cells) {
+      std::uint64_t n = 0;
+      for (const std::uint8_t c : field.raster.inside) n += c ? 1 : 0;
+      inside_cells = n;
+    }
+    return coverage_of(column, field.raster, *inside_cells, covered);
+  };
   for (const ColumnEnds& c : candidates) {
-    const auto column = rings_and_rails(field, {c.start, c.end});
+    auto column = rings_and_rails(field, {c.start, c.end});
     if (!column) continue;
-    const Score s = score_column(*column, field.raster);
-    if (!best || s.coverage > best_score.coverage + 0.02f ||
-        (s.coverage >= best_score.coverage - 0.02f && s.longest < best_score.longest)) {
-      best = c;
-      best_score = s;
+    const float longest = longest_rung_of(*column);
+    if (!best) {
+      best = ChosenColumn{c, std::move(*column)};
+      best_longest = longest;
+      best_coverage.reset();
+      continue;
+    }
+    if (!best_coverage) best_coverage = coverage(best->column);
+    const float bc = *best_coverage;
+    // Coverage lies in [0, 1].
+    std::optional<float> cov;
+    bool replace = false;
+    if (longest < best_longest) {
+      // Clearly more is also about as much.
+      if (bc - 0.02f <= 0.0f) {
+        replace = true;
+      } else {
+        cov = coverage(*column);
+        replace = *cov > bc + 0.02f || *cov >= bc - 0.02f;
+      }
+    } else if (!(bc + 0.02f >= 1.0f)) {
+      cov = coverage(*column);
+      replace = *cov > bc + 0.02f;
+    }
+    if (replace) {
+      best = ChosenColumn{c, std::move(*column)};
+      best_longest = longest;
+      best_coverage = cov;
     }
   }
   return best;
+}
+
+}  // namespace
+
+std::optional<ColumnEnds> build_columns(const DistanceField& field, float taper_floor) {
+  auto chosen = choose_column(field, taper_floor);
+  if (!chosen) return std::nullopt;
+  return chosen->ends;
 }
 
 void order_columns(std::vector<SatinColumn>& columns) {
@@ -178,13 +233,12 @@ Analysis analyze(const objects::DesignObject& object, float widest) {
     const float D = field->largest();
     if (2.0f * D > widest) return Analysis::rejected(VerdictKind::TooWide);
     if (2.0f * D < 0.5f) return Analysis::rejected(VerdictKind::TooNarrow);
-    const auto ends = build_columns(*field, kAutoTaperFloor);
-    if (!ends) return Analysis::rejected(VerdictKind::NoColumn);
-    auto column = rings_and_rails(*field, {ends->start, ends->end});
+    // The chosen candidate's rails are those built from its end rungs.
+    auto column = choose_column(*field, kAutoTaperFloor);
     if (!column) return Analysis::rejected(VerdictKind::NoColumn);
-    if (auto report = check_column(*column, *field, section_area(section), 2.0f * D))
+    if (auto report = check_column(column->column, *field, section_area(section), 2.0f * D))
       return Analysis::rejected(VerdictKind::PoorQuality, report);
-    columns.push_back(std::move(*column));
+    columns.push_back(std::move(column->column));
   }
   order_columns(columns);
   return Analysis::converted_to(std::move(columns));

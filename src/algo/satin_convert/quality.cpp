@@ -40,32 +40,51 @@ struct SideTests {
 };
 
 // The x range, widened by `margin` on both sides, of the convex hull of
-// the points within the band of rows |y - at| <= margin; lo > hi when the
+// four points within the band of rows |y - at| <= margin; lo > hi when the
 // band misses it. The hull's part in the band has its corners at the ends
 // of the point-to-point segments clipped to the band, and every such
-// clipped segment lies in it, so their x range is the hull's.
-std::pair<double, double> hull_span(const std::array<Vec2, 4>& v, double at, double margin) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  const double y0 = at - margin, y1 = at + margin;
-  for (std::size_t i = 0; i < 4; ++i)
-    for (std::size_t j = i; j < 4; ++j) {
-      double ax = v[i].x, ay = v[i].y, bx = v[j].x, by = v[j].y;
-      if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
+// clipped segment lies in it, so their x range is the hull's. The segments
+// are set up once per quad, and each row clips them.
+class HullSpans {
+ public:
+  explicit HullSpans(const std::array<Vec2, 4>& v) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      for (std::size_t j = i; j < 4; ++j) {
+        Segment& s = segments_[n++];
+        s.ax = v[i].x;
+        s.ay = v[i].y;
+        s.bx = v[j].x;
+        s.by = v[j].y;
+        if (s.ay > s.by) {
+          std::swap(s.ax, s.bx);
+          std::swap(s.ay, s.by);
+        }
+        const double dy = s.by - s.ay;
+        s.slope = dy > 0.0 ? (s.bx - s.ax) / dy : 0.0;
       }
-      if (by < y0 || ay > y1) continue;
-      const double dy = by - ay;
-      const double t0 = ay >= y0 || !(dy > 0.0) ? 0.0 : (y0 - ay) / dy;
-      const double t1 = by <= y1 || !(dy > 0.0) ? 1.0 : (y1 - ay) / dy;
-      for (const double t : {t0, t1}) {
-        const double x = ax + (bx - ax) * t;
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-      }
+  }
+
+  std::pair<double, double> at(double y, double margin) const {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    const double y0 = y - margin, y1 = y + margin;
+    for (const Segment& s : segments_) {
+      if (s.by < y0 || s.ay > y1) continue;
+      const double x0 = s.ay >= y0 ? s.ax : s.ax + (y0 - s.ay) * s.slope;
+      const double x1 = s.by <= y1 ? s.bx : s.ax + (y1 - s.ay) * s.slope;
+      lo = std::min(lo, std::min(x0, x1));
+      hi = std::max(hi, std::max(x0, x1));
     }
-  return {lo - margin, hi + margin};
-}
+    return {lo - margin, hi + margin};
+  }
+
+ private:
+  // From the lower end (a) to the upper (b); x per unit of y (0 when level).
+  struct Segment {
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0, slope = 0.0;
+  };
+  std::array<Segment, 10> segments_{};
+};
 
 }  // namespace
 
@@ -85,16 +104,27 @@ void mark_quad(const Raster& raster, Vec2 a0, Vec2 a1, Vec2 b1, Vec2 b0, std::ve
   bool finite = true;
   for (const Vec2 p : corners) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
   const double margin = raster.cell;
+  const HullSpans hull(corners);
+  // Two cells on either side beyond the span widened by a cell: the span
+  // need not be rounded to whole cells with care.
+  const double per_cell = 1.0 / margin;
   for (std::uint64_t r = r0; r <= r1; ++r) {
     std::uint64_t first = c0, last = c1;
     if (finite) {
-      const auto [lo, hi] = hull_span(corners, raster.position(0, r).y, margin);
+      const auto [lo, hi] = hull.at(raster.position(0, r).y, margin);
       if (!(lo <= hi)) continue;
-      const double from = std::floor((lo - raster.origin.x) / margin) - 1.0;
-      const double to = std::ceil((hi - raster.origin.x) / margin) + 1.0;
+      const double from = (lo - raster.origin.x) * per_cell - 2.0;
+      const double to = (hi - raster.origin.x) * per_cell + 2.0;
       if (to < static_cast<double>(c0) || from > static_cast<double>(c1)) continue;
       if (from > static_cast<double>(first)) first = static_cast<std::uint64_t>(from);
       if (to < static_cast<double>(last)) last = static_cast<std::uint64_t>(to);
+      // Widened within the box to whole blocks of 16 cells, which the loops
+      // below test side by side: a cell tested in vain costs less than one
+      // tested alone.
+      const std::uint64_t pad = (16 - (last - first + 1) % 16) % 16;
+      const std::uint64_t right = std::min(pad, c1 - last);
+      last += right;
+      first -= std::min(pad - right, first - c0);
     }
     // Branch-free over the row, so that the tests run side by side: a hit
     // marks the cell in the grid its side of the outline belongs to.
@@ -138,22 +168,35 @@ QualityReport measure_column(const SatinColumn& column, const DistanceField& fie
     return raster.inside[static_cast<std::size_t>(r * static_cast<std::int64_t>(w) + c)] != 0;
   };
   std::uint64_t N = 0, I = 0, Ic = 0, S = 0, all_hit = 0;
-  for (std::uint64_t r = 0; r < h; ++r)
+  // One cell, with whether its left, right, lower and upper neighbours are
+  // inside.
+  auto count = [&](std::size_t i, bool left, bool right, bool down, bool up) {
+    if (raster.inside[i]) {
+      ++N;
+      all_hit += hit_in[i];
+      if (left && right && down && up) {
+        ++I;
+        Ic += hit_in[i];
+      }
+    } else if (!(left || right || down || up)) {
+      S += hit_out[i];
+    }
+  };
+  for (std::uint64_t r = 0; r < h; ++r) {
+    const auto ri = static_cast<std::int64_t>(r);
+    const bool edge_row = r == 0 || r + 1 == h;
     for (std::uint64_t c = 0; c < w; ++c) {
       const std::size_t i = static_cast<std::size_t>(r * w + c);
-      const auto ci = static_cast<std::int64_t>(c), ri = static_cast<std::int64_t>(r);
-      const bool around[4] = {inside_at(ci - 1, ri), inside_at(ci + 1, ri), inside_at(ci, ri + 1), inside_at(ci, ri - 1)};
-      if (raster.inside[i]) {
-        ++N;
-        all_hit += hit_in[i];
-        if (around[0] && around[1] && around[2] && around[3]) {
-          ++I;
-          Ic += hit_in[i];
-        }
-      } else if (!(around[0] || around[1] || around[2] || around[3])) {
-        S += hit_out[i];
+      if (edge_row || c == 0 || c + 1 == w) {
+        const auto ci = static_cast<std::int64_t>(c);
+        count(i, inside_at(ci - 1, ri), inside_at(ci + 1, ri), inside_at(ci, ri + 1), inside_at(ci, ri - 1));
+      } else {
+        // Within the grid's outer ring every neighbour exists.
+        const std::uint8_t* cell = raster.inside.data() + i;
+        count(i, cell[-1] != 0, cell[1] != 0, cell[w] != 0, cell[-static_cast<std::ptrdiff_t>(w)] != 0);
       }
     }
+  }
   const double n_cells = static_cast<double>(std::max<std::uint64_t>(N, 1));
   QualityReport rep;
   rep.max_width = max_width;

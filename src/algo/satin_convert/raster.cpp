@@ -29,21 +29,26 @@ std::uint64_t grid_count(float extent, float cell) {
 }
 
 // One-dimensional squared distance transform (lower envelope of parabolas)
-// of f[0..n) into d, with scratch buffers v and z.
-void squared_1d(const double* f, std::size_t n, double* d, std::vector<std::size_t>& v, std::vector<double>& z) {
+// of f[0..n) into d, with scratch buffers v (the parabolas' places), h (their
+// heights f[v] + v * v, kept so that each is summed once) and z (the
+// breaks between them).
+void squared_1d(const double* f, std::size_t n, double* d, std::vector<std::size_t>& v, std::vector<double>& h,
+                std::vector<double>& z) {
   // Every entry is written before it is read.
   if (v.size() < n) v.resize(n);
+  if (h.size() < n) h.resize(n);
   if (z.size() < n + 1) z.resize(n + 1);
   std::size_t k = 0;
   v[0] = 0;
+  h[0] = f[0];
   z[0] = -std::numeric_limits<double>::infinity();
   z[1] = std::numeric_limits<double>::infinity();
   for (std::size_t q = 1; q < n; ++q) {
-    const double fq = f[q] + static_cast<double>(q) * static_cast<double>(q);
+    const double dq = static_cast<double>(q);
+    const double fq = f[q] + dq * dq;
     double s = 0.0;
     while (true) {
-      const double p = static_cast<double>(v[k]);
-      s = (fq - (f[v[k]] + p * p)) / (2.0 * (static_cast<double>(q) - p));
+      s = (fq - h[k]) / (2.0 * (dq - static_cast<double>(v[k])));
       if (s <= z[k] && k > 0) {
         --k;
         continue;
@@ -52,6 +57,7 @@ void squared_1d(const double* f, std::size_t n, double* d, std::vector<std::size
     }
     ++k;
     v[k] = q;
+    h[k] = fq;
     z[k] = s;
     z[k + 1] = std::numeric_limits<double>::infinity();
   }
@@ -126,7 +132,7 @@ std::vector<float> distance_transform(const Raster& raster) {
   std::vector<double> grid(w * h);
   std::vector<double> d(std::max(w, h));
   std::vector<std::size_t> v;
-  std::vector<double> z;
+  std::vector<double> heights, z;
   if (w > 0 && h > 0) {
     // Along the columns, where the cells are only inside (far, 1e12) or
     // outside (0), the lower envelope of parabolas is the squared distance
@@ -136,27 +142,31 @@ std::vector<float> distance_transform(const Raster& raster) {
     // exists, and these sums of integers are exact in double. Two sweeps
     // over the rows find it for all columns at once.
     constexpr double kFar = 1e12;
-    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> nearest(w, kNone);  // the last outside row met in each column
+    // Per column, the rows since the last outside cell met (kNoGap: none
+    // yet); the upward sweep keeps its counts in `up`, the downward one
+    // takes the smaller and writes its square.
+    constexpr std::uint32_t kNoGap = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> up(w * h), run(w, kNoGap);
     for (std::size_t row = 0; row < h; ++row) {
       const std::uint8_t* inside = raster.inside.data() + row * w;
-      double* line = grid.data() + row * w;
+      std::uint32_t* counts = up.data() + row * w;
       for (std::size_t col = 0; col < w; ++col) {
-        if (!inside[col]) nearest[col] = row;
-        const double gap = nearest[col] == kNone ? kFar : static_cast<double>(row - nearest[col]);
-        line[col] = gap;
+        const std::uint32_t r = run[col];
+        run[col] = inside[col] ? r + (r != kNoGap ? 1u : 0u) : 0u;
+        counts[col] = run[col];
       }
     }
-    std::fill(nearest.begin(), nearest.end(), kNone);
+    std::fill(run.begin(), run.end(), kNoGap);
     for (std::size_t row = h; row-- > 0;) {
       const std::uint8_t* inside = raster.inside.data() + row * w;
+      const std::uint32_t* counts = up.data() + row * w;
       double* line = grid.data() + row * w;
       for (std::size_t col = 0; col < w; ++col) {
-        if (!inside[col]) nearest[col] = row;
-        const double below = line[col];
-        const double above = nearest[col] == kNone ? kFar : static_cast<double>(nearest[col] - row);
-        const double gap = std::min(below, above);
-        line[col] = gap == kFar ? kFar : gap * gap;
+        const std::uint32_t r = run[col];
+        run[col] = inside[col] ? r + (r != kNoGap ? 1u : 0u) : 0u;
+        const std::uint32_t gap = std::min(counts[col], run[col]);
+        const double g = static_cast<double>(gap);
+        line[col] = gap == kNoGap ? kFar : g * g;
       }
     }
     // Along the rows, only the stretch from the outside cell before the
@@ -170,13 +180,15 @@ std::vector<float> distance_transform(const Raster& raster) {
       if (lo == w) continue;
       while (line[hi - 1] == 0.0) --hi;
       const std::size_t from = lo > 0 ? lo - 1 : 0, to = hi < w ? hi + 1 : w;
-      squared_1d(line + from, to - from, d.data(), v, z);
+      squared_1d(line + from, to - from, d.data(), v, heights, z);
       std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(to - from), line + from);
     }
   }
-  std::vector<float> out(grid.size());
+  // Outside cells (0) stay 0: the root is taken for the others alone.
+  std::vector<float> out(grid.size(), 0.0f);
+  const double cell = static_cast<double>(raster.cell);
   for (std::size_t i = 0; i < grid.size(); ++i)
-    out[i] = static_cast<float>(std::sqrt(std::max(grid[i], 0.0)) * static_cast<double>(raster.cell));
+    if (grid[i] > 0.0) out[i] = static_cast<float>(std::sqrt(grid[i]) * cell);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <utility>
@@ -321,7 +322,9 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
     if (iw > 0) state[static_cast<std::size_t>(row * iw + iw - 1)] = kQueued;
   }
   const std::ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
-  std::vector<std::size_t> candidates;
+  // Cell indices fit 32 bits (a grid holds at most kMaxRasterCells cells),
+  // which halves the lists the scan walks.
+  std::vector<std::uint32_t> candidates;
   for (std::int64_t row = 1; row + 1 < ih; ++row) {
     const std::uint8_t* up = mask.data() + (row - 1) * iw;
     const std::uint8_t* mid = up + iw;
@@ -331,52 +334,57 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
       const bool border = !up[col - 1] || !up[col] || !up[col + 1] || !mid[col - 1] || !mid[col + 1] ||
                           !down[col - 1] || !down[col] || !down[col + 1];
       if (!border) continue;
-      const auto i = static_cast<std::size_t>(row * iw + col);
+      const auto i = static_cast<std::uint32_t>(row * iw + col);
       state[i] = kQueued;
       candidates.push_back(i);
     }
   }
-  std::vector<std::size_t> marked;
+  std::vector<std::uint32_t> marked;
   while (true) {
     bool cleared = false;
     for (int sub = 0; sub < 2; ++sub) {
-      marked.clear();
-      const std::uint8_t clears = static_cast<std::uint8_t>(1 << sub);
+      const unsigned shift = static_cast<unsigned>(sub);
       const std::uint8_t failed = static_cast<std::uint8_t>(kFailed << sub);
-      for (std::size_t i : candidates) {
+      // Written without branches as well (whether a cell goes is as hard to
+      // foresee): every tested cell is written past the end of `marked` and
+      // kept when it goes; one that stays is marked failed.
+      marked.resize(candidates.size());
+      std::size_t count = 0;
+      for (const std::uint32_t i : candidates) {
         if (!mask[i] || (state[i] & failed)) continue;
         const std::uint8_t* cell = mask.data() + i;
         const auto set = [cell](std::ptrdiff_t d, unsigned bit) { return (cell[d] != 0 ? 1u : 0u) << bit; };
         const unsigned pattern = set(offsets[0], 0) | set(offsets[1], 1) | set(offsets[2], 2) | set(offsets[3], 3) |
                                  set(offsets[4], 4) | set(offsets[5], 5) | set(offsets[6], 6) | set(offsets[7], 7);
-        if (kThinning[pattern] & clears)
-          marked.push_back(i);
-        else
-          state[i] = static_cast<std::uint8_t>(state[i] | failed);
+        const unsigned goes = (kThinning[pattern] >> shift) & 1u;
+        marked[count] = i;
+        count += goes;
+        state[i] = static_cast<std::uint8_t>(state[i] | (failed & static_cast<std::uint8_t>(goes - 1u)));
       }
+      marked.resize(count);
       for (std::size_t i : marked) mask[i] = 0;
       cleared |= !marked.empty();
       // The set neighbours of the cleared cells now lie on the border, and
       // those that failed a test may pass it now. Written without branches
       // (which set neighbours a cleared cell has is hard to foresee): each
       // neighbour is written past the end and kept when it is new.
-      for (std::size_t i : marked) {
-        std::size_t count = candidates.size();
-        candidates.resize(count + 8);
-        std::size_t* next = candidates.data();
+      std::size_t length = candidates.size();
+      candidates.resize(length + 8 * marked.size());
+      std::uint32_t* next = candidates.data();
+      for (const std::uint32_t i : marked) {
         for (const std::ptrdiff_t d : around) {
-          const auto k = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + d);
+          const auto k = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(i) + d);
           const bool set = mask[k] == 1;
           const bool fresh = set && !(state[k] & kQueued);
           state[k] = set ? kQueued : state[k];
-          next[count] = k;
-          count += fresh ? 1 : 0;
+          next[length] = k;
+          length += fresh ? 1 : 0;
         }
-        candidates.resize(count);
       }
+      candidates.resize(length);
     }
     if (!cleared) break;
-    std::erase_if(candidates, [&](std::size_t i) {
+    std::erase_if(candidates, [&](std::uint32_t i) {
       if (mask[i] == 0) return true;
       if (state[i] != kSettled) return false;
       state[i] = 0;  // taken again when a neighbour is cleared
@@ -385,27 +393,87 @@ void thin_mask(std::vector<std::uint8_t>& mask, std::uint64_t w, std::uint64_t h
   }
 }
 
+namespace {
+
+// The indices of the set bytes of `mask`, in increasing order. A thinned
+// mask is nearly all clear: eight bytes are looked at together.
+std::vector<std::size_t> set_cells_of(const std::vector<std::uint8_t>& mask) {
+  std::vector<std::size_t> out;
+  const std::size_t n = mask.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, mask.data() + i, sizeof word);
+    if (word == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (mask[k]) out.push_back(k);
+  }
+  for (; i < n; ++i)
+    if (mask[i]) out.push_back(i);
+  return out;
+}
+
+// Per-cell scratch of one thread, as large as the largest grid seen, kept
+// at its clear value between calls: each call clears the cells it wrote,
+// so a call costs what its set cells cost, not what the grid does.
+template <class T, T kClear>
+class CellScratch {
+ public:
+  explicit CellScratch(std::size_t cells) : values_(storage()) {
+    if (values_.size() < cells) values_.resize(cells, kClear);
+  }
+  ~CellScratch() {
+    for (const std::size_t i : written_) values_[i] = kClear;
+  }
+  CellScratch(const CellScratch&) = delete;
+  CellScratch& operator=(const CellScratch&) = delete;
+  T operator[](std::size_t i) const { return values_[i]; }
+  void set(std::size_t i, T v) {
+    if (values_[i] == kClear) written_.push_back(i);
+    values_[i] = v;
+  }
+
+ private:
+  static std::vector<T>& storage() {
+    thread_local std::vector<T> values;
+    return values;
+  }
+  std::vector<T>& values_;
+  std::vector<std::size_t> written_;
+};
+
+}  // namespace
+
 SkeletonGraph skeleton_graph(const std::vector<std::uint8_t>& mask, const Raster& raster) {
   const std::uint64_t w = raster.width, h = raster.height;
   SkeletonGraph g;
-  std::vector<std::size_t> node_of(mask.size(), kNone);
-  std::vector<std::uint8_t> is_node(mask.size(), 0);
-  for (std::size_t i = 0; i < mask.size(); ++i)
-    if (mask[i] && set_neighbour_count(mask, w, h, i) != 2) is_node[i] = 1;
+  // Per cell: the number of its node, kNodeCell for a node cell not yet
+  // given one, kNoNode for any other cell (a grid holds far fewer than 2^32
+  // cells).
+  constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max(), kNodeCell = kNoNode - 1;
+  CellScratch<std::uint32_t, kNoNode> node_of(mask.size());
+  const auto numbered = [&node_of](std::size_t i) { return node_of[i] < kNodeCell; };
+  // Node cells in increasing order: the order of a row-major scan.
+  std::vector<std::size_t> node_cells;
+  for (const std::size_t i : set_cells_of(mask))
+    if (set_neighbour_count(mask, w, h, i) != 2) {
+      node_of.set(i, kNodeCell);
+      node_cells.push_back(i);
+    }
   std::vector<std::size_t> stack;
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (!is_node[i] || node_of[i] != kNone) continue;
-    const std::size_t id = g.nodes.size();
+  for (const std::size_t i : node_cells) {
+    if (node_of[i] != kNodeCell) continue;
+    const auto id = static_cast<std::uint32_t>(g.nodes.size());
     SkeletonNode node;
-    node_of[i] = id;
+    node_of.set(i, id);
     stack.assign(1, i);
     while (!stack.empty()) {
       const std::size_t c = stack.back();
       stack.pop_back();
       node.cells.push_back(c);
       for (const Neighbour& nb : cell_neighbours(w, h, c))
-        if (nb.in_grid && is_node[nb.index] && node_of[nb.index] == kNone) {
-          node_of[nb.index] = id;
+        if (nb.in_grid && node_of[nb.index] == kNodeCell) {
+          node_of.set(nb.index, id);
           stack.push_back(nb.index);
         }
     }
@@ -419,15 +487,17 @@ SkeletonGraph skeleton_graph(const std::vector<std::uint8_t>& mask, const Raster
     node.position = {static_cast<float>(sx / cnt), static_cast<float>(sy / cnt)};
     g.nodes.push_back(std::move(node));
   }
-  std::vector<std::uint8_t> visited(mask.size(), 0);
+  CellScratch<std::uint8_t, 0> visited(mask.size());
   std::set<std::pair<std::size_t, std::size_t>> direct;
   for (std::size_t v = 0; v < g.nodes.size(); ++v) {
     for (std::size_t ci = 0; ci < g.nodes[v].cells.size(); ++ci) {
       const std::size_t cell = g.nodes[v].cells[ci];
       for (const Neighbour& nb : cell_neighbours(w, h, cell)) {
-        if (!is_set(mask, nb) || node_of[nb.index] == v || visited[nb.index]) continue;
-        if (node_of[nb.index] != kNone) {
-          const std::size_t a = std::min(v, node_of[nb.index]), b = std::max(v, node_of[nb.index]);
+        // Every node cell has its number by now.
+        if (!is_set(mask, nb) || (numbered(nb.index) && node_of[nb.index] == v) || visited[nb.index]) continue;
+        if (numbered(nb.index)) {
+          const std::size_t other = node_of[nb.index];
+          const std::size_t a = std::min(v, other), b = std::max(v, other);
           if (direct.insert({a, b}).second) g.edges.push_back({{}, a, b});
           continue;
         }
@@ -436,7 +506,7 @@ SkeletonGraph skeleton_graph(const std::vector<std::uint8_t>& mask, const Raster
         edge.to = v;
         std::size_t prev = cell, cur = nb.index;
         while (true) {
-          visited[cur] = 1;
+          visited.set(cur, 1);
           edge.cells.push_back(cur);
           std::size_t next = kNone;
           for (const Neighbour& n2 : cell_neighbours(w, h, cur))
@@ -445,7 +515,7 @@ SkeletonGraph skeleton_graph(const std::vector<std::uint8_t>& mask, const Raster
               break;
             }
           if (next == kNone) break;
-          if (node_of[next] != kNone) {
+          if (numbered(next)) {
             edge.to = node_of[next];
             break;
           }
@@ -551,8 +621,8 @@ void prune_spurs(std::vector<std::uint8_t>& mask, const Raster& raster, const st
         if (e.from == n && e.to == n)
           for (std::size_t cell : e.cells) mask[cell] = 0;
     }
-    for (std::size_t i = 0; i < mask.size(); ++i)
-      if (mask[i] && set_neighbour_count(mask, raster.width, raster.height, i) == 0) mask[i] = 0;
+    for (const std::size_t i : set_cells_of(mask))
+      if (set_neighbour_count(mask, raster.width, raster.height, i) == 0) mask[i] = 0;
   }
 }
 

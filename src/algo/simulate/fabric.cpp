@@ -1,8 +1,10 @@
 #include "algo/simulate/fabric.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace simulate {
 
@@ -61,6 +63,41 @@ constexpr std::size_t kGlobalEvery = 50;
 // work per thread is bounded however often the needle comes back to its
 // fabric.
 constexpr std::size_t kLocalPasses = 8;
+// Rows of lattice nodes whose springs are solved side by side.
+constexpr std::size_t kInterleavedRows = 4;
+
+// A set of indices below a bound, read back in increasing order; cleared as
+// it is read.
+class IndexBits {
+ public:
+  // Makes room for indices below n (all clear).
+  void mark_all(std::size_t n) {
+    if (words_.size() * 64 < n) words_.resize((n + 63) / 64, 0);
+  }
+  void set(std::uint32_t i) {
+    words_[i / 64] |= std::uint64_t{1} << (i % 64);
+    lo_ = std::min<std::size_t>(lo_, i / 64);
+    hi_ = std::max<std::size_t>(hi_, i / 64 + 1);
+  }
+  // The indices set, in increasing order, into `out`; clears them.
+  void take(std::vector<std::uint32_t>& out) {
+    out.clear();
+    for (std::size_t w = lo_; w < hi_; ++w) {
+      std::uint64_t bits = words_[w];
+      words_[w] = 0;
+      while (bits) {
+        out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        bits &= bits - 1;
+      }
+    }
+    lo_ = std::numeric_limits<std::size_t>::max();
+    hi_ = 0;
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+  std::size_t lo_ = std::numeric_limits<std::size_t>::max(), hi_ = 0;
+};
 
 class Lattice {
  public:
@@ -78,6 +115,9 @@ class Lattice {
 
   void build_springs() {
     const std::size_t nx = sim_.nx, ny = sim_.ny;
+    // The springs of node n (to its right, below, and the two diagonals of
+    // the cell below right) are springs_[group[n], group[n + 1]).
+    std::vector<std::size_t> group(nx * ny + 1, 0);
     auto add = [&](std::size_t a, std::size_t b) {
       const float wa = w(a), wb = w(b);
       if (wa + wb == 0.0f) return;
@@ -88,6 +128,7 @@ class Lattice {
     for (std::size_t j = 0; j < ny; ++j) {
       for (std::size_t i = 0; i < nx; ++i) {
         const std::size_t n = j * nx + i;
+        group[n] = springs_.size();
         if (i + 1 < nx) add(n, n + 1);
         if (j + 1 < ny) {
           add(n, n + nx);
@@ -98,6 +139,30 @@ class Lattice {
         }
       }
     }
+    group[nx * ny] = springs_.size();
+    // The order springs are solved in. Each solve waits for the one before
+    // when they share a node, and one node's springs share it with the
+    // next node's, so a sweep in storage order is one long chain of waits.
+    // The springs of node (i, j) share nodes only with those of the nodes
+    // (i - 1 ... i + 1, j - 1 ... j + 1); so rows are taken kInterleavedRows
+    // at a time, each two nodes behind the row above, the nodes of the rows
+    // alternating: no two springs that share a node change their order, so
+    // every node sees the same corrections in the same order (the result is
+    // that of storage order, bit for bit), while the solves of different
+    // rows overlap.
+    order_.clear();
+    order_.reserve(springs_.size());
+    for (std::size_t j0 = 0; j0 < ny; j0 += kInterleavedRows) {
+      const std::size_t rows = std::min(kInterleavedRows, ny - j0);
+      for (std::size_t step = 0; step < nx + 2 * (rows - 1); ++step)
+        for (std::size_t m = 0; m < rows; ++m) {
+          if (step < 2 * m || step - 2 * m >= nx) continue;
+          const std::size_t n = (j0 + m) * nx + (step - 2 * m);
+          for (std::size_t k = group[n]; k < group[n + 1]; ++k) order_.push_back(static_cast<std::uint32_t>(k));
+        }
+    }
+    rank_.assign(springs_.size(), 0);
+    for (std::size_t r = 0; r < order_.size(); ++r) rank_[order_[r]] = static_cast<std::uint32_t>(r);
   }
 
   // Fixes p to the triangle of the deformed lattice that holds it, searching
@@ -124,10 +189,47 @@ class Lattice {
   }
 
   void relax(std::size_t sweeps, std::span<Thread> threads) {
+    order_threads(threads);
+    // Laid out in that order, so that a sweep reads them front to back.
+    scheduled_.resize(threads.size());
+    for (std::size_t k = 0; k < threads.size(); ++k) scheduled_[k] = threads[thread_order_[k]];
     for (std::size_t s = 0; s < sweeps; ++s) {
-      for (Spring& sp : springs_) solve_spring(sp);
-      for (Thread& t : threads) solve_thread(t);
+      for (const std::uint32_t i : order_) solve_spring(springs_[i]);
+      for (Thread& t : scheduled_) solve_thread(t);
     }
+    for (std::size_t k = 0; k < threads.size(); ++k) threads[thread_order_[k]].lambda = scheduled_[k].lambda;
+  }
+
+  // The order the threads are solved in by a whole sweep. A thread waits
+  // for the last one before it that shares a lattice node; the stitches of
+  // one stretch of sewing share nodes one after the other, but stretches in
+  // different places of the hoop do not. Each thread gets a level one above
+  // the highest level of a thread before it that shares a node, and the
+  // threads go level by level, in storage order within a level: threads
+  // that share a node keep their order (the result is that of storage
+  // order, bit for bit), while the threads of one level overlap.
+  void order_threads(std::span<const Thread> threads) {
+    node_level_.assign(sim_.current.size(), 0);
+    thread_level_.resize(threads.size());
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+      const Thread& t = threads[i];
+      std::uint32_t level = 0;
+      for (std::size_t k = 0; k < 3; ++k) level = std::max({level, node_level_[t.na[k]], node_level_[t.nb[k]]});
+      ++level;
+      for (std::size_t k = 0; k < 3; ++k) {
+        node_level_[t.na[k]] = level;
+        node_level_[t.nb[k]] = level;
+      }
+      thread_level_[i] = level;
+      top = std::max(top, level);
+    }
+    level_start_.assign(static_cast<std::size_t>(top) + 2, 0);
+    for (const std::uint32_t level : thread_level_) ++level_start_[level + 1];
+    for (std::size_t l = 1; l < level_start_.size(); ++l) level_start_[l] += level_start_[l - 1];
+    thread_order_.resize(threads.size());
+    for (std::size_t i = 0; i < threads.size(); ++i)
+      thread_order_[level_start_[thread_level_[i]]++] = static_cast<std::uint32_t>(i);
   }
 
   // Files threads [first, threads.size()) under the tiles their ends lie in.
@@ -167,22 +269,24 @@ class Lattice {
         }
       }
     }
-    active_springs_.clear();
-    active_threads_.clear();
+    // In the order of a whole sweep, each once: the result then differs
+    // from relaxing everything only by the fabric left out. The tiles' lists
+    // are merged through a bit per spring and per thread, read back in
+    // order, rather than sorted.
+    spring_bits_.mark_all(springs_.size());
+    thread_bits_.mark_all(threads.size());
     for (const std::size_t k : active_tiles_) {
-      active_springs_.insert(active_springs_.end(), spring_tiles_[k].begin(), spring_tiles_[k].end());
+      for (const std::uint32_t i : spring_tiles_[k]) spring_bits_.set(rank_[i]);
       // Tile lists grow in thread order: the recent threads are a tail.
       const std::vector<std::uint32_t>& list = thread_tiles_[k];
-      active_threads_.insert(active_threads_.end(),
-                             std::lower_bound(list.begin(), list.end(), static_cast<std::uint32_t>(oldest)),
-                             list.end());
+      for (auto it = std::lower_bound(list.begin(), list.end(), static_cast<std::uint32_t>(oldest)); it != list.end();
+           ++it)
+        thread_bits_.set(*it);
       tile_mark_[k] = 0;
     }
-    // In the order of a whole sweep: the result then differs from relaxing
-    // everything only by the fabric left out.
-    std::sort(active_springs_.begin(), active_springs_.end());
-    std::sort(active_threads_.begin(), active_threads_.end());
-    active_threads_.erase(std::unique(active_threads_.begin(), active_threads_.end()), active_threads_.end());
+    spring_bits_.take(active_springs_);
+    for (std::uint32_t& i : active_springs_) i = order_[i];
+    thread_bits_.take(active_threads_);
     for (std::size_t s = 0; s < sweeps; ++s) {
       for (const std::uint32_t i : active_springs_) solve_spring(springs_[i]);
       for (const std::uint32_t i : active_threads_) solve_thread(threads[i]);
@@ -279,12 +383,19 @@ class Lattice {
   FabricSim& sim_;
   float alpha_;
   std::vector<Spring> springs_;
+  std::vector<std::uint32_t> order_;  // spring indices in the order they are solved
+  std::vector<std::uint32_t> rank_;   // per spring, its place in order_
   std::size_t tiles_x_ = 0, tiles_y_ = 0;
   std::vector<std::vector<std::uint32_t>> spring_tiles_;  // springs by the tile of their first node
   std::vector<std::vector<std::uint32_t>> thread_tiles_;  // threads by the tiles of their ends
   std::vector<std::uint8_t> tile_mark_;
   std::vector<std::size_t> active_tiles_;
   std::vector<std::uint32_t> active_springs_, active_threads_;
+  IndexBits spring_bits_, thread_bits_;
+  // Thread order of a whole sweep (order_threads) and its scratch.
+  std::vector<std::uint32_t> thread_order_, thread_level_, node_level_;
+  std::vector<std::size_t> level_start_;
+  std::vector<Thread> scheduled_;
 };
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }

@@ -104,13 +104,18 @@ SatinCheckResult satin_check(const SatinCheckJob& job) {
       return found != out.classes.end() && found->second == SatinClass::StaysNarrow;
     };
     for (std::uint64_t r = 0; r < job.height; ++r) {
-      std::optional<std::uint32_t> start;
+      // The first column of the run being walked, while `in_run`.
+      bool in_run = false;
+      std::uint32_t start = 0;
       for (std::uint64_t x = 0; x <= job.width; ++x) {
         const bool in = x < job.width && narrow(std::size_t(r * job.width + x));
-        if (in && !start) start = std::uint32_t(x);
-        if (!in && start) {
-          out.kept_runs.push_back({std::uint32_t(r), *start, std::uint32_t(x)});
-          start.reset();
+        if (in && !in_run) {
+          in_run = true;
+          start = std::uint32_t(x);
+        }
+        if (!in && in_run) {
+          out.kept_runs.push_back({std::uint32_t(r), start, std::uint32_t(x)});
+          in_run = false;
         }
       }
     }

@@ -378,9 +378,11 @@ bool settings_dialog(std::string_view id, float min_width, bool escape, std::str
   ImGui::Separator();
   const ImGuiID height_key = gui::id(std::string(id) + ".body_height");
   const float* stored = memory().get<float>(height_key);
-  const std::optional<float> last = stored ? std::optional<float>(*stored) : std::nullopt;
+  // The body's height in the last frame, when there was one.
+  const bool has_last = stored != nullptr;
+  const float last = has_last ? *stored : max_body;
   ImGui::BeginChild((std::string("##") + std::string(id) + "_body").c_str(),
-                    ImVec2(0.0f, std::min(max_body, last.value_or(max_body))), false, 0);
+                    ImVec2(0.0f, std::min(max_body, last)), false, 0);
   body();
   const float content = ImGui::GetCursorPosY();
   memory().insert(height_key, content);
@@ -389,7 +391,7 @@ bool settings_dialog(std::string_view id, float min_width, bool escape, std::str
   const bool close = button("Close");
   record_item(id, "Close");
   end_modal();
-  if (last != content) request_repaint();
+  if (!has_last || last != content) request_repaint();
   return close || should_close;
 }
 

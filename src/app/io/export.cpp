@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 
 #include "app/canvas/canvas.h"
 #include "app/file_dialog/native.h"
@@ -54,11 +55,11 @@ objects::Vec2 view_center(engine::Ctx& ctx) {
 }
 
 std::string export_target_path(std::string chosen, std::string_view extension) {
-  std::string suffix = "." + std::string(extension);
+  std::string suffix = std::string(".").append(extension);
   std::string tail = chosen.size() >= suffix.size() ? chosen.substr(chosen.size() - suffix.size()) : std::string();
   std::transform(tail.begin(), tail.end(), tail.begin(), ascii_lower);
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), ascii_lower);
-  if (tail != suffix) chosen += "." + std::string(extension);
+  if (tail != suffix) chosen.append(".").append(extension);
   return chosen;
 }
 
@@ -99,9 +100,11 @@ bool start_export(engine::Ctx& ctx, const std::string& path) {
     if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
     pool->launch([job, path, label, copy = design ? *design : empty, frames = std::move(frames), export_settings,
                   sim_settings, wake] {
-      engine::PoolProgress progress(job->progress, job->cancel, wake);
       try {
-        auto prepared = prepare_export(copy, frames, export_settings, sim_settings, progress);
+        // On the heap: the compiler cannot follow the wake handle of one on
+        // the stack through the exception paths and warns of it.
+        const auto progress = std::make_unique<engine::PoolProgress>(job->progress, job->cancel, wake);
+        auto prepared = prepare_export(copy, frames, export_settings, sim_settings, *progress);
         if (!prepared)
           job->result.emplace(prepared.error());
         else

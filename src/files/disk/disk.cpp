@@ -108,7 +108,11 @@ struct Temporary {
 // Creates a fresh temporary sibling of `target` exclusively: an existing
 // name, file or link, is never opened; a clash draws another name.
 base::Status create_temporary(const fs::path& target, unsigned mode, Temporary& out) {
-  const std::string stem = "." + target.filename().string() + "." + std::to_string(process_id()) + ".";
+  std::string stem = ".";
+  stem += target.filename().string();
+  stem += '.';
+  stem += std::to_string(process_id());
+  stem += '.';
   int last_error = EEXIST;
   for (int attempt = 0; attempt < 64; ++attempt) {
     const fs::path candidate = target.parent_path() / (stem + random_letters() + ".tmp");
@@ -247,7 +251,7 @@ std::optional<fs::path> free_sibling_name(const fs::path& path, std::string_view
   for (int n = 1; n < 100; ++n) {
     fs::path candidate = path;
     candidate += std::string(suffix);
-    if (n > 1) candidate += "-" + std::to_string(n);
+    if (n > 1) candidate += std::string("-").append(std::to_string(n));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
   }

@@ -46,7 +46,9 @@ std::uint64_t fnv1a64(std::string_view bytes) {
 std::string font_fingerprint_text(const TolvFont& font) {
   std::uint32_t em_bits;
   std::memcpy(&em_bits, &font.em_mm, sizeof em_bits);
-  std::string out = "[" + std::to_string(em_bits) + ",";
+  std::string out = "[";
+  out += std::to_string(em_bits);
+  out += ',';
   auto append = [&out](const auto& list) {
     io::JsonWriter w(out);
     io::write_json(w, list);

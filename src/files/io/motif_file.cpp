@@ -99,7 +99,7 @@ std::vector<std::pair<std::string, fs::path>> user_motif_files(const fs::path& u
   std::error_code ec;
   for (fs::directory_iterator it(user_dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
-    if (p.extension().string() != "." + std::string(kMotifExtension)) continue;
+    if (p.extension().string() != std::string(".").append(kMotifExtension)) continue;
     out.emplace_back(lower_text(p.stem().string()), p);
   }
   return out;
@@ -199,7 +199,7 @@ base::Result<fs::path> motif_save_target(const fs::path& user_dir, std::string_v
   for (const auto& e : library.motifs)
     if (e.motif.name == n && inside_folder(e.path, user_dir)) return e.path;
   const std::string stem = motif_file_stem(n);
-  const std::string extension = "." + std::string(kMotifExtension);
+  const std::string extension = std::string(".").append(kMotifExtension);
   if (!disk::valid_file_name(stem + extension)) return base::error(curly_quoted(n) + " cannot be used as a file name");
   // A stem is free when no file of the folder has it in any letter case
   // (the library keeps one file per lower-cased stem), or when the file that

@@ -227,13 +227,19 @@ std::string Document::serialise() const {
   auto ref = [](std::size_t n) { return std::to_string(n) + " 0 R"; };
 
   std::string layers;
-  for (std::size_t p = 0; p < pages_.size(); ++p) layers += (p ? " " : "") + ref(layer_object(p));
+  for (std::size_t p = 0; p < pages_.size(); ++p) {
+    if (p) layers += ' ';
+    layers += ref(layer_object(p));
+  }
   begin(1);
   out += "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [" + layers + "] /D << /Order [" + layers +
          "] /ON [" + layers + "] >> >> /PageMode /UseOC >>\nendobj\n";
   begin(2);
   out += "<< /Type /Pages /Kids [";
-  for (std::size_t p = 0; p < pages_.size(); ++p) out += (p ? " " : "") + ref(page_object(p));
+  for (std::size_t p = 0; p < pages_.size(); ++p) {
+    if (p) out += ' ';
+    out += ref(page_object(p));
+  }
   out += "] /Count " + std::to_string(pages_.size()) + " >>\nendobj\n";
   begin(3);
   out += "<< /Title ";

@@ -114,9 +114,9 @@ void sort_font_files(std::vector<std::string>& paths) {
 std::vector<FontRef> font_choices(const std::vector<std::string>& font_files, const FontRef& current) {
   std::vector<FontRef> out;
   out.reserve(font_files.size() + 3);
-  for (const auto& f : font_files) out.push_back(font::Custom{f});
-  out.push_back(font::Bundled{false});
-  out.push_back(font::Bundled{true});
+  for (const auto& f : font_files) out.emplace_back(std::in_place_type<font::Custom>, f);
+  out.emplace_back(std::in_place_type<font::Bundled>, false);
+  out.emplace_back(std::in_place_type<font::Bundled>, true);
   if (std::none_of(out.begin(), out.end(), [&](const FontRef& c) { return same_font(c, current); }))
     out.push_back(current);
   return out;

@@ -47,7 +47,11 @@ std::optional<Triple> triple(std::string_view text) {
 std::string version_label(std::string_view version) {
   std::string_view s = trim(version);
   if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
-  return "v" + std::string(s);
+  std::string label;
+  label.reserve(s.size() + 1);
+  label += 'v';
+  label += s;
+  return label;
 }
 
 UpdateStatus status_after(const CheckOutcome& outcome, std::string_view running) {

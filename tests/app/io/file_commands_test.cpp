@@ -605,7 +605,7 @@ TEST(RecentFiles, OpenSaveAndSaveAsPutThePathFirstAndWriteTheFile) {
   // Eleven saves as keep the ten newest.
   std::vector<fs::path> expected;
   for (int i = 0; i < 11; ++i) {
-    const fs::path p = e.dir / ("n" + std::to_string(i) + ".tlvds");
+    const fs::path p = e.dir / std::string("n").append(std::to_string(i)).append(".tlvds");
     e.script->answers = {p};
     e.write(io::SaveAsRequest{});
     e.frame();

@@ -31,7 +31,14 @@ using Rgb = std::array<int, 3>;
 using engine::Color;
 
 std::string show(const Rgb& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+  std::string s = "(";
+  s += std::to_string(c[0]);
+  s += ", ";
+  s += std::to_string(c[1]);
+  s += ", ";
+  s += std::to_string(c[2]);
+  s += ')';
+  return s;
 }
 
 ::testing::AssertionResult near(const Rgb& got, const Rgb& want, int tol = 2) {

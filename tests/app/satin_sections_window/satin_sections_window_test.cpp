@@ -154,8 +154,10 @@ TEST(SatinSectionsWindow, YCutTwiceConvertsToThreeColumnsInBadgeOrder) {
     }();
     if (wid.empty()) return finish("no window");
     auto at = [&](float x, float y) {
-      return " " + std::to_string(static_cast<int>(std::lround(x))) + " " +
-             std::to_string(static_cast<int>(std::lround(y)));
+      return std::string(" ")
+          .append(std::to_string(static_cast<int>(std::lround(x))))
+          .append(" ")
+          .append(std::to_string(static_cast<int>(std::lround(y))));
     };
     auto click = [&](float x, float y) {
       std::system(("xdotool mousemove --window " + wid + at(x, y) + " sleep 0.3 mousedown 1 sleep 0.3 mouseup 1").c_str());

@@ -135,7 +135,9 @@ TEST(SimulateWindowSliders, DraggingASliderChangesItsValueTextAndWhatItControls)
     if (!wait_until([&] { return seen.settled.load(); }, 240000ms)) return findings.finish("no simulation result");
     const std::string wid = own_window_id();
     auto xdo = [&](const std::string& args) { std::system(("xdotool " + args).c_str()); };
-    auto at = [](float x, float y) { return " " + std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)); };
+    auto at = [](float x, float y) {
+      return std::string(" ").append(std::to_string(std::lround(x))).append(" ").append(std::to_string(std::lround(y)));
+    };
     for (const Case& c : cases) {
       const std::string what = c.slider;
       if (c.advanced && !seen.items.item(what)) {

@@ -125,7 +125,8 @@ std::vector<std::uint8_t> gradient_rgba(int w, int h) {
   std::vector<std::uint8_t> px;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      px.insert(px.end(), {std::uint8_t(x * 40), std::uint8_t(y * 60), 200, std::uint8_t(255 - x)});
+      for (const std::uint8_t v : {std::uint8_t(x * 40), std::uint8_t(y * 60), std::uint8_t(200), std::uint8_t(255 - x)})
+        px.push_back(v);
   return px;
 }
 

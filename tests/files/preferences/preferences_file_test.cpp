@@ -165,7 +165,7 @@ TEST(PreferencesFile, ReadingRules) {
       {"whole numbers are numbers", R"({"grid_spacing_mm": 7})", true,
        [](Preferences& p) { p.grid_spacing_mm = 7.0f; }},
       {"text keys take null", R"({"palette": null, "lighting_env_source": "a"})", true,
-       [](Preferences& p) { p.lighting_env_source = "a"; }},
+       [](Preferences& p) { p.lighting_env_source = std::string(1, 'a'); }},
       {"escaped backslashes", R"({"palette": "C:\\pal"})", true, [](Preferences& p) { p.palette = "C:\\pal"; }},
       {"largest version", R"({"prefs_version": 4294967295})", true,
        [](Preferences& p) { p.prefs_version = 4294967295u; }},
@@ -201,13 +201,14 @@ TEST(PreferencesFile, ReadingRules) {
       {"top-level number", "1", false, nullptr},
       {"unterminated object", R"({"vsync": true)", false, nullptr},
       {"bad UTF-8 in a string", "{\"palette\": \"\xFF\"}", false, nullptr},
-      {"fifty-one array values", "[" + [] {
-         std::string s;
+      {"fifty-one array values", [] {
+         std::string s = "[";
          for (int i = 0; i < 51; ++i) s += i ? ",true" : "true";
+         s += ']';
          return s;
-       }() + "]",
+       }(),
        false, nullptr},
-      {"deep nesting in an unknown key", "{\"x\": " + std::string(200, '[') + std::string(200, ']') + "}", false,
+      {"deep nesting in an unknown key", std::string("{\"x\": ").append(200, '[').append(200, ']').append("}"), false,
        nullptr},
   };
   for (const Case& c : cases) {

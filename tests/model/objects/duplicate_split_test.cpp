@@ -204,7 +204,7 @@ TEST(DuplicateObjects, CopyGoesInFrontOfItsSourceAndIsSelected) {
 
 TEST(DuplicateObjects, RepeatedAndUnorderedSelection) {
   std::vector<objects::DesignObject> objs;
-  for (std::uint32_t i = 0; i < 7; ++i) objs.push_back(object(i + 1, {}, "O" + std::to_string(i)));
+  for (std::uint32_t i = 0; i < 7; ++i) objs.push_back(object(i + 1, {}, std::string("O").append(std::to_string(i))));
   // Positions 5, 2 and 2 again.
   ObjectList l = list_of(std::move(objs), {6, 3, 3});
   ASSERT_TRUE(objects::duplicate_selected_objects(l));

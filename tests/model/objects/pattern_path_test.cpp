@@ -66,10 +66,11 @@ TEST(PatternPathFlatten, SampleCountsAndTags) {
     }
     // Every segment ends on its end node.
     for (std::size_t i = 0; i < c.nodes.size(); ++i) {
-      const std::optional<std::size_t> seg = i == 0 ? std::nullopt : std::optional<std::size_t>(i - 1);
+      // Node 0 ends no segment (samples there have none); node i ends
+      // segment i - 1.
       const objects::PatternSample* last = nullptr;
       for (const auto& s : samples)
-        if (s.segment == seg) last = &s;
+        if (i == 0 ? !s.segment.has_value() : s.segment.has_value() && *s.segment == i - 1) last = &s;
       ASSERT_NE(last, nullptr) << c.what;
       EXPECT_EQ(last->position, c.nodes[i].p) << c.what;
     }

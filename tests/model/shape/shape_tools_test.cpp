@@ -197,17 +197,20 @@ TEST(ShapePlacementFrame, IgnoredInputAndToolChanges) {
     PlacementInput in;
     ShapePlacement want;
   };
-  PlacementInput press;
-  press.shape_tool = true;
-  press.pointer = Vec2{1, 1};
-  press.pressed = true;
-  PlacementInput other_tool = press;
-  other_tool.shape_tool = false;
-  PlacementInput off_canvas = press;
-  off_canvas.pointer.reset();
-  PlacementInput release = press;
-  release.pressed = false;
-  release.released = true;
+  // Each input built afresh: the frame's inputs differ from a press with
+  // the shape tool at (1, 1) in one respect each.
+  const auto input = [](bool shape_tool, std::optional<Vec2> pointer, bool pressed, bool released) {
+    PlacementInput in;
+    in.shape_tool = shape_tool;
+    in.pointer = pointer;
+    in.pressed = pressed;
+    in.released = released;
+    return in;
+  };
+  const PlacementInput press = input(true, Vec2{1, 1}, true, false);
+  const PlacementInput other_tool = input(false, Vec2{1, 1}, true, false);
+  const PlacementInput off_canvas = input(true, std::nullopt, true, false);
+  const PlacementInput release = input(true, Vec2{1, 1}, false, true);
   const ShapePlacement dragging{S::Dragging, 1, {5, 5}};
   const std::vector<Case> cases = {
       {"another tool idles a drag", dragging, other_tool, ShapePlacement{}},

@@ -13,7 +13,7 @@ using namespace stitches::satin_pattern;
 
 SatinPattern pat(std::vector<float> offsets, std::uint32_t repeat) {
   SatinPattern p;
-  p.name = "x";
+  p.name = std::string(1, 'x');
   p.offsets = std::move(offsets);
   p.repeat = repeat;
   return p;
