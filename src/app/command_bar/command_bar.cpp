@@ -69,6 +69,12 @@ BarPlacement bar_placement(const gui::Rect& canvas, bool show_rulers, std::optio
 
 unsigned options_left_key() { return gui::id("ui_viewport.display_options_left"); }
 
+std::optional<BarPlacement> settle_placement(BarSettling& settling, const BarPlacement& computed) {
+  if (settling.last == computed) settling.shown = computed;
+  settling.last = computed;
+  return settling.shown;
+}
+
 namespace {
 
 template <class M>
@@ -157,7 +163,9 @@ void render_command_bar(engine::Ctx& ctx) {
   const auto* settings = ctx.try_res<preferences::EditorSettings>();
   const bool touch = settings && settings->ui_mode == preferences::UiMode::Touch;
   const auto* layout = ctx.try_res<ui_mode::TouchLayout>();
+  const unsigned settling_key = gui::id("command_bar.settling");
   if (!touch) {
+    if (gui::context_ready()) gui::memory().remove(settling_key);
     if (layout && layout->keep_ratio) {
       ui_mode::TouchLayout next = *layout;
       next.keep_ratio = false;
@@ -175,7 +183,15 @@ void render_command_bar(engine::Ctx& ctx) {
   else if (const auto rec = ui_viewport::recorded_readout()) readout_right = rec->box.max_x;
   std::optional<float> options_left;
   if (const float* l = gui::memory().get<float>(options_left_key())) options_left = *l;
-  const BarPlacement place = bar_placement(*C, rulers, readout_right, options_left);
+  const BarPlacement computed = bar_placement(*C, rulers, readout_right, options_left);
+  BarSettling settling;
+  if (const auto* kept = gui::memory().get<BarSettling>(settling_key)) settling = *kept;
+  const auto shown = settle_placement(settling, computed);
+  gui::memory().insert(settling_key, settling);
+  // A placement not yet seen twice is checked in the next frame, at once.
+  if (shown != computed) gui::request_repaint();
+  if (!shown) return;
+  const BarPlacement& place = *shown;
 
   const auto* list = ctx.try_res<objects::ObjectList>();
   const auto* tool = ctx.try_res<ActiveTool>();
@@ -188,16 +204,20 @@ void render_command_bar(engine::Ctx& ctx) {
   ensure_bar_icons(ctx);
   const auto* icons = ctx.try_res<CommandBarIcons>();
 
-  ImGui::SetNextWindowPos({(place.x0 + place.x1) / 2, place.top}, ImGuiCond_Always, {0.5f, 0.0f});
+  // The window spans the placement in the frame that computes it (a window
+  // sized to its content takes that size a frame late, and would be drawn
+  // for a frame with the size of the placement before).
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float row_h = ImGui::GetFrameHeight() + st.ScrollbarSize + 4.0f;
+  ImGui::SetNextWindowPos({place.x0, place.top}, ImGuiCond_Always);
+  ImGui::SetNextWindowSize({place.x1 - place.x0, row_h + 2 * st.WindowPadding.y}, ImGuiCond_Always);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
-                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing;
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
   bool undo = false, redo = false, finish = false, remove = false, duplicate = false, copy = false, paste = false,
        select_all = false, deselect = false, keep = false, fit = false;
   if (ImGui::Begin("##command_bar", nullptr, flags)) {
-    const ImGuiStyle& st = ImGui::GetStyle();
     const float inner = std::max(0.0f, place.x1 - place.x0 - 2 * (st.WindowPadding.x + st.WindowBorderSize));
-    const float row_h = ImGui::GetFrameHeight() + st.ScrollbarSize + 4.0f;
     ImGui::BeginChild("##command_bar.row", {inner, row_h}, false,
                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, st.ItemSpacing.y});

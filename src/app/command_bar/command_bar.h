@@ -37,6 +37,21 @@ struct BarPlacement {
 BarPlacement bar_placement(const gui::Rect& canvas, bool show_rulers, std::optional<float> readout_right,
                            std::optional<float> options_left);
 
+// Where the bar is shown. Its placement is worked out from what the panels,
+// the rulers' readout and the display options left in the frame before, so
+// while they change (the first frames after a start, a switch of layout, a
+// resize) it moves from frame to frame through places that lie beside the
+// settled layout. The bar is shown only at a placement computed in two
+// frames running; until one is, it stays where it was, or away at first.
+struct BarSettling {
+  std::optional<BarPlacement> last;   // computed in the frame before
+  std::optional<BarPlacement> shown;  // the placement the bar is drawn at
+  bool operator==(const BarSettling&) const = default;
+};
+// One frame: takes this frame's computed placement and returns where the bar
+// is drawn (none: not drawn).
+std::optional<BarPlacement> settle_placement(BarSettling& settling, const BarPlacement& computed);
+
 // The hover text of Keep ratio (written with the run of spaces it has).
 inline constexpr std::string_view kKeepRatioHover =
     "Scale handles keep the proportions, and new shapes                                      are squares and "
