@@ -22,24 +22,15 @@
 #include "engine/render.h"
 #include "engine/render_camera.h"
 #include "engine/render_gl.h"
+#include "support/screenshot.h"
 
 namespace {
 
 constexpr int kW = 200;
 constexpr int kH = 160;
-using Rgb = std::array<int, 3>;
 using engine::Color;
-
-std::string show(const Rgb& c) {
-  std::string s = "(";
-  s += std::to_string(c[0]);
-  s += ", ";
-  s += std::to_string(c[1]);
-  s += ", ";
-  s += std::to_string(c[2]);
-  s += ')';
-  return s;
-}
+using screen_test::Rgb;
+using screen_test::show;
 
 ::testing::AssertionResult near(const Rgb& got, const Rgb& want, int tol = 2) {
   for (int i = 0; i < 3; ++i)
