@@ -122,14 +122,18 @@ std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, flo
   std::vector<Vec2> r = resample_closed(loop, 0.4f * s);
   const float reach = 1.1f * s;
   const float cap = 0.08f * s;
+  const float edge = 0.55f * s;
   const bool has_buckets = !region.index.buckets.empty();
   for (std::uint64_t t = 0; t < iterations && r.size() >= 8; ++t) {
     const PointGrid g = PointGrid::build(r, reach);
     std::vector<Vec2> next = r;
     const std::size_t n = r.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const Vec2 p = r[i], prev = r[(i + n - 1) % n], nx = r[(i + 1) % n];
-      Vec2 disp = ((nx + prev) * 0.5f - p) * 0.1f;
+      const Vec2 p = r[i];
+      // Lanes only push each other apart: pulling each point towards its
+      // neighbours' middle would shorten the line, drawing its turns back
+      // from the edge and opening holes between lanes.
+      Vec2 disp{0.0f, 0.0f};
       around(g, p, [&](std::uint32_t j) {
         if (ring_gap(i, j, n) < 3) return;
         const Vec2 d = p - r[j];
@@ -139,7 +143,12 @@ std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, flo
       if (disp.x * disp.x + disp.y * disp.y > cap * cap) {
         disp = (disp / ::geom::length(disp)) * cap;
       }
-      if (has_buckets && region.usable(p + disp)) next[i] = p + disp;
+      // A point by the edge moves only along it, never away from it (see
+      // the jitter).
+      const Vec2 q = p + disp;
+      if (has_buckets && region.usable(q) && (region.index.is_clear(p, edge) || !region.index.is_clear(q, edge))) {
+        next[i] = q;
+      }
     }
     r = std::move(next);
     if (t % 4 == 3) r = resample_closed(r, 0.4f * s);
@@ -386,7 +395,12 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
     const std::uint32_t hash = (gi * 0x85EBCA6Bu) ^ st.seed ^ (gj * 0xC2B2AE35u);
     const float y = (unit(lowbias32(hash ^ 0x7F4A7C15u)) * 2.0f - 1.0f) * jitter + c.y;
     const float x = (unit(lowbias32(hash ^ 0x9E3779B9u)) * 2.0f - 1.0f) * jitter + c.x;
-    return region.usable({x, y}) ? Vec2{x, y} : c;
+    if (!region.usable({x, y})) return c;
+    // A node by the edge stays by it: its lane covers the strip along the
+    // outline, and jitter away from the edge would leave that strip bare.
+    const float edge = 0.55f * s;
+    if (!index.is_clear(c, edge) && index.is_clear({x, y}, edge)) return c;
+    return Vec2{x, y};
   };
   std::vector<std::uint8_t> seen(node_count, 0);
   for (std::size_t start = 0; start < node_count; ++start) {
