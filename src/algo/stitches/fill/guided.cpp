@@ -239,8 +239,7 @@ class FoldTest {
         const Vec2 a = e_[i - 1], d = e_[i] - a;
         const float w = dot(d, d);
         if (!(w > 1e-12f)) continue;
-        const float t = dot(p - a, d) / w;
-        if (!(t > 0.0f && t < 1.0f)) continue;
+        const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
         const Vec2 q = a + d * t;
         const Vec2 off = p - q;
         if (dot(off, off) < r2) return true;
@@ -608,7 +607,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     if (!edge) edge = boundary::Boundary::build({outline}, &outline_index());
     const Vec2 from = last();
     const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
-    const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room);
+    const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room, true);
     if (!way) return false;
     std::vector<Vec2> pts{way->near_from};
     pts.insert(pts.end(), way->points.begin(), way->points.end());
