@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "algo/boolean/polygon.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/route.h"
@@ -22,6 +23,8 @@ using ::geom::dot;
 constexpr float kFoldSlack = 0.05f;
 // The longest straight stretch of a row, mm.
 constexpr float kRowStep = 1.5f;
+// How far a stitch may stray from the bent row it sews, in spacings.
+constexpr float kBendTolerance = 0.2f;
 
 // max(v, limit) that gives the limit for NaN.
 float at_least(float v, float limit) { return v > limit ? v : limit; }
@@ -462,7 +465,8 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
 namespace {
 
 // Consecutive pieces of one row that meet end to start (the two sides of a
-// fold, cut where they meet) are sewn as one: a unit.
+// fold, cut where they meet; near the bend's own radius the cut leaves a gap
+// of up to about a spacing between them) are sewn as one: a unit.
 struct Unit {
   std::int32_t row;
   std::size_t first, last;  // piece indices, inclusive
@@ -547,7 +551,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const bool stagger = s.stagger_fraction > 0.000001f && s.stagger_repeats != 0;
   const std::int64_t repeats = std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s.stagger_repeats)));
 
-  const std::vector<Unit> units = make_units(rows, std::fmin(0.1f, 0.5f * sp));
+  const std::vector<Unit> units = make_units(rows, sp);
   const std::vector<std::vector<std::size_t>> blocks = make_blocks(units);
   std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
   for (std::size_t u = 0; u < units.size(); ++u)
@@ -593,11 +597,16 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
   auto push = [&](Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); };
   // The straight way from a to b stays in the shape and off sewn rows.
+  // Within three quarters of a spacing of either end a point lies between
+  // the end's own row and its neighbour, where a fold ridge makes the row a
+  // point belongs to ambiguous; a row crossed on the way lies farther out.
   auto straight_ok = [&](Vec2 a, Vec2 b) {
     if (!route::link_stays_inside(outline_index(), a, b)) return false;
     const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
+    const float clear = 0.75f * sp;
     for (std::uint64_t i = 1; i < n; ++i) {
-      if (over_sewn(::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n)))) return false;
+      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
+      if (distance(p, a) > clear && distance(p, b) > clear && over_sewn(p)) return false;
     }
     return true;
   };
@@ -612,10 +621,6 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     std::vector<Vec2> pts{way->near_from};
     pts.insert(pts.end(), way->points.begin(), way->points.end());
     pts.push_back(way->near_to);
-    const float clear = std::fmax(sp, 0.5f);
-    for (Vec2 p : pts) {
-      if (distance(p, from) > clear && distance(p, a) > clear && over_sewn(p)) return false;
-    }
     if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return false;
     for (Vec2 p : pts) {
       if (out.size() >= parallel::kMaxStitches) break;
@@ -645,7 +650,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     const Vec2 from = last();
     const float d = distance(a, from);
     if (d <= 0.0001f) return;
-    if (in_block && d <= s.max_link_mm && straight_ok(from, a)) {
+    if ((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) {
       const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
       for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
         const float f = static_cast<float>(i) / static_cast<float>(n);
@@ -658,7 +663,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     push(a, !travelled, false);
   };
 
-  std::vector<Vec2> collected;
+  std::vector<Vec2> collected, chain;
   // Sews one piece from a to z (its end points, swapped when reversed).
   auto sew_piece = [&](const GuidedRow& row, bool reversed) {
     const Vec2 a = reversed ? row.points.back() : row.points.front();
@@ -674,15 +679,30 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       if (o < 0.0f) o += step;
     }
     collected.clear();
-    // Where a stitch between two needles would be longer than the maximum
-    // (a row stretched round the outside of a bend), the row's own points
-    // between them are needles too, so that the stitches follow the row.
+    // Between two needles the row may bend: where a stitch between them would
+    // be longer than the maximum (a row stretched round the outside of a
+    // bend) all of the row's own points between them are needles too, and
+    // elsewhere those the straight stitch would stray from by more than a
+    // fraction of the spacing, so that the stitches follow the row and leave
+    // no bare stripe between it and its neighbours.
     Vec2 prev = row.points.front();
     std::size_t prev_j = 0;
-    auto take = [&](Vec2 w, std::size_t j) {
+    auto follow = [&](Vec2 w, std::size_t j) {
+      if (j <= prev_j) return;
+      const std::size_t end = std::min(j, row.points.size() - 1);
       if (distance(prev, w) > maximum) {
-        for (std::size_t q = prev_j + 1; q <= j && q < row.points.size(); ++q) collected.push_back(row.points[q]);
+        for (std::size_t q = prev_j + 1; q <= end; ++q) collected.push_back(row.points[q]);
+        return;
       }
+      chain.assign(1, prev);
+      chain.insert(chain.end(), row.points.begin() + static_cast<std::ptrdiff_t>(prev_j + 1),
+                   row.points.begin() + static_cast<std::ptrdiff_t>(end + 1));
+      chain.push_back(w);
+      const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
+      collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
+    };
+    auto take = [&](Vec2 w, std::size_t j) {
+      follow(w, j);
       collected.push_back(w);
       prev = w;
       prev_j = j;
@@ -702,9 +722,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       }
       if (collected.size() > parallel::kMaxStitches) break;
     }
-    if (distance(prev, row.points.back()) > maximum) {
-      for (std::size_t q = prev_j + 1; q + 1 < row.points.size(); ++q) collected.push_back(row.points[q]);
-    }
+    follow(row.points.back(), row.points.size() - 2);
     if (reversed) std::reverse(collected.begin(), collected.end());
     for (Vec2 w : collected) {
       if (distance(w, a) < minimum || distance(w, z) < minimum || distance(w, last()) < minimum) continue;
