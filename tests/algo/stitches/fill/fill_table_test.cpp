@@ -245,7 +245,7 @@ objects::style::Parallel table_parallel() {
 // they meet, so no sewn stitch crosses another; the pieces a row breaks
 // into are joined along the outline where rows are still to come, so the
 // guided fill jumps no more often than straight rows do on the same shape.
-TEST(FillTable, DISABLED_GuidedRowsUnderAWaveNeitherCrossNorJumpMoreThanStraightRows) {
+TEST(FillTable, GuidedRowsUnderAWaveNeitherCrossNorJumpMoreThanStraightRows) {
   const std::vector<std::pair<const char*, TableRings>> shapes{
       {"letter E", {letter_e_ring()}},
       {"letter C", {letter_c_ring()}},
@@ -272,7 +272,7 @@ TEST(FillTable, DISABLED_GuidedRowsUnderAWaveNeitherCrossNorJumpMoreThanStraight
 // shapes as the plain maze does, and leaves no hole in the body of any
 // shape: every point more than a lane's width inside lies within a lane's
 // width of the line.
-TEST(FillTable, DISABLED_DefaultMeanderReachesEdgesAndLeavesNoHoles) {
+TEST(FillTable, DefaultMeanderReachesEdgesAndLeavesNoHoles) {
   struct Case {
     const char* name;
     TableRings rings;
