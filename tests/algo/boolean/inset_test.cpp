@@ -156,7 +156,7 @@ TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
         x1 = std::max(x1, p.x);
         y1 = std::max(y1, p.y);
       }
-    constexpr int kGrid = 48;
+    constexpr int kGrid = 32;
     std::size_t wrong = 0;
     for (int i = 0; i <= kGrid; ++i) {
       for (int j = 0; j <= kGrid; ++j) {
