@@ -361,6 +361,39 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
   std::vector<Clipper::Hit> hits;
   std::vector<Vec2> r(base.size());
   std::vector<std::uint8_t> cut(base.size());
+  // Along a sample's normal a point lies exactly its shift away from the
+  // guide until another part of the guide comes nearer; from there on it
+  // stays nearer (the distance to the guide grows no faster than the
+  // shift). So each sample folds from one row number on, on either side,
+  // and that number is found by bisection once instead of testing every row.
+  const float slack = kFoldSlack * sp;
+  auto folded_at = [&](std::size_t i, std::int64_t k) {
+    const float shift = static_cast<float>(k) * sp;
+    return fold.folded(base[i] + normal[i] * shift, std::fabs(shift) - slack);
+  };
+  constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> fold_left(base.size(), kUnknown), fold_right(base.size(), kUnknown);
+  // The first row number (counted away from the guide, 1 upwards) at which
+  // sample i folds on the given side; `last` + 1 when it never does.
+  auto first_fold = [&](std::size_t i, bool left) {
+    std::int64_t& memo = left ? fold_left[i] : fold_right[i];
+    if (memo != kUnknown) return memo;
+    const std::int64_t last = left ? std::max<std::int64_t>(k_hi, 0) : std::max<std::int64_t>(-std::int64_t{k_lo}, 0);
+    const std::int64_t sign = left ? 1 : -1;
+    std::int64_t lo = 1, hi = last + 1;  // folded at hi, not before lo
+    if (last >= 1 && folded_at(i, sign * last)) {
+      hi = last;
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (folded_at(i, sign * mid))
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+    }
+    memo = hi;
+    return memo;
+  };
   for (std::int64_t k = k_lo; k <= k_hi; ++k) {
     const float shift = static_cast<float>(k) * sp;
     // A point counts as folded when another part of the guide lies nearer
@@ -371,7 +404,7 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     const float reach = std::fabs(shift) - kFoldSlack * sp;
     for (std::size_t i = 0; i < base.size(); ++i) {
       r[i] = base[i] + normal[i] * shift;
-      cut[i] = near_box(r[i]) && fold.folded(r[i], reach) ? 1 : 0;
+      cut[i] = k != 0 && near_box(r[i]) && std::llabs(k) >= first_fold(i, k > 0) ? 1 : 0;
     }
     // The row's point at parameter q (in samples along the extended guide),
     // shifted along the normal of the guide segment it falls in.
@@ -419,6 +452,11 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     if (in) add(r[0], 0.0f);
     for (std::size_t j = 0; j + 1 < r.size(); ++j) {
       const float pj = static_cast<float>(j), pn = static_cast<float>(j + 1);
+      // A stretch wholly beside the outline's box meets no edge (most of
+      // the extended guide lies far outside the shape).
+      const bool beside = std::fmax(r[j].x, r[j + 1].x) < bx0 - h || std::fmin(r[j].x, r[j + 1].x) > bx1 + h ||
+                          std::fmax(r[j].y, r[j + 1].y) < by0 - h || std::fmin(r[j].y, r[j + 1].y) > by1 + h;
+      if (beside && !in) continue;
       if (!cut[j] && !cut[j + 1]) {
         // Far out round a bend a row is much longer than the guide beside
         // it: the stretch is laid in steps no longer than kRowStep, so that
