@@ -530,7 +530,13 @@ std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join) {
 
 // Stacks of units in consecutive rows, each overlapping exactly one unit of
 // the row before and after it: sewn back and forth without leaving the
-// stack.
+// stack. Rows keep their offset order within each stack, not across the
+// whole shape: where a row breaks into pieces (a fold, a notch of the
+// outline) the pieces on either side are sewn as separate stacks, nearest
+// first, as the parallel fill sews its blocks. Offset order across the
+// whole shape would cross from one side of every break to the other and
+// back, row after row, each time with a link over rows already sewn or a
+// jump.
 std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units) {
   // The units of each row number lie together, rows ascending.
   auto row_range = [&](std::size_t from, std::int64_t row) {
