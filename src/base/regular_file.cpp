@@ -61,9 +61,13 @@ Result<std::string, ReadError> read_regular_file(const std::filesystem::path& pa
   Descriptor file{open_for_reading(path)};
   if (file.fd < 0) {
     const int err = errno;
-    // A folder cannot be opened for reading on some systems: name it as
-    // the other special files are named.
-    if (err == EISDIR) return ReadError{ReadFailure::NotRegular, kind_text(S_IFDIR)};
+    // A socket cannot be opened at all, nor a folder on some systems: such a
+    // file is named by its kind, as the ones refused after opening are.
+#if !defined(_WIN32)
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != S_IFREG)
+      return ReadError{ReadFailure::NotRegular, kind_text(static_cast<unsigned>(st.st_mode))};
+#endif
     return ReadError{ReadFailure::Unreadable, errno_text(err)};
   }
   struct stat st {};

@@ -67,6 +67,7 @@ class Desktop final : public NativeDialogs {
     return unavailable();
   }
   void error_box(const std::string& title, const std::string& text) override {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
   }
 

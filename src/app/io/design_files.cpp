@@ -20,8 +20,9 @@ namespace io {
 namespace {
 
 // A desktop box; where none can be shown, the message is drawn in the
-// editor's window.
+// editor's window. Standard error keeps a copy either way.
 void default_message_box(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
   if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
 }
 

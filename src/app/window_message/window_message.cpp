@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -32,7 +31,6 @@ Posted& posted() {
 }  // namespace
 
 void post(std::string title, std::string text) {
-  std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
   std::optional<engine::LoopWake> wake;
   {
     Posted& p = posted();

@@ -2,8 +2,8 @@
 // Messages drawn in the editor's own window. Where a message would go to a
 // desktop box but no box can be shown (no zenity or kdialog installed, and
 // SDL's own box failed too), it is posted here and drawn over the window
-// with an OK button, so the user still reads it; it is also written to
-// standard error. Posting is allowed from any thread.
+// with an OK button, so the user still reads it. Posting is allowed from
+// any thread.
 
 #include <string>
 #include <vector>
