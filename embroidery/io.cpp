@@ -185,6 +185,9 @@ base::Result<Bytes> read_whole(const std::filesystem::path& path) {
         return base::error(quoted(path) + " is not a readable file (" + bytes.error().message + ").");
       case base::ReadFailure::Unreadable: break;
     }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+      return base::error(quoted(path) + " is not a readable file.");
     return base::error(quoted(path) + " cannot be read (" + bytes.error().message + ").");
   }
   return Bytes(bytes->begin(), bytes->end());

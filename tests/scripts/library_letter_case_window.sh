@@ -37,16 +37,25 @@ held_name() { "$PY" -c 'import json, sys; print(json.load(open(sys.argv[1]))["na
 FONT='{"name":"Probe","em_mm":10,"version":2,"glyphs":[]}'
 printf '%s' '{"name":"Older","em_mm":10,"version":2,"glyphs":[]}' >"$FONTS/x.tolvfont"
 printf '%s' "$FONT" >"$WORK/X.TOLVFONT"
-DECO='{"name":"ÄRMEL","version":2,"points":[{"p":[0.0,0.0],"jump":false},{"p":[0.0,10.0],"jump":false}]}'
-printf '%s' '{"name":"ärmel","version":2,"points":[{"p":[0.0,0.0],"jump":false},{"p":[0.0,5.0],"jump":false}]}' \
-  >"$DECOS/ärmel.tolvdeco"
+DECO='{"name":"ÄRMEL","version":2,"nodes":[{"p":[0,0]},{"p":[0,10]}]}'
+printf '%s' '{"name":"ärmel","version":2,"nodes":[{"p":[0,0]},{"p":[0,5]}]}' >"$DECOS/ärmel.tolvdeco"
 printf '%s' "$DECO" >"$WORK/ÄRMEL.tolvdeco"
+# The notice of each install holds up the frames while SDL shows it in a box
+# of its own: Return closes it.
+close_boxes() {
+  local box
+  for box in $(xdotool search --name "Installed" 2>/dev/null); do
+    [ "$box" = "$WID" ] || xdotool key --window "$box" Return 2>/dev/null || true
+  done
+}
 launch_editor "$WORK/X.TOLVFONT" "$WORK/ÄRMEL.tolvdeco"
-installed() { only_files "$FONTS" X.tolvfont && only_files "$DECOS" ÄRMEL.tolvdeco; }
+close_boxes_gone() { close_boxes; [ -z "$(xdotool search --name "Installed" 2>/dev/null)" ]; }
+installed() { close_boxes; only_files "$FONTS" X.tolvfont && only_files "$DECOS" ÄRMEL.tolvdeco; }
 poll 120 installed || fail "the installs left: $(ls -A "$FONTS" "$DECOS" | tr '\n' ' ')"
 [ "$(cat "$FONTS/X.tolvfont")" = "$FONT" ] || fail "X.tolvfont holds $(cat "$FONTS/X.tolvfont")"
 [ "$(cat "$DECOS/ÄRMEL.tolvdeco")" = "$DECO" ] || fail "ÄRMEL.tolvdeco holds $(cat "$DECOS/ÄRMEL.tolvdeco")"
 [ "$(grep -c -- "--question" "$WORK/dialogs.log")" = 2 ] || fail "not one Replace question each: $(cat "$WORK/dialogs.log")"
+poll 20 close_boxes_gone || true
 request_close "$WID"
 expect_exit_zero
 

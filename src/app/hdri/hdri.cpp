@@ -41,7 +41,7 @@ constexpr float kBandFactor[9] = {1.0f,  0.6666667f, 0.6666667f, 0.6666667f, 0.2
 // Preset files are read whole; a cap keeps a wrong file from filling memory.
 constexpr std::uintmax_t kMaxFileBytes = 512ull << 20;
 
-base::Result<std::vector<std::uint8_t>> read_local_file(const fs::path& path) {
+base::Result<std::string> read_local_file(const fs::path& path) {
   const std::string text = path.string();
   // Network shares and device paths are not opened.
   if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0) return base::error("not a local file: " + text);
@@ -54,7 +54,7 @@ base::Result<std::vector<std::uint8_t>> read_local_file(const fs::path& path) {
     }
     return base::error(bytes.error().message);
   }
-  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+  return std::move(bytes).value();
 }
 
 }  // namespace
@@ -241,7 +241,7 @@ EnvironmentMap build_environment_map(const engine::HdrImage& image) {
 base::Result<EnvironmentMap> load_environment_file(const fs::path& path) {
   auto bytes = read_local_file(path);
   if (!bytes) return bytes.error();
-  auto image = engine::decode_hdr(*bytes);
+  auto image = engine::decode_hdr(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!image) return image.error();
   if (image->width == 0 || image->height == 0) return base::error("empty HDR image");
   return build_environment_map(*image);
