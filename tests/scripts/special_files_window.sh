@@ -94,7 +94,7 @@ for kind in fifo socket zero folder; do
 done
 
 # The SVG import: the file dialog (a stand-in) answers with each special
-# file in turn; the refusal goes to the same stand-in, as the error box.
+# file in turn; the refusal ("Import failed") goes to the same stand-in.
 use_dialog_answers
 launch_editor
 wait_for_canvas
@@ -104,7 +104,7 @@ for kind in fifo socket zero folder; do
   printf '%s\n' "$SVG" >"$ANSWER"
   : >"$WORK/dialogs.log"
   import_svg_from_menu
-  refused() { grep -q -- "--error.*picked.svg.*${REASON[$kind]}" "$WORK/dialogs.log"; }
+  refused() { grep -q -- "Import failed.*picked.svg.*${REASON[$kind]}" "$WORK/dialogs.log"; }
   poll 60 refused || fail "$kind: the SVG import showed no refusal with its reason ($(cat "$WORK/dialogs.log"))"
 done
 request_close "$WID"

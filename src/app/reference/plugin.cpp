@@ -173,8 +173,8 @@ void handle_reference_ops(engine::Ctx& ctx) {
         try {
           load->result.emplace(load_picture(path));
         } catch (const std::exception& e) {
-          load->result.emplace(
-              base::error(path.string() + " is not a picture the editor can show (" + e.what() + ")."));
+          load->result.emplace(PictureRefusal{
+              e.what(), path.string() + " is not a picture the editor can show (" + e.what() + ")."});
         }
         load->done = true;
         if (wake) wake->wake();
