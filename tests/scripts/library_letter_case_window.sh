@@ -54,17 +54,24 @@ installed() { close_boxes; only_files "$FONTS" X.tolvfont && only_files "$DECOS"
 poll 120 installed || fail "the installs left: $(ls -A "$FONTS" "$DECOS" | tr '\n' ' ')"
 [ "$(cat "$FONTS/X.tolvfont")" = "$FONT" ] || fail "X.tolvfont holds $(cat "$FONTS/X.tolvfont")"
 [ "$(cat "$DECOS/ÄRMEL.tolvdeco")" = "$DECO" ] || fail "ÄRMEL.tolvdeco holds $(cat "$DECOS/ÄRMEL.tolvdeco")"
-[ "$(grep -c -- "--question" "$WORK/dialogs.log")" = 2 ] || fail "not one Replace question each: $(cat "$WORK/dialogs.log")"
+[ "$(grep -c -- "--question.*--title=Replace" "$WORK/dialogs.log")" = 2 ] ||
+  fail "not one Replace question each: $(cat "$WORK/dialogs.log")"
 poll 20 close_boxes_gone || true
 request_close "$WID"
 expect_exit_zero
 
 # ---- the tatami designer
+# The layout in window points (1280 x 720): the Tools menu and its "Design
+# tatami pattern…" row, a point of the highlighted Move button, the Name
+# field and the save button; once a save shows its "Saved to …" line under
+# them, the rows above move up by a line.
 TOOLS=(252 9)
 TATAMI_ENTRY=(290 148)
 MOVE_BUTTON=(100 62)
 NAME_FIELD=(270 635)
 SAVE_BUTTON=(402 637)
+NAME_FIELD_AFTER=(270 618)
+SAVE_BUTTON_AFTER=(410 620)
 hold_key() {
   xdotool keydown "$1"
   sleep 0.12
@@ -89,7 +96,7 @@ save_as() {
     xdotool type --delay 150 "$name"
     sleep 0.5
     click_at "${SAVE_BUTTON[@]}"
-    poll 20 "$@" && return 0
+    poll 20 "$@" && { NAME_FIELD=("${NAME_FIELD_AFTER[@]}"); SAVE_BUTTON=("${SAVE_BUTTON_AFTER[@]}"); return 0; }
   done
   fail "saving \"$name\" left: $(ls -A "$TATAMI" | tr '\n' ' ')"
 }
