@@ -24,15 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
+struct LibraryFolder {
   fs::path path;
-  Folder() {
+  LibraryFolder() {
     path = fs::temp_directory_path() / ("tolvane_library_save_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
     fs::create_directories(path);
   }
-  ~Folder() { fs::remove_all(path); }
+  ~LibraryFolder() { fs::remove_all(path); }
 };
 
 // One kind of library file: how a save of a name is made, and the name a
@@ -116,7 +116,7 @@ TEST(LibrarySave, NamesDifferingOnlyInCaseAreOnePatternAndOthersAreKept) {
   for (const Kind& kind : kinds()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.extension) + ": " + c.what);
-      Folder folder;
+      LibraryFolder folder;
       const std::string ext = std::string(".") + kind.extension;
       for (const auto& [stem, name] : c.other_files) {
         // The other pattern's file is made by saving it and renaming.
@@ -138,7 +138,7 @@ TEST(LibrarySave, NamesDifferingOnlyInCaseAreOnePatternAndOthersAreKept) {
 // Files left from before, "Foo" and "foo" side by side: the picker lists one
 // pattern, the later file's.
 TEST(LibrarySave, PickersListNamesDifferingOnlyInCaseOnce) {
-  Folder folder;
+  LibraryFolder folder;
   std::vector<fs::path> files;
   for (const char* name : {"Foo", "Bar", "foo", "\u00C4rmel", "\u00E4rmel"}) {
     auto saved = tatami::write_pattern_file({name, {{0.0f}}, 4.0f}, folder.path / name);
@@ -155,7 +155,7 @@ TEST(LibrarySave, PickersListNamesDifferingOnlyInCaseOnce) {
 
 // What the designers ask before a save: whether it replaces a file.
 TEST(LibrarySave, TheTargetSaysWhatTheSaveReplaces) {
-  Folder folder;
+  LibraryFolder folder;
   ASSERT_TRUE(tatami::write_pattern_file({"Foo", {{0.0f}}, 4.0f}, folder.path));
   ASSERT_TRUE(decorative::save_user_deco(folder.path, "Foo", {{objects::Vec2{0, 0}}, {objects::Vec2{0, 10}}}));
   struct Case {
