@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <set>
 #include <span>
@@ -15,6 +14,7 @@
 #include "algo/convert_image/colours.h"
 #include "app/convert_image/brush.h"
 #include "app/reference/plugin.h"
+#include "base/regular_file.h"
 #include "engine/platform_image.h"
 #include "files/io/svg_import.h"
 #include "model/objects/object_list.h"
@@ -250,15 +250,16 @@ void open_picture(ConvertImageState& state, base::Result<RgbaImage> decoded, std
 }
 
 base::Result<RgbaImage> load_picture(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error("the file cannot be read");
-  if (size > reference::kMaxPictureFileBytes) return base::error("the file is larger than 256 MB");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+  auto bytes = base::read_regular_file(path, reference::kMaxPictureFileBytes);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case base::ReadFailure::TooLarge: return base::error("the file is larger than 256 MB");
+      case base::ReadFailure::NotRegular: return base::error(bytes.error().message);
+      case base::ReadFailure::Unreadable: break;
+    }
     return base::error("the file cannot be read");
-  auto decoded = engine::decode_picture(bytes);
+  }
+  auto decoded = engine::decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!decoded) return decoded.error();
   RgbaImage out;
   out.width = decoded->width;

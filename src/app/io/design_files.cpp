@@ -5,6 +5,7 @@
 
 #include "app/autosave/plugin.h"
 #include "app/resource/resource.h"
+#include "app/window_message/window_message.h"
 #include "engine/platform.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
@@ -18,9 +19,11 @@ namespace io {
 
 namespace {
 
+// A desktop box; where none can be shown, the message is drawn in the
+// editor's window. Standard error keeps a copy either way.
 void default_message_box(const std::string& title, const std::string& text) {
-  if (!engine::platform::show_error_box(title, text))
-    std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+  std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+  if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
 }
 
 std::atomic<MessageBoxFn> g_message_box{&default_message_box};

@@ -266,10 +266,6 @@ base::Result<std::string, LoadError> read_design_file(const std::filesystem::pat
   };
   const std::string text = path.string();
   if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0) return fail("not a local file");
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return fail(ec.message());
-  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
   auto bytes = disk::read_file(path, kMaxDesignFileBytes);
   if (!bytes) {
     return fail(bytes.error().kind == disk::ReadFailure::TooLarge

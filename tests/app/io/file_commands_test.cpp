@@ -4,6 +4,8 @@
 // files, and the keyboard shortcuts as a table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -814,6 +816,48 @@ TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
   r = incoming::install_library_file(dir / "missing.tolvdeco", dir / "user" / "decoratives", true, &agree);
   EXPECT_EQ(r.title, "Couldn't install decorative stitch");
   EXPECT_EQ(r.text.rfind("missing.tolvdeco: ", 0), 0u);
+
+  // A library file whose name differs only in letter case is the same
+  // entry: the question is asked, and after "yes" one file remains.
+  for (const char* older : {"script.tolvfont", "SCRIPT.tolvfont"}) {
+    fs::remove(lib / "Script.tolvfont");
+    std::ofstream(lib / older, std::ios::binary) << "older";
+    r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &refuse);
+    EXPECT_TRUE(r.title.empty()) << older;
+    EXPECT_EQ(slurp(lib / older), "older");
+    EXPECT_FALSE(fs::exists(lib / "Script.tolvfont")) << older;
+    r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &agree);
+    EXPECT_EQ(r.title, "Installed stitch font") << older;
+    EXPECT_EQ(slurp(lib / "Script.tolvfont"), text);
+    EXPECT_FALSE(fs::exists(lib / older)) << older;
+  }
+  std::ofstream(lib / "\u00e4rmel.tolvfont", std::ios::binary) << "older";
+  std::ofstream(dir / "\u00c4rmel.TOLVFONT", std::ios::binary) << text;
+  r = incoming::install_library_file(dir / "\u00c4rmel.TOLVFONT", lib, false, &agree);
+  EXPECT_EQ(r.text, "\u00c4rmel.tolvfont is now in your library.");
+  EXPECT_EQ(slurp(lib / "\u00c4rmel.tolvfont"), text);
+  EXPECT_FALSE(fs::exists(lib / "\u00e4rmel.tolvfont"));
+
+  // Special files are refused with their reason and nothing is copied; a
+  // pipe nobody writes to does not stall the install.
+  ASSERT_EQ(::mkfifo((dir / "pipe.tolvfont").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.tolvdeco");
+  struct Special {
+    fs::path source;
+    bool decorative;
+    std::string text;
+  };
+  const Special specials[] = {
+      {dir / "pipe.tolvfont", false, "pipe.tolvfont: it is a named pipe, not a regular file"},
+      {dir / "folder.tolvdeco", true, "folder.tolvdeco: it is a folder, not a regular file"},
+  };
+  const fs::path decos = dir / "user" / "decoratives";
+  for (const Special& sp : specials) {
+    r = incoming::install_library_file(sp.source, sp.decorative ? decos : lib, sp.decorative, &agree);
+    EXPECT_EQ(r.text, sp.text);
+    EXPECT_FALSE(r.installed);
+    EXPECT_FALSE(fs::exists((sp.decorative ? decos : lib) / sp.source.filename()));
+  }
 }
 
 // ----- keyboard shortcuts -----
