@@ -272,6 +272,46 @@ TEST(SatinConvert, YCutTwiceAtTheForkGivesThreeColumnsInBadgeOrder) {
   EXPECT_EQ(satin_modal::apply_conversion(s, other), 0u);
 }
 
+// Without a cut every separate piece of a fill is a section, traced into a
+// column and written back: none is dropped. A hole stays with its piece.
+TEST(SatinSections, SeparatePiecesWithoutCutsEachBecomeAColumn) {
+  using model_ops_test::poly;
+  struct Case {
+    const char* what;
+    std::vector<objects::Subpath> paths;
+    std::size_t pieces;
+  };
+  const Case cases[] = {
+      {"three bars in one path",
+       {poly({{0, 0}, {30, 0}, {30, 4}, {0, 4}}, true), poly({{0, 10}, {30, 10}, {30, 14}, {0, 14}}, true),
+        poly({{0, 20}, {30, 20}, {30, 24}, {0, 24}}, true)},
+       3},
+      {"two bars side by side",
+       {poly({{0, 0}, {4, 0}, {4, 30}, {0, 30}}, true), poly({{10, 0}, {14, 0}, {14, 30}, {10, 30}}, true)},
+       2},
+      {"a frame with its hole is one piece",
+       {poly({{0, 0}, {30, 0}, {30, 30}, {0, 30}}, true), poly({{4, 4}, {4, 26}, {26, 26}, {26, 4}}, true)},
+       1},
+  };
+  for (const Case& c : cases) {
+    objects::DesignObject o = model_ops_test::object(5, c.paths, "Bars");
+    o.stitch_style = StitchStyle::Fill{};
+    objects::ObjectList list = model_ops_test::list_of({o}, {o.id});
+    SatinConvertState s;
+    ASSERT_TRUE(satin_modal::open_for_primary(s, list)) << c.what;
+    s.sections = satin_modal::compute_sections(s.outline, s.cuts);
+    EXPECT_EQ(s.sections.size(), c.pieces) << c.what;
+    if (c.pieces == 1) continue;
+    satin_modal::enter_rung_step(s);
+    ASSERT_EQ(s.columns.size(), c.pieces) << c.what;
+    ASSERT_EQ(s.ordered_rails.size(), c.pieces) << c.what;
+    EXPECT_EQ(satin_modal::apply_conversion(s, list), c.pieces) << c.what;
+    EXPECT_EQ(list.objects.size(), c.pieces) << c.what;
+    for (const objects::DesignObject& col : list.objects)
+      EXPECT_TRUE(col.stitch_style.is<StitchStyle::SatinColumn>()) << c.what;
+  }
+}
+
 TEST(SatinSteps, BackKeepsTheCutsAndDropsTheRungs) {
   SatinConvertState s = opened_on(edit_bar());
   knife(s, {15, -1}, {15, 5});

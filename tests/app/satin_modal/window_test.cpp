@@ -5,6 +5,9 @@
 // finger held still on a cut or rung takes it back as a right click does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/gui/widgets.h"
 #include "app/satin_modal/satin_modal.h"
 #include "model/objects/object_list.h"
@@ -57,6 +60,13 @@ struct SatinWindowDriver : gui_test::Driver {
       frame();
     }
   }
+  // Frames until the trace running off the frame has landed.
+  void until_traced() {
+    for (int i = 0; i < 2000 && state().tracing; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      frame();
+    }
+  }
   bool press_item(const char* label) {
     const auto r = gui::item_rect("satin_modal", label);
     if (!r) return false;
@@ -91,6 +101,8 @@ TEST(SatinWindow, MiddleDragPansLeftDragCutsThenTraceAndConvert) {
 
   ASSERT_TRUE(w.press_item("Trace 2 sections"));
   ASSERT_TRUE(w.state().rung_step);
+  w.until_traced();
+  ASSERT_FALSE(w.state().tracing);
   ASSERT_EQ(w.state().ordered_rails.size(), 2u);
   ASSERT_TRUE(w.press_item("Convert to 2 columns"));
   EXPECT_FALSE(w.state().open);
