@@ -312,6 +312,46 @@ TEST(SatinSections, SeparatePiecesWithoutCutsEachBecomeAColumn) {
   }
 }
 
+// The rails are drawn as runs of segments that join end to end: a gap in a
+// rail is never bridged by a line, and each run starts and ends where its
+// segments do, a curve flattened to points close to it.
+TEST(SatinRails, DrawnRunsFollowOnlyWhatTheRailHolds) {
+  using objects::CubicSegment;
+  const CubicSegment a{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  const CubicSegment b{{3, 0}, {4, 2}, {6, 2}, {7, 0}};
+  const CubicSegment far{{50, 0}, {51, 0}, {52, 0}, {53, 0}};
+  struct Case {
+    const char* what;
+    std::vector<CubicSegment> segments;
+    std::vector<std::pair<Vec2, Vec2>> runs;  // first and last point of each
+  };
+  const Case cases[] = {
+      {"joined segments: one run", {a, b}, {{{0, 0}, {7, 0}}}},
+      {"a gap: two runs, no line across it", {a, b, far}, {{{0, 0}, {7, 0}}, {{50, 0}, {53, 0}}}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    objects::Subpath rail;
+    rail.segments = c.segments;
+    const auto runs = satin_modal::rail_runs(rail);
+    ASSERT_EQ(runs.size(), c.runs.size()) << c.what;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      EXPECT_EQ(runs[k].front(), c.runs[k].first) << c.what;
+      EXPECT_EQ(runs[k].back(), c.runs[k].second) << c.what;
+      for (std::size_t i = 1; i < runs[k].size(); ++i)
+        EXPECT_LT(geom::length(runs[k][i] - runs[k][i - 1]), 3.1f) << c.what << ": a line longer than a segment";
+    }
+  }
+  // The curve's top (t = 1/2 at y = 1.5) is within the flattening tolerance.
+  objects::Subpath one;
+  one.segments = {b};
+  const auto curve = satin_modal::rail_runs(one);
+  ASSERT_EQ(curve.size(), 1u);
+  float top = 0.0f;
+  for (const Vec2 p : curve[0]) top = std::max(top, p.y);
+  EXPECT_NEAR(top, 1.5f, 0.02f);
+}
+
 TEST(SatinSteps, BackKeepsTheCutsAndDropsTheRungs) {
   SatinConvertState s = opened_on(edit_bar());
   knife(s, {15, -1}, {15, 5});

@@ -256,4 +256,37 @@ TEST(SatinWindow, MiddleDragInTheRungStepPansOnly) {
   EXPECT_NEAR(w.state().pan.x, pan.x, 0.05f);
 }
 
+// A middle press and release without motion leaves the view where it was,
+// however far the pointer moved in the frame of the press; motion while the
+// button is held still pans.
+TEST(SatinWindow, AMiddlePressWithoutMotionDoesNotPan) {
+  SatinWindowDriver w;
+  const auto canvas = gui::item_rect("satin_modal", "Canvas");
+  ASSERT_TRUE(canvas);
+  const float cx = canvas->centre_x(), cy = canvas->centre_y();
+  const float zoom = w.state().zoom;
+  struct Case {
+    const char* what;
+    float before;  // pointer motion in the frame of the press
+    float held;    // motion while the button is held
+  };
+  const Case cases[] = {
+      {"press where the pointer rests", 0.0f, 0.0f},
+      {"press in the frame the pointer arrived 80 points away", 80.0f, 0.0f},
+      {"a press after motion, then a drag of 30 points", 80.0f, 30.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.move(cx - c.before, cy);
+    const satin_modal::Vec2 pan = w.state().pan;
+    engine::headless::send(w.app, engine::CursorMoved{w.window(), engine::Vec2{cx, cy}, std::nullopt});
+    w.press(engine::MouseButton::Middle, engine::ButtonState::Pressed);
+    w.frame();
+    if (c.held != 0.0f) w.move(cx + c.held, cy);
+    w.press(engine::MouseButton::Middle, engine::ButtonState::Released);
+    EXPECT_NEAR(w.state().pan.x, pan.x - c.held / zoom, 0.05f);
+    EXPECT_NEAR(w.state().pan.y, pan.y, 0.05f);
+  }
+}
+
 }  // namespace
