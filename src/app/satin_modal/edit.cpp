@@ -396,12 +396,19 @@ void SatinConvertState::start_trace(const TraceLauncher& launch) {
     seed_columns();
     return;
   }
-  stop_trace();
-  sections = compute_sections(outline, cuts);
   next_rung_serial = 1;
   rung_drag.reset();
   columns.clear();
   ordered_rails.clear();
+  if (tracing && !tracing->finished.load(std::memory_order_acquire)) {
+    // One trace at a time: the running one stops after its section and
+    // the new one starts when it has ended.
+    tracing->cancel.store(true, std::memory_order_relaxed);
+    trace_again = true;
+    return;
+  }
+  stop_trace();
+  sections = compute_sections(outline, cuts);
   auto work = std::make_shared<TraceWork>();
   work->total = sections.size();
   tracing = work;
@@ -414,10 +421,15 @@ void SatinConvertState::start_trace(const TraceLauncher& launch) {
   });
 }
 
-bool SatinConvertState::take_trace() {
+bool SatinConvertState::take_trace(const TraceLauncher& launch) {
   if (!tracing || !tracing->finished.load(std::memory_order_acquire)) return false;
   const std::shared_ptr<TraceWork> work = std::move(tracing);
   tracing.reset();
+  if (trace_again) {
+    trace_again = false;
+    start_trace(launch);
+    return false;
+  }
   columns = std::move(work->columns);
   recolour_previews(*this);
   reorder_columns();
@@ -427,6 +439,7 @@ bool SatinConvertState::take_trace() {
 void SatinConvertState::stop_trace() {
   if (tracing) tracing->cancel.store(true, std::memory_order_relaxed);
   tracing.reset();
+  trace_again = false;
 }
 
 namespace {

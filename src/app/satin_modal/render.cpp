@@ -512,7 +512,7 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
   const TraceLauncher launch = trace_launcher(ctx);
   // A finished trace lands; one still running keeps frames coming for its
   // progress.
-  if (s.take_trace()) ctx.write(engine::RequestRedraw{});
+  if (s.take_trace(launch)) ctx.write(engine::RequestRedraw{});
   if (s.tracing) ctx.write(engine::RequestRedraw{});
   if (s.sections_dirty) {
     s.sections = compute_sections(s.outline, s.cuts);

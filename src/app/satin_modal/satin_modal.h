@@ -134,16 +134,20 @@ struct SatinConvertState {
   bool show_rails = false;
   bool show_sewing_order = false;
   objects::Rgb thread_colour;
-  // The trace under way, while the window waits for its columns.
+  // The trace under way, while the window waits for its columns, and
+  // whether a newer one waits for it to end (one runs at a time).
   std::shared_ptr<TraceWork> tracing;
+  bool trace_again = false;
 
   // Traces every section afresh (every drawn rung is lost).
   void seed_columns();
   // The same off the frame through `launch`: the columns stay empty until
-  // take_trace() finds the work finished.
+  // take_trace() finds the work finished. While a trace runs it is called
+  // off and the new one waits for its end.
   void start_trace(const TraceLauncher& launch);
-  // Takes the columns of a finished trace; true when they landed.
-  bool take_trace();
+  // Takes the columns of a finished trace, or starts the trace that waited
+  // for it; true when columns landed.
+  bool take_trace(const TraceLauncher& launch);
   // Calls off the trace under way (its columns never land).
   void stop_trace();
   // Takes back the last cut, then the newest drawn rung (never a traced

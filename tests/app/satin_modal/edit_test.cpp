@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "app/satin_modal/satin_modal.h"
@@ -350,6 +351,58 @@ TEST(SatinRails, DrawnRunsFollowOnlyWhatTheRailHolds) {
   float top = 0.0f;
   for (const Vec2 p : curve[0]) top = std::max(top, p.y);
   EXPECT_NEAR(top, 1.5f, 0.02f);
+}
+
+// The trace off the frame, with a launcher that keeps the work for the test
+// to run: nothing lands before the work ran, what lands is what tracing at
+// once gives, a second trace asked for while one runs calls it off and
+// starts when it ended, and Back drops a trace under way.
+TEST(SatinTrace, OffTheFrameLandsWhatTracingAtOnceGives) {
+  std::vector<std::function<void()>> queued;
+  const satin_modal::TraceLauncher keep = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
+  auto run_all = [&] {
+    auto now = std::move(queued);
+    queued.clear();
+    for (auto& work : now) work();
+  };
+  SatinConvertState at_once = opened_on(edit_bar());
+  knife(at_once, {10, -1}, {10, 5});
+  knife(at_once, {20, -1}, {20, 5});
+  SatinConvertState later = at_once;
+  satin_modal::enter_rung_step(at_once);
+  ASSERT_EQ(at_once.ordered_rails.size(), 3u);
+
+  satin_modal::begin_rung_step(later, keep);
+  ASSERT_TRUE(later.tracing);
+  EXPECT_EQ(later.tracing->total, 3u);
+  EXPECT_TRUE(later.columns.empty());
+  EXPECT_FALSE(later.take_trace(keep)) << "nothing lands before the work ran";
+  // Asked again while it runs: the first is called off and stops after its
+  // first section; its end starts the second.
+  later.taper_floor_mm = at_once.taper_floor_mm;
+  later.start_trace(keep);
+  ASSERT_EQ(queued.size(), 1u);
+  run_all();
+  EXPECT_EQ(later.tracing->done.load(), 1u) << "a called-off trace stops after its section";
+  EXPECT_FALSE(later.take_trace(keep));
+  ASSERT_EQ(queued.size(), 1u) << "the waiting trace starts once the first ended";
+  run_all();
+  ASSERT_TRUE(later.take_trace(keep));
+  EXPECT_FALSE(later.tracing);
+  ASSERT_EQ(later.ordered_rails.size(), at_once.ordered_rails.size());
+  for (std::size_t k = 0; k < at_once.ordered_rails.size(); ++k) {
+    EXPECT_EQ(later.ordered_rails[k].rail_a, at_once.ordered_rails[k].rail_a) << k;
+    EXPECT_EQ(later.ordered_rails[k].rail_b, at_once.ordered_rails[k].rail_b) << k;
+    EXPECT_EQ(later.columns[k].preview.thread_color, at_once.columns[k].preview.thread_color) << k;
+    EXPECT_EQ(later.columns[k].preview.stitches.size(), at_once.columns[k].preview.stitches.size()) << k;
+  }
+  // Back while tracing: the work ends unseen.
+  later.start_trace(keep);
+  satin_modal::back_to_knife(later);
+  EXPECT_FALSE(later.tracing);
+  run_all();
+  EXPECT_FALSE(later.take_trace(keep));
+  EXPECT_TRUE(later.columns.empty());
 }
 
 TEST(SatinSteps, BackKeepsTheCutsAndDropsTheRungs) {
