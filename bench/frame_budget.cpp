@@ -259,6 +259,12 @@ void BM_FrameLongest_TechnicalMesh5000Dashes(benchmark::State& state) {
         [&] { return !editor.app.world().query<const preview::ObjectMesh>().entities().empty(); }, wall);
     if (!shown) state.SkipWithError("the fill's mesh never showed");
     report_longest(state, wall);
+    // What one frame spent when the mesh was built inside it.
+    const auto& dashes = editor.res<objects::ObjectList>().objects[0];
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(preview::build_fill_mesh(dashes.subpaths, objects::FillRule::NonZero));
+    state.counters["in_one_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(longest(wall) / 1e3);
   }
 }
@@ -328,6 +334,13 @@ void BM_FrameLongest_SatinTraceS150(benchmark::State& state) {
       state.SkipWithError("the S was never traced");
     report_longest(state, wall);
     state.counters["columns"] = double(s.ordered_rails.size());
+    // What one frame spent when the button traced at once.
+    satin_modal::SatinConvertState at_once = s;
+    satin_modal::back_to_knife(at_once);
+    const auto t0 = std::chrono::steady_clock::now();
+    satin_modal::enter_rung_step(at_once);
+    state.counters["in_one_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(longest(wall) / 1e3);
   }
 }
@@ -378,6 +391,19 @@ void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
     return;
   }
   const double outlines = double(s.trace->outlines.size());
+  // A lower bound of what every frame spent when the pane mapped each
+  // point of each outline to the screen.
+  double mapped_ms = 0.0;
+  {
+    std::vector<std::pair<float, float>> points;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& line : s.trace->outlines) {
+      points.clear();
+      for (const OutlinePoint& p : line) points.emplace_back(10.0f + p.x * 0.2f, 10.0f + p.y * 0.2f);
+      benchmark::DoNotOptimize(points.data());
+    }
+    mapped_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
   for (auto _ : state) {
     HeadlessEditor editor(objects::ObjectList{}, ui_side_panel::LayerPanelTab::Stitches);
     editor.app.world().insert_resource(std::move(s));
@@ -391,6 +417,7 @@ void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
         wall);
     report_longest(state, wall);
     state.counters["outlines"] = outlines;
+    state.counters["in_every_frame_ms"] = mapped_ms;
     state.SetIterationTime(longest(wall) / 1e3);
   }
 }
@@ -427,6 +454,11 @@ void BM_FrameLongest_QrPaste1300(benchmark::State& state) {
     const auto& qs = editor.res<qr::QrState>();
     if (qs.settings.text.size() < 1300) state.SkipWithError("the paste did not reach the field");
     report_longest(state, wall);
+    // What every frame spent when the window encoded its text each frame.
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(qr::encode_text(qs.settings.text, qs.settings.ec_level));
+    state.counters["in_every_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(longest(wall) / 1e3);
   }
 }
