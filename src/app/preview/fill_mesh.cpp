@@ -233,18 +233,24 @@ struct MeshJobs {
     return std::any_of(pending.begin(), pending.end(),
                        [](const auto& e) { return e.second.batch->done.load(std::memory_order_acquire); });
   }
+  // A finished mesh and what it was built from.
+  struct Landed {
+    std::uint32_t id = 0;
+    std::shared_ptr<MeshBatch> batch;
+    std::size_t index = 0;
+  };
   // The finished meshes, by object id, taken out of `pending`.
-  std::vector<std::pair<std::uint32_t, std::optional<FillMesh>>> take_done() {
-    std::vector<std::pair<std::uint32_t, std::optional<FillMesh>>> out;
+  std::vector<Landed> take_done() {
+    std::vector<Landed> out;
     for (auto it = pending.begin(); it != pending.end();) {
       if (!it->second.batch->done.load(std::memory_order_acquire)) {
         ++it;
         continue;
       }
-      out.emplace_back(it->first, std::move(it->second.batch->meshes[it->second.index]));
+      out.push_back({it->first, it->second.batch, it->second.index});
       it = pending.erase(it);
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(out.begin(), out.end(), [](const Landed& a, const Landed& b) { return a.id < b.id; });
     return out;
   }
   // Whether the newest pooled mesh of the object is being built from the
@@ -308,11 +314,16 @@ void sync_object_meshes(engine::Ctx& ctx) {
   // Meshes finished on the pool since the last pass, and the frame's own
   // budget: an outline is meshed here while the budget lasts, else on the
   // pool (when there is one), keeping its old mesh meanwhile.
-  std::vector<std::pair<std::uint32_t, std::optional<FillMesh>>> landed = jobs.take_done();
-  auto landed_mesh = [&](std::uint32_t id) -> std::optional<FillMesh>* {
-    const auto at = std::lower_bound(landed.begin(), landed.end(), id,
-                                     [](const auto& e, std::uint32_t v) { return e.first < v; });
-    return at != landed.end() && at->first == id ? &at->second : nullptr;
+  const std::vector<MeshJobs::Landed> landed = jobs.take_done();
+  // The landed mesh of an object when it was built from the outline the
+  // object has now (else it is out of date and dropped).
+  auto landed_mesh = [&](const objects::DesignObject& o, objects::FillRule rule) -> std::optional<FillMesh>* {
+    const auto at = std::lower_bound(landed.begin(), landed.end(), o.id,
+                                     [](const MeshJobs::Landed& e, std::uint32_t v) { return e.id < v; });
+    if (at == landed.end() || at->id != o.id) return nullptr;
+    const MeshBatch::Outline& from = at->batch->outlines[at->index];
+    if (from.rule != rule || from.subpaths != o.subpaths) return nullptr;
+    return &at->batch->meshes[at->index];
   };
   const engine::ComputePool* pool = ctx.try_res<engine::ComputePool>();
   std::size_t budget = kPointsPerFrame;
@@ -372,7 +383,7 @@ void sync_object_meshes(engine::Ctx& ctx) {
       const ObjectMesh old_record = *ctx.get<ObjectMesh>(e);
       ObjectMesh record = old_record;
       bool rebuilt = false;
-      std::optional<FillMesh>* pooled = o.stale ? nullptr : landed_mesh(o.id);
+      std::optional<FillMesh>* pooled = landed_mesh(o, fill->fill_rule);
       if (o.stale || pooled) {
         wrote = true;
         if (auto built = pooled ? std::move(*pooled) : mesh_now(o, fill->fill_rule)) {
@@ -422,8 +433,8 @@ void sync_object_meshes(engine::Ctx& ctx) {
     }
     if (!technical || !fill) continue;
     wrote = true;
-    std::optional<FillMesh>* pooled = landed_mesh(o.id);
-    auto built = pooled && !o.stale ? std::move(*pooled) : mesh_now(o, fill->fill_rule);
+    std::optional<FillMesh>* pooled = landed_mesh(o, fill->fill_rule);
+    auto built = pooled ? std::move(*pooled) : mesh_now(o, fill->fill_rule);
     if (!built) continue;
     const std::uint64_t key = gradient_key(o);
     engine::ColorMaterial mat;

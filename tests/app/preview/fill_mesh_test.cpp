@@ -290,12 +290,14 @@ TEST(FillMeshSystem, LargeOutlinesAreMeshedOnThePoolKeepingTheOldMesh) {
       m.list().objects[0].stale = false;
     }
     settle();
-    const auto want = preview::build_fill_mesh(m.list().objects[0].subpaths, FillRule::NonZero);
+    const auto want = preview::build_fill_mesh(
+        m.list().objects[0].subpaths, m.list().objects[0].stitch_style.get_if<StitchStyle::Fill>()->fill_rule);
     ASSERT_TRUE(want) << step.what;
     EXPECT_TRUE(same(mesh(), want->mesh)) << step.what << ": the landed mesh is the one built in place";
     EXPECT_FALSE(same(mesh(), small)) << step.what;
   }
-  // A large fill appearing in the Technical view shows once its mesh lands.
+  // A large fill appearing in the Technical view shows once its mesh lands,
+  // also while it stays stale (its stitches still being made).
   auto big = plain_fill(2, 60);
   big.subpaths = {round_ring(700, 10, 60)};
   m.list().objects.push_back(big);
