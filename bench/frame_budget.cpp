@@ -223,6 +223,7 @@ void report_longest(benchmark::State& state, const std::vector<double>& wall) {
   state.counters["longest_ms"] = longest(wall);
   state.counters["median_ms"] = median(wall);
   state.counters["frames"] = double(wall.size());
+  state.counters["longest_at"] = wall.empty() ? 0.0 : double(std::max_element(wall.begin(), wall.end()) - wall.begin());
 }
 
 // A fill of 5,000 dashes of 2 x 0.5 mm, in 50 rows of 100, stitched.
