@@ -319,6 +319,7 @@ void run_pipeline(ConvertImageState& s, Instant now) {
   for (auto& [generation, result] : s.trace_inbox->take()) {
     if (generation != s.trace_generation) continue;
     s.trace = std::move(result);
+    s.outline_view = OutlineView{};
     s.trace_pending = false;
     s.selected_layer.reset();
   }
@@ -504,8 +505,10 @@ bool wants_redraw(const ConvertImageState& s) {
   // coming (the end of a job wakes the loop).
   const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching && stages_settled(s);
   const bool satin_starts = s.satin_due && s.trace && !s.trace_pending;
-  return s.open &&
-         (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts || satin_starts);
+  // The outline overlay of a new view is built a share a frame.
+  const bool overlay_builds = s.step == WizardStep::Stitching && s.trace && !s.outline_view.complete();
+  return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts ||
+                    satin_starts || overlay_builds);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {
