@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "bench/heap_count.h"
 #include "embroidery/pattern.h"
 #include "files/io/design.h"
 #include "files/io/stitch_import.h"
@@ -50,6 +51,14 @@ void note_freed(void* p) {
 }
 
 }  // namespace
+
+namespace bench_heap {
+
+std::int64_t live_bytes() { return g_live_bytes.load(); }
+std::int64_t peak_bytes() { return g_peak_bytes.load(); }
+void reset_peak() { g_peak_bytes.store(g_live_bytes.load()); }
+
+}  // namespace bench_heap
 
 void* operator new(std::size_t n) {
   void* p = std::malloc(n ? n : 1);

@@ -8,6 +8,7 @@
 #include "engine/platform.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
+#include "files/io/codec.h"
 #include "files/history/history.h"
 #include "files/font_reconcile/reconcile.h"
 #include "model/hoop/hoops.h"
@@ -92,29 +93,59 @@ base::Result<void, LoadError> open_design(engine::World& world, const std::files
   return {};
 }
 
-base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path) {
+SaveSnapshot take_save_snapshot(engine::World& world) {
   insert_design_resources(world);
-  SaveReport report;
-  auto bytes = design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
-                              world.res<hoop::Hoops>(), world.res<font::FontStore>(), &report.missing_fonts);
-  auto fail = [](std::string why) {
-    std::string message = "Save failed: " + why;
+  SaveSnapshot out;
+  out.file = snapshot_design(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
+                             world.res<hoop::Hoops>(), world.res<font::FontStore>(), &out.report.missing_fonts);
+  for (const SavedObject& o : out.file.objects) {
+    out.weight += 1 + o.segments.size() + o.manual_points.size();
+    for (const auto& extra : o.extra_subpaths) out.weight += extra.segments.size();
+  }
+  return out;
+}
+
+SaveWrite write_save_snapshot(const SaveFile& file, const std::filesystem::path& path,
+                              const std::function<void(float)>& progress) {
+  auto step = [&](float done) {
+    if (progress) progress(done);
+  };
+  step(0.0f);
+  auto bytes = write_save_file(file);
+  if (!bytes) return base::error("Serialize failed: " + bytes.error().message);
+  step(0.5f);
+  if (auto fits = check_writable_design(bytes.value()); !fits) return base::error(fits.error().message);
+  if (auto written = disk::write_atomically(path, bytes.value()); !written) return base::error(written.error().message);
+  step(0.9f);
+  std::optional<std::uint64_t> print = save_file_fingerprint(file, bytes.value());
+  step(1.0f);
+  return print;
+}
+
+base::Result<SaveReport> finish_save(engine::World& world, const std::filesystem::path& path, const SaveWrite& written,
+                                     SaveReport report) {
+  insert_design_resources(world);
+  if (!written) {
+    std::string message = "Save failed: " + written.error().message;
     std::fprintf(stderr, "%s\n", message.c_str());
     show_message_box("Save failed", message);
     return base::error(std::move(message));
-  };
-  if (!bytes) return fail(bytes.error().message);
-  if (auto fits = check_writable_design(bytes.value()); !fits) return fail(fits.error().message);
-  if (auto written = disk::write_atomically(path, bytes.value()); !written) return fail(written.error().message);
+  }
   world.res_mut<CurrentFile>()->path = path;
   autosave::clear_recovery(world);
-  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  world.res_mut<DesignDirty>()->fingerprint = written.value();
   if (!report.missing_fonts.empty()) {
     std::string text = "The design was saved, but these stitch fonts could not be found and are not in the file:";
     for (const auto& p : report.missing_fonts) text += "\n" + p;
     show_message_box("Fonts missing", text);
   }
   return report;
+}
+
+base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path) {
+  SaveSnapshot snapshot = take_save_snapshot(world);
+  const SaveWrite written = write_save_snapshot(snapshot.file, path);
+  return finish_save(world, path, written, std::move(snapshot.report));
 }
 
 std::optional<std::uint64_t> current_fingerprint(const engine::World& world) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,35 @@ struct SaveReport {
 // the current file, deletes this editor's recovery copy and stores the new
 // fingerprint. A failure ("Save failed: {}") is shown and changes nothing.
 base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path);
+
+// save_design_to in its three steps, so that the write can leave the frame:
+// the design as it is when the save is asked for, taken in the frame; the
+// write of it, which reads nothing of the editor (any thread); and, back in
+// the frame, what a written save changes in the editor.
+struct SaveSnapshot {
+  SaveFile file;
+  SaveReport report;
+  // What the write goes through: objects, their outline segments and manual
+  // points; a measure of how long it takes.
+  std::uint64_t weight = 0;
+};
+SaveSnapshot take_save_snapshot(engine::World& world);
+
+// What a write came to: the fingerprint of what was written (none when it
+// cannot be computed), or the reason it failed (without the "Save failed: "
+// the user is shown).
+using SaveWrite = base::Result<std::optional<std::uint64_t>>;
+// Serialises the snapshot, checks it against what the reader opens, writes it
+// (temporary sibling, flush, rename) and fingerprints it. `progress` gets the
+// share done, from 0 to 1.
+SaveWrite write_save_snapshot(const SaveFile& file, const std::filesystem::path& path,
+                              const std::function<void(float)>& progress = {});
+
+// The end of a save in the frame: a written save makes the path the current
+// file, deletes this editor's recovery copy, stores the fingerprint of what
+// was written and tells of missing fonts; a failed one shows "Save failed: {}".
+base::Result<SaveReport> finish_save(engine::World& world, const std::filesystem::path& path, const SaveWrite& written,
+                                     SaveReport report);
 
 // The fingerprint of the design as it stands (none when it cannot be
 // computed).

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "app/stitches/plugin.h"
 #include "engine/app.h"
 #include "engine/input.h"
+#include "engine/tasks.h"
 #include "engine/window.h"
 #include "files/history/history.h"
 #include "files/io/json.h"
@@ -110,7 +112,44 @@ std::optional<fs::path> save_target(engine::World& world, bool ask) {
 
 bool save_waiting(const engine::World& world) {
   const auto* wait = world.try_res<SaveWait>();
-  return wait && wait->stitching.waiting;
+  return wait && (wait->stitching.waiting || wait->job);
+}
+
+// Starts the write of the waiting save's snapshot on the pool (waking the
+// loop at each step and when it ends).
+void launch_save_job(const engine::World& world, SaveWait& wait) {
+  auto job = std::make_shared<SaveJob>();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = world.try_res<engine::LoopWake>()) wake = *w;
+  world.res<engine::ComputePool>().launch([job, snapshot = wait.snapshot, path = wait.path, wake] {
+    try {
+      job->result = write_save_snapshot(snapshot->file, path, [&](float done) {
+        job->progress.store(done, std::memory_order_relaxed);
+        if (wake) wake->wake();
+      });
+    } catch (const std::exception& e) {
+      job->result = base::error(e.what());
+    }
+    job->done.store(true, std::memory_order_release);
+    if (wake) wake->wake();
+  });
+  wait.job = std::move(job);
+}
+
+// The write's row: "Save", the file, and a bar "Saving…".
+void save_progress_row(const std::string& shown, float done) {
+  if (!gui::context_ready()) return;
+  gui::ModalOptions options;
+  options.min_width = 340.0f;
+  options.close_on_backdrop = false;
+  options.close_on_escape = false;
+  gui::begin_modal(kSaveWaitId, options, nullptr);
+  gui::text(gui::TextStyle::Heading, "Save");
+  ImGui::TextUnformatted(shown.c_str());
+  ImGui::Dummy({340.0f, 0.0f});
+  gui::space(10.0f);
+  ImGui::ProgressBar(done, {340.0f, 0.0f}, "Saving\u2026");
+  gui::end_modal();
 }
 
 }  // namespace
@@ -262,20 +301,36 @@ enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };
 // the pool a wait over frames that writes and does `after` once it ended
 // (handle_save_wait). What is written at once is left to the caller to
 // follow up.
+// Whether the waiting save's snapshot is written on the pool.
+bool write_on_pool(const engine::World& world, const SaveWait& wait) {
+  return wait.snapshot && wait.snapshot->weight > wait.pool_above && world.contains_resource<engine::ComputePool>();
+}
+
+// Writes the waiting save's snapshot in the frame and lets the wait go.
+bool write_waiting_now(engine::World& world, SaveWait& wait) {
+  const auto snapshot = std::move(wait.snapshot);
+  wait.snapshot.reset();
+  return static_cast<bool>(
+      finish_save(world, wait.path, write_save_snapshot(snapshot->file, wait.path), snapshot->report));
+}
+
 SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
   engine::World& world = ctx.world();
   const auto path = save_target(world, ask);
   release_keys(world);
   if (!path) return SaveStart::NotWritten;
-  if (world.contains_resource<SaveWait>()) {
-    SaveWait& wait = world.res_mut<SaveWait>().bypass_change_detection();
-    if (stitches::start_stitch_wait(world, wait.stitching)) {
-      wait.path = *path;
-      wait.after = after;
-      return SaveStart::Waiting;
-    }
+  if (!world.contains_resource<SaveWait>()) return write_to(world, *path) ? SaveStart::Written : SaveStart::NotWritten;
+  SaveWait& wait = world.res_mut<SaveWait>().bypass_change_detection();
+  // The design as it is now is what the save writes.
+  wait.snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(world));
+  wait.path = *path;
+  wait.after = after;
+  if (stitches::start_stitch_wait(world, wait.stitching)) return SaveStart::Waiting;
+  if (write_on_pool(world, wait)) {
+    launch_save_job(world, wait);
+    return SaveStart::Waiting;
   }
-  return write_to(world, *path) ? SaveStart::Written : SaveStart::NotWritten;
+  return write_waiting_now(world, wait) ? SaveStart::Written : SaveStart::NotWritten;
 }
 
 template <class Request, bool kAsk>
@@ -291,12 +346,28 @@ void handle_save_wait(engine::Ctx& ctx) {
   if (!save_waiting(ctx.world())) return;
   SaveWait& wait = ctx.res_mut<SaveWait>().bypass_change_detection();
   const std::string shown = path_text(wait.path);
-  if (stitches::step_stitch_wait(ctx.world(), wait.stitching, kSaveWaitId, "Save", shown) !=
-      stitches::WaitStep::Ready)
-    return;
-  const fs::path path = wait.path;
   const AfterSave after = wait.after;
-  if (write_to(ctx.world(), path)) after_saving(ctx, after);
+  if (wait.stitching.waiting) {
+    const auto step = stitches::step_stitch_wait(ctx.world(), wait.stitching, kSaveWaitId, "Save", shown);
+    if (step == stitches::WaitStep::Cancelled) wait.snapshot.reset();
+    if (step != stitches::WaitStep::Ready) return;
+    if (write_on_pool(ctx.world(), wait)) {
+      launch_save_job(ctx.world(), wait);
+      save_progress_row(shown, 0.0f);
+      return;
+    }
+    if (write_waiting_now(ctx.world(), wait)) after_saving(ctx, after);
+    return;
+  }
+  const std::shared_ptr<SaveJob> job = wait.job;
+  if (!job->done.load(std::memory_order_acquire)) {
+    save_progress_row(shown, job->progress.load(std::memory_order_relaxed));
+    return;
+  }
+  const auto snapshot = std::move(wait.snapshot);
+  wait.snapshot.reset();
+  wait.job.reset();
+  if (finish_save(ctx.world(), wait.path, job->result, snapshot->report)) after_saving(ctx, after);
 }
 
 void handle_save(engine::Ctx& ctx) { handle_save_requests<SaveRequest, false>(ctx); }

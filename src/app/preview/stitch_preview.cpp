@@ -151,6 +151,14 @@ std::uint64_t counted_stitch_total(const objects::ObjectList& list) {
   return total;
 }
 
+bool plain_layer(const ScreenBox& box, float width, float px, const std::optional<ScreenBox>& on_screen) {
+  if (px > 0.0f && width / px < kPlainBelowPixels) return true;
+  if (!on_screen) return false;
+  const float m = width;  // the ribbon reaches half a width past its stitches; a margin of one
+  return box.max.x + m < on_screen->min.x || box.min.x - m > on_screen->max.x || box.max.y + m < on_screen->min.y ||
+         box.min.y - m > on_screen->max.y;
+}
+
 void add_flat_segments(lines::Lines2d& buf, std::span<const FlatSegment> segments) {
   for (const FlatSegment& f : segments)
     buf.add_segment(f.start, f.end, f.z, f.width, f.color);
@@ -177,13 +185,27 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
   std::uint64_t k = 0;
   std::vector<std::pair<engine::Vec2, engine::Vec2>> jumps;
 
-  // Enters the layer's fingerprint; true when it must be repainted now.
-  auto enter_layer = [&](std::int32_t key, std::uint64_t f) {
+  // Enters the layer's fingerprint (with whether it is plain); true when it
+  // must be repainted now.
+  auto enter_layer = [&](std::int32_t key, std::uint64_t f, bool plain) {
+    if (plain) f = (f ^ 0x9E3779B97F4A7C15ull) * kFnvPrime;
     fresh[key] = f;
     auto old = layers.find(key);
     if (old != layers.end() && old->second == f) return false;
-    buf.begin_ribbon_layer(key);
+    buf.begin_ribbon_layer(key, plain);
     return true;
+  };
+  // Whether the layer of these stitches is drawn plain.
+  auto plain_stitches = [&](std::span<const stitches::Stitch> sts) {
+    ScreenBox box{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+                  {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()}};
+    if (in.on_screen)
+      for (const auto& st : sts) {
+        const engine::Vec2 p = canvas(st);
+        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+      }
+    return plain_layer(box, width, buf.camera_scale, in.on_screen);
   };
 
   // Objects in sewing order: from the back of the list to the front.
@@ -200,7 +222,9 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
     const float depth = object_depth(r, n);
     const std::int32_t key = lines::layer_key(depth);
     const std::uint64_t shown = shown_count(simulating, o.stitches.size(), position, k);
-    const bool repaint = enter_layer(key, stitch_layer_fingerprint(settings, o.thread_color, blocks, o.stitches, shown));
+    const bool plain = plain_stitches(o.stitches);
+    const bool repaint =
+        enter_layer(key, stitch_layer_fingerprint(settings, o.thread_color, blocks, o.stitches, shown), plain);
     std::size_t block = 0;
     for (std::size_t i = 0; i < o.stitches.size(); ++i) {
       if (!blocks.empty()) {
@@ -243,7 +267,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
     const std::int32_t key = lines::layer_key(depth);
     const auto& sts = g.combined_stitches;
     const std::uint64_t shown = shown_count(simulating, sts.size(), position, k);
-    const bool repaint = enter_layer(key, stitch_layer_fingerprint(settings, color, {}, sts, shown));
+    const bool repaint = enter_layer(key, stitch_layer_fingerprint(settings, color, {}, sts, shown), plain_stitches(sts));
     for (std::size_t i = 0; i < sts.size(); ++i) {
       const auto& st = sts[i];
       if (simulating && !st.travel && k >= position) {

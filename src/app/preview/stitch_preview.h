@@ -33,6 +33,12 @@ namespace preview {
 
 inline constexpr float kCanvasPerMm = 3.7795f;
 
+// A rectangle of the canvas, in canvas units.
+struct ScreenBox {
+  engine::Vec2 min, max;
+  bool operator==(const ScreenBox&) const = default;
+};
+
 // Everything the preview reads besides the design.
 struct StitchPreviewInputs {
   const objects::ViewSettings* view = nullptr;
@@ -48,7 +54,21 @@ struct StitchPreviewInputs {
   std::optional<float> env_roughness;
   // Objects another live preview draws at the moment.
   std::array<std::optional<std::uint32_t>, 2> live_ids;
+  // The part of the canvas on screen (canvas units), when known. Layers that
+  // lie wholly outside it, or whose thread is narrower than a pixel on
+  // screen, are drawn plain (see lines::ribbon_geometry): the memory of the
+  // layers then follows what the screen can show, not the design's size.
+  std::optional<ScreenBox> on_screen;
 };
+
+// The thread width on screen, in pixels, below which layers are drawn plain.
+inline constexpr float kPlainBelowPixels = 1.0f;
+
+// Whether a layer whose stitches span `box` (canvas units) is drawn plain:
+// its thread (`width` canvas units) is narrower on screen than
+// kPlainBelowPixels at `px` canvas units per pixel, or it lies wholly outside
+// the part on screen.
+bool plain_layer(const ScreenBox& box, float width, float px, const std::optional<ScreenBox>& on_screen);
 
 // Layer key -> fingerprint of what the retained layer holds.
 using LayerFingerprints = std::unordered_map<std::int32_t, std::uint64_t>;

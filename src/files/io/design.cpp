@@ -81,18 +81,35 @@ base::Result<std::string> design_to_json(const objects::ObjectList& list, const 
 
 // ---------------------------------------------------------------- fingerprint
 
-std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
-                                                const reference::ReferenceImageList& refs,
-                                                const hoop::Hoops& hoops, const font::FontStore& fonts) {
-  SaveFile file = snapshot_design(list, refs, hoops, fonts);
-  file.selected_idx.reset();
-  auto text = write_save_file(file);
-  if (!text) return std::nullopt;
+namespace {
+
+std::uint64_t document_hash(std::string_view text) {
   stitches::SipHasher13 hasher(0, 0);
-  hasher.write(text.value().data(), text.value().size());
+  hasher.write(text.data(), text.size());
   const unsigned char end = 0xFF;
   hasher.write(&end, 1);
   return hasher.finish();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> save_file_fingerprint(SaveFile file) {
+  file.selected_idx.reset();
+  auto text = write_save_file(file);
+  if (!text) return std::nullopt;
+  return document_hash(text.value());
+}
+
+std::optional<std::uint64_t> save_file_fingerprint(const SaveFile& file, std::string_view document) {
+  if (!file.selected_idx) return document_hash(document);
+  SaveFile copy = file;
+  return save_file_fingerprint(std::move(copy));
+}
+
+std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
+                                                const reference::ReferenceImageList& refs,
+                                                const hoop::Hoops& hoops, const font::FontStore& fonts) {
+  return save_file_fingerprint(snapshot_design(list, refs, hoops, fonts));
 }
 
 // ---------------------------------------------------------------- loading

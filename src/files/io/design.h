@@ -67,6 +67,13 @@ std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
                                                 const reference::ReferenceImageList& refs,
                                                 const hoop::Hoops& hoops, const font::FontStore& fonts);
 
+// The fingerprint design_fingerprint gives the design a saved form was taken
+// from (its selection left out).
+std::optional<std::uint64_t> save_file_fingerprint(SaveFile file);
+// The same from the document bytes of `file` as write_save_file made them,
+// serialising again only when the file names a selection.
+std::optional<std::uint64_t> save_file_fingerprint(const SaveFile& file, std::string_view document);
+
 // Why a document was not loaded.
 struct LoadError {
   enum class Kind : std::uint8_t {
