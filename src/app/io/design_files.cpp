@@ -6,6 +6,7 @@
 #include "app/autosave/plugin.h"
 #include "app/resource/resource.h"
 #include "engine/platform.h"
+#include "engine/tasks.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/io/codec.h"
@@ -51,8 +52,13 @@ void insert_design_resources(engine::World& world) {
   world.insert_resource_if_absent(DesignDirty{});
 }
 
-base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text) {
+base::Result<void, LoadError> install_prepared_design(engine::World& world,
+                                                      base::Result<PreparedDesign, LoadError> prepared) {
   insert_design_resources(world);
+  if (!prepared) {
+    show_load_error(prepared.error());
+    return prepared.error();
+  }
   // The resources are marked changed only once the document was accepted:
   // a failed load leaves them untouched.
   auto list = world.res_mut<objects::ObjectList>();
@@ -60,13 +66,9 @@ base::Result<void, LoadError> apply_design_text(engine::World& world, std::strin
   auto hoops = world.res_mut<hoop::Hoops>();
   auto fonts = world.res_mut<font::FontStore>();
   auto reconcile = world.res_mut<font_reconcile::FontReconcile>();
-  auto applied = apply_save_file(text, list.bypass_change_detection(), refs.bypass_change_detection(),
-                                 hoops.bypass_change_detection(), fonts.bypass_change_detection(),
-                                 reconcile.bypass_change_detection(), library_font_folders());
-  if (!applied) {
-    show_load_error(applied.error());
-    return applied.error();
-  }
+  install_design(std::move(prepared.value()), list.bypass_change_detection(), refs.bypass_change_detection(),
+                 hoops.bypass_change_detection(), fonts.bypass_change_detection(),
+                 reconcile.bypass_change_detection(), library_font_folders());
   list.set_changed();
   refs.set_changed();
   hoops.set_changed();
@@ -75,6 +77,21 @@ base::Result<void, LoadError> apply_design_text(engine::World& world, std::strin
   // Another design: nothing of the one before can be undone or redone.
   if (auto h = world.try_res_mut<history::History>()) *h = history::History{};
   return {};
+}
+
+base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text) {
+  return install_prepared_design(world, prepare_design(text));
+}
+
+void launch_on_pool(const engine::World& world, std::function<void()> work) {
+  const auto* pool = world.try_res<engine::ComputePool>();
+  if (!pool) return work();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = world.try_res<engine::LoopWake>()) wake = *w;
+  pool->launch([work = std::move(work), wake] {
+    work();
+    if (wake) wake->wake();
+  });
 }
 
 base::Result<void, LoadError> open_design(engine::World& world, const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 // fingerprint, whether there are unsaved changes), the resources that hold
 // the open file and its saved state, and the message box failures show in.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,31 @@ void insert_design_resources(engine::World& world);
 // changes nothing.
 base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text);
 
+// apply_design_text in two halves: the document prepared (see
+// io::prepare_design; any thread), then installed in the frame, or the
+// failure shown.
+base::Result<void, LoadError> install_prepared_design(engine::World& world,
+                                                      base::Result<PreparedDesign, LoadError> prepared);
+
+// A design document read and prepared on the task pool, for an open or a
+// restore that would hold the frame: the share done, and once `done` is set
+// what it came to: the file could not be read (`read_failure`, the reader's
+// line), or the prepared document or why it was refused.
+struct LoadJob {
+  std::atomic<float> progress{0.0f};
+  std::atomic<bool> done{false};
+  std::optional<std::string> read_failure;
+  base::Result<PreparedDesign, LoadError> prepared = LoadError{};
+};
+
+// Documents larger than this are read and prepared on the task pool, with a
+// progress row; smaller ones in the frame that asked.
+inline constexpr std::uint64_t kLoadOnPoolAbove = 4u << 20;
+
+// Starts `work` on the task pool, waking the loop when it ends; runs it at
+// once when there is no pool. A failure thrown by `work` is its own to catch.
+void launch_on_pool(const engine::World& world, std::function<void()> work);
+
 // Opens a design file: on success the current file is the path and the
 // design counts as saved.
 base::Result<void, LoadError> open_design(engine::World& world, const std::filesystem::path& path);
@@ -71,6 +97,11 @@ struct SaveSnapshot {
   std::uint64_t weight = 0;
 };
 SaveSnapshot take_save_snapshot(engine::World& world);
+
+// Saves whose snapshot weighs more than this (objects, outline segments and
+// manual points; see SaveSnapshot) are written on the task pool, with a
+// progress row; lighter ones are written in the frame that asked.
+inline constexpr std::uint64_t kSaveOnPoolAbove = 20000;
 
 // What a write came to: the fingerprint of what was written (none when it
 // cannot be computed), or the reason it failed (without the "Save failed: "

@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 constexpr const char* kQuitModalId = "io.quit_modal";
 constexpr const char* kConfirmModalId = "io.confirm_replace_modal";
 constexpr const char* kSaveWaitId = "io.save_wait";
+constexpr const char* kOpenRowId = "io.open_row";
 constexpr float kDialogWidth = 300.0f;
 
 std::shared_ptr<file_dialog::NativeDialogs> native_dialogs(const engine::World& world) {
@@ -115,13 +116,31 @@ bool save_waiting(const engine::World& world) {
   return wait && (wait->stitching.waiting || wait->job);
 }
 
+// A bar with the file under a heading, drawn as its own modal: the row of a
+// file operation under way on the pool.
+void file_progress_row(const char* id, const char* heading, const std::string& shown, float done,
+                       const char* caption) {
+  if (!gui::context_ready()) return;
+  gui::ModalOptions options;
+  options.min_width = 340.0f;
+  options.close_on_backdrop = false;
+  options.close_on_escape = false;
+  gui::begin_modal(id, options, nullptr);
+  gui::text(gui::TextStyle::Heading, heading);
+  ImGui::TextUnformatted(shown.c_str());
+  ImGui::Dummy({340.0f, 0.0f});
+  gui::space(10.0f);
+  ImGui::ProgressBar(done, {340.0f, 0.0f}, caption);
+  gui::end_modal();
+}
+
 // Starts the write of the waiting save's snapshot on the pool (waking the
 // loop at each step and when it ends).
 void launch_save_job(const engine::World& world, SaveWait& wait) {
   auto job = std::make_shared<SaveJob>();
   std::optional<engine::LoopWake> wake;
   if (const auto* w = world.try_res<engine::LoopWake>()) wake = *w;
-  world.res<engine::ComputePool>().launch([job, snapshot = wait.snapshot, path = wait.path, wake] {
+  launch_on_pool(world, [job, snapshot = wait.snapshot, path = wait.path, wake] {
     try {
       job->result = write_save_snapshot(snapshot->file, path, [&](float done) {
         job->progress.store(done, std::memory_order_relaxed);
@@ -131,25 +150,8 @@ void launch_save_job(const engine::World& world, SaveWait& wait) {
       job->result = base::error(e.what());
     }
     job->done.store(true, std::memory_order_release);
-    if (wake) wake->wake();
   });
   wait.job = std::move(job);
-}
-
-// The write's row: "Save", the file, and a bar "Saving…".
-void save_progress_row(const std::string& shown, float done) {
-  if (!gui::context_ready()) return;
-  gui::ModalOptions options;
-  options.min_width = 340.0f;
-  options.close_on_backdrop = false;
-  options.close_on_escape = false;
-  gui::begin_modal(kSaveWaitId, options, nullptr);
-  gui::text(gui::TextStyle::Heading, "Save");
-  ImGui::TextUnformatted(shown.c_str());
-  ImGui::Dummy({340.0f, 0.0f});
-  gui::space(10.0f);
-  ImGui::ProgressBar(done, {340.0f, 0.0f}, "Saving\u2026");
-  gui::end_modal();
 }
 
 }  // namespace
@@ -353,7 +355,7 @@ void handle_save_wait(engine::Ctx& ctx) {
     if (step != stitches::WaitStep::Ready) return;
     if (write_on_pool(ctx.world(), wait)) {
       launch_save_job(ctx.world(), wait);
-      save_progress_row(shown, 0.0f);
+      file_progress_row(kSaveWaitId, "Save", shown, 0.0f, "Saving\u2026");
       return;
     }
     if (write_waiting_now(ctx.world(), wait)) after_saving(ctx, after);
@@ -361,7 +363,7 @@ void handle_save_wait(engine::Ctx& ctx) {
   }
   const std::shared_ptr<SaveJob> job = wait.job;
   if (!job->done.load(std::memory_order_acquire)) {
-    save_progress_row(shown, job->progress.load(std::memory_order_relaxed));
+    file_progress_row(kSaveWaitId, "Save", shown, job->progress.load(std::memory_order_relaxed), "Saving\u2026");
     return;
   }
   const auto snapshot = std::move(wait.snapshot);
@@ -427,37 +429,100 @@ void confirm_replace_modal(engine::Ctx& ctx) {
   }
 }
 
+namespace {
+
+// The reader's failure as the Open command shows it: its line names the
+// file; the command's own prefix replaces the reader's.
+std::string read_failure_line(const LoadError& e) {
+  std::string line = e.message;
+  constexpr std::string_view kOpenPrefix = "Open failed: ";
+  if (line.rfind(kOpenPrefix, 0) == 0) line.erase(0, kOpenPrefix.size());
+  return line;
+}
+
+// Reads the design file and prepares its document: what an open does before
+// the editor changes.
+void read_and_prepare(const fs::path& path, LoadJob& job) {
+  auto text = read_design_file(path);
+  job.progress.store(0.3f, std::memory_order_relaxed);
+  if (!text) {
+    job.read_failure = read_failure_line(text.error());
+    return;
+  }
+  if (!is_utf8(text.value())) {
+    job.read_failure = path_text(path) + ": stream did not contain valid UTF-8";
+    return;
+  }
+  job.prepared = prepare_design(text.value());
+}
+
+// The end of an open in the frame: a file that could not be read is
+// reported and leaves the recent list; a refused document is shown; an
+// accepted one is installed, and becomes the current, saved file.
+void finish_open(engine::World& world, const fs::path& path, LoadJob& job) {
+  if (job.read_failure) {
+    report_failure("Read failed", "Read failed: " + *job.read_failure);
+    world.insert_resource_if_absent(recent::RecentFiles{});
+    auto recent_list = world.res_mut<recent::RecentFiles>();
+    if (recent::forget(recent_list.bypass_change_detection().paths, path) > 0) {
+      recent_list.set_changed();
+      write_recent_json(recent_list->paths);
+    }
+    return;
+  }
+  if (!install_prepared_design(world, std::move(job.prepared))) return;
+  remember_recent_file(world, path);
+  world.res_mut<CurrentFile>()->path = path;
+  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+}
+
+
+}  // namespace
+
 void handle_open_design(engine::Ctx& ctx) {
+  engine::World& world = ctx.world();
+  insert_design_resources(world);
+  world.insert_resource_if_absent(OpenRun{});
+  {
+    OpenRun& run = world.res_mut<OpenRun>().bypass_change_detection();
+    if (run.job) {
+      if (!run.job->done.load(std::memory_order_acquire)) {
+        file_progress_row(kOpenRowId, "Open", path_text(run.path), run.job->progress.load(std::memory_order_relaxed),
+                          "Opening\u2026");
+        // A file handed over meanwhile waits for the next frame's reader.
+        return;
+      }
+      const std::shared_ptr<LoadJob> job = std::move(run.job);
+      run.job.reset();
+      finish_open(world, run.path, *job);
+    }
+  }
   auto reader = ctx.read<OpenDesign>();
   while (const auto* request = reader.next()) {
-    engine::World& world = ctx.world();
-    insert_design_resources(world);
     const fs::path path = request->path;
-    auto text = read_design_file(path);
-    std::optional<std::string> read_failure;
-    if (!text) {
-      read_failure = text.error().message;
-      // The reader's line names the file; the command's own prefix replaces
-      // its prefix.
-      constexpr std::string_view kOpenPrefix = "Open failed: ";
-      if (read_failure->rfind(kOpenPrefix, 0) == 0) read_failure->erase(0, kOpenPrefix.size());
-    } else if (!is_utf8(text.value())) {
-      read_failure = path_text(path) + ": stream did not contain valid UTF-8";
+    OpenRun& run = world.res_mut<OpenRun>().bypass_change_detection();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > run.pool_above && world.contains_resource<engine::ComputePool>()) {
+      // A large file is read and prepared on the pool; later requests of
+      // this frame are dropped (the row is modal: nothing else can ask).
+      run.path = path;
+      run.job = std::make_shared<LoadJob>();
+      launch_on_pool(world, [job = run.job, path] {
+        try {
+          read_and_prepare(path, *job);
+        } catch (const std::exception& e) {
+          job->read_failure = path_text(path) + ": " + e.what();
+        }
+        job->progress.store(1.0f, std::memory_order_relaxed);
+        job->done.store(true, std::memory_order_release);
+      });
+      file_progress_row(kOpenRowId, "Open", path_text(path), 0.0f, "Opening\u2026");
+      return;
     }
-    if (read_failure) {
-      report_failure("Read failed", "Read failed: " + *read_failure);
-      world.insert_resource_if_absent(recent::RecentFiles{});
-      auto recent_list = world.res_mut<recent::RecentFiles>();
-      if (recent::forget(recent_list.bypass_change_detection().paths, path) > 0) {
-        recent_list.set_changed();
-        write_recent_json(recent_list->paths);
-      }
-      continue;
-    }
-    if (!apply_design_text(world, text.value())) continue;
-    remember_recent_file(world, path);
-    world.res_mut<CurrentFile>()->path = path;
-    world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+    LoadJob job;
+    read_and_prepare(path, job);
+    finish_open(world, path, job);
   }
 }
 

@@ -73,11 +73,6 @@ struct SaveJob {
   SaveWrite result = std::optional<std::uint64_t>{};
 };
 
-// Saves whose snapshot weighs more than this (objects, outline segments and
-// manual points; see SaveSnapshot) are written on the task pool, with a
-// progress row; lighter ones are written in the frame that asked.
-inline constexpr std::uint64_t kSaveOnPoolAbove = 20000;
-
 // Resource: a save under way over frames. The design is taken when the save
 // is asked for (`snapshot`): what is written is the design as it was then,
 // whatever is edited meanwhile. It first waits for stitching still under way
@@ -91,6 +86,15 @@ struct SaveWait {
   std::shared_ptr<const SaveSnapshot> snapshot;
   std::shared_ptr<SaveJob> job;
   std::uint64_t pool_above = kSaveOnPoolAbove;
+};
+
+// Resource: an open of a large design under way: its file is read and
+// prepared on the pool (`job`) while a row shows the progress; the frame
+// that finds it done installs it.
+struct OpenRun {
+  std::filesystem::path path;
+  std::shared_ptr<LoadJob> job;
+  std::uint64_t pool_above = kLoadOnPoolAbove;
 };
 
 // Dialog-result keys and the design-file filter.

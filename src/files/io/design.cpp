@@ -223,22 +223,34 @@ base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(Save
   return embedded;
 }
 
+base::Result<PreparedDesign, LoadError> prepare_design(std::string_view text) {
+  auto parsed = parse_save_file(text);
+  if (!parsed) return parsed.error();
+  SaveFile file = std::move(parsed.value());
+  auto embedded = take_embedded_fonts(file);
+  if (!embedded) return embedded.error();
+  PreparedDesign out;
+  out.fonts = std::move(embedded.value());
+  out.live = rebuild_objects(std::move(file));
+  return out;
+}
+
+void install_design(PreparedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                    const std::vector<std::filesystem::path>& font_folders) {
+  list.apply_design(std::move(design.live.design));
+  reference::replace_images(refs, std::move(design.live.references));
+  font::rebuild_font_store(std::move(design.fonts), list.text_boxes, fonts, reconcile, true, font_folders);
+  hoop::load_frames(hoops, std::move(design.live.hoops));
+}
+
 base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
                                               reference::ReferenceImageList& refs, hoop::Hoops& hoops,
                                               font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
                                               const std::vector<std::filesystem::path>& font_folders) {
-  auto parsed = parse_save_file(text);
-  if (!parsed) return parsed.error();
-  SaveFile file = std::move(parsed.value());
-
-  auto embedded = take_embedded_fonts(file);
-  if (!embedded) return embedded.error();
-
-  LiveDesign live = rebuild_objects(std::move(file));
-  list.apply_design(std::move(live.design));
-  reference::replace_images(refs, std::move(live.references));
-  font::rebuild_font_store(std::move(embedded.value()), list.text_boxes, fonts, reconcile, true, font_folders);
-  hoop::load_frames(hoops, std::move(live.hoops));
+  auto prepared = prepare_design(text);
+  if (!prepared) return prepared.error();
+  install_design(std::move(prepared.value()), list, refs, hoops, fonts, reconcile, font_folders);
   return {};
 }
 

@@ -106,6 +106,21 @@ LiveDesign rebuild_objects(SaveFile file);
 // current font format; a font of a newer format refuses the document.
 base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(SaveFile& file);
 
+// A document parsed and rebuilt into live lists, its embedded fonts taken
+// out, ready to be installed. Made from the text alone, so it may be made on
+// another thread while the editor goes on.
+struct PreparedDesign {
+  LiveDesign live;
+  std::vector<SavedEmbeddedFont> fonts;
+};
+base::Result<PreparedDesign, LoadError> prepare_design(std::string_view text);
+// Installs a prepared document into the editor's resources in place of the
+// open design. `font_folders` are the library folders the embedded fonts are
+// matched against.
+void install_design(PreparedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                    const std::vector<std::filesystem::path>& font_folders);
+
 // Parses the text and installs it into the editor's resources in place of
 // the open design; on failure nothing is touched. `font_folders` are the
 // library folders the embedded fonts are matched against.
