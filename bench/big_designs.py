@@ -61,7 +61,7 @@ def grid(count):
             style = {"Zigzag": {"spacing_mm": 0.4, "width_mm": 2.0}}
             objects.append(base_object(i + 1, "Zigzag %d" % (i + 1), style, [line((x0, y0 + 2), (x0 + 5, y0 + 2))],
                                        False, colour))
-    return objects, [], count + 1
+    return objects
 
 
 def cell_rows(cx, cy, cell, spacing, vertical):
@@ -76,27 +76,32 @@ def cell_rows(cx, cy, cell, spacing, vertical):
 
 
 def pixels(side, colours):
+    """The objects as JSON texts (written as they are: a dictionary per
+    object would make the large part take a minute)."""
     cell = 3.0
     half = side * cell / 2
-    objects = []
+    texts = []
     oid = 2
     for colour in range(colours):
-        rgb = [(colour * 53) % 256, (colour * 97) % 256, (colour * 151) % 256]
+        rgb = "[%d,%d,%d]" % ((colour * 53) % 256, (colour * 97) % 256, (colour * 151) % 256)
         first = True
         for cellno in range(colour, side * side, colours):
             r, c = divmod(cellno, side)
             x = (c + 0.5) * cell - half
             y = half - (r + 0.5) * cell
             pts = cell_rows(x, y, cell, 0.15, (r + c) % 2)
-            o = base_object(oid, "PX r%d c%d" % (r, c), "Manual", [], False, rgb)
-            o["node_modes"], o["anchor_props"] = [], []
-            o["manual_points"] = [{"p": [round(p[0], 4), round(p[1], 4)], "jump": first and k == 0}
-                                  for k, p in enumerate(pts)]
-            objects.append(o)
+            points = ",".join('{"p":[%.4f,%.4f],"jump":%s}' % (p[0], p[1], "true" if first and k == 0 else "false")
+                              for k, p in enumerate(pts))
+            texts.append(
+                '{"id":%d,"name":"PX r%d c%d","visible":true,"stitch_style":"Manual","segments":[],"node_modes":[],'
+                '"meta_nodes":[],"anchor_props":[],"thread_color":%s,"thread_color_source":null,"closed":false,'
+                '"fill_center":null,"start_point":null,"end_point":null,"extra_subpaths":[],"manual_points":[%s],'
+                '"shape":null,"random_seed":2654435769,"generator_id":null,"tie_override":null,'
+                '"force_trim_after":false}' % (oid, r, c, rgb, points))
             first = False
             oid += 1
-    objects.reverse()
-    return objects, [], oid
+    texts.reverse()
+    return texts
 
 
 def main():
@@ -108,14 +113,16 @@ def main():
     parser.add_argument("--colours", type=int, default=64)
     args = parser.parse_args()
     if args.kind == "grid":
-        objects, generators, _ = grid(args.objects)
+        objects = [json.dumps(o, separators=(",", ":")) for o in grid(args.objects)]
     else:
-        objects, generators, _ = pixels(args.side, args.colours)
-    design = {"version": 35, "selected_idx": None, "objects": objects, "references": [], "hoops": [],
-              "branch_groups": [], "text_boxes": [], "embedded_fonts": [], "generators": generators,
-              "settings": SETTINGS}
+        objects = pixels(args.side, args.colours)
+    rest = {"references": [], "hoops": [], "branch_groups": [], "text_boxes": [], "embedded_fonts": [],
+            "generators": [], "settings": SETTINGS}
     with open(args.file, "w") as f:
-        json.dump(design, f, separators=(",", ":"))
+        f.write('{"version":35,"selected_idx":null,"objects":[')
+        f.write(",".join(objects))
+        f.write("],")
+        f.write(json.dumps(rest, separators=(",", ":"))[1:])
 
 
 if __name__ == "__main__":

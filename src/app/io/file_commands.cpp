@@ -296,13 +296,6 @@ void after_saving(engine::Ctx& ctx, AfterSave after) {
   }
 }
 
-enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };
-
-// A save asked for by a command: the path first (a dialog when `ask` or
-// there is no file), then the write, or with stitching still under way on
-// the pool a wait over frames that writes and does `after` once it ended
-// (handle_save_wait). What is written at once is left to the caller to
-// follow up.
 // Whether the waiting save's snapshot is written on the pool.
 bool write_on_pool(const engine::World& world, const SaveWait& wait) {
   return wait.snapshot && wait.snapshot->weight > wait.pool_above && world.contains_resource<engine::ComputePool>();
@@ -316,6 +309,14 @@ bool write_waiting_now(engine::World& world, SaveWait& wait) {
       finish_save(world, wait.path, write_save_snapshot(snapshot->file, wait.path), snapshot->report));
 }
 
+enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };
+
+// A save asked for by a command: the path first (a dialog when `ask` or
+// there is no file), then the design taken as it is, then the write; with
+// stitching still under way on the pool, or a heavy design written on the
+// pool, the save goes on over frames and does `after` once written
+// (handle_save_wait). What is written at once is left to the caller to
+// follow up.
 SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
   engine::World& world = ctx.world();
   const auto path = save_target(world, ask);
