@@ -36,14 +36,34 @@ now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 hwm_mb() { awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$APID/status"; }
 
+# Whether a dialog panel (the file rows: Open, Save) covers the window's
+# centre: the canvas there is never the theme's window colour.
+row_shown() {
+  shot
+  convert "$WORK/shot.png" -crop "300x60+$((X + WIDTH / 2 - 150))+$((Y + HEIGHT / 2 - 30))" +repage -depth 8 rgb:- |
+    "$PY" -c '
+import sys
+b = sys.stdin.buffer.read()
+near = lambda i, c: all(abs(b[i + k] - c[k]) <= 2 for k in range(3))
+panel = sum(near(i, (251, 246, 238)) for i in range(0, len(b) - 2, 3))
+sys.exit(0 if panel > len(b) // 3 * 0.25 else 1)
+'
+}
+
 T0="$(now)"
 launch_editor "$DESIGN"
-# Still: two window pictures a second apart are alike.
+# Still: no file row, and two window pictures a second apart alike.
+ROW=0
+for _ in $(seq 600); do
+  row_shown || break
+  ROW=1
+  sleep 0.2
+done
 SETTLE_GAP=1 SETTLE_LIMIT=600 settle_window
 OPEN_S="$(since "$T0")"
 sleep 10
 PEAK="$(hwm_mb)"
-echo "design=$WHAT open_s=$OPEN_S peak_mb=$PEAK"
+echo "design=$WHAT open_s=$OPEN_S peak_mb=$PEAK open_row_seen=$ROW"
 
 if [ "$SAVE" = 1 ]; then
   xdotool windowfocus "$WID" 2>/dev/null || true

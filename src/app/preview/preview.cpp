@@ -227,9 +227,13 @@ void draw_stitch_preview(engine::Ctx& ctx) {
   }
   const bool keep = !in.view->show_needle_crosses;
   memo.drawn.clear();
-  draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers, keep ? &memo.drawn : nullptr);
+  in.repaint_budget = kRepaintStitchesPerFrame;
+  const bool deferred =
+      draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers, keep ? &memo.drawn : nullptr);
   memo.key = key;
-  memo.kept = keep;
+  // Layers left by the budget are painted in the next frames.
+  memo.kept = keep && !deferred;
+  if (deferred) ctx.write(engine::RequestRedraw{});
   if (!keep) std::vector<FlatSegment>().swap(memo.drawn);
 }
 
