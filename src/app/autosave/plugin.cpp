@@ -280,9 +280,13 @@ void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer) {
     // prepared copy is installed.
     auto job = std::make_shared<io::LoadJob>();
     prompt->restoring = job;
-    io::launch_on_pool(world, [job, text = std::move(*bytes)] {
+    io::launch_on_pool(world, [job, text = std::move(*bytes), folders = io::library_font_folders()] {
       try {
-        job->prepared = io::prepare_design(text);
+        auto prepared = io::prepare_design(text);
+        if (prepared)
+          job->opened = io::open_prepared(std::move(prepared.value()), folders);
+        else
+          job->opened = prepared.error();
       } catch (const std::exception& e) {
         job->read_failure = e.what();
       }
@@ -310,10 +314,10 @@ bool finish_restore(engine::World& world) {
   prompt->offer.reset();
   const std::optional<std::string> original = prompt->original_path;
   prompt->resolved = true;
-  auto prepared = job->read_failure ? base::Result<io::PreparedDesign, io::LoadError>(io::LoadError{
-                                          io::LoadError::Kind::Parse, *job->read_failure, *job->read_failure})
-                                    : std::move(job->prepared);
-  if (!io::install_prepared_design(world, std::move(prepared))) return true;
+  auto opened = job->read_failure ? base::Result<io::OpenedDesign, io::LoadError>(io::LoadError{
+                                        io::LoadError::Kind::Parse, *job->read_failure, *job->read_failure})
+                                  : std::move(job->opened);
+  if (!io::install_opened_design(world, std::move(opened))) return true;
   adopt_restored(world, original, offer);
   return true;
 }

@@ -52,23 +52,26 @@ void insert_design_resources(engine::World& world) {
   world.insert_resource_if_absent(DesignDirty{});
 }
 
-base::Result<void, LoadError> install_prepared_design(engine::World& world,
-                                                      base::Result<PreparedDesign, LoadError> prepared) {
+namespace {
+
+// Installs a document through `install` (given the editor's resources), or
+// shows why it was refused; the resources are marked changed only once it
+// was accepted, and the history starts afresh.
+template <class Doc, class Install>
+base::Result<void, LoadError> install_document(engine::World& world, base::Result<Doc, LoadError> doc,
+                                               Install&& install) {
   insert_design_resources(world);
-  if (!prepared) {
-    show_load_error(prepared.error());
-    return prepared.error();
+  if (!doc) {
+    show_load_error(doc.error());
+    return doc.error();
   }
-  // The resources are marked changed only once the document was accepted:
-  // a failed load leaves them untouched.
   auto list = world.res_mut<objects::ObjectList>();
   auto refs = world.res_mut<reference::ReferenceImageList>();
   auto hoops = world.res_mut<hoop::Hoops>();
   auto fonts = world.res_mut<font::FontStore>();
   auto reconcile = world.res_mut<font_reconcile::FontReconcile>();
-  install_design(std::move(prepared.value()), list.bypass_change_detection(), refs.bypass_change_detection(),
-                 hoops.bypass_change_detection(), fonts.bypass_change_detection(),
-                 reconcile.bypass_change_detection(), library_font_folders());
+  install(std::move(doc.value()), list.bypass_change_detection(), refs.bypass_change_detection(),
+          hoops.bypass_change_detection(), fonts.bypass_change_detection(), reconcile.bypass_change_detection());
   list.set_changed();
   refs.set_changed();
   hoops.set_changed();
@@ -77,6 +80,30 @@ base::Result<void, LoadError> install_prepared_design(engine::World& world,
   // Another design: nothing of the one before can be undone or redone.
   if (auto h = world.try_res_mut<history::History>()) *h = history::History{};
   return {};
+}
+
+}  // namespace
+
+base::Result<void, LoadError> install_prepared_design(engine::World& world,
+                                                      base::Result<PreparedDesign, LoadError> prepared) {
+  return install_document(world, std::move(prepared),
+                          [](PreparedDesign d, objects::ObjectList& l, reference::ReferenceImageList& r, hoop::Hoops& h,
+                             font::FontStore& f, font_reconcile::FontReconcile& c) {
+                            install_design(std::move(d), l, r, h, f, c, library_font_folders());
+                          });
+}
+
+base::Result<std::optional<std::uint64_t>, LoadError> install_opened_design(
+    engine::World& world, base::Result<OpenedDesign, LoadError> opened) {
+  std::optional<std::uint64_t> print;
+  if (opened) print = opened.value().fingerprint;
+  auto done = install_document(world, std::move(opened),
+                               [](OpenedDesign d, objects::ObjectList& l, reference::ReferenceImageList& r,
+                                  hoop::Hoops& h, font::FontStore& f, font_reconcile::FontReconcile& c) {
+                                 install_opened(std::move(d), l, r, h, f, c);
+                               });
+  if (!done) return done.error();
+  return print;
 }
 
 base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text) {

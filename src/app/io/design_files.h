@@ -50,15 +50,20 @@ base::Result<void, LoadError> apply_design_text(engine::World& world, std::strin
 base::Result<void, LoadError> install_prepared_design(engine::World& world,
                                                       base::Result<PreparedDesign, LoadError> prepared);
 
-// A design document read and prepared on the task pool, for an open or a
-// restore that would hold the frame: the share done, and once `done` is set
-// what it came to: the file could not be read (`read_failure`, the reader's
-// line), or the prepared document or why it was refused.
+// The same for a document opened off the frame (see io::open_prepared);
+// on success, the fingerprint of the design it made.
+base::Result<std::optional<std::uint64_t>, LoadError> install_opened_design(
+    engine::World& world, base::Result<OpenedDesign, LoadError> opened);
+
+// A design document read, prepared and opened on the task pool, for an open
+// or a restore that would hold the frame: the share done, and once `done` is
+// set what it came to: the file could not be read (`read_failure`, the
+// reader's line), or the opened document or why it was refused.
 struct LoadJob {
   std::atomic<float> progress{0.0f};
   std::atomic<bool> done{false};
   std::optional<std::string> read_failure;
-  base::Result<PreparedDesign, LoadError> prepared = LoadError{};
+  base::Result<OpenedDesign, LoadError> opened = LoadError{};
 };
 
 // Documents larger than this are read and prepared on the task pool, with a

@@ -443,7 +443,7 @@ std::string read_failure_line(const LoadError& e) {
 
 // Reads the design file and prepares its document: what an open does before
 // the editor changes.
-void read_and_prepare(const fs::path& path, LoadJob& job) {
+void read_and_open(const fs::path& path, const std::vector<fs::path>& font_folders, LoadJob& job) {
   auto text = read_design_file(path);
   job.progress.store(0.3f, std::memory_order_relaxed);
   if (!text) {
@@ -454,7 +454,13 @@ void read_and_prepare(const fs::path& path, LoadJob& job) {
     job.read_failure = path_text(path) + ": stream did not contain valid UTF-8";
     return;
   }
-  job.prepared = prepare_design(text.value());
+  auto prepared = prepare_design(text.value());
+  job.progress.store(0.7f, std::memory_order_relaxed);
+  if (!prepared) {
+    job.opened = prepared.error();
+    return;
+  }
+  job.opened = open_prepared(std::move(prepared.value()), font_folders);
 }
 
 // The end of an open in the frame: a file that could not be read is
@@ -471,10 +477,11 @@ void finish_open(engine::World& world, const fs::path& path, LoadJob& job) {
     }
     return;
   }
-  if (!install_prepared_design(world, std::move(job.prepared))) return;
+  auto print = install_opened_design(world, std::move(job.opened));
+  if (!print) return;
   remember_recent_file(world, path);
   world.res_mut<CurrentFile>()->path = path;
-  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  world.res_mut<DesignDirty>()->fingerprint = print.value();
 }
 
 
@@ -509,9 +516,9 @@ void handle_open_design(engine::Ctx& ctx) {
       // this frame are dropped (the row is modal: nothing else can ask).
       run.path = path;
       run.job = std::make_shared<LoadJob>();
-      launch_on_pool(world, [job = run.job, path] {
+      launch_on_pool(world, [job = run.job, path, folders = library_font_folders()] {
         try {
-          read_and_prepare(path, *job);
+          read_and_open(path, folders, *job);
         } catch (const std::exception& e) {
           job->read_failure = path_text(path) + ": " + e.what();
         }
@@ -522,7 +529,7 @@ void handle_open_design(engine::Ctx& ctx) {
       return;
     }
     LoadJob job;
-    read_and_prepare(path, job);
+    read_and_open(path, library_font_folders(), job);
     finish_open(world, path, job);
   }
 }

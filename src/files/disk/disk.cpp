@@ -51,6 +51,11 @@ base::Result<std::string, ReadError> read_file(const fs::path& path, std::size_t
   File file{std::fopen(path.c_str(), "rb")};
   if (!file.f) return ReadError{ReadFailure::Unreadable, errno_text(errno)};
   std::string bytes;
+  // The size the file has now, as a hint: the loop below still reads until
+  // the end, whatever the file grew or shrank to meanwhile.
+  std::error_code size_ec;
+  const std::uintmax_t hint = fs::file_size(path, size_ec);
+  if (!size_ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(hint, max_bytes) + 1));
   char buf[16384];
   for (;;) {
     const std::size_t want = std::min(sizeof buf, max_bytes + 1 - bytes.size());

@@ -244,6 +244,30 @@ void install_design(PreparedDesign design, objects::ObjectList& list, reference:
   hoop::load_frames(hoops, std::move(design.live.hoops));
 }
 
+OpenedDesign open_prepared(PreparedDesign design, const std::vector<std::filesystem::path>& font_folders) {
+  OpenedDesign out;
+  install_design(std::move(design), out.list, out.refs, out.hoops, out.fonts, out.reconcile, font_folders);
+  out.fingerprint = design_fingerprint(out.list, out.refs, out.hoops, out.fonts);
+  return out;
+}
+
+void install_opened(OpenedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile) {
+  objects::LoadedDesign loaded;
+  if (!design.list.selected.empty())
+    if (const auto i = design.list.index_of(design.list.selected.front())) loaded.selected_idx = *i;
+  loaded.objects = std::move(design.list.objects);
+  loaded.branch_groups = std::move(design.list.branch_groups);
+  loaded.text_boxes = std::move(design.list.text_boxes);
+  loaded.generators = std::move(design.list.generators);
+  loaded.settings = std::move(design.list.settings);
+  list.apply_design(std::move(loaded));
+  reference::replace_images(refs, std::move(design.refs.images));
+  hoop::load_frames(hoops, std::move(design.hoops.hoops));
+  fonts = std::move(design.fonts);
+  reconcile = std::move(design.reconcile);
+}
+
 base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
                                               reference::ReferenceImageList& refs, hoop::Hoops& hoops,
                                               font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,

@@ -121,6 +121,22 @@ void install_design(PreparedDesign design, objects::ObjectList& list, reference:
                     hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
                     const std::vector<std::filesystem::path>& font_folders);
 
+// A prepared document installed into resources of its own, with the
+// fingerprint (design_fingerprint) of the design it makes: all an open
+// computes, made off the frame; install_opened then moves it into the
+// editor's resources, which gives them what install_design would.
+struct OpenedDesign {
+  objects::ObjectList list;
+  reference::ReferenceImageList refs;
+  hoop::Hoops hoops;
+  font::FontStore fonts;
+  font_reconcile::FontReconcile reconcile;
+  std::optional<std::uint64_t> fingerprint;
+};
+OpenedDesign open_prepared(PreparedDesign design, const std::vector<std::filesystem::path>& font_folders);
+void install_opened(OpenedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile);
+
 // Parses the text and installs it into the editor's resources in place of
 // the open design; on failure nothing is touched. `font_folders` are the
 // library folders the embedded fonts are matched against.
