@@ -1,7 +1,6 @@
 #pragma once
-// The bench program's counting allocator (bench/read_memory.cpp replaces the
-// global operator new): the bytes held on the heap now, and the most held
-// since the peak was last reset.
+// Bytes this program holds on the heap, as counted by its operator new
+// (bench/heap_count.cpp): the live total, and the peak since the last reset.
 
 #include <cstdint>
 
@@ -9,7 +8,7 @@ namespace bench_heap {
 
 std::int64_t live_bytes();
 std::int64_t peak_bytes();
-// Starts a new peak from the bytes held now.
+// Starts a new peak from what is live now.
 void reset_peak();
 
 }  // namespace bench_heap
