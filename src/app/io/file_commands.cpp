@@ -491,32 +491,34 @@ void handle_open_design(engine::Ctx& ctx) {
   engine::World& world = ctx.world();
   insert_design_resources(world);
   world.insert_resource_if_absent(OpenRun{});
-  {
-    OpenRun& run = world.res_mut<OpenRun>().bypass_change_detection();
-    if (run.job) {
-      if (!run.job->done.load(std::memory_order_acquire)) {
-        file_progress_row(kOpenRowId, "Open", path_text(run.path), run.job->progress.load(std::memory_order_relaxed),
-                          "Opening\u2026");
-        // A file handed over meanwhile waits for the next frame's reader.
-        return;
-      }
-      const std::shared_ptr<LoadJob> job = std::move(run.job);
-      run.job.reset();
-      finish_open(world, run.path, *job);
+  // Requests wait in order behind an open under way.
+  std::vector<fs::path> requests = std::move(world.res_mut<OpenRun>().bypass_change_detection().queued);
+  for (const auto& request : ctx.read<OpenDesign>()) requests.push_back(request.path);
+  OpenRun& run = world.res_mut<OpenRun>().bypass_change_detection();
+  run.queued.clear();
+  if (run.job) {
+    if (!run.job->done.load(std::memory_order_acquire)) {
+      file_progress_row(kOpenRowId, "Open", path_text(run.path), run.job->progress.load(std::memory_order_relaxed),
+                        "Opening\u2026");
+      run.queued = std::move(requests);
+      return;
     }
+    const std::shared_ptr<LoadJob> job = std::move(run.job);
+    run.job.reset();
+    finish_open(world, run.path, *job);
   }
-  auto reader = ctx.read<OpenDesign>();
-  while (const auto* request = reader.next()) {
-    const fs::path path = request->path;
-    OpenRun& run = world.res_mut<OpenRun>().bypass_change_detection();
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const fs::path& path = requests[i];
+    OpenRun& open = world.res_mut<OpenRun>().bypass_change_detection();
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size > run.pool_above && world.contains_resource<engine::ComputePool>()) {
-      // A large file is read and prepared on the pool; later requests of
-      // this frame are dropped (the row is modal: nothing else can ask).
-      run.path = path;
-      run.job = std::make_shared<LoadJob>();
-      launch_on_pool(world, [job = run.job, path, folders = library_font_folders()] {
+    if (!ec && size > open.pool_above && world.contains_resource<engine::ComputePool>()) {
+      // A large file is read and opened on the pool; the requests after it
+      // wait for it.
+      open.path = path;
+      open.job = std::make_shared<LoadJob>();
+      open.queued.assign(requests.begin() + std::ptrdiff_t(i) + 1, requests.end());
+      launch_on_pool(world, [job = open.job, path, folders = library_font_folders()] {
         try {
           read_and_open(path, folders, *job);
         } catch (const std::exception& e) {

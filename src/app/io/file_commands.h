@@ -94,6 +94,8 @@ struct SaveWait {
 struct OpenRun {
   std::filesystem::path path;
   std::shared_ptr<LoadJob> job;
+  // Opens asked for meanwhile, carried out in order once it ended.
+  std::vector<std::filesystem::path> queued;
   std::uint64_t pool_above = kLoadOnPoolAbove;
 };
 
