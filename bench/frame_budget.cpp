@@ -35,12 +35,16 @@
 #include "app/preview/fill_mesh.h"
 #include "app/qr/qr.h"
 #include "app/satin_modal/satin_modal.h"
+#include "app/lines/lines.h"
+#include "app/stitches/plugin.h"
+#include "bench/heap_count.h"
 #include "app/lib/lib.h"
 #include "app/pointer/pointer.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/platform_headless.h"
+#include "engine/render.h"
 #include "engine/time.h"
 #include "engine/window.h"
 #include "files/history/history.h"
@@ -601,6 +605,95 @@ void BM_HistoryCheck_SelectionOnly(benchmark::State& s) { run_history_check(s, f
 void BM_HistoryCheck_OnePointEdit(benchmark::State& s) { run_history_check(s, true); }
 BENCHMARK(BM_HistoryCheck_SelectionOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HistoryCheck_OnePointEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The grid of the memory measurement (bench/big_designs.py grid): n objects
+// 6 mm apart, every second a parallel-row fill of a square 2 to 5 mm across
+// with rows 0.4 mm apart, every fourth a running line, every fourth a 2 mm
+// zigzag; none stitched yet.
+objects::ObjectList mixed_grid(std::size_t n) {
+  objects::ObjectList list;
+  const std::size_t side = std::max<std::size_t>(1, std::size_t(std::ceil(std::sqrt(double(n)))));
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = float(i % side) * 6.0f - float(side) * 3.0f, y = float(i / side) * 6.0f - float(side) * 3.0f;
+    auto o = objects::new_object(std::uint32_t(i + 1), "Object");
+    o.thread_color = objects::Rgb{std::uint8_t(40 + (i * 7) % 200), std::uint8_t(90 + (i * 3) % 120), 160};
+    if (i % 2 == 0) {
+      StitchStyle::Fill fill;
+      objects::FillAlgorithm::Parallel rows;
+      rows.spacing_mm = 0.4f;
+      rows.angle_deg = 30.0f;
+      fill.algorithm = rows;
+      o.stitch_style = fill;
+      o.subpaths = {square(x, y, 2.0f + 3.0f * float((i * 37) % 100) / 99.0f)};
+    } else {
+      Subpath s;
+      s.segments.push_back(line({x, y + 2.0f}, {x + 5.0f, y + (i % 4 == 1 ? 3.0f : 2.0f)}));
+      if (i % 4 == 1) {
+        StitchStyle::Running run;
+        run.spacing_mm = 2.5f;
+        o.stitch_style = run;
+      } else {
+        StitchStyle::Zigzag zigzag;
+        zigzag.spacing_mm = 0.4f;
+        zigzag.width_mm = 2.0f;
+        o.stitch_style = zigzag;
+      }
+      o.subpaths = {std::move(s)};
+    }
+    o.stale = true;
+    list.objects.push_back(std::move(o));
+  }
+  list.next_id = std::uint32_t(n + 1);
+  return list;
+}
+
+// The heap the assembled editor holds per object once the grid is stitched
+// and drawn (frames run until no object waits for stitches), at 2,000 to
+// 8,000 objects: "bytes_per_object" in all, and of it the stitches
+// ("stitch_bytes"), the ribbon layers' meshes ("mesh_bytes": without a window
+// they stay in the heap; a GL renderer lets them go once uploaded) and the
+// undo history's baseline and the rest ("other_bytes"). Should stay flat
+// from 2,000 to 8,000 objects and small beside the stitches themselves.
+void BM_EditorHeapPerObject(benchmark::State& state) {
+  const std::size_t n = 2000 * std::size_t(state.range(0));
+  double per_object = 0.0, stitch_bytes = 0.0, mesh_bytes = 0.0, stitches_each = 0.0;
+  for (auto _ : state) {
+    const std::int64_t before = bench_heap::live_bytes();
+    HeadlessEditor editor(mixed_grid(n), ui_side_panel::LayerPanelTab::Colours);
+    engine::World& world = editor.app.world();
+    for (int i = 0; i < 2000; ++i) {
+      const auto& list = world.res<objects::ObjectList>();
+      const bool stale = std::any_of(list.objects.begin(), list.objects.end(), [](const auto& o) { return o.stale; });
+      if (!stale && stitches::stitching_jobs(world) == 0) break;
+      editor.frame();
+      if (stale) ::usleep(2000);
+    }
+    for (int i = 0; i < 4; ++i) editor.frame();
+    const std::int64_t held = bench_heap::live_bytes() - before;
+    std::size_t st = 0, sb = 0;
+    for (const auto& o : world.res<objects::ObjectList>().objects) {
+      st += o.stitches.size();
+      sb += o.stitches.capacity() * sizeof(o.stitches[0]) + o.runs.capacity() * sizeof(o.runs[0]) +
+            o.color_blocks.capacity() * sizeof(o.color_blocks[0]);
+    }
+    std::size_t mb = 0;
+    const auto& meshes = world.res<engine::Assets<engine::Mesh>>();
+    for (const auto& [key, entry] : world.res<lines::Lines2d>().ribbon_meshes)
+      if (const engine::Mesh* m = meshes.get(entry.mesh))
+        mb += m->positions.capacity() * sizeof(m->positions[0]) + m->colors.capacity() * sizeof(m->colors[0]) +
+              m->uvs.capacity() * sizeof(m->uvs[0]) + m->indices.capacity() * sizeof(m->indices[0]);
+    per_object = double(held) / double(n);
+    stitch_bytes = double(sb) / double(n);
+    mesh_bytes = double(mb) / double(n);
+    stitches_each = double(st) / double(n);
+  }
+  state.counters["bytes_per_object"] = per_object;
+  state.counters["stitch_bytes"] = stitch_bytes;
+  state.counters["mesh_bytes"] = mesh_bytes;
+  state.counters["other_bytes"] = per_object - stitch_bytes - mesh_bytes;
+  state.counters["stitches_per_object"] = stitches_each;
+}
+BENCHMARK(BM_EditorHeapPerObject)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4);
 
 // The bytes an object's stored members hold (stitch caches left out).
 std::size_t stored_bytes(const objects::DesignObject& o) {

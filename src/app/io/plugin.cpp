@@ -36,6 +36,7 @@ void IoPlugin::build(engine::App& app) {
       .insert_resource_if_absent(ConfirmReplaceDialog{})
       .insert_resource_if_absent(QuitDialog{})
       .insert_resource_if_absent(SaveWait{})
+      .insert_resource_if_absent(OpenRun{})
       .insert_resource_if_absent(SvgImportPrompt{})
       .insert_resource_if_absent(SvgImportRun{})
       .insert_resource_if_absent(ExportRun{})
