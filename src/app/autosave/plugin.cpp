@@ -11,6 +11,7 @@
 #include "app/gui/ui_set.h"
 #include "app/io/design_files.h"
 #include "engine/input.h"
+#include "engine/timed_redraw.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/io/design.h"
@@ -136,11 +137,21 @@ void track_dirty(engine::Ctx& ctx) {
 }
 
 void autosave_tick(engine::Ctx& ctx) {
-  const auto* time = ctx.try_res<engine::Time>();
+  // Real time, not the capped frame time: an editor that slept through the
+  // period writes at its next frame.
+  const auto* time = ctx.try_res<engine::RealTime>();
   if (!time) return;
   auto state = ctx.res_mut<AutosaveState>();
   state->timer.tick(time->delta);
   if (state.get().timer.just_finished()) write_recovery(ctx.world());
+  // A sleeping editor with work to keep wakes when the write falls due.
+  if (const auto wake = autosave_wake(state.get(), ctx.try_res<RecoveryPrompt>()))
+    ctx.write(engine::RequestRedrawAfter{*wake});
+}
+
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt) {
+  if (state.ended || !state.dirty || !prompt || !prompt->resolved) return std::nullopt;
+  return state.timer.remaining();
 }
 
 void autosave_on_suspend(engine::Ctx& ctx) {
@@ -254,8 +265,10 @@ void AutosavePlugin::build(engine::App& app) {
   app.add_message<engine::AppLifecycle>();
   app.add_systems(engine::Schedule::Update, engine::system("autosave::recovery_modal", &recovery_modal)
                                                 .in_set(UiSet::Menu));
-  app.add_systems(engine::Schedule::Update, engine::system("autosave::track_dirty", &track_dirty));
-  app.add_systems(engine::Schedule::Update, engine::system("autosave::autosave_tick", &autosave_tick));
+  app.add_message<engine::RequestRedrawAfter>();
+  app.add_systems(engine::Schedule::Update,
+                  engine::chain(engine::system("autosave::track_dirty", &track_dirty),
+                                engine::system("autosave::autosave_tick", &autosave_tick)));
   app.add_systems(engine::Schedule::Update, engine::system("autosave::autosave_on_suspend", &autosave_on_suspend));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Autosave and crash recovery: while the design has unsaved changes, a
 // recovery copy (byte for byte what a save writes) is kept every 30 s of
-// frame time and at once when the application is suspended; at the next
+// real time (a sleeping editor wakes for it) and at once when the
+// application is suspended; at the next
 // start a copy left by an editor that is no longer running is offered back
 // in the dialog "Recover unsaved work?".
 
@@ -85,6 +86,10 @@ void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer);
 
 // Where the dialog's button was drawn last frame (tests click there).
 std::optional<gui::Rect> recovery_button_rect(std::string_view label);
+
+// How long until the timer's next write, when there is work to keep: the
+// design changed since the last copy and the recovery question is settled.
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt);
 
 void track_dirty(engine::Ctx& ctx);
 void autosave_tick(engine::Ctx& ctx);

@@ -16,6 +16,7 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/time.h"
+#include "engine/timed_redraw.h"
 #include "files/io/design.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -132,6 +133,50 @@ TEST_F(Editor, After30SecondsTheCopyEqualsWhatASaveWrites) {
   EXPECT_FALSE(io::has_unsaved_changes(world()));
   run_seconds(30);
   EXPECT_TRUE(copies().empty());
+}
+
+// An editor at rest draws no frames: the period is counted in real time,
+// and while there is work to keep each frame asks the loop to wake when the
+// write falls due.
+TEST_F(Editor, ASleepingEditorWakesForTheWriteAndWritesAtIt) {
+  engine::MessageCursor wakes = world().cursor_at_end<engine::RequestRedrawAfter>();
+  app_->update();
+  EXPECT_EQ(engine::take_redraw_after(world(), wakes), std::nullopt);  // nothing to keep yet
+  clock_->advance(4s);
+  world().res_mut<objects::ObjectList>()->objects.push_back(line_object(1));
+  app_->update();
+  // The period began with the run: 26 s are left of it.
+  const auto wake = engine::take_redraw_after(world(), wakes);
+  ASSERT_TRUE(wake);
+  EXPECT_NEAR(engine::to_secs(*wake), 26.0, 1e-6);
+  EXPECT_TRUE(copies().empty());
+  // The loop sleeps until then; the frame it wakes for writes the copy.
+  clock_->advance(*wake);
+  app_->update();
+  EXPECT_EQ(copies().size(), 1u);
+  EXPECT_EQ(engine::take_redraw_after(world(), wakes), std::nullopt);  // clean again: no wake-up
+
+  // A change after a long sleep (beyond the frame clock's cap) is written
+  // at the first frame after its period, not 30 s of capped frames later.
+  world().res_mut<objects::ObjectList>()->objects[0].name = "moved";
+  app_->update();
+  EXPECT_TRUE(engine::take_redraw_after(world(), wakes));
+  clock_->advance(95s);
+  app_->update();
+  EXPECT_NE(read_file(own_files().design()).find("moved"), std::string::npos);
+}
+
+TEST(AutosaveWake, NoneWhileTheRecoveryQuestionIsOpenOrAfterACleanEnd) {
+  autosave::AutosaveState state;
+  state.dirty = true;
+  autosave::RecoveryPrompt open;
+  autosave::RecoveryPrompt settled;
+  settled.resolved = true;
+  EXPECT_FALSE(autosave::autosave_wake(state, &open));
+  EXPECT_FALSE(autosave::autosave_wake(state, nullptr));
+  EXPECT_EQ(autosave::autosave_wake(state, &settled), state.timer.remaining());
+  state.ended = true;
+  EXPECT_FALSE(autosave::autosave_wake(state, &settled));
 }
 
 TEST_F(Editor, ASuspendWritesAtOnceAndRestartsTheTimer) {
