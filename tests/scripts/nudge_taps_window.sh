@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tapped arrow keys in the real editor under a virtual X server, on a busy
-# machine: the editor opens a design of two objects with the first selected
-# (Select tool); three taps of the right arrow, each held 50 ms, 300 ms
+# machine: the editor opens a design of 300 small objects (its frames are
+# slow on a loaded machine) with the first selected (Select tool); three taps of the right arrow, each held 50 ms, 300 ms
 # apart, move that object by exactly 3 mm and leave the other where it was
 # (Ctrl+S writes the design back to its file, which says so). The machine is
 # loaded to four times its cores with stress-ng when it is installed (only
@@ -14,17 +14,16 @@ SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
-DESIGN="$WORK/rose.tlvds"
-cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$DESIGN"
+DESIGN="$WORK/grid.tlvds"
+"$PY" "$SRC/tests/scripts/lib/grid_design.py" "$DESIGN" 300 0
 use_refusing_dialogs
 
 LOAD=""
 trap '[ -n "$LOAD" ] && kill "$LOAD" 2>/dev/null; [ -n "$APID" ] && kill "$APID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; rm -rf "$WORK"' EXIT
 
 launch_editor "$DESIGN"
-wait_for_canvas
 xdotool mousemove --window "$WID" 700 650
-settle_window
+SETTLE_GAP=1 SETTLE_LIMIT=120 settle_window
 
 if command -v stress-ng >/dev/null; then
   stress-ng --cpu $((4 * $(nproc))) --timeout 300 >/dev/null 2>&1 &
@@ -61,7 +60,7 @@ if [ -n "$LOAD" ]; then
   wait "$LOAD" 2>/dev/null || true
   LOAD=""
 fi
-settle_window
+SETTLE_GAP=1 SETTLE_LIMIT=120 settle_window
 cp "$DESIGN" "$WORK/before.tlvds"
 save_until file_differs "$DESIGN" "$WORK/before.tlvds" || fail "Ctrl+S did not write the moved design"
 

@@ -107,6 +107,20 @@ base::Status write_own_copy(engine::World& world, AutosaveState& state) {
 
 }  // namespace
 
+namespace {
+
+// A design equal to the one last saved or opened needs no copy: its copy is
+// deleted and the state is clean. Returns whether that was so.
+bool clean_when_saved(engine::World& world, AutosaveState& state) {
+  const auto* saved = world.try_res<io::DesignDirty>();
+  if (!saved || !saved->fingerprint || io::current_fingerprint(world) != saved->fingerprint) return false;
+  if (state.instance) clear_copy(state.instance->files);
+  state.dirty = false;
+  return true;
+}
+
+}  // namespace
+
 void write_recovery(engine::World& world) {
   const auto* prompt = world.try_res<RecoveryPrompt>();
   auto state_mut = world.try_res_mut<AutosaveState>();
@@ -114,13 +128,7 @@ void write_recovery(engine::World& world) {
   AutosaveState& state = state_mut.get_mut();
   if (state.ended || !state.dirty) return;
   if (io::design_is_empty(world)) return;
-  // Equal to the design as last saved or opened: nothing to recover.
-  const auto* saved = world.try_res<io::DesignDirty>();
-  if (saved && saved->fingerprint && io::current_fingerprint(world) == saved->fingerprint) {
-    if (state.instance) clear_copy(state.instance->files);
-    state.dirty = false;
-    return;
-  }
+  if (clean_when_saved(world, state)) return;
   if (auto written = write_own_copy(world, state); !written) note_failure(state, written.error().message);
 }
 
@@ -132,8 +140,12 @@ base::Status write_recovery_now(engine::World& world) {
 
 void track_dirty(engine::Ctx& ctx) {
   if (ctx.is_changed<objects::ObjectList>() || ctx.is_changed<reference::ReferenceImageList>() ||
-      ctx.is_changed<hoop::Hoops>())
-    ctx.res_mut<AutosaveState>()->dirty = true;
+      ctx.is_changed<hoop::Hoops>()) {
+    auto state = ctx.res_mut<AutosaveState>();
+    state->dirty = true;
+    const auto* real = ctx.try_res<engine::RealTime>();
+    state->changed_at = real ? real->elapsed : engine::Duration::zero();
+  }
 }
 
 void autosave_tick(engine::Ctx& ctx) {
@@ -144,14 +156,35 @@ void autosave_tick(engine::Ctx& ctx) {
   auto state = ctx.res_mut<AutosaveState>();
   state->timer.tick(time->delta);
   if (state.get().timer.just_finished()) write_recovery(ctx.world());
+  // Changes that only brought the design back to its saved state (or made
+  // it empty), or that the design's own upkeep made (stitches filled in
+  // after opening), are settled once the changes have stopped for a
+  // moment, so that an editor at rest is not woken for nothing.
+  // An empty design has nothing to keep.
+  const auto* prompt = ctx.try_res<RecoveryPrompt>();
+  if (state.get().dirty && io::design_is_empty(ctx.world())) {
+    state->dirty = false;
+    state->changed_at.reset();
+  }
+  if (state.get().dirty && state.get().changed_at && prompt && prompt->resolved &&
+      time->elapsed - *state.get().changed_at >= kSettleDelay) {
+    AutosaveState& s = state.get_mut();
+    s.changed_at.reset();
+    clean_when_saved(ctx.world(), s);
+  }
   // A sleeping editor with work to keep wakes when the write falls due.
-  if (const auto wake = autosave_wake(state.get(), ctx.try_res<RecoveryPrompt>()))
-    ctx.write(engine::RequestRedrawAfter{*wake});
+  if (const auto wake = autosave_wake(state.get(), prompt, time->elapsed)) ctx.write(engine::RequestRedrawAfter{*wake});
 }
 
-std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt) {
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt,
+                                              engine::Duration now) {
   if (state.ended || !state.dirty || !prompt || !prompt->resolved) return std::nullopt;
-  return state.timer.remaining();
+  engine::Duration wake = state.timer.remaining();
+  if (state.changed_at) {
+    const engine::Duration since = now > *state.changed_at ? now - *state.changed_at : engine::Duration::zero();
+    wake = std::min(wake, since >= kSettleDelay ? engine::Duration::zero() : kSettleDelay - since);
+  }
+  return wake;
 }
 
 void autosave_on_suspend(engine::Ctx& ctx) {

@@ -40,6 +40,9 @@ struct AutosaveState {
   engine::Timer timer = engine::Timer::from_seconds(30.0, engine::TimerMode::Repeating);
   // A design resource changed since the last recovery write.
   bool dirty = false;
+  // Real time of the last change not yet looked at once the changes
+  // stopped (see kSettleDelay).
+  std::optional<engine::Duration> changed_at;
   std::shared_ptr<Instance> instance;
   // The last write's failure (none after a success); shown once.
   std::optional<std::string> last_error;
@@ -87,9 +90,16 @@ void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer);
 // Where the dialog's button was drawn last frame (tests click there).
 std::optional<gui::Rect> recovery_button_rect(std::string_view label);
 
-// How long until the timer's next write, when there is work to keep: the
-// design changed since the last copy and the recovery question is settled.
-std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt);
+// How long the design's changes must have stopped before the autosave
+// looks whether they left anything to keep.
+inline constexpr engine::Duration kSettleDelay = std::chrono::seconds(1);
+
+// How long until the autosave wants a frame, when there is work to keep
+// (the design changed since the last copy and the recovery question is
+// settled): the timer's next write, or sooner the look at changes that
+// stopped (real time `now`).
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt,
+                                              engine::Duration now);
 
 void track_dirty(engine::Ctx& ctx);
 void autosave_tick(engine::Ctx& ctx);

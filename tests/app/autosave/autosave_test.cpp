@@ -145,10 +145,17 @@ TEST_F(Editor, ASleepingEditorWakesForTheWriteAndWritesAtIt) {
   clock_->advance(4s);
   world().res_mut<objects::ObjectList>()->objects.push_back(line_object(1));
   app_->update();
-  // The period began with the run: 26 s are left of it.
-  const auto wake = engine::take_redraw_after(world(), wakes);
+  // First a look once the changes have stopped for a second: the design
+  // holds unsaved work.
+  auto wake = engine::take_redraw_after(world(), wakes);
   ASSERT_TRUE(wake);
-  EXPECT_NEAR(engine::to_secs(*wake), 26.0, 1e-6);
+  EXPECT_NEAR(engine::to_secs(*wake), 1.0, 1e-6);
+  clock_->advance(*wake);
+  app_->update();
+  // Then the period, which began with the run: 25 s are left of it.
+  wake = engine::take_redraw_after(world(), wakes);
+  ASSERT_TRUE(wake);
+  EXPECT_NEAR(engine::to_secs(*wake), 25.0, 1e-6);
   EXPECT_TRUE(copies().empty());
   // The loop sleeps until then; the frame it wakes for writes the copy.
   clock_->advance(*wake);
@@ -166,17 +173,45 @@ TEST_F(Editor, ASleepingEditorWakesForTheWriteAndWritesAtIt) {
   EXPECT_NE(read_file(own_files().design()).find("moved"), std::string::npos);
 }
 
+// Changes that leave nothing to keep (the design back at its saved state,
+// or the stitches an opened design gets) wake the editor once, a second
+// after they stopped, and not again.
+TEST_F(Editor, ChangesThatLeaveNothingToKeepWakeOnceAndNoMore) {
+  world().res_mut<objects::ObjectList>()->objects = {line_object(1)};
+  const fs::path target = root_ / "kept.tlvds";
+  ASSERT_TRUE(io::save_design_to(world(), target).ok());
+  engine::MessageCursor wakes = world().cursor_at_end<engine::RequestRedrawAfter>();
+  app_->update();
+  world().res_mut<objects::ObjectList>()->objects[0].name = "edited";
+  app_->update();
+  world().res_mut<objects::ObjectList>()->objects[0].name = "line";
+  app_->update();
+  auto wake = engine::take_redraw_after(world(), wakes);
+  ASSERT_TRUE(wake);
+  EXPECT_NEAR(engine::to_secs(*wake), 1.0, 1e-6);
+  clock_->advance(*wake);
+  app_->update();
+  EXPECT_EQ(engine::take_redraw_after(world(), wakes), std::nullopt);
+  EXPECT_FALSE(world().res<autosave::AutosaveState>().dirty);
+  run_seconds(40);
+  EXPECT_TRUE(copies().empty());
+}
+
 TEST(AutosaveWake, NoneWhileTheRecoveryQuestionIsOpenOrAfterACleanEnd) {
   autosave::AutosaveState state;
   state.dirty = true;
   autosave::RecoveryPrompt open;
   autosave::RecoveryPrompt settled;
   settled.resolved = true;
-  EXPECT_FALSE(autosave::autosave_wake(state, &open));
-  EXPECT_FALSE(autosave::autosave_wake(state, nullptr));
-  EXPECT_EQ(autosave::autosave_wake(state, &settled), state.timer.remaining());
+  const engine::Duration now = std::chrono::seconds(5);
+  EXPECT_FALSE(autosave::autosave_wake(state, &open, now));
+  EXPECT_FALSE(autosave::autosave_wake(state, nullptr, now));
+  EXPECT_EQ(autosave::autosave_wake(state, &settled, now), state.timer.remaining());
+  // A change 0.25 s ago: looked at 0.75 s from now.
+  state.changed_at = now - std::chrono::milliseconds(250);
+  EXPECT_EQ(autosave::autosave_wake(state, &settled, now), std::chrono::milliseconds(750));
   state.ended = true;
-  EXPECT_FALSE(autosave::autosave_wake(state, &settled));
+  EXPECT_FALSE(autosave::autosave_wake(state, &settled, now));
 }
 
 TEST_F(Editor, ASuspendWritesAtOnceAndRestartsTheTimer) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/gui/widgets.h"
 #include "app/satin_modal/satin_modal.h"
 #include "engine/gui_pass.h"
 #include "engine/timed_redraw.h"
@@ -83,7 +84,9 @@ TEST(IdleEditor, AtRestNoFrameAsksForAnother) {
     int busy = 0;
     while (busy < 200 && d.step(1000).now) ++busy;
     ASSERT_LT(busy, 200) << c.what << ": every frame asked for another";
-    if (c.open_satin_window) ASSERT_TRUE(d.res<satin_modal::SatinConvertState>().open) << c.what;
+    if (c.open_satin_window) {
+      ASSERT_TRUE(d.res<satin_modal::SatinConvertState>().open) << c.what;
+    }
     for (int i = 0; i < 3; ++i) {
       const Wants w = d.step(i == 0 ? 10 : 5000);
       EXPECT_FALSE(w.now) << c.what << ", frame " << i;
@@ -91,6 +94,28 @@ TEST(IdleEditor, AtRestNoFrameAsksForAnother) {
       EXPECT_FALSE(w.gui_deadline) << c.what << ", frame " << i;
     }
   }
+}
+
+// A window opened by no input (a request written by the program) gets the
+// frames it needs to show: the frame that opens it asks for the next, until
+// the window stands still, drawn.
+TEST(IdleEditor, AWindowOpenedWithoutInputIsDrawnToTheEnd) {
+  IdleDriver d([](engine::App& app) {
+    objects::DesignObject o = bar(3, 0, 0);
+    app.world().insert_resource(model_ops_test::list_of({o}, {o.id}));
+  });
+  int busy = 0;
+  while (busy < 200 && d.step(1000).now) ++busy;
+  ASSERT_LT(busy, 200);
+  ASSERT_FALSE(gui::item_rect("satin_modal", "Canvas"));
+  d.write(satin_modal::SatinConvertRequest{});
+  int frames = 1;
+  EXPECT_TRUE(d.step(1000).now) << "the frame that opened the window asked for no other";
+  while (frames < 20 && d.step(1000).now) ++frames;
+  EXPECT_LT(frames, 20);
+  const auto canvas = gui::item_rect("satin_modal", "Canvas");
+  ASSERT_TRUE(canvas);
+  EXPECT_GT(canvas->max_x - canvas->min_x, 100.0f);
 }
 
 }  // namespace

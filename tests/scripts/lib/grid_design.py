@@ -1,7 +1,9 @@
 """Writes a design of many small objects on a 6 mm grid, for the scripts that
 watch the editor at rest with a large design:
 
-    grid_design.py <file> <count>
+    grid_design.py <file> <count> [selected]
+
+With `selected`, the object of that index is the selection.
 
 Of each four objects in a row, two are tatami fills 2-5 mm across (rows
 0.4 mm apart), one is a running line and one a 2 mm zigzag line.
@@ -35,6 +37,7 @@ def obj(oid, style, segments, closed, colour):
 
 def main():
     path, count = sys.argv[1], int(sys.argv[2])
+    selected = int(sys.argv[3]) if len(sys.argv) > 3 else None
     side = max(1, math.ceil(math.sqrt(count)))
     fill = {"Fill": {"algorithm": {"Parallel": {"spacing_mm": 0.4, "angle_deg": 0.0}},
                      "inset_mm": 0.0, "use_inset": False}}
@@ -53,7 +56,7 @@ def main():
             o = obj(i, zigzag, [line((cx - 2.5, cy - 1.0), (cx + 2.5, cy))], False, [40, 140, 60])
         objects.append(o)
     design = {
-        "version": 35, "selected_idx": None, "objects": objects, "references": [], "hoops": [],
+        "version": 35, "selected_idx": selected, "objects": objects, "references": [], "hoops": [],
         "branch_groups": [], "text_boxes": [], "embedded_fonts": [], "generators": [],
         "settings": {"ties": {"tie_in": True, "tie_off": True, "pattern": "BackAndForth", "scale_mm": 0.4,
                               "repeats": 2},
