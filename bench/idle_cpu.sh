@@ -36,9 +36,25 @@ frames() { cat "$TOLVANE_FRAME_COUNT_FILE" 2>/dev/null || echo "-"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$APID/stat"; }
 
 # settle: waits until two window pictures 2 s apart are alike (at most 3
-# minutes: the large design draws slowly).
+# minutes: the large design draws slowly), then until the editor has used
+# less than a tenth of a second of processor time in each of 3 seconds
+# (work on other threads, such as stitching, may still be running behind a
+# still picture; at most 5 minutes). An editor that never rests is measured
+# as it is.
 settle() {
   SETTLE_GAP=2 SETTLE_LIMIT=180 settle_window
+  local quiet=$((TICK / 10)) since=0 ticks _
+  ticks="$(cpu_ticks)"
+  for _ in $(seq 300); do
+    sleep 1
+    if [ $(($(cpu_ticks) - ticks)) -le "$quiet" ]; then
+      since=$((since + 1))
+      [ "$since" -ge 3 ] && return 0
+    else
+      since=0
+    fi
+    ticks="$(cpu_ticks)"
+  done
 }
 
 measure() {

@@ -2,7 +2,7 @@
 # An editor at rest draws nothing, in the real binary under a virtual X
 # server. It opens a design of 300 small objects (tatami fills, running and
 # zigzag lines) and counts its frames in a file (TOLVANE_FRAME_COUNT_FILE).
-# Once the design is on the screen and the count has stood still, the
+# Once the design is on the screen and the editor has come to rest, the
 # pointer leaves the window: for the next 8 s no frame is drawn. Ctrl+A and
 # one tap of the right arrow then move the design; nothing more is typed,
 # and the recovery copy of the moved design is still written within 60 s (a
@@ -19,22 +19,28 @@ DESIGN="$WORK/grid.tlvds"
 export TOLVANE_FRAME_COUNT_FILE="$WORK/frames"
 
 frames() { cat "$TOLVANE_FRAME_COUNT_FILE" 2>/dev/null || echo 0; }
-# still_for <seconds>: waits up to two minutes for the frame count to stand
-# still for that long; status 1 when it never did.
+# Processor ticks of the editor so far (every thread).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$APID/stat"; }
+# still_for <seconds>: waits up to two minutes for the editor to rest for
+# that long: no frame drawn and next to no processor time used (work on
+# other threads, such as stitching, draws nothing until it ends).
 still_for() {
-  local want="$1" last now since _
+  local want="$1" last now ticks since _
+  local quiet=$(( $(getconf CLK_TCK) / 10 ))  # a tenth of a second a second
   last="$(frames)"
+  ticks="$(cpu_ticks)"
   since=0
-  for _ in $(seq 240); do
-    sleep 0.5
+  for _ in $(seq 120); do
+    sleep 1
     now="$(frames)"
-    if [ "$now" = "$last" ]; then
+    if [ "$now" = "$last" ] && [ $(($(cpu_ticks) - ticks)) -le "$quiet" ]; then
       since=$((since + 1))
-      [ $((since * 5)) -ge $((want * 10)) ] && return 0
+      [ "$since" -ge "$want" ] && return 0
     else
       since=0
       last="$now"
     fi
+    ticks="$(cpu_ticks)"
   done
   return 1
 }

@@ -1,7 +1,7 @@
 // Arrow keys against slow frames: the window loop's handling of key events
 // (events read when a frame starts, each frame taking its share in order,
 // a key's press and release in different frames, sleeping when nothing is
-// left to draw) replayed on a clock, with the editor's keyboard state and
+// left to draw and no held key is repeating) replayed on a clock, with the editor's keyboard state and
 // its shortcuts. A tap moves the selection once whatever the frames take;
 // only a key held past the first repeat delay moves it again.
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ int moves(const std::vector<KeyChange>& keys, double frame_seconds) {
   double t = 0.0, last_frame = 0.0, last_input = -1.0;
   // Until every event was handed to a frame, then two more seconds.
   double end = keys.back().at + 2.0;
-  while (t < end) {
+  while (t < end || next < keys.size() || !waiting.empty()) {
     // The events that arrived by now are read when the frame starts.
     while (next < keys.size() && keys[next].at <= t) waiting.push_back(keys[next++]);
     const std::size_t share = engine::frame_share::share_length(waiting, [](const KeyChange& k) {
@@ -83,9 +83,10 @@ int moves(const std::vector<KeyChange>& keys, double frame_seconds) {
     last_frame = t;
     if (next < keys.size() || !waiting.empty()) end = std::max(end, t + 2.0);
     t += frame_seconds;
-    // Nothing waiting and half a second since the last input: the loop
-    // sleeps until the next event.
-    if (waiting.empty() && t - last_input >= 0.5 && next < keys.size()) t = std::max(t, keys[next].at);
+    // Nothing waiting, half a second since the last input and no key
+    // repeating: the loop sleeps until the next event.
+    if (waiting.empty() && t - last_input >= 0.5 && !repeat.active && next < keys.size())
+      t = std::max(t, keys[next].at);
   }
   return static_cast<int>(std::lround(list.objects[0].manual_points[0].x));
 }
