@@ -15,6 +15,7 @@
 #include "app/io/design_files.h"
 #include "engine/input.h"
 #include "engine/tasks.h"
+#include "engine/timed_redraw.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/io/codec.h"
@@ -149,6 +150,20 @@ base::Status write_own_copy(engine::World& world, AutosaveState& state) {
 
 }  // namespace
 
+namespace {
+
+// A design equal to the one last saved or opened needs no copy: its copy is
+// deleted and the state is clean. Returns whether that was so.
+bool clean_when_saved(engine::World& world, AutosaveState& state) {
+  const auto* saved = world.try_res<io::DesignDirty>();
+  if (!saved || !saved->fingerprint || io::current_fingerprint(world) != saved->fingerprint) return false;
+  if (state.instance) clear_copy(state.instance->files);
+  state.dirty = false;
+  return true;
+}
+
+}  // namespace
+
 void write_recovery(engine::World& world) {
   const auto* prompt = world.try_res<RecoveryPrompt>();
   auto state_mut = world.try_res_mut<AutosaveState>();
@@ -207,16 +222,51 @@ base::Status write_recovery_now(engine::World& world) {
 
 void track_dirty(engine::Ctx& ctx) {
   if (ctx.is_changed<objects::ObjectList>() || ctx.is_changed<reference::ReferenceImageList>() ||
-      ctx.is_changed<hoop::Hoops>())
-    ctx.res_mut<AutosaveState>()->dirty = true;
+      ctx.is_changed<hoop::Hoops>()) {
+    auto state = ctx.res_mut<AutosaveState>();
+    state->dirty = true;
+    const auto* real = ctx.try_res<engine::RealTime>();
+    state->changed_at = real ? real->elapsed : engine::Duration::zero();
+  }
 }
 
 void autosave_tick(engine::Ctx& ctx) {
-  const auto* time = ctx.try_res<engine::Time>();
+  // Real time, not the capped frame time: an editor that slept through the
+  // period writes at its next frame.
+  const auto* time = ctx.try_res<engine::RealTime>();
   if (!time) return;
   auto state = ctx.res_mut<AutosaveState>();
   state->timer.tick(time->delta);
   if (state.get().timer.just_finished()) write_recovery(ctx.world());
+  // Changes that only brought the design back to its saved state (or made
+  // it empty), or that the design's own upkeep made (stitches filled in
+  // after opening), are settled once the changes have stopped for a
+  // moment, so that an editor at rest is not woken for nothing.
+  // An empty design has nothing to keep.
+  const auto* prompt = ctx.try_res<RecoveryPrompt>();
+  if (state.get().dirty && io::design_is_empty(ctx.world())) {
+    state->dirty = false;
+    state->changed_at.reset();
+  }
+  if (state.get().dirty && state.get().changed_at && prompt && prompt->resolved &&
+      time->elapsed - *state.get().changed_at >= kSettleDelay) {
+    AutosaveState& s = state.get_mut();
+    s.changed_at.reset();
+    clean_when_saved(ctx.world(), s);
+  }
+  // A sleeping editor with work to keep wakes when the write falls due.
+  if (const auto wake = autosave_wake(state.get(), prompt, time->elapsed)) ctx.write(engine::RequestRedrawAfter{*wake});
+}
+
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt,
+                                              engine::Duration now) {
+  if (state.ended || !state.dirty || !prompt || !prompt->resolved) return std::nullopt;
+  engine::Duration wake = state.timer.remaining();
+  if (state.changed_at) {
+    const engine::Duration since = now > *state.changed_at ? now - *state.changed_at : engine::Duration::zero();
+    wake = std::min(wake, since >= kSettleDelay ? engine::Duration::zero() : kSettleDelay - since);
+  }
+  return wake;
 }
 
 void autosave_on_suspend(engine::Ctx& ctx) {
@@ -390,10 +440,12 @@ void AutosavePlugin::build(engine::App& app) {
   app.add_message<engine::AppLifecycle>();
   app.add_systems(engine::Schedule::Update, engine::system("autosave::recovery_modal", &recovery_modal)
                                                 .in_set(UiSet::Menu));
-  app.add_systems(engine::Schedule::Update, engine::system("autosave::track_dirty", &track_dirty));
+  app.add_message<engine::RequestRedrawAfter>();
+  app.add_systems(engine::Schedule::Update,
+                  engine::chain(engine::system("autosave::track_dirty", &track_dirty),
+                                engine::system("autosave::autosave_tick", &autosave_tick)));
   app.add_systems(engine::Schedule::Update,
                   engine::system("autosave::finish_recovery_job", &finish_recovery_job).on_main_thread());
-  app.add_systems(engine::Schedule::Update, engine::system("autosave::autosave_tick", &autosave_tick));
   app.add_systems(engine::Schedule::Update, engine::system("autosave::autosave_on_suspend", &autosave_on_suspend));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Autosave and crash recovery: while the design has unsaved changes, a
 // recovery copy (byte for byte what a save writes) is kept every 30 s of
-// frame time and at once when the application is suspended; at the next
+// real time (a sleeping editor wakes for it) and at once when the
+// application is suspended; at the next
 // start a copy left by an editor that is no longer running is offered back
 // in the dialog "Recover unsaved work?".
 
@@ -47,6 +48,9 @@ struct AutosaveState {
   engine::Timer timer = engine::Timer::from_seconds(30.0, engine::TimerMode::Repeating);
   // A design resource changed since the last recovery write.
   bool dirty = false;
+  // Real time of the last change not yet looked at once the changes
+  // stopped (see kSettleDelay).
+  std::optional<engine::Duration> changed_at;
   std::shared_ptr<Instance> instance;
   // The last write's failure (none after a success); shown once.
   std::optional<std::string> last_error;
@@ -108,6 +112,18 @@ std::optional<gui::Rect> recovery_button_rect(std::string_view label);
 
 // Takes the outcome of a recovery write that ended on the pool.
 void finish_recovery_job(engine::Ctx& ctx);
+
+// How long the design's changes must have stopped before the autosave
+// looks whether they left anything to keep.
+inline constexpr engine::Duration kSettleDelay = std::chrono::seconds(1);
+
+// How long until the autosave wants a frame, when there is work to keep
+// (the design changed since the last copy and the recovery question is
+// settled): the timer's next write, or sooner the look at changes that
+// stopped (real time `now`).
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt,
+                                              engine::Duration now);
+
 void track_dirty(engine::Ctx& ctx);
 void autosave_tick(engine::Ctx& ctx);
 void autosave_on_suspend(engine::Ctx& ctx);

@@ -22,6 +22,8 @@
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/recent/recent.h"
 #include "app/window_message/window_message.h"
+
+#include "engine/timed_redraw.h"
 #include "engine/input.h"
 #include "engine/window.h"
 
@@ -57,6 +59,7 @@ void IoPlugin::build(engine::App& app) {
       // What the menu bar writes for other modules.
       .add_message<history::UndoRequest>()
       .add_message<history::RedoRequest>()
+      .add_message<engine::RequestRedrawAfter>()
       .add_message<clipboard::CopyRequest>()
       .add_message<clipboard::PasteRequest>()
       .add_message<selection_menu::SelectionAction>()
