@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "algo/shape/regenerate.h"
 #include "algo/stitches/regen.h"
 #include "app/io/design_files.h"
 #include "app/reference/plugin.h"
@@ -27,14 +28,16 @@ fs::path corpus(const char* folder, const char* name) {
   return fs::path(TOLVANE_SOURCE_DIR) / "tests/fuzz/corpus" / folder / name;
 }
 
-// Opens the design with the editor's open command and stitches every object
-// again; the list as it is then.
+// Opens the design with the editor's open command, then, as the editor's
+// frame does, rebuilds the outlines of shape objects and stitches every
+// object again; the list as it is then.
 objects::ObjectList open_and_stitch(const fs::path& path) {
   engine::App app;
   io::insert_design_resources(app.world());
   const auto opened = io::open_design(app.world(), path);
   EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message);
   auto& list = *app.world().res_mut<objects::ObjectList>();
+  shape::regenerate_dirty_shapes(list);
   for (auto& o : list.objects) o.stale = true;
   stitches::ArcTableCache cache;
   stitches::ResampleCost costs;
@@ -85,7 +88,8 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"design", "zigzag-pattern-corner.tlvds", zigzag_is_sewn},
       // 189 generator entries under two ids.
       {"design", "duplicate-generator-ids.tlvds", generator_ids_are_unique},
-      // Fills whose outlines once cost seconds and hundreds of megabytes.
+      // Objects whose outlines cost seconds and hundreds of megabytes when
+      // stitched as they are saved; their shapes replace those outlines.
       {"design", "slow-parallel-fill.tlvds", loads_and_stitches},
       {"design", "slow-parallel-fill-far-subpath.tlvds", loads_and_stitches},
       {"design", "slow-guard-runs-500mb.tlvds", loads_and_stitches},
