@@ -149,6 +149,27 @@ TEST(Hostile, RunGuardSplitsDropsAndCuts) {
   EXPECT_EQ(plain[0].points.size(), 2u);
 }
 
+// Splitting stops at the object's stitch cap: the object ends there, in one
+// run, rather than going on as a jump for every long stitch after it.
+TEST(Hostile, RunGuardEndsTheObjectAtItsStitchCap) {
+  using stitches::Run;
+  std::vector<Run> runs(2);
+  // 2,000 stitches of 4 m at a 1 mm maximum would need 8 million pieces.
+  for (int i = 0; i < 2001; ++i) runs[0].points.push_back({static_cast<float>(i % 2) * 4000.0f, 0.0f});
+  runs[0].connected = true;
+  runs[1].points = {{0, 5}, {1, 5}};
+  EXPECT_TRUE(stitches::guard_runs(runs, 1.0f));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0].points.size(), stitches::kMaxObjectStitches);
+  EXPECT_GT(runs[0].points.size(), stitches::kMaxObjectStitches - 4001);
+  EXPECT_FALSE(runs[0].connected);
+  float longest = 0.0f;
+  for (std::size_t i = 1; i < runs[0].points.size(); ++i)
+    longest = std::fmax(longest, std::hypot(runs[0].points[i].x - runs[0].points[i - 1].x,
+                                            runs[0].points[i].y - runs[0].points[i - 1].y));
+  EXPECT_LE(longest, 1.001f);
+}
+
 }  // namespace
 
 namespace {
