@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens a small design in the real editor under a virtual X server: one
 # zigzag with a needle pattern on a closed path whose corners leave rows
-# without a sample (the fuzz corpus's zigzag-pattern-corner.tlvds):
+# without a sample (tests/fixtures/hostile/zigzag-pattern-corner.tlvds):
 #   - the design is shown: the box round the window's centre, where the
 #     design lies, differs from the same design with its object hidden;
 #   - a close request ends the process with status 0, with no sanitizer
@@ -16,7 +16,7 @@ prepare_editor_run
 use_refusing_dialogs
 DESIGN="$WORK/zigzag-pattern-corner.tlvds"
 HIDDEN="$WORK/hidden.tlvds"
-cp "$SRC/tests/fuzz/corpus/design/zigzag-pattern-corner.tlvds" "$DESIGN"
+cp "$SRC/tests/fixtures/hostile/zigzag-pattern-corner.tlvds" "$DESIGN"
 "$PY" - "$DESIGN" "$HIDDEN" <<'PYEOF'
 import json, sys
 doc = json.load(open(sys.argv[1]))

@@ -1,7 +1,7 @@
 // Files made to break the editor, each opened the way the editor opens it:
 // designs through the open command with every object stitched again after,
-// pictures through the reference-picture loader. The files are the fuzz
-// corpora's, so the fuzz runners start from them too.
+// pictures through the reference-picture loader. The design fuzz runner
+// starts from the same folder.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -24,9 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus(const char* folder, const char* name) {
-  return fs::path(TOLVANE_SOURCE_DIR) / "tests/fuzz/corpus" / folder / name;
-}
+fs::path hostile(const char* name) { return fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / name; }
 
 // Opens the design with the editor's open command, then, as the editor's
 // frame does, rebuilds the outlines of shape objects and stitches every
@@ -79,29 +78,33 @@ void picture_is_refused(const fs::path& path) {
 
 TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
   struct Case {
-    const char* folder;
     const char* file;
     std::function<void(const fs::path&)> check;
   };
   const Case cases[] = {
       // A patterned zigzag whose corners leave rows without a sample.
-      {"design", "zigzag-pattern-corner.tlvds", zigzag_is_sewn},
+      {"zigzag-pattern-corner.tlvds", zigzag_is_sewn},
       // 189 generator entries under two ids.
-      {"design", "duplicate-generator-ids.tlvds", generator_ids_are_unique},
+      {"duplicate-generator-ids.tlvds", generator_ids_are_unique},
       // Objects whose outlines cost seconds and hundreds of megabytes when
       // stitched as they are saved; their shapes replace those outlines.
-      {"design", "slow-parallel-fill.tlvds", loads_and_stitches},
-      {"design", "slow-parallel-fill-far-subpath.tlvds", loads_and_stitches},
-      {"design", "slow-guard-runs-500mb.tlvds", loads_and_stitches},
+      {"slow-parallel-fill.tlvds", loads_and_stitches},
+      {"slow-parallel-fill-far-subpath.tlvds", loads_and_stitches},
+      {"slow-guard-runs-500mb.tlvds", loads_and_stitches},
       // 56 bytes claiming 16133 x 5090 pixels.
-      {"picture", "claims-16133x5090.webp", picture_is_refused},
+      {"claims-16133x5090.webp", picture_is_refused},
   };
+  std::set<std::string> listed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const fs::path path = corpus(c.folder, c.file);
+    listed.insert(c.file);
+    const fs::path path = hostile(c.file);
     ASSERT_TRUE(fs::is_regular_file(path));
     c.check(path);
   }
+  // A file added to the folder gets its case here.
+  for (const auto& entry : fs::directory_iterator(hostile("")))
+    EXPECT_TRUE(listed.count(entry.path().filename().string())) << "no case for " << entry.path();
 }
 
 }  // namespace
