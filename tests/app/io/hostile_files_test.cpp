@@ -62,8 +62,11 @@ void generator_ids_are_unique(const fs::path& path) {
   for (const auto& g : list.generators) EXPECT_TRUE(ids.insert(g.id).second) << g.id;
   EXPECT_GT(ids.size(), 2u);
   // Every object still names an entry that exists.
-  for (const auto& o : list.objects)
-    if (o.generator_id) EXPECT_TRUE(ids.count(*o.generator_id)) << o.id;
+  for (const auto& o : list.objects) {
+    if (o.generator_id) {
+      EXPECT_TRUE(ids.count(*o.generator_id)) << o.id;
+    }
+  }
   stitches_are_finite(list);
 }
 
