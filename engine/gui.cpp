@@ -353,6 +353,9 @@ void create(Backend backend) {
   io.ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
   if (backend == Backend::Headless) {
     io.BackendPlatformName = "headless";
+    // Nothing is drawn headless, so draw lists may grow past 65,536
+    // vertices as the GL renderer (with its vertex offsets) lets them.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplaySize = ImVec2(1280, 720);
     for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
   }

@@ -584,7 +584,8 @@ void references_tab(PanelFrame& f) {
     rects = uniform_row_rects(n, row_h);
     lay_visible_rows(n, row_h, [&](std::size_t i) {
       RowLook look;
-      look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown)" : refs.images[i].name;
+      look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown: " + *refs.images[i].refusal + ")"
+                                          : refs.images[i].name;
       if (loads && loads->loading(refs.images[i].sprite)) look.label += "  Loading\u2026";
       look.selected = refs.selected == i;
       look.visible = refs.images[i].visible;
