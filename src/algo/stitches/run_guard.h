@@ -11,11 +11,12 @@
 
 namespace stitches {
 
-// Sewn stitches of one object at most, all runs together. Generators stop at
-// their own caps, at most this (the parallel fill's); the driver stops
-// adding pieces past it, and the guard stops splitting: the object ends
-// where a split would take it past.
-inline constexpr std::size_t kMaxObjectStitches = 4000000;
+// Stitches of one object that splitting may bring it to (a million stitches
+// take a machine many hours; no real object comes near). The driver stops
+// adding running pieces past it, the satin column stops splitting its
+// stitches, and the guard ends the object where a split would take it past.
+// Generators that split nothing stop at their own caps.
+inline constexpr std::size_t kMaxObjectStitches = 1000000;
 
 // A stitch longer than the maximum is split into this many equal pieces at
 // most; a longer one is not sewn: the needle jumps there instead.

@@ -11,9 +11,14 @@
 #include "support/stitch_helpers.h"
 #include "model/objects/object.h"
 #include "algo/stitches/driver.h"
+#include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/run_guard.h"
 
 namespace {
+
+// An object never holds more than its largest generator's cap (the parallel
+// fill's) and what ties and links add to it.
+constexpr std::size_t kMostStitches = stitches::fill::parallel::kMaxStitches + 2 * 1000000u;
 
 using objects::DesignObject;
 using objects::FillAlgorithm;
@@ -97,7 +102,7 @@ TEST(Hostile, EveryStitchIsFiniteAndWithinTheStylesMaximum) {
     stitches::ArcTableCache cache;
     const stitches::GenerationReport report = stitches::generate_object_stitches(o, cache, {});
     EXPECT_EQ(report.capped, c.capped) << c.what;
-    EXPECT_LE(o.stitches.size(), stitches::kMaxObjectStitches + 2 * 1000000u) << c.what;
+    EXPECT_LE(o.stitches.size(), kMostStitches) << c.what;
     std::size_t over = 0;
     float longest = 0.0f;
     for (std::size_t i = 0; i < o.stitches.size(); ++i) {
@@ -199,7 +204,7 @@ TEST(Hostile, EveryFillAlgorithmOverAHundredMetreSquare) {
     DesignObject o = with(f, {stitches_test::square_path(0, 0, 100000.0f)});
     stitches::ArcTableCache cache;
     stitches::generate_object_stitches(o, cache, guides);
-    EXPECT_LE(o.stitches.size(), stitches::kMaxObjectStitches + 2 * 1000000u) << what;
+    EXPECT_LE(o.stitches.size(), kMostStitches) << what;
     for (const auto& s : o.stitches) {
       ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << what;
     }
