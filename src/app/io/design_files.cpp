@@ -18,9 +18,14 @@ namespace io {
 
 namespace {
 
+void native_message_box(const std::string& title, const std::string& text, BoxIcon icon) {
+  const bool shown = icon == BoxIcon::Info ? engine::platform::show_info_box(title, text)
+                                           : engine::platform::show_error_box(title, text);
+  if (!shown) std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+}
+
 void default_message_box(const std::string& title, const std::string& text) {
-  if (!engine::platform::show_error_box(title, text))
-    std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+  native_message_box(title, text, BoxIcon::Error);
 }
 
 std::atomic<MessageBoxFn> g_message_box{&default_message_box};
@@ -34,7 +39,13 @@ void show_load_error(const LoadError& e) {
 
 void set_message_box(MessageBoxFn fn) { g_message_box.store(fn ? fn : &default_message_box); }
 
-void show_message_box(const std::string& title, const std::string& text) { g_message_box.load()(title, text); }
+void show_message_box(const std::string& title, const std::string& text, BoxIcon icon) {
+  // A box put in place (by a test) takes every message; the native one
+  // shows the icon.
+  const MessageBoxFn fn = g_message_box.load();
+  if (fn != &default_message_box) return fn(title, text);
+  native_message_box(title, text, icon);
+}
 
 std::vector<std::filesystem::path> library_font_folders() {
   return font::font_folders(resource::resource_path("assets/fonts"), resource::app_data_dir() / "fonts");
