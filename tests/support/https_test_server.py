@@ -17,6 +17,8 @@ localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
                          the client leaves
   /slow/<rate>/<name>    <folder>/<name> with Content-Length, sent at <rate>
                          bytes a second in small even pieces
+  /slow-later/<rate>/<name>  as /file/<name> until <folder>/slow-now exists,
+                         then as /slow/<rate>/<name>
   /gated/<name>          <folder>/<name> with Content-Length, trickled 2 KiB
                          every 50 ms (so no stretch without data) and held
                          short of its last byte until <folder>/gate-open
@@ -174,7 +176,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             self.send_chunks_forever()
-        elif route == "slow":
+        elif route == "slow-later" and not os.path.exists(os.path.join(self.folder, "slow-now")):
+            path = os.path.join(self.folder, os.path.basename(arg.partition("/")[2]))
+            data = open(path, "rb").read() if os.path.isfile(path) else None
+            self.send_response(200 if data is not None else 404)
+            self.send_header("Content-Length", str(len(data or b"")))
+            self.end_headers()
+            self.wfile.write(data or b"")
+        elif route in ("slow", "slow-later"):
             rate, _, name = arg.partition("/")
             self.send_slowly(int(rate) if rate.isdigit() else 0, os.path.join(self.folder, os.path.basename(name)))
         elif route == "huge":
