@@ -410,7 +410,9 @@ TEST_F(UpdateServer, InstallerStartsFromTheUserFolderWhenTheTemporaryOneRefuses)
     // Only the started installer's folder remains anywhere.
     const std::size_t files = files_under(install_root_ / r.name).size();
     EXPECT_EQ(files, started.size());
-    if (under == "user") EXPECT_TRUE(fs::is_empty(temp));
+    if (under == "user") {
+      EXPECT_TRUE(fs::is_empty(temp));
+    }
   }
 }
 
