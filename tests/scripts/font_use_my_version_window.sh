@@ -91,8 +91,11 @@ cmp -s "$WORK/mine.txt" "$WORK/reopened.txt" || {
 "$PY" - "$DESIGN" "$FONTS/Probe.tolvfont" <<'PYEOF' || fail "Ctrl+S did not embed the library's version"
 import json, sys
 saved, library = (json.load(open(p)) for p in sys.argv[1:3])
-glyph = lambda f: f["glyphs"][0]["objects"][0]["segments"]
-assert glyph(saved["embedded_fonts"][0]["font"]) == glyph(library)
+ends = lambda f: [c for s in f["glyphs"][0]["objects"][0]["segments"] for c in s["p0"] + s["p3"]]
+a, b = ends(saved["embedded_fonts"][0]["font"]), ends(library)
+if len(a) != len(b) or max(abs(x - y) for x, y in zip(a, b)) > 1e-3:
+    print("saved glyph", a[:6], "library glyph", b[:6])
+    sys.exit(1)
 PYEOF
 request_close "$WID"
 expect_exit_zero

@@ -167,7 +167,9 @@ TEST(FontReconcileAnswer, UseMyVersionKeepAndClose) {
     EXPECT_EQ(f.box_font(1), c.block_box_font);
     EXPECT_EQ(f.store.find(c.embedded_block) != nullptr, c.block_copy_kept);
     EXPECT_EQ(f.design.text_boxes[1].needs_layout, c.block_laid_out_again);
-    if (c.block_copy_kept) EXPECT_EQ(f.store, store_before);
+    if (c.block_copy_kept) {
+      EXPECT_EQ(f.store, store_before);
+    }
     EXPECT_EQ(f.box_font(0), "embedded/Script.tolvfont");
     EXPECT_FALSE(fs::exists(f.user_fonts));
   }
