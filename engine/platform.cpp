@@ -31,10 +31,10 @@ bool has_display() {
 
 namespace {
 
-bool zenity_error(const std::string& title, const std::string& text) {
+bool zenity_box(const char* kind, const std::string& title, const std::string& text) {
   std::string title_arg = "--title=" + title;
   std::string text_arg = "--text=" + text;
-  std::vector<char*> argv{const_cast<char*>("zenity"), const_cast<char*>("--error"),
+  std::vector<char*> argv{const_cast<char*>("zenity"), const_cast<char*>(kind),
                           const_cast<char*>("--no-markup"), title_arg.data(), text_arg.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "zenity", nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -47,12 +47,20 @@ bool zenity_error(const std::string& title, const std::string& text) {
   return WIFEXITED(status) && WEXITSTATUS(status) != 127;
 }
 
+bool show_box(Uint32 sdl_flag, const char* zenity_kind, const std::string& title, const std::string& text) {
+  if (!has_display()) return false;
+  if (SDL_ShowSimpleMessageBox(sdl_flag, title.c_str(), text.c_str(), nullptr) == 0) return true;
+  return zenity_box(zenity_kind, title, text);
+}
+
 }  // namespace
 
 bool show_error_box(const std::string& title, const std::string& text) {
-  if (!has_display()) return false;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0) return true;
-  return zenity_error(title, text);
+  return show_box(SDL_MESSAGEBOX_ERROR, "--error", title, text);
+}
+
+bool show_info_box(const std::string& title, const std::string& text) {
+  return show_box(SDL_MESSAGEBOX_INFORMATION, "--info", title, text);
 }
 
 std::optional<ProcessOutput> run_process(const std::vector<std::string>& args, std::size_t max_output) {

@@ -22,6 +22,8 @@ bool has_display();
 // no message-box service). Tried in order: the window shell's own box, then
 // `zenity` started with an argument vector (never through a shell).
 bool show_error_box(const std::string& title, const std::string& text);
+// The same with the information icon, for news that is good.
+bool show_info_box(const std::string& title, const std::string& text);
 
 // What a finished helper program printed and how it ended.
 struct ProcessOutput {

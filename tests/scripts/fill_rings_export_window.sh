@@ -87,22 +87,7 @@ PYEOF
 
 start_editor "$WORK/rings.tlvds"
 
-# File ▸ Export ▸ DST…: "File" at the left of the bar, "Export" the tenth
-# row of its menu, "DST…" the second row of the submenu beside it. Tried
-# again while a click may have been missed on a loaded machine.
-printf '%s\n' "$WORK/rings.dst" >"$ANSWER"
-for _ in 1 2 3; do
-  click_at 20 10
-  click_at 60 183
-  click_at 282 199
-  for _ in $(seq 300); do
-    [ -s "$WORK/rings.dst" ] && break
-    sleep 0.1
-  done
-  [ -s "$WORK/rings.dst" ] && break
-  xdotool key Escape
-done
-[ -s "$WORK/rings.dst" ] || fail "File ▸ Export ▸ DST… wrote no file"
+export_dst "$WORK/rings.dst"
 # The file is renamed into place whole; its records must decode.
 "$RECORDS_TOOL" "$WORK/rings.dst" "$WORK/records.txt" >"$WORK/decode.log" 2>&1 || {
   cat "$WORK/decode.log"

@@ -13,6 +13,12 @@ localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
   /to-https/<name>       302 to /file/<name>
   /endless               200, no Content-Length, bytes until the client leaves
   /huge                  200 announcing 600 MiB, then bytes until the client leaves
+  /chunked-endless       200 in chunked transfer coding (HTTP/1.1), chunks until
+                         the client leaves
+  /slow/<rate>/<name>    <folder>/<name> with Content-Length, sent at <rate>
+                         bytes a second in small even pieces
+  /slow-later/<rate>/<name>  as /file/<name> until <folder>/slow-now exists,
+                         then as /slow/<rate>/<name>
   /gated/<name>          <folder>/<name> with Content-Length, trickled 2 KiB
                          every 50 ms (so no stretch without data) and held
                          short of its last byte until <folder>/gate-open
@@ -56,6 +62,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             while True:
                 self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
+    def send_chunks_forever(self):
+        chunk = b"10000\r\n" + b"\0" * 65536 + b"\r\n"
+        try:
+            while True:
+                self.wfile.write(chunk)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
+    def send_slowly(self, rate, path):
+        if not os.path.isfile(path) or rate <= 0:
+            self.send_response(404)
+            self.end_headers()
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.flush()
+        piece = max(1, rate // 10)
+        start = time.monotonic()
+        sent = 0
+        try:
+            while sent < len(data):
+                self.wfile.write(data[sent:sent + piece])
+                self.wfile.flush()
+                sent += piece
+                # Paced against the start, so the rate holds on average.
+                time.sleep(max(0.0, start + sent / rate - time.monotonic()))
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
 
@@ -131,6 +169,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(200)
             self.end_headers()
             self.send_bytes_forever()
+        elif route == "chunked-endless":
+            self.protocol_version = "HTTP/1.1"
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.send_chunks_forever()
+        elif route == "slow-later" and not os.path.exists(os.path.join(self.folder, "slow-now")):
+            path = os.path.join(self.folder, os.path.basename(arg.partition("/")[2]))
+            data = open(path, "rb").read() if os.path.isfile(path) else None
+            self.send_response(200 if data is not None else 404)
+            self.send_header("Content-Length", str(len(data or b"")))
+            self.end_headers()
+            self.wfile.write(data or b"")
+        elif route in ("slow", "slow-later"):
+            rate, _, name = arg.partition("/")
+            self.send_slowly(int(rate) if rate.isdigit() else 0, os.path.join(self.folder, os.path.basename(name)))
         elif route == "huge":
             self.send_response(200)
             self.send_header("Content-Length", str(600 * 1024 * 1024))

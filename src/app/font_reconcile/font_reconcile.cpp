@@ -133,6 +133,13 @@ std::optional<std::string> apply_answer(const ReconcileAnswer& answer, FontRecon
       case ReconcileAction::Kind::UseMyVersion:
         if (const auto* other = valid ? std::get_if<DifferentVersion>(&reconcile.entries[a.index]) : nullptr) {
           text_box::retarget_font_path(design.text_boxes, other->ref_path, other->library_path);
+          // The file's copy may sit under the library's own path, which the
+          // retarget leaves alone: every box on the library font is laid
+          // out again with the library's glyphs.
+          for (text_box::TextBox& box : design.text_boxes) {
+            const auto* custom = std::get_if<text_box::font::Custom>(&box.font);
+            if (custom && text_box::same_path(custom->path, other->library_path)) box.needs_layout = true;
+          }
           store.remove(other->ref_path);
           remove_entry(reconcile, a.index);
         }

@@ -109,7 +109,8 @@ void install_library_files(engine::Ctx& ctx) {
     if (decorative && result.installed) {
       if (auto library = ctx.try_res_mut<decorative::DecoLibrary>()) decorative::load_library(library.get_mut());
     }
-    if (!result.title.empty()) io::show_message_box(result.title, result.text);
+    if (!result.title.empty())
+      io::show_message_box(result.title, result.text, result.installed ? io::BoxIcon::Info : io::BoxIcon::Error);
   }
 }
 

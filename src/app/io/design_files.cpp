@@ -21,11 +21,18 @@ namespace io {
 
 namespace {
 
-// A desktop box; where none can be shown, the message is drawn in the
-// editor's window. Standard error keeps a copy either way.
-void default_message_box(const std::string& title, const std::string& text) {
+// A desktop box with the message's icon; where none can be shown, the
+// message is drawn in the editor's window. Standard error keeps a copy
+// either way.
+void native_message_box(const std::string& title, const std::string& text, BoxIcon icon) {
   std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
-  if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
+  const bool shown = icon == BoxIcon::Info ? engine::platform::show_info_box(title, text)
+                                           : engine::platform::show_error_box(title, text);
+  if (!shown) window_message::post(title, text);
+}
+
+void default_message_box(const std::string& title, const std::string& text) {
+  native_message_box(title, text, BoxIcon::Error);
 }
 
 std::atomic<MessageBoxFn> g_message_box{&default_message_box};
@@ -39,7 +46,13 @@ void show_load_error(const LoadError& e) {
 
 void set_message_box(MessageBoxFn fn) { g_message_box.store(fn ? fn : &default_message_box); }
 
-void show_message_box(const std::string& title, const std::string& text) { g_message_box.load()(title, text); }
+void show_message_box(const std::string& title, const std::string& text, BoxIcon icon) {
+  // A box put in place (by a test) takes every message; the native one
+  // shows the icon.
+  const MessageBoxFn fn = g_message_box.load();
+  if (fn != &default_message_box) return fn(title, text);
+  native_message_box(title, text, icon);
+}
 
 std::vector<std::filesystem::path> library_font_folders() {
   return font::font_folders(resource::resource_path("assets/fonts"), resource::app_data_dir() / "fonts");

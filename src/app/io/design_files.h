@@ -26,10 +26,12 @@ struct DesignDirty {
   bool operator==(const DesignDirty&) const = default;
 };
 
-// Shows a blocking message box (title, text). Replaceable for tests.
+// Shows a blocking message box (title, text), with the error icon unless
+// the message reports a success. Replaceable for tests.
+enum class BoxIcon : std::uint8_t { Error, Info };
 using MessageBoxFn = void (*)(const std::string& title, const std::string& text);
 void set_message_box(MessageBoxFn fn);
-void show_message_box(const std::string& title, const std::string& text);
+void show_message_box(const std::string& title, const std::string& text, BoxIcon icon = BoxIcon::Error);
 
 // The stitch-font library: every sub-folder of the bundled "assets/fonts",
 // then the user's "fonts" folder.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -14,12 +15,27 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A transfer that stays under this speed for the request's stall window ends.
+constexpr long kSlowestBytesPerSecond = 1024;
+
 struct Transfer {
   const HttpsRequest* request = nullptr;
   CURL* curl = nullptr;
   HttpsResponse response;
   std::uint64_t received = 0;
+  bool reserved = false;
+  bool overran = false;  // more bytes than the room set aside: refused
 };
+
+// Sets the body's room aside once, before its first byte: the announced
+// length when it fits under the cap, else the cap itself (pages never
+// written cost no memory). The body then never grows by copying itself into
+// a larger buffer, so a transfer holds at most the cap.
+void reserve_body(Transfer& t, std::optional<std::uint64_t> total) {
+  t.reserved = true;
+  const std::uint64_t cap = t.request->max_bytes;
+  t.response.body.reserve(static_cast<std::size_t>(total && *total <= cap ? *total : cap));
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -32,6 +48,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     total = static_cast<std::uint64_t>(length);
   if (total && *total > cap) {
     t->response.over_cap = true;
+    return 0;
+  }
+  if (!t->reserved) reserve_body(*t, total);
+  std::string& body = t->response.body;
+  if (std::min<std::uint64_t>(n, room) > body.capacity() - body.size()) {
+    t->overran = true;
     return 0;
   }
   if (n > room) {
@@ -68,7 +90,7 @@ base::Result<HttpsResponse, HttpsFailure> https_get(const HttpsRequest& request)
   curl_easy_setopt(c, CURLOPT_NOPROXY, "");
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Tolvane-updater");
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_s);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kSlowestBytesPerSecond);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.stall_timeout_s);
   if (request.total_timeout_s > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, request.total_timeout_s);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
@@ -81,6 +103,7 @@ base::Result<HttpsResponse, HttpsFailure> https_get(const HttpsRequest& request)
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   t.response.status = status;
+  if (t.overran) return HttpsFailure{HttpsFailureKind::Read, "the body ran past its announced length"};
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && t.response.over_cap)) return std::move(t.response);
   // The final response had begun and its body broke off: a read failure.
   // Anything before that (redirects refused or exhausted included) is

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTPS GET with libcurl: https only (redirects included), certificates
-// and host names checked, the body read up to a byte cap.
+// and host names checked, the body read up to a byte cap into a buffer set
+// aside before its first byte (never more than the cap in memory).
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,7 @@ struct HttpsRequest {
   std::uint64_t max_bytes = 0;       // the body is never read past this
   long total_timeout_s = 0;          // 0: none
   long connect_timeout_s = 30;
-  long stall_timeout_s = 30;  // a stretch this long without data ends the transfer
+  long stall_timeout_s = 30;  // a stretch this long under 1 KiB/s ends the transfer
   long max_redirects = 5;
   // After every read: bytes so far and the Content-Length when known.
   std::function<void(std::uint64_t, std::optional<std::uint64_t>)> on_read;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
 
+#include "app/resource/resource.h"
 #include "app/update_check/https.h"
 #include "base/version.h"
 #include "files/self_update/manifest.h"
@@ -56,6 +58,7 @@ UpdateConfig default_config() {
   config.running_version = std::string(base::kProgramVersion);
   const char* tmp = std::getenv("TMPDIR");
   config.temp_root = tmp && *tmp ? tmp : "/tmp";
+  config.fallback_root = resource::app_data_dir();
   config.launch = &spawn_installer;
   return config;
 }
@@ -114,17 +117,45 @@ base::Result<std::filesystem::path> write_private_installer(const std::filesyste
   return path;
 }
 
+namespace {
+
+struct Attempt {
+  bool written = false;
+  bool started = false;
+  std::string reason;  // why it was not written or did not start
+};
+
+// Writes the installer into a fresh private folder under `root` and starts
+// it; a start that fails takes the folder away again.
+Attempt write_and_start(const UpdateConfig& config, const std::filesystem::path& root, const std::string& file_name,
+                        std::span<const std::uint8_t> bytes) {
+  auto path = write_private_installer(root, file_name, bytes);
+  if (!path) return {false, false, path.error().message};
+  if (auto started = config.launch(path->string()); !started) {
+    std::error_code ec;
+    std::filesystem::remove_all(path->parent_path(), ec);
+    return {true, false, started.error().message};
+  }
+  return {true, true, {}};
+}
+
+}  // namespace
+
 void install_update(update_check::InstallSlot& slot, const UpdateConfig& config) {
   auto fail = [&](std::string message) { update_check::set_install_status(slot, failed(std::move(message))); };
   if (!can_self_install(config)) return fail(std::string(kCannotInstallFormat));
+  if (!config.launch) return fail(std::string(kInstallerNotStarted));
 
+  // The release is read again from the manifest: the install takes only
+  // what is published now. Both transfers belong to the download.
   update_check::HttpsRequest check;
   check.url = config.manifest_url;
   check.headers = {"Accept: application/json", "Cache-Control: no-cache"};
   check.ca_file = config.ca_file;
   check.max_bytes = kManifestLimit + 1;
+  check.stall_timeout_s = config.stall_timeout_s;
   auto manifest = update_check::https_get(check);
-  if (!manifest) return fail(std::string(kCheckUnreachable));
+  if (!manifest) return fail(std::string(kDownloadUnreachable));
   if (manifest->status == 204) return fail(std::string(kNoLongerPublished));
   if (manifest->status < 200 || manifest->status > 299) return fail(std::string(kUnexpectedResponse));
   auto package = read_package(manifest->body, config.running_version);
@@ -135,6 +166,7 @@ void install_update(update_check::InstallSlot& slot, const UpdateConfig& config)
   download.headers = {"Accept: application/octet-stream"};
   download.ca_file = config.ca_file;
   download.max_bytes = kInstallerCap;
+  download.stall_timeout_s = config.stall_timeout_s;
   download.on_read = [&slot](std::uint64_t received, std::optional<std::uint64_t> total) {
     update_check::set_install_status(slot, update_check::InstallDownloading{received, total});
   };
@@ -154,12 +186,22 @@ void install_update(update_check::InstallSlot& slot, const UpdateConfig& config)
   update_check::set_install_status(slot, update_check::InstallStarting{});
   std::string version = package->version;
   if (version.starts_with('v')) version.erase(0, 1);
-  auto path = write_private_installer(config.temp_root, "Tolvane-" + version + ".AppImage", bytes);
-  if (!path) return fail(path.error().message);
-  if (!config.launch) return fail(std::string(kInstallerNotStarted));
-  if (auto started = config.launch(path->string()); !started) {
+  const std::string installer_name = "Tolvane-" + version + ".AppImage";
+  // A write that fails in the temporary folder is reported as it is; a
+  // start that fails there (the folder may be mounted without execute
+  // rights) is tried once more from the per-user folder.
+  const Attempt first = write_and_start(config, config.temp_root, installer_name, bytes);
+  if (!first.written) return fail(first.reason);
+  Attempt last = first;
+  if (!first.started && !config.fallback_root.empty()) {
+    std::fprintf(stderr, "[update] the installer did not start from %s (%s); trying %s\n",
+                 config.temp_root.string().c_str(), first.reason.c_str(), config.fallback_root.string().c_str());
     std::error_code ec;
-    std::filesystem::remove_all(path->parent_path(), ec);
+    std::filesystem::create_directories(config.fallback_root, ec);
+    last = write_and_start(config, config.fallback_root, installer_name, bytes);
+  }
+  if (!last.started) {
+    std::fprintf(stderr, "[update] the installer did not start: %s\n", last.reason.c_str());
     return fail(std::string(kInstallerNotStarted));
   }
   if (config.end_after_start)

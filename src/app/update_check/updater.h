@@ -33,6 +33,13 @@ struct UpdateConfig {
   std::string public_key;  // base64 minisign key; empty: no in-app install
   std::string running_version;
   std::filesystem::path temp_root;  // the private folder is made inside it
+  // Tried when the installer cannot start from temp_root (a temporary folder
+  // mounted without execute rights): a fresh private folder is made inside
+  // this one (the per-user folder). Empty: no second place.
+  std::filesystem::path fallback_root;
+  // The install's transfers (the manifest re-read and the download) end
+  // once they stay under 1 KiB/s for this long.
+  long stall_timeout_s = 30;
   Launcher launch;
   // Whether a started installer ends the editor (it takes over from here).
   // When not, the install counts as done and the dialog shows it, offering

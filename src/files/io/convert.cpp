@@ -837,7 +837,7 @@ objects::GeneratorEntry saved_to_generator(GeneratorEntry e) {
     p.light = live(q->light);
     p.stitch_light = q->stitch_light;
     p.foreground_first = q->foreground_first;
-    p.ec_level = std::min<std::uint8_t>(q->ec_level, 3);
+    p.ec_level = q->ec_level;  // read as saved: the QR window shows a level past High as Medium
     p.stitch = static_cast<pixel_art::CellStitch>(q->stitch);
     p.cross_passes = passes(q->cross_passes);
     out.source = std::move(p);

@@ -47,8 +47,9 @@ update_check::CheckOutcome read_manifest(std::string_view body) {
   if (!doc) return update_check::CheckFailure{std::string(kUnexpectedResponse)};
   std::string version = version_text(*doc);
   if (!parse_version(version)) return update_check::CheckFailure{std::string(kUnexpectedResponse)};
-  bool installable = offers_package(*doc) && parse_semver(version).has_value();
-  return update_check::CheckSuccess{version, installable};
+  // The offer follows the platform record alone; a version the install
+  // cannot compare ends the install with an unexpected-response failure.
+  return update_check::CheckSuccess{version, offers_package(*doc)};
 }
 
 base::Result<Package> read_package(std::string_view body, std::string_view running) {

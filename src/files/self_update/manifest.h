@@ -22,7 +22,7 @@ inline constexpr std::string_view kCannotInstallFormat = "this build can't insta
 
 // The check's reading of a manifest body: the trimmed "version" text and
 // whether an in-app install is on offer (a record for this platform, or the
-// flat "url", and a version that is a full semantic version).
+// flat "url"; the version's form does not enter into it).
 update_check::CheckOutcome read_manifest(std::string_view body);
 
 struct Package {

@@ -52,6 +52,17 @@ struct ReconcileFixture {
     return apply_answer({ReconcileAction{kind, index}, close}, reconcile, store, design, user_fonts);
   }
   std::string box_font(std::size_t i) const { return std::get<text_box::font::Custom>(design.text_boxes[i].font).path; }
+  // Moves the file's copy of Block (entry 1 and the second box) to `path`.
+  void embed_block_at(const std::string& path) {
+    auto& other = std::get<DifferentVersion>(reconcile.entries[1]);
+    if (const font::TolvFont* copy = store.find(other.ref_path)) {
+      const font::TolvFont kept = *copy;
+      store.remove(other.ref_path);
+      store.put(path, kept);
+    }
+    other.ref_path = path;
+    design.text_boxes[1].font = text_box::font::Custom{path};
+  }
   void set_save_name(std::string name) { std::get<NotInLibrary>(reconcile.entries[0]).save_name = std::move(name); }
 };
 
@@ -119,6 +130,7 @@ TEST(FontReconcileAnswer, SavingOverAnExistingFontOfTheSameStemReplacesIt) {
 TEST(FontReconcileAnswer, UseMyVersionKeepAndClose) {
   struct Case {
     const char* what;
+    const char* embedded_block;  // where the file's copy of Block sits
     ReconcileAction::Kind kind;
     std::size_t index;
     bool close;
@@ -126,23 +138,38 @@ TEST(FontReconcileAnswer, UseMyVersionKeepAndClose) {
     std::size_t missing_left;
     const char* block_box_font;
     bool block_copy_kept;
+    bool block_laid_out_again;
   };
+  const char* kEmbedded = "embedded/Block.tolvfont";
+  const char* kLibrary = "/lib/Block.tolvfont";
   const Case cases[] = {
-      {"use my version", ReconcileAction::Kind::UseMyVersion, 1, false, 1, 1, "/lib/Block.tolvfont", false},
-      {"use my version on the wrong kind of entry", ReconcileAction::Kind::UseMyVersion, 0, false, 2, 1,
-       "embedded/Block.tolvfont", true},
-      {"keep the file's version", ReconcileAction::Kind::Keep, 1, false, 1, 1, "embedded/Block.tolvfont", true},
-      {"an index past the list", ReconcileAction::Kind::Keep, 2, false, 2, 1, "embedded/Block.tolvfont", true},
-      {"close", ReconcileAction::Kind::KeepAll, 0, true, 0, 0, "embedded/Block.tolvfont", true},
+      {"use my version", kEmbedded, ReconcileAction::Kind::UseMyVersion, 1, false, 1, 1, kLibrary, false, true},
+      // Saved from the library and the library file changed since: the
+      // paths are equal, and the boxes still take the library's glyphs.
+      {"use my version at the library's own path", kLibrary, ReconcileAction::Kind::UseMyVersion, 1, false, 1, 1,
+       kLibrary, false, true},
+      {"use my version on the wrong kind of entry", kEmbedded, ReconcileAction::Kind::UseMyVersion, 0, false, 2, 1,
+       kEmbedded, true, false},
+      {"keep the file's version", kEmbedded, ReconcileAction::Kind::Keep, 1, false, 1, 1, kEmbedded, true, false},
+      {"keep the file's version at the library's own path", kLibrary, ReconcileAction::Kind::Keep, 1, false, 1, 1,
+       kLibrary, true, false},
+      {"an index past the list", kEmbedded, ReconcileAction::Kind::Keep, 2, false, 2, 1, kEmbedded, true, false},
+      {"close", kEmbedded, ReconcileAction::Kind::KeepAll, 0, true, 0, 0, kEmbedded, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReconcileFixture f;
+    f.embed_block_at(c.embedded_block);
+    const font::FontStore store_before = f.store;
     EXPECT_FALSE(f.answer(c.kind, c.index, c.close).has_value());
     EXPECT_EQ(f.reconcile.entries.size(), c.entries_left);
     EXPECT_EQ(f.reconcile.missing.size(), c.missing_left);
     EXPECT_EQ(f.box_font(1), c.block_box_font);
-    EXPECT_EQ(f.store.find("embedded/Block.tolvfont") != nullptr, c.block_copy_kept);
+    EXPECT_EQ(f.store.find(c.embedded_block) != nullptr, c.block_copy_kept);
+    EXPECT_EQ(f.design.text_boxes[1].needs_layout, c.block_laid_out_again);
+    if (c.block_copy_kept) {
+      EXPECT_EQ(f.store, store_before);
+    }
     EXPECT_EQ(f.box_font(0), "embedded/Script.tolvfont");
     EXPECT_FALSE(fs::exists(f.user_fonts));
   }

@@ -228,5 +228,36 @@ TEST(SavedCode, HugeModuleOpensAndUpdatesAtOnce) {
   EXPECT_EQ(most_points, 402u);
 }
 
+// A saved level opens in the window as the loading rules read it: the
+// four levels as they are, any other number as Medium (a loader that
+// clamped it would show High).
+TEST(SavedCode, LevelOpensAsSaved) {
+  struct Case {
+    const char* saved;
+    std::uint8_t shown;
+  };
+  const Case cases[] = {{"0", 0}, {"3", 3}, {"4", 1}, {"7", 1}, {"255", 1}};
+  objects::ObjectList made;
+  QrState state;
+  open_for_new(state);
+  state.settings.ec_level = 2;
+  apply_answer(state, {.generate = true}, encode_text("https://", 2), made);
+  auto text = io::design_to_json(made, {}, {}, {});
+  ASSERT_TRUE(text.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    const std::string saved = with_number(*text, "ec_level", c.saved);
+    ASSERT_NE(saved.find(std::string("\"ec_level\":") + c.saved), std::string::npos);
+    auto file = io::parse_save_file(saved);
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    objects::ObjectList loaded;
+    loaded.apply_design(io::rebuild_objects(std::move(file.value())).design);
+    ASSERT_EQ(loaded.generators.size(), 1u);
+    QrState edit;
+    ASSERT_TRUE(open_for_edit(edit, loaded, loaded.generators[0].id));
+    EXPECT_EQ(edit.settings.ec_level, c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace qr

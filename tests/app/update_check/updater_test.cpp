@@ -172,21 +172,78 @@ TEST_F(UpdateServer, UnknownCertificateIsUnreachable) {
   EXPECT_EQ(self_update::fetch_manifest(cfg), kUnreachable);
 }
 
+const std::string kSigFailed = "the downloaded update failed its signature check and was discarded";
+
+// The body never takes more memory than the cap: a buffer that grew by
+// doubling would end past a cap that is no power of two.
 TEST_F(UpdateServer, BodyStopsAtCap) {
   struct Row {
     const char* route;
     std::uint64_t cap;
+    bool over_cap;
+    std::uint64_t most_memory;  // the body's buffer at most
   };
-  for (const Row& r : {Row{"/endless", 1u << 20}, Row{"/huge", self_update::kInstallerCap}}) {
+  constexpr std::uint64_t kOddCap = (1u << 20) + 1;
+  put(folder_ / "small.bin", std::string(3000, 'x'));
+  const Row rows[] = {
+      {"/endless", kOddCap, true, kOddCap},
+      {"/chunked-endless", kOddCap, true, kOddCap},
+      {"/huge", self_update::kInstallerCap, true, self_update::kInstallerCap},
+      // A length announced under the cap is all that is set aside.
+      {"/file/small.bin", self_update::kInstallerCap, false, 3000},
+  };
+  for (const Row& r : rows) {
     update_check::HttpsRequest req;
     req.url = url(r.route);
     req.ca_file = (folder_ / "ca.pem").string();
     req.max_bytes = r.cap;
     auto got = update_check::https_get(req);
     ASSERT_TRUE(got.ok()) << r.route << ": " << got.error().detail;
-    EXPECT_TRUE(got->over_cap) << r.route;
+    EXPECT_EQ(got->over_cap, r.over_cap) << r.route;
     EXPECT_LE(got->body.size(), r.cap) << r.route;
+    EXPECT_LE(got->body.capacity(), r.most_memory) << r.route;
   }
+}
+
+// Transfers that stay under 1 KiB/s for the stall window (shortened here to
+// 2 s) end with the download server named, whether the manifest's re-read
+// or the installer trickles; nothing reaches the disk. A body at 2 KiB/s
+// outlasts the window and still arrives whole: it reaches the signature
+// check, which this unsigned body fails.
+TEST_F(UpdateServer, SlowTransfersEnd) {
+  struct Row {
+    const char* name;
+    int manifest_rate;   // bytes a second; 0: sent at once
+    int installer_rate;  // bytes a second
+    std::string expected;
+  };
+  const std::string kDownloadServer = "couldn't reach the download server — check your internet connection";
+  const Row rows[] = {
+      {"OneBytePerSecond", 0, 1, kDownloadServer},
+      {"TwoBytesPerSecond", 0, 2, kDownloadServer},
+      {"FiveHundredBytesPerSecond", 0, 500, kDownloadServer},
+      {"TrickledManifest", 2, 4096, kDownloadServer},
+      {"TwoKiBPerSecondArrives", 0, 2048, kSigFailed},
+  };
+  // Four seconds of body at 2 KiB/s.
+  put(folder_ / "slow.AppImage", std::string(8192, '#'));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string manifest = std::string(r.name) + ".json";
+    put(folder_ / manifest,
+        stub_manifest("1.6.0", url("/slow/" + std::to_string(r.installer_rate) + "/slow.AppImage"),
+                      b64_of_file(fixture("stub.AppImage.minisig"))));
+    self_update::UpdateConfig cfg =
+        config(r.manifest_rate > 0 ? "/slow/" + std::to_string(r.manifest_rate) + "/" + manifest : "/file/" + manifest);
+    cfg.stall_timeout_s = 2;
+    update_check::InstallSlot slot;
+    self_update::install_update(slot, cfg);
+    const auto end = update_check::read_install_status(slot);
+    ASSERT_TRUE(std::holds_alternative<update_check::InstallFailed>(end));
+    EXPECT_EQ(std::get<update_check::InstallFailed>(end).message, r.expected);
+    EXPECT_TRUE(fs::is_empty(install_root_));
+  }
+  EXPECT_TRUE(launched_.empty());
 }
 
 std::vector<fs::path> files_under(const fs::path& root) {
@@ -208,7 +265,6 @@ struct InstallCase {
 
 class Install : public UpdateServer, public testing::WithParamInterface<InstallCase> {};
 
-const std::string kSigFailed = "the downloaded update failed its signature check and was discarded";
 
 TEST_P(Install, VerifiesBeforeWriting) {
   const InstallCase& c = GetParam();
@@ -291,6 +347,73 @@ TEST_F(UpdateServer, InstallReportsDownloadProblems) {
     EXPECT_TRUE(fs::is_empty(install_root_));
   }
   EXPECT_TRUE(launched_.empty());
+}
+
+// An installer that cannot start from the temporary folder (mounted
+// without execute rights, say) is written again into a fresh private folder
+// under the per-user folder and started from there; when that fails too the
+// dialog says the installer failed to start, the reasons go to standard
+// error and neither folder keeps a file.
+TEST_F(UpdateServer, InstallerStartsFromTheUserFolderWhenTheTemporaryOneRefuses) {
+  struct Row {
+    const char* name;
+    bool temp_refuses;
+    bool user_folder_refuses;
+    const char* launched_under;  // "temp", "user" or "" (none started)
+  };
+  const Row rows[] = {
+      {"TemporaryFolderStarts", false, false, "temp"},
+      {"UserFolderStarts", true, false, "user"},
+      {"BothRefuse", true, true, ""},
+  };
+  put(folder_ / "stub.AppImage", slurp(fixture("stub.AppImage")));
+  put(folder_ / "fallback.json", stub_manifest("1.6.0", url("/file/stub.AppImage"),
+                                               b64_of_file(fixture("stub.AppImage.minisig"))));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path user_folder = install_root_ / r.name / "per-user";
+    const fs::path temp = install_root_ / r.name / "tmp";
+    fs::create_directories(temp);
+    std::vector<std::string> started;
+    self_update::UpdateConfig cfg = config("/file/fallback.json");
+    cfg.temp_root = temp;
+    cfg.fallback_root = user_folder;
+    cfg.end_after_start = false;
+    cfg.launch = [&](const std::string& path) -> base::Status {
+      const fs::path root = fs::path(path).parent_path().parent_path();
+      if ((root == temp && r.temp_refuses) || (root == user_folder && r.user_folder_refuses))
+        return base::error("installer failed to start (Permission denied)");
+      started.push_back(path);
+      return {};
+    };
+    update_check::InstallSlot slot;
+    testing::internal::CaptureStderr();
+    self_update::install_update(slot, cfg);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto end = update_check::read_install_status(slot);
+    const std::string under = r.launched_under;
+    if (under.empty()) {
+      ASSERT_TRUE(std::holds_alternative<update_check::InstallFailed>(end));
+      EXPECT_EQ(std::get<update_check::InstallFailed>(end).message, "installer failed to start");
+      EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+      EXPECT_TRUE(started.empty());
+    } else {
+      EXPECT_TRUE(std::holds_alternative<update_check::InstallDone>(end));
+      ASSERT_EQ(started.size(), 1u);
+      const fs::path path = started[0];
+      EXPECT_EQ(path.parent_path().parent_path(), under == "temp" ? temp : user_folder);
+      EXPECT_EQ(slurp(path), slurp(fixture("stub.AppImage")));
+      struct stat dir {};
+      ASSERT_EQ(::stat(path.parent_path().c_str(), &dir), 0);
+      EXPECT_EQ(dir.st_mode & 07777, 0700u);
+    }
+    // Only the started installer's folder remains anywhere.
+    const std::size_t files = files_under(install_root_ / r.name).size();
+    EXPECT_EQ(files, started.size());
+    if (under == "user") {
+      EXPECT_TRUE(fs::is_empty(temp));
+    }
+  }
 }
 
 // The real launcher: the stub records its argument count and arguments, also

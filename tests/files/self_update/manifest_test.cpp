@@ -44,9 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"EmptyPlatformsBeatsFlatUrl", R"({"version":"1.6.0","platforms":{},"url":"u"})",
                   CheckSuccess{"1.6.0", false}},
         CheckCase{"NullFlatUrlCounts", R"({"version":"1.6.0","url":null})", CheckSuccess{"1.6.0", true}},
-        // Not a full semantic version: shown, but only as a download link.
-        CheckCase{"TwoNumbersLinkOnly", R"({"version":"1.6","url":"u"})", CheckSuccess{"1.6", false}},
-        CheckCase{"UpperVLinkOnly", R"({"version":"V1.6.0","url":"u"})", CheckSuccess{"V1.6.0", false}},
+        // Not a full semantic version: the platform record alone decides
+        // the offer (the install then refuses the version).
+        CheckCase{"TwoNumbersOffered", R"({"version":"1.6","platforms":{"linux-x86_64":)" + kRecord + "}}",
+                  CheckSuccess{"1.6", true}},
+        CheckCase{"UpperVOffered", R"({"version":"V1.6.0","url":"u"})", CheckSuccess{"V1.6.0", true}},
+        CheckCase{"TwoNumbersOtherPlatformOnly", R"({"version":"1.6","platforms":{"windows-x86_64":)" + kRecord + "}}",
+                  CheckSuccess{"1.6", false}},
         CheckCase{"NoPackageAtAll", R"({"version":"1.6.0"})", CheckSuccess{"1.6.0", false}},
         CheckCase{"TrailingWhiteSpace", "{\"version\":\"1.6.0\"} \t\r\n", CheckSuccess{"1.6.0", false}},
         CheckCase{"ExactlyAtLimit", manifest_of_size(16384), CheckSuccess{"1.6.0", true}},

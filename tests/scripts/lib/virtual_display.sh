@@ -690,3 +690,25 @@ select_generated_object() {
   done
   return 1
 }
+
+# export_dst <path>: File ▸ Export ▸ DST… answered with <path> (through the
+# stand-in of use_dialog_answers): "File" at the left of the bar, "Export"
+# the tenth row of its menu, "DST…" the second row of the submenu beside it.
+# Tried again while a click may have been missed on a loaded machine.
+# Reports through the caller's fail function when no file was written.
+export_dst() {
+  local _ __
+  printf '%s\n' "$1" >"$ANSWER"
+  for _ in 1 2 3; do
+    click_at 20 10
+    click_at 60 183
+    click_at 282 199
+    for __ in $(seq 300); do
+      [ -s "$1" ] && break
+      sleep 0.1
+    done
+    [ -s "$1" ] && return 0
+    xdotool key Escape
+  done
+  fail "File ▸ Export ▸ DST… wrote no file"
+}
