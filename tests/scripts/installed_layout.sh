@@ -28,10 +28,11 @@ while [ "$BUILD" != / ] && [ ! -f "$BUILD/CMakeCache.txt" ]; do BUILD="$(dirname
 PREFIX="$WORK/usr"
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; fail "cmake --install failed"; }
 LIB="$PREFIX/lib/tolvane"
-for entry in bin/tolvane lib/tolvane/palettes lib/tolvane/THIRD-PARTY-LICENSES.html \
-  lib/tolvane/assets/fonts/simplex/simplex_running.tolvfont lib/tolvane/assets/fonts/simplex/simplex_satin.tolvfont \
-  lib/tolvane/assets/decoratives/scallop.tolvdeco lib/tolvane/assets/motifs/heart.tolvmotif \
-  lib/tolvane/assets/hdri/soft_studio.hdr; do
+ENTRIES=(bin/tolvane lib/tolvane/palettes lib/tolvane/THIRD-PARTY-LICENSES.html
+  "lib/tolvane/assets/fonts/simplex/Simplex Running.tolvfont" "lib/tolvane/assets/fonts/simplex/Simplex Satin.tolvfont"
+  lib/tolvane/assets/decoratives/Scallop.tolvdeco lib/tolvane/assets/motifs/Heart.tolvmotif
+  lib/tolvane/assets/hdri/soft_studio.hdr)
+for entry in "${ENTRIES[@]}"; do
   [ -e "$PREFIX/$entry" ] || fail "the install lacks $entry"
 done
 grep -q "A. V. Hershey" "$LIB/THIRD-PARTY-LICENSES.html" || fail "the installed licences lack the Hershey acknowledgements"
@@ -40,7 +41,7 @@ grep -q "A. V. Hershey" "$LIB/THIRD-PARTY-LICENSES.html" || fail "the installed 
 # under a path that does not exist.
 DESIGN="$WORK/elsewhere/lettering.tlvds"
 mkdir -p "$WORK/elsewhere"
-"$PY" - "$SRC/tests/scripts/fixtures/rose.tlvds" "$LIB/assets/fonts/simplex/simplex_running.tolvfont" "$DESIGN" <<'PYEOF'
+"$PY" - "$SRC/tests/scripts/fixtures/rose.tlvds" "$LIB/assets/fonts/simplex/Simplex Running.tolvfont" "$DESIGN" <<'PYEOF'
 import json, sys
 d = json.load(open(sys.argv[1]))
 font = json.load(open(sys.argv[2]))
@@ -92,7 +93,7 @@ save_until file_differs "$DESIGN" "$WORK/original.tlvds" || fail "Ctrl+S did not
 import json, os, sys
 d = json.load(open(sys.argv[1]))
 path = d["text_boxes"][0]["font"]["Custom"]
-want = os.path.realpath(os.path.join(sys.argv[2], "assets/fonts/simplex/simplex_running.tolvfont"))
+want = os.path.realpath(os.path.join(sys.argv[2], "assets/fonts/simplex/Simplex Running.tolvfont"))
 assert os.path.realpath(path) == want, f"font path {path!r}, not {want!r}"
 print("text box font", path)
 PYEOF

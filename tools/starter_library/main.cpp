@@ -314,7 +314,6 @@ std::vector<objects::PatternNode> corner_nodes(const std::vector<Vec2>& pts) {
 
 // Decorative figures run from (0, 0) to (0, 10): along y, x across.
 struct Deco {
-  const char* file;
   const char* name;
   std::vector<objects::PatternNode> nodes;
 };
@@ -322,27 +321,27 @@ struct Deco {
 std::vector<Deco> decoratives() {
   std::vector<Deco> out;
   // One arch to the side per repeat.
-  out.push_back({"scallop", "Scallop", {node({0, 0}, {}, Vec2{4, 2.5f}), node({0, 10}, Vec2{4, 7.5f}, {})}});
+  out.push_back({"Scallop", {node({0, 0}, {}, Vec2{4, 2.5f}), node({0, 10}, Vec2{4, 7.5f}, {})}});
   // A stem, a leaf round both sides and its midrib up to the next repeat.
   {
     std::vector<objects::PatternNode> n{node({0, 0}), node({0, 2}, {}, Vec2{3, 3.5f}),
                                         node({0, 8}, Vec2{3, 6.5f}, Vec2{-3, 6.5f}), node({0, 2}, Vec2{-3, 3.5f}, {}),
                                         node({0, 10})};
-    out.push_back({"leaf", "Leaf", std::move(n)});
+    out.push_back({"Leaf", std::move(n)});
   }
   // A heart pointing back along the path, on a stem through its middle.
   {
     std::vector<Vec2> pts{{0, 0}};
     for (const Vec2 p : heart({0, 5.2f}, 6.0f, 24)) pts.push_back({p.x, p.y});
     pts.push_back({0, 10});
-    out.push_back({"heart", "Heart", corner_nodes(pts)});
+    out.push_back({"Heart", corner_nodes(pts)});
   }
   // A star with a point back along the path, on a stem through its middle.
   {
     std::vector<Vec2> pts{{0, 0}};
     for (const Vec2 p : star({0, 5.5f}, 3.0f, 1.2f, -kPi / 2.0)) pts.push_back(p);
     pts.push_back({0, 10});
-    out.push_back({"star", "Star", corner_nodes(pts)});
+    out.push_back({"Star", corner_nodes(pts)});
   }
   return out;
 }
@@ -363,39 +362,34 @@ objects::SatinMotif motif(std::string name, float length_mm, float width_mm, std
   return m;
 }
 
-struct NamedMotif {
-  const char* file;
-  objects::SatinMotif motif;
-};
-
-std::vector<NamedMotif> motifs() {
-  std::vector<NamedMotif> out;
+std::vector<objects::SatinMotif> motifs() {
+  std::vector<objects::SatinMotif> out;
   {
     std::vector<Vec2> pts;
     for (int i = 0; i <= 16; ++i) {
       const double t = kPi * i / 16.0;
       pts.push_back({static_cast<float>(3.0 - 3.0 * std::cos(t)), static_cast<float>(0.5 + 2.5 * std::sin(t))});
     }
-    out.push_back({"scallop", motif("Scallop", 6.0f, 3.0f, pts)});
+    out.push_back(motif("Scallop", 6.0f, 3.0f, pts));
   }
   {
     std::vector<Vec2> pts{{0, 2}};
     for (const Vec2 p : leaf({1, 2}, {7, 2}, 1.6f, 12)) pts.push_back(p);
     pts.push_back({8, 2});
-    out.push_back({"leaf", motif("Leaf", 8.0f, 4.0f, pts)});
+    out.push_back(motif("Leaf", 8.0f, 4.0f, pts));
   }
   {
     // The heart lies on its side, its point towards the repeat's start.
     std::vector<Vec2> pts{{0, 2.5f}};
     for (const Vec2 p : heart({0, 0}, 4.6f, 24)) pts.push_back({3.2f + p.y, 2.5f - p.x});
     pts.push_back({6, 2.5f});
-    out.push_back({"heart", motif("Heart", 6.0f, 5.0f, pts)});
+    out.push_back(motif("Heart", 6.0f, 5.0f, pts));
   }
   {
     std::vector<Vec2> pts{{0, 3}};
     for (const Vec2 p : star({3, 3}, 2.8f, 1.1f, kPi)) pts.push_back(p);
     pts.push_back({6, 3});
-    out.push_back({"star", motif("Star", 6.0f, 6.0f, pts)});
+    out.push_back(motif("Star", 6.0f, 6.0f, pts));
   }
   return out;
 }
@@ -508,15 +502,15 @@ int main(int argc, char** argv) {
   const fs::path assets = argv[2];
   bool ok = true, font_ok = true;
 
-  ok &= write_font(assets / "fonts" / "simplex" / "simplex_running.tolvfont", running_font(*glyphs, font_ok));
+  ok &= write_font(assets / "fonts" / "simplex" / "Simplex Running.tolvfont", running_font(*glyphs, font_ok));
   ok &= font_ok;
-  ok &= write_font(assets / "fonts" / "simplex" / "simplex_satin.tolvfont", satin_font(*glyphs, font_ok));
+  ok &= write_font(assets / "fonts" / "simplex" / "Simplex Satin.tolvfont", satin_font(*glyphs, font_ok));
   ok &= font_ok;
   for (const auto& d : decoratives())
-    ok &= write_file(assets / "decoratives" / (std::string(d.file) + ".tolvdeco"),
+    ok &= write_file(assets / "decoratives" / (std::string(d.name) + ".tolvdeco"),
                      decorative::write_deco_file_text(d.name, d.nodes));
   for (const auto& m : motifs())
-    ok &= write_file(assets / "motifs" / (std::string(m.file) + ".tolvmotif"), io::write_motif_file_text(m.motif));
+    ok &= write_file(assets / "motifs" / (m.name + ".tolvmotif"), io::write_motif_file_text(m));
   for (const auto& p : lighting()) ok &= write_file(assets / "hdri" / p.file, p.bytes);
   return ok ? 0 : 1;
 }

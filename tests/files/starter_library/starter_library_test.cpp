@@ -87,7 +87,7 @@ TEST(StarterLibrary, EveryFileReadsAndWritesBackToItsOwnBytes) {
 TEST(StarterLibrary, FontsHoldLettersFiguresAndPunctuation) {
   const std::u32string wanted =
       U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;!?'\"-()&/";
-  for (const char* name : {"simplex_running", "simplex_satin"}) {
+  for (const char* name : {"Simplex Running", "Simplex Satin"}) {
     auto f = font::load_font_file((kAssets / "fonts" / "simplex" / (std::string(name) + ".tolvfont")).string());
     ASSERT_TRUE(f) << f.error().message;
     EXPECT_TRUE(f->license && f->license->find("Hershey") != std::string::npos) << name;
@@ -134,7 +134,7 @@ TEST(StarterLibrary, LetteringSewsOnTheStrokesAsWrittenToDst) {
     const char* file;
     bool satin;
   };
-  const Case cases[] = {{"simplex_running", false}, {"simplex_satin", true}};
+  const Case cases[] = {{"Simplex Running", false}, {"Simplex Satin", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     auto f = font::load_font_file((kAssets / "fonts" / "simplex" / (std::string(c.file) + ".tolvfont")).string());
