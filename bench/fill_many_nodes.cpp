@@ -2,7 +2,11 @@
 // circle drawn as 8 arcs, as 1,000 and as 10,000 straight segments, and a
 // 100 mm plate with 500 small holes next to the plain plate. The cost should
 // follow the stitches, not the nodes: the segment circles stay within a
-// small factor of the arc circle.
+// small factor of the arc circle. A ring of many short segments, each bowed
+// outwards with sharp nodes between them (a comb of spikes far narrower
+// than the underlay's inset), around a hole: its contour underlay should
+// cost about what the plain ring's does, growing with the segments no
+// faster than they.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +78,32 @@ void BM_CircleOfSegments(benchmark::State& state) {
   run_driver_benchmark(state, o);
 }
 BENCHMARK(BM_CircleOfSegments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A circle of n segments, each bowed outwards by `bow` at its middle, with
+// sharp nodes between them.
+Subpath bowed_circle(Vec2 c, float r, int n, float bow) {
+  Subpath sp;
+  const float step = 6.2831853f / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    const float a0 = step * static_cast<float>(i);
+    const float a1 = i + 1 == n ? 0.0f : step * static_cast<float>(i + 1);
+    const Vec2 p0 = on_circle(c, r, a0), p3 = on_circle(c, r, a1);
+    const float am = 0.5f * (a0 + (i + 1 == n ? 6.2831853f : a1));
+    // A cubic's middle lies at 3/4 of its handles' offset.
+    const Vec2 out = Vec2{std::cos(am), std::sin(am)} * (bow * 4.0f / 3.0f);
+    sp.segments.push_back({p0, p0 + (p3 - p0) * (1.0f / 3.0f) + out, p0 + (p3 - p0) * (2.0f / 3.0f) + out, p3});
+  }
+  sp.closed = true;
+  sp.node_modes.assign(sp.node_count(), objects::NodeMode::Sharp);
+  return sp;
+}
+
+void BM_BowedRingWithHole(benchmark::State& state) {
+  objects::DesignObject o = fill_object(
+      {bowed_circle({40, 40}, 35, static_cast<int>(state.range(0)), 0.3f), circle({40, 40}, 12, 8, true)});
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_BowedRingWithHole)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_PlateWithHoles(benchmark::State& state) {
   std::vector<Subpath> paths{square(0, 0, 100)};

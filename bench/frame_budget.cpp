@@ -2,14 +2,20 @@
 // headless with thousands of fills and millions of manual points, the undo
 // history's check after a click and after a one-point edit, the memory its
 // steps hold, and the node operations that work on many selected nodes.
-// Frame times are reported as medians (counter "median_ms"); "cpu_ms" is
-// the process CPU time of a frame (every thread), which is what an idle
-// editor costs the machine.
+// Frame times are reported as medians (counter "median_ms") and the longest
+// frame ("longest_ms"); "cpu_ms" is the process CPU time of a frame (every
+// thread), which is what an idle editor costs the machine. The cases named
+// "Longest" follow work that may not wait inside a frame (meshing a large
+// fill, tracing in the satin window, the wizard's outline overlay, a long
+// paste into the QR window) to its end and report the longest frame on the
+// way.
 
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -22,13 +28,23 @@
 #include <unordered_set>
 #include <vector>
 
+#include "algo/convert_image/types.h"
 #include "algo/stitches/regen.h"
+#include "app/convert_image/state.h"
+#include "app/gui/widgets.h"
+#include "app/preview/fill_mesh.h"
+#include "app/qr/qr.h"
+#include "app/satin_modal/satin_modal.h"
+#include "app/lines/lines.h"
+#include "app/stitches/plugin.h"
+#include "bench/heap_count.h"
 #include "app/lib/lib.h"
 #include "app/pointer/pointer.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/platform_headless.h"
+#include "engine/render.h"
 #include "engine/time.h"
 #include "engine/window.h"
 #include "files/history/history.h"
@@ -133,6 +149,8 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double longest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
 // The assembled editor without a window, on a manual clock.
 struct HeadlessEditor {
   engine::App app;
@@ -172,7 +190,284 @@ struct HeadlessEditor {
     k.window = window();
     engine::headless::send(app, k);
   }
+  // One frame's wall time in milliseconds.
+  double timed_frame() {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  // Frames (a millisecond apart in real time, so pooled work goes on) until
+  // `done` holds or `limit` passed: the wall time of each. Whether it held.
+  template <class Done>
+  bool frames_until(Done done, std::vector<double>& wall, std::chrono::seconds limit = std::chrono::seconds(600)) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      wall.push_back(timed_frame());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 3; ++i) wall.push_back(timed_frame());
+    return true;
+  }
+  // A click of the window's item recorded under `label`.
+  bool click_item(const char* id, const char* label, std::vector<double>& wall) {
+    const auto r = gui::item_rect(id, label);
+    if (!r) return false;
+    cursor({r->centre_x(), r->centre_y()});
+    wall.push_back(timed_frame());
+    button(engine::ButtonState::Pressed);
+    wall.push_back(timed_frame());
+    button(engine::ButtonState::Released);
+    wall.push_back(timed_frame());
+    return true;
+  }
 };
+
+void report_longest(benchmark::State& state, const std::vector<double>& wall) {
+  state.counters["longest_ms"] = longest(wall);
+  state.counters["median_ms"] = median(wall);
+  state.counters["frames"] = double(wall.size());
+  state.counters["longest_at"] = wall.empty() ? 0.0 : double(std::max_element(wall.begin(), wall.end()) - wall.begin());
+}
+
+// A fill of 5,000 dashes of 2 x 0.5 mm, in 50 rows of 100, stitched.
+objects::ObjectList dashed_fill() {
+  objects::ObjectList list;
+  auto o = objects::new_object(1, "Dashes");
+  o.stitch_style = StitchStyle::Fill{};
+  for (int k = 0; k < 5000; ++k) {
+    Subpath d;
+    const float x = float(k % 100) * 3.0f - 150.0f, y = float(k / 100) * 2.0f - 50.0f;
+    const Vec2 c[5] = {{x, y}, {x + 2.0f, y}, {x + 2.0f, y + 0.5f}, {x, y + 0.5f}, {x, y}};
+    for (int i = 0; i < 4; ++i) d.segments.push_back(line(c[i], c[i + 1]));
+    d.closed = true;
+    o.subpaths.push_back(std::move(d));
+  }
+  o.stale = true;
+  list.objects.push_back(std::move(o));
+  list.next_id = 2;
+  stitches::ArcTableCache cache;
+  stitches::ResampleCost costs;
+  stitches::resample_design(list, cache, costs, false, nullptr);
+  return list;
+}
+
+// The Technical view turned on over the 5,000-dash fill: frames until its
+// mesh shows.
+void BM_FrameLongest_TechnicalMesh5000Dashes(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessEditor editor(dashed_fill(), ui_side_panel::LayerPanelTab::Stitches);
+    editor.res<objects::ViewSettings>().view_mode = objects::ViewMode::Technical;
+    editor.app.world().res_mut<objects::ViewSettings>().set_changed();
+    std::vector<double> wall;
+    const bool shown = editor.frames_until(
+        [&] { return !editor.app.world().query<const preview::ObjectMesh>().entities().empty(); }, wall);
+    if (!shown) state.SkipWithError("the fill's mesh never showed");
+    report_longest(state, wall);
+    // What one frame spent when the mesh was built inside it.
+    const auto& dashes = editor.res<objects::ObjectList>().objects[0];
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(preview::build_fill_mesh(dashes.subpaths, objects::FillRule::NonZero));
+    state.counters["in_one_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(longest(wall) / 1e3);
+  }
+}
+BENCHMARK(BM_FrameLongest_TechnicalMesh5000Dashes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A closed band of width w along the points of a centre line.
+Subpath band(const std::vector<Vec2>& centre, float w) {
+  std::vector<Vec2> left, right;
+  for (std::size_t i = 0; i < centre.size(); ++i) {
+    const Vec2 a = centre[i == 0 ? 0 : i - 1], b = centre[i + 1 < centre.size() ? i + 1 : i];
+    const Vec2 d = b - a;
+    const float len = std::max(std::sqrt(d.x * d.x + d.y * d.y), 1e-6f);
+    const Vec2 n{-d.y / len * w / 2.0f, d.x / len * w / 2.0f};
+    left.push_back(centre[i] + n);
+    right.push_back(centre[i] - n);
+  }
+  std::vector<Vec2> ring = left;
+  ring.insert(ring.end(), right.rbegin(), right.rend());
+  Subpath s;
+  for (std::size_t i = 0; i < ring.size(); ++i) s.segments.push_back(line(ring[i], ring[(i + 1) % ring.size()]));
+  s.closed = true;
+  return s;
+}
+
+// An "S" 150 mm tall drawn 16 mm wide: the upper bowl counter-clockwise
+// from its end at the upper right to the middle, the lower one clockwise
+// from there to its end at the lower left.
+objects::ObjectList letter_s() {
+  std::vector<Vec2> centre;
+  constexpr float kDeg = 3.14159265f / 180.0f, r = 33.5f;
+  for (int k = 0; k <= 120; ++k) {
+    const float a = (30.0f + 240.0f * float(k) / 120.0f) * kDeg;
+    centre.push_back({r * std::cos(a), r + r * std::sin(a)});
+  }
+  for (int k = 1; k <= 120; ++k) {
+    const float a = (90.0f - 240.0f * float(k) / 120.0f) * kDeg;
+    centre.push_back({r * std::cos(a), -r + r * std::sin(a)});
+  }
+  objects::ObjectList list;
+  auto o = objects::new_object(1, "S");
+  o.stitch_style = StitchStyle::Fill{};
+  o.subpaths = {band(centre, 16.0f)};
+  o.stale = true;
+  list.objects.push_back(std::move(o));
+  list.next_id = 2;
+  list.selected = {1};
+  stitches::ArcTableCache cache;
+  stitches::ResampleCost costs;
+  stitches::resample_design(list, cache, costs, false, nullptr);
+  return list;
+}
+
+// "Trace 1 section" pressed in the satin conversion window over a 150 mm S:
+// frames until its column shows.
+void BM_FrameLongest_SatinTraceS150(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessEditor editor(letter_s(), ui_side_panel::LayerPanelTab::Stitches);
+    editor.app.world().write_message(satin_modal::SatinConvertRequest{});
+    for (int i = 0; i < 4; ++i) editor.frame();
+    auto& s = editor.res<satin_modal::SatinConvertState>();
+    std::vector<double> wall;
+    if (!s.open || !editor.click_item("satin_modal", "Trace 1 section", wall)) {
+      state.SkipWithError("the window shows no \"Trace 1 section\"");
+      return;
+    }
+    if (!editor.frames_until([&] { return s.rung_step && !s.tracing && !s.columns.empty(); }, wall))
+      state.SkipWithError("the S was never traced");
+    report_longest(state, wall);
+    state.counters["columns"] = double(s.ordered_rails.size());
+    // What one frame spent when the button traced at once.
+    satin_modal::SatinConvertState at_once = s;
+    satin_modal::back_to_knife(at_once);
+    const auto t0 = std::chrono::steady_clock::now();
+    satin_modal::enter_rung_step(at_once);
+    state.counters["in_one_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(longest(wall) / 1e3);
+  }
+}
+BENCHMARK(BM_FrameLongest_SatinTraceS150)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The picture wizard on its Stitching step with the trace of a 3000 x 3000
+// noise picture in two colours at "Smallest feature" 0: frames until the
+// overlay of the pane's view is whole (or 200 frames), after the trace
+// landed off the frame.
+void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
+  using namespace convert_image;
+  constexpr std::uint32_t kSide = 3000;
+  RgbaImage noise;
+  noise.width = noise.height = kSide;
+  noise.pixels.resize(std::size_t(kSide) * kSide * 4);
+  std::uint64_t x = 0x9e3779b97f4a7c15ull;
+  for (std::size_t p = 0; p < std::size_t(kSide) * kSide; ++p) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const std::uint8_t v = (x >> 33) & 1 ? 255 : 0;
+    noise.pixels[p * 4] = noise.pixels[p * 4 + 1] = noise.pixels[p * 4 + 2] = v;
+    noise.pixels[p * 4 + 3] = 255;
+  }
+  // The wizard's own pipeline, run outside the editor until the trace is in.
+  ConvertImageState s;
+  Instant now = Clock::now();
+  open_picture(s, std::move(noise), std::nullopt, now);
+  s.smallest_feature_mm = 0.0f;
+  auto settle = [&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    do {
+      now += kDebounce;
+      run_pipeline(s, now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while ((s.regrid_pending || s.assign_pending || s.cleanup_pending || s.trace_pending || s.regrid_due ||
+              s.assign_due || s.cleanup_due || s.trace_due) &&
+             std::chrono::steady_clock::now() < give_up);
+  };
+  settle();
+  add_palette_colour(s, {0, 0, 0}, now);
+  add_palette_colour(s, {255, 255, 255}, now);
+  settle();
+  go_to_step(s, WizardStep::Stitching, now);
+  settle();
+  if (!s.trace) {
+    state.SkipWithError("the noise was never traced");
+    return;
+  }
+  const double outlines = double(s.trace->outlines.size());
+  // A lower bound of what every frame spent when the pane mapped each
+  // point of each outline to the screen.
+  double mapped_ms = 0.0;
+  {
+    std::vector<std::pair<float, float>> points;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& line : s.trace->outlines) {
+      points.clear();
+      for (const OutlinePoint& p : line) points.emplace_back(10.0f + p.x * 0.2f, 10.0f + p.y * 0.2f);
+      benchmark::DoNotOptimize(points.data());
+    }
+    mapped_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  for (auto _ : state) {
+    HeadlessEditor editor(objects::ObjectList{}, ui_side_panel::LayerPanelTab::Stitches);
+    editor.app.world().insert_resource(std::move(s));
+    std::vector<double> wall;
+    int frames = 0;
+    editor.frames_until(
+        [&] {
+          const auto& now_state = editor.res<ConvertImageState>();
+          return (now_state.outline_view.complete() && frames > 3) || ++frames > 200;
+        },
+        wall);
+    report_longest(state, wall);
+    state.counters["outlines"] = outlines;
+    state.counters["in_every_frame_ms"] = mapped_ms;
+    state.SetIterationTime(longest(wall) / 1e3);
+  }
+}
+BENCHMARK(BM_FrameLongest_WizardOverlayNoise3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,300 characters pasted into the QR window's text field, then frames
+// with the window open.
+void BM_FrameLongest_QrPaste1300(benchmark::State& state) {
+  for (auto _ : state) {
+    HeadlessEditor editor(objects::ObjectList{}, ui_side_panel::LayerPanelTab::Stitches);
+    editor.app.world().write_message(qr::GenerateQrRequest{});
+    for (int i = 0; i < 4; ++i) editor.frame();
+    std::vector<double> wall;
+    const auto field = gui::item_rect("qr", "Content");
+    if (!field) {
+      state.SkipWithError("the QR window shows no text field");
+      return;
+    }
+    editor.cursor({field->centre_x(), field->centre_y()});
+    editor.frame();
+    editor.button(engine::ButtonState::Pressed);
+    editor.frame();
+    editor.button(engine::ButtonState::Released);
+    editor.frame();
+    // The paste arrives as text in one frame.
+    std::string text;
+    for (int k = 0; k < 1300; ++k) text += char('a' + k % 26);
+    engine::KeyboardInput k;
+    k.key_code = engine::KeyCode::Unidentified;
+    k.text = text;
+    k.window = editor.window();
+    engine::headless::send(editor.app, k);
+    for (int i = 0; i < 60; ++i) wall.push_back(editor.timed_frame());
+    const auto& qs = editor.res<qr::QrState>();
+    if (qs.settings.text.size() < 1300) state.SkipWithError("the paste did not reach the field");
+    report_longest(state, wall);
+    // What every frame spent when the window encoded its text each frame.
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(qr::encode_text(qs.settings.text, qs.settings.ec_level));
+    state.counters["in_every_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(longest(wall) / 1e3);
+  }
+}
+BENCHMARK(BM_FrameLongest_QrPaste1300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Frames in which nothing changes, with the Technical view and every object
 // selected, on the Colours tab: wall time and CPU time per frame.
@@ -192,6 +487,7 @@ void run_still_frames(benchmark::State& state, std::size_t fills, std::size_t po
     state.SetIterationTime(w / 1e3);
   }
   state.counters["median_ms"] = median(wall);
+  state.counters["longest_ms"] = longest(wall);
   state.counters["cpu_ms"] = median(cpu);
   state.counters["objects"] = double(editor.res<objects::ObjectList>().objects.size());
 }
@@ -309,6 +605,95 @@ void BM_HistoryCheck_SelectionOnly(benchmark::State& s) { run_history_check(s, f
 void BM_HistoryCheck_OnePointEdit(benchmark::State& s) { run_history_check(s, true); }
 BENCHMARK(BM_HistoryCheck_SelectionOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HistoryCheck_OnePointEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The grid of the memory measurement (bench/big_designs.py grid): n objects
+// 6 mm apart, every second a parallel-row fill of a square 2 to 5 mm across
+// with rows 0.4 mm apart, every fourth a running line, every fourth a 2 mm
+// zigzag; none stitched yet.
+objects::ObjectList mixed_grid(std::size_t n) {
+  objects::ObjectList list;
+  const std::size_t side = std::max<std::size_t>(1, std::size_t(std::ceil(std::sqrt(double(n)))));
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = float(i % side) * 6.0f - float(side) * 3.0f, y = float(i / side) * 6.0f - float(side) * 3.0f;
+    auto o = objects::new_object(std::uint32_t(i + 1), "Object");
+    o.thread_color = objects::Rgb{std::uint8_t(40 + (i * 7) % 200), std::uint8_t(90 + (i * 3) % 120), 160};
+    if (i % 2 == 0) {
+      StitchStyle::Fill fill;
+      objects::FillAlgorithm::Parallel rows;
+      rows.spacing_mm = 0.4f;
+      rows.angle_deg = 30.0f;
+      fill.algorithm = rows;
+      o.stitch_style = fill;
+      o.subpaths = {square(x, y, 2.0f + 3.0f * float((i * 37) % 100) / 99.0f)};
+    } else {
+      Subpath s;
+      s.segments.push_back(line({x, y + 2.0f}, {x + 5.0f, y + (i % 4 == 1 ? 3.0f : 2.0f)}));
+      if (i % 4 == 1) {
+        StitchStyle::Running run;
+        run.spacing_mm = 2.5f;
+        o.stitch_style = run;
+      } else {
+        StitchStyle::Zigzag zigzag;
+        zigzag.spacing_mm = 0.4f;
+        zigzag.width_mm = 2.0f;
+        o.stitch_style = zigzag;
+      }
+      o.subpaths = {std::move(s)};
+    }
+    o.stale = true;
+    list.objects.push_back(std::move(o));
+  }
+  list.next_id = std::uint32_t(n + 1);
+  return list;
+}
+
+// The heap the assembled editor holds per object once the grid is stitched
+// and drawn (frames run until no object waits for stitches), at 2,000 to
+// 8,000 objects: "bytes_per_object" in all, and of it the stitches
+// ("stitch_bytes"), the ribbon layers' meshes ("mesh_bytes": without a window
+// they stay in the heap; a GL renderer lets them go once uploaded) and the
+// undo history's baseline and the rest ("other_bytes"). Should stay flat
+// from 2,000 to 8,000 objects and small beside the stitches themselves.
+void BM_EditorHeapPerObject(benchmark::State& state) {
+  const std::size_t n = 2000 * std::size_t(state.range(0));
+  double per_object = 0.0, stitch_bytes = 0.0, mesh_bytes = 0.0, stitches_each = 0.0;
+  for (auto _ : state) {
+    const std::int64_t before = bench_heap::live_bytes();
+    HeadlessEditor editor(mixed_grid(n), ui_side_panel::LayerPanelTab::Colours);
+    engine::World& world = editor.app.world();
+    for (int i = 0; i < 2000; ++i) {
+      const auto& list = world.res<objects::ObjectList>();
+      const bool stale = std::any_of(list.objects.begin(), list.objects.end(), [](const auto& o) { return o.stale; });
+      if (!stale && stitches::stitching_jobs(world) == 0) break;
+      editor.frame();
+      if (stale) ::usleep(2000);
+    }
+    for (int i = 0; i < 4; ++i) editor.frame();
+    const std::int64_t held = bench_heap::live_bytes() - before;
+    std::size_t st = 0, sb = 0;
+    for (const auto& o : world.res<objects::ObjectList>().objects) {
+      st += o.stitches.size();
+      sb += o.stitches.capacity() * sizeof(o.stitches[0]) + o.runs.capacity() * sizeof(o.runs[0]) +
+            o.color_blocks.capacity() * sizeof(o.color_blocks[0]);
+    }
+    std::size_t mb = 0;
+    const auto& meshes = world.res<engine::Assets<engine::Mesh>>();
+    for (const auto& [key, entry] : world.res<lines::Lines2d>().ribbon_meshes)
+      if (const engine::Mesh* m = meshes.get(entry.mesh))
+        mb += m->positions.capacity() * sizeof(m->positions[0]) + m->colors.capacity() * sizeof(m->colors[0]) +
+              m->uvs.capacity() * sizeof(m->uvs[0]) + m->indices.capacity() * sizeof(m->indices[0]);
+    per_object = double(held) / double(n);
+    stitch_bytes = double(sb) / double(n);
+    mesh_bytes = double(mb) / double(n);
+    stitches_each = double(st) / double(n);
+  }
+  state.counters["bytes_per_object"] = per_object;
+  state.counters["stitch_bytes"] = stitch_bytes;
+  state.counters["mesh_bytes"] = mesh_bytes;
+  state.counters["other_bytes"] = per_object - stitch_bytes - mesh_bytes;
+  state.counters["stitches_per_object"] = stitches_each;
+}
+BENCHMARK(BM_EditorHeapPerObject)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1)->Arg(4);
 
 // The bytes an object's stored members hold (stitch caches left out).
 std::size_t stored_bytes(const objects::DesignObject& o) {

@@ -41,6 +41,22 @@ BENCHMARK(BM_CrossStitchPaths)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// Cells of one colour none of which touches another (every other row and
+// column of an n x n grid): one piece per cell, so the choice of each next
+// piece dominates.
+void BM_CrossStitchIsolatedCells(benchmark::State& state) {
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  std::vector<cross_stitch::Cell> cells;
+  for (std::uint64_t r = 0; r < n; r += 2)
+    for (std::uint64_t c = 0; c < n; c += 2) cells.emplace_back(r, c);
+  for (auto _ : state) {
+    auto paths = cross_stitch::cross_stitch_paths(cells, n, n, 1, 1, 0, 0);
+    benchmark::DoNotOptimize(paths.data());
+  }
+  state.SetComplexityN(static_cast<std::int64_t>(n * n));
+}
+BENCHMARK(BM_CrossStitchIsolatedCells)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Complexity();
+
 void BM_QrSatinObjects(benchmark::State& state) {
   const auto w = static_cast<std::uint64_t>(state.range(0));
   qr::QrModules m;

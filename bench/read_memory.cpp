@@ -9,11 +9,6 @@
 //   added as objects and checked against what the design reader opens.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include <filesystem>
 #include <unistd.h>
@@ -21,47 +16,8 @@
 #include "embroidery/pattern.h"
 #include "files/io/design.h"
 #include "files/io/stitch_import.h"
+#include "heap_count.h"
 #include "model/objects/object.h"
-
-namespace {
-
-std::atomic<std::int64_t> g_live_bytes{0};
-std::atomic<std::int64_t> g_peak_bytes{0};
-
-void note_allocated(void* p) {
-  if (!p) return;
-  const auto now = g_live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
-                   static_cast<std::int64_t>(malloc_usable_size(p));
-  auto peak = g_peak_bytes.load();
-  while (now > peak && !g_peak_bytes.compare_exchange_weak(peak, now)) {
-  }
-}
-
-void note_freed(void* p) {
-  if (p) g_live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-}
-
-// Counts and frees a block from the operator new below. Kept out of line:
-// inlined into a caller that also sees the matching new, the compiler takes
-// the free for a mismatched release.
-[[gnu::noinline]] void release(void* p) noexcept {
-  note_freed(p);
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  note_allocated(p);
-  return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -116,8 +72,8 @@ std::string document_of(const objects::ObjectList& list) {
 void measure_reading(benchmark::State& state, const std::string& text) {
   double per_byte = 0.0;
   for (auto _ : state) {
-    const std::int64_t before = g_live_bytes.load();
-    g_peak_bytes.store(before);
+    const std::int64_t before = bench_heap::live_bytes();
+    bench_heap::reset_peak();
     {
       auto parsed = io::parse_save_file(text);
       if (!parsed) {
@@ -127,7 +83,7 @@ void measure_reading(benchmark::State& state, const std::string& text) {
       io::LiveDesign live = io::rebuild_objects(std::move(parsed.value()));
       benchmark::DoNotOptimize(live.design.objects.data());
     }
-    per_byte = static_cast<double>(g_peak_bytes.load() - before) / static_cast<double>(text.size());
+    per_byte = static_cast<double>(bench_heap::peak_bytes() - before) / static_cast<double>(text.size());
   }
   state.counters["file_MiB"] = static_cast<double>(text.size()) / double(1 << 20);
   state.counters["peak_per_byte"] = per_byte;
@@ -174,8 +130,8 @@ void BM_MachineImportMemory(benchmark::State& state, const char* ext) {
   const double file_bytes = static_cast<double>(std::filesystem::file_size(path));
   double per_byte = 0.0;
   for (auto _ : state) {
-    const std::int64_t before = g_live_bytes.load();
-    g_peak_bytes.store(before);
+    const std::int64_t before = bench_heap::live_bytes();
+    bench_heap::reset_peak();
     {
       auto file = io::read_stitch_file(path.string());
       if (!file) {
@@ -187,7 +143,7 @@ void BM_MachineImportMemory(benchmark::State& state, const char* ext) {
       const bool fits = io::check_objects_fit(list, io::kImportDesignShare).ok();
       benchmark::DoNotOptimize(fits);
     }
-    per_byte = static_cast<double>(g_peak_bytes.load() - before) / file_bytes;
+    per_byte = static_cast<double>(bench_heap::peak_bytes() - before) / file_bytes;
   }
   std::filesystem::remove(path);
   state.counters["file_MiB"] = file_bytes / double(1 << 20);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/regular_file.h"
 #include "embroidery/formats.h"
 
 namespace embroidery {
@@ -175,20 +176,21 @@ base::Status save_pair(const std::filesystem::path& first, const Bytes& first_da
 }
 
 base::Result<Bytes> read_whole(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return base::error(quoted(path) + " is not a readable file.");
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error(quoted(path) + " cannot be read (" + ec.message() + ").");
-  if (size > kMaxFileBytes)
-    return base::error(quoted(path) + " is larger than 64 MiB, too large for an embroidery machine file.");
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return base::error(quoted(path) + " cannot be opened.");
-  Bytes out(static_cast<std::size_t>(size));
-  f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-  if (f.bad()) return base::error(quoted(path) + " cannot be read.");
-  // The file may have changed size since it was measured: take what was read.
-  out.resize(static_cast<std::size_t>(f.gcount()));
-  return out;
+  auto bytes = base::read_regular_file(path, kMaxFileBytes);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case base::ReadFailure::TooLarge:
+        return base::error(quoted(path) + " is larger than 64 MiB, too large for an embroidery machine file.");
+      case base::ReadFailure::NotRegular:
+        return base::error(quoted(path) + " is not a readable file (" + bytes.error().message + ").");
+      case base::ReadFailure::Unreadable: break;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+      return base::error(quoted(path) + " is not a readable file.");
+    return base::error(quoted(path) + " cannot be read (" + bytes.error().message + ").");
+  }
+  return Bytes(bytes->begin(), bytes->end());
 }
 
 base::Error unknown_format(const std::filesystem::path& p) {

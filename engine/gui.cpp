@@ -163,12 +163,16 @@ bool rebuild_atlas(float scale) {
   return true;
 }
 
+// The windows shown in the frame just ended, with their places and sizes.
+// A window drawn for the first time counts in that frame (it is active now;
+// it was not in the frame before), so a frame that opens a dialog asks for
+// the next, in which an auto-sized window first shows.
 std::size_t windows_hash() {
   ImGuiContext& g = *GImGui;
   std::size_t hash = 1469598103934665603ull;
   auto mix = [&](std::size_t v) { hash = (hash ^ v) * 1099511628211ull; };
   for (ImGuiWindow* w : g.Windows) {
-    if (!w->WasActive || w->Hidden) continue;
+    if (!w->Active || w->Hidden) continue;
     mix(w->ID);
     mix(static_cast<std::size_t>(std::lround(w->Pos.x * 8)));
     mix(static_cast<std::size_t>(std::lround(w->Pos.y * 8)));
@@ -353,6 +357,9 @@ void create(Backend backend) {
   io.ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
   if (backend == Backend::Headless) {
     io.BackendPlatformName = "headless";
+    // Nothing is drawn headless, so draw lists may grow past 65,536
+    // vertices as the GL renderer (with its vertex offsets) lets them.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplaySize = ImVec2(1280, 720);
     for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
   }

@@ -184,6 +184,14 @@ bool png_run(PngSource* src, PngHeader* header, png_bytep* rows) {
 constexpr std::uint64_t kDeflateRatio = 1032;
 
 base::Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+  // The size the header declares is judged before libpng reads it: its own
+  // side limits would otherwise refuse an intact over-size picture as
+  // damaged. The header follows the signature: length, "IHDR", width,
+  // height (big endian).
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+    if (const char* why = size_refusal(rd32be(bytes, 16), rd32be(bytes, 20)); why == kTooLarge)
+      return base::error(why);
+  }
   PngSource src{bytes.data(), bytes.size(), 0, {}};
   PngHeader header{};
   if (!png_run(&src, &header, nullptr)) return base::error(std::string("damaged PNG picture: ") + src.why);

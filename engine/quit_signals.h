@@ -7,8 +7,8 @@
 // signal into a close request.
 //
 // Where the platform has no POSIX signals, SIGTERM and SIGINT are still
-// counted through the C library's signal(); nothing wakes the loop then
-// (its wait is bounded anyway).
+// counted through the C library's signal(); nothing wakes the loop then,
+// and the count is taken when the next event wakes it.
 
 #include <functional>
 #include <memory>

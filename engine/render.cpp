@@ -74,7 +74,8 @@ std::vector<DrawItem> build_draw_list(World& world) {
     if (const Visibility* v = world.get<Visibility>(e); v && !is_visible(*v)) continue;
     if (const Mesh2d* m = world.get<Mesh2d>(e)) {
       const Mesh* mesh = meshes ? meshes->get(m->mesh) : nullptr;
-      if (mesh && !mesh->indices.empty()) {
+      // A mesh only the GPU keeps has emptied its lists once uploaded.
+      if (mesh && (!mesh->indices.empty() || !mesh->keep_after_upload)) {
         const MeshMaterial2d* mat = world.get<MeshMaterial2d>(e);
         const MeshShaderMaterial2d* smat = world.get<MeshShaderMaterial2d>(e);
         if (mat && materials && materials->get(mat->material))

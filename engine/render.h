@@ -85,10 +85,10 @@ class Assets {
     std::size_t keep = 0;
     for (std::size_t i = 0; i < live_.size(); ++i) {
       if (auto e = live_[i].ptr.lock()) {
-        f(e->id, e->version, e->removed ? static_cast<const T*>(nullptr) : &e->value);
+        f(e->id, e->version, e->removed ? static_cast<T*>(nullptr) : &e->value);
         live_[keep++] = live_[i];
       } else {
-        f(live_[i].id, std::uint64_t{0}, static_cast<const T*>(nullptr));
+        f(live_[i].id, std::uint64_t{0}, static_cast<T*>(nullptr));
       }
     }
     live_.resize(keep);
@@ -114,6 +114,10 @@ struct Mesh {
   std::vector<std::array<float, 4>> colors;  // empty, or one per position
   std::vector<Vec2> uvs;                      // empty, or one per position
   std::vector<std::uint32_t> indices;
+  // False for a mesh only the GPU needs: a renderer that keeps its own copy
+  // empties the lists once it has uploaded them, so the geometry is not held
+  // twice. Whoever changes such a mesh later sets every list again.
+  bool keep_after_upload = true;
   // Whether the attribute lists and indices fit together.
   bool valid() const;
 };

@@ -237,7 +237,7 @@ struct GlRenderer::Impl {
 
   void sync(World& world) {
     if (auto m = world.try_res_mut<Assets<Mesh>>()) {
-      m.bypass_change_detection().sync([&](std::uint64_t id, std::uint64_t version, const Mesh* mesh) {
+      m.bypass_change_detection().sync([&](std::uint64_t id, std::uint64_t version, Mesh* mesh) {
         auto it = meshes.find(id);
         if (version == 0 || !mesh) {
           if (it != meshes.end()) {
@@ -250,6 +250,7 @@ struct GlRenderer::Impl {
         if (g.version != version) {
           upload_mesh(g, *mesh);
           g.version = version;
+          if (!mesh->keep_after_upload) *mesh = Mesh{{}, {}, {}, {}, false};
         }
       });
     }

@@ -14,6 +14,23 @@
 
 namespace engine {
 
+namespace {
+
+std::mutex g_job_end_mutex;
+std::function<void()> g_job_end_wake;
+
+void wake_after_job() {
+  std::lock_guard lock(g_job_end_mutex);
+  if (g_job_end_wake) g_job_end_wake();
+}
+
+}  // namespace
+
+void set_job_end_wake(std::function<void()> wake) {
+  std::lock_guard lock(g_job_end_mutex);
+  g_job_end_wake = std::move(wake);
+}
+
 struct ComputePool::Impl {
   // Launched jobs run in an arena of their own with no slot kept for the
   // calling thread, so the pool's workers take them while the main thread
@@ -78,9 +95,12 @@ void ComputePool::launch(detail::Fn<void()> job) const {
       (*shared)();
     } catch (...) {
     }
-    std::lock_guard lock(impl->mutex);
-    --impl->running;
-    impl->idle.notify_all();
+    {
+      std::lock_guard lock(impl->mutex);
+      --impl->running;
+      impl->idle.notify_all();
+    }
+    wake_after_job();
   });
 }
 
@@ -146,6 +166,7 @@ BackgroundTask::BackgroundTask(std::string name, detail::Fn<void()> work) : impl
       impl->failure = current_exception_text();
     }
     impl->done.store(true);
+    wake_after_job();
   });
 }
 BackgroundTask::BackgroundTask() = default;

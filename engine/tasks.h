@@ -113,6 +113,12 @@ class LoopWake {
   std::shared_ptr<Shared> shared_;
 };
 
+// Every job launched on a ComputePool and every BackgroundTask calls this
+// wake-up when it ends, so that a loop sleeping in its event wait takes the
+// result at once. The windowed runner sets it while it runs; an empty
+// function (the default) wakes nothing.
+void set_job_end_wake(std::function<void()> wake);
+
 // The progress callback of a job on the pool with a progress bar: stores the
 // share done where the frame reads it, wakes the loop now and then (every
 // hundredth) so that the bar redraws, and answers whether to go on (false

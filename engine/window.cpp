@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 
@@ -19,6 +20,7 @@
 #include "engine/render.h"
 #include "engine/render_gl.h"
 #include "engine/tasks.h"
+#include "engine/timed_redraw.h"
 
 namespace engine {
 
@@ -36,13 +38,22 @@ bool event_wakes(const UpdateMode& mode, EventClass kind) {
   return false;
 }
 
-std::chrono::milliseconds wait_budget(const UpdateMode& mode, bool redraw_pending,
-                                      std::chrono::steady_clock::duration since_last_frame) {
+std::optional<std::chrono::milliseconds> wait_budget(const UpdateMode& mode, bool redraw_pending,
+                                                     std::chrono::steady_clock::duration since_last_frame) {
   using std::chrono::milliseconds;
   if (redraw_pending) return milliseconds(0);
+  if (!mode.wait) return std::nullopt;
   const auto since = std::chrono::duration_cast<milliseconds>(since_last_frame);
   if (since.count() < 0) return mode.wait;
-  return since >= mode.wait ? milliseconds(0) : mode.wait - since;
+  return since >= *mode.wait ? milliseconds(0) : *mode.wait - since;
+}
+
+std::optional<std::chrono::milliseconds> until_deadline(std::optional<std::chrono::milliseconds> budget,
+                                                        std::chrono::steady_clock::time_point now,
+                                                        std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  const auto left = deadline > now ? std::chrono::ceil<milliseconds>(deadline - now) : milliseconds(0);
+  return budget ? std::min(*budget, left) : left;
 }
 
 std::optional<std::string> validate_icon(const RgbaImage& icon) {
@@ -51,6 +62,16 @@ std::optional<std::string> validate_icon(const RgbaImage& icon) {
     return "icon has " + std::to_string(icon.pixels.size()) + " bytes for " + std::to_string(icon.width) + "x" +
            std::to_string(icon.height) + " RGBA pixels";
   return std::nullopt;
+}
+
+std::optional<std::chrono::nanoseconds> take_redraw_after(World& world, MessageCursor& cursor) {
+  std::optional<std::chrono::nanoseconds> out;
+  auto reader = world.read_messages<RequestRedrawAfter>(cursor);
+  for (const RequestRedrawAfter& r : reader) {
+    const auto delay = std::max(r.delay, std::chrono::nanoseconds::zero());
+    if (!out || delay < *out) out = delay;
+  }
+  return out;
 }
 
 std::optional<Entity> primary_window(World& world) { return world.query<const Window>().with<PrimaryWindow>().single_entity(); }
@@ -169,6 +190,16 @@ void apply_window_changes(SDL_Window* sdl, const Window& want, Window& applied) 
   applied = want;
 }
 
+// Replaces the file's text with the count (a small whole write: a reader
+// sees the old or the new number).
+void write_frame_count(const char* path, std::uint64_t frames) {
+  const std::string tmp = std::string(path) + ".tmp";
+  if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fprintf(f, "%llu\n", static_cast<unsigned long long>(frames));
+    if (std::fclose(f) == 0) std::rename(tmp.c_str(), path);
+  }
+}
+
 int run_windowed(App& app) {
   World& world = app.world();
   const auto entity = primary_window(world);
@@ -226,6 +257,13 @@ int run_windowed(App& app) {
       SDL_PushEvent(&wake);
     });
   }
+  if (const Uint32 job_event = SDL_RegisterEvents(1); job_event != static_cast<Uint32>(-1)) {
+    set_job_end_wake([job_event] {
+      SDL_Event wake{};
+      wake.type = job_event;
+      SDL_PushEvent(&wake);
+    });
+  }
 
   world.insert_resource(WindowShellRef{std::make_shared<SdlShell>(sdl, *entity)});
   sdl_input::Translator translator(refresh_window(world, *entity, sdl));
@@ -242,6 +280,14 @@ int run_windowed(App& app) {
   using Clock = std::chrono::steady_clock;
   auto last_frame = Clock::now() - std::chrono::hours(1);  // the first frame runs at once
   bool redraw_pending = true;
+  // When a frame asked to be followed by another after a delay.
+  std::optional<Clock::time_point> timed_redraw;
+  MessageCursor redraw_after_cursor = world.cursor_at_end<RequestRedrawAfter>();
+  // TOLVANE_FRAME_COUNT_FILE names a file that holds the number of frames
+  // drawn so far, rewritten after each one: scripts read it to see that an
+  // idle editor draws nothing.
+  const char* frame_count_file = std::getenv("TOLVANE_FRAME_COUNT_FILE");
+  std::uint64_t frames_drawn = 0;
   bool running = true;
   std::vector<PlatformEvent> pending;
   // Platform events not yet handed to a frame, in arrival order (see
@@ -267,15 +313,18 @@ int run_windowed(App& app) {
     const bool focused = cur ? cur->focused : true;
     const auto* modes = world.try_res<UpdateModeSettings>();
     const UpdateMode mode = modes ? (focused ? modes->focused : modes->unfocused) : UpdateMode{};
-    auto budget = wait_budget(mode, redraw_pending || !waiting.empty(), Clock::now() - last_frame);
-    if (auto deadline = gui_pass::repaint_deadline()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-      budget = std::max(std::chrono::milliseconds(0), std::min(budget, left));
-    }
+    const auto now = Clock::now();
+    auto budget = wait_budget(mode, redraw_pending || !waiting.empty(), now - last_frame);
+    if (auto deadline = gui_pass::repaint_deadline()) budget = until_deadline(budget, now, *deadline);
+    if (timed_redraw) budget = until_deadline(budget, now, *timed_redraw);
 
-    bool wake = budget.count() == 0;
+    // Without a budget the loop sleeps until an event comes: input, a job's
+    // wake-up or a signal.
+    bool wake = budget && budget->count() == 0;
     SDL_Event ev;
-    bool have = budget.count() > 0 ? SDL_WaitEventTimeout(&ev, int(budget.count())) != 0 : SDL_PollEvent(&ev) != 0;
+    bool have = !budget                ? SDL_WaitEvent(&ev) != 0
+                : budget->count() > 0 ? SDL_WaitEventTimeout(&ev, int(std::min<std::int64_t>(budget->count(), 1 << 30))) != 0
+                                      : SDL_PollEvent(&ev) != 0;
     if (!have) wake = true;  // the wait time has passed
     while (have) {
       const EventClass kind = ev.type >= SDL_USEREVENT ? EventClass::User : EventClass::Window;
@@ -313,6 +362,9 @@ int run_windowed(App& app) {
     last_frame = Clock::now();
     const FrameResult result = app.update();
     redraw_pending = result.redraw_requested;
+    timed_redraw.reset();
+    if (const auto after = take_redraw_after(world, redraw_after_cursor))
+      timed_redraw = last_frame + std::chrono::duration_cast<Clock::duration>(*after);
     if (result.exit) break;
 
     // Apply what systems wrote into the window record, then draw.
@@ -327,6 +379,8 @@ int run_windowed(App& app) {
                          win ? win->logical_size.y : float(g.window_h));
     if (gui) gui_pass::render();
     SDL_GL_SwapWindow(sdl);
+    ++frames_drawn;
+    if (frame_count_file && *frame_count_file) write_frame_count(frame_count_file, frames_drawn);
 
     if (close_now && world.res<WindowSettings>().exit_when_all_closed) running = false;
   }
@@ -337,6 +391,7 @@ int run_windowed(App& app) {
   // on are counted only.
   if (signals) signals->set_wake({});
   if (const LoopWake* w = world.try_res<LoopWake>()) w->connect({});
+  set_job_end_wake({});
   if (gui) gui_pass::destroy();
   world.remove_resource<WindowShellRef>();
   SDL_GL_DeleteContext(gl);
@@ -353,6 +408,7 @@ void WindowPlugin::build(App& app) {
   world.insert_resource(settings);
   world.insert_resource(PlatformMode{headless});
   world.insert_resource_if_absent(UpdateModeSettings{});
+  app.add_message<RequestRedrawAfter>();
   init_render_resources(world);
   // Gizmo lines last one frame: the runner draws them after the frame, and
   // the next frame starts with none (headless too, where nothing draws).

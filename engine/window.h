@@ -52,10 +52,11 @@ struct Window {
 };
 
 // One reactive mode: the loop runs a frame when an enabled event arrives,
-// when a redraw request is pending, or when `wait` has passed since the last
-// frame.
+// when a redraw request is pending or falls due, or when `wait` has passed
+// since the last frame. Without a `wait` the loop sleeps until one of the
+// others wakes it.
 struct UpdateMode {
-  std::chrono::milliseconds wait{250};
+  std::optional<std::chrono::milliseconds> wait{std::chrono::milliseconds(250)};
   bool react_to_window_events = true;
   bool react_to_user_events = true;   // wake-ups posted to the loop
   bool react_to_device_events = true; // raw device input
@@ -75,9 +76,17 @@ enum class EventClass : std::uint8_t { Window, User, Device };
 bool event_wakes(const UpdateMode& mode, EventClass kind);
 
 // How long the loop may sleep: zero when a redraw is pending, else what is
-// left of the mode's wait since the last frame started.
-std::chrono::milliseconds wait_budget(const UpdateMode& mode, bool redraw_pending,
-                                      std::chrono::steady_clock::duration since_last_frame);
+// left of the mode's wait since the last frame started; nothing (sleep until
+// an event) for a mode without a wait.
+std::optional<std::chrono::milliseconds> wait_budget(const UpdateMode& mode, bool redraw_pending,
+                                                     std::chrono::steady_clock::duration since_last_frame);
+
+// The budget shortened to end no later than `deadline` (a timed redraw);
+// never below zero. Rounded up to whole milliseconds, so that a wake-up
+// never comes before the deadline and spins.
+std::optional<std::chrono::milliseconds> until_deadline(std::optional<std::chrono::milliseconds> budget,
+                                                        std::chrono::steady_clock::time_point now,
+                                                        std::chrono::steady_clock::time_point deadline);
 
 // Resource: what the window plugin is told at assembly.
 struct WindowSettings {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # "Convert fill to satin column" in the real editor under a virtual X
-# server: File ▸ Import SVG… brings in a 30 x 4 mm bar through the scripted
-# open dialog (narrowing shapes to satin columns is off in the dialog), a
-# click selects it, the side panel's Modify section is opened and its
-# "Convert fill to satin column" pressed; in the conversion window "Trace 1
-# section", then "Convert"; Ctrl+S saves one SatinColumn whose two rails run
-# along the bar's long edges from end to end (within 0.5 mm). A close
-# request then ends the process with status 0. $1 = the tolvane binary.
+# server: File ▸ Import SVG… brings in one path of three 30 x 4 mm bars
+# through the scripted open dialog (narrowing shapes to satin columns is off
+# in the dialog), a click selects it, the side panel's Modify section is
+# opened and its "Convert fill to satin column" pressed; in the conversion
+# window, with no cut, "Trace 3 sections", then "Convert to 3 columns";
+# Ctrl+S saves three SatinColumns, one per bar, whose two rails run along
+# that bar's long edges from end to end (within 0.5 mm): no bar is lost. A
+# close request then ends the process with status 0. $1 = the tolvane
+# binary.
 set -euo pipefail
 BIN="$1"
 
@@ -18,11 +20,12 @@ ANSWER="$WORK/answer"
 printf '%s\n' "$SVG" >"$ANSWER"
 use_dialog_answers
 
-# 113.386 x 15.118 px at 96 px an inch: 30 by 4 mm, centred on the view, so
-# it spans x -15..15 and y -2..2 mm.
+# Bars of 113.386 x 15.118 px at 96 px an inch (30 by 4 mm), 6 mm apart, in
+# one path centred on the view: they span x -15..15 and y -12..-8, -2..2 and
+# 8..12 mm.
 cat >"$SVG" <<'SVGEOF'
 <svg xmlns='http://www.w3.org/2000/svg' width='400' height='400'>
-<rect width='113.386' height='15.118' style='fill:#3050c0'/>
+<path d='M0 0h113.386v15.118H0z M0 37.795h113.386v15.118H0z M0 75.591h113.386v15.118H0z' style='fill:#3050c0'/>
 </svg>
 SVGEOF
 
@@ -44,74 +47,8 @@ wshot() {
   convert "$WORK/shot.png" "$WORK/shot.ppm"
 }
 
-# Questions about a window screenshot (window points):
-#   full_buttons  the top and bottom rows of each full-width button of the
-#                 side panel, top down: rows whose run of the button colour
-#                 from the panel's right edge inwards is at least 190 long
-#                 (the labels sit at the left; half- and third-width buttons
-#                 are shorter)
-#   step_buttons  the centres "x y" of the buttons on the lowest row of two
-#                 or more buttons in the conversion window's right column
-#   bar <x> <y>   pixels of the bar's blue around that point
-#   dimmed        whether the side panel's empty lower part is dimmed (a
-#                 window is open over the editor)
-cat >"$WORK/find.py" <<'PYEOF'
-import sys
-data = open(sys.argv[1], "rb").read()
-parts = data.split(maxsplit=4)
-w, h = int(parts[1]), int(parts[2])
-px = parts[4]
-at = lambda x, y: tuple(px[(y * w + x) * 3:(y * w + x) * 3 + 3])
-BUTTON = (245, 239, 230)
-what = sys.argv[2]
-if what == "full_buttons":
-    panel = int(sys.argv[3])
-    top = None
-    for y in range(100, h - 40):
-        run = 0
-        for x in range(w - 4, panel, -1):
-            if at(x, y) == BUTTON:
-                run += 1
-            elif run:
-                break
-        if run >= 190 and top is None:
-            top = y
-        if run < 190 and top is not None:
-            print(top, y - 1)
-            top = None
-elif what == "step_buttons":
-    sys.path.insert(0, sys.argv[3])
-    from dialog_panel import button_runs
-    # Right of the canvas, whose fabric colour is close to the buttons'.
-    x0 = w * 3 // 4 + 50
-    rows = []
-    for y in range(90, h - 60):
-        runs = button_runs([at(x, y) for x in range(x0, w - 30)])
-        if len(runs) >= 2:
-            rows.append((y, runs))
-    if rows:
-        # The lowest band of such rows: the buttons are told apart just
-        # above its bottom (below the labels, which split a row's runs) and
-        # pressed at its middle.
-        last = len(rows) - 1
-        first = last
-        while first > 0 and rows[first - 1][0] == rows[first][0] - 1:
-            first -= 1
-        y = (rows[first][0] + rows[last][0]) // 2
-        for a, b in rows[max(first, last - 2)][1]:
-            print(x0 + (a + b) // 2, y)
-elif what == "bar":
-    cx, cy = int(sys.argv[3]), int(sys.argv[4])
-    n = 0
-    for y in range(cy - 20, cy + 20):
-        for x in range(cx - 60, cx + 60):
-            r, g, b = at(x, y)
-            n += b > 120 and b > r + 60 and b > g + 40
-    print(n)
-elif what == "dimmed":
-    print(1 if sum(at(w - 15, h - 120)) < 3 * 235 else 0)
-PYEOF
-find_in() { "$PY" "$WORK/find.py" "$WORK/shot.ppm" "$@"; }
+# Questions about the last window screenshot: see lib/satin_find.py.
+find_in() { "$PY" "$(dirname "$0")/lib/satin_find.py" "$WORK/shot.ppm" "$@"; }
 step_buttons() { find_in step_buttons "$(cd "$(dirname "$0")" && pwd)/lib"; }
 
 # File ▸ Import SVG…: "File" at the left of the 20-point menu bar; the
@@ -178,11 +115,13 @@ for _ in 1 2 3; do
 done
 [ -n "$open" ] || fail "\"Convert fill to satin column\" opened no window"
 
-# press_step <n> <buttons after>: presses the n-th button of the window's
-# step row until the row holds that many buttons (or the window closed,
-# for 0): "Trace 1 section" and Cancel, then Back, "Convert" and Cancel.
+# press_step <n> <after>: presses the n-th button of the window's step row
+# until the row changed ("changed"; the row of Back and Convert may leave
+# Cancel on a row of its own below) or the window closed (0): first "Trace
+# 3 sections" of "Trace 3 sections" and Cancel, then "Convert to 3 columns",
+# second after Back.
 press_step() {
-  local n="$1" want="$2" row bx by _ __
+  local n="$1" want="$2" row now bx by _ __
   for _ in 1 2 3; do
     wshot
     row="$(step_buttons)"
@@ -196,37 +135,46 @@ press_step() {
       if [ "$want" = 0 ]; then
         [ "$(find_in dimmed)" = 0 ] && return 0
       else
-        [ "$(step_buttons | grep -c .)" = "$want" ] && return 0
+        now="$(step_buttons)"
+        [ -n "$now" ] && [ "$now" != "$row" ] && return 0
       fi
     done
   done
-  fail "step button $n left the window's step row at $(step_buttons | grep -c .) buttons, want $want"
+  fail "step button $n changed nothing (row: $(step_buttons | tr '\n' ' '))"
 }
-[ "$(step_buttons | grep -c .)" = 2 ] || fail "the window's step row is not \"Trace 1 section\" and Cancel"
-press_step 1 3
+[ "$(step_buttons | grep -c .)" = 2 ] || fail "the window's step row is not \"Trace 3 sections\" and Cancel"
+press_step 1 changed
+# The trace runs off the frame: Convert is pressed once it is offered.
+sleep 1
 press_step 2 0
 
 # Ctrl+S: the save dialog answers with a new design path.
 printf '%s\n' "$SAVED" >"$ANSWER"
 save_until_written "$SAVED"
-"$PY" - "$SAVED" <<'PYEOF' || fail "the saved design is not one satin column along the bar"
+"$PY" - "$SAVED" <<'PYEOF' || fail "the saved design is not one satin column along each bar"
 import json, sys
 doc = json.load(open(sys.argv[1]))
 objs = doc["objects"]
-assert len(objs) == 1, "%d objects" % len(objs)
-o = objs[0]
-assert "SatinColumn" in o["stitch_style"], o["stitch_style"]
-# Rail A in the object's own segments, rail B the one extra subpath.
-assert len(o["extra_subpaths"]) == 1, "%d extra subpaths" % len(o["extra_subpaths"])
-for rail in (o["segments"], o["extra_subpaths"][0]["segments"]):
-    pts = [s[p] for s in rail for p in ("p0", "p3")]
-    assert pts, "an empty rail"
-    xs = [p[0] for p in pts]
-    assert abs(min(xs) + 15) <= 0.5 and abs(max(xs) - 15) <= 0.5, "a rail spans x %.2f..%.2f" % (min(xs), max(xs))
-    for x, y in pts:
-        assert 1.5 <= abs(y) <= 2.5, "a rail point at (%.2f, %.2f), off the bar's long edges" % (x, y)
+assert len(objs) == 3, "%d objects" % len(objs)
+centres = []
+for o in objs:
+    assert "SatinColumn" in o["stitch_style"], o["stitch_style"]
+    # Rail A in the object's own segments, rail B the one extra subpath.
+    assert len(o["extra_subpaths"]) == 1, "%d extra subpaths" % len(o["extra_subpaths"])
+    ys = []
+    for rail in (o["segments"], o["extra_subpaths"][0]["segments"]):
+        pts = [s[p] for s in rail for p in ("p0", "p3")]
+        assert pts, "an empty rail"
+        xs = [p[0] for p in pts]
+        assert abs(min(xs) + 15) <= 0.5 and abs(max(xs) - 15) <= 0.5, "a rail spans x %.2f..%.2f" % (min(xs), max(xs))
+        ys += [p[1] for p in pts]
+    mid = (min(ys) + max(ys)) / 2
+    centres.append(round(mid / 10) * 10)
+    for y in ys:
+        assert 1.5 <= abs(y - mid) <= 2.5, "a rail point at y %.2f, off the long edges of the bar at %.2f" % (y, mid)
+assert sorted(centres) == [-10, 0, 10], "columns on bars at %s" % sorted(centres)
 PYEOF
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: the imported bar, converted through \"Convert fill to satin column\", saved as one satin column along its edges"
+echo "ok: three bars in one path, converted through \"Convert fill to satin column\", saved as one satin column along each bar"

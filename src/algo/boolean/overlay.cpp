@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace boolean {
 
@@ -91,6 +93,57 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
   return out.size() >= 3 ? out : in;
 }
 
+// The first step of an inset taken in steps. Offsetting rounds every sharp
+// corner that turns into the region with an arc of the offset's radius;
+// where such corners lie much closer together than that radius (a comb of
+// spikes), every arc crosses many others and the clean-up after the offset
+// grows with the square of the corners. Shrinking by about the corners'
+// spacing first leaves a boundary of short arcs meeting at outward corners,
+// and each further step that doubles the distance lengthens every arc only
+// to about that spacing again: the crossings stay a few per corner. Returns
+// the whole inset (one step) when the sharp inward corners lie far enough
+// apart for it.
+double first_inset_step(const ClipperLib::Paths& paths, double inset) {
+  // A corner turning by more than this (about 30 degrees) counts as sharp.
+  constexpr double kSharpSine = 0.5;
+  // Arcs each of which may cross this many others before the steps pay.
+  constexpr double kCrossingsPerArc = 2.0;
+  std::vector<double> gaps;
+  for (const ClipperLib::Path& path : paths) {
+    const std::size_t n = path.size();
+    std::optional<std::size_t> first, last;
+    auto gap = [&](std::size_t a, std::size_t b) {
+      return std::hypot(static_cast<double>(path[b].X - path[a].X), static_cast<double>(path[b].Y - path[a].Y));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const ClipperLib::IntPoint& a = path[(i + n - 1) % n];
+      const ClipperLib::IntPoint& b = path[i];
+      const ClipperLib::IntPoint& c = path[(i + 1) % n];
+      const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+      const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+      const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+      if (!(lu > 0.0) || !(lv > 0.0)) continue;
+      // Outlines run counter-clockwise and holes clockwise: the region lies
+      // to the left, and a right turn is a corner into it.
+      const double cross = (ux * vy - uy * vx) / (lu * lv);
+      const double dot = (ux * vx + uy * vy) / (lu * lv);
+      if (!(cross < 0.0 && (dot < 0.0 || -cross > kSharpSine))) continue;
+      if (last) gaps.push_back(gap(*last, i));
+      if (!first) first = i;
+      last = i;
+    }
+    if (first && *first != *last) gaps.push_back(gap(*last, *first));
+  }
+  if (gaps.size() < 2) return inset;
+  // Arcs reach across twice their radius: the usual gap between sharp
+  // inward corners sets how far one step may go.
+  auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+  std::nth_element(gaps.begin(), middle, gaps.end());
+  // At most about ten doublings, whatever the corners.
+  const double step = std::max(0.5 * kCrossingsPerArc * *middle, inset / 1024.0);
+  return step * 2.0 >= inset ? inset : step;
+}
+
 }  // namespace
 
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
@@ -144,11 +197,25 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     clipper.AddPaths(input, ClipperLib::ptSubject, true);
     ClipperLib::Paths simple;
     if (!clipper.Execute(ClipperLib::ctUnion, simple, fill, fill)) return {};
-    ClipperLib::ClipperOffset offset;
-    offset.ArcTolerance = std::max(arc_tolerance * kScale, 1.0);
-    offset.AddPaths(simple, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths shrunk;
-    offset.Execute(shrunk, -std::clamp(inset, 0.0, kLimitMm) * kScale);
+    // The inset taken in steps that double the distance shrunk so far (one
+    // step for most shapes): shrinking by a then by b is shrinking by a + b.
+    // Each step's arcs are drawn within its share of the tolerance.
+    const double total = std::clamp(inset, 0.0, kLimitMm) * kScale;
+    const double first = first_inset_step(simple, total);
+    int steps = 1;
+    for (double r = first; r < total; r *= 2.0) ++steps;
+    ClipperLib::Paths shrunk = std::move(simple);
+    double done = 0.0;
+    for (int k = 0; k < steps && !shrunk.empty(); ++k) {
+      const double reach = k + 1 == steps ? total : (k == 0 ? first : 2.0 * done);
+      ClipperLib::ClipperOffset offset;
+      offset.ArcTolerance = std::max(arc_tolerance * kScale / steps, 1.0);
+      offset.AddPaths(shrunk, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+      ClipperLib::Paths next;
+      offset.Execute(next, -(reach - done));
+      shrunk = std::move(next);
+      done = reach;
+    }
     out.reserve(shrunk.size());
     for (const auto& path : shrunk) {
       if (path.size() >= 3) out.push_back(to_contour(path));

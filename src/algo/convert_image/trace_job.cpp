@@ -197,6 +197,18 @@ std::vector<OutlinePoint> flatten(const tracer::Spline& s) {
 
 }  // namespace
 
+OutlineBox outline_box(const std::vector<OutlinePoint>& outline) {
+  if (outline.empty()) return {};
+  OutlineBox b{outline.front().x, outline.front().y, outline.front().x, outline.front().y};
+  for (const OutlinePoint& p : outline) {
+    b.min_x = std::min(b.min_x, p.x);
+    b.min_y = std::min(b.min_y, p.y);
+    b.max_x = std::max(b.max_x, p.x);
+    b.max_y = std::max(b.max_y, p.y);
+  }
+  return b;
+}
+
 TraceResult trace_labels(const TraceJob& job) {
   TraceResult result;
   const std::size_t n = std::size_t(job.width) * job.height;
@@ -252,7 +264,10 @@ TraceResult trace_labels(const TraceJob& job) {
     paths += ',';
     paths += tracer::format_coordinate(at.y);
     paths += ")\"/>\n";
-    for (const tracer::Spline& s : splines) result.outlines.push_back(flatten(s));
+    for (const tracer::Spline& s : splines) {
+      result.outlines.push_back(flatten(s));
+      result.outline_boxes.push_back(outline_box(result.outlines.back()));
+    }
   }
 
   result.layer_map.assign(n, -1);

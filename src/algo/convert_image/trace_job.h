@@ -46,12 +46,21 @@ struct OutlinePoint {
   float y = 0.0f;
 };
 
+// The bounds of one flattened outline, in working pixels.
+struct OutlineBox {
+  float min_x = 0.0f, min_y = 0.0f, max_x = 0.0f, max_y = 0.0f;
+};
+
 struct TraceResult {
   std::string svg;
   std::vector<TracedLayer> layers;
   std::vector<std::int32_t> layer_map;
   std::vector<std::vector<OutlinePoint>> outlines;
+  std::vector<OutlineBox> outline_boxes;  // one per outline
 };
+
+// The bounds of a flattened outline (all zero for an empty one).
+OutlineBox outline_box(const std::vector<OutlinePoint>& outline);
 
 // Results of trace jobs, shared between the wizard and its workers. Workers
 // only append; the wizard takes everything.

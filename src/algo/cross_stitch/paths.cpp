@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "algo/cross_stitch/nearest.h"
+
 namespace cross_stitch {
 
 namespace {
@@ -288,28 +290,24 @@ std::vector<Path> cross_stitch_paths(const std::vector<Cell>& cells, std::uint64
     starts.push_back(odd.empty() ? piece : odd);
   }
 
-  std::vector<std::uint8_t> used(g.threads.size(), 0);
-  std::vector<std::size_t> unsewn(pieces.size());
-  std::iota(unsewn.begin(), unsewn.end(), std::size_t{0});
-  std::vector<Path> out;
-  std::int64_t cx = cursor_x, cy = cursor_y;
-  while (!unsewn.empty()) {
-    std::size_t best_slot = 0;
-    Vertex best_vertex = starts[unsewn[0]].front();
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    for (std::size_t slot = 0; slot < unsewn.size(); ++slot) {
-      for (const Vertex v : starts[unsewn[slot]]) {
-        const std::int64_t dx = g.points[v].x - cx, dy = g.points[v].y - cy;
-        const std::int64_t d = dx * dx + dy * dy;
-        if (d < best) {
-          best = d;
-          best_slot = slot;
-          best_vertex = v;
-        }
-      }
+  // Each next piece is the one with a start point nearest the needle; on
+  // equal distances the lower piece, then its lower point.
+  std::vector<StartPoint> candidates;
+  std::vector<Vertex> candidate_vertex;
+  for (std::size_t p = 0; p < starts.size(); ++p) {
+    for (const Vertex v : starts[p]) {
+      candidates.push_back({g.points[v], static_cast<std::uint32_t>(p)});
+      candidate_vertex.push_back(v);
     }
-    unsewn.erase(unsewn.begin() + static_cast<std::ptrdiff_t>(best_slot));
-    Path path = trace(g, best_vertex, used);
+  }
+  NearestStarts index(std::move(candidates));
+  std::vector<std::uint8_t> used(g.threads.size(), 0);
+  std::vector<Path> out;
+  out.reserve(pieces.size());
+  std::int64_t cx = cursor_x, cy = cursor_y;
+  while (const std::optional<std::size_t> pick = index.nearest(cx, cy)) {
+    index.take_piece(index[*pick].piece);
+    Path path = trace(g, candidate_vertex[*pick], used);
     cx = path.back().x;
     cy = path.back().y;
     out.push_back(std::move(path));

@@ -57,51 +57,74 @@ bool guard_runs(std::vector<Run>& runs, std::optional<float> max_mm) {
   bool changed = drop_non_finite_points(runs);
   if (!max_mm || !(*max_mm > 0.001f) || !std::isfinite(*max_mm)) return changed;
   const float max = *max_mm;
+  // The pieces a stitch from a to b is split into: 1 when it is within the
+  // maximum, 0 when it cannot be split (the needle jumps there instead).
+  const auto pieces = [max](Vec2 a, Vec2 b) -> std::size_t {
+    const float d = ::geom::distance(a, b);
+    if (!(d > max * kSlack)) return 1;
+    const std::size_t n = sat_u32(std::ceil(d / max));
+    if (n > kMaxSplitPieces || !splits_evenly(a, b, n, max)) return 0;
+    return n;
+  };
   std::vector<Run> out;
   out.reserve(runs.size());
   std::size_t total = 0;
-  for (std::size_t k = 0; k < runs.size(); ++k) {
+  bool full = false;  // the object's stitch budget is spent: the rest is not sewn
+  for (std::size_t k = 0; k < runs.size() && !full; ++k) {
     Run& run = runs[k];
     // The needle before this run's first point, when that stitch is sewn.
     std::optional<Vec2> prev;
     if (!out.empty() && out.back().connected && !out.back().points.empty()) {
       prev = out.back().points.back();
     }
+    // Points of this run once split, counted first so that its first piece
+    // is allocated once at its final size.
+    std::size_t added = 0;
+    {
+      std::optional<Vec2> q = prev;
+      for (Vec2 p : run.points) {
+        if (q) added += std::max<std::size_t>(pieces(*q, p), 1) - 1;
+        q = p;
+      }
+    }
     Run piece;
     piece.color_slot = run.color_slot;
     piece.kind = run.kind;
-    piece.points.reserve(run.points.size());
+    const std::size_t room = kMaxObjectStitches - std::min(total, kMaxObjectStitches);
+    piece.points.reserve(run.points.size() + std::min(added, room));
     for (Vec2 p : run.points) {
       if (prev) {
-        const float d = ::geom::distance(*prev, p);
-        if (d > max * kSlack) {
-          const std::size_t n = sat_u32(std::ceil(d / max));
-          if (n > kMaxSplitPieces || total + n > kMaxObjectStitches || !splits_evenly(*prev, p, n, max)) {
-            // Not sewn: the run ends here and the needle jumps on.
-            changed = true;
-            if (!piece.points.empty()) {
-              out.push_back(std::move(piece));
-              piece = Run{};
-              piece.color_slot = run.color_slot;
-              piece.kind = run.kind;
-            } else if (!out.empty()) {
-              out.back().connected = false;
-            }
-          } else {
-            for (std::size_t j = 1; j < n; ++j) {
-              piece.points.push_back(::geom::lerp(*prev, p, static_cast<float>(j) / static_cast<float>(n)));
-            }
-            total += n - 1;
+        const std::size_t n = pieces(*prev, p);
+        if (n == 0) {
+          // Not sewn: the run ends here and the needle jumps on.
+          changed = true;
+          if (!piece.points.empty()) {
+            out.push_back(std::move(piece));
+            piece = Run{};
+            piece.color_slot = run.color_slot;
+            piece.kind = run.kind;
+          } else if (!out.empty()) {
+            out.back().connected = false;
           }
+        } else if (n > 1 && total + n > kMaxObjectStitches) {
+          // The object has all the stitches it may hold: it ends here.
+          changed = true;
+          full = true;
+          break;
+        } else {
+          for (std::size_t j = 1; j < n; ++j) {
+            piece.points.push_back(::geom::lerp(*prev, p, static_cast<float>(j) / static_cast<float>(n)));
+          }
+          total += n - 1;
         }
       }
       piece.points.push_back(p);
       ++total;
       prev = p;
     }
-    piece.connected = run.connected;
+    piece.connected = run.connected && !full;
     piece.stop_after = run.stop_after;
-    out.push_back(std::move(piece));
+    if (!piece.points.empty() || !full) out.push_back(std::move(piece));
   }
   runs = std::move(out);
   return changed;

@@ -11,9 +11,12 @@
 
 namespace stitches {
 
-// Sewn stitches of one object at most, all runs together. Generators stop at
-// their own caps below this; the driver stops adding pieces past it.
-inline constexpr std::size_t kMaxObjectStitches = 8000000;
+// Stitches of one object that splitting may bring it to (a million stitches
+// take a machine many hours; no real object comes near). The driver stops
+// adding running pieces past it, the satin column stops splitting its
+// stitches, and the guard ends the object where a split would take it past.
+// Generators that split nothing stop at their own caps.
+inline constexpr std::size_t kMaxObjectStitches = 1000000;
 
 // A stitch longer than the maximum is split into this many equal pieces at
 // most; a longer one is not sewn: the needle jumps there instead.
@@ -26,7 +29,9 @@ inline constexpr std::size_t kMaxSplitPieces = 4096;
 // a run, and from a connected run into the next. A stitch that would need
 // more than kMaxSplitPieces pieces, or whose pieces the floats so far from
 // the origin cannot keep within the maximum, becomes a jump: the run is cut
-// there. Returns whether anything was dropped or cut.
+// there. A split that would take the object past kMaxObjectStitches ends
+// the object there: the rest of its points are not sewn. Returns whether
+// anything was dropped, cut or left out.
 bool guard_runs(std::vector<Run>& runs, std::optional<float> max_mm);
 
 }  // namespace stitches

@@ -5,6 +5,7 @@
 
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/numeric.h"
+#include "algo/stitches/run_guard.h"
 #include "algo/stitches/satin_pattern.h"
 
 namespace stitches::satincolumn {
@@ -64,7 +65,9 @@ std::vector<Rung> section_rung_samples(const RailData& a, const RailData& b, con
 }
 
 // Appends Q after the list's last point, splitting a stitch longer than M
-// into pieces staggered by thirds from one stitch to the next.
+// into pieces staggered by thirds from one stitch to the next. Once the list
+// holds as many points as an object may be split to, stitches are left
+// whole: the stitch guard ends the object there.
 struct Splitter {
   float max_stitch;
   std::vector<Vec2>& out;
@@ -79,7 +82,7 @@ struct Splitter {
     const Vec2 p = out.back();
     const Vec2 d = q - p;
     const float l = ::geom::length(d);
-    if (max_stitch > 0.0f && l > max_stitch) {
+    if (max_stitch > 0.0f && l > max_stitch && out.size() < kMaxObjectStitches) {
       const std::int64_t n = std::clamp<std::int64_t>(sat_i64(std::ceil(l / max_stitch)), 1, 64);
       static constexpr float kOffsets[3] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
       const float o = kOffsets[count % 3];

@@ -1,10 +1,12 @@
 #pragma once
 // Autosave and crash recovery: while the design has unsaved changes, a
 // recovery copy (byte for byte what a save writes) is kept every 30 s of
-// frame time and at once when the application is suspended; at the next
+// real time (a sleeping editor wakes for it) and at once when the
+// application is suspended; at the next
 // start a copy left by an editor that is no longer running is offered back
 // in the dialog "Recover unsaved work?".
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "app/gui/areas.h"
+#include "app/io/design_files.h"
 #include "base/result.h"
 #include "engine/app.h"
 #include "engine/time.h"
@@ -35,15 +38,27 @@ struct Instance {
   ~Instance();
 };
 
+// A recovery write of a heavy design under way on the task pool.
+struct RecoveryJob {
+  std::atomic<bool> done{false};
+  base::Status result;
+};
+
 struct AutosaveState {
   engine::Timer timer = engine::Timer::from_seconds(30.0, engine::TimerMode::Repeating);
   // A design resource changed since the last recovery write.
   bool dirty = false;
+  // Real time of the last change not yet looked at once the changes
+  // stopped (see kSettleDelay).
+  std::optional<engine::Duration> changed_at;
   std::shared_ptr<Instance> instance;
   // The last write's failure (none after a success); shown once.
   std::optional<std::string> last_error;
   // The editor is ending cleanly: its copy is gone and none is written.
   bool ended = false;
+  // The write under way on the pool, if any; the next is not started before
+  // it ended.
+  std::shared_ptr<RecoveryJob> job;
 };
 
 struct RecoveryPrompt {
@@ -54,6 +69,9 @@ struct RecoveryPrompt {
   bool resolved = false;
   // The offered copy's files and lock; Restore adopts them as this editor's.
   std::shared_ptr<Orphan> offer;
+  // A large copy being prepared on the task pool after Restore: the dialog
+  // shows its progress, and the frame that finds it done installs it.
+  std::shared_ptr<io::LoadJob> restoring;
 };
 
 // What the dialog's buttons asked for this frame.
@@ -80,11 +98,31 @@ base::Status write_recovery_now(engine::World& world);
 // an ended editor goes on offer, else the question is settled.
 void read_recovery_files(RecoveryPrompt& prompt, const std::filesystem::path& folder, std::string_view own_id);
 // Applies the answer: Restore installs the copy (and adopts it as this
-// editor's copy), Discard deletes it; either settles the question.
+// editor's copy), Discard deletes it; either settles the question. A copy
+// larger than io::kLoadOnPoolAbove is prepared on the task pool first, when
+// there is one (`restoring`); finish_restore installs it once done.
 void apply_recovery_answer(engine::World& world, const RecoveryAnswer& answer);
+
+// Installs the copy the pool prepared once it is done; true when it was
+// (or there was none to wait for).
+bool finish_restore(engine::World& world);
 
 // Where the dialog's button was drawn last frame (tests click there).
 std::optional<gui::Rect> recovery_button_rect(std::string_view label);
+
+// Takes the outcome of a recovery write that ended on the pool.
+void finish_recovery_job(engine::Ctx& ctx);
+
+// How long the design's changes must have stopped before the autosave
+// looks whether they left anything to keep.
+inline constexpr engine::Duration kSettleDelay = std::chrono::seconds(1);
+
+// How long until the autosave wants a frame, when there is work to keep
+// (the design changed since the last copy and the recovery question is
+// settled): the timer's next write, or sooner the look at changes that
+// stopped (real time `now`).
+std::optional<engine::Duration> autosave_wake(const AutosaveState& state, const RecoveryPrompt* prompt,
+                                              engine::Duration now);
 
 void track_dirty(engine::Ctx& ctx);
 void autosave_tick(engine::Ctx& ctx);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/convert_image/brush.h"
+#include "app/convert_image/outline_view.h"
 #include "app/convert_image/state.h"
 #include "app/convert_image/view.h"
 #include "app/convert_image/wizard_parts.h"
@@ -147,21 +148,34 @@ void colour_pick(ConvertImageState& s, const PaneView& v, std::optional<ImVec2> 
   if (clicked) add_picked_colour(s, *colour, now);
 }
 
-// The traced outlines that reach into the pane, as thin dark lines.
-void outline_overlay(const ConvertImageState& s, const PaneView& v) {
+// Outline points looked at a frame while the overlay of a new view is
+// built, and the most thinned points a frame draws.
+constexpr std::size_t kOverlayPointsPerFrame = 600000;
+constexpr std::size_t kOverlayDrawnPoints = 150000;
+
+// The traced outlines that reach into the pane, as thin dark lines: thinned
+// to what the pane shows at its zoom (outlines under a screen point as
+// marked pixels), built a share a frame and kept while the view stays.
+void outline_overlay(ConvertImageState& s, const PaneView& v) {
   const WorkToScreen at(s, v);
+  if (!(at.sx > 0.0f) || !(at.sy > 0.0f)) return;
+  const OutlineViewKey key{s.trace_generation, at.ox, at.oy, at.sx, at.sy, v.min.x, v.min.y, v.max.x, v.max.y};
+  OutlineView& view = s.outline_view;
+  build_outline_view(view, *s.trace, key, kOverlayPointsPerFrame);
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  std::vector<ImVec2> points;
-  for (const auto& line : s.trace->outlines) {
-    points.clear();
-    bool inside = false;
-    for (const OutlinePoint& p : line) {
-      points.push_back(at(p.x, p.y));
-      inside = inside || v.shows(points.back());
-    }
-    if (inside && points.size() >= 2)
-      draw->AddPolyline(points.data(), int(points.size()), IM_COL32(30, 30, 30, 255), ImDrawFlags_Closed, 1.0f);
+  const ImU32 colour = IM_COL32(30, 30, 30, 255);
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < view.lines() && drawn < kOverlayDrawnPoints; ++i) {
+    const std::size_t a = view.starts[i], b = view.starts[i + 1];
+    static_assert(sizeof(ScreenPoint) == sizeof(ImVec2));
+    draw->AddPolyline(reinterpret_cast<const ImVec2*>(view.points.data() + a), int(b - a), colour, ImDrawFlags_Closed,
+                      1.0f);
+    drawn += b - a;
   }
+  for (std::uint32_t row = 0; row < view.height; ++row)
+    for (const auto& [x0, x1] : dot_runs(view, row))
+      draw->AddRectFilled(ImVec2(v.min.x + float(x0), v.min.y + float(row)),
+                          ImVec2(v.min.x + float(x1 + 1), v.min.y + float(row + 1)), colour);
 }
 
 // The selected traced region, tinted one run of equal cells per row; only

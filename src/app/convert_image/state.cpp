@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <set>
 #include <span>
@@ -15,6 +14,7 @@
 #include "algo/convert_image/colours.h"
 #include "app/convert_image/brush.h"
 #include "app/reference/plugin.h"
+#include "base/regular_file.h"
 #include "engine/platform_image.h"
 #include "files/io/svg_import.h"
 #include "model/objects/object_list.h"
@@ -250,15 +250,16 @@ void open_picture(ConvertImageState& state, base::Result<RgbaImage> decoded, std
 }
 
 base::Result<RgbaImage> load_picture(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error("the file cannot be read");
-  if (size > reference::kMaxPictureFileBytes) return base::error("the file is larger than 256 MB");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+  auto bytes = base::read_regular_file(path, reference::kMaxPictureFileBytes);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case base::ReadFailure::TooLarge: return base::error("the file is larger than 256 MB");
+      case base::ReadFailure::NotRegular: return base::error(bytes.error().message);
+      case base::ReadFailure::Unreadable: break;
+    }
     return base::error("the file cannot be read");
-  auto decoded = engine::decode_picture(bytes);
+  }
+  auto decoded = engine::decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!decoded) return decoded.error();
   RgbaImage out;
   out.width = decoded->width;
@@ -318,6 +319,7 @@ void run_pipeline(ConvertImageState& s, Instant now) {
   for (auto& [generation, result] : s.trace_inbox->take()) {
     if (generation != s.trace_generation) continue;
     s.trace = std::move(result);
+    s.outline_view = OutlineView{};
     s.trace_pending = false;
     s.selected_layer.reset();
   }
@@ -503,8 +505,10 @@ bool wants_redraw(const ConvertImageState& s) {
   // coming (the end of a job wakes the loop).
   const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching && stages_settled(s);
   const bool satin_starts = s.satin_due && s.trace && !s.trace_pending;
-  return s.open &&
-         (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts || satin_starts);
+  // The outline overlay of a new view is built a share a frame.
+  const bool overlay_builds = s.step == WizardStep::Stitching && s.trace && !s.outline_view.complete();
+  return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts ||
+                    satin_starts || overlay_builds);
 }
 
 void set_finished_width(ConvertImageState& s, float width_mm, Instant now) {

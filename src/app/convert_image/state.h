@@ -23,6 +23,7 @@
 #include "algo/convert_image/trace_job.h"
 #include "algo/convert_image/types.h"
 #include "algo/convert_image/working_grid.h"
+#include "app/convert_image/outline_view.h"
 #include "app/convert_image/satin_check.h"
 #include "base/result.h"
 #include "engine/tasks.h"
@@ -286,6 +287,8 @@ struct ConvertImageState {
   bool trace_pending = false;
   std::shared_ptr<TraceInbox> trace_inbox = std::make_shared<TraceInbox>();
   std::optional<std::uint32_t> selected_layer;
+  // The traced outlines as the Stitching step's pane shows them.
+  OutlineView outline_view;
   // With narrow shapes turned into satin, on the fourth step: which traced
   // regions convert, for the inputs of `satin_key`.
   std::optional<Instant> satin_due;

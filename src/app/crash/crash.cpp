@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -302,10 +303,8 @@ void on_terminate() {
 // the life of the process.
 void prepare_folder() {
   const auto folder = crash_folder();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
   g_folder_text = folder.string();
-  g_folder_fd = ec ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  g_folder_fd = open_report_folder(folder, crash_folder_shared());
   g_prepared.store(true);
 }
 
@@ -393,12 +392,53 @@ std::string message_without_path() {
          "autosave when you next open Tolvane.";
 }
 
+bool crash_folder_shared() {
+  return !env("APPDATA") && !resource::platform_data_home(env("XDG_DATA_HOME"), env("HOME"));
+}
+
+int open_report_folder(const std::filesystem::path& folder, bool shared) {
+  if (!shared) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return -1;
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  // Level by level from the shared folder down, each opened relative to the
+  // one above and never through a symbolic link, so no name swapped in
+  // between can lead elsewhere.
+  const std::filesystem::path levels[] = {folder.parent_path().filename(), folder.filename()};
+  int dir = ::open(folder.parent_path().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::filesystem::path& level : levels) {
+    if (dir < 0) return -1;
+    if (::mkdirat(dir, level.c_str(), 0700) != 0 && errno != EEXIST) {
+      ::close(dir);
+      return -1;
+    }
+    const int next = ::openat(dir, level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = next;
+    if (dir < 0) return -1;
+    struct stat st {};
+    // Another user's folder is not used; one of ours left open to others
+    // (an older version made it 0755) is closed again.
+    if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid() ||
+        ((st.st_mode & 077) != 0 && ::fchmod(dir, 0700) != 0)) {
+      ::close(dir);
+      return -1;
+    }
+  }
+  return dir;
+}
+
 std::optional<std::filesystem::path> append_report(const std::filesystem::path& folder,
                                                    std::int64_t file_seconds, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::nullopt;
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return append_report(folder, file_seconds, text, false);
+}
+
+std::optional<std::filesystem::path> append_report(const std::filesystem::path& folder, std::int64_t file_seconds,
+                                                   const std::string& text, bool shared) {
+  const int dir = open_report_folder(folder, shared);
+  if (dir < 0) return std::nullopt;
   const int fd = open_report_at(dir, file_seconds);
   if (dir >= 0) ::close(dir);
   if (fd < 0) return std::nullopt;
@@ -415,7 +455,7 @@ void write_crash_report(const Failure& failure) {
   const std::string text = report_text(seconds, failure, backtrace);
   std::optional<std::filesystem::path> report;
   if (!g_prepared.load()) {
-    report = append_report(crash_folder(), seconds, text);
+    report = append_report(crash_folder(), seconds, text, crash_folder_shared());
   } else if (const int fd = open_report_at(g_folder_fd, seconds); fd >= 0) {
     const bool ok = write_all(fd, text);
     if (::close(fd) == 0 && ok) report = std::filesystem::path(g_folder_text) / report_file_name(seconds);

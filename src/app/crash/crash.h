@@ -51,11 +51,24 @@ std::string message_with_path(const std::filesystem::path& report);
 std::string message_without_path();
 inline constexpr const char* kMessageTitle = "Tolvane crashed";
 
+// Whether crash_folder() lies in the shared temporary folder (no APPDATA,
+// XDG_DATA_HOME or HOME).
+bool crash_folder_shared();
+
+// Opens the report folder for writing, creating it when missing; -1 when it
+// cannot be used. In the shared temporary folder (`shared`) its last two
+// levels ("tolvane/crash") are made 0700 one by one, and a level that is a
+// symbolic link or another user's folder is not used, so no other user can
+// read the reports or plant the folder first.
+int open_report_folder(const std::filesystem::path& folder, bool shared);
+
 // Writes `text` by appending to `folder`/crash-<seconds>.log (the folder is
-// created first). Returns the report's path, or nothing when the folder, the
-// file or the write failed.
+// opened by open_report_folder, not shared unless said). Returns the
+// report's path, or nothing when the folder, the file or the write failed.
 std::optional<std::filesystem::path> append_report(const std::filesystem::path& folder,
                                                    std::int64_t file_seconds, const std::string& text);
+std::optional<std::filesystem::path> append_report(const std::filesystem::path& folder, std::int64_t file_seconds,
+                                                   const std::string& text, bool shared);
 
 // The hook's body: previous printer, report, message box. It returns; the
 // caller ends the process.

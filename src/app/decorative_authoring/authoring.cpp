@@ -9,6 +9,7 @@
 #include "app/decorative_authoring/decorative_authoring.h"
 #include "app/resource/resource.h"
 #include "app/ui_widgets/pattern_pick.h"
+#include "base/case_fold.h"
 #include "model/decorative/expand.h"
 #include "model/decorative/object_nodes.h"
 #include "model/objects/object_list.h"
@@ -29,7 +30,16 @@ DecoLibrary library_of_files(const std::vector<std::filesystem::path>& files) {
     if (!file) continue;
     auto nodes = deco_file_nodes(*file);
     if (nodes.size() < 2) continue;
-    library.patterns.push_back(DecoPattern{std::move(file->name), std::move(nodes)});
+    // Names that differ only in letter case are one stitch: the later file
+    // (the user's folder comes after the bundled one) takes its place.
+    DecoPattern pattern{std::move(file->name), std::move(nodes)};
+    const auto same = std::find_if(library.patterns.begin(), library.patterns.end(), [&](const DecoPattern& p) {
+      return base::same_ignoring_case(p.name, pattern.name);
+    });
+    if (same != library.patterns.end())
+      *same = std::move(pattern);
+    else
+      library.patterns.push_back(std::move(pattern));
   }
   return library;
 }
@@ -64,6 +74,7 @@ void open_create(CreateDecorativeState& state, const objects::ObjectList& list) 
   if (nodes.size() < 2) nodes = {PatternNode{Vec2{0, 0}}, PatternNode{Vec2{0, 10}}};
   state.nodes = std::move(nodes);
   state.name = "MyStitch";
+  state.replace_checked_for.reset();
   state.selected.reset();
   state.free_node.reset();
   state.error.reset();
@@ -90,6 +101,7 @@ bool can_finish(const CreateDecorativeState& state) {
 std::optional<std::filesystem::path> save_creation(CreateDecorativeState& state,
                                                    const std::filesystem::path& user_dir) {
   auto saved = decorative::save_user_deco(user_dir, state.name, state.nodes);
+  state.replace_checked_for.reset();
   if (!saved) {
     state.error = saved.error().message;
     return std::nullopt;

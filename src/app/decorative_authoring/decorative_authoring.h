@@ -63,6 +63,11 @@ struct CreateDecorativeState {
   PatternTarget drag;
   Vec2 pan;
   float zoom = 0.0f;  // points per mm; 0 fits the figure on the next frame
+  // Whether finishing under `replace_checked_for` replaces the user's stitch
+  // of that name in another letter case; the folder is read again only when
+  // the name changes.
+  std::optional<std::string> replace_checked_for;
+  bool save_replaces = false;
 };
 
 struct ImportDecorativeState {

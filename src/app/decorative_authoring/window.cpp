@@ -3,6 +3,7 @@
 // object; the plugin that registers them.
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -333,18 +334,24 @@ CreateAnswer create_window_body(CreateDecorativeState& s, engine::Ctx& ctx, ImU3
   ImGui::TextUnformatted("Name");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(200.0f);
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, "%s", s.name.c_str());
-  if (ImGui::InputText("##deco_name", buffer, sizeof buffer, ImGuiInputTextFlags_AutoSelectAll)) s.name = buffer;
+  ImGui::InputText("##deco_name", &s.name, ImGuiInputTextFlags_AutoSelectAll);
   gui::record_item(kCreateId, "Name");
   error_line(s.error);
   rule();
   const bool can = can_finish(s);
+  if (s.replace_checked_for != s.name) {
+    auto target = decorative::user_deco_target(decorative::user_decoratives_dir(), s.name);
+    s.save_replaces = target && !target->replaced.empty();
+    s.replace_checked_for = s.name;
+  }
+  // Finishing in the place of the user's stitch of this name says so.
+  const char* done_label = s.save_replaces ? "Replace" : "Done";
   ImGui::BeginDisabled(!can);
-  if (gui::button("Done")) a.done = true;
+  if (gui::button(done_label)) a.done = true;
   ImGui::EndDisabled();
-  gui::record_item(kCreateId, "Done");
+  gui::record_item(kCreateId, done_label);
   if (!can) gui::hover_text("", "Align the start and end horizontally first");
+  else if (s.save_replaces) gui::hover_text("Your decorative stitch of this name (letter case aside) is replaced");
   ImGui::SameLine();
   if (gui::button("Cancel")) a.cancel = true;
   gui::record_item(kCreateId, "Cancel");

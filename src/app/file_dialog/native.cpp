@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/file_dialog/results.h"
+#include "app/window_message/window_message.h"
 #include "engine/platform.h"
 
 namespace file_dialog {
@@ -66,8 +67,8 @@ class Desktop final : public NativeDialogs {
     return unavailable();
   }
   void error_box(const std::string& title, const std::string& text) override {
-    if (!engine::platform::show_error_box(title, text))
-      std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
   }
 
  private:

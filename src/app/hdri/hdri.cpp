@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 #include "app/resource/resource.h"
 #include "base/fatal.h"
+#include "base/regular_file.h"
 #include "engine/platform_hdr.h"
 #include "engine/time.h"
 #include "model/objects/resources.h"
@@ -41,23 +41,20 @@ constexpr float kBandFactor[9] = {1.0f,  0.6666667f, 0.6666667f, 0.6666667f, 0.2
 // Preset files are read whole; a cap keeps a wrong file from filling memory.
 constexpr std::uintmax_t kMaxFileBytes = 512ull << 20;
 
-base::Result<std::vector<std::uint8_t>> read_local_file(const fs::path& path) {
+base::Result<std::string> read_local_file(const fs::path& path) {
   const std::string text = path.string();
   // Network shares and device paths are not opened.
   if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0) return base::error("not a local file: " + text);
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec) return base::error(ec.message());
-  if (!fs::is_regular_file(status)) return base::error("not a regular file: " + text);
-  const auto size = fs::file_size(path, ec);
-  if (ec) return base::error(ec.message());
-  if (size > kMaxFileBytes) return base::error("file larger than 512 MiB: " + text);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::error(std::error_code(errno, std::generic_category()).message());
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  auto bytes = base::read_regular_file(path, kMaxFileBytes);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case base::ReadFailure::TooLarge: return base::error("file larger than 512 MiB: " + text);
+      case base::ReadFailure::NotRegular: return base::error(text + ": " + bytes.error().message);
+      case base::ReadFailure::Unreadable: break;
+    }
+    return base::error(bytes.error().message);
+  }
+  return std::move(bytes).value();
 }
 
 }  // namespace
@@ -244,7 +241,7 @@ EnvironmentMap build_environment_map(const engine::HdrImage& image) {
 base::Result<EnvironmentMap> load_environment_file(const fs::path& path) {
   auto bytes = read_local_file(path);
   if (!bytes) return bytes.error();
-  auto image = engine::decode_hdr(*bytes);
+  auto image = engine::decode_hdr(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!image) return image.error();
   if (image->width == 0 || image->height == 0) return base::error("empty HDR image");
   return build_environment_map(*image);

@@ -77,9 +77,12 @@ Installed install_library_file(const fs::path& source, const fs::path& folder, b
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return failed(ec.message());
-  const fs::path target = folder / fs::path(name);
-  if (fs::exists(fs::symlink_status(target, ec)) && !(replace_ok && replace_ok(name))) return {};
-  if (auto st = disk::write_atomically(target, bytes.value()); !st) return failed(st.error().message);
+  // A library file whose name differs only in letter case ("x.tolvfont" for
+  // "X.tolvfont") is the same library entry: it is replaced after the same
+  // question, and goes, so one file remains.
+  const disk::LibraryTarget target{folder / fs::u8path(name), disk::same_name_files(folder, name)};
+  if (!target.replaced.empty() && !(replace_ok && replace_ok(name))) return {};
+  if (auto st = disk::write_library_file(target, bytes.value()); !st) return failed(st.error().message);
   return {"Installed " + label, name + " is now in your library.", true};
 }
 

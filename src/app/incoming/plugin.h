@@ -39,9 +39,9 @@ struct Installed {
 // Installs one stitch font (`decorative` false) or decorative stitch into
 // `folder`: the name is checked, the file read (64 MiB at most) and parsed
 // (a decorative stitch needs two nodes, as the library does); the
-// extension is written in lower case, as the library lists it; an existing
-// file of the same name is replaced only when `replace_ok` agrees; the copy
-// is written atomically.
+// extension is written in lower case, as the library lists it; existing
+// files of the same name, letter case aside, are replaced only when
+// `replace_ok` agrees, and one file remains; the copy is written atomically.
 Installed install_library_file(const std::filesystem::path& source, const std::filesystem::path& folder,
                                bool decorative, bool (*replace_ok)(const std::string& name));
 

@@ -5,9 +5,12 @@
 
 #include "app/autosave/plugin.h"
 #include "app/resource/resource.h"
+#include "app/window_message/window_message.h"
 #include "engine/platform.h"
+#include "engine/tasks.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
+#include "files/io/codec.h"
 #include "files/history/history.h"
 #include "files/font_reconcile/reconcile.h"
 #include "model/hoop/hoops.h"
@@ -18,9 +21,11 @@ namespace io {
 
 namespace {
 
+// A desktop box; where none can be shown, the message is drawn in the
+// editor's window. Standard error keeps a copy either way.
 void default_message_box(const std::string& title, const std::string& text) {
-  if (!engine::platform::show_error_box(title, text))
-    std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+  std::fprintf(stderr, "[message] %s: %s\n", title.c_str(), text.c_str());
+  if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
 }
 
 std::atomic<MessageBoxFn> g_message_box{&default_message_box};
@@ -50,22 +55,26 @@ void insert_design_resources(engine::World& world) {
   world.insert_resource_if_absent(DesignDirty{});
 }
 
-base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text) {
+namespace {
+
+// Installs a document through `install` (given the editor's resources), or
+// shows why it was refused; the resources are marked changed only once it
+// was accepted, and the history starts afresh.
+template <class Doc, class Install>
+base::Result<void, LoadError> install_document(engine::World& world, base::Result<Doc, LoadError> doc,
+                                               Install&& install) {
   insert_design_resources(world);
-  // The resources are marked changed only once the document was accepted:
-  // a failed load leaves them untouched.
+  if (!doc) {
+    show_load_error(doc.error());
+    return doc.error();
+  }
   auto list = world.res_mut<objects::ObjectList>();
   auto refs = world.res_mut<reference::ReferenceImageList>();
   auto hoops = world.res_mut<hoop::Hoops>();
   auto fonts = world.res_mut<font::FontStore>();
   auto reconcile = world.res_mut<font_reconcile::FontReconcile>();
-  auto applied = apply_save_file(text, list.bypass_change_detection(), refs.bypass_change_detection(),
-                                 hoops.bypass_change_detection(), fonts.bypass_change_detection(),
-                                 reconcile.bypass_change_detection(), library_font_folders());
-  if (!applied) {
-    show_load_error(applied.error());
-    return applied.error();
-  }
+  install(std::move(doc.value()), list.bypass_change_detection(), refs.bypass_change_detection(),
+          hoops.bypass_change_detection(), fonts.bypass_change_detection(), reconcile.bypass_change_detection());
   list.set_changed();
   refs.set_changed();
   hoops.set_changed();
@@ -74,6 +83,45 @@ base::Result<void, LoadError> apply_design_text(engine::World& world, std::strin
   // Another design: nothing of the one before can be undone or redone.
   if (auto h = world.try_res_mut<history::History>()) *h = history::History{};
   return {};
+}
+
+}  // namespace
+
+base::Result<void, LoadError> install_prepared_design(engine::World& world,
+                                                      base::Result<PreparedDesign, LoadError> prepared) {
+  return install_document(world, std::move(prepared),
+                          [](PreparedDesign d, objects::ObjectList& l, reference::ReferenceImageList& r, hoop::Hoops& h,
+                             font::FontStore& f, font_reconcile::FontReconcile& c) {
+                            install_design(std::move(d), l, r, h, f, c, library_font_folders());
+                          });
+}
+
+base::Result<std::optional<std::uint64_t>, LoadError> install_opened_design(
+    engine::World& world, base::Result<OpenedDesign, LoadError> opened) {
+  std::optional<std::uint64_t> print;
+  if (opened) print = opened.value().fingerprint;
+  auto done = install_document(world, std::move(opened),
+                               [](OpenedDesign d, objects::ObjectList& l, reference::ReferenceImageList& r,
+                                  hoop::Hoops& h, font::FontStore& f, font_reconcile::FontReconcile& c) {
+                                 install_opened(std::move(d), l, r, h, f, c);
+                               });
+  if (!done) return done.error();
+  return print;
+}
+
+base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text) {
+  return install_prepared_design(world, prepare_design(text));
+}
+
+void launch_on_pool(const engine::World& world, std::function<void()> work) {
+  const auto* pool = world.try_res<engine::ComputePool>();
+  if (!pool) return work();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = world.try_res<engine::LoopWake>()) wake = *w;
+  pool->launch([work = std::move(work), wake] {
+    work();
+    if (wake) wake->wake();
+  });
 }
 
 base::Result<void, LoadError> open_design(engine::World& world, const std::filesystem::path& path) {
@@ -92,29 +140,59 @@ base::Result<void, LoadError> open_design(engine::World& world, const std::files
   return {};
 }
 
-base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path) {
+SaveSnapshot take_save_snapshot(engine::World& world) {
   insert_design_resources(world);
-  SaveReport report;
-  auto bytes = design_to_json(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
-                              world.res<hoop::Hoops>(), world.res<font::FontStore>(), &report.missing_fonts);
-  auto fail = [](std::string why) {
-    std::string message = "Save failed: " + why;
+  SaveSnapshot out;
+  out.file = snapshot_design(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
+                             world.res<hoop::Hoops>(), world.res<font::FontStore>(), &out.report.missing_fonts);
+  for (const SavedObject& o : out.file.objects) {
+    out.weight += 1 + o.segments.size() + o.manual_points.size();
+    for (const auto& extra : o.extra_subpaths) out.weight += extra.segments.size();
+  }
+  return out;
+}
+
+SaveWrite write_save_snapshot(const SaveFile& file, const std::filesystem::path& path,
+                              const std::function<void(float)>& progress) {
+  auto step = [&](float done) {
+    if (progress) progress(done);
+  };
+  step(0.0f);
+  auto bytes = write_save_file(file);
+  if (!bytes) return base::error("Serialize failed: " + bytes.error().message);
+  step(0.5f);
+  if (auto fits = check_writable_design(bytes.value()); !fits) return base::error(fits.error().message);
+  if (auto written = disk::write_atomically(path, bytes.value()); !written) return base::error(written.error().message);
+  step(0.9f);
+  std::optional<std::uint64_t> print = save_file_fingerprint(file, bytes.value());
+  step(1.0f);
+  return print;
+}
+
+base::Result<SaveReport> finish_save(engine::World& world, const std::filesystem::path& path, const SaveWrite& written,
+                                     SaveReport report) {
+  insert_design_resources(world);
+  if (!written) {
+    std::string message = "Save failed: " + written.error().message;
     std::fprintf(stderr, "%s\n", message.c_str());
     show_message_box("Save failed", message);
     return base::error(std::move(message));
-  };
-  if (!bytes) return fail(bytes.error().message);
-  if (auto fits = check_writable_design(bytes.value()); !fits) return fail(fits.error().message);
-  if (auto written = disk::write_atomically(path, bytes.value()); !written) return fail(written.error().message);
+  }
   world.res_mut<CurrentFile>()->path = path;
   autosave::clear_recovery(world);
-  world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+  world.res_mut<DesignDirty>()->fingerprint = written.value();
   if (!report.missing_fonts.empty()) {
     std::string text = "The design was saved, but these stitch fonts could not be found and are not in the file:";
     for (const auto& p : report.missing_fonts) text += "\n" + p;
     show_message_box("Fonts missing", text);
   }
   return report;
+}
+
+base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path) {
+  SaveSnapshot snapshot = take_save_snapshot(world);
+  const SaveWrite written = write_save_snapshot(snapshot.file, path);
+  return finish_save(world, path, written, std::move(snapshot.report));
 }
 
 std::optional<std::uint64_t> current_fingerprint(const engine::World& world) {

@@ -4,8 +4,10 @@
 // fingerprint, whether there are unsaved changes), the resources that hold
 // the open file and its saved state, and the message box failures show in.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,36 @@ void insert_design_resources(engine::World& world);
 // changes nothing.
 base::Result<void, LoadError> apply_design_text(engine::World& world, std::string_view text);
 
+// apply_design_text in two halves: the document prepared (see
+// io::prepare_design; any thread), then installed in the frame, or the
+// failure shown.
+base::Result<void, LoadError> install_prepared_design(engine::World& world,
+                                                      base::Result<PreparedDesign, LoadError> prepared);
+
+// The same for a document opened off the frame (see io::open_prepared);
+// on success, the fingerprint of the design it made.
+base::Result<std::optional<std::uint64_t>, LoadError> install_opened_design(
+    engine::World& world, base::Result<OpenedDesign, LoadError> opened);
+
+// A design document read, prepared and opened on the task pool, for an open
+// or a restore that would hold the frame: the share done, and once `done` is
+// set what it came to: the file could not be read (`read_failure`, the
+// reader's line), or the opened document or why it was refused.
+struct LoadJob {
+  std::atomic<float> progress{0.0f};
+  std::atomic<bool> done{false};
+  std::optional<std::string> read_failure;
+  base::Result<OpenedDesign, LoadError> opened = LoadError{};
+};
+
+// Documents larger than this are read and prepared on the task pool, with a
+// progress row; smaller ones in the frame that asked.
+inline constexpr std::uint64_t kLoadOnPoolAbove = 4u << 20;
+
+// Starts `work` on the task pool, waking the loop when it ends; runs it at
+// once when there is no pool. A failure thrown by `work` is its own to catch.
+void launch_on_pool(const engine::World& world, std::function<void()> work);
+
 // Opens a design file: on success the current file is the path and the
 // design counts as saved.
 base::Result<void, LoadError> open_design(engine::World& world, const std::filesystem::path& path);
@@ -57,6 +89,40 @@ struct SaveReport {
 // the current file, deletes this editor's recovery copy and stores the new
 // fingerprint. A failure ("Save failed: {}") is shown and changes nothing.
 base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path);
+
+// save_design_to in its three steps, so that the write can leave the frame:
+// the design as it is when the save is asked for, taken in the frame; the
+// write of it, which reads nothing of the editor (any thread); and, back in
+// the frame, what a written save changes in the editor.
+struct SaveSnapshot {
+  SaveFile file;
+  SaveReport report;
+  // What the write goes through: objects, their outline segments and manual
+  // points; a measure of how long it takes.
+  std::uint64_t weight = 0;
+};
+SaveSnapshot take_save_snapshot(engine::World& world);
+
+// Saves whose snapshot weighs more than this (objects, outline segments and
+// manual points; see SaveSnapshot) are written on the task pool, with a
+// progress row; lighter ones are written in the frame that asked.
+inline constexpr std::uint64_t kSaveOnPoolAbove = 20000;
+
+// What a write came to: the fingerprint of what was written (none when it
+// cannot be computed), or the reason it failed (without the "Save failed: "
+// the user is shown).
+using SaveWrite = base::Result<std::optional<std::uint64_t>>;
+// Serialises the snapshot, checks it against what the reader opens, writes it
+// (temporary sibling, flush, rename) and fingerprints it. `progress` gets the
+// share done, from 0 to 1.
+SaveWrite write_save_snapshot(const SaveFile& file, const std::filesystem::path& path,
+                              const std::function<void(float)>& progress = {});
+
+// The end of a save in the frame: a written save makes the path the current
+// file, deletes this editor's recovery copy, stores the fingerprint of what
+// was written and tells of missing fonts; a failed one shows "Save failed: {}".
+base::Result<SaveReport> finish_save(engine::World& world, const std::filesystem::path& path, const SaveWrite& written,
+                                     SaveReport report);
 
 // The fingerprint of the design as it stands (none when it cannot be
 // computed).

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "app/stitches/plugin.h"
 #include "engine/app.h"
 #include "engine/input.h"
+#include "engine/tasks.h"
 #include "engine/window.h"
 #include "files/history/history.h"
 #include "files/io/json.h"
@@ -40,6 +42,7 @@ namespace fs = std::filesystem;
 constexpr const char* kQuitModalId = "io.quit_modal";
 constexpr const char* kConfirmModalId = "io.confirm_replace_modal";
 constexpr const char* kSaveWaitId = "io.save_wait";
+constexpr const char* kOpenRowId = "io.open_row";
 constexpr float kDialogWidth = 300.0f;
 
 std::shared_ptr<file_dialog::NativeDialogs> native_dialogs(const engine::World& world) {
@@ -110,7 +113,45 @@ std::optional<fs::path> save_target(engine::World& world, bool ask) {
 
 bool save_waiting(const engine::World& world) {
   const auto* wait = world.try_res<SaveWait>();
-  return wait && wait->stitching.waiting;
+  return wait && (wait->stitching.waiting || wait->job);
+}
+
+// A bar with the file under a heading, drawn as its own modal: the row of a
+// file operation under way on the pool.
+void file_progress_row(const char* id, const char* heading, const std::string& shown, float done,
+                       const char* caption) {
+  if (!gui::context_ready()) return;
+  gui::ModalOptions options;
+  options.min_width = 340.0f;
+  options.close_on_backdrop = false;
+  options.close_on_escape = false;
+  gui::begin_modal(id, options, nullptr);
+  gui::text(gui::TextStyle::Heading, heading);
+  ImGui::TextUnformatted(shown.c_str());
+  ImGui::Dummy({340.0f, 0.0f});
+  gui::space(10.0f);
+  ImGui::ProgressBar(done, {340.0f, 0.0f}, caption);
+  gui::end_modal();
+}
+
+// Starts the write of the waiting save's snapshot on the pool (waking the
+// loop at each step and when it ends).
+void launch_save_job(const engine::World& world, SaveWait& wait) {
+  auto job = std::make_shared<SaveJob>();
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = world.try_res<engine::LoopWake>()) wake = *w;
+  launch_on_pool(world, [job, snapshot = wait.snapshot, path = wait.path, wake] {
+    try {
+      job->result = write_save_snapshot(snapshot->file, path, [&](float done) {
+        job->progress.store(done, std::memory_order_relaxed);
+        if (wake) wake->wake();
+      });
+    } catch (const std::exception& e) {
+      job->result = base::error(e.what());
+    }
+    job->done.store(true, std::memory_order_release);
+  });
+  wait.job = std::move(job);
 }
 
 }  // namespace
@@ -255,11 +296,25 @@ void after_saving(engine::Ctx& ctx, AfterSave after) {
   }
 }
 
+// Whether the waiting save's snapshot is written on the pool.
+bool write_on_pool(const engine::World& world, const SaveWait& wait) {
+  return wait.snapshot && wait.snapshot->weight > wait.pool_above && world.contains_resource<engine::ComputePool>();
+}
+
+// Writes the waiting save's snapshot in the frame and lets the wait go.
+bool write_waiting_now(engine::World& world, SaveWait& wait) {
+  const auto snapshot = std::move(wait.snapshot);
+  wait.snapshot.reset();
+  return static_cast<bool>(
+      finish_save(world, wait.path, write_save_snapshot(snapshot->file, wait.path), snapshot->report));
+}
+
 enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };
 
 // A save asked for by a command: the path first (a dialog when `ask` or
-// there is no file), then the write, or with stitching still under way on
-// the pool a wait over frames that writes and does `after` once it ended
+// there is no file), then the design taken as it is, then the write; with
+// stitching still under way on the pool, or a heavy design written on the
+// pool, the save goes on over frames and does `after` once written
 // (handle_save_wait). What is written at once is left to the caller to
 // follow up.
 SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
@@ -267,15 +322,18 @@ SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
   const auto path = save_target(world, ask);
   release_keys(world);
   if (!path) return SaveStart::NotWritten;
-  if (world.contains_resource<SaveWait>()) {
-    SaveWait& wait = world.res_mut<SaveWait>().bypass_change_detection();
-    if (stitches::start_stitch_wait(world, wait.stitching)) {
-      wait.path = *path;
-      wait.after = after;
-      return SaveStart::Waiting;
-    }
+  if (!world.contains_resource<SaveWait>()) return write_to(world, *path) ? SaveStart::Written : SaveStart::NotWritten;
+  SaveWait& wait = world.res_mut<SaveWait>().bypass_change_detection();
+  // The design as it is now is what the save writes.
+  wait.snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(world));
+  wait.path = *path;
+  wait.after = after;
+  if (stitches::start_stitch_wait(world, wait.stitching)) return SaveStart::Waiting;
+  if (write_on_pool(world, wait)) {
+    launch_save_job(world, wait);
+    return SaveStart::Waiting;
   }
-  return write_to(world, *path) ? SaveStart::Written : SaveStart::NotWritten;
+  return write_waiting_now(world, wait) ? SaveStart::Written : SaveStart::NotWritten;
 }
 
 template <class Request, bool kAsk>
@@ -291,12 +349,28 @@ void handle_save_wait(engine::Ctx& ctx) {
   if (!save_waiting(ctx.world())) return;
   SaveWait& wait = ctx.res_mut<SaveWait>().bypass_change_detection();
   const std::string shown = path_text(wait.path);
-  if (stitches::step_stitch_wait(ctx.world(), wait.stitching, kSaveWaitId, "Save", shown) !=
-      stitches::WaitStep::Ready)
-    return;
-  const fs::path path = wait.path;
   const AfterSave after = wait.after;
-  if (write_to(ctx.world(), path)) after_saving(ctx, after);
+  if (wait.stitching.waiting) {
+    const auto step = stitches::step_stitch_wait(ctx.world(), wait.stitching, kSaveWaitId, "Save", shown);
+    if (step == stitches::WaitStep::Cancelled) wait.snapshot.reset();
+    if (step != stitches::WaitStep::Ready) return;
+    if (write_on_pool(ctx.world(), wait)) {
+      launch_save_job(ctx.world(), wait);
+      file_progress_row(kSaveWaitId, "Save", shown, 0.0f, "Saving\u2026");
+      return;
+    }
+    if (write_waiting_now(ctx.world(), wait)) after_saving(ctx, after);
+    return;
+  }
+  const std::shared_ptr<SaveJob> job = wait.job;
+  if (!job->done.load(std::memory_order_acquire)) {
+    file_progress_row(kSaveWaitId, "Save", shown, job->progress.load(std::memory_order_relaxed), "Saving\u2026");
+    return;
+  }
+  const auto snapshot = std::move(wait.snapshot);
+  wait.snapshot.reset();
+  wait.job.reset();
+  if (finish_save(ctx.world(), wait.path, job->result, snapshot->report)) after_saving(ctx, after);
 }
 
 void handle_save(engine::Ctx& ctx) { handle_save_requests<SaveRequest, false>(ctx); }
@@ -356,37 +430,109 @@ void confirm_replace_modal(engine::Ctx& ctx) {
   }
 }
 
+namespace {
+
+// The reader's failure as the Open command shows it: its line names the
+// file; the command's own prefix replaces the reader's.
+std::string read_failure_line(const LoadError& e) {
+  std::string line = e.message;
+  constexpr std::string_view kOpenPrefix = "Open failed: ";
+  if (line.rfind(kOpenPrefix, 0) == 0) line.erase(0, kOpenPrefix.size());
+  return line;
+}
+
+// Reads the design file and prepares its document: what an open does before
+// the editor changes.
+void read_and_open(const fs::path& path, const std::vector<fs::path>& font_folders, LoadJob& job) {
+  auto text = read_design_file(path);
+  job.progress.store(0.3f, std::memory_order_relaxed);
+  if (!text) {
+    job.read_failure = read_failure_line(text.error());
+    return;
+  }
+  if (!is_utf8(text.value())) {
+    job.read_failure = path_text(path) + ": stream did not contain valid UTF-8";
+    return;
+  }
+  auto prepared = prepare_design(text.value());
+  job.progress.store(0.7f, std::memory_order_relaxed);
+  if (!prepared) {
+    job.opened = prepared.error();
+    return;
+  }
+  job.opened = open_prepared(std::move(prepared.value()), font_folders);
+}
+
+// The end of an open in the frame: a file that could not be read is
+// reported and leaves the recent list; a refused document is shown; an
+// accepted one is installed, and becomes the current, saved file.
+void finish_open(engine::World& world, const fs::path& path, LoadJob& job) {
+  if (job.read_failure) {
+    report_failure("Read failed", "Read failed: " + *job.read_failure);
+    world.insert_resource_if_absent(recent::RecentFiles{});
+    auto recent_list = world.res_mut<recent::RecentFiles>();
+    if (recent::forget(recent_list.bypass_change_detection().paths, path) > 0) {
+      recent_list.set_changed();
+      write_recent_json(recent_list->paths);
+    }
+    return;
+  }
+  auto print = install_opened_design(world, std::move(job.opened));
+  if (!print) return;
+  remember_recent_file(world, path);
+  world.res_mut<CurrentFile>()->path = path;
+  world.res_mut<DesignDirty>()->fingerprint = print.value();
+}
+
+
+}  // namespace
+
 void handle_open_design(engine::Ctx& ctx) {
-  auto reader = ctx.read<OpenDesign>();
-  while (const auto* request = reader.next()) {
-    engine::World& world = ctx.world();
-    insert_design_resources(world);
-    const fs::path path = request->path;
-    auto text = read_design_file(path);
-    std::optional<std::string> read_failure;
-    if (!text) {
-      read_failure = text.error().message;
-      // The reader's line names the file; the command's own prefix replaces
-      // its prefix.
-      constexpr std::string_view kOpenPrefix = "Open failed: ";
-      if (read_failure->rfind(kOpenPrefix, 0) == 0) read_failure->erase(0, kOpenPrefix.size());
-    } else if (!is_utf8(text.value())) {
-      read_failure = path_text(path) + ": stream did not contain valid UTF-8";
+  engine::World& world = ctx.world();
+  insert_design_resources(world);
+  world.insert_resource_if_absent(OpenRun{});
+  // Requests wait in order behind an open under way.
+  std::vector<fs::path> requests = std::move(world.res_mut<OpenRun>().bypass_change_detection().queued);
+  for (const auto& request : ctx.read<OpenDesign>()) requests.push_back(request.path);
+  OpenRun& run = world.res_mut<OpenRun>().bypass_change_detection();
+  run.queued.clear();
+  if (run.job) {
+    if (!run.job->done.load(std::memory_order_acquire)) {
+      file_progress_row(kOpenRowId, "Open", path_text(run.path), run.job->progress.load(std::memory_order_relaxed),
+                        "Opening\u2026");
+      run.queued = std::move(requests);
+      return;
     }
-    if (read_failure) {
-      report_failure("Read failed", "Read failed: " + *read_failure);
-      world.insert_resource_if_absent(recent::RecentFiles{});
-      auto recent_list = world.res_mut<recent::RecentFiles>();
-      if (recent::forget(recent_list.bypass_change_detection().paths, path) > 0) {
-        recent_list.set_changed();
-        write_recent_json(recent_list->paths);
-      }
-      continue;
+    const std::shared_ptr<LoadJob> job = std::move(run.job);
+    run.job.reset();
+    finish_open(world, run.path, *job);
+  }
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const fs::path& path = requests[i];
+    OpenRun& open = world.res_mut<OpenRun>().bypass_change_detection();
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > open.pool_above && world.contains_resource<engine::ComputePool>()) {
+      // A large file is read and opened on the pool; the requests after it
+      // wait for it.
+      open.path = path;
+      open.job = std::make_shared<LoadJob>();
+      open.queued.assign(requests.begin() + std::ptrdiff_t(i) + 1, requests.end());
+      launch_on_pool(world, [job = open.job, path, folders = library_font_folders()] {
+        try {
+          read_and_open(path, folders, *job);
+        } catch (const std::exception& e) {
+          job->read_failure = path_text(path) + ": " + e.what();
+        }
+        job->progress.store(1.0f, std::memory_order_relaxed);
+        job->done.store(true, std::memory_order_release);
+      });
+      file_progress_row(kOpenRowId, "Open", path_text(path), 0.0f, "Opening\u2026");
+      return;
     }
-    if (!apply_design_text(world, text.value())) continue;
-    remember_recent_file(world, path);
-    world.res_mut<CurrentFile>()->path = path;
-    world.res_mut<DesignDirty>()->fingerprint = current_fingerprint(world);
+    LoadJob job;
+    read_and_open(path, library_font_folders(), job);
+    finish_open(world, path, job);
   }
 }
 

@@ -5,8 +5,10 @@
 // messages; the systems below answer them in one chain (see plugin.cpp), so
 // a request is carried out in the frame it is written.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/gui/areas.h"
+#include "app/io/design_files.h"
 #include "app/stitches/wait_row.h"
 #include "engine/ctx.h"
 
@@ -62,14 +65,38 @@ struct ConfirmReplaceDialog {
 // in the replace confirmation is carried out (its Save).
 enum class AfterSave : std::uint8_t { Remember, Quit, Replace };
 
-// Resource: a save waiting for stitching still under way on the pool: the
-// design is written to `path` once it has ended, then `after` is done. The
-// quit dialog and the replace confirmation stay hidden while it waits and
-// show again when Cancel stops it.
+// A design write under way on the task pool: the share done so far, and its
+// outcome once `done` is set.
+struct SaveJob {
+  std::atomic<float> progress{0.0f};
+  std::atomic<bool> done{false};
+  SaveWrite result = std::optional<std::uint64_t>{};
+};
+
+// Resource: a save under way over frames. The design is taken when the save
+// is asked for (`snapshot`): what is written is the design as it was then,
+// whatever is edited meanwhile. It first waits for stitching still under way
+// on the pool, then a heavy one is written on the pool (`job`); once written,
+// `after` is done. The quit dialog and the replace confirmation stay hidden
+// meanwhile and show again when Cancel stops the wait.
 struct SaveWait {
   stitches::StitchWait stitching;
   std::filesystem::path path;
   AfterSave after = AfterSave::Remember;
+  std::shared_ptr<const SaveSnapshot> snapshot;
+  std::shared_ptr<SaveJob> job;
+  std::uint64_t pool_above = kSaveOnPoolAbove;
+};
+
+// Resource: an open of a large design under way: its file is read and
+// prepared on the pool (`job`) while a row shows the progress; the frame
+// that finds it done installs it.
+struct OpenRun {
+  std::filesystem::path path;
+  std::shared_ptr<LoadJob> job;
+  // Opens asked for meanwhile, carried out in order once it ended.
+  std::vector<std::filesystem::path> queued;
+  std::uint64_t pool_above = kLoadOnPoolAbove;
 };
 
 // Dialog-result keys and the design-file filter.
@@ -152,10 +179,12 @@ void write_recent_json(const std::vector<std::filesystem::path>& paths);
 void report_failure(const std::string& title, const std::string& line);
 
 // ----- systems -----
-// Save, Save As and the dialogs' Save write at once, or, with stitching still
-// under way on the pool, ask for the path and then wait over frames: this
-// system shows the wait's row (Cancel writes nothing) and saves once no job
-// is out. Save requests that arrive meanwhile wait for it.
+// Save, Save As and the dialogs' Save take the design when the path is
+// known and write it at once, or, with stitching still under way on the pool
+// or a heavy design, over frames: this system shows the wait's row (Cancel
+// writes nothing) until no stitching job is out, then the write's row while
+// the pool writes, and finishes the save. Save requests that arrive
+// meanwhile wait for it.
 void handle_save_wait(engine::Ctx& ctx);
 void handle_save(engine::Ctx& ctx);
 void handle_save_as(engine::Ctx& ctx);

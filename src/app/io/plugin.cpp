@@ -21,6 +21,9 @@
 #include "app/io/svg_import.h"
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/recent/recent.h"
+#include "app/window_message/window_message.h"
+
+#include "engine/timed_redraw.h"
 #include "engine/input.h"
 #include "engine/window.h"
 
@@ -28,11 +31,14 @@ namespace io {
 
 void IoPlugin::build(engine::App& app) {
   insert_design_resources(app.world());
+  // Messages that no desktop box can show are drawn in the window.
+  if (!app.has_plugin<window_message::WindowMessagePlugin>()) app.add_plugin<window_message::WindowMessagePlugin>();
   app.insert_resource_if_absent(stitches::ties::ExportSettings{})
       .insert_resource_if_absent(file_dialog::Dialogs{})
       .insert_resource_if_absent(ConfirmReplaceDialog{})
       .insert_resource_if_absent(QuitDialog{})
       .insert_resource_if_absent(SaveWait{})
+      .insert_resource_if_absent(OpenRun{})
       .insert_resource_if_absent(SvgImportPrompt{})
       .insert_resource_if_absent(SvgImportRun{})
       .insert_resource_if_absent(ExportRun{})
@@ -53,6 +59,7 @@ void IoPlugin::build(engine::App& app) {
       // What the menu bar writes for other modules.
       .add_message<history::UndoRequest>()
       .add_message<history::RedoRequest>()
+      .add_message<engine::RequestRedrawAfter>()
       .add_message<clipboard::CopyRequest>()
       .add_message<clipboard::PasteRequest>()
       .add_message<selection_menu::SelectionAction>()

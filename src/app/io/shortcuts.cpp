@@ -5,6 +5,7 @@
 #include "app/preferences_modal/preferences_modal.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/time.h"
+#include "engine/timed_redraw.h"
 #include "model/objects/translate.h"
 #include "model/shape/placement.h"
 #include "model/text_box/placement.h"
@@ -164,7 +165,12 @@ void handle_keyboard_shortcuts(engine::Ctx& ctx) {
   tools::ActiveTool tool = tools::ActiveTool::Select;
   if (const auto* t = ctx.try_res<tools::ActiveTool>()) tool = *t;
   ShortcutTargets targets{list, tool};
-  const ShortcutRequests requests = apply_shortcuts(*keys, context, ctx.local<NudgeRepeat>(), targets);
+  NudgeRepeat& repeat = ctx.local<NudgeRepeat>();
+  const ShortcutRequests requests = apply_shortcuts(*keys, context, repeat, targets);
+  // A held arrow key repeats without further input: the sleeping loop is
+  // woken when the next repeat falls due.
+  if (repeat.active)
+    ctx.write(engine::RequestRedrawAfter{engine::from_secs(std::max(0.0f, repeat.length - repeat.elapsed))});
 
   if (targets.list_modified) list_mut.set_changed();
   if (ctx.try_res<tools::ActiveTool>()) ctx.set_if_neq(tool);

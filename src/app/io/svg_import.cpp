@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "app/gui/widgets.h"
 #include "app/io/export.h"
 #include "app/io/file_commands.h"
+#include "base/regular_file.h"
 #include "engine/input.h"
 #include "engine/tasks.h"
 #include "files/io/json.h"
@@ -46,17 +46,13 @@ std::shared_ptr<file_dialog::NativeDialogs> svg_dialogs(engine::Ctx& ctx) {
 
 // The whole file, refused past the reader's size cap.
 base::Result<std::vector<std::uint8_t>> read_svg_file(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return base::error(path.string() + ": Is a directory");
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return base::error(path.string() + ": " + ec.message());
-  if (size > svg::kMaxBytes)
-    return base::error(path.string() + ": the file is larger than " + std::to_string(svg::kMaxBytes >> 20) + " MiB");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (in && size > 0) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (!in) return base::error(path.string() + ": the file cannot be read");
-  return bytes;
+  auto bytes = base::read_regular_file(path, svg::kMaxBytes);
+  if (!bytes) {
+    if (bytes.error().kind == base::ReadFailure::TooLarge)
+      return base::error(path.string() + ": the file is larger than " + std::to_string(svg::kMaxBytes >> 20) + " MiB");
+    return base::error(path.string() + ": " + bytes.error().message);
+  }
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 bool svg_escape_pressed(engine::Ctx& ctx) {

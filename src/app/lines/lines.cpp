@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "app/thread_texture/thread_texture.h"
 #include "engine/components.h"
@@ -26,8 +27,12 @@ void Lines2d::add_segment(engine::Vec2 start, engine::Vec2 end, float z, float w
 
 std::vector<LineSegment>& Lines2d::layer(float z) { return segments[layer_key(z)]; }
 
-void Lines2d::begin_ribbon_layer(std::int32_t key) {
+void Lines2d::begin_ribbon_layer(std::int32_t key, bool plain) {
   ribbons[key].clear();
+  if (plain)
+    plain_ribbons.insert(key);
+  else
+    plain_ribbons.erase(key);
   ribbon_order.push_back(key);
 }
 
@@ -166,32 +171,81 @@ void flat_geometry_into(engine::Mesh& m, const std::vector<LineSegment>& segment
   m.indices.resize(made * 6);
 }
 
-engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s) {
+namespace {
+
+// Whether segment `b` starts with the row segment `a` ends with: the same
+// point, width, colours and texture place.
+bool continues(const RibbonSegment& a, const RibbonSegment& b) {
+  return a.end == b.start && a.end_width == b.start_width && a.end_v == b.start_v &&
+         a.end_colors == b.start_colors;
+}
+
+}  // namespace
+
+engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s, bool plain) {
   static constexpr float kAcross[5] = {1.0f, 0.5f, 0.0f, -0.5f, -1.0f};
   static constexpr float kU[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
-  engine::Mesh m;
-  m.positions.reserve(segments.size() * 10);
-  m.colors.reserve(segments.size() * 10);
-  m.uvs.reserve(segments.size() * 10);
-  m.indices.reserve(segments.size() * 24);
+  static constexpr int kFull[5] = {0, 1, 2, 3, 4};
+  static constexpr int kPlain[2] = {0, 4};
+  const std::span<const int> columns = plain ? std::span<const int>(kPlain) : std::span<const int>(kFull);
+  const auto across = static_cast<std::uint32_t>(columns.size());
+
+  // Runs of pieces: a piece joins the run before it when it starts with the
+  // row that run ended with (same point, width, colours and texture place)
+  // in the same direction. In full every piece ends in a row of its own and
+  // a run draws its shared rows once; plain, a run is one quad from its
+  // first row to its last.
+  struct Piece {
+    const RibbonSegment* seg;
+    engine::Vec2 n;
+    bool joins;  // continues the piece before it
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(segments.size());
+  std::size_t rows = 0;
   for (const auto& seg : segments) {
     engine::Vec2 n;
     if (!unit_normal(seg.start, seg.end, n)) continue;
-    const engine::Vec2 half = n * (0.5f * s);
-    const auto b = static_cast<std::uint32_t>(m.positions.size());
-    auto end_row = [&](engine::Vec2 p, float width, const std::array<engine::Color, 5>& colors, float v) {
-      for (int k = 0; k < 5; ++k) {
-        m.positions.push_back(at_z0(p + half * (width * kAcross[k])));
-        m.colors.push_back(colors[std::size_t(k)].linear());
-        m.uvs.push_back(engine::Vec2{kU[k], v});
+    const bool joins = !pieces.empty() && pieces.back().n == n && continues(*pieces.back().seg, seg);
+    pieces.push_back({&seg, n, joins});
+    rows += joins ? (plain ? 0 : 1) : 2;
+  }
+
+  engine::Mesh m;
+  m.keep_after_upload = false;
+  m.positions.reserve(rows * across);
+  m.colors.reserve(rows * across);
+  m.uvs.reserve(rows * across);
+  m.indices.reserve(rows * (across - 1) * 6);
+  auto row = [&](engine::Vec2 p, engine::Vec2 half, float width, const std::array<engine::Color, 5>& colors, float v) {
+    std::array<float, 4> mean{};
+    if (plain)
+      for (const auto& c : colors) {
+        const auto l = c.linear();
+        for (std::size_t i = 0; i < 4; ++i) mean[i] += l[i] / 5.0f;
       }
-    };
-    end_row(seg.start, seg.start_width, seg.start_colors, seg.start_v);
-    end_row(seg.end, seg.end_width, seg.end_colors, seg.end_v);
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      const std::uint32_t sk = b + k, ek = b + 5 + k;
+    for (const int k : columns) {
+      m.positions.push_back(at_z0(p + half * (width * kAcross[k])));
+      m.colors.push_back(plain ? mean : colors[std::size_t(k)].linear());
+      m.uvs.push_back(engine::Vec2{kU[k], v});
+    }
+  };
+  // The quads from the last row made to the row about to be made.
+  auto quads = [&] {
+    const auto b = static_cast<std::uint32_t>(m.positions.size()) - across;
+    for (std::uint32_t k = 0; k + 1 < across; ++k) {
+      const std::uint32_t sk = b + k, ek = b + across + k;
       m.indices.insert(m.indices.end(), {sk, sk + 1, ek, sk + 1, ek + 1, ek});
     }
+  };
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const RibbonSegment& seg = *pieces[i].seg;
+    const engine::Vec2 half = pieces[i].n * (0.5f * s);
+    if (!pieces[i].joins) row(seg.start, half, seg.start_width, seg.start_colors, seg.start_v);
+    // Plain, a row is made only where the run ends.
+    if (plain && i + 1 < pieces.size() && pieces[i + 1].joins) continue;
+    quads();
+    row(seg.end, half, seg.end_width, seg.end_colors, seg.end_v);
   }
   return m;
 }
@@ -282,22 +336,35 @@ void render_lines(engine::Ctx& ctx) {
     m->color = engine::Color::linear_rgba(gain, gain, gain, 1.0f);
   }
 
-  // 3. Ribbon layers restarted since the last run.
+  // 3. Ribbon layers restarted since the last run, each once: a layer with
+  // pieces becomes its mesh and its pieces are let go (the mesh holds them
+  // now); a layer left empty goes.
   std::vector<std::int32_t> order;
   order.swap(buf.ribbon_order);
-  static const std::vector<RibbonSegment> kNone;
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
   for (std::int32_t key : order) {
     auto rit = buf.ribbons.find(key);
-    const auto& list = rit == buf.ribbons.end() ? kNone : rit->second;
-    engine::Mesh geo = ribbon_geometry(list, s);
     auto it = buf.ribbon_meshes.find(key);
+    if (rit == buf.ribbons.end() || rit->second.empty()) {
+      if (rit != buf.ribbons.end()) buf.ribbons.erase(rit);
+      buf.plain_ribbons.erase(key);
+      if (it != buf.ribbon_meshes.end()) {
+        drop_layer(ctx, it->second);
+        buf.ribbon_meshes.erase(it);
+      }
+      continue;
+    }
+    engine::Mesh geo = ribbon_geometry(rit->second, s, buf.plain_ribbons.contains(key));
+    buf.ribbons.erase(rit);
     if (it != buf.ribbon_meshes.end()) {
       engine::Mesh* m = meshes.get_mut(it->second.mesh);
       if (!m) continue;
       m->positions = std::move(geo.positions);
       m->colors = std::move(geo.colors);
       m->uvs = std::move(geo.uvs);
-      if (m->indices.size() != geo.indices.size()) m->indices = std::move(geo.indices);
+      if (m->indices != geo.indices) m->indices = std::move(geo.indices);
+      m->keep_after_upload = geo.keep_after_upload;
       continue;
     }
     LineBatchMesh entry;
@@ -308,17 +375,7 @@ void render_lines(engine::Ctx& ctx) {
     buf.ribbon_meshes.emplace(key, std::move(entry));
   }
 
-  // 4. Ribbon layers without content go.
-  for (auto it = buf.ribbon_meshes.begin(); it != buf.ribbon_meshes.end();) {
-    auto rit = buf.ribbons.find(it->first);
-    if (rit == buf.ribbons.end() || rit->second.empty()) {
-      drop_layer(ctx, it->second);
-      it = buf.ribbon_meshes.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  // 5. Flat layers not drawn this frame go.
+  // 4. Flat layers not drawn this frame go.
   for (auto it = buf.segment_meshes.begin(); it != buf.segment_meshes.end();) {
     if (std::find(drawn.begin(), drawn.end(), it->first) == drawn.end()) {
       drop_layer(ctx, it->second);

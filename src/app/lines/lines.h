@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/app.h"
@@ -55,7 +56,12 @@ struct LineBatchMesh {
 struct Lines2d {
   std::vector<std::int32_t> ribbon_order;
   std::unordered_map<std::int32_t, std::vector<LineSegment>> segments;
+  // Pieces of the ribbon layers restarted since the renderer last ran; it
+  // turns them into the layers' meshes and lets them go.
   std::unordered_map<std::int32_t, std::vector<RibbonSegment>> ribbons;
+  // Ribbon layers restarted plain: drawn too thin on screen, or off it, for
+  // their cross-thread shading to show (see ribbon_geometry).
+  std::unordered_set<std::int32_t> plain_ribbons;
   std::unordered_map<std::int32_t, LineBatchMesh> segment_meshes;
   std::unordered_map<std::int32_t, LineBatchMesh> ribbon_meshes;
   float width_scale = 0.0f;   // the renderer uses 1 when not greater than 0
@@ -68,8 +74,9 @@ struct Lines2d {
   // The flat layer of depth z (created empty), for a caller appending many
   // segments to one layer.
   std::vector<LineSegment>& layer(float z);
-  // Empties the ribbon layer `key` (creating it) and queues it for rebuild.
-  void begin_ribbon_layer(std::int32_t key);
+  // Empties the ribbon layer `key` (creating it) and queues it for rebuild,
+  // plain or in full.
+  void begin_ribbon_layer(std::int32_t key, bool plain = false);
   // Appends a ribbon segment to the layer of depth z (does not queue it).
   void add_ribbon_segment(engine::Vec2 start, engine::Vec2 end, float z, float start_width, float end_width,
                           const std::array<engine::Color, 5>& start_colors,
@@ -110,7 +117,12 @@ std::size_t flat_quad_count(std::span<const LineSegment> segments);
 // flat_geometry_into lays them out (the mesh already holds room for them);
 // returns how many were written.
 std::size_t put_flat_quads(engine::Mesh& mesh, std::size_t first, std::span<const LineSegment> segments, float s);
-engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s);
+// The mesh of a ribbon layer. In full, each piece is five vertices across at
+// each end (a piece that continues the one before shares its row). Plain,
+// pieces that continue one another in a straight line are one quad of two
+// vertices across at each end, coloured with the mean of each end's five
+// colours: a fifth of the geometry, for a thread a few pixels wide or less.
+engine::Mesh ribbon_geometry(const std::vector<RibbonSegment>& segments, float s, bool plain = false);
 
 // The thread texture (its base level given) as an image: 64 x 192 RGBA8 linear, 8 mip levels, u
 // clamped and v repeated, linear filters.

@@ -2,6 +2,7 @@
 // and the systems that open, draw and save it.
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -480,10 +481,8 @@ void name_row(MeanderDesignerState& s, Requests& r) {
   ImGui::TextUnformatted("Name");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(200.0f);
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, "%s", s.pattern.name.c_str());
   // A click in the field selects the whole name, so typing replaces it.
-  if (ImGui::InputText("##name", buffer, sizeof buffer, ImGuiInputTextFlags_AutoSelectAll)) s.pattern.name = buffer;
+  ImGui::InputText("##name", &s.pattern.name, ImGuiInputTextFlags_AutoSelectAll);
   gui::record_item(kId, "Name");
   if (!s.loaded) return;
   ImGui::SameLine(0.0f, 16.0f);

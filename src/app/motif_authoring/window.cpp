@@ -2,6 +2,7 @@
 // systems and plugin that open and draw them.
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -210,9 +211,7 @@ CreateAnswer create_body(CreateMotifState& s, const motif::MotifLibrary& library
   ImGui::TextUnformatted("Name");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(220.0f);
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, "%s", s.name.c_str());
-  if (ImGui::InputText("##motif_name", buffer, sizeof buffer)) s.name = buffer;
+  ImGui::InputText("##motif_name", &s.name);
   gui::record_item(kCreateId, "Name");
   const std::string name = trimmed_name(s.name);
   const bool replaces = !name.empty() && std::any_of(library.motifs.begin(), library.motifs.end(),

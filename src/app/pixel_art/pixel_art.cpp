@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <variant>
 
 #include "algo/pixel_art/generate.h"
@@ -13,6 +12,7 @@
 #include "app/file_dialog/results.h"
 #include "app/gui/ui_set.h"
 #include "app/ui_widgets/pinch.h"
+#include "base/regular_file.h"
 #include "engine/input.h"
 #include "engine/platform_image.h"
 #include "model/objects/object_list.h"
@@ -51,15 +51,16 @@ Sampling sampling(std::uint32_t w, std::uint32_t h, int max_side) {
 }
 
 base::Result<engine::RgbaImage> read_picture(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error("cannot read " + path.string());
-  if (size > kMaxImportBytes) return base::error("the file is larger than 256 MB");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+  auto bytes = base::read_regular_file(path, kMaxImportBytes);
+  if (!bytes) {
+    switch (bytes.error().kind) {
+      case base::ReadFailure::TooLarge: return base::error("the file is larger than 256 MB");
+      case base::ReadFailure::NotRegular: return base::error(path.string() + ": " + bytes.error().message);
+      case base::ReadFailure::Unreadable: break;
+    }
     return base::error("cannot read " + path.string());
-  return engine::decode_picture(bytes);
+  }
+  return engine::decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
 }
 
 bool dark_theme() {

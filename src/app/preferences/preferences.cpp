@@ -188,7 +188,7 @@ fs::path preferences_path() { return resource::app_data_dir() / "preferences.jso
 
 std::optional<Preferences> load_record(const fs::path& path, std::optional<std::string>& notice) {
   auto bytes = disk::read_file(path, kMaxPreferencesBytes);
-  if (!bytes && bytes.error().kind == disk::ReadFailure::Unreadable) return std::nullopt;
+  if (!bytes && bytes.error().kind != disk::ReadFailure::TooLarge) return std::nullopt;
   std::optional<Preferences> record;
   if (bytes) record = read_preferences(*bytes);
   if (record) {

@@ -3,9 +3,11 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +15,7 @@
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/fill/region.h"
 #include "engine/components.h"
+#include "engine/tasks.h"
 #include "model/objects/object.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
@@ -190,6 +193,103 @@ std::optional<engine::Image> build_gradient_texture(const objects::DesignObject&
 
 namespace {
 
+// Sampled points a frame tessellates itself; outlines beyond it are meshed
+// on the compute pool while the canvas keeps their old meshes.
+constexpr std::size_t kPointsPerFrame = 20000;
+// Sampled points one pooled job takes at most (one outline may exceed it).
+constexpr std::size_t kPointsPerJob = 20000;
+
+std::size_t sampled_points(const std::vector<objects::Subpath>& subpaths) {
+  std::size_t n = 0;
+  for (const auto& sp : subpaths) n += sp.segments.size() * std::size_t(kSamplesPerSegment);
+  return n;
+}
+
+// Outlines meshed by one pooled job, and their meshes once `done` is set.
+struct MeshBatch {
+  struct Outline {
+    std::vector<objects::Subpath> subpaths;
+    objects::FillRule rule = objects::FillRule::NonZero;
+  };
+  std::vector<Outline> outlines;
+  std::vector<std::optional<FillMesh>> meshes;
+  std::atomic<bool> done{false};
+};
+
+// The newest mesh asked of the pool for each object.
+struct PooledMesh {
+  std::shared_ptr<MeshBatch> batch;
+  std::size_t index = 0;
+};
+
+struct MeshJobs {
+  std::unordered_map<std::uint32_t, PooledMesh> pending;
+  // Outlines waiting to be handed to the pool at the end of the pass.
+  std::shared_ptr<MeshBatch> filling;
+  std::size_t filling_points = 0;
+  std::vector<std::shared_ptr<MeshBatch>> to_launch;
+
+  bool any_done() const {
+    return std::any_of(pending.begin(), pending.end(),
+                       [](const auto& e) { return e.second.batch->done.load(std::memory_order_acquire); });
+  }
+  // A finished mesh and what it was built from.
+  struct Landed {
+    std::uint32_t id = 0;
+    std::shared_ptr<MeshBatch> batch;
+    std::size_t index = 0;
+  };
+  // The finished meshes, by object id, taken out of `pending`.
+  std::vector<Landed> take_done() {
+    std::vector<Landed> out;
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (!it->second.batch->done.load(std::memory_order_acquire)) {
+        ++it;
+        continue;
+      }
+      out.push_back({it->first, it->second.batch, it->second.index});
+      it = pending.erase(it);
+    }
+    std::sort(out.begin(), out.end(), [](const Landed& a, const Landed& b) { return a.id < b.id; });
+    return out;
+  }
+  // Whether the newest pooled mesh of the object is being built from the
+  // same outline.
+  bool asked(std::uint32_t id, const std::vector<objects::Subpath>& subpaths, objects::FillRule rule) const {
+    const auto it = pending.find(id);
+    if (it == pending.end()) return false;
+    const MeshBatch::Outline& o = it->second.batch->outlines[it->second.index];
+    return o.rule == rule && o.subpaths == subpaths;
+  }
+  void ask(std::uint32_t id, const std::vector<objects::Subpath>& subpaths, objects::FillRule rule,
+           std::size_t points) {
+    if (!filling || filling_points + points > kPointsPerJob) {
+      if (filling && !filling->outlines.empty()) to_launch.push_back(std::move(filling));
+      filling = std::make_shared<MeshBatch>();
+      filling_points = 0;
+    }
+    filling->outlines.push_back({subpaths, rule});
+    filling_points += points;
+    pending[id] = PooledMesh{filling, filling->outlines.size() - 1};
+  }
+  void launch(const engine::ComputePool& pool, const engine::LoopWake* wake) {
+    if (filling && !filling->outlines.empty()) to_launch.push_back(std::move(filling));
+    filling.reset();
+    filling_points = 0;
+    std::optional<engine::LoopWake> waker;
+    if (wake) waker = *wake;
+    for (auto& batch : to_launch)
+      pool.launch([batch, waker] {
+        batch->meshes.resize(batch->outlines.size());
+        for (std::size_t i = 0; i < batch->outlines.size(); ++i)
+          batch->meshes[i] = build_fill_mesh(batch->outlines[i].subpaths, batch->outlines[i].rule);
+        batch->done.store(true, std::memory_order_release);
+        if (waker) waker->wake();
+      });
+    to_launch.clear();
+  }
+};
+
 // What the last pass saw: the design's and the view's last writes and the
 // number of fill entities. A pass that wrote nothing over the same design,
 // view and entities leaves everything as it is, so the next one is skipped.
@@ -205,11 +305,39 @@ struct MeshSyncSeen {
 void sync_object_meshes(engine::Ctx& ctx) {
   const std::vector<engine::Entity> entities = ctx.query<const ObjectMesh>().entities();
   MeshSyncSeen& seen_before = ctx.local<MeshSyncSeen>();
+  MeshJobs& jobs = ctx.local<MeshJobs>();
   const MeshSyncSeen now{ctx.world().resource_changed_tick<objects::ObjectList>(),
                          ctx.world().resource_changed_tick<objects::ViewSettings>(), entities.size(), true};
   if (seen_before.settled && seen_before.list_tick == now.list_tick && seen_before.view_tick == now.view_tick &&
-      seen_before.entities == now.entities)
+      seen_before.entities == now.entities && !jobs.any_done())
     return;
+  // Meshes finished on the pool since the last pass, and the frame's own
+  // budget: an outline is meshed here while the budget lasts, else on the
+  // pool (when there is one), keeping its old mesh meanwhile.
+  const std::vector<MeshJobs::Landed> landed = jobs.take_done();
+  // The landed mesh of an object when it was built from the outline the
+  // object has now (else it is out of date and dropped).
+  auto landed_mesh = [&](const objects::DesignObject& o, objects::FillRule rule) -> std::optional<FillMesh>* {
+    const auto at = std::lower_bound(landed.begin(), landed.end(), o.id,
+                                     [](const MeshJobs::Landed& e, std::uint32_t v) { return e.id < v; });
+    if (at == landed.end() || at->id != o.id) return nullptr;
+    const MeshBatch::Outline& from = at->batch->outlines[at->index];
+    if (from.rule != rule || from.subpaths != o.subpaths) return nullptr;
+    return &at->batch->meshes[at->index];
+  };
+  const engine::ComputePool* pool = ctx.try_res<engine::ComputePool>();
+  std::size_t budget = kPointsPerFrame;
+  // The mesh of an outline now, or nothing while the pool builds it.
+  auto mesh_now = [&](const objects::DesignObject& o, objects::FillRule rule) -> std::optional<FillMesh> {
+    const std::size_t points = sampled_points(o.subpaths);
+    if (!pool || points <= budget) {
+      budget -= std::min(budget, points);
+      jobs.pending.erase(o.id);
+      return build_fill_mesh(o.subpaths, rule);
+    }
+    if (!jobs.asked(o.id, o.subpaths, rule)) jobs.ask(o.id, o.subpaths, rule, points);
+    return std::nullopt;
+  };
   bool wrote = false;
   const auto& list = ctx.res<objects::ObjectList>();
   const auto& view = ctx.res<objects::ViewSettings>();
@@ -255,9 +383,10 @@ void sync_object_meshes(engine::Ctx& ctx) {
       const ObjectMesh old_record = *ctx.get<ObjectMesh>(e);
       ObjectMesh record = old_record;
       bool rebuilt = false;
-      if (o.stale) {
+      std::optional<FillMesh>* pooled = landed_mesh(o, fill->fill_rule);
+      if (o.stale || pooled) {
         wrote = true;
-        if (auto built = build_fill_mesh(o.subpaths, fill->fill_rule)) {
+        if (auto built = pooled ? std::move(*pooled) : mesh_now(o, fill->fill_rule)) {
           if (engine::Mesh* m = meshes->get_mut(ctx.get<engine::Mesh2d>(e)->mesh)) {
             *m = std::move(built->mesh);
             record.bounds = built->bounds;
@@ -304,7 +433,8 @@ void sync_object_meshes(engine::Ctx& ctx) {
     }
     if (!technical || !fill) continue;
     wrote = true;
-    auto built = build_fill_mesh(o.subpaths, fill->fill_rule);
+    std::optional<FillMesh>* pooled = landed_mesh(o, fill->fill_rule);
+    auto built = pooled ? std::move(*pooled) : mesh_now(o, fill->fill_rule);
     if (!built) continue;
     const std::uint64_t key = gradient_key(o);
     engine::ColorMaterial mat;
@@ -323,6 +453,7 @@ void sync_object_meshes(engine::Ctx& ctx) {
       ctx.commands().despawn(e);
       wrote = true;
     }
+  if (pool) jobs.launch(*pool, ctx.try_res<engine::LoopWake>());
   seen_before = now;
   seen_before.settled = !wrote;
 }

@@ -17,6 +17,7 @@
 #include "app/stitches/plugin.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
 #include "engine/render_camera.h"
+#include "engine/window.h"
 #include "model/objects/guides.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
@@ -153,10 +154,30 @@ namespace {
 
 // What the stitch preview drew last, with the inputs it drew it from.
 struct StitchPreviewMemo {
-  std::array<std::uint64_t, 9> key{};
+  std::array<std::uint64_t, 11> key{};
   bool kept = false;
   std::vector<FlatSegment> drawn;
 };
+
+// The part of the canvas the main camera shows, in canvas units, widened
+// by a quarter on each side so that a short pan finds the layers near the
+// edge already drawn in full; none without a camera or a window.
+std::optional<ScreenBox> on_screen_box(engine::Ctx& ctx) {
+  auto cams = ctx.query<const engine::Transform, const engine::OrthographicProjection>().with<canvas::MainCamera>();
+  auto one = cams.single();
+  auto win = ctx.query<const engine::Window>().with<engine::PrimaryWindow>();
+  auto w = win.single();
+  if (!one || !w) return std::nullopt;
+  const auto& [e, t, proj] = *one;
+  const engine::Vec2 size = std::get<1>(*w).logical();
+  if (!(proj.scale > 0.0f) || !(size.x > 0.0f) || !(size.y > 0.0f)) return std::nullopt;
+  const engine::Vec2 half = size * (0.75f * proj.scale);
+  // Snapped to an eighth of the view, so that the box (and with it the
+  // layers) changes only once the view has moved that far.
+  const float step_x = std::max(size.x * proj.scale / 8.0f, 1e-3f), step_y = std::max(size.y * proj.scale / 8.0f, 1e-3f);
+  const engine::Vec2 c{std::round(t.translation.x / step_x) * step_x, std::round(t.translation.y / step_y) * step_y};
+  return ScreenBox{c - half, c + half};
+}
 
 }  // namespace
 
@@ -175,6 +196,7 @@ void draw_stitch_preview(engine::Ctx& ctx) {
   }
   if (const auto* live = ctx.try_res<live_preview::LivePreview>())
     in.live_ids = {live->freehand_object, live->ladder_object};
+  in.on_screen = on_screen_box(ctx);
   auto& layers = ctx.local<LayerFingerprints>();
   auto buf = ctx.res_mut<lines::Lines2d>();
   // A frame whose inputs were all left as they were draws what the last one
@@ -182,7 +204,11 @@ void draw_stitch_preview(engine::Ctx& ctx) {
   // Needle crosses (two segments per stitch) are not kept.
   auto& memo = ctx.local<StitchPreviewMemo>();
   const engine::World& w = ctx.world();
-  const std::array<std::uint64_t, 9> key{
+  const ScreenBox box = in.on_screen.value_or(ScreenBox{});
+  auto pair_bits = [](float a, float b) {
+    return std::uint64_t(std::bit_cast<std::uint32_t>(a)) << 32 | std::bit_cast<std::uint32_t>(b);
+  };
+  const std::array<std::uint64_t, 11> key{
       w.resource_changed_tick<objects::ObjectList>(),
       w.resource_changed_tick<objects::ViewSettings>(),
       w.resource_changed_tick<objects::LightingSettings>(),
@@ -191,7 +217,9 @@ void draw_stitch_preview(engine::Ctx& ctx) {
       w.resource_changed_tick<hdri::EnvironmentLighting>(),
       w.resource_changed_tick<live_preview::LivePreview>(),
       std::bit_cast<std::uint32_t>(buf->camera_scale),
-      std::bit_cast<std::uint32_t>(buf->width_scale)};
+      std::bit_cast<std::uint32_t>(buf->width_scale),
+      pair_bits(box.min.x, box.min.y),
+      pair_bits(box.max.x, box.max.y)};
   if (memo.kept && memo.key == key) {
     buf->use_thread_texture = in.thread_texture;
     add_flat_segments(buf.get_mut(), memo.drawn);
@@ -199,9 +227,13 @@ void draw_stitch_preview(engine::Ctx& ctx) {
   }
   const bool keep = !in.view->show_needle_crosses;
   memo.drawn.clear();
-  draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers, keep ? &memo.drawn : nullptr);
+  in.repaint_budget = kRepaintStitchesPerFrame;
+  const bool deferred =
+      draw_stitch_preview_into(*buf, ctx.res<objects::ObjectList>(), in, layers, keep ? &memo.drawn : nullptr);
   memo.key = key;
-  memo.kept = keep;
+  // Layers left by the budget are painted in the next frames.
+  memo.kept = keep && !deferred;
+  if (deferred) ctx.write(engine::RequestRedraw{});
   if (!keep) std::vector<FlatSegment>().swap(memo.drawn);
 }
 

@@ -151,12 +151,22 @@ std::uint64_t counted_stitch_total(const objects::ObjectList& list) {
   return total;
 }
 
+Detail layer_detail(const ScreenBox& box, float width, float px, const std::optional<ScreenBox>& on_screen) {
+  if (on_screen) {
+    const float m = width;  // the ribbon reaches half a width past its stitches; a margin of one
+    if (box.max.x + m < on_screen->min.x || box.min.x - m > on_screen->max.x || box.max.y + m < on_screen->min.y ||
+        box.min.y - m > on_screen->max.y)
+      return Detail::OffScreen;
+  }
+  return px > 0.0f && width / px < kPlainBelowPixels ? Detail::Plain : Detail::Full;
+}
+
 void add_flat_segments(lines::Lines2d& buf, std::span<const FlatSegment> segments) {
   for (const FlatSegment& f : segments)
     buf.add_segment(f.start, f.end, f.z, f.width, f.color);
 }
 
-void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
+bool draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
                               LayerFingerprints& layers, std::vector<FlatSegment>* drawn) {
   FlatSink flat{buf, drawn};
   using objects::ViewMode;
@@ -177,13 +187,45 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
   std::uint64_t k = 0;
   std::vector<std::pair<engine::Vec2, engine::Vec2>> jumps;
 
-  // Enters the layer's fingerprint; true when it must be repainted now.
-  auto enter_layer = [&](std::int32_t key, std::uint64_t f) {
-    fresh[key] = f;
+  // Enters the layer's fingerprint (with whether it is plain); true when it
+  // must be repainted now.
+  // A layer past the repaint budget keeps what it holds (its old
+  // fingerprint, so a later call repaints it) or stays undrawn.
+  std::uint64_t budget = in.repaint_budget;
+  bool deferred = false;
+  auto enter_layer = [&](std::int32_t key, std::uint64_t f, Detail detail, std::size_t stitch_count) {
+    if (detail == Detail::Plain) f = (f ^ 0x9E3779B97F4A7C15ull) * kFnvPrime;
     auto old = layers.find(key);
-    if (old != layers.end() && old->second == f) return false;
-    buf.begin_ribbon_layer(key);
+    if (old != layers.end() && old->second == f) {
+      fresh[key] = f;
+      return false;
+    }
+    // Off screen a changed layer is left undrawn (emptied below) until the
+    // view reaches it.
+    if (detail == Detail::OffScreen) return false;
+    if (stitch_count > budget) {
+      deferred = true;
+      budget = 0;
+      if (old != layers.end()) fresh[key] = old->second;
+      return false;
+    }
+    budget -= stitch_count;
+    fresh[key] = f;
+    buf.begin_ribbon_layer(key, detail == Detail::Plain);
+    buf.ribbons[key].reserve(3 * stitch_count);
     return true;
+  };
+  // How the layer of these stitches is drawn.
+  auto detail_of = [&](std::span<const stitches::Stitch> sts) {
+    ScreenBox box{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+                  {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()}};
+    if (in.on_screen)
+      for (const auto& st : sts) {
+        const engine::Vec2 p = canvas(st);
+        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+      }
+    return layer_detail(box, width, buf.camera_scale, in.on_screen);
   };
 
   // Objects in sewing order: from the back of the list to the front.
@@ -200,7 +242,9 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
     const float depth = object_depth(r, n);
     const std::int32_t key = lines::layer_key(depth);
     const std::uint64_t shown = shown_count(simulating, o.stitches.size(), position, k);
-    const bool repaint = enter_layer(key, stitch_layer_fingerprint(settings, o.thread_color, blocks, o.stitches, shown));
+    const bool repaint =
+        enter_layer(key, stitch_layer_fingerprint(settings, o.thread_color, blocks, o.stitches, shown),
+                    detail_of(o.stitches), o.stitches.size());
     std::size_t block = 0;
     for (std::size_t i = 0; i < o.stitches.size(); ++i) {
       if (!blocks.empty()) {
@@ -243,7 +287,8 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
     const std::int32_t key = lines::layer_key(depth);
     const auto& sts = g.combined_stitches;
     const std::uint64_t shown = shown_count(simulating, sts.size(), position, k);
-    const bool repaint = enter_layer(key, stitch_layer_fingerprint(settings, color, {}, sts, shown));
+    const bool repaint =
+        enter_layer(key, stitch_layer_fingerprint(settings, color, {}, sts, shown), detail_of(sts), sts.size());
     for (std::size_t i = 0; i < sts.size(); ++i) {
       const auto& st = sts[i];
       if (simulating && !st.travel && k >= position) {
@@ -286,6 +331,7 @@ void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& li
 
   for (const auto& [p, q] : jumps)
     flat.add_segment(p, q, kJumpDepth, 2.0f * px, engine::Color::srgba(1.0f, 0.45f, 0.0f, 0.7f));
+  return deferred;
 }
 
 bool advance_simulation(objects::ViewSettings& view, const objects::ObjectList& list) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -33,6 +34,12 @@ namespace preview {
 
 inline constexpr float kCanvasPerMm = 3.7795f;
 
+// A rectangle of the canvas, in canvas units.
+struct ScreenBox {
+  engine::Vec2 min, max;
+  bool operator==(const ScreenBox&) const = default;
+};
+
 // Everything the preview reads besides the design.
 struct StitchPreviewInputs {
   const objects::ViewSettings* view = nullptr;
@@ -48,7 +55,31 @@ struct StitchPreviewInputs {
   std::optional<float> env_roughness;
   // Objects another live preview draws at the moment.
   std::array<std::optional<std::uint32_t>, 2> live_ids;
+  // The part of the canvas on screen (canvas units), when known. A changed
+  // layer that lies wholly outside it is left undrawn until the view reaches
+  // it, and one whose thread is narrower than a pixel on screen is drawn
+  // plain (see lines::ribbon_geometry): the layers' memory and the time to
+  // paint them follow what the screen can show, not the design's size.
+  std::optional<ScreenBox> on_screen;
+  // Most stitches repainted in one call; layers past it keep what they hold
+  // (or stay undrawn) and are repainted by a later call.
+  std::uint64_t repaint_budget = std::numeric_limits<std::uint64_t>::max();
 };
+
+// The repaint budget the editor's frames use: enough for any ordinary edit,
+// a fraction of a large design opened or generated at once.
+inline constexpr std::uint64_t kRepaintStitchesPerFrame = 150000;
+
+// The thread width on screen, in pixels, below which layers are drawn plain.
+inline constexpr float kPlainBelowPixels = 1.0f;
+
+// How a layer is drawn: in full, plain, or not at all for now.
+enum class Detail : std::uint8_t { Full, Plain, OffScreen };
+// The detail of a layer whose stitches span `box` (canvas units): off screen
+// when it lies wholly outside the part on screen, plain when its thread
+// (`width` canvas units) is narrower on screen than kPlainBelowPixels at
+// `px` canvas units per pixel, else full.
+Detail layer_detail(const ScreenBox& box, float width, float px, const std::optional<ScreenBox>& on_screen);
 
 // Layer key -> fingerprint of what the retained layer holds.
 using LayerFingerprints = std::unordered_map<std::int32_t, std::uint64_t>;
@@ -82,7 +113,8 @@ struct FlatSegment {
 // per-frame segments are also appended to it in the order they were added,
 // so that a frame with the same inputs can add them again without walking
 // the stitches (add_flat_segments).
-void draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
+// Returns whether layers were left for a later call by the repaint budget.
+bool draw_stitch_preview_into(lines::Lines2d& buf, const objects::ObjectList& list, const StitchPreviewInputs& in,
                               LayerFingerprints& layers, std::vector<FlatSegment>* drawn = nullptr);
 
 // Adds segments recorded by draw_stitch_preview_into to the line buffer.

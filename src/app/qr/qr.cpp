@@ -34,6 +34,15 @@ base::Result<QrModules> encode_text(const std::string& text, std::uint8_t ec_lev
   return m;
 }
 
+const base::Result<QrModules>& encoded_for(QrEncoding& encoding, const std::string& text, std::uint8_t ec_level) {
+  if (!encoding.result || encoding.text != text || encoding.ec_level != ec_level) {
+    encoding.result = encode_text(text, ec_level);
+    encoding.text = text;
+    encoding.ec_level = ec_level;
+  }
+  return *encoding.result;
+}
+
 void open_for_new(QrState& state) {
   state.editing.reset();
   state.open = true;

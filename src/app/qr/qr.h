@@ -38,6 +38,16 @@ struct QrState {
 // instead: "Enter some text or a URL", "Cannot encode: data too long".
 base::Result<QrModules> encode_text(const std::string& text, std::uint8_t ec_level);
 
+// The window's encoding, taken afresh only when the text or the level
+// differs from the one it was made from: a frame that changed neither
+// encodes nothing.
+struct QrEncoding {
+  std::string text;
+  std::uint8_t ec_level = 0;
+  std::optional<base::Result<QrModules>> result;
+};
+const base::Result<QrModules>& encoded_for(QrEncoding& encoding, const std::string& text, std::uint8_t ec_level);
+
 // Opening for a new code: the settings stay as last used.
 void open_for_new(QrState& state);
 // Opening for the QR entry with this id: its settings (a level above 3 read

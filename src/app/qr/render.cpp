@@ -160,9 +160,9 @@ void render_modal(engine::Ctx& ctx) {
   auto design = ctx.try_res_mut<objects::ObjectList>();
   if (!design) return;
   QrState& s = state.get_mut();
-  // Encoded afresh every frame the window shows, so the result line follows
-  // the text as it is typed.
-  const base::Result<QrModules> encoded = encode_text(s.settings.text, s.settings.ec_level);
+  // Encoded when the text or the level changed, so the result line follows
+  // the text as it is typed and a frame that changed neither costs nothing.
+  const base::Result<QrModules>& encoded = encoded_for(ctx.local<QrEncoding>(), s.settings.text, s.settings.ec_level);
   const WindowAnswer answer = draw_window(s, encoded);
   // The design is written only when something is generated.
   if (answer.generate && encoded.ok())

@@ -18,8 +18,10 @@ engine::PresentMode wanted_present_mode(bool vsync) {
 
 engine::UpdateModeSettings update_mode_settings() {
   engine::UpdateModeSettings s;
-  s.focused = engine::UpdateMode{std::chrono::milliseconds(250), true, true, true};
-  s.unfocused = engine::UpdateMode{std::chrono::milliseconds(1000), true, true, false};
+  // No timed wake-ups: an idle editor sleeps until input, a job's end, a
+  // signal or a timed request (an autosave falling due, a tooltip's delay).
+  s.focused = engine::UpdateMode{std::nullopt, true, true, true};
+  s.unfocused = engine::UpdateMode{std::nullopt, true, true, false};
   return s;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Frame pacing: the reactive update mode (250 ms focused, 1 s unfocused),
-// frames for half a second after the last user input, and the vsync
-// preference applied to the main window.
+// Frame pacing: the reactive update mode (no timed wake-ups: an idle editor
+// sleeps until something changes), frames for half a second after the last
+// user input, and the vsync preference applied to the main window.
 
 #include <optional>
 

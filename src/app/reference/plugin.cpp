@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "app/io/design_files.h"
 #include "app/lines/lines.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
+#include "base/regular_file.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -58,22 +58,29 @@ engine::Transform sprite_transform(const ReferenceImage& r, std::size_t i) {
 
 }  // namespace
 
-base::Result<engine::RgbaImage> load_picture(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return base::error("The file " + path.string() + " does not exist.");
-  if (!std::filesystem::is_regular_file(status))
-    return base::error(path.string() + " is not a regular file, so it is not read.");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error("The file " + path.string() + " cannot be read.");
-  if (size > kMaxPictureFileBytes) return base::error(path.string() + " is larger than 256 MB, so it is not read.");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return base::error("The file " + path.string() + " cannot be read.");
-  auto decoded = engine::decode_picture(bytes);
-  if (!decoded) return base::error(path.string() + " is not a picture the editor can show (" +
-                                   decoded.error().message + ").");
+base::Result<engine::RgbaImage, PictureRefusal> load_picture(const std::filesystem::path& path) {
+  const auto refused = [&path](std::string reason, std::string sentence) {
+    return PictureRefusal{std::move(reason), path.string() + " " + sentence + "."};
+  };
+  auto bytes = base::read_regular_file(path, kMaxPictureFileBytes);
+  if (!bytes) {
+    const std::string& why = bytes.error().message;
+    switch (bytes.error().kind) {
+      case base::ReadFailure::TooLarge:
+        return refused("larger than 256 MB", "is larger than 256 MB, so it is not read");
+      case base::ReadFailure::NotRegular:
+        return refused(why, "is not a regular file, so it is not read (" + why + ")");
+      case base::ReadFailure::Unreadable: break;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+      return refused("the file does not exist", "does not exist");
+    return refused("the file cannot be read: " + why, "cannot be read (" + why + ")");
+  }
+  auto decoded = engine::decode_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!decoded)
+    return refused(decoded.error().message,
+                   "is not a picture the editor can show (" + decoded.error().message + ")");
   return std::move(decoded).value();
 }
 
@@ -127,7 +134,7 @@ void handle_reference_ops(engine::Ctx& ctx) {
       if (at == images.end() || !ctx.contains(e) || !load->result) continue;
       auto& picture = *load->result;
       if (!picture) {
-        at->refusal = picture.error().message;
+        at->refusal = picture.error().reason;
         ctx.res_mut<PendingRefusals>()->lines.push_back(picture.error().message);
         continue;
       }
@@ -166,8 +173,8 @@ void handle_reference_ops(engine::Ctx& ctx) {
         try {
           load->result.emplace(load_picture(path));
         } catch (const std::exception& e) {
-          load->result.emplace(
-              base::error(path.string() + " is not a picture the editor can show (" + e.what() + ")."));
+          load->result.emplace(PictureRefusal{
+              e.what(), path.string() + " is not a picture the editor can show (" + e.what() + ")."});
         }
         load->done = true;
         if (wake) wake->wake();
@@ -186,7 +193,7 @@ void handle_reference_ops(engine::Ctx& ctx) {
       sprite.image = ctx.res_mut<engine::Assets<engine::Image>>()->add(std::move(img));
     } else {
       r.pixel_size.reset();
-      r.refusal = picture.error().message;
+      r.refusal = picture.error().reason;
       ctx.res_mut<PendingRefusals>()->lines.push_back(picture.error().message);
     }
     r.sprite = ctx.commands()

@@ -36,10 +36,18 @@ void resync_sprites(engine::Ctx& ctx, ReferenceImageList& list);
 // Largest picture file read.
 inline constexpr std::uintmax_t kMaxPictureFileBytes = 256u << 20;
 
+// Why a picture is not shown: the short reason its list row gives ("picture
+// too large", "it is a named pipe, not a regular file") and the sentence
+// naming the file that the message box gives.
+struct PictureRefusal {
+  std::string reason;
+  std::string message;
+};
+
 // Reads and decodes a picture for a reference image: only a regular local
 // file of at most kMaxPictureFileBytes, decoded pictures at most 16384
-// pixels a side. The error reads as a sentence for the user.
-base::Result<engine::RgbaImage> load_picture(const std::filesystem::path& path);
+// pixels a side.
+base::Result<engine::RgbaImage, PictureRefusal> load_picture(const std::filesystem::path& path);
 
 // Resource: with it (and a compute pool), pictures are decoded on the pool
 // and shown once decoded; without it, in the frame that finds them.
@@ -48,7 +56,7 @@ struct DecodeOnPool {};
 // One picture being decoded for a sprite.
 struct PictureLoad {
   std::atomic<bool> done{false};
-  std::optional<base::Result<engine::RgbaImage>> result;  // written before `done`
+  std::optional<base::Result<engine::RgbaImage, PictureRefusal>> result;  // written before `done`
 };
 
 // Resource: the pictures being decoded, by the sprite that will show them.

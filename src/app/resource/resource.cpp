@@ -5,6 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/case_fold.h"
 #include "base/utf8.h"
 #include "engine/platform.h"
 
@@ -76,22 +77,7 @@ bool is_dir(const fs::path& p) {
 
 }  // namespace
 
-std::string lower_key(std::string_view utf8) {
-  std::string out;
-  const auto cps = decode_utf8(utf8);
-  if (!cps) return std::string(utf8);
-  const auto* ct = unicode_ctype();
-  for (char32_t cp : *cps) {
-    char32_t lc = cp;
-    if (ct) {
-      lc = static_cast<char32_t>(ct->tolower(static_cast<wchar_t>(cp)));
-    } else if (cp >= U'A' && cp <= U'Z') {
-      lc = cp + 32;
-    }
-    base::append_utf8(out, lc);
-  }
-  return out;
-}
+std::string lower_key(std::string_view utf8) { return base::fold_case(utf8); }
 
 std::optional<std::string> upper_first(std::string_view utf8) {
   const auto cps = decode_utf8(utf8);

@@ -47,7 +47,7 @@ std::filesystem::path resource_root(const std::optional<std::filesystem::path>& 
 std::vector<std::filesystem::path> list_files_with_extension(
     const std::vector<std::filesystem::path>& folders, std::string_view extension);
 
-// The key of a stem: lower-cased by the Unicode case rules of the C library.
+// The key of a stem: its letter case set aside (Unicode simple case folding).
 std::string lower_key(std::string_view utf8);
 
 // The text with its first character upper-cased by the same rules; nothing

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "algo/satin_convert/convert.h"
 #include "algo/satin_convert/gradient_color.h"
@@ -60,7 +61,52 @@ std::optional<std::size_t> column_containing(const SatinConvertState& s, Vec2 p)
   return std::nullopt;
 }
 
+// The rails of a column from its rungs, the lines the canvas draws for them
+// and the stitched preview, named after its place in the list.
+void build_preview(SectionColumn& column, std::size_t i, objects::Rgb colour) {
+  column.rails = satin_convert::rings_and_rails(column.shape, rung_points(column.rungs));
+  column.rail_lines.clear();
+  objects::DesignObject preview = objects::new_object(0, "Section " + std::to_string(i + 1));
+  if (column.rails) {
+    for (const objects::Subpath* rail : {&column.rails->rail_a, &column.rails->rail_b})
+      for (std::vector<Vec2>& run : rail_runs(*rail)) column.rail_lines.push_back(std::move(run));
+    preview.subpaths = {column.rails->rail_a, column.rails->rail_b};
+    preview.stitch_style = satin_convert::converted_satin_style();
+    preview.thread_color = colour;
+    stitches::ArcTableCache cache;
+    const stitches::GuidePolylines guides;
+    (void)stitches::generate_object_stitches(preview, cache, guides);
+  }
+  column.preview = std::move(preview);
+}
+
+// Steps for a cubic so that no point of it lies further than `tolerance`
+// from the chords: from the size of its second differences.
+int flatten_steps(const objects::CubicSegment& c, float tolerance) {
+  const Vec2 d1 = c.p0 - c.p1 * 2.0f + c.p2, d2 = c.p1 - c.p2 * 2.0f + c.p3;
+  const float bend = std::max(geom::length(d1), geom::length(d2));
+  if (!(bend > 0.0f) || !std::isfinite(bend)) return 1;
+  return std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75f * bend / tolerance))), 1, 100);
+}
+
 }  // namespace
+
+std::vector<std::vector<Vec2>> rail_runs(const objects::Subpath& rail) {
+  constexpr float kJoin = 1e-4f, kTolerance = 0.01f;
+  std::vector<std::vector<Vec2>> runs;
+  for (std::size_t i = 0; i < rail.segments.size(); ++i) {
+    const objects::CubicSegment& c = rail.segments[i];
+    if (i == 0 || !(geom::length(c.p0 - rail.segments[i - 1].p3) <= kJoin)) runs.push_back({c.p0});
+    const int n = flatten_steps(c, kTolerance);
+    for (int k = 1; k <= n; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(n), u = 1.0f - t;
+      runs.back().push_back(c.p0 * (u * u * u) + c.p1 * (3.0f * u * u * t) + c.p2 * (3.0f * u * t * t) +
+                            c.p3 * (t * t * t));
+    }
+  }
+  std::erase_if(runs, [](const std::vector<Vec2>& r) { return r.size() < 2; });
+  return runs;
+}
 
 objects::Rgb section_colour(std::size_t i) { return kPalette[i % kPalette.size()]; }
 
@@ -84,6 +130,7 @@ bool open_for_primary(SatinConvertState& s, const objects::ObjectList& list) {
       s.bounds->max_x = std::max(s.bounds->max_x, p.x);
       s.bounds->max_y = std::max(s.bounds->max_y, p.y);
     }
+  s.stop_trace();
   s.target = o.id;
   s.source_name = o.name;
   s.thread_colour = o.thread_color;
@@ -135,7 +182,11 @@ std::vector<satin_convert::Section> compute_sections(const std::vector<Ring>& ou
     for (const auto& p : q) poly.push_back({static_cast<float>(p[0]), static_cast<float>(p[1])});
     quads.push_back(std::move(poly));
   }
-  if (quads.empty()) return {outline};
+  // Without a usable cut every separate piece of the outline (an outer
+  // contour with its holes) is a section of its own, as the automatic
+  // conversion splits it: one section of all pieces would be traced into a
+  // single column and the other pieces lost on Convert.
+  if (quads.empty()) return satin_convert::cut_sections(outline, {}, boolean::OverlayRule::Subject);
   return satin_convert::cut_sections(outline, quads, boolean::OverlayRule::Difference);
 }
 
@@ -317,15 +368,78 @@ void remove_rung_near(SatinConvertState& s, Vec2 p, float radius) {
   s.reorder_columns();
 }
 
+std::vector<SectionColumn> trace_columns(const std::vector<satin_convert::Section>& sections, float taper_floor,
+                                         objects::Rgb colour, const std::function<bool(std::size_t)>& go_on) {
+  std::vector<SectionColumn> columns;
+  for (std::size_t k = 0; k < sections.size(); ++k) {
+    if (auto column = trace_section(sections[k], taper_floor)) {
+      build_preview(*column, columns.size(), colour);
+      columns.push_back(std::move(*column));
+    }
+    if (go_on && !go_on(k + 1)) break;
+  }
+  return columns;
+}
+
 void SatinConvertState::seed_columns() {
+  stop_trace();
   sections = compute_sections(outline, cuts);
   next_rung_serial = 1;
   rung_drag.reset();
-  columns.clear();
-  for (const satin_convert::Section& section : sections)
-    if (auto column = trace_section(section, taper_floor_mm)) columns.push_back(std::move(*column));
-  for (std::size_t i = 0; i < columns.size(); ++i) rebuild_column_preview(i);
+  columns = trace_columns(sections, taper_floor_mm, thread_colour, {});
+  recolour_previews(*this);
   reorder_columns();
+}
+
+void SatinConvertState::start_trace(const TraceLauncher& launch) {
+  if (!launch) {
+    seed_columns();
+    return;
+  }
+  next_rung_serial = 1;
+  rung_drag.reset();
+  columns.clear();
+  ordered_rails.clear();
+  if (tracing && !tracing->finished.load(std::memory_order_acquire)) {
+    // One trace at a time: the running one stops after its section and
+    // the new one starts when it has ended.
+    tracing->cancel.store(true, std::memory_order_relaxed);
+    trace_again = true;
+    return;
+  }
+  stop_trace();
+  sections = compute_sections(outline, cuts);
+  auto work = std::make_shared<TraceWork>();
+  work->total = sections.size();
+  tracing = work;
+  launch([work, sections = sections, taper = taper_floor_mm, colour = thread_colour] {
+    work->columns = trace_columns(sections, taper, colour, [&work](std::size_t done) {
+      work->done.store(done, std::memory_order_relaxed);
+      return !work->cancel.load(std::memory_order_relaxed);
+    });
+    work->finished.store(true, std::memory_order_release);
+  });
+}
+
+bool SatinConvertState::take_trace(const TraceLauncher& launch) {
+  if (!tracing || !tracing->finished.load(std::memory_order_acquire)) return false;
+  const std::shared_ptr<TraceWork> work = std::move(tracing);
+  tracing.reset();
+  if (trace_again) {
+    trace_again = false;
+    start_trace(launch);
+    return false;
+  }
+  columns = std::move(work->columns);
+  recolour_previews(*this);
+  reorder_columns();
+  return true;
+}
+
+void SatinConvertState::stop_trace() {
+  if (tracing) tracing->cancel.store(true, std::memory_order_relaxed);
+  tracing.reset();
+  trace_again = false;
 }
 
 namespace {
@@ -372,18 +486,7 @@ bool can_undo(const SatinConvertState& s) {
 
 void SatinConvertState::rebuild_column_preview(std::size_t i) {
   if (i >= columns.size()) return;
-  SectionColumn& column = columns[i];
-  column.rails = satin_convert::rings_and_rails(column.shape, rung_points(column.rungs));
-  objects::DesignObject preview = objects::new_object(0, "Section " + std::to_string(i + 1));
-  if (column.rails) {
-    preview.subpaths = {column.rails->rail_a, column.rails->rail_b};
-    preview.stitch_style = satin_convert::converted_satin_style();
-    preview.thread_color = preview_colour(*this, i);
-    stitches::ArcTableCache cache;
-    const stitches::GuidePolylines guides;
-    (void)stitches::generate_object_stitches(preview, cache, guides);
-  }
-  column.preview = std::move(preview);
+  build_preview(columns[i], i, preview_colour(*this, i));
 }
 
 void SatinConvertState::reorder_columns() {
@@ -400,7 +503,14 @@ void enter_rung_step(SatinConvertState& s) {
   s.sections_dirty = false;
 }
 
+void begin_rung_step(SatinConvertState& s, const TraceLauncher& launch) {
+  s.rung_step = true;
+  s.start_trace(launch);
+  s.sections_dirty = false;
+}
+
 void back_to_knife(SatinConvertState& s) {
+  s.stop_trace();
   s.rung_step = false;
   s.columns.clear();
   s.ordered_rails.clear();
@@ -420,6 +530,7 @@ std::size_t apply_conversion(const SatinConvertState& s, objects::ObjectList& li
 }
 
 void close_window(SatinConvertState& s) {
+  s.stop_trace();
   s.open = false;
   s.knife_line.reset();
   s.rung_drag.reset();

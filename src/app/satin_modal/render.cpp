@@ -21,6 +21,7 @@
 #include "app/ui_widgets/keys.h"
 #include "app/ui_widgets/long_touch.h"
 #include "app/ui_widgets/pinch.h"
+#include "engine/tasks.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 
@@ -66,46 +67,72 @@ bool step_button(const std::string& label, bool enabled, std::string_view hover 
   return clicked && enabled;
 }
 
+// Keeps the next button on the row when it fits in what is left of the
+// panel, else starts a new row under it.
+void next_button_beside(const std::string& label) {
+  const gui::Style& st = gui::metrics();
+  const float width = std::max(ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2.0f * st.button_margin.x,
+                               st.min_interactive.x);
+  ImGui::SameLine();
+  if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+}
+
 struct Flags {
   bool apply = false;
   bool close = false;
 };
 
-void edit_buttons(SatinConvertState& s) {
+// Where the window's traces run: on the compute pool, whose end of a job
+// wakes the loop; none without a pool (traced at once).
+TraceLauncher trace_launcher(engine::Ctx& ctx) {
+  const auto* pool = ctx.try_res<engine::ComputePool>();
+  if (!pool) return {};
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+  return [pool, wake](std::function<void()> work) {
+    pool->launch([work = std::move(work), wake] {
+      work();
+      if (wake) wake->wake();
+    });
+  };
+}
+
+void edit_buttons(SatinConvertState& s, const TraceLauncher& launch) {
   const std::string keys = " (" + ui_widgets::shortcut_text(ui_widgets::kShortcutPlain, "Z", "+") + ")";
   const std::string hover = (s.rung_step ? "Takes back the last rung drawn" : "Takes back the last cut") + keys;
   if (step_button("Undo", can_undo(s), hover)) s.undo_last();
   ImGui::SameLine();
   if (s.rung_step) {
-    if (step_button("Re-seed", !s.columns.empty(),
+    if (step_button("Re-seed", !s.columns.empty() && !s.tracing,
                     "Throws away every rung and traces each section again from scratch"))
-      s.seed_columns();
+      s.start_trace(launch);
   } else if (step_button("Clear all", !s.cuts.empty())) {
     s.cuts.clear();
     s.sections_dirty = true;
   }
 }
 
-void step_buttons(SatinConvertState& s, Flags& f) {
+void step_buttons(SatinConvertState& s, Flags& f, const TraceLauncher& launch) {
   if (!s.rung_step) {
     const std::size_t n = s.sections.size();
     if (step_button(count_text(n, "Trace 1 section", "Trace %llu sections"), n != 0,
                     "Put a rung across each end of every section, to adjust"))
-      enter_rung_step(s);
+      begin_rung_step(s, launch);
   } else {
     if (step_button("Back", true, "Back to the knife. The cuts are kept; the rungs are not.")) {
       back_to_knife(s);
     } else {
-      ImGui::SameLine();
       const std::size_t n = s.ordered_rails.size();
-      if (step_button(count_text(n, "Convert", "Convert to %llu columns"), n != 0)) f.apply = true;
+      const std::string convert = count_text(n, "Convert", "Convert to %llu columns");
+      next_button_beside(convert);
+      if (step_button(convert, n != 0)) f.apply = true;
     }
   }
-  ImGui::SameLine();
+  next_button_beside("Cancel");
   if (step_button("Cancel", true)) f.close = true;
 }
 
-void side_panel(SatinConvertState& s, Flags& f) {
+void side_panel(SatinConvertState& s, Flags& f, const TraceLauncher& launch) {
   ImGui::PushItemWidth(kSidePanelWidth);
   if (!s.rung_step) {
     gui::weak_text(gui::TextStyle::Small,
@@ -119,7 +146,7 @@ void side_panel(SatinConvertState& s, Flags& f) {
                    "Right-click a rung to remove it \u2014 the two at the ends of a column move but never go");
   }
   gui::space(6.0f);
-  edit_buttons(s);
+  edit_buttons(s, launch);
   gui::space(10.0f);
   ImGui::Separator();
   gui::space(6.0f);
@@ -151,12 +178,20 @@ void side_panel(SatinConvertState& s, Flags& f) {
       widest = std::max(widest, c.rungs.size());
       stitches += c.preview.stitches.size();
     }
-    if (pairs == 0)
+    if (s.tracing) {
+      // The sections are traced off the frame: how far it got.
+      const std::size_t total = std::max<std::size_t>(s.tracing->total, 1);
+      const std::size_t done = std::min(s.tracing->done.load(std::memory_order_relaxed), total);
+      char label[64];
+      std::snprintf(label, sizeof label, "Tracing\u2026 %zu of %zu", done, total);
+      ImGui::ProgressBar(static_cast<float>(done) / static_cast<float>(total), ImVec2(kSidePanelWidth, 0.0f), label);
+      gui::record_item(kId, "Tracing");
+    } else if (pairs == 0)
       coloured_text(gui::TextStyle::Body, kAmber, "No column yet");
     else
       coloured_text(gui::TextStyle::Body, kGreen, count_text(pairs, "1 satin column", "%llu satin columns"));
     gui::weak_text(gui::TextStyle::Small, count_text(rungs, "1 rung", "%llu rungs"));
-    if (untraced > 0) {
+    if (untraced > 0 && !s.tracing) {
       coloured_text(gui::TextStyle::Small, kAmber,
                     count_text(untraced, "1 section could not be traced", "%llu sections could not be traced"));
       gui::weak_text(gui::TextStyle::Small,
@@ -164,7 +199,7 @@ void side_panel(SatinConvertState& s, Flags& f) {
                      "Draw a rung across each end of it by hand, or go back and cut it differently.");
     }
     const std::size_t folded = s.columns.size() - std::min(s.columns.size(), pairs + untraced);
-    if (folded > 0) {
+    if (folded > 0 && !s.tracing) {
       coloured_text(gui::TextStyle::Small, kAmber,
                     count_text(folded, "1 section's rungs do not describe a column",
                                "%llu sections' rungs do not describe a column"));
@@ -196,7 +231,7 @@ void side_panel(SatinConvertState& s, Flags& f) {
     // The value beside the grab; at least the style's slider width.
     if (gui::slider_float("Taper floor (mm)", &s.taper_floor_mm, 0.1f, 2.0f, "%.2f",
                           std::max(kSidePanelWidth * 0.5f, gui::metrics().slider_width)))
-      s.seed_columns();
+      s.start_trace(launch);
     gui::hover_text(
         "Where a seeded column ends: its end rungs are marched out to the last place the shape is still this wide. A "
         "stitch narrower than this puts both its ends in one needle hole. Nothing is sewn past an end rung, so "
@@ -205,7 +240,7 @@ void side_panel(SatinConvertState& s, Flags& f) {
   gui::space(12.0f);
   ImGui::Separator();
   gui::space(6.0f);
-  step_buttons(s, f);
+  step_buttons(s, f, launch);
   if (!s.source_name.empty())
     gui::weak_text(gui::TextStyle::Small, "Replaces \u201C" + s.source_name + "\u201D");
   ImGui::PopItemWidth();
@@ -259,7 +294,10 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
     s.pan.y -= dy / z0 - dy / z1;
     s.zoom = z1;
   }
-  if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle) && ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
+  // The frame of the press itself does not pan: its pointer motion came
+  // before the button went down.
+  if (active && ImGui::IsMouseDown(ImGuiMouseButton_Middle) && !ImGui::IsMouseClicked(ImGuiMouseButton_Middle) &&
+      ImGui::IsMouseDragging(ImGuiMouseButton_Middle, 0.0f)) {
     s.pan.x -= io.MouseDelta.x / s.zoom;
     s.pan.y += io.MouseDelta.y / s.zoom;
   }
@@ -364,16 +402,14 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
   if (s.show_rails) {
     const float lum = 0.299f * in.background_rgb[0] + 0.587f * in.background_rgb[1] + 0.114f * in.background_rgb[2];
     const ImU32 colour = lum > 140.0f ? IM_COL32(30, 30, 30, 191) : IM_COL32(240, 240, 240, 191);
-    for (const SectionColumn& c : s.columns) {
-      if (!c.rails) continue;
-      for (const objects::Subpath* rail : {&c.rails->rail_a, &c.rails->rail_b}) {
-        const std::vector<Vec2> pts = stitches::flatten_segments(rail->segments);
-        if (pts.size() < 2) continue;
+    // Each run of joined segments on its own, flattened once when the
+    // column was built: no line is drawn where a rail has none.
+    for (const SectionColumn& c : s.columns)
+      for (const std::vector<Vec2>& run : c.rail_lines) {
         dl->PathClear();
-        for (const Vec2 p : pts) dl->PathLineTo(to_screen(p));
+        for (const Vec2 p : run) dl->PathLineTo(to_screen(p));
         dl->PathStroke(colour, ImDrawFlags_None, 1.2f);
       }
-    }
   }
   // Sewing order.
   if (s.show_sewing_order && s.ordered_rails.size() >= 2) {
@@ -473,6 +509,11 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
   auto state = ctx.res_mut<SatinConvertState>();
   if (!state.get().open || !gui::context_ready()) return;
   SatinConvertState& s = state.get_mut();
+  const TraceLauncher launch = trace_launcher(ctx);
+  // A finished trace lands; one still running keeps frames coming for its
+  // progress.
+  if (s.take_trace(launch)) ctx.write(engine::RequestRedraw{});
+  if (s.tracing) ctx.write(engine::RequestRedraw{});
   if (s.sections_dirty) {
     s.sections = compute_sections(s.outline, s.cuts);
     if (!s.rung_step) {
@@ -523,7 +564,7 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
   ImGui::EndGroup();
   ImGui::SameLine(0.0f, std::round(ImGui::GetStyle().ItemSpacing.x * 32.0f) / 32.0f);
   ImGui::BeginChild("satin_modal.side", ImVec2(kSidePanelWidth, in.height), false);
-  side_panel(s, f);
+  side_panel(s, f, launch);
   ImGui::EndChild();
   gui::end_modal();
 

@@ -7,8 +7,11 @@
 // window's state; the window (render.cpp) draws it and maps gestures onto
 // them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -60,7 +63,24 @@ struct SectionColumn {
   std::vector<Rung> rungs;
   objects::DesignObject preview;
   std::optional<RailPair> rails;
+  // The rails as the canvas draws them: each rail cut into the runs of
+  // segments that join end to end, each run flattened.
+  std::vector<std::vector<Vec2>> rail_lines;
 };
+
+// A trace of every section running off the frame: the count of sections
+// traced so far, whether it was called off, and the columns, written before
+// `finished` is set.
+struct TraceWork {
+  std::size_t total = 0;
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> finished{false};
+  std::vector<SectionColumn> columns;
+};
+
+// Starts work off the frame; an empty launcher traces at once.
+using TraceLauncher = std::function<void(std::function<void()>)>;
 
 enum class RungEnd : std::uint8_t { A, B };
 // A rung end being slid along its loop.
@@ -114,9 +134,22 @@ struct SatinConvertState {
   bool show_rails = false;
   bool show_sewing_order = false;
   objects::Rgb thread_colour;
+  // The trace under way, while the window waits for its columns, and
+  // whether a newer one waits for it to end (one runs at a time).
+  std::shared_ptr<TraceWork> tracing;
+  bool trace_again = false;
 
   // Traces every section afresh (every drawn rung is lost).
   void seed_columns();
+  // The same off the frame through `launch`: the columns stay empty until
+  // take_trace() finds the work finished. While a trace runs it is called
+  // off and the new one waits for its end.
+  void start_trace(const TraceLauncher& launch);
+  // Takes the columns of a finished trace, or starts the trace that waited
+  // for it; true when columns landed.
+  bool take_trace(const TraceLauncher& launch);
+  // Calls off the trace under way (its columns never land).
+  void stop_trace();
   // Takes back the last cut, then the newest drawn rung (never a traced
   // one, and never below two rungs in a column).
   void undo_last();
@@ -136,13 +169,25 @@ bool open_for_primary(SatinConvertState& state, const objects::ObjectList& list)
 
 // The outline cut by the knife cuts: each cut widened into a thin quad
 // reaching 0.4 mm past both ends, taken away from the outline; without a
-// usable cut, the whole outline as one section.
+// usable cut, each separate piece of the outline (outer contour and holes)
+// as a section of its own.
 std::vector<satin_convert::Section> compute_sections(const std::vector<Ring>& outline,
                                                      const std::vector<KnifeCut>& cuts);
 
 // A section traced into a column with its two end rungs (none when the
 // section cannot be rasterised; no rungs when no column was found).
 std::optional<SectionColumn> trace_section(const satin_convert::Section& rings, float taper_floor);
+
+// Every section traced, with its rails and stitched preview (column i named
+// "Section i+1", in the thread colour given), in order; sections that cannot
+// be rasterised are left out. `go_on(done)` is asked after each section and
+// stops the work early when it answers false.
+std::vector<SectionColumn> trace_columns(const std::vector<satin_convert::Section>& sections, float taper_floor,
+                                         objects::Rgb colour, const std::function<bool(std::size_t)>& go_on);
+
+// A rail's segments in runs that join end to end (within 1e-4 mm), each
+// flattened; no line joins two runs.
+std::vector<std::vector<Vec2>> rail_runs(const objects::Subpath& rail);
 
 // (loop index, distance) of the loop of the rings nearest to p; the earlier
 // loop on equal distances.
@@ -172,6 +217,8 @@ void remove_rung_near(SatinConvertState& state, Vec2 p, float radius);
 
 // The step buttons.
 void enter_rung_step(SatinConvertState& state);
+// The same with the trace off the frame (see start_trace).
+void begin_rung_step(SatinConvertState& state, const TraceLauncher& launch);
 void back_to_knife(SatinConvertState& state);
 // Whether "Undo" has something to take back.
 bool can_undo(const SatinConvertState& state);

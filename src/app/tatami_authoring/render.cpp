@@ -442,12 +442,23 @@ void save_row(TatamiDesignerState& s, tatami::TatamiLibrary& library) {
   gui::record_item(kId, "Name");
   ImGui::SameLine();
   const objects::TatamiPattern pattern = current_pattern(s);
+  if (s.replace_checked_for != pattern.name) {
+    auto target = tatami::pattern_file_target(pattern.name, user_tatami_folder());
+    s.save_replaces = target.ok() && !target.value().replaced.empty();
+    s.replace_checked_for = pattern.name;
+  }
+  // A save that takes the place of the user's pattern says so on its button.
+  const char* save_label = s.save_replaces ? "Replace pattern" : "Save pattern";
   ImGui::BeginDisabled(pattern.name.empty());
-  const bool save = gui::button("Save pattern");
+  const bool save = gui::button(save_label);
   ImGui::EndDisabled();
-  gui::record_item(kId, "Save pattern");
+  gui::record_item(kId, save_label);
   if (pattern.name.empty()) gui::hover_text("Name the pattern first");
-  if (save) show_save_result(s, save_pattern(pattern, library));
+  if (s.save_replaces) gui::hover_text("Your pattern of this name (letter case aside) is replaced");
+  if (save) {
+    show_save_result(s, save_pattern(pattern, library));
+    s.replace_checked_for.reset();
+  }
 }
 
 // Draws the window's contents; true when Close was clicked.

@@ -6,9 +6,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include <fstream>
 #include <system_error>
 
+#include "base/regular_file.h"
 #include "files/font/gpos.h"
 
 extern const unsigned char tolvane_font_inter_regular[];
@@ -175,19 +175,16 @@ std::shared_ptr<const OutlineFace> bundled_face(bool bold) {
 base::Result<std::vector<std::uint8_t>> read_font_bytes(const std::string& path) {
   // Network shares and device paths are not opened.
   if (path.rfind("//", 0) == 0 || path.rfind("\\\\", 0) == 0) return base::error("not a local file: " + path);
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return base::error("cannot read the font file " + path + ": " + ec.message());
-  if (!std::filesystem::is_regular_file(status)) return base::error("not a regular file: " + path);
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error("cannot read the font file " + path + ": " + ec.message());
-  if (size > kMaxFontBytes) return base::error("font file larger than 64 MiB: " + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::error("could not open " + path);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
+  auto text = base::read_regular_file(path, kMaxFontBytes);
+  if (!text) {
+    switch (text.error().kind) {
+      case base::ReadFailure::TooLarge: return base::error("font file larger than 64 MiB: " + path);
+      case base::ReadFailure::NotRegular: return base::error(path + ": " + text.error().message);
+      case base::ReadFailure::Unreadable: break;
+    }
+    return base::error("cannot read the font file " + path + ": " + text.error().message);
+  }
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 OutlineFontCache::OutlineFontCache(Reader reader) : reader_(std::move(reader)) {}

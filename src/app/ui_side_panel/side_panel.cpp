@@ -62,6 +62,11 @@ ImU32 rgb(const std::array<std::uint8_t, 3>& c, int a = 255) { return IM_COL32(c
 // groups with their labels, and the lookups of the selection. `current`
 // says whether the design is still as it was when the last frame ended;
 // a piece is reused only while nothing this frame has written the design.
+// The list's change tick at the last pruning of the thumbnails.
+struct ThumbnailsPrunedAt {
+  std::uint64_t tick = ~std::uint64_t{0};
+};
+
 struct PanelMemo {
   std::uint64_t seen_tick = 0;
   bool valid = false;
@@ -584,7 +589,8 @@ void references_tab(PanelFrame& f) {
     rects = uniform_row_rects(n, row_h);
     lay_visible_rows(n, row_h, [&](std::size_t i) {
       RowLook look;
-      look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown)" : refs.images[i].name;
+      look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown: " + *refs.images[i].refusal + ")"
+                                          : refs.images[i].name;
       if (loads && loads->loading(refs.images[i].sprite)) look.label += "  Loading\u2026";
       look.selected = refs.selected == i;
       look.visible = refs.images[i].visible;
@@ -754,7 +760,13 @@ void render_side_panel(engine::Ctx& ctx) {
   LayerPanelTab tab = tab_mut.get();
 
   auto& previews = ctx.local<object_preview::ObjectPreviewCache>();
-  prune_thumbnails(previews, list);
+  // Thumbnails of objects gone from the list are dropped when the list has
+  // changed since the last look, not every frame.
+  if (std::uint64_t& pruned_at = ctx.local<ThumbnailsPrunedAt>().tick;
+      pruned_at != ctx.world().resource_changed_tick<ObjectList>()) {
+    prune_thumbnails(previews, list);
+    pruned_at = ctx.world().resource_changed_tick<ObjectList>();
+  }
   PanelMemo& memo = ctx.local<PanelMemo>();
   memo.current = memo.valid && memo.seen_tick == ctx.world().resource_changed_tick<ObjectList>();
   if (!memo.current) memo.forget();

@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "base/case_fold.h"
+
 namespace disk {
 
 namespace fs = std::filesystem;
@@ -38,29 +40,10 @@ long process_id() {
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-struct File {
-  std::FILE* f = nullptr;
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
-
 }  // namespace
 
 base::Result<std::string, ReadError> read_file(const fs::path& path, std::size_t max_bytes) {
-  File file{std::fopen(path.c_str(), "rb")};
-  if (!file.f) return ReadError{ReadFailure::Unreadable, errno_text(errno)};
-  std::string bytes;
-  char buf[16384];
-  for (;;) {
-    const std::size_t want = std::min(sizeof buf, max_bytes + 1 - bytes.size());
-    const std::size_t got = std::fread(buf, 1, want, file.f);
-    bytes.append(buf, got);
-    if (bytes.size() > max_bytes) return ReadError{ReadFailure::TooLarge, "the file is larger than " + std::to_string(max_bytes) + " bytes"};
-    if (got < want) break;
-  }
-  if (std::ferror(file.f)) return ReadError{ReadFailure::Unreadable, errno_text(errno)};
-  return bytes;
+  return base::read_regular_file(path, max_bytes);
 }
 
 namespace {
@@ -274,6 +257,59 @@ bool valid_file_name(std::string_view name) {
       stem[3] <= '9')
     return false;
   return true;
+}
+
+std::vector<fs::path> same_name_files(const fs::path& folder, std::string_view file_name) {
+  std::vector<fs::path> found;
+  const std::string key = base::fold_case(file_name);
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return found;
+  for (std::size_t seen = 0; it != fs::directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (base::fold_case(name) == key) found.push_back(it->path());
+  }
+  return found;
+}
+
+base::Result<LibraryTarget> library_target(const fs::path& folder, std::string_view stem, std::string_view extension,
+                                           const HoldsOther& holds_other) {
+  for (int k = 1; k < 100; ++k) {
+    std::string name(stem);
+    if (k > 1) name += "_" + std::to_string(k);
+    name += ".";
+    name += extension;
+    if (!valid_file_name(name)) return base::error("\u201c" + std::string(stem) + "\u201d cannot be used as a file name");
+    LibraryTarget target{folder / fs::u8path(name), {}};
+    bool taken = false;
+    for (const fs::path& existing : same_name_files(folder, name)) {
+      if (holds_other && holds_other(existing)) {
+        taken = true;
+        break;
+      }
+      target.replaced.push_back(existing);
+    }
+    if (!taken) return target;
+  }
+  return base::error("No free file name is left for \u201c" + std::string(stem) + "\u201d");
+}
+
+base::Status write_library_file(const LibraryTarget& target, std::string_view bytes) {
+  std::error_code ec;
+  fs::create_directories(target.path.parent_path(), ec);
+  if (ec) return base::error(ec.message());
+  if (auto written = write_atomically(target.path, bytes); !written) return written;
+  for (const fs::path& old : target.replaced) {
+    std::error_code same_ec;
+    if (fs::equivalent(old, target.path, same_ec) || same_ec) continue;
+    std::error_code rm_ec;
+    fs::remove(old, rm_ec);
+    if (rm_ec)
+      return base::error("Saved " + target.path.filename().string() + ", but could not remove the old file " +
+                         old.filename().string() + ": " + rm_ec.message());
+  }
+  return {};
 }
 
 }  // namespace disk

@@ -9,21 +9,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/regular_file.h"
 #include "base/result.h"
 
 namespace disk {
 
-// Why a read gave no bytes.
-enum class ReadFailure : unsigned char { Unreadable, TooLarge };
+using ReadFailure = base::ReadFailure;
+using ReadError = base::ReadError;
 
-struct ReadError {
-  ReadFailure kind = ReadFailure::Unreadable;
-  std::string message;
-};
-
-// The whole file, or why not: it cannot be opened or read, or it holds more
-// than `max_bytes` bytes (only max_bytes + 1 bytes are ever read).
+// The whole file, or why not: base::read_regular_file, the one reader of
+// files the user names (regular files only, opened without blocking, at
+// most `max_bytes` bytes).
 base::Result<std::string, ReadError> read_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Called after the temporary file is written and flushed, before the rename;
@@ -67,5 +65,38 @@ std::optional<std::filesystem::path> free_sibling_name(const std::filesystem::pa
 // no control characters, no trailing dot or space, and no reserved device
 // name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension).
 bool valid_file_name(std::string_view name);
+
+// The files directly in `folder` whose names equal `file_name` once letter
+// case is set aside (Unicode simple case folding), in listing order; none
+// when the folder cannot be read.
+std::vector<std::filesystem::path> same_name_files(const std::filesystem::path& folder, std::string_view file_name);
+
+// Where a library save goes, and the files of the same pattern it replaces.
+struct LibraryTarget {
+  std::filesystem::path path;
+  // Files of the folder that hold the saved pattern under a name that
+  // differs only in letter case ("Foo.x" for a save of "foo"): the save
+  // removes them, so one file remains. The user is asked before a save
+  // with any.
+  std::vector<std::filesystem::path> replaced;
+};
+
+// Names a library file by what it holds: whether the file at the path holds
+// a pattern of another name than the one being saved (a file that cannot be
+// read counts as another's).
+using HoldsOther = std::function<bool(const std::filesystem::path&)>;
+
+// The file a library save of `stem` + "." + `extension` into `folder` takes.
+// Files whose names differ only in case from it are the same pattern's when
+// they hold the saved name (letter case aside) and are replaced; one that
+// holds another pattern is never replaced: the save takes "<stem>_2",
+// "<stem>_3"... up to "<stem>_99", the first name free of other patterns.
+base::Result<LibraryTarget> library_target(const std::filesystem::path& folder, std::string_view stem,
+                                           std::string_view extension, const HoldsOther& holds_other);
+
+// Writes `bytes` to the target (atomically, creating the folder) and then
+// removes the replaced files that are not the written file itself (on a file
+// system that ignores case they are one file).
+base::Status write_library_file(const LibraryTarget& target, std::string_view bytes);
 
 }  // namespace disk

@@ -176,7 +176,9 @@ void rebuild_font_store(std::vector<io::SavedEmbeddedFont> embedded, std::vector
     if (const auto* file = std::get_if<text_box::font::File>(&box.font)) {
       std::error_code ec;
       const auto status = std::filesystem::status(file->path, ec);
-      if (!ec && std::filesystem::exists(status)) continue;
+      // Only a regular file can be read as a font: a FIFO, a device such as
+      // /dev/zero or a folder at that path leaves the font missing.
+      if (!ec && std::filesystem::is_regular_file(status)) continue;
       path = file->path;
     } else if (const auto* custom = std::get_if<text_box::font::Custom>(&box.font)) {
       if (store.find(custom->path)) continue;

@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "base/case_fold.h"
 #include "files/disk/disk.h"
 #include "files/io/codec.h"
 #include "files/io/convert.h"
@@ -83,16 +84,23 @@ base::Result<std::filesystem::path> user_deco_path(const std::filesystem::path& 
   return user_dir / std::filesystem::u8path(file);
 }
 
+base::Result<disk::LibraryTarget> user_deco_target(const std::filesystem::path& user_dir, std::string_view name) {
+  auto path = user_deco_path(user_dir, name);
+  if (!path) return path.error();
+  const std::string wanted(trimmed(name));
+  return disk::library_target(user_dir, wanted, kDecoExtension, [&wanted](const std::filesystem::path& file) {
+    auto held = load_deco_file(file);
+    return !held || !base::same_ignoring_case(held->name, wanted);
+  });
+}
+
 base::Result<std::filesystem::path> save_user_deco(const std::filesystem::path& user_dir, std::string_view name,
                                                    const std::vector<objects::PatternNode>& nodes) {
-  auto target = user_deco_path(user_dir, name);
+  auto target = user_deco_target(user_dir, name);
   if (!target) return target.error();
-  std::error_code ec;
-  std::filesystem::create_directories(user_dir, ec);
-  if (ec) return base::error(ec.message());
-  auto written = disk::write_atomically(*target, write_deco_file_text(trimmed(name), nodes));
+  auto written = disk::write_library_file(*target, write_deco_file_text(trimmed(name), nodes));
   if (!written) return written.error();
-  return *target;
+  return target->path;
 }
 
 }  // namespace decorative

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "files/disk/disk.h"
 #include "files/io/json.h"
 #include "files/io/saved_object.h"
 #include "model/objects/style.h"
@@ -51,9 +52,15 @@ std::vector<objects::PatternNode> deco_file_nodes(const TolvDeco& file);
 // (separators, "..", reserved device names, trailing dots, an empty name).
 base::Result<std::filesystem::path> user_deco_path(const std::filesystem::path& user_dir, std::string_view name);
 
-// Writes the stitch into the user's folder through a temporary file and a
-// rename, creating the folder when needed and replacing a file of the same
-// name. Gives the written path.
+// The file a save of the stitch named `name` takes in the user's folder:
+// its user_deco_path, replacing the files whose names differ only in letter
+// case and that hold this stitch (its name, letter case aside); a file that
+// holds another stitch is never replaced (disk::library_target).
+base::Result<disk::LibraryTarget> user_deco_target(const std::filesystem::path& user_dir, std::string_view name);
+
+// Writes the stitch to its target through a temporary file and a rename,
+// creating the folder when needed, then removes the replaced files, so one
+// file holds the stitch. Gives the written path.
 base::Result<std::filesystem::path> save_user_deco(const std::filesystem::path& user_dir, std::string_view name,
                                                    const std::vector<objects::PatternNode>& nodes);
 

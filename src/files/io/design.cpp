@@ -81,18 +81,35 @@ base::Result<std::string> design_to_json(const objects::ObjectList& list, const 
 
 // ---------------------------------------------------------------- fingerprint
 
-std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
-                                                const reference::ReferenceImageList& refs,
-                                                const hoop::Hoops& hoops, const font::FontStore& fonts) {
-  SaveFile file = snapshot_design(list, refs, hoops, fonts);
-  file.selected_idx.reset();
-  auto text = write_save_file(file);
-  if (!text) return std::nullopt;
+namespace {
+
+std::uint64_t document_hash(std::string_view text) {
   stitches::SipHasher13 hasher(0, 0);
-  hasher.write(text.value().data(), text.value().size());
+  hasher.write(text.data(), text.size());
   const unsigned char end = 0xFF;
   hasher.write(&end, 1);
   return hasher.finish();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> save_file_fingerprint(SaveFile file) {
+  file.selected_idx.reset();
+  auto text = write_save_file(file);
+  if (!text) return std::nullopt;
+  return document_hash(text.value());
+}
+
+std::optional<std::uint64_t> save_file_fingerprint(const SaveFile& file, std::string_view document) {
+  if (!file.selected_idx) return document_hash(document);
+  SaveFile copy = file;
+  return save_file_fingerprint(std::move(copy));
+}
+
+std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
+                                                const reference::ReferenceImageList& refs,
+                                                const hoop::Hoops& hoops, const font::FontStore& fonts) {
+  return save_file_fingerprint(snapshot_design(list, refs, hoops, fonts));
 }
 
 // ---------------------------------------------------------------- loading
@@ -206,22 +223,58 @@ base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(Save
   return embedded;
 }
 
+base::Result<PreparedDesign, LoadError> prepare_design(std::string_view text) {
+  auto parsed = parse_save_file(text);
+  if (!parsed) return parsed.error();
+  SaveFile file = std::move(parsed.value());
+  auto embedded = take_embedded_fonts(file);
+  if (!embedded) return embedded.error();
+  PreparedDesign out;
+  out.fonts = std::move(embedded.value());
+  out.live = rebuild_objects(std::move(file));
+  return out;
+}
+
+void install_design(PreparedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                    const std::vector<std::filesystem::path>& font_folders) {
+  list.apply_design(std::move(design.live.design));
+  reference::replace_images(refs, std::move(design.live.references));
+  font::rebuild_font_store(std::move(design.fonts), list.text_boxes, fonts, reconcile, true, font_folders);
+  hoop::load_frames(hoops, std::move(design.live.hoops));
+}
+
+OpenedDesign open_prepared(PreparedDesign design, const std::vector<std::filesystem::path>& font_folders) {
+  OpenedDesign out;
+  install_design(std::move(design), out.list, out.refs, out.hoops, out.fonts, out.reconcile, font_folders);
+  out.fingerprint = design_fingerprint(out.list, out.refs, out.hoops, out.fonts);
+  return out;
+}
+
+void install_opened(OpenedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile) {
+  objects::LoadedDesign loaded;
+  if (!design.list.selected.empty())
+    if (const auto i = design.list.index_of(design.list.selected.front())) loaded.selected_idx = *i;
+  loaded.objects = std::move(design.list.objects);
+  loaded.branch_groups = std::move(design.list.branch_groups);
+  loaded.text_boxes = std::move(design.list.text_boxes);
+  loaded.generators = std::move(design.list.generators);
+  loaded.settings = std::move(design.list.settings);
+  list.apply_design(std::move(loaded));
+  reference::replace_images(refs, std::move(design.refs.images));
+  hoop::load_frames(hoops, std::move(design.hoops.hoops));
+  fonts = std::move(design.fonts);
+  reconcile = std::move(design.reconcile);
+}
+
 base::Result<void, LoadError> apply_save_file(std::string_view text, objects::ObjectList& list,
                                               reference::ReferenceImageList& refs, hoop::Hoops& hoops,
                                               font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
                                               const std::vector<std::filesystem::path>& font_folders) {
-  auto parsed = parse_save_file(text);
-  if (!parsed) return parsed.error();
-  SaveFile file = std::move(parsed.value());
-
-  auto embedded = take_embedded_fonts(file);
-  if (!embedded) return embedded.error();
-
-  LiveDesign live = rebuild_objects(std::move(file));
-  list.apply_design(std::move(live.design));
-  reference::replace_images(refs, std::move(live.references));
-  font::rebuild_font_store(std::move(embedded.value()), list.text_boxes, fonts, reconcile, true, font_folders);
-  hoop::load_frames(hoops, std::move(live.hoops));
+  auto prepared = prepare_design(text);
+  if (!prepared) return prepared.error();
+  install_design(std::move(prepared.value()), list, refs, hoops, fonts, reconcile, font_folders);
   return {};
 }
 
@@ -266,10 +319,6 @@ base::Result<std::string, LoadError> read_design_file(const std::filesystem::pat
   };
   const std::string text = path.string();
   if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0) return fail("not a local file");
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return fail(ec.message());
-  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
   auto bytes = disk::read_file(path, kMaxDesignFileBytes);
   if (!bytes) {
     return fail(bytes.error().kind == disk::ReadFailure::TooLarge

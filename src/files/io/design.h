@@ -67,6 +67,13 @@ std::optional<std::uint64_t> design_fingerprint(const objects::ObjectList& list,
                                                 const reference::ReferenceImageList& refs,
                                                 const hoop::Hoops& hoops, const font::FontStore& fonts);
 
+// The fingerprint design_fingerprint gives the design a saved form was taken
+// from (its selection left out).
+std::optional<std::uint64_t> save_file_fingerprint(SaveFile file);
+// The same from the document bytes of `file` as write_save_file made them,
+// serialising again only when the file names a selection.
+std::optional<std::uint64_t> save_file_fingerprint(const SaveFile& file, std::string_view document);
+
 // Why a document was not loaded.
 struct LoadError {
   enum class Kind : std::uint8_t {
@@ -98,6 +105,37 @@ LiveDesign rebuild_objects(SaveFile file);
 // Takes the embedded stitch fonts out of a parsed document, upgraded to the
 // current font format; a font of a newer format refuses the document.
 base::Result<std::vector<SavedEmbeddedFont>, LoadError> take_embedded_fonts(SaveFile& file);
+
+// A document parsed and rebuilt into live lists, its embedded fonts taken
+// out, ready to be installed. Made from the text alone, so it may be made on
+// another thread while the editor goes on.
+struct PreparedDesign {
+  LiveDesign live;
+  std::vector<SavedEmbeddedFont> fonts;
+};
+base::Result<PreparedDesign, LoadError> prepare_design(std::string_view text);
+// Installs a prepared document into the editor's resources in place of the
+// open design. `font_folders` are the library folders the embedded fonts are
+// matched against.
+void install_design(PreparedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile,
+                    const std::vector<std::filesystem::path>& font_folders);
+
+// A prepared document installed into resources of its own, with the
+// fingerprint (design_fingerprint) of the design it makes: all an open
+// computes, made off the frame; install_opened then moves it into the
+// editor's resources, which gives them what install_design would.
+struct OpenedDesign {
+  objects::ObjectList list;
+  reference::ReferenceImageList refs;
+  hoop::Hoops hoops;
+  font::FontStore fonts;
+  font_reconcile::FontReconcile reconcile;
+  std::optional<std::uint64_t> fingerprint;
+};
+OpenedDesign open_prepared(PreparedDesign design, const std::vector<std::filesystem::path>& font_folders);
+void install_opened(OpenedDesign design, objects::ObjectList& list, reference::ReferenceImageList& refs,
+                    hoop::Hoops& hoops, font::FontStore& fonts, font_reconcile::FontReconcile& reconcile);
 
 // Parses the text and installs it into the editor's resources in place of
 // the open design; on failure nothing is touched. `font_folders` are the

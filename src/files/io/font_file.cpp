@@ -3,10 +3,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "base/utf8.h"
+#include "files/disk/disk.h"
 #include "files/io/fields.h"
 
 namespace font {
@@ -291,19 +291,16 @@ base::Result<TolvFont> load_font_file(const std::string& path) {
   // Network shares and device paths are not opened.
   if (path.rfind("//", 0) == 0 || path.rfind("\\\\", 0) == 0)
     return base::error("not a local file: " + path);
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return base::error(ec.message());
-  if (!std::filesystem::is_regular_file(status)) return base::error("not a regular file: " + path);
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return base::error(ec.message());
-  if (size > kMaxFontFileBytes) return base::error("font file larger than 64 MiB: " + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::error("could not open " + path);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  auto font = read_font_file_text(text);
+  auto text = disk::read_file(path, kMaxFontFileBytes);
+  if (!text) {
+    switch (text.error().kind) {
+      case disk::ReadFailure::TooLarge: return base::error("font file larger than 64 MiB: " + path);
+      case disk::ReadFailure::NotRegular: return base::error(path + ": " + text.error().message);
+      case disk::ReadFailure::Unreadable: break;
+    }
+    return base::error(text.error().message);
+  }
+  auto font = read_font_file_text(*text);
   if (!font) return base::error(font.error().text());
   return std::move(font.value());
 }

@@ -98,14 +98,25 @@ base::Result<std::filesystem::path> user_meander_path(const std::filesystem::pat
 base::Result<std::filesystem::path> save_user_meander(const std::filesystem::path& user_dir,
                                                       const objects::MeanderPattern& pattern,
                                                       const meander_pattern::UserFile* replaced) {
-  auto target = user_meander_path(user_dir, pattern.name);
-  if (!target) return target.error();
+  if (auto path = user_meander_path(user_dir, pattern.name); !path) return path.error();
+  // Files named like the tile in another letter case are replaced when they
+  // hold this tile; one holding another tile is kept and the save takes a
+  // numbered name beside it.
+  const std::string wanted = pattern.name;
+  auto planned = disk::library_target(user_dir, wanted, kMeanderExtension, [&wanted](const std::filesystem::path& p) {
+    auto bytes = disk::read_file(p, kMaxMeanderFileBytes);
+    if (!bytes) return true;
+    auto held = read_meander_file_text(*bytes);
+    return !held || !meander_pattern::same_name_ignoring_case(held->name, wanted);
+  });
+  if (!planned) return planned.error();
+  const std::filesystem::path* target = &planned->path;
   objects::MeanderPattern normal = pattern;
   meander_pattern::normalize_pattern(normal);
   std::error_code ec;
   std::filesystem::create_directories(user_dir, ec);
   if (ec) return base::error("Could not create " + user_dir.string() + ": " + ec.message());
-  auto written = disk::write_atomically(*target, write_meander_file_text(normal));
+  auto written = disk::write_library_file(*planned, write_meander_file_text(normal));
   if (!written) return written.error();
   if (replaced && inside_folder(replaced->path, user_dir)) {
     // The old file goes only when it is another file than the one just

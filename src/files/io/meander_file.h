@@ -41,7 +41,10 @@ base::Result<std::filesystem::path> user_meander_path(const std::filesystem::pat
                                                       std::string_view name);
 
 // Writes the tile (normalised) as <user_dir>/<name>.tolvmeander through a
-// temporary file and a rename, creating the folder when needed. When
+// temporary file and a rename, creating the folder when needed; files of
+// that name in another letter case that hold this tile go, and a file of the
+// name that holds another tile is kept: the tile then goes to
+// "<name>_2.tolvmeander" (or the next free number). When
 // `replaced` names the user's tile this save replaces and its file is
 // another file than the one written (a renamed or differently cased stem),
 // that file is removed, so one file holds the tile. Gives the written path.

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/case_fold.h"
 #include "base/utf8.h"
 #include "files/disk/disk.h"
 #include "files/io/convert.h"
@@ -143,20 +144,9 @@ base::Result<objects::SatinMotif> read_motif_file_text(std::string_view text) {
   return motif;
 }
 
-std::string lower_text(std::string_view utf8) {
-  const auto cps = code_points(utf8);
-  if (!cps) return std::string(utf8);
-  const auto* ct = unicode_classes();
-  std::string out;
-  out.reserve(utf8.size());
-  for (char32_t cp : *cps) {
-    char32_t lc = cp;
-    if (ct) lc = static_cast<char32_t>(ct->tolower(static_cast<wchar_t>(cp)));
-    else if (cp >= U'A' && cp <= U'Z') lc = cp + 32;
-    base::append_utf8(out, lc);
-  }
-  return out;
-}
+// The key motif names and file stems are compared and sorted by: letter
+// case set aside.
+std::string lower_text(std::string_view utf8) { return base::fold_case(utf8); }
 
 motif::MotifLibrary load_motif_library(const std::vector<fs::path>& files) {
   motif::MotifLibrary library;

@@ -233,7 +233,7 @@ StitchPresetLibrary load_presets(const fs::path& path, std::vector<std::string>&
   auto bytes = disk::read_file(path, kMaxPresetsBytes);
   std::string problem;
   if (!bytes) {
-    if (bytes.error().kind == disk::ReadFailure::Unreadable) {
+    if (bytes.error().kind != disk::ReadFailure::TooLarge) {
       warnings.push_back("stitch presets: couldn't read " + path.string() + ": " + bytes.error().message);
       return lib;
     }

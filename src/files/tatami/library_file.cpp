@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "algo/stitches/row_pattern.h"
+#include "base/case_fold.h"
 #include "files/disk/disk.h"
 #include "files/io/codec.h"
 #include "files/io/json.h"
@@ -128,7 +129,7 @@ TatamiPattern pattern_from_file(TatamiFile file) {
 
 void put_pattern(std::vector<TatamiPattern>& patterns, TatamiPattern pattern) {
   for (TatamiPattern& p : patterns)
-    if (p.name == pattern.name) {
+    if (base::same_ignoring_case(p.name, pattern.name)) {
       p = std::move(pattern);
       return;
     }
@@ -148,21 +149,29 @@ std::size_t load_library_files(TatamiLibrary& library, const std::vector<fs::pat
   return library.patterns.size();
 }
 
-base::Result<fs::path> write_pattern_file(const TatamiPattern& pattern, const fs::path& user_folder) {
-  if (pattern.name.empty()) return base::error("Name is required");
-  const std::string file_name = pattern.name + "." + std::string(kTatamiExtension);
+base::Result<disk::LibraryTarget> pattern_file_target(std::string_view name, const fs::path& user_folder) {
+  if (name.empty()) return base::error("Name is required");
   // The name becomes a file name inside the user's folder: separators, "..",
   // colons, trailing dots and device names would put it elsewhere or let
   // the file system refuse it halfway.
-  if (!disk::valid_file_name(pattern.name) || !disk::valid_file_name(file_name))
-    return base::error("\"" + pattern.name + "\" cannot be used as a file name");
-  std::error_code ec;
-  fs::create_directories(user_folder, ec);
-  if (ec) return base::error(ec.message());
-  const fs::path path = user_folder / file_name;
-  const base::Status written = disk::write_atomically(path, tatami_file_text(pattern));
+  const std::string file_name = std::string(name) + "." + std::string(kTatamiExtension);
+  if (!disk::valid_file_name(name) || !disk::valid_file_name(file_name))
+    return base::error("\"" + std::string(name) + "\" cannot be used as a file name");
+  const std::string wanted(name);
+  return disk::library_target(user_folder, name, kTatamiExtension, [&wanted](const fs::path& path) {
+    auto bytes = disk::read_file(path, kMaxTatamiFileBytes);
+    if (!bytes.ok()) return true;
+    auto file = parse_tatami_file(bytes.value());
+    return !file.ok() || !base::same_ignoring_case(file.value().pattern.name, wanted);
+  });
+}
+
+base::Result<fs::path> write_pattern_file(const TatamiPattern& pattern, const fs::path& user_folder) {
+  auto target = pattern_file_target(pattern.name, user_folder);
+  if (!target.ok()) return target.error();
+  const base::Status written = disk::write_library_file(target.value(), tatami_file_text(pattern));
   if (!written.ok()) return written.error();
-  return path;
+  return target.value().path;
 }
 
 }  // namespace tatami

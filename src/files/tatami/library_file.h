@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "base/result.h"
+#include "files/disk/disk.h"
 #include "model/objects/style.h"
 
 namespace tatami {
 
-// The loaded patterns in picker order; names are unique (byte for byte).
+// The loaded patterns in picker order; names are unique, letter case aside.
 struct TatamiLibrary {
   std::vector<objects::TatamiPattern> patterns;
 };
@@ -50,18 +51,27 @@ base::Result<TatamiFile> parse_tatami_file(std::string_view text);
 // normalised.
 objects::TatamiPattern pattern_from_file(TatamiFile file);
 
-// Puts the pattern into the list: in place of the entry with the same name,
-// else at the end.
+// Puts the pattern into the list: in place of the entry with the same name
+// (letter case aside: "foo" takes the place of "Foo"), else at the end.
 void put_pattern(std::vector<objects::TatamiPattern>& patterns, objects::TatamiPattern pattern);
 
 // Rebuilds the library from the built-ins and the files at `paths` in turn;
 // a file that cannot be read or parsed is left out. Gives the new count.
 std::size_t load_library_files(TatamiLibrary& library, const std::vector<std::filesystem::path>& paths);
 
-// Writes the pattern as "<name>.tolvtatami" into `user_folder` (created
-// when missing) through a temporary file and a rename. A name that is
-// empty or that would not stay a plain file name inside the folder is
-// refused and nothing is written. Gives the written path.
+// The file a save of a pattern named `name` takes in `user_folder`:
+// "<name>.tolvtatami", replacing the files there whose names differ only in
+// letter case and that hold this pattern (its name, letter case aside); a
+// file that holds another pattern is never replaced (disk::library_target).
+// A name that is empty or would not stay a plain file name inside the folder
+// is refused.
+base::Result<disk::LibraryTarget> pattern_file_target(std::string_view name,
+                                                      const std::filesystem::path& user_folder);
+
+// Writes the pattern to its target (the folder created when missing)
+// through a temporary file and a rename, then removes the replaced files, so
+// one file holds the pattern. Nothing is written for a refused name. Gives
+// the written path.
 base::Result<std::filesystem::path> write_pattern_file(const objects::TatamiPattern& pattern,
                                                        const std::filesystem::path& user_folder);
 

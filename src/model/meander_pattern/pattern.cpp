@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/case_fold.h"
+
 namespace meander_pattern {
 
 namespace {
@@ -58,8 +60,6 @@ SavedPatternNode node(float x, float y, std::optional<objects::Vec2> h_in = std:
 
 objects::Vec2 at(float x, float y) { return objects::Vec2{x, y}; }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool same_pattern(const SavedMeanderPattern& a, const SavedMeanderPattern& b) {
@@ -104,12 +104,7 @@ std::vector<SavedMeanderPattern> builtin_patterns() {
   };
 }
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+bool same_name_ignoring_case(std::string_view a, std::string_view b) { return base::same_ignoring_case(a, b); }
 
 const UserFile* MeanderLibrary::user_file(std::string_view name) const {
   for (auto it = user_files.rbegin(); it != user_files.rend(); ++it)

@@ -35,7 +35,8 @@ bool usable(const SavedMeanderPattern& pattern);
 // The six tiles that ship with the editor, already in normal form.
 std::vector<SavedMeanderPattern> builtin_patterns();
 
-// ASCII letters compared without case; other bytes exactly.
+// Whether two names are the same once letter case is set aside (Unicode
+// simple case folding).
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // One tile read from a file of the user's meanders folder, with the file it
@@ -54,7 +55,7 @@ struct MeanderLibrary {
   std::vector<SavedMeanderPattern> patterns;
   std::vector<UserFile> user_files;
 
-  // The user's own tile whose name matches `name` without ASCII case, if any
+  // The user's own tile whose name matches `name` without letter case, if any
   // (the last one loaded, which is the one the list shows).
   const UserFile* user_file(std::string_view name) const;
   // The tile of exactly this name.

@@ -68,6 +68,11 @@ struct TatamiDesignerState {
   bool fit_pending = true;
   TatamiTool tool = TatamiTool::Move;
   objects::Rgb thread_colour{255, 135, 117};
+  // Whether saving under `replace_checked_for` replaces a file of the
+  // user's that holds the pattern under a name of another letter case; read
+  // from the folder again only when the name changes or a save happened.
+  std::optional<std::string> replace_checked_for;
+  bool save_replaces = false;
 
   // Copies the pattern's name, width and rows in; clears the selection and
   // asks the canvas to frame the new repeat. Nothing else changes.

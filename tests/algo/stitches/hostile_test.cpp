@@ -11,9 +11,14 @@
 #include "support/stitch_helpers.h"
 #include "model/objects/object.h"
 #include "algo/stitches/driver.h"
+#include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/run_guard.h"
 
 namespace {
+
+// An object never holds more than its largest generator's cap (the parallel
+// fill's) and what ties and links add to it.
+constexpr std::size_t kMostStitches = stitches::fill::parallel::kMaxStitches + 2 * 1000000u;
 
 using objects::DesignObject;
 using objects::FillAlgorithm;
@@ -97,7 +102,7 @@ TEST(Hostile, EveryStitchIsFiniteAndWithinTheStylesMaximum) {
     stitches::ArcTableCache cache;
     const stitches::GenerationReport report = stitches::generate_object_stitches(o, cache, {});
     EXPECT_EQ(report.capped, c.capped) << c.what;
-    EXPECT_LE(o.stitches.size(), stitches::kMaxObjectStitches + 2 * 1000000u) << c.what;
+    EXPECT_LE(o.stitches.size(), kMostStitches) << c.what;
     std::size_t over = 0;
     float longest = 0.0f;
     for (std::size_t i = 0; i < o.stitches.size(); ++i) {
@@ -149,6 +154,27 @@ TEST(Hostile, RunGuardSplitsDropsAndCuts) {
   EXPECT_EQ(plain[0].points.size(), 2u);
 }
 
+// Splitting stops at the object's stitch cap: the object ends there, in one
+// run, rather than going on as a jump for every long stitch after it.
+TEST(Hostile, RunGuardEndsTheObjectAtItsStitchCap) {
+  using stitches::Run;
+  std::vector<Run> runs(2);
+  // 2,000 stitches of 4 m at a 1 mm maximum would need 8 million pieces.
+  for (int i = 0; i < 2001; ++i) runs[0].points.push_back({static_cast<float>(i % 2) * 4000.0f, 0.0f});
+  runs[0].connected = true;
+  runs[1].points = {{0, 5}, {1, 5}};
+  EXPECT_TRUE(stitches::guard_runs(runs, 1.0f));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0].points.size(), stitches::kMaxObjectStitches);
+  EXPECT_GT(runs[0].points.size(), stitches::kMaxObjectStitches - 4001);
+  EXPECT_FALSE(runs[0].connected);
+  float longest = 0.0f;
+  for (std::size_t i = 1; i < runs[0].points.size(); ++i)
+    longest = std::fmax(longest, std::hypot(runs[0].points[i].x - runs[0].points[i - 1].x,
+                                            runs[0].points[i].y - runs[0].points[i - 1].y));
+  EXPECT_LE(longest, 1.001f);
+}
+
 }  // namespace
 
 namespace {
@@ -178,7 +204,7 @@ TEST(Hostile, EveryFillAlgorithmOverAHundredMetreSquare) {
     DesignObject o = with(f, {stitches_test::square_path(0, 0, 100000.0f)});
     stitches::ArcTableCache cache;
     stitches::generate_object_stitches(o, cache, guides);
-    EXPECT_LE(o.stitches.size(), stitches::kMaxObjectStitches + 2 * 1000000u) << what;
+    EXPECT_LE(o.stitches.size(), kMostStitches) << what;
     for (const auto& s : o.stitches) {
       ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << what;
     }

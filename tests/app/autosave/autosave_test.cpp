@@ -16,6 +16,7 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/time.h"
+#include "engine/timed_redraw.h"
 #include "files/io/design.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -132,6 +133,85 @@ TEST_F(Editor, After30SecondsTheCopyEqualsWhatASaveWrites) {
   EXPECT_FALSE(io::has_unsaved_changes(world()));
   run_seconds(30);
   EXPECT_TRUE(copies().empty());
+}
+
+// An editor at rest draws no frames: the period is counted in real time,
+// and while there is work to keep each frame asks the loop to wake when the
+// write falls due.
+TEST_F(Editor, ASleepingEditorWakesForTheWriteAndWritesAtIt) {
+  engine::MessageCursor wakes = world().cursor_at_end<engine::RequestRedrawAfter>();
+  app_->update();
+  EXPECT_EQ(engine::take_redraw_after(world(), wakes), std::nullopt);  // nothing to keep yet
+  clock_->advance(4s);
+  world().res_mut<objects::ObjectList>()->objects.push_back(line_object(1));
+  app_->update();
+  // First a look once the changes have stopped for a second: the design
+  // holds unsaved work.
+  auto wake = engine::take_redraw_after(world(), wakes);
+  ASSERT_TRUE(wake);
+  EXPECT_NEAR(engine::to_secs(*wake), 1.0, 1e-6);
+  clock_->advance(*wake);
+  app_->update();
+  // Then the period, which began with the run: 25 s are left of it.
+  wake = engine::take_redraw_after(world(), wakes);
+  ASSERT_TRUE(wake);
+  EXPECT_NEAR(engine::to_secs(*wake), 25.0, 1e-6);
+  EXPECT_TRUE(copies().empty());
+  // The loop sleeps until then; the frame it wakes for writes the copy.
+  clock_->advance(*wake);
+  app_->update();
+  EXPECT_EQ(copies().size(), 1u);
+  EXPECT_EQ(engine::take_redraw_after(world(), wakes), std::nullopt);  // clean again: no wake-up
+
+  // A change after a long sleep (beyond the frame clock's cap) is written
+  // at the first frame after its period, not 30 s of capped frames later.
+  world().res_mut<objects::ObjectList>()->objects[0].name = "moved";
+  app_->update();
+  EXPECT_TRUE(engine::take_redraw_after(world(), wakes));
+  clock_->advance(95s);
+  app_->update();
+  EXPECT_NE(read_file(own_files().design()).find("moved"), std::string::npos);
+}
+
+// Changes that leave nothing to keep (the design back at its saved state,
+// or the stitches an opened design gets) wake the editor once, a second
+// after they stopped, and not again.
+TEST_F(Editor, ChangesThatLeaveNothingToKeepWakeOnceAndNoMore) {
+  world().res_mut<objects::ObjectList>()->objects = {line_object(1)};
+  const fs::path target = root_ / "kept.tlvds";
+  ASSERT_TRUE(io::save_design_to(world(), target).ok());
+  engine::MessageCursor wakes = world().cursor_at_end<engine::RequestRedrawAfter>();
+  app_->update();
+  world().res_mut<objects::ObjectList>()->objects[0].name = "edited";
+  app_->update();
+  world().res_mut<objects::ObjectList>()->objects[0].name = "line";
+  app_->update();
+  auto wake = engine::take_redraw_after(world(), wakes);
+  ASSERT_TRUE(wake);
+  EXPECT_NEAR(engine::to_secs(*wake), 1.0, 1e-6);
+  clock_->advance(*wake);
+  app_->update();
+  EXPECT_EQ(engine::take_redraw_after(world(), wakes), std::nullopt);
+  EXPECT_FALSE(world().res<autosave::AutosaveState>().dirty);
+  run_seconds(40);
+  EXPECT_TRUE(copies().empty());
+}
+
+TEST(AutosaveWake, NoneWhileTheRecoveryQuestionIsOpenOrAfterACleanEnd) {
+  autosave::AutosaveState state;
+  state.dirty = true;
+  autosave::RecoveryPrompt open;
+  autosave::RecoveryPrompt settled;
+  settled.resolved = true;
+  const engine::Duration now = std::chrono::seconds(5);
+  EXPECT_FALSE(autosave::autosave_wake(state, &open, now));
+  EXPECT_FALSE(autosave::autosave_wake(state, nullptr, now));
+  EXPECT_EQ(autosave::autosave_wake(state, &settled, now), state.timer.remaining());
+  // A change 0.25 s ago: looked at 0.75 s from now.
+  state.changed_at = now - std::chrono::milliseconds(250);
+  EXPECT_EQ(autosave::autosave_wake(state, &settled, now), std::chrono::milliseconds(750));
+  state.ended = true;
+  EXPECT_FALSE(autosave::autosave_wake(state, &settled, now));
 }
 
 TEST_F(Editor, ASuspendWritesAtOnceAndRestartsTheTimer) {

@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "app/crash/crash.h"
 #include "engine/fatal.h"
@@ -99,6 +101,59 @@ TEST(CrashReport, UnwritableFolderGivesNoPath) {
   CrashDir d;
   std::ofstream(d.root / "blocker") << "a file where a folder must go";
   EXPECT_FALSE(crash::append_report(d.root / "blocker" / "crash", 1, "x"));
+}
+
+// In the shared temporary folder the reports go into "tolvane/crash" made
+// private; a level that is a symbolic link is never followed, and nothing is
+// written where it leads.
+TEST(CrashReport, ReportsInTheSharedFolderStayPrivate) {
+  CrashDir d;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& shared)> setup;
+    bool used;
+  };
+  const fs::path elsewhere = d.root / "elsewhere";
+  fs::create_directories(elsewhere / "crash");
+  const std::vector<Case> cases = {
+      {"fresh", [](const fs::path&) {}, true},
+      {"ours, left open by an older version",
+       [](const fs::path& shared) {
+         fs::create_directories(shared / "tolvane" / "crash");
+         fs::permissions(shared / "tolvane", fs::perms(0755));
+         fs::permissions(shared / "tolvane" / "crash", fs::perms(0755));
+       },
+       true},
+      {"tolvane is a symbolic link",
+       [&](const fs::path& shared) { fs::create_directory_symlink(elsewhere, shared / "tolvane"); }, false},
+      {"crash is a symbolic link",
+       [&](const fs::path& shared) {
+         fs::create_directories(shared / "tolvane");
+         fs::create_directory_symlink(elsewhere / "crash", shared / "tolvane" / "crash");
+       },
+       false},
+      {"crash is a file",
+       [](const fs::path& shared) {
+         fs::create_directories(shared / "tolvane");
+         std::ofstream(shared / "tolvane" / "crash") << "x";
+       },
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path shared = d.root / ("shared" + std::to_string(n++));
+    fs::create_directories(shared);
+    c.setup(shared);
+    const fs::path folder = shared / "tolvane" / "crash";
+    const auto report = crash::append_report(folder, 7, "report\n", true);
+    ASSERT_EQ(report.has_value(), c.used) << c.name;
+    if (c.used) {
+      EXPECT_EQ(read_all(*report), "report\n") << c.name;
+      for (const fs::path& level : {shared / "tolvane", folder})
+        EXPECT_EQ(fs::status(level).permissions() & fs::perms::mask, fs::perms::owner_all) << c.name << " " << level;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere / "crash"));
 }
 
 TEST(CrashReport, MessageTexts) {

@@ -87,6 +87,20 @@ TEST(DecoLibrary, UserFileTakesTheBundledFilesPlace) {
   EXPECT_EQ(library.patterns.front().nodes, (std::vector<PatternNode>{{Vec2{0, 0}}, {Vec2{0, 5}}}));
 }
 
+// Stitches whose names differ only in letter case are one entry of the
+// list, whatever their file names: the later file's.
+TEST(DecoLibrary, NamesDifferingOnlyInCaseAreListedOnce) {
+  DecoFolder f;
+  f.put("bundled/a.tolvdeco", deco_text("\u00C4rmel"));
+  f.put("user/b.tolvdeco", deco_text("Star"));
+  f.put("user/c.tolvdeco", deco_text("\u00E4RMEL"));
+  const auto library = decorative::library_of_files({f.path / "bundled/a.tolvdeco", f.path / "user/b.tolvdeco",
+                                                     f.path / "user/c.tolvdeco"});
+  std::vector<std::string> names;
+  for (const auto& p : library.patterns) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"\u00E4RMEL", "Star"}));
+}
+
 TEST(DecoCreate, OpeningTakesTheSelectedObjectOrTheDefault) {
   const std::vector<PatternNode> straight{{Vec2{0, 0}}, {Vec2{0, 10}}};
   struct Case {

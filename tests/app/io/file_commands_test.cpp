@@ -4,10 +4,14 @@
 // files, and the keyboard shortcuts as a table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/autosave/plugin.h"
@@ -583,6 +587,116 @@ TEST(Saving, DialogSavesWaitForStitchingStillUnderWay) {
   }
 }
 
+// What a save writes is the design as it was when the save was asked for,
+// whether the write is done in the frame that asked or on the task pool over
+// later frames: edits made meanwhile stay unsaved and out of the file.
+TEST(Saving, WritesTheDesignAsItWasWhenAsked) {
+  for (const bool on_pool : {false, true}) {
+    SCOPED_TRACE(on_pool ? "written on the pool" : "written in the frame");
+    Editor e;
+    e.res<io::SaveWait>().pool_above = on_pool ? 0 : ~std::uint64_t{0};
+    e.edit();
+    e.edit();
+    e.res<objects::ObjectList>().objects.front().name = "Rose petal";
+    const std::string asked = io::design_to_json(e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(),
+                                                 e.res<hoop::Hoops>(), e.res<font::FontStore>())
+                                  .value();
+    const fs::path p = e.dir / "rose.tlvds";
+    e.script->answers = {p};
+    e.write(io::SaveAsRequest{});
+    e.frame();
+    EXPECT_EQ(e.res<io::SaveWait>().job != nullptr || !fs::exists(p), on_pool);
+    // Edits right after the ask: renamed, one more object.
+    e.res<objects::ObjectList>().objects.front().name = "Renamed";
+    e.res<objects::ObjectList>().add_new_object();
+    for (int i = 0; i < 2000 && (e.res<io::SaveWait>().job || !fs::exists(p)); ++i) {
+      e.frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(e.res<io::SaveWait>().job);
+    EXPECT_EQ(slurp(p), asked);
+    EXPECT_EQ(e.current(), p);
+    EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{p}));
+    EXPECT_TRUE(e.unsaved()) << "the edits after the ask are in no file";
+    EXPECT_TRUE(boxes().empty());
+    // Back to what was asked: nothing unsaved.
+    e.res<objects::ObjectList>().objects.erase(e.res<objects::ObjectList>().objects.begin());
+    e.res<objects::ObjectList>().objects.front().name = "Rose petal";
+    EXPECT_FALSE(e.unsaved());
+  }
+}
+
+// A save written on the pool that fails leaves the old file and the unsaved
+// flag as they were and shows why, as one written in the frame does.
+TEST(Saving, AFailedWriteOnThePoolIsShownAndChangesNothing) {
+  Editor e;
+  const fs::path p = e.file("rose.tlvds", 1);
+  e.open(p);
+  e.res<io::SaveWait>().pool_above = 0;
+  e.edit();
+  const std::string before = slurp(p);
+  fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  e.write(io::SaveRequest{});
+  e.frame();
+  for (int i = 0; i < 2000 && e.res<io::SaveWait>().job; ++i) {
+    e.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(slurp(p), before);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].first, "Save failed");
+  EXPECT_TRUE(e.unsaved());
+}
+
+// Opening a large design reads and prepares it on the pool over frames; the
+// outcome is the one of an open in the frame: a design read, a file that
+// cannot be read (it leaves the recent list), a malformed one (the open
+// design stays).
+TEST(Opening, OnThePoolEndsAsInTheFrame) {
+  struct Case {
+    const char* what;
+    const char* bytes;  // none: a design of three objects
+    bool opens;
+    const char* box;  // the start of the box shown, if any
+  };
+  const Case cases[] = {
+      {"a design", nullptr, true, nullptr},
+      {"not UTF-8", "{\"version\":35,\"objects\":[],\"name\":\"\xff\"}", false, "Read failed: "},
+      {"malformed", "{\"version\":35,\"objects\":[}", false, "Parse failed"},
+  };
+  for (const Case& c : cases) {
+    for (const bool on_pool : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (on_pool ? ", on the pool" : ", in the frame"));
+      Editor e;
+      e.res<io::OpenRun>().pool_above = on_pool ? 0 : ~std::uint64_t{0};
+      const fs::path kept = e.file("kept.tlvds", 1);
+      e.open(kept);
+      fs::path p = e.dir / "other.tlvds";
+      if (c.bytes)
+        std::ofstream(p, std::ios::binary) << c.bytes;
+      else
+        p = e.file("other.tlvds", 3);
+      e.recent_list() = {kept, p};
+      e.open(p);
+      for (int i = 0; i < 2000 && e.res<io::OpenRun>().job; ++i) {
+        e.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_FALSE(e.res<io::OpenRun>().job);
+      EXPECT_EQ(e.current(), c.opens ? p : kept);
+      EXPECT_EQ(e.res<objects::ObjectList>().objects.size(), c.opens ? 3u : 1u);
+      EXPECT_FALSE(e.unsaved());
+      if (c.box) {
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(boxes()[0].second.find(c.box), std::string::npos) << boxes()[0].second;
+      } else {
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{p, kept}));
+      }
+    }
+  }
+}
+
 // ----- the recent list -----
 
 TEST(RecentFiles, OpenSaveAndSaveAsPutThePathFirstAndWriteTheFile) {
@@ -814,6 +928,48 @@ TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
   r = incoming::install_library_file(dir / "missing.tolvdeco", dir / "user" / "decoratives", true, &agree);
   EXPECT_EQ(r.title, "Couldn't install decorative stitch");
   EXPECT_EQ(r.text.rfind("missing.tolvdeco: ", 0), 0u);
+
+  // A library file whose name differs only in letter case is the same
+  // entry: the question is asked, and after "yes" one file remains.
+  for (const char* older : {"script.tolvfont", "SCRIPT.tolvfont"}) {
+    fs::remove(lib / "Script.tolvfont");
+    std::ofstream(lib / older, std::ios::binary) << "older";
+    r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &refuse);
+    EXPECT_TRUE(r.title.empty()) << older;
+    EXPECT_EQ(slurp(lib / older), "older");
+    EXPECT_FALSE(fs::exists(lib / "Script.tolvfont")) << older;
+    r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &agree);
+    EXPECT_EQ(r.title, "Installed stitch font") << older;
+    EXPECT_EQ(slurp(lib / "Script.tolvfont"), text);
+    EXPECT_FALSE(fs::exists(lib / older)) << older;
+  }
+  std::ofstream(lib / "\u00e4rmel.tolvfont", std::ios::binary) << "older";
+  std::ofstream(dir / "\u00c4rmel.TOLVFONT", std::ios::binary) << text;
+  r = incoming::install_library_file(dir / "\u00c4rmel.TOLVFONT", lib, false, &agree);
+  EXPECT_EQ(r.text, "\u00c4rmel.tolvfont is now in your library.");
+  EXPECT_EQ(slurp(lib / "\u00c4rmel.tolvfont"), text);
+  EXPECT_FALSE(fs::exists(lib / "\u00e4rmel.tolvfont"));
+
+  // Special files are refused with their reason and nothing is copied; a
+  // pipe nobody writes to does not stall the install.
+  ASSERT_EQ(::mkfifo((dir / "pipe.tolvfont").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.tolvdeco");
+  struct Special {
+    fs::path source;
+    bool decorative;
+    std::string text;
+  };
+  const Special specials[] = {
+      {dir / "pipe.tolvfont", false, "pipe.tolvfont: it is a named pipe, not a regular file"},
+      {dir / "folder.tolvdeco", true, "folder.tolvdeco: it is a folder, not a regular file"},
+  };
+  const fs::path decos = dir / "user" / "decoratives";
+  for (const Special& sp : specials) {
+    r = incoming::install_library_file(sp.source, sp.decorative ? decos : lib, sp.decorative, &agree);
+    EXPECT_EQ(r.text, sp.text);
+    EXPECT_FALSE(r.installed);
+    EXPECT_FALSE(fs::exists((sp.decorative ? decos : lib) / sp.source.filename()));
+  }
 }
 
 // ----- keyboard shortcuts -----

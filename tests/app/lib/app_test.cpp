@@ -187,11 +187,12 @@ TEST(Redraw, FramesContinueForHalfASecondAfterInput) {
   }
 }
 
-TEST(Redraw, UpdateModes) {
+TEST(Redraw, AnIdleEditorSleepsUntilSomethingWakesIt) {
   ShellApp s;
   const auto& m = s.app.world().res<UpdateModeSettings>();
-  EXPECT_EQ(m.focused.wait, milliseconds(250));
-  EXPECT_EQ(m.unfocused.wait, milliseconds(1000));
+  // However long since the last frame, focused or not, no timed wake-up.
+  for (const UpdateMode* mode : {&m.focused, &m.unfocused})
+    EXPECT_EQ(wait_budget(*mode, false, std::chrono::hours(1)), std::nullopt);
   EXPECT_TRUE(m.focused.react_to_device_events);
   EXPECT_FALSE(m.unfocused.react_to_device_events);
 }

@@ -113,6 +113,61 @@ TEST(LineGeometry, RibbonHasFiveLanesWithUvs) {
                                                    2, 3, 7, 3, 8, 7, 3, 4, 8, 4, 9, 8}));
 }
 
+// A stitch is painted as pieces that continue one another: in full the
+// row where two meet is made once; plain, a straight run of them is one quad
+// in the mean colour of its end rows. Pieces that do not continue (another
+// point, colour, texture place or direction) start rows of their own.
+TEST(LineGeometry, ContinuingPiecesShareRows) {
+  std::array<Color, 5> a, b;
+  for (int i = 0; i < 5; ++i) {
+    a[std::size_t(i)] = Color::linear_rgba(float(i) / 4, 0, 0);
+    b[std::size_t(i)] = Color::linear_rgba(0, float(i) / 4, 0);
+  }
+  using Seg = lines::RibbonSegment;
+  const std::vector<Seg> stitch{{a, b, {0, 0}, {0, 1}, 1, 2, 0.0f, 0.1f},
+                                {b, b, {0, 1}, {0, 9}, 2, 2, 0.1f, 0.9f},
+                                {b, a, {0, 9}, {0, 10}, 2, 1, 0.9f, 1.0f}};
+  struct Case {
+    const char* what;
+    std::vector<Seg> segments;
+    std::size_t full_vertices, plain_vertices;
+  };
+  std::vector<Seg> other_colour = stitch, turned = stitch, moved_v = stitch, with_dot = stitch;
+  other_colour[1].start_colors = a;
+  turned[1].end = {1, 9};
+  turned[2].start = {1, 9};
+  turned[2].end = {1, 10};
+  moved_v[2].start_v = 0.95f;
+  with_dot.insert(with_dot.begin() + 1, Seg{b, b, {0, 1}, {0, 1.0001f}, 2, 2, 0.1f, 0.1f});
+  const Case cases[] = {
+      {"one stitch", stitch, 4 * 5, 2 * 2},
+      {"a piece of another colour", other_colour, 5 * 5, 4 * 2},
+      {"a piece turned", turned, 6 * 5, 6 * 2},
+      {"another texture place", moved_v, 5 * 5, 4 * 2},
+      {"a point-like piece between is skipped", with_dot, 4 * 5, 2 * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const engine::Mesh full = lines::ribbon_geometry(c.segments, 1.0f);
+    const engine::Mesh plain = lines::ribbon_geometry(c.segments, 1.0f, true);
+    EXPECT_TRUE(full.valid());
+    EXPECT_TRUE(plain.valid());
+    EXPECT_EQ(full.positions.size(), c.full_vertices);
+    EXPECT_EQ(full.indices.size(), 3u * 24);  // four quads across each piece
+    EXPECT_EQ(plain.positions.size(), c.plain_vertices);
+    EXPECT_EQ(plain.indices.size(), c.plain_vertices / 4 * 6);
+  }
+  // The shared rows lie where the pieces meet; the plain quad spans the
+  // stitch, in the mean of each end row's colours, as wide as its ends.
+  const engine::Mesh full = lines::ribbon_geometry(stitch, 1.0f);
+  EXPECT_EQ(full.positions[2 * 5 + 2], (engine::Vec3{0, 9, 0}));
+  const engine::Mesh plain = lines::ribbon_geometry(stitch, 1.0f, true);
+  EXPECT_EQ(plain.positions[0], (engine::Vec3{-0.5f, 0, 0}));
+  EXPECT_EQ(plain.positions[3], (engine::Vec3{0.5f, 10, 0}));
+  EXPECT_FLOAT_EQ(plain.colors[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(plain.colors[0][1], 0.0f);
+}
+
 TEST(LineFingerprint, FollowsContentOrderScaleAndAlpha) {
   const lines::LineSegment a{Color::srgba(1, 0, 0), Color::srgba(1, 0, 0), {0, 0}, {1, 0}, 1};
   const lines::LineSegment b{Color::srgba(0, 1, 0), Color::srgba(0, 1, 0), {0, 0}, {0, 1}, 1};
@@ -216,6 +271,7 @@ TEST_F(Renderer, RibbonLayersPersistUntilRestartedAndKeepTheirIndexList) {
   ASSERT_EQ(layers().size(), 1u);
   EXPECT_EQ(mesh(300000, true).indices.size(), 72u);
   EXPECT_TRUE(buf().ribbon_order.empty());
+  EXPECT_TRUE(buf().ribbons.empty()) << "the mesh holds the pieces now";
 
   run([](Lines2d&) {});  // nobody restarts it: it stays on screen
   EXPECT_EQ(layers().size(), 1u);

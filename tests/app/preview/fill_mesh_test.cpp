@@ -9,6 +9,7 @@
 #include "app/preview/fill_mesh.h"
 #include "engine/app.h"
 #include "engine/components.h"
+#include "engine/tasks.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
 #include "support/model_fixtures.h"
@@ -219,6 +220,91 @@ TEST(FillMeshSystem, ARebuiltOutlineRebuildsTheGradientTexture) {
   m.list().objects[0].stale = true;
   m.app.update();
   EXPECT_FALSE(texture() == first);
+}
+
+// A closed polygon of n straight segments round a circle of radius r.
+objects::Subpath round_ring(std::size_t n, float r, float cx) {
+  std::vector<Vec2> pts;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float a = 6.2831853f * float(i) / float(n);
+    pts.push_back({cx + r * std::cos(a), r * std::sin(a)});
+  }
+  objects::Subpath s;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = pts[i], b = pts[(i + 1) % n];
+    s.segments.push_back({a, a + (b - a) / 3.0f, a + (b - a) * (2.0f / 3.0f), b});
+  }
+  s.closed = true;
+  return s;
+}
+
+// Outlines too large for one frame are meshed on the pool: the entity keeps
+// its old mesh (or appears only) until the pooled mesh lands, a newer
+// outline supersedes one still being meshed, and what lands is exactly the
+// mesh built in place. Small outlines are still meshed in the frame.
+TEST(FillMeshSystem, LargeOutlinesAreMeshedOnThePoolKeepingTheOldMesh) {
+  MeshApp m;
+  m.app.insert_resource(engine::ComputePool(2));
+  m.app.world().res_mut<objects::ViewSettings>()->view_mode = objects::ViewMode::Technical;
+  auto o = plain_fill(1, 0);
+  m.app.insert_resource(model_ops_test::list_of({o}));
+  m.app.update();
+  ASSERT_EQ(m.entities().size(), 1u) << "a small outline is meshed in the frame";
+  const auto e = m.entities()[0];
+  auto mesh = [&]() -> engine::Mesh {
+    return *m.app.world().res<engine::Assets<engine::Mesh>>().get(m.get<engine::Mesh2d>(e)->mesh);
+  };
+  auto same = [](const engine::Mesh& a, const engine::Mesh& b) {
+    if (a.indices != b.indices || a.positions.size() != b.positions.size()) return false;
+    for (std::size_t i = 0; i < a.positions.size(); ++i)
+      if (a.positions[i].x != b.positions[i].x || a.positions[i].y != b.positions[i].y) return false;
+    return true;
+  };
+  const engine::Mesh small = mesh();
+  auto settle = [&] {
+    m.app.world().res<engine::ComputePool>().wait_launched();
+    m.app.update();
+  };
+
+  struct Step {
+    const char* what;
+    std::vector<objects::Subpath> outline;
+    bool superseded;  // a further outline follows before the pool is waited for
+  };
+  const Step steps[] = {
+      {"a ring of 600 segments", {round_ring(600, 20, 0)}, false},
+      {"a ring of 800 segments, changed again at once", {round_ring(800, 15, 5)}, true},
+      {"a ring with a hole", {round_ring(700, 20, 0), round_ring(500, 5, 0)}, false},
+  };
+  for (const Step& step : steps) {
+    const engine::Mesh before = mesh();
+    m.list().objects[0].subpaths = step.outline;
+    m.list().objects[0].stale = true;
+    m.app.update();
+    m.list().objects[0].stale = false;
+    EXPECT_TRUE(same(mesh(), before)) << step.what << ": the old mesh stays while the pool works";
+    if (step.superseded) {
+      m.list().objects[0].subpaths = {round_ring(900, 25, 0)};
+      m.list().objects[0].stale = true;
+      m.app.update();
+      m.list().objects[0].stale = false;
+    }
+    settle();
+    const auto want = preview::build_fill_mesh(
+        m.list().objects[0].subpaths, m.list().objects[0].stitch_style.get_if<StitchStyle::Fill>()->fill_rule);
+    ASSERT_TRUE(want) << step.what;
+    EXPECT_TRUE(same(mesh(), want->mesh)) << step.what << ": the landed mesh is the one built in place";
+    EXPECT_FALSE(same(mesh(), small)) << step.what;
+  }
+  // A large fill appearing in the Technical view shows once its mesh lands,
+  // also while it stays stale (its stitches still being made).
+  auto big = plain_fill(2, 60);
+  big.subpaths = {round_ring(700, 10, 60)};
+  m.list().objects.push_back(big);
+  m.app.update();
+  EXPECT_EQ(m.entities().size(), 1u);
+  settle();
+  EXPECT_EQ(m.entities().size(), 2u);
 }
 
 }  // namespace

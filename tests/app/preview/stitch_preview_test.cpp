@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "app/lines/lines.h"
 #include "app/preview/stitch_preview.h"
@@ -136,6 +137,78 @@ TEST(StitchPreview, WhatRepaintsWhichLayers) {
     c.change(f, list);
     EXPECT_EQ(f.run(list).size(), c.want_restarted) << c.what;
   }
+}
+
+// A layer is drawn in full, plain when its thread is narrower than a pixel
+// on screen, and not at all while it changed wholly outside the part on
+// screen (until the view reaches it); a layer that did not change keeps what
+// it holds wherever the view goes. Steps of one editor, in order.
+TEST(StitchPreview, LayerDetailFollowsZoomAndTheScreen) {
+  // Objects 0 and 1 near the origin, object 2 far to the right (x 100 mm).
+  auto list = design({obj(1, row(0, 0, 4)), obj(2, row(0, 1, 4)), obj(3, row(100, 0, 4))});
+  const float mm = preview::kCanvasPerMm;
+  const preview::ScreenBox near_origin{{-20 * mm, -20 * mm}, {20 * mm, 20 * mm}};
+  const preview::ScreenBox far_right{{90 * mm, -20 * mm}, {130 * mm, 20 * mm}};
+  enum Shown { Full, Plain, Undrawn };
+  struct Step {
+    const char* what;
+    float camera_scale;  // canvas units per pixel (0: unknown)
+    std::optional<preview::ScreenBox> on_screen;
+    std::function<void(objects::ObjectList&)> change;
+    std::array<Shown, 3> shown;  // by list index
+  };
+  // The thread is 0.4 mm = 1.51 canvas units wide.
+  const Step steps[] = {
+      {"nothing known: full", 0.0f, std::nullopt, {}, {Full, Full, Full}},
+      {"narrower than a pixel: plain", 2.0f, std::nullopt, {}, {Plain, Plain, Plain}},
+      {"wide again, the box at the origin: the far one changed and is left", 1.0f, near_origin, {},
+       {Full, Full, Undrawn}},
+      {"the box moved to it: drawn; the others unchanged keep theirs", 1.0f, far_right, {}, {Full, Full, Full}},
+      {"an object off screen changed: left undrawn", 1.0f, far_right,
+       [](objects::ObjectList& l) { l.objects[0].thread_color.r = 200; }, {Undrawn, Full, Full}},
+      {"back at the origin: drawn", 1.0f, near_origin, {}, {Full, Full, Full}},
+  };
+  Frame f;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    f.buf.camera_scale = step.camera_scale;
+    f.in.on_screen = step.on_screen;
+    if (step.change) step.change(list);
+    f.run(list);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::int32_t key = lines::layer_key(preview::object_depth(i, 3));
+      const Shown shown = !f.layers.contains(key)          ? Undrawn
+                          : f.buf.plain_ribbons.contains(key) ? Plain
+                                                              : Full;
+      EXPECT_EQ(shown, step.shown[i]) << i;
+    }
+    EXPECT_TRUE(f.run(list).empty()) << "the same view again repaints nothing";
+  }
+}
+
+// A design repainted at once (opened, generated) is painted a budget of
+// stitches per call: the layers past it come in later calls, the ones
+// already drawn are not painted again, and nothing is left out.
+TEST(StitchPreview, TheRepaintBudgetSpreadsLayersOverCalls) {
+  auto list = design({obj(1, row(0, 0, 10)), obj(2, row(0, 1, 10)), obj(3, row(0, 2, 10))});
+  Frame f;
+  f.in.repaint_budget = 15;
+  std::vector<std::size_t> restarted;
+  std::vector<bool> deferred;
+  for (int call = 0; call < 4; ++call) {
+    f.buf.ribbon_order.clear();
+    deferred.push_back(preview::draw_stitch_preview_into(f.buf, list, f.in, f.layers));
+    restarted.push_back(f.buf.ribbon_order.size());
+  }
+  EXPECT_EQ(restarted, (std::vector<std::size_t>{1, 1, 1, 0}));
+  EXPECT_EQ(deferred, (std::vector<bool>{true, true, false, false}));
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(f.ribbons(lines::layer_key(preview::object_depth(i, 3))), 9u * kPieces) << i;
+  // One changed layer within the budget: at once.
+  list.objects[1].thread_color.g = 99;
+  f.buf.ribbon_order.clear();
+  EXPECT_FALSE(preview::draw_stitch_preview_into(f.buf, list, f.in, f.layers));
+  EXPECT_EQ(f.buf.ribbon_order.size(), 1u);
 }
 
 TEST(StitchPreview, SkippedObjects) {

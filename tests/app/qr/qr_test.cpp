@@ -51,6 +51,27 @@ TEST(EncodeText, WorkedExamples) {
   }
 }
 
+// The window's kept encoding, fed one edit after another (the text alone,
+// the level alone, both, back again): each answer is the encoding of what
+// is there now, never the one before.
+TEST(EncodeText, KeptEncodingFollowsEveryChange) {
+  const std::pair<std::string, std::uint8_t> edits[] = {
+      {"https://", 1}, {"https://", 1}, {"https://", 3}, {"https://x", 3}, {"", 3},
+      {"", 1},         {std::string(3000, 'a'), 3},    {std::string(3000, 'a'), 0}, {"https://", 1},
+  };
+  QrEncoding kept;
+  for (const auto& [text, level] : edits) {
+    SCOPED_TRACE(text.substr(0, 12) + " at " + std::to_string(level));
+    const auto& got = encoded_for(kept, text, level);
+    const auto want = encode_text(text, level);
+    ASSERT_EQ(got.ok(), want.ok());
+    if (want.ok())
+      EXPECT_EQ(got.value(), want.value());
+    else
+      EXPECT_EQ(got.error().message, want.error().message);
+  }
+}
+
 TEST(EncodeText, ResultLinesOfTheStartSettings) {
   QrParams p;
   EXPECT_EQ(result_line(p, encode_text(p.text, 1).value()), "21\u00D721 modules \u00B7 63\u00D763 mm \u00B7 441 squares");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "app/satin_modal/satin_modal.h"
@@ -270,6 +271,138 @@ TEST(SatinConvert, YCutTwiceAtTheForkGivesThreeColumnsInBadgeOrder) {
   // The object gone: nothing is written.
   objects::ObjectList other = model_ops_test::list_of({edit_bar()}, {7});
   EXPECT_EQ(satin_modal::apply_conversion(s, other), 0u);
+}
+
+// Without a cut every separate piece of a fill is a section, traced into a
+// column and written back: none is dropped. A hole stays with its piece.
+TEST(SatinSections, SeparatePiecesWithoutCutsEachBecomeAColumn) {
+  using model_ops_test::poly;
+  struct Case {
+    const char* what;
+    std::vector<objects::Subpath> paths;
+    std::size_t pieces;
+  };
+  const Case cases[] = {
+      {"three bars in one path",
+       {poly({{0, 0}, {30, 0}, {30, 4}, {0, 4}}, true), poly({{0, 10}, {30, 10}, {30, 14}, {0, 14}}, true),
+        poly({{0, 20}, {30, 20}, {30, 24}, {0, 24}}, true)},
+       3},
+      {"two bars side by side",
+       {poly({{0, 0}, {4, 0}, {4, 30}, {0, 30}}, true), poly({{10, 0}, {14, 0}, {14, 30}, {10, 30}}, true)},
+       2},
+      {"a frame with its hole is one piece",
+       {poly({{0, 0}, {30, 0}, {30, 30}, {0, 30}}, true), poly({{4, 4}, {4, 26}, {26, 26}, {26, 4}}, true)},
+       1},
+  };
+  for (const Case& c : cases) {
+    objects::DesignObject o = model_ops_test::object(5, c.paths, "Bars");
+    o.stitch_style = StitchStyle::Fill{};
+    objects::ObjectList list = model_ops_test::list_of({o}, {o.id});
+    SatinConvertState s;
+    ASSERT_TRUE(satin_modal::open_for_primary(s, list)) << c.what;
+    s.sections = satin_modal::compute_sections(s.outline, s.cuts);
+    EXPECT_EQ(s.sections.size(), c.pieces) << c.what;
+    if (c.pieces == 1) continue;
+    satin_modal::enter_rung_step(s);
+    ASSERT_EQ(s.columns.size(), c.pieces) << c.what;
+    ASSERT_EQ(s.ordered_rails.size(), c.pieces) << c.what;
+    EXPECT_EQ(satin_modal::apply_conversion(s, list), c.pieces) << c.what;
+    EXPECT_EQ(list.objects.size(), c.pieces) << c.what;
+    for (const objects::DesignObject& col : list.objects)
+      EXPECT_TRUE(col.stitch_style.is<StitchStyle::SatinColumn>()) << c.what;
+  }
+}
+
+// The rails are drawn as runs of segments that join end to end: a gap in a
+// rail is never bridged by a line, and each run starts and ends where its
+// segments do, a curve flattened to points close to it.
+TEST(SatinRails, DrawnRunsFollowOnlyWhatTheRailHolds) {
+  using objects::CubicSegment;
+  const CubicSegment a{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  const CubicSegment b{{3, 0}, {4, 2}, {6, 2}, {7, 0}};
+  const CubicSegment far{{50, 0}, {51, 0}, {52, 0}, {53, 0}};
+  struct Case {
+    const char* what;
+    std::vector<CubicSegment> segments;
+    std::vector<std::pair<Vec2, Vec2>> runs;  // first and last point of each
+  };
+  const Case cases[] = {
+      {"joined segments: one run", {a, b}, {{{0, 0}, {7, 0}}}},
+      {"a gap: two runs, no line across it", {a, b, far}, {{{0, 0}, {7, 0}}, {{50, 0}, {53, 0}}}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    objects::Subpath rail;
+    rail.segments = c.segments;
+    const auto runs = satin_modal::rail_runs(rail);
+    ASSERT_EQ(runs.size(), c.runs.size()) << c.what;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      EXPECT_EQ(runs[k].front(), c.runs[k].first) << c.what;
+      EXPECT_EQ(runs[k].back(), c.runs[k].second) << c.what;
+      for (std::size_t i = 1; i < runs[k].size(); ++i)
+        EXPECT_LT(geom::length(runs[k][i] - runs[k][i - 1]), 3.1f) << c.what << ": a line longer than a segment";
+    }
+  }
+  // The curve's top (t = 1/2 at y = 1.5) is within the flattening tolerance.
+  objects::Subpath one;
+  one.segments = {b};
+  const auto curve = satin_modal::rail_runs(one);
+  ASSERT_EQ(curve.size(), 1u);
+  float top = 0.0f;
+  for (const Vec2 p : curve[0]) top = std::max(top, p.y);
+  EXPECT_NEAR(top, 1.5f, 0.02f);
+}
+
+// The trace off the frame, with a launcher that keeps the work for the test
+// to run: nothing lands before the work ran, what lands is what tracing at
+// once gives, a second trace asked for while one runs calls it off and
+// starts when it ended, and Back drops a trace under way.
+TEST(SatinTrace, OffTheFrameLandsWhatTracingAtOnceGives) {
+  std::vector<std::function<void()>> queued;
+  const satin_modal::TraceLauncher keep = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
+  auto run_all = [&] {
+    auto now = std::move(queued);
+    queued.clear();
+    for (auto& work : now) work();
+  };
+  SatinConvertState at_once = opened_on(edit_bar());
+  knife(at_once, {10, -1}, {10, 5});
+  knife(at_once, {20, -1}, {20, 5});
+  SatinConvertState later = at_once;
+  satin_modal::enter_rung_step(at_once);
+  ASSERT_EQ(at_once.ordered_rails.size(), 3u);
+
+  satin_modal::begin_rung_step(later, keep);
+  ASSERT_TRUE(later.tracing);
+  EXPECT_EQ(later.tracing->total, 3u);
+  EXPECT_TRUE(later.columns.empty());
+  EXPECT_FALSE(later.take_trace(keep)) << "nothing lands before the work ran";
+  // Asked again while it runs: the first is called off and stops after its
+  // first section; its end starts the second.
+  later.taper_floor_mm = at_once.taper_floor_mm;
+  later.start_trace(keep);
+  ASSERT_EQ(queued.size(), 1u);
+  run_all();
+  EXPECT_EQ(later.tracing->done.load(), 1u) << "a called-off trace stops after its section";
+  EXPECT_FALSE(later.take_trace(keep));
+  ASSERT_EQ(queued.size(), 1u) << "the waiting trace starts once the first ended";
+  run_all();
+  ASSERT_TRUE(later.take_trace(keep));
+  EXPECT_FALSE(later.tracing);
+  ASSERT_EQ(later.ordered_rails.size(), at_once.ordered_rails.size());
+  for (std::size_t k = 0; k < at_once.ordered_rails.size(); ++k) {
+    EXPECT_EQ(later.ordered_rails[k].rail_a, at_once.ordered_rails[k].rail_a) << k;
+    EXPECT_EQ(later.ordered_rails[k].rail_b, at_once.ordered_rails[k].rail_b) << k;
+    EXPECT_EQ(later.columns[k].preview.thread_color, at_once.columns[k].preview.thread_color) << k;
+    EXPECT_EQ(later.columns[k].preview.stitches.size(), at_once.columns[k].preview.stitches.size()) << k;
+  }
+  // Back while tracing: the work ends unseen.
+  later.start_trace(keep);
+  satin_modal::back_to_knife(later);
+  EXPECT_FALSE(later.tracing);
+  run_all();
+  EXPECT_FALSE(later.take_trace(keep));
+  EXPECT_TRUE(later.columns.empty());
 }
 
 TEST(SatinSteps, BackKeepsTheCutsAndDropsTheRungs) {

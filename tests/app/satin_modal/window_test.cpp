@@ -5,6 +5,9 @@
 // finger held still on a cut or rung takes it back as a right click does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/gui/widgets.h"
 #include "app/satin_modal/satin_modal.h"
 #include "model/objects/object_list.h"
@@ -57,6 +60,13 @@ struct SatinWindowDriver : gui_test::Driver {
       frame();
     }
   }
+  // Frames until the trace running off the frame has landed.
+  void until_traced() {
+    for (int i = 0; i < 2000 && state().tracing; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      frame();
+    }
+  }
   bool press_item(const char* label) {
     const auto r = gui::item_rect("satin_modal", label);
     if (!r) return false;
@@ -91,6 +101,8 @@ TEST(SatinWindow, MiddleDragPansLeftDragCutsThenTraceAndConvert) {
 
   ASSERT_TRUE(w.press_item("Trace 2 sections"));
   ASSERT_TRUE(w.state().rung_step);
+  w.until_traced();
+  ASSERT_FALSE(w.state().tracing);
   ASSERT_EQ(w.state().ordered_rails.size(), 2u);
   ASSERT_TRUE(w.press_item("Convert to 2 columns"));
   EXPECT_FALSE(w.state().open);
@@ -242,6 +254,39 @@ TEST(SatinWindow, MiddleDragInTheRungStepPansOnly) {
   EXPECT_FALSE(w.state().rung_drag);
   EXPECT_NEAR(w.state().pan.y, pan.y + 120.0f / zoom, 0.05f);
   EXPECT_NEAR(w.state().pan.x, pan.x, 0.05f);
+}
+
+// A middle press and release without motion leaves the view where it was,
+// however far the pointer moved in the frame of the press; motion while the
+// button is held still pans.
+TEST(SatinWindow, AMiddlePressWithoutMotionDoesNotPan) {
+  SatinWindowDriver w;
+  const auto canvas = gui::item_rect("satin_modal", "Canvas");
+  ASSERT_TRUE(canvas);
+  const float cx = canvas->centre_x(), cy = canvas->centre_y();
+  const float zoom = w.state().zoom;
+  struct Case {
+    const char* what;
+    float before;  // pointer motion in the frame of the press
+    float held;    // motion while the button is held
+  };
+  const Case cases[] = {
+      {"press where the pointer rests", 0.0f, 0.0f},
+      {"press in the frame the pointer arrived 80 points away", 80.0f, 0.0f},
+      {"a press after motion, then a drag of 30 points", 80.0f, 30.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.move(cx - c.before, cy);
+    const satin_modal::Vec2 pan = w.state().pan;
+    engine::headless::send(w.app, engine::CursorMoved{w.window(), engine::Vec2{cx, cy}, std::nullopt});
+    w.press(engine::MouseButton::Middle, engine::ButtonState::Pressed);
+    w.frame();
+    if (c.held != 0.0f) w.move(cx + c.held, cy);
+    w.press(engine::MouseButton::Middle, engine::ButtonState::Released);
+    EXPECT_NEAR(w.state().pan.x, pan.x - c.held / zoom, 0.05f);
+    EXPECT_NEAR(w.state().pan.y, pan.y, 0.05f);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/ctx.h"
 #include "engine/platform_image.h"
 #include "engine/render.h"
+#include "engine/timed_redraw.h"
 #include "engine/window.h"
 #include "engine/world.h"
 
@@ -22,11 +23,12 @@ TEST(ReactiveLoop, WhichEventsWake) {
 
 TEST(ReactiveLoop, WaitBudget) {
   const UpdateModeSettings s;
+  const UpdateMode sleeping{std::nullopt, true, true, true};
   struct Case {
     const UpdateMode* mode;
     bool redraw;
     milliseconds since;
-    milliseconds expect;
+    std::optional<milliseconds> expect;
   };
   const Case cases[] = {
       {&s.focused, false, milliseconds(0), milliseconds(250)},
@@ -40,8 +42,61 @@ TEST(ReactiveLoop, WaitBudget) {
       {&s.unfocused, true, milliseconds(10), milliseconds(0)},
       // A clock that went backwards waits the whole time.
       {&s.focused, false, milliseconds(-5), milliseconds(250)},
+      // A mode without a wait sleeps until an event, however long ago the
+      // last frame was, unless a redraw is pending.
+      {&sleeping, false, milliseconds(0), std::nullopt},
+      {&sleeping, false, milliseconds(3'600'000), std::nullopt},
+      {&sleeping, true, milliseconds(0), milliseconds(0)},
   };
   for (const auto& c : cases) EXPECT_EQ(wait_budget(*c.mode, c.redraw, c.since), c.expect) << c.since.count();
+}
+
+TEST(ReactiveLoop, ATimedRedrawShortensTheWait) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now{std::chrono::seconds(100)};
+  struct Case {
+    std::optional<milliseconds> budget;
+    Clock::duration deadline_from_now;
+    std::optional<milliseconds> expect;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::chrono::seconds(30), milliseconds(30'000)},  // a sleeping loop wakes for it
+      {milliseconds(250), std::chrono::seconds(30), milliseconds(250)},
+      {milliseconds(250), milliseconds(40), milliseconds(40)},
+      {milliseconds(0), milliseconds(40), milliseconds(0)},
+      // Never early: a part of a millisecond left is waited as a whole one.
+      {std::nullopt, std::chrono::microseconds(1500), milliseconds(2)},
+      {std::nullopt, std::chrono::microseconds(1), milliseconds(1)},
+      // A deadline already passed runs the frame at once.
+      {std::nullopt, Clock::duration::zero(), milliseconds(0)},
+      {milliseconds(250), -std::chrono::seconds(3), milliseconds(0)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(until_deadline(c.budget, now, now + c.deadline_from_now), c.expect) << c.deadline_from_now.count();
+}
+
+TEST(ReactiveLoop, TheShortestTimedRequestOfAFrameCounts) {
+  App app;
+  app.add_plugin(WindowPlugin(WindowSettings{}, true));
+  World& w = app.world();
+  MessageCursor cursor = w.cursor_at_end<RequestRedrawAfter>();
+  using std::chrono::seconds;
+  struct Case {
+    std::vector<std::chrono::nanoseconds> written;
+    std::optional<std::chrono::nanoseconds> expect;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{seconds(30)}, seconds(30)},
+      {{seconds(30), milliseconds(500), seconds(2)}, milliseconds(500)},
+      {{seconds(30), -seconds(1)}, std::chrono::nanoseconds::zero()},  // overdue: at once
+  };
+  for (const auto& c : cases) {
+    for (const auto d : c.written) w.write_message(RequestRedrawAfter{d});
+    EXPECT_EQ(take_redraw_after(w, cursor), c.expect) << c.written.size();
+    // Read once: the next look finds nothing new.
+    EXPECT_EQ(take_redraw_after(w, cursor), std::nullopt);
+  }
 }
 
 TEST(WindowRecord, LogicalSizeFollowsTheEffectiveScale) {

@@ -121,6 +121,10 @@ TEST(PictureLimits, DeclaredSizesBeyondTheFileOrTheBudgetAreRefused) {
       {"PNG claiming 16384 squared", [] { return png_claiming(16384, 16384); }, too_large},
       {"PNG claiming 6000 squared", [] { return png_claiming(6000, 6000); }, too_small},
       {"PNG over the pixel budget", [] { return png_claiming(16000, 9000); }, too_large},
+      // One pixel past the side limit, in either direction: the editor's own
+      // reason, not the decoder's "damaged" one.
+      {"PNG claiming 16385 wide", [] { return png_claiming(16385, 10); }, too_large},
+      {"PNG claiming 16385 high", [] { return png_claiming(10, 16385); }, too_large},
       {"JPEG claiming 16384 squared", [] { return jpeg_claiming(16384, 16384); }, too_large},
       {"JPEG claiming 6000 squared", [] { return jpeg_claiming(6000, 6000); }, too_small},
   };

@@ -112,13 +112,140 @@ std::vector<Block> build_blocks(const RowTable& t) {
   return blocks;
 }
 
+// The entry points of the blocks still to be sewn (each end row's two ends,
+// at the block's first and at its last row), searched for the one nearest
+// the needle without looking at every block: a two-dimensional tree that
+// keeps, per subtree, how many entries are left. Entries are numbered in
+// the order a plain scan would meet them (block, then first row before last,
+// then u0 before u1); the lower number wins a tie, as in that scan.
+class EntryIndex {
+ public:
+  struct Entry {
+    Vec2 p;
+    std::size_t block;
+    bool reversed;
+  };
+
+  EntryIndex(const std::vector<Block>& blocks, const std::vector<RowSpan>& spans) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      for (bool rev : {false, true}) {
+        const RowSpan& s = spans[rev ? blocks[b].back() : blocks[b].front()];
+        entries_.push_back({{s.u0, s.v}, b, rev});
+        entries_.push_back({{s.u1, s.v}, b, rev});
+      }
+    }
+    order_.resize(entries_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    box_.resize(entries_.size());
+    left_.assign(entries_.size(), 0);
+    taken_.assign(entries_.size(), 0);
+    build(0, order_.size(), true);
+    position_.resize(entries_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) position_[order_[i]] = i;
+  }
+
+  const Entry& operator[](std::size_t i) const { return entries_[i]; }
+
+  // The lowest-numbered entry at the least distance from q among those left
+  // that `allowed` accepts.
+  template <class Allowed>
+  std::optional<std::size_t> nearest(Vec2 q, const Allowed& allowed) const {
+    std::optional<std::size_t> best;
+    float best_d = std::numeric_limits<float>::infinity();
+    search(0, order_.size(), true, q, allowed, best, best_d);
+    return best;
+  }
+
+  void take_block(std::size_t block) {
+    for (std::size_t i = 4 * block; i < 4 * block + 4; ++i) {
+      if (taken_[i]) continue;
+      taken_[i] = 1;
+      std::size_t lo = 0, hi = order_.size();
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        --left_[mid];
+        if (position_[i] == mid) break;
+        if (position_[i] < mid) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+    }
+  }
+
+ private:
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+
+  void build(std::size_t lo, std::size_t hi, bool by_u) {
+    if (lo >= hi) return;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    auto key = [&](std::size_t i) { return by_u ? entries_[i].p.x : entries_[i].p.y; };
+    std::nth_element(order_.begin() + static_cast<std::ptrdiff_t>(lo), order_.begin() + static_cast<std::ptrdiff_t>(mid),
+                     order_.begin() + static_cast<std::ptrdiff_t>(hi), [&](std::size_t a, std::size_t b) {
+                       return key(a) != key(b) ? key(a) < key(b) : a < b;
+                     });
+    Box bx{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+           -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (std::size_t k = lo; k < hi; ++k) {
+      const Vec2 p = entries_[order_[k]].p;
+      bx = {std::fmin(bx.x0, p.x), std::fmin(bx.y0, p.y), std::fmax(bx.x1, p.x), std::fmax(bx.y1, p.y)};
+    }
+    box_[mid] = bx;
+    left_[mid] = hi - lo;
+    build(lo, mid, !by_u);
+    build(mid + 1, hi, !by_u);
+  }
+
+  template <class Allowed>
+  void search(std::size_t lo, std::size_t hi, bool by_u, Vec2 q, const Allowed& allowed,
+              std::optional<std::size_t>& best, float& best_d) const {
+    if (lo >= hi) return;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (left_[mid] == 0) return;
+    const Box& b = box_[mid];
+    // A lower bound of the distance to the box, kept below what the float
+    // distance of any point in it can come to; a box at the best distance
+    // may still hold a lower-numbered entry, so only a farther one is
+    // passed over.
+    const double gx = std::max({static_cast<double>(b.x0) - q.x, static_cast<double>(q.x) - b.x1, 0.0});
+    const double gy = std::max({static_cast<double>(b.y0) - q.y, static_cast<double>(q.y) - b.y1, 0.0});
+    const double bound = std::sqrt(gx * gx + gy * gy) * (1.0 - 1e-5);
+    if (bound > best_d) return;
+    const std::size_t i = order_[mid];
+    if (!taken_[i]) {
+      const float d = ::geom::distance(q, entries_[i].p);
+      if ((d < best_d || (d == best_d && best && i < *best)) && allowed(entries_[i])) {
+        best = i;
+        best_d = d;
+      }
+    }
+    const bool lower_first = (by_u ? q.x <= entries_[i].p.x : q.y <= entries_[i].p.y);
+    if (lower_first) {
+      search(lo, mid, !by_u, q, allowed, best, best_d);
+      search(mid + 1, hi, !by_u, q, allowed, best, best_d);
+    } else {
+      search(mid + 1, hi, !by_u, q, allowed, best, best_d);
+      search(lo, mid, !by_u, q, allowed, best, best_d);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> order_, position_, left_;
+  std::vector<Box> box_;
+  std::vector<char> taken_;
+};
+
 class Sewer {
  public:
   Sewer(const ParallelSettings& st, Frame fr, float stitch_len, std::optional<objects::TatamiPattern> pattern,
         float r0, const RowTable& rows, const std::vector<Block>& blocks,
         const boundary::Boundary& outline, const edges::EdgeIndex& index)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
-        blocks_(blocks), outline_(outline), index_(index), sewn_(rows.spans.size(), 0) {
+        blocks_(blocks), outline_(outline), index_(index), sewn_(rows.spans.size(), 0),
+        entries_(blocks, rows.spans) {
     stagger_ = st.stagger_fraction >= 0.000001f && st.stagger_repeats != 0;
     if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) max_step_ = std::fmax(*st.max_stitch_mm, len_);
   }
@@ -138,12 +265,12 @@ class Sewer {
       end_sp = nearest_span(blocks_, spans, euv);
     }
     const bool reserved = end_sp && !(start_sp && start_sp->block == end_sp->block);
-    if (reserved) done[end_sp->block] = 1;
+    if (reserved) take(done, end_sp->block);
 
     for (std::size_t it = 0; it < nb && !full(); ++it) {
       if (it == 0 && start_sp) {
         const Block& blk = blocks_[start_sp->block];
-        done[start_sp->block] = 1;
+        take(done, start_sp->block);
         std::optional<std::size_t> end_pos;
         if (end_sp && end_sp->block == start_sp->block) end_pos = end_sp->position;
         const auto seq = in_order(blk, row_order(blk.size(), start_sp->position, end_pos));
@@ -228,8 +355,32 @@ class Sewer {
     return false;
   }
 
+  // Marks a block sewn (or set aside).
+  void take(std::vector<char>& done, std::size_t b) {
+    done[b] = 1;
+    entries_.take_block(b);
+  }
+
   bool choose_and_sew(std::vector<char>& done, bool end_scoring, Vec2 euv) {
     const auto& spans = rows_.spans;
+    if (!first_row_ && !end_scoring) {
+      // The entry nearest the needle, from the side a block may be entered
+      // by: a block with sewn rows beside only one of its end rows starts
+      // from the other one.
+      const auto pick = entries_.nearest(cur_, [&](const EntryIndex::Entry& e) {
+        const Block& blk = blocks_[e.block];
+        const RowSpan& first = spans[blk.front()];
+        const RowSpan& last = spans[blk.back()];
+        const bool cf = sewn_beside(first, static_cast<std::int64_t>(first.row) - 1);
+        const bool cl = sewn_beside(last, static_cast<std::int64_t>(last.row) + 1);
+        return cf == cl || e.reversed == cl;
+      });
+      if (!pick) return false;
+      const EntryIndex::Entry e = entries_[*pick];
+      take(done, e.block);
+      sew_block(sequence(blocks_[e.block], e.reversed), std::nullopt);
+      return true;
+    }
     std::optional<std::size_t> chosen;
     bool chosen_reversed = false;
     std::optional<bool> chosen_at_u1;
@@ -280,7 +431,7 @@ class Sewer {
       }
     }
     if (!chosen) return false;
-    done[*chosen] = 1;
+    take(done, *chosen);
     sew_block(sequence(blocks_[*chosen], chosen_reversed), chosen_at_u1);
     return true;
   }
@@ -556,6 +707,7 @@ class Sewer {
   const boundary::Boundary& outline_;
   const edges::EdgeIndex& index_;
   std::vector<char> sewn_;
+  EntryIndex entries_;
   bool stagger_ = false;
   std::optional<float> max_step_;  // the cap of a varied step
   std::vector<Stitch> out_;

@@ -1,0 +1,147 @@
+// Designs whose stitching once took seconds or hundreds of megabytes for a
+// single object: a moved point that stretches a fill's outline to the edge
+// of the coordinate range, a far extra subpath, a control point that folds a
+// satin column onto itself. Every object is regenerated on its own,
+// serially, three times; the counters report the slowest object (median of
+// its three runs) and the largest peak of heap bytes any object's
+// regeneration held. Each should stay a small fraction of a second and a
+// few megabytes: the cost follows the stitches, not the coordinates.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "algo/stitches/regen.h"
+#include "files/io/design.h"
+#include "heap_count.h"
+#include "model/objects/object_list.h"
+
+namespace {
+
+std::string read_fixture(const char* name) {
+  std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/tests/fixtures/hostile/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<objects::ObjectList> load(const char* name) {
+  auto parsed = io::parse_save_file(read_fixture(name));
+  if (!parsed) return std::nullopt;
+  objects::ObjectList list;
+  list.apply_design(io::rebuild_objects(std::move(parsed.value())).design);
+  return list;
+}
+
+struct Worst {
+  double seconds = 0.0;
+  std::uint32_t slowest_id = 0;
+  double megabytes = 0.0;
+  std::uint32_t largest_id = 0;
+};
+
+// Regenerates each object of the design alone, three times.
+Worst regenerate_each(const objects::ObjectList& design) {
+  Worst worst;
+  for (std::size_t i = 0; i < design.objects.size(); ++i) {
+    double times[3];
+    double megabytes = 0.0;
+    for (double& t : times) {
+      objects::ObjectList list = design;
+      for (auto& o : list.objects) o.stale = false;
+      list.objects[i].stale = true;
+      stitches::ArcTableCache cache;
+      stitches::ResampleCost costs;
+      const std::int64_t before = bench_heap::live_bytes();
+      bench_heap::reset_peak();
+      const auto t0 = std::chrono::steady_clock::now();
+      stitches::resample_design(list, cache, costs, false, nullptr);
+      t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      megabytes = std::max(megabytes, static_cast<double>(bench_heap::peak_bytes() - before) / double(1 << 20));
+      benchmark::DoNotOptimize(list.objects.data());
+    }
+    std::sort(std::begin(times), std::end(times));
+    if (times[1] > worst.seconds) {
+      worst.seconds = times[1];
+      worst.slowest_id = design.objects[i].id;
+    }
+    if (megabytes > worst.megabytes) {
+      worst.megabytes = megabytes;
+      worst.largest_id = design.objects[i].id;
+    }
+  }
+  return worst;
+}
+
+void report(benchmark::State& state, const Worst& w) {
+  state.counters["worst_object_s"] = w.seconds;
+  state.counters["slowest_id"] = w.slowest_id;
+  state.counters["worst_object_MB"] = w.megabytes;
+  state.counters["largest_id"] = w.largest_id;
+}
+
+void BM_HostileDesign(benchmark::State& state, const char* name) {
+  const auto design = load(name);
+  if (!design) {
+    state.SkipWithError("the design did not load");
+    return;
+  }
+  Worst w;
+  for (auto _ : state) w = regenerate_each(*design);
+  report(state, w);
+}
+BENCHMARK_CAPTURE(BM_HostileDesign, moved_start, "slow-parallel-fill.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesign, far_subpath, "slow-parallel-fill-far-subpath.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesign, folded_control_point, "slow-guard-runs-500mb.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every fill of the design with one point of its outline moved to an
+// ordinary value, (-1, 0) or (0, 0), in turn: each variant's objects are
+// regenerated alone and the worst over all variants is reported.
+void BM_FillsWithOneMovedPoint(benchmark::State& state) {
+  const auto design = load("slow-parallel-fill.tlvds");
+  if (!design) {
+    state.SkipWithError("the design did not load");
+    return;
+  }
+  Worst worst;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < design->objects.size(); ++i) {
+      if (!design->objects[i].stitch_style.get_if<objects::StitchStyle::Fill>()) continue;
+      const auto& segments = design->objects[i].subpaths.front().segments;
+      for (std::size_t s = 0; s < segments.size(); ++s) {
+        for (int which = 0; which < 4; ++which) {
+          for (const objects::Vec2 moved : {objects::Vec2{-1.0f, 0.0f}, objects::Vec2{0.0f, 0.0f}}) {
+            objects::ObjectList one;
+            one.objects.push_back(design->objects[i]);
+            auto& seg = one.objects.back().subpaths.front().segments[s];
+            objects::Vec2* points[] = {&seg.p0, &seg.p1, &seg.p2, &seg.p3};
+            *points[which] = moved;
+            const Worst w = regenerate_each(one);
+            if (w.seconds > worst.seconds) {
+              worst.seconds = w.seconds;
+              worst.slowest_id = w.slowest_id;
+            }
+            if (w.megabytes > worst.megabytes) {
+              worst.megabytes = w.megabytes;
+              worst.largest_id = w.largest_id;
+            }
+          }
+        }
+      }
+    }
+  }
+  report(state, worst);
+}
+BENCHMARK(BM_FillsWithOneMovedPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "algo/boolean/overlay.h"
+
+namespace {
+
+using boolean::Contour;
+using boolean::ContourSet;
+using boolean::Point;
+
+constexpr double kPi = 3.14159265358979;
+
+// The region's own account of where it is: winding of the contours around q
+// under the fill rule, and the distance from q to the nearest outline, both
+// by looking at every edge.
+struct Region {
+  const ContourSet& contours;
+  objects::FillRule rule;
+
+  bool inside(Point q) const {
+    int winding = 0;
+    for (const Contour& c : contours) {
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const Point a = c[i], b = c[(i + 1) % c.size()];
+        if ((a.y <= q.y) != (b.y <= q.y)) {
+          const double x = a.x + (double(q.y) - a.y) / (double(b.y) - a.y) * (double(b.x) - a.x);
+          if (x > q.x) winding += b.y > a.y ? 1 : -1;
+        }
+      }
+    }
+    return rule == objects::FillRule::EvenOdd ? winding % 2 != 0 : winding != 0;
+  }
+
+  double distance(Point q) const {
+    double best = 1e30;
+    for (const Contour& c : contours) {
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const Point a = c[i], b = c[(i + 1) % c.size()];
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+        const double w = dx * dx + dy * dy;
+        const double t = w > 0 ? std::clamp(((double(q.x) - a.x) * dx + (double(q.y) - a.y) * dy) / w, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
+      }
+    }
+    return best;
+  }
+};
+
+Contour polygon(std::initializer_list<Point> pts) { return Contour(pts); }
+
+Contour circle(Point c, float r, int n, bool clockwise = false) {
+  Contour out;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n * (clockwise ? -1 : 1);
+    out.push_back({float(c.x + r * std::cos(a)), float(c.y + r * std::sin(a))});
+  }
+  return out;
+}
+
+// A circle of n cubic segments, each bowed by `bow` at its middle (outwards
+// when positive), with sharp corners between them, each segment drawn with
+// `samples` points.
+Contour bowed_circle(Point c, double r, int n, double bow, int samples) {
+  Contour out;
+  for (int i = 0; i < n; ++i) {
+    const double a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n, am = 0.5 * (a0 + a1);
+    const double p0x = c.x + r * std::cos(a0), p0y = c.y + r * std::sin(a0);
+    const double p3x = c.x + r * std::cos(a1), p3y = c.y + r * std::sin(a1);
+    const double ox = std::cos(am) * bow * 4 / 3, oy = std::sin(am) * bow * 4 / 3;
+    const double p1x = p0x + (p3x - p0x) / 3 + ox, p1y = p0y + (p3y - p0y) / 3 + oy;
+    const double p2x = p0x + (p3x - p0x) * 2 / 3 + ox, p2y = p0y + (p3y - p0y) * 2 / 3 + oy;
+    for (int k = 0; k < samples; ++k) {
+      const double t = double(k) / samples, u = 1 - t;
+      out.push_back({float(u * u * u * p0x + 3 * u * u * t * p1x + 3 * u * t * t * p2x + t * t * t * p3x),
+                     float(u * u * u * p0y + 3 * u * u * t * p1y + 3 * u * t * t * p2y + t * t * t * p3y)});
+    }
+  }
+  return out;
+}
+
+// A square whose top edge is a comb of narrow teeth.
+Contour comb(float side, int teeth, float tooth_height) {
+  Contour out{{0, 0}, {side, 0}, {side, side}};
+  const float w = side / teeth;
+  for (int i = teeth; i > 0; --i) {
+    out.push_back({w * i - 0.5f * w, side + tooth_height});
+    out.push_back({w * (i - 1), side});
+  }
+  return out;
+}
+
+struct InsetCase {
+  const char* name;
+  ContourSet region;
+  double inset;
+  objects::FillRule rule;
+};
+
+// The inset region is the set of points of the region at least the inset
+// away from its outline: every point of the result lies inside the region
+// at the inset's distance from the outline, and every sampled point clearly
+// deeper than the inset is inside the result, every point clearly less deep
+// (or outside) outside it. "Clearly": beyond the 0.05 mm the underlay may
+// move by.
+TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
+  const InsetCase cases[] = {
+      {"square", {polygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}})}, 1.5, objects::FillRule::EvenOdd},
+      {"star",
+       {polygon({{10, 0}, {12.4f, 6.7f}, {19.5f, 6.9f}, {13.8f, 11.2f}, {15.9f, 18.1f}, {10, 14}, {4.1f, 18.1f},
+                 {6.2f, 11.2f}, {0.5f, 6.9f}, {7.6f, 6.7f}})},
+       0.8,
+       objects::FillRule::NonZero},
+      {"L shape", {polygon({{0, 0}, {30, 0}, {30, 8}, {8, 8}, {8, 30}, {0, 30}})}, 1.5, objects::FillRule::EvenOdd},
+      {"plate with holes",
+       {polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}}), circle({10, 10}, 3, 64), circle({28, 12}, 4, 64, true),
+        circle({20, 30}, 5, 64)},
+       1.5,
+       objects::FillRule::EvenOdd},
+      {"strip narrower than twice the inset", {polygon({{0, 0}, {20, 0}, {20, 2}, {0, 2}})}, 1.5,
+       objects::FillRule::EvenOdd},
+      {"comb of teeth", {comb(30, 300, 0.5f)}, 1.0, objects::FillRule::NonZero},
+      {"ring bowed outwards with a hole", {bowed_circle({40, 40}, 35, 2000, 0.3, 8), circle({40, 40}, 12, 96, true)},
+       1.5, objects::FillRule::EvenOdd},
+      {"ring bowed inwards with a hole", {bowed_circle({40, 40}, 35, 2000, -0.3, 8), circle({40, 40}, 12, 96, true)},
+       1.5, objects::FillRule::EvenOdd},
+      {"small bowed ring, small inset", {bowed_circle({6, 6}, 5, 400, 0.2, 6)}, 0.4, objects::FillRule::NonZero},
+  };
+  constexpr double kAgreement = 0.05;
+  for (const InsetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Region region{c.region, c.rule};
+    const ContourSet result = boolean::inset_region(c.region, c.inset, c.rule, 0.005);
+    const Region inset{result, objects::FillRule::EvenOdd};
+
+    std::size_t points = 0;
+    for (const Contour& k : result) points += k.size();
+    const std::size_t stride = std::max<std::size_t>(1, points / 1500);
+    std::size_t seen = 0, far = 0;
+    for (const Contour& k : result) {
+      for (const Point p : k) {
+        if (seen++ % stride != 0) continue;
+        if (!region.inside(p) || std::abs(region.distance(p) - c.inset) > kAgreement) ++far;
+      }
+    }
+    EXPECT_EQ(far, 0u) << "of " << points << " points";
+
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const Contour& k : c.region)
+      for (const Point p : k) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+      }
+    constexpr int kGrid = 32;
+    std::size_t wrong = 0;
+    for (int i = 0; i <= kGrid; ++i) {
+      for (int j = 0; j <= kGrid; ++j) {
+        const Point q{x0 + (x1 - x0) * (float(i) + 0.37f) / kGrid, y0 + (y1 - y0) * (float(j) + 0.61f) / kGrid};
+        const bool in = region.inside(q);
+        const double depth = in ? region.distance(q) : -1.0;
+        if (depth > c.inset + kAgreement && !inset.inside(q)) ++wrong;
+        if (depth < c.inset - kAgreement && inset.inside(q)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+}  // namespace
