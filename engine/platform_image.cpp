@@ -86,6 +86,12 @@ const char* size_refusal(std::uint64_t w, std::uint64_t h) {
   return nullptr;
 }
 
+// Whether a file of `file_bytes` bytes cannot hold a w x h picture when one
+// byte holds at most `pixels_per_byte` pixels.
+bool claims_beyond_file(std::uint64_t w, std::uint64_t h, std::size_t file_bytes, std::uint64_t pixels_per_byte) {
+  return w * h > std::uint64_t{file_bytes} * pixels_per_byte;
+}
+
 base::Result<RgbaImage> blank_image(std::uint32_t w, std::uint32_t h) {
   RgbaImage img;
   img.width = w;
@@ -94,15 +100,28 @@ base::Result<RgbaImage> blank_image(std::uint32_t w, std::uint32_t h) {
   return img;
 }
 
+// A lossy WebP codes every 16 x 16 block with at least one bit (its
+// prediction modes have fixed odds on a key frame).
+constexpr std::uint64_t kWebPLossyPixelsPerByte = 16 * 16 * 8;
+// A lossless WebP can code a one-colour area in no bits at all, so no ratio
+// bounds it exactly. One byte for every 65536 pixels is far less than any
+// picture with something on it to trace needs, and stops a few bytes from
+// claiming hundreds of megabytes.
+constexpr std::uint64_t kWebPLosslessPixelsPerByte = 1u << 16;
+
 // WebP through libwebp: the size comes from the headers alone, so an
-// oversized picture is refused before any pixel is decoded. Lossless WebP
-// can hold large plain areas in a few bytes, so only the budget bounds it.
+// oversized picture, or one its file cannot hold, is refused before any
+// pixel is decoded (libwebp itself would allocate the whole picture first).
 base::Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
   WebPBitstreamFeatures f;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) return base::error("damaged WebP picture");
   if (f.width <= 0 || f.height <= 0) return base::error("damaged WebP picture");
   if (const char* why = size_refusal(std::uint64_t(f.width), std::uint64_t(f.height))) return base::error(why);
   if (f.has_animation) return base::error("animated WebP pictures are not supported");
+  // format 1 is lossy; lossless and undetermined ones get the looser ratio.
+  const std::uint64_t per_byte = f.format == 1 ? kWebPLossyPixelsPerByte : kWebPLosslessPixelsPerByte;
+  if (claims_beyond_file(std::uint64_t(f.width), std::uint64_t(f.height), bytes.size(), per_byte))
+    return base::error(kTooSmall);
   auto img = blank_image(std::uint32_t(f.width), std::uint32_t(f.height));
   // Decoding into our own buffer: the decoder checks the stride and the
   // buffer size against the picture's real size.
@@ -309,8 +328,7 @@ base::Result<RgbaImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
   if (!jpeg_run(bytes.data(), bytes.size(), &errors, &header, nullptr))
     return base::error(std::string("damaged JPEG picture: ") + errors.why);
   if (const char* why = size_refusal(header.width, header.height)) return base::error(why);
-  if (std::uint64_t{header.width} * header.height > std::uint64_t{bytes.size()} * kJpegPixelsPerByte)
-    return base::error(kTooSmall);
+  if (claims_beyond_file(header.width, header.height, bytes.size(), kJpegPixelsPerByte)) return base::error(kTooSmall);
   auto img = blank_image(header.width, header.height);
   if (!jpeg_run(bytes.data(), bytes.size(), &errors, &header, img->pixels.data()))
     return base::error(std::string("damaged JPEG picture: ") + errors.why);
@@ -358,7 +376,7 @@ base::Result<RgbaImage> decode_gif(std::span<const std::uint8_t> bytes) {
   const auto sw = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
   const auto sh = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));
   if (const char* why = size_refusal(sw, sh)) return base::error(why);
-  if (std::uint64_t{sw} * sh > std::uint64_t{bytes.size()} * kGifPixelsPerByte) return base::error(kTooSmall);
+  if (claims_beyond_file(sw, sh, bytes.size(), kGifPixelsPerByte)) return base::error(kTooSmall);
   int transparent = -1;
   for (int records = 0; records < 100000; ++records) {
     GifRecordType type;
@@ -382,7 +400,7 @@ base::Result<RgbaImage> decode_gif(std::span<const std::uint8_t> bytes) {
     const auto fw = static_cast<std::uint32_t>(std::max(desc.Width, 0));
     const auto fh = static_cast<std::uint32_t>(std::max(desc.Height, 0));
     if (fw == 0 || fh == 0) return base::error("damaged GIF picture: empty frame");
-    if (size_refusal(fw, fh) || std::uint64_t{fw} * fh > std::uint64_t{bytes.size()} * kGifPixelsPerByte)
+    if (size_refusal(fw, fh) || claims_beyond_file(fw, fh, bytes.size(), kGifPixelsPerByte))
       return base::error(kTooSmall);
     auto img = blank_image(sw, sh);
     std::vector<GifPixelType> line(fw);

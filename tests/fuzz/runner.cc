@@ -15,12 +15,18 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// A harness may bring its own mutator for inputs that byte edits would
+// almost always break (libFuzzer's signature): it then makes half of the
+// mutated inputs.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned seed) __attribute__((weak));
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kMaxInput = 1 << 16;
+// Large enough for a design that holds every record kind.
+constexpr std::size_t kMaxInput = 1 << 17;
 
 std::vector<Bytes> read_corpus(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
@@ -109,7 +115,13 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(seed);
   for (long i = 0; i < count; ++i) {
     Bytes b = corpus[static_cast<std::size_t>(rng() % corpus.size())];
-    mutate(b, corpus, rng);
+    if (LLVMFuzzerCustomMutator != nullptr && rng() % 2 == 0) {
+      const std::size_t size = b.size();
+      b.resize(kMaxInput);
+      b.resize(LLVMFuzzerCustomMutator(b.data(), size, kMaxInput, static_cast<unsigned>(rng())));
+    } else {
+      mutate(b, corpus, rng);
+    }
     LLVMFuzzerTestOneInput(b.data(), b.size());
   }
   std::printf("%zu corpus files and %ld mutated inputs ran\n", corpus.size(), count);

@@ -199,6 +199,41 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_cr
   return r;
 }
 
+// The jumps of a stitch list: how many, and how far they move the needle
+// in total.
+struct JumpMeasure {
+  std::size_t count = 0;
+  float total_mm = 0.0f;
+};
+inline JumpMeasure jumps(const std::vector<Stitch>& st) {
+  JumpMeasure m;
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    if (!st[i].jump) continue;
+    ++m.count;
+    if (i > 0) m.total_mm += dist(pos(st[i - 1]), pos(st[i]));
+  }
+  return m;
+}
+
+// Raster points (every `raster` mm over the rings' box) lying more than
+// `depth` inside the region that no top stitch passes within `reach` of:
+// holes a fill leaves in the body of a shape, as opposed to a margin along
+// its edge.
+inline std::size_t bare_inside(const std::vector<std::vector<Vec2>>& rings, objects::FillRule rule,
+                               const std::vector<Stitch>& st, float depth, float reach, float raster = 0.25f) {
+  const auto index = stitches::edges::EdgeIndex::from_rings(rings, rule);
+  const SegmentGrid grid(top_stitches(st), reach);
+  const RingBox b = ring_box(rings);
+  std::size_t bare = 0;
+  for (float y = b.y0 + 0.5f * raster; y < b.y1; y += raster) {
+    for (float x = b.x0 + 0.5f * raster; x < b.x1; x += raster) {
+      if (!index.contains({x, y}) || !index.is_clear({x, y}, depth)) continue;
+      if (!grid.within({x, y}, reach)) ++bare;
+    }
+  }
+  return bare;
+}
+
 // Sewn stitches and jumps longer than a length (12.1 mm: what an export
 // would have to split).
 struct LongMoves {

@@ -27,6 +27,33 @@ inline std::vector<Vec2> star_ring(Vec2 c, float outer, float inner) {
   return star;
 }
 
+// A block letter E, 18 x 26 mm with 4 mm arms, and a letter C of the same
+// size and stroke.
+inline std::vector<Vec2> letter_e_ring() {
+  return {{2, 2}, {20, 2}, {20, 6}, {7, 6}, {7, 13}, {17, 13}, {17, 17}, {7, 17}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
+}
+inline std::vector<Vec2> letter_c_ring() {
+  return {{2, 2}, {20, 2}, {20, 6}, {7, 6}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
+}
+
+// A regular polygon of n corners, the first at angle 0.
+inline std::vector<Vec2> regular_ring(Vec2 c, float r, int n) { return circle(c, r, n, false); }
+
+// A guide that bends both ways: one sine period across the shape's width
+// plus 5 mm each side, through the middle of its height, its amplitude
+// 0.15 x the height; 400 points.
+inline std::vector<Vec2> wave_guide(const std::vector<std::vector<Vec2>>& rings) {
+  const RingBox b = ring_box(rings);
+  const float x0 = b.x0 - 5.0f, span = b.x1 - b.x0 + 10.0f;
+  const float amp = 0.15f * (b.y1 - b.y0), mid = 0.5f * (b.y0 + b.y1);
+  std::vector<Vec2> g;
+  for (int i = 0; i < 400; ++i) {
+    const float f = static_cast<float>(i) / 399.0f;
+    g.push_back({x0 + span * f, mid + amp * std::sin(6.2831853f * f)});
+  }
+  return g;
+}
+
 inline std::vector<TestShape> test_shapes() {
   return {{"donut", {circle({15, 15}, 12, 192, false), circle({15, 15}, 5, 96, true)}, 32, 32, 0.05f},
           {"star", {star_ring({15, 15}, 14, 6)}, 32, 32, 0.05f},

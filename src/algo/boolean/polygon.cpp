@@ -28,12 +28,9 @@ double line_distance(Point p, Point a, Point b, double ab_len) {
   return std::abs(abx * (double(p.y) - a.y) - aby * (double(p.x) - a.x)) / ab_len;
 }
 
-// 0.05 mm as a float coordinate holds it, so a point exactly that far off a
-// line in float coordinates counts as on it.
-constexpr double kSimplifyTolerance = 0.05f;
 constexpr double kSignificantArea = 0.05;
 
-void simplify_into(const std::vector<Point>& chain, std::size_t first, std::size_t last,
+void simplify_into(const std::vector<Point>& chain, std::size_t first, std::size_t last, double tolerance,
                    std::vector<Point>& out) {
   // Appends the simplified chain[first..last] without its last point.
   const Point a = chain[first], b = chain[last];
@@ -47,9 +44,9 @@ void simplify_into(const std::vector<Point>& chain, std::size_t first, std::size
       best_i = i;
     }
   }
-  if (best > kSimplifyTolerance) {
-    simplify_into(chain, first, best_i, out);
-    simplify_into(chain, best_i, last, out);
+  if (best > tolerance) {
+    simplify_into(chain, first, best_i, tolerance, out);
+    simplify_into(chain, best_i, last, tolerance, out);
   } else {
     out.push_back(a);
   }
@@ -159,10 +156,10 @@ ContourSet paths_to_polygons(const objects::DesignObject& object, double toleran
   return out;
 }
 
-std::vector<Point> simplify_chain(const std::vector<Point>& chain) {
+std::vector<Point> simplify_chain(const std::vector<Point>& chain, double tolerance) {
   if (chain.size() <= 2) return chain;
   std::vector<Point> out;
-  simplify_into(chain, 0, chain.size() - 1, out);
+  simplify_into(chain, 0, chain.size() - 1, tolerance, out);
   out.push_back(chain.back());
   return out;
 }

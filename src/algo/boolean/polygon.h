@@ -52,9 +52,13 @@ objects::FillRule object_fill_rule(const objects::DesignObject& object);
 // holes kept), as one list: shapes in order, each shape's contours in order.
 ContourSet paths_to_polygons(const objects::DesignObject& object, double tolerance);
 
-// Ramer-Douglas-Peucker at 0.05 mm over an open chain; the first and last
-// points are always kept.
-std::vector<Point> simplify_chain(const std::vector<Point>& chain);
+// 0.05 mm as a float coordinate holds it, so a point exactly that far off a
+// line in float coordinates counts as on it.
+inline constexpr double kSimplifyTolerance = 0.05f;
+
+// Ramer-Douglas-Peucker over an open chain (at kSimplifyTolerance unless
+// another tolerance is given); the first and last points are always kept.
+std::vector<Point> simplify_chain(const std::vector<Point>& chain, double tolerance = kSimplifyTolerance);
 
 // One closed subpath of straight segments per usable contour (three or more
 // points after simplification, all finite), shapes in order and contours in

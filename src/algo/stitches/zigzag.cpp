@@ -445,7 +445,11 @@ struct Sewer {
     side = -side;
   }
 
+  // Sews the samples gathered since the last corner. A corner can come
+  // before the first sample or straight after another corner: the row is
+  // then empty and nothing is sewn.
   void flush_row(std::vector<const ZigzagSample*>& row) {
+    if (row.empty()) return;
     const std::size_t n = row.size();
     if (offsets.empty()) {
       for (const ZigzagSample* s : row) drop(zigzag::sample_drop(*s, side));

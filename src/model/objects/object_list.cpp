@@ -376,6 +376,11 @@ void ObjectList::renumber_duplicate_ids() {
   seen.reserve(objects.size());
   for (auto& o : objects)
     if (!seen.insert(o.id).second) o.id = take_id();
+  // Generator entries the same way, so that each entry is edited on its
+  // own; objects keep the generator id they name (the first entry of it).
+  seen.clear();
+  for (auto& e : generators)
+    if (!seen.insert(e.id).second) e.id = take_id();
 }
 
 void ObjectList::apply_design(LoadedDesign design) {

@@ -160,15 +160,15 @@ struct ObjectList {
   // `changed` are left to the caller.
   void remove_text_box(std::uint32_t text_box_id);
 
-  // Replaces the content with a loaded design: duplicate object ids are
-  // renumbered, the stored primary index is selected, the editing state is
-  // reset and `changed` set.
+  // Replaces the content with a loaded design: duplicate object and
+  // generator-entry ids are renumbered, the stored primary index is
+  // selected, the editing state is reset and `changed` set.
   void apply_design(LoadedDesign design);
   // Records a generator: the first entry with this id takes the new source
   // and keeps its place; without one, a new entry goes at the end.
   void set_generator(std::uint32_t id, GeneratorSource source);
-  // Raises next_id above every id of every kind, then gives each object whose
-  // id appeared earlier in the list a fresh id, in list order.
+  // Raises next_id above every id of every kind, then gives each object, then
+  // each generator entry, whose id came earlier in its list a fresh id.
   void renumber_duplicate_ids();
 };
 

@@ -186,6 +186,67 @@ TEST(Pictures, WebPDecodesToStraightRgba) {
   }
 }
 
+// A real WebP with the size in its bitstream header replaced by w x h:
+// lossless headers hold 14-bit sizes less one after their signature byte,
+// lossy ones 14-bit sizes after the frame tag and start code.
+std::vector<std::uint8_t> webp_claiming(bool lossless, std::uint32_t w, std::uint32_t h) {
+  // An opaque picture, so that both encoders write the simple layout.
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < 16 * 9; ++i)
+    for (const int v : {i * 7, i * 3, 255 - i}) rgb.push_back(std::uint8_t(v));
+  std::uint8_t* out = nullptr;
+  const std::size_t n = lossless ? WebPEncodeLosslessRGB(rgb.data(), 16, 9, 16 * 3, &out)
+                                 : WebPEncodeRGB(rgb.data(), 16, 9, 16 * 3, 90.0f, &out);
+  std::vector<std::uint8_t> b(out, out + n);
+  WebPFree(out);
+  EXPECT_EQ(std::memcmp(b.data() + 12, lossless ? "VP8L" : "VP8 ", 4), 0);
+  if (lossless) {
+    const std::uint32_t bits = (w - 1) | ((h - 1) << 14) | (std::uint32_t{b[24]} & 0xF0u) << 24;
+    for (int i = 0; i < 4; ++i) b[21 + i] = std::uint8_t(bits >> (8 * i));
+  } else {
+    b[26] = std::uint8_t(w);
+    b[27] = std::uint8_t(w >> 8);
+    b[28] = std::uint8_t(h);
+    b[29] = std::uint8_t(h >> 8);
+  }
+  return b;
+}
+
+// Pixels are only decoded once the file is large enough to hold them: a
+// lossy picture codes every 16 x 16 block in at least one bit, a lossless
+// one is allowed 65536 pixels a byte.
+TEST(Pictures, WebPClaimingMoreThanItsFileHoldsIsRefusedBeforeDecoding) {
+  const std::string too_small = "the file is too small for the picture it declares";
+  struct Case {
+    const char* what;
+    bool lossless;
+    std::uint32_t w, h;
+    bool refused_for_size;
+  };
+  const Case cases[] = {
+      {"lossless claiming 8000 x 8000", true, 8000, 8000, true},
+      {"lossless claiming 16133 x 5090", true, 16133, 5090, true},
+      {"lossless claiming 300 x 300", true, 300, 300, false},
+      {"lossy claiming 8000 x 8000", false, 8000, 8000, true},
+      {"lossy claiming 200 x 200", false, 200, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto bytes = webp_claiming(c.lossless, c.w, c.h);
+    WebPBitstreamFeatures f;
+    ASSERT_EQ(WebPGetFeatures(bytes.data(), bytes.size(), &f), VP8_STATUS_OK);
+    ASSERT_EQ(f.width, int(c.w));  // the header says what the case claims
+    ASSERT_EQ(f.height, int(c.h));
+    const auto r = decode_picture(bytes);
+    if (c.refused_for_size) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message, too_small);
+    } else if (!r) {
+      EXPECT_NE(r.error().message, too_small);
+    }
+  }
+}
+
 TEST(Pictures, BrokenOrOversizedWebPIsRefused) {
   const auto good = encode_webp(4, 4, true);
   std::vector<std::vector<std::uint8_t>> bad;

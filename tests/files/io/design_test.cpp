@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "algo/stitches/regen.h"
 #include "algo/stitches/siphash.h"
 #include "files/io/codec.h"
 #include "files/io/convert.h"
@@ -92,6 +93,36 @@ TEST(DesignFile, LiveSavedBytesSavedLiveKeepsEveryRecord) {
                 first.list.generators.end());
     EXPECT_EQ(second.save(), bytes);
     EXPECT_EQ(second.fingerprint(), first.fingerprint());
+  }
+}
+
+// Every record kind, once loaded, is stitched again without fault: among
+// them a patterned zigzag whose corners leave rows without a sample.
+TEST(DesignFile, EveryRecordKindIsStitchedAfterLoading) {
+  for (bool with_optionals : {true, false}) {
+    SCOPED_TRACE(with_optionals);
+    io::SaveFile f = codec_test::sample_design(with_optionals);
+    f.version = io::kSaveFileVersion;
+    auto text = io::write_save_file(f);
+    ASSERT_TRUE(text.ok());
+    Editor e;
+    ASSERT_TRUE(e.load(text.value()).ok());
+    for (auto& o : e.list.objects) o.stale = true;
+    stitches::ArcTableCache cache;
+    stitches::ResampleCost costs;
+    stitches::resample_design(e.list, cache, costs, false, nullptr);
+    std::size_t sewn = 0;
+    for (const auto& o : e.list.objects) {
+      if (!o.stitches.empty()) ++sewn;
+      for (const auto& s : o.stitches) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << o.id;
+    }
+    EXPECT_GT(sewn, e.list.objects.size() / 2);
+    // The zigzag is sewn, pattern or none.
+    const auto zigzag = std::find_if(e.list.objects.begin(), e.list.objects.end(), [](const auto& o) {
+      return o.stitch_style.template get_if<objects::StitchStyle::Zigzag>() != nullptr;
+    });
+    ASSERT_NE(zigzag, e.list.objects.end());
+    EXPECT_FALSE(zigzag->stitches.empty());
   }
 }
 

@@ -575,6 +575,64 @@ TEST(ObjectList, ApplyDesignRaisesCounterAboveGroupsAndGenerators) {
   EXPECT_EQ(l.next_id, 32u);
 }
 
+TEST(ObjectList, ApplyDesignRenumbersDuplicateGeneratorEntries) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> object_ids;
+    std::vector<std::uint32_t> generator_ids;
+    std::vector<std::uint32_t> expected_objects;
+    std::vector<std::uint32_t> expected_generators;
+    std::uint32_t next_id;
+  };
+  const Case cases[] = {
+      {"distinct entries keep their ids", {1, 2}, {77, 78}, {1, 2}, {77, 78}, 79},
+      {"a later copy gets a fresh id", {1, 2}, {77, 77, 78}, {1, 2}, {77, 79, 78}, 80},
+      {"many copies, in list order", {1}, {9, 9, 9, 9}, {1}, {9, 10, 11, 12}, 13},
+      // Objects are renumbered first, from the same counter.
+      {"objects and entries both duplicated", {3, 3}, {3, 3}, {3, 4}, {3, 5}, 6},
+      // An entry may share its id with an object: the kinds are counted
+      // apart, only the counter is shared.
+      {"an entry with an object's id stays", {4}, {4}, {4}, {4}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedDesign d;
+    for (auto id : c.object_ids) {
+      d.objects.push_back(new_object(id, "o"));
+      d.objects.back().generator_id = c.generator_ids.front();
+    }
+    for (auto id : c.generator_ids) d.generators.push_back({id, {}});
+    ObjectList l;
+    l.apply_design(std::move(d));
+    EXPECT_EQ(ids(l), c.expected_objects);
+    std::vector<std::uint32_t> entries;
+    for (const auto& e : l.generators) entries.push_back(e.id);
+    EXPECT_EQ(entries, c.expected_generators);
+    EXPECT_EQ(l.next_id, c.next_id);
+    // Objects keep naming the entry they named.
+    for (const auto& o : l.objects) EXPECT_EQ(o.generator_id, c.generator_ids.front());
+  }
+}
+
+TEST(ObjectList, RenumberedGeneratorEntriesAreEditedOnTheirOwn) {
+  LoadedDesign d;
+  qr::QrParams first;
+  first.text = "first";
+  qr::QrParams second;
+  second.text = "second";
+  d.generators = {{7, first}, {7, second}};
+  ObjectList l;
+  l.apply_design(std::move(d));
+  ASSERT_EQ(l.generators.size(), 2u);
+  ASSERT_NE(l.generators[0].id, l.generators[1].id);
+  qr::QrParams edited;
+  edited.text = "edited";
+  l.set_generator(l.generators[1].id, edited);
+  EXPECT_EQ(std::get<qr::QrParams>(l.generators[0].source).text, "first");
+  EXPECT_EQ(std::get<qr::QrParams>(l.generators[1].source).text, "edited");
+  EXPECT_EQ(l.generators.size(), 2u);
+}
+
 TEST(ObjectList, ApplyDesignResetsEditingState) {
   LoadedDesign d;
   for (std::uint32_t id : {4u, 4u, 6u}) d.objects.push_back(new_object(id, "o"));

@@ -109,9 +109,9 @@ float inward(Vec2 a, Vec2 b, Vec2 v, int side) {
 // the point that reaches farthest into the shape is kept while it lies
 // beyond the tolerance, and the two halves are checked again.
 void add_corners(const BoundaryRing& ring, bool forward, float sf, float w,
-                 const std::vector<float>& along, BoundaryRoute& route) {
+                 const std::vector<float>& along, bool hug, BoundaryRoute& route) {
   const int side = forward ? ring.region_side : -ring.region_side;
-  if (side == 0) return;
+  if (side == 0 && !hug) return;
   const std::vector<Corner> corners = route_corners(ring, forward, sf, w);
   if (corners.empty()) return;
 
@@ -146,7 +146,8 @@ void add_corners(const BoundaryRing& ring, bool forward, float sf, float w,
       float worst = kCornerTolerance;
       std::size_t k = lo;
       for (std::size_t q = lo + 1; q < hi; ++q) {
-        const float d = inward(local[lo], local[hi], local[q], side);
+        const float in = inward(local[lo], local[hi], local[q], side == 0 ? 1 : side);
+        const float d = hug ? std::fabs(in) : in;
         if (d > worst) {
           worst = d;
           k = q;
@@ -315,7 +316,8 @@ Vec2 BoundaryRing::point_at(float s) const {
 }
 
 std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
-                                                   float max_step, bool always, std::size_t max_points) {
+                                                   float max_step, bool always, std::size_t max_points,
+                                                   bool hug) {
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
     if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
@@ -392,7 +394,7 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
     along.push_back(k);
     if (k + step == k) break;  // the step no longer advances at this magnitude
   }
-  add_corners(*chosen, forward, sf, w, along, route);
+  add_corners(*chosen, forward, sf, w, along, hug, route);
   return route;
 }
 

@@ -85,9 +85,13 @@ struct Boundary {
 // refused before any of them is computed, so that a caller with a stitch
 // budget pays for no more points than it can sew; without it a route stops
 // at kMaxRoutePoints points.
+// With `hug` set, the ring's corners on the other side are kept as well, so
+// that the route follows the ring itself and cuts no corner through the
+// shape (a route meant to lie under the ends of rows already sewn).
 inline constexpr std::size_t kMaxRoutePoints = std::size_t{1} << 20;
 std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
                                                    float max_step, bool always,
-                                                   std::size_t max_points = kMaxRoutePoints);
+                                                   std::size_t max_points = kMaxRoutePoints,
+                                                   bool hug = false);
 
 }  // namespace stitches::fill::boundary

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "algo/boolean/polygon.h"
 #include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/boundary.h"
+#include "algo/stitches/fill/route.h"
 #include "algo/stitches/numeric.h"
 
 namespace stitches::fill::guided {
@@ -14,6 +17,14 @@ namespace {
 using ::geom::cross;
 using ::geom::distance;
 using ::geom::dot;
+
+// How much nearer than its shift another part of the guide may lie to a row
+// point before the point counts as folded, in spacings.
+constexpr float kFoldSlack = 0.05f;
+// The longest straight stretch of a row, mm.
+constexpr float kRowStep = 1.5f;
+// How far a stitch may stray from the bent row it sews, in spacings.
+constexpr float kBendTolerance = 0.2f;
 
 // max(v, limit) that gives the limit for NaN.
 float at_least(float v, float limit) { return v > limit ? v : limit; }
@@ -93,29 +104,39 @@ ExtendedGuide extend(const std::vector<Vec2>& outline, const std::vector<Vec2>& 
   return out;
 }
 
-// Signed distance of p from the extended guide: + on its left.
-float signed_offset(const ExtendedGuide& eg, Vec2 p) {
+// The nearest point of the extended guide to p: p's signed distance from
+// the guide (+ on its left) and that point's arc length along the guide.
+struct Projection {
+  float offset;
+  float position;
+};
+
+Projection project(const ExtendedGuide& eg, Vec2 p) {
   float best = std::numeric_limits<float>::infinity();
-  float sign = 1.0f;
+  Projection out{best, 0.0f};
   for (std::size_t i = 1; i < eg.e.size(); ++i) {
     const Vec2 a = eg.e[i - 1], b = eg.e[i];
     const Vec2 d = b - a;
     const float w = dot(d, d);
     Vec2 q = a;
     Vec2 dir{1.0f, 0.0f};
+    float t = 0.0f;
     if (w > 1e-12f) {
-      const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
+      t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
       q = a + d * t;
       dir = d / std::sqrt(w);
     }
     const float dist = distance(p, q);
     if (dist < best) {
       best = dist;
-      sign = cross(dir, p - q) >= 0.0f ? 1.0f : -1.0f;
+      out.offset = cross(dir, p - q) >= 0.0f ? dist : -dist;
+      out.position = eg.a[i - 1] + t * (eg.a[i] - eg.a[i - 1]);
     }
   }
-  return best * sign;
+  return out;
 }
+
+float signed_offset(const ExtendedGuide& eg, Vec2 p) { return project(eg, p).offset; }
 
 // The outline's edges, banded by y so that a row segment is tested only
 // against the edges near its own y range.
@@ -221,8 +242,7 @@ class FoldTest {
         const Vec2 a = e_[i - 1], d = e_[i] - a;
         const float w = dot(d, d);
         if (!(w > 1e-12f)) continue;
-        const float t = dot(p - a, d) / w;
-        if (!(t > 0.0f && t < 1.0f)) continue;
+        const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
         const Vec2 q = a + d * t;
         const Vec2 off = p - q;
         if (dot(off, off) < r2) return true;
@@ -255,16 +275,6 @@ float row_distance(const GuidedRow& row, Vec2 p) {
   return best;
 }
 
-// Every sample of the straight line from a to b (every 0.25 mm) lies within
-// 0.3 mm of the outline.
-bool along_outline(const edges::EdgeIndex& outline, Vec2 a, Vec2 b) {
-  const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(a, b) / 0.25f, 1u << 20), 1);
-  for (std::uint64_t i = 1; i < n; ++i) {
-    if (outline.is_clear(::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n)), 0.3f)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 p) {
@@ -280,13 +290,14 @@ std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 
   return best;
 }
 
-std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
-                                   const GuidedSettings& s) {
+namespace {
+
+// The offset rows of the extended guide clipped to the outline, and cut
+// where they would fold (see FoldTest).
+std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const GuidedSettings& s) {
   std::vector<GuidedRow> rows;
-  if (outline.size() < 3 || guide.size() < 2) return rows;
   const float sp = at_least(s.spacing_mm, 0.1f);
   const float h = at_least(s.stitch_mm, 1.0f);
-  const ExtendedGuide eg = extend(outline, guide);
   if (!std::isfinite(eg.total)) return rows;
 
   // The offsets the outline reaches, taken along its edges and not only at
@@ -350,14 +361,50 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
   std::vector<Clipper::Hit> hits;
   std::vector<Vec2> r(base.size());
   std::vector<std::uint8_t> cut(base.size());
+  // Along a sample's normal a point lies exactly its shift away from the
+  // guide until another part of the guide comes nearer; from there on it
+  // stays nearer (the distance to the guide grows no faster than the
+  // shift). So each sample folds from one row number on, on either side,
+  // and that number is found by bisection once instead of testing every row.
+  const float slack = kFoldSlack * sp;
+  auto folded_at = [&](std::size_t i, std::int64_t k) {
+    const float shift = static_cast<float>(k) * sp;
+    return fold.folded(base[i] + normal[i] * shift, std::fabs(shift) - slack);
+  };
+  constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> fold_left(base.size(), kUnknown), fold_right(base.size(), kUnknown);
+  // The first row number (counted away from the guide, 1 upwards) at which
+  // sample i folds on the given side; `last` + 1 when it never does.
+  auto first_fold = [&](std::size_t i, bool left) {
+    std::int64_t& memo = left ? fold_left[i] : fold_right[i];
+    if (memo != kUnknown) return memo;
+    const std::int64_t last = left ? std::max<std::int64_t>(k_hi, 0) : std::max<std::int64_t>(-std::int64_t{k_lo}, 0);
+    const std::int64_t sign = left ? 1 : -1;
+    std::int64_t lo = 1, hi = last + 1;  // folded at hi, not before lo
+    if (last >= 1 && folded_at(i, sign * last)) {
+      hi = last;
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (folded_at(i, sign * mid))
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+    }
+    memo = hi;
+    return memo;
+  };
   for (std::int64_t k = k_lo; k <= k_hi; ++k) {
     const float shift = static_cast<float>(k) * sp;
-    // A point counts as folded when it lies nearer to the guide than the
-    // shift by more than half a spacing.
-    const float reach = std::fabs(shift) - 0.5f * sp;
+    // A point counts as folded when another part of the guide lies nearer
+    // to it than the shift (less a twentieth of a spacing for rounding):
+    // the row is kept exactly where it is its shift away from the whole
+    // guide, so rows of different shifts never meet, and the two pieces of
+    // one row either side of a fold end where they meet.
+    const float reach = std::fabs(shift) - kFoldSlack * sp;
     for (std::size_t i = 0; i < base.size(); ++i) {
       r[i] = base[i] + normal[i] * shift;
-      cut[i] = near_box(r[i]) && fold.folded(r[i], reach) ? 1 : 0;
+      cut[i] = k != 0 && near_box(r[i]) && std::llabs(k) >= first_fold(i, k > 0) ? 1 : 0;
     }
     // The row's point at parameter q (in samples along the extended guide),
     // shifted along the normal of the guide segment it falls in.
@@ -405,8 +452,26 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
     if (in) add(r[0], 0.0f);
     for (std::size_t j = 0; j + 1 < r.size(); ++j) {
       const float pj = static_cast<float>(j), pn = static_cast<float>(j + 1);
+      // A stretch wholly beside the outline's box meets no edge (most of
+      // the extended guide lies far outside the shape).
+      const bool beside = std::fmax(r[j].x, r[j + 1].x) < bx0 - h || std::fmin(r[j].x, r[j + 1].x) > bx1 + h ||
+                          std::fmax(r[j].y, r[j + 1].y) < by0 - h || std::fmin(r[j].y, r[j + 1].y) > by1 + h;
+      if (beside && !in) continue;
       if (!cut[j] && !cut[j + 1]) {
-        walk(r[j], r[j + 1], pj, pn);
+        // Far out round a bend a row is much longer than the guide beside
+        // it: the stretch is laid in steps no longer than kRowStep, so that
+        // its chords keep to the row and do not cut across its neighbours.
+        const std::uint64_t m = std::clamp<std::uint64_t>(ceil_capped(distance(r[j], r[j + 1]) / kRowStep, 64), 1, 64);
+        Vec2 from = r[j];
+        float pf = pj;
+        for (std::uint64_t q = 1; q < m; ++q) {
+          const float pq = pj + static_cast<float>(q) / static_cast<float>(m);
+          const Vec2 to = near_box(from) ? row_at(pq) : ::geom::lerp(r[j], r[j + 1], pq - pj);
+          walk(from, to, pf, pq);
+          from = to;
+          pf = pq;
+        }
+        walk(from, r[j + 1], pf, pn);
       } else if (!cut[j]) {
         float pf = pj;
         const Vec2 f = fold_edge(pj, pn, pf);
@@ -427,40 +492,186 @@ std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::
   return rows;
 }
 
+}  // namespace
+
+std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
+                                   const GuidedSettings& s) {
+  if (outline.size() < 3 || guide.size() < 2) return {};
+  return clip_rows(outline, extend(outline, guide), s);
+}
+
+namespace {
+
+// Consecutive pieces of one row that meet end to start (the two sides of a
+// fold, cut where they meet; near the bend's own radius the cut leaves a gap
+// of up to about a spacing between them) are sewn as one: a unit.
+struct Unit {
+  std::int32_t row;
+  std::size_t first, last;  // piece indices, inclusive
+  float p0, p1;             // the position range along the guide
+};
+
+bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
+
+std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join) {
+  std::vector<Unit> units;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const GuidedRow& r = rows[i];
+    if (!units.empty() && units.back().row == r.row &&
+        distance(rows[units.back().last].points.back(), r.points.front()) <= join) {
+      units.back().last = i;
+      units.back().p1 = std::fmax(units.back().p1, r.positions.back());
+      continue;
+    }
+    units.push_back({r.row, i, i, r.positions.front(), r.positions.back()});
+  }
+  return units;
+}
+
+// Stacks of units in consecutive rows, each overlapping exactly one unit of
+// the row before and after it: sewn back and forth without leaving the
+// stack. Rows keep their offset order within each stack, not across the
+// whole shape: where a row breaks into pieces (a fold, a notch of the
+// outline) the pieces on either side are sewn as separate stacks, nearest
+// first, as the parallel fill sews its blocks. Offset order across the
+// whole shape would cross from one side of every break to the other and
+// back, row after row, each time with a link over rows already sewn or a
+// jump.
+std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units) {
+  // The units of each row number lie together, rows ascending.
+  auto row_range = [&](std::size_t from, std::int64_t row) {
+    std::size_t b = from;
+    while (b < units.size() && units[b].row < row) ++b;
+    std::size_t e = b;
+    while (e < units.size() && units[e].row == row) ++e;
+    return std::pair<std::size_t, std::size_t>{b, e};
+  };
+  std::vector<char> taken(units.size(), 0);
+  std::vector<std::vector<std::size_t>> blocks;
+  for (std::size_t ui = 0; ui < units.size(); ++ui) {
+    if (taken[ui]) continue;
+    std::vector<std::size_t> blk{ui};
+    taken[ui] = 1;
+    for (;;) {
+      const std::size_t cur = blk.back();
+      const auto [b, e] = row_range(cur + 1, std::int64_t{units[cur].row} + 1);
+      std::size_t j = e;
+      std::size_t overlapping = 0;
+      for (std::size_t q = b; q < e; ++q) {
+        if (overlaps(units[cur], units[q])) {
+          if (j == e) j = q;
+          ++overlapping;
+        }
+      }
+      if (overlapping != 1 || taken[j]) break;
+      // j must overlap nothing else in cur's row either.
+      const auto [pb, pe] = row_range(blk.size() > 1 ? blk[blk.size() - 2] : 0, units[cur].row);
+      std::size_t back = 0;
+      for (std::size_t q = pb; q < pe; ++q) back += overlaps(units[q], units[j]) ? 1 : 0;
+      if (back != 1) break;
+      taken[j] = 1;
+      blk.push_back(j);
+    }
+    blocks.push_back(std::move(blk));
+  }
+  return blocks;
+}
+
+}  // namespace
+
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
   std::vector<Stitch> out;
   if (rings.empty() || rings.front().size() < 3 || guide.size() < 2) return out;
-  const std::vector<GuidedRow> rows = guided_rows(rings.front(), guide, s);
+  const std::vector<Vec2>& outline = rings.front();
+  const ExtendedGuide eg = extend(outline, guide);
+  const std::vector<GuidedRow> rows = clip_rows(outline, eg, s);
   if (rows.empty()) return out;
 
+  const float sp = at_least(s.spacing_mm, 0.1f);
   const float step = at_least(s.stitch_mm, 0.1f);
   const float minimum = s.min_stitch_mm ? *s.min_stitch_mm : 0.25f * step;
   const float maximum = at_least(s.max_stitch_mm ? *s.max_stitch_mm : 1.5f * step, 0.1f);
   const float link_step = at_least(s.stitch_mm, 2.0f);
-  const float connector_step = std::fmin(at_least(s.max_link_mm, 0.1f), step);
   const bool stagger = s.stagger_fraction > 0.000001f && s.stagger_repeats != 0;
   const std::int64_t repeats = std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s.stagger_repeats)));
 
-  // Sewing order and direction.
-  const std::optional<std::size_t> start_row = s.hints.start ? nearest_row(rows, *s.hints.start) : std::nullopt;
-  const std::optional<std::size_t> end_row = s.hints.end ? nearest_row(rows, *s.hints.end) : std::nullopt;
-  std::vector<std::size_t> order;
-  const bool hinted = s.hints.start || s.hints.end;
-  if (hinted) {
-    order = parallel::row_order(rows.size(), start_row, end_row);
-  } else {
-    order.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = i;
+  const std::vector<Unit> units = make_units(rows, sp);
+  const std::vector<std::vector<std::size_t>> blocks = make_blocks(units);
+  std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
+  for (std::size_t u = 0; u < units.size(); ++u)
+    for (std::size_t i = units[u].first; i <= units[u].last; ++i) unit_of[i] = u;
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    for (std::size_t i = 0; i < blocks[b].size(); ++i) {
+      block_of[blocks[b][i]] = b;
+      place[blocks[b][i]] = i;
+    }
+  // For each row number, the range of its pieces in `rows`.
+  const std::int32_t k_first = rows.front().row;
+  std::vector<std::pair<std::size_t, std::size_t>> row_pieces(
+      static_cast<std::size_t>(std::int64_t{rows.back().row} - k_first + 1), {0, 0});
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t e = i;
+    while (e < rows.size() && rows[e].row == rows[i].row) ++e;
+    row_pieces[static_cast<std::size_t>(std::int64_t{rows[i].row} - k_first)] = {i, e};
+    i = e;
   }
+  std::vector<char> sewn(rows.size(), 0);
 
-  // The outline's edge index, built when a connector first asks for it.
-  std::optional<edges::EdgeIndex> outline_index;
-  auto along = [&](Vec2 from, Vec2 to) {
-    if (!outline_index) outline_index = edges::EdgeIndex::from_rings({rings.front()}, objects::FillRule::EvenOdd);
-    return along_outline(*outline_index, from, to);
+  // The outline, for links along it, built when a link first needs it.
+  std::optional<edges::EdgeIndex> index;
+  std::optional<boundary::Boundary> edge;
+  auto outline_index = [&]() -> const edges::EdgeIndex& {
+    if (!index) index = edges::EdgeIndex::from_rings({outline}, objects::FillRule::EvenOdd);
+    return *index;
+  };
+  // p lies on rows already sewn: within half a spacing of a sewn piece, away
+  // from its ends.
+  auto over_sewn = [&](Vec2 p) {
+    const Projection pr = project(eg, p);
+    const float k = std::round(pr.offset / sp) - static_cast<float>(k_first);
+    if (!(k >= 0.0f && k < static_cast<float>(row_pieces.size()))) return false;
+    const auto [b, e] = row_pieces[static_cast<std::size_t>(k)];
+    for (std::size_t i = b; i < e; ++i) {
+      if (!sewn[i]) continue;
+      const GuidedRow& r = rows[i];
+      if (r.positions.front() + 0.5f * sp < pr.position && pr.position < r.positions.back() - 0.5f * sp) return true;
+    }
+    return false;
   };
   auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
   auto push = [&](Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); };
+  // The straight way from a to b stays in the shape and off sewn rows.
+  // Within three quarters of a spacing of either end a point lies between
+  // the end's own row and its neighbour, where a fold ridge makes the row a
+  // point belongs to ambiguous; a row crossed on the way lies farther out.
+  auto straight_ok = [&](Vec2 a, Vec2 b) {
+    if (!route::link_stays_inside(outline_index(), a, b)) return false;
+    const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
+    const float clear = 0.75f * sp;
+    for (std::uint64_t i = 1; i < n; ++i) {
+      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
+      if (distance(p, a) > clear && distance(p, b) > clear && over_sewn(p)) return false;
+    }
+    return true;
+  };
+  // Travel along the outline from the needle to a, laid where rows are still
+  // to be sewn so that they cover it; false when no such way exists.
+  auto travel_to = [&](Vec2 a) {
+    if (!edge) edge = boundary::Boundary::build({outline}, &outline_index());
+    const Vec2 from = last();
+    const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
+    const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room, true);
+    if (!way) return false;
+    std::vector<Vec2> pts{way->near_from};
+    pts.insert(pts.end(), way->points.begin(), way->points.end());
+    pts.push_back(way->near_to);
+    if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return false;
+    for (Vec2 p : pts) {
+      if (out.size() >= parallel::kMaxStitches) break;
+      if (distance(p, last()) > 0.001f && distance(p, a) > 0.001f) push(p, false, true);
+    }
+    return true;
+  };
   // Straight stitches from the last stitch to w, none longer than the maximum.
   auto split_to = [&](Vec2 w) {
     const Vec2 from = last();
@@ -472,58 +683,36 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     }
     push(w, false, false);
   };
+  // From the needle to a, the start of the next piece: a short straight link
+  // sewn in steps, else travel along the outline, else a jump.
+  bool in_block = false;  // the next piece lies beside the one just sewn
+  auto link_to = [&](Vec2 a) {
+    if (out.empty()) {
+      push(a, true, false);
+      return;
+    }
+    const Vec2 from = last();
+    const float d = distance(a, from);
+    if (d <= 0.0001f) return;
+    if ((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) {
+      const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
+      for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(n);
+        push(a * f + from * (1.0f - f), false, false);
+      }
+      push(a, false, false);
+      return;
+    }
+    const bool travelled = travel_to(a);
+    push(a, !travelled, false);
+  };
 
-  std::vector<Vec2> collected;
-  for (std::size_t pos = 0; pos < order.size() && out.size() < parallel::kMaxStitches; ++pos) {
-    const GuidedRow& row = rows[order[pos]];
-    if (row.points.size() < 2) continue;
-    bool reversed;
-    if (!hinted) {
-      reversed = pos % 2 == 1;
-    } else if (out.empty()) {
-      reversed = s.hints.start && distance(*s.hints.start, row.points.front()) > distance(*s.hints.start, row.points.back());
-    } else {
-      reversed = distance(last(), row.points.front()) > distance(last(), row.points.back());
-    }
-    if (s.hints.end && pos + 1 == order.size()) {
-      reversed = distance(*s.hints.end, row.points.back()) > distance(*s.hints.end, row.points.front());
-    }
+  std::vector<Vec2> collected, chain;
+  // Sews one piece from a to z (its end points, swapped when reversed).
+  auto sew_piece = [&](const GuidedRow& row, bool reversed) {
     const Vec2 a = reversed ? row.points.back() : row.points.front();
     const Vec2 z = reversed ? row.points.front() : row.points.back();
-
-    // Connector across rows that are not neighbours, then the link.
-    if (pos > 0 && !out.empty()) {
-      const std::size_t prev = order[pos - 1];
-      const std::size_t cur = order[pos];
-      // A connector is laid along the outline (over the row ends) or, when
-      // short, straight; a long one across the shape would be sewn over the
-      // rows between: the row is reached by a jump instead.
-      if ((cur > prev ? cur - prev : prev - cur) > 1 &&
-          (distance(a, last()) <= s.max_link_mm || along(last(), a))) {
-        const Vec2 from = last();
-        const std::uint64_t n = ceil_capped(distance(a, from) / connector_step, parallel::kMaxStitches);
-        for (std::uint64_t i = 1; i < n; ++i) {
-          const float f = static_cast<float>(i) / static_cast<float>(n);
-          push(a * f + from * (1.0f - f), false, true);
-        }
-      }
-    }
-    bool jump = out.empty();
-    if (!out.empty()) {
-      const Vec2 from = last();
-      const float d = distance(a, from);
-      if (d > s.max_link_mm) {
-        jump = true;
-      } else {
-        const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
-        for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
-          const float f = static_cast<float>(i) / static_cast<float>(n);
-          push(a * f + from * (1.0f - f), false, false);
-        }
-      }
-    }
-    push(a, jump, false);
-
+    link_to(a);
     // Needle points on the row's grid: multiples of the stitch length along
     // the extended guide, shifted by the row's stagger.
     float o = 0.0f;
@@ -534,6 +723,34 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       if (o < 0.0f) o += step;
     }
     collected.clear();
+    // Between two needles the row may bend: where a stitch between them would
+    // be longer than the maximum (a row stretched round the outside of a
+    // bend) all of the row's own points between them are needles too, and
+    // elsewhere those the straight stitch would stray from by more than a
+    // fraction of the spacing, so that the stitches follow the row and leave
+    // no bare stripe between it and its neighbours.
+    Vec2 prev = row.points.front();
+    std::size_t prev_j = 0;
+    auto follow = [&](Vec2 w, std::size_t j) {
+      if (j <= prev_j) return;
+      const std::size_t end = std::min(j, row.points.size() - 1);
+      if (distance(prev, w) > maximum) {
+        for (std::size_t q = prev_j + 1; q <= end; ++q) collected.push_back(row.points[q]);
+        return;
+      }
+      chain.assign(1, prev);
+      chain.insert(chain.end(), row.points.begin() + static_cast<std::ptrdiff_t>(prev_j + 1),
+                   row.points.begin() + static_cast<std::ptrdiff_t>(end + 1));
+      chain.push_back(w);
+      const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
+      collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
+    };
+    auto take = [&](Vec2 w, std::size_t j) {
+      follow(w, j);
+      collected.push_back(w);
+      prev = w;
+      prev_j = j;
+    };
     for (std::size_t j = 0; j + 1 < row.positions.size(); ++j) {
       const float p0 = row.positions[j], p1 = row.positions[j + 1];
       if (!(p1 - p0 >= 0.000001f)) continue;
@@ -544,17 +761,102 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
         if (at >= p1) break;
         if (at >= p0) {
           const float f = (at - p0) / (p1 - p0);
-          collected.push_back(row.points[j + 1] * f + row.points[j] * (1.0f - f));
+          take(row.points[j + 1] * f + row.points[j] * (1.0f - f), j);
         }
       }
       if (collected.size() > parallel::kMaxStitches) break;
     }
+    follow(row.points.back(), row.points.size() - 2);
     if (reversed) std::reverse(collected.begin(), collected.end());
     for (Vec2 w : collected) {
       if (distance(w, a) < minimum || distance(w, z) < minimum || distance(w, last()) < minimum) continue;
       split_to(w);
     }
     if (distance(z, last()) > 0.0001f) split_to(z);
+  };
+  auto unit_front = [&](const Unit& u) { return rows[u.first].points.front(); };
+  auto unit_back = [&](const Unit& u) { return rows[u.last].points.back(); };
+  auto sew_unit = [&](std::size_t ui, bool reversed) {
+    const Unit& u = units[ui];
+    for (std::size_t n = 0; n <= u.last - u.first && out.size() < parallel::kMaxStitches; ++n) {
+      const std::size_t i = reversed ? u.last - n : u.first + n;
+      if (rows[i].points.size() >= 2) sew_piece(rows[i], reversed);
+      sewn[i] = 1;
+      in_block = true;  // the next piece of a unit meets this one
+    }
+  };
+  // Sews the units of a block in the given order, each from its end nearer
+  // the needle; `first_reversed` fixes the direction of the first.
+  auto sew_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
+                       std::optional<Vec2> end_at) {
+    for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
+      const Unit& u = units[seq[n]];
+      bool reversed = false;
+      if (n == 0 && first_reversed) {
+        reversed = *first_reversed;
+      } else if (!out.empty()) {
+        reversed = distance(last(), unit_front(u)) > distance(last(), unit_back(u));
+      }
+      if (end_at && n + 1 == seq.size()) reversed = distance(*end_at, unit_back(u)) > distance(*end_at, unit_front(u));
+      in_block = n > 0;
+      sew_unit(seq[n], reversed);
+    }
+  };
+  auto in_order = [&](const std::vector<std::size_t>& blk, const std::vector<std::size_t>& order) {
+    std::vector<std::size_t> seq;
+    for (std::size_t p : order) seq.push_back(blk[p]);
+    return seq;
+  };
+
+  // The blocks holding the start and the end: the first and the last sewn.
+  std::optional<std::size_t> start_unit, end_unit;
+  if (s.hints.start) start_unit = unit_of[*nearest_row(rows, *s.hints.start)];
+  if (s.hints.end) end_unit = unit_of[*nearest_row(rows, *s.hints.end)];
+  std::vector<char> done(blocks.size(), 0);
+  const bool reserved = end_unit && !(start_unit && block_of[*start_unit] == block_of[*end_unit]);
+  if (reserved) done[block_of[*end_unit]] = 1;
+  if (start_unit) {
+    const std::size_t b = block_of[*start_unit];
+    done[b] = 1;
+    std::optional<std::size_t> end_pos;
+    if (end_unit && block_of[*end_unit] == b) end_pos = place[*end_unit];
+    const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), place[*start_unit], end_pos));
+    const Unit& f = units[seq.front()];
+    sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
+              end_pos ? s.hints.end : std::nullopt);
+  }
+  for (std::size_t it = 0; it < blocks.size() && out.size() < parallel::kMaxStitches; ++it) {
+    // The block whose first or last unit has an end nearest to the needle
+    // (the first block without a start: the lowest rows, from their start).
+    std::optional<std::size_t> chosen;
+    bool from_last = false;
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      if (done[b]) continue;
+      if (out.empty()) {
+        chosen = b;
+        break;
+      }
+      for (bool at_last : {false, true}) {
+        const Unit& u = units[at_last ? blocks[b].back() : blocks[b].front()];
+        const float d = std::fmin(distance(last(), unit_front(u)), distance(last(), unit_back(u)));
+        if (d < best) {
+          best = d;
+          chosen = b;
+          from_last = at_last;
+        }
+      }
+    }
+    if (!chosen) break;
+    done[*chosen] = 1;
+    std::vector<std::size_t> seq = blocks[*chosen];
+    if (from_last) std::reverse(seq.begin(), seq.end());
+    sew_block(seq, std::nullopt, std::nullopt);
+  }
+  if (reserved) {
+    const std::size_t b = block_of[*end_unit];
+    const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
+    sew_block(seq, std::nullopt, s.hints.end);
   }
   return out;
 }

@@ -120,7 +120,10 @@ bool crosses_itself(const std::vector<Vec2>& r) {
 
 std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, float s, std::uint64_t iterations) {
   std::vector<Vec2> r = resample_closed(loop, 0.4f * s);
-  const float reach = 1.1f * s;
+  // Lanes push each other apart only to a little more than the spacing:
+  // pushed out to 1.1 spacings they would leave a bare stripe between every
+  // other pair of lanes.
+  const float reach = 1.05f * s;
   const float cap = 0.08f * s;
   const bool has_buckets = !region.index.buckets.empty();
   for (std::uint64_t t = 0; t < iterations && r.size() >= 8; ++t) {
@@ -128,8 +131,13 @@ std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, flo
     std::vector<Vec2> next = r;
     const std::size_t n = r.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const Vec2 p = r[i], prev = r[(i + n - 1) % n], nx = r[(i + 1) % n];
-      Vec2 disp = ((nx + prev) * 0.5f - p) * 0.1f;
+      const Vec2 p = r[i];
+      // Lanes only push each other apart. Pulling each point towards its
+      // neighbours' middle as well (smoothing) shortens the line: every
+      // turn at the end of a lane, a half circle of half the spacing, is
+      // drawn back by it, and the line leaves holes between lanes and a bare
+      // strip along the edge (a fifth of a convex shape's area uncovered).
+      Vec2 disp{0.0f, 0.0f};
       around(g, p, [&](std::uint32_t j) {
         if (ring_gap(i, j, n) < 3) return;
         const Vec2 d = p - r[j];
@@ -248,8 +256,11 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   auto node_at = [&](std::uint64_t i, std::uint64_t j) { return j * w + i; };
 
   // Open cells: all four half-cell centres pass the region test, or the
-  // cell's own centre does. In a cell cut by the outline, a node outside is
-  // drawn in towards the cell's centre to where the region begins, so the
+  // cell's own centre does, or two nodes on one side of the cell and the
+  // point between them do (a cell mostly outside a slanted or curved edge,
+  // which would otherwise leave a staircase of bare corners along it). In a
+  // cell cut by the outline, a node outside is drawn in towards the cell's
+  // centre (or that inner side's middle) to where the region begins, so the
   // lanes narrow there instead of leaving the cell (and the narrow parts of
   // the region) empty.
   std::vector<std::uint8_t> open(cells, 0);
@@ -262,9 +273,20 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
         bool ok[4];
         bool all = true;
         for (int q = 0; q < 4; ++q) all = (ok[q] = region.usable(centre(nodes[q]))) && all;
-        const Vec2 mid = (centre(nodes[0]) + centre(nodes[3])) * 0.5f;
+        Vec2 mid = (centre(nodes[0]) + centre(nodes[3])) * 0.5f;
         const std::size_t id = static_cast<std::size_t>(r * cols + c);
         open[id] = all || region.usable(mid);
+        // The sides in the node order a, b, c', d: top, bottom, left, right.
+        constexpr int kSides[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+        for (std::size_t k = 0; k < 4 && !open[id]; ++k) {
+          const int u = kSides[k][0], v = kSides[k][1];
+          if (!ok[u] || !ok[v]) continue;
+          const Vec2 side = (centre(nodes[u]) + centre(nodes[v])) * 0.5f;
+          if (region.usable(side)) {
+            mid = side;
+            open[id] = 1;
+          }
+        }
         if (!open[id]) continue;
         for (int q = 0; q < 4; ++q) {
           const Vec2 p = centre(nodes[q]);
@@ -386,7 +408,12 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
     const std::uint32_t hash = (gi * 0x85EBCA6Bu) ^ st.seed ^ (gj * 0xC2B2AE35u);
     const float y = (unit(lowbias32(hash ^ 0x7F4A7C15u)) * 2.0f - 1.0f) * jitter + c.y;
     const float x = (unit(lowbias32(hash ^ 0x9E3779B9u)) * 2.0f - 1.0f) * jitter + c.x;
-    return region.usable({x, y}) ? Vec2{x, y} : c;
+    if (!region.usable({x, y})) return c;
+    // A node by the edge stays by it: its lane covers the strip along the
+    // outline, and jitter away from the edge would leave that strip bare.
+    const float edge = 0.55f * s;
+    if (!index.is_clear(c, edge) && index.is_clear({x, y}, edge)) return c;
+    return Vec2{x, y};
   };
   std::vector<std::uint8_t> seen(node_count, 0);
   for (std::size_t start = 0; start < node_count; ++start) {

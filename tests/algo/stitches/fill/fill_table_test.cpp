@@ -65,8 +65,6 @@ std::vector<Vec2> blob(Vec2 c, int n) {
 }
 
 std::vector<TableShape> table_shapes() {
-  const std::vector<Vec2> letter_e{{2, 2},   {20, 2}, {20, 6}, {7, 6},   {7, 13},  {17, 13},
-                                   {17, 17}, {7, 17}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
   const std::vector<Vec2> letter_l{{2, 2}, {18, 2}, {18, 7}, {8, 7}, {8, 30}, {2, 30}};
   std::vector<Vec2> comb{{0, 0}, {40, 0}, {40, 20}};
   for (int t = 4; t >= 0; --t) {
@@ -80,7 +78,7 @@ std::vector<TableShape> table_shapes() {
   return {
       {"ring", {circle({32, 32}, 30, 240, false), circle({32, 32}, 12, 120, true)}, 0},
       {"rectangle with two holes", {rect_ring(0, 0, 60, 40), circle({15, 20}, 7, 96, true), circle({45, 20}, 7, 96, true)}, 0},
-      {"letter E", {letter_e}, kLetter},
+      {"letter E", {letter_e_ring()}, kLetter},
       {"letter L", {letter_l}, kLetter},
       {"comb", {comb}, 0},
       {"thin S band", {s_band({12, 20}, 8, 4)}, kBand},
@@ -226,6 +224,75 @@ TEST(FillTable, RadialFillsLeaveTheOutlineOfALargeRectangleBare) {
     ASSERT_FALSE(st.empty());
     EXPECT_LE(shape_test::outline_thread(rect, index, st), 1.0f) << algorithm.index();
     EXPECT_EQ(longer_than(st, 12.1f).sewn, 0u) << algorithm.index();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+objects::style::Parallel table_parallel() {
+  objects::style::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.angle_deg = 45.0f;
+  p.stitch_mm = 3.0f;
+  p.max_stitch_mm = 3.0f;
+  return p;
+}
+
+// Under a guide that bends one way and then the other, rows far from the
+// guide would fold over each other inside every bend. They are cut where
+// they meet, so no sewn stitch crosses another; the pieces a row breaks
+// into are joined along the outline where rows are still to come, so the
+// guided fill jumps no more often than straight rows do on the same shape.
+TEST(FillTable, GuidedRowsUnderAWaveNeitherCrossNorJumpMoreThanStraightRows) {
+  const std::vector<std::pair<const char*, TableRings>> shapes{
+      {"letter E", {letter_e_ring()}},
+      {"letter C", {letter_c_ring()}},
+      {"star", {star_ring({15, 15}, 14, 6)}},
+      {"rectangle 100 x 60", {rect_ring(0, 0, 100, 60)}},
+  };
+  for (const auto& [name, rings] : shapes) {
+    const std::vector<Vec2> guide = wave_guide(rings);
+    const auto guided =
+        stitches::fill::fill_region(rings, table_parallel(), std::nullopt, std::nullopt, &guide, 7, FillRule::EvenOdd, {});
+    const auto straight =
+        stitches::fill::fill_region(rings, table_parallel(), std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+    ASSERT_FALSE(guided.empty()) << name;
+    const OverSewn over = sewn_over_sewn(guided, 1);
+    EXPECT_EQ(over.count, 0u) << name << ": longest " << over.longest << " mm, most crossings " << over.most_crossings;
+    EXPECT_GE(coverage_within_half(rings, FillRule::EvenOdd, guided, 0.4f), 0.97f) << name;
+    const JumpMeasure j = jumps(guided);
+    EXPECT_LE(j.count, jumps(straight).count) << name << ": " << j.total_mm << " mm of jumps";
+    EXPECT_EQ(longer_than(guided, 12.1f).sewn, 0u) << name;
+  }
+}
+
+// The default meander (2.5 mm lanes, wiggle 0.5) reaches the edge of convex
+// shapes as the plain maze does, and leaves no hole in the body of any
+// shape: every point more than a lane's width inside lies within a lane's
+// width of the line.
+TEST(FillTable, DefaultMeanderReachesEdgesAndLeavesNoHoles) {
+  struct Case {
+    const char* name;
+    TableRings rings;
+    bool convex;
+  };
+  const Case cases[] = {
+      {"disc r 30", {circle({30, 30}, 30, 240, false)}, true},
+      {"hexagon r 40", {regular_ring({40, 40}, 40, 6)}, true},
+      {"rectangle 50 x 30", {rect_ring(0, 0, 50, 30)}, true},
+      {"star", {star_ring({15, 15}, 14, 6)}, false},
+  };
+  const objects::style::Meander defaults;
+  for (const Case& c : cases) {
+    const auto st =
+        stitches::fill::fill_region(c.rings, defaults, std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+    ASSERT_FALSE(st.empty()) << c.name;
+    if (c.convex) {
+      EXPECT_GE(coverage_within_half(c.rings, FillRule::EvenOdd, st, 2.5f), 0.85f) << c.name;
+    }
+    EXPECT_EQ(bare_inside(c.rings, FillRule::EvenOdd, st, 2.5f, 2.5f), 0u) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -132,29 +133,54 @@ TEST(GuidedFill, UShapeKeepsPiecesInGuideOrderAndConnectsRowsThatAreNotNeighbour
     EXPECT_EQ(rows[i].row, rows[i + 1].row);
     EXPECT_LT(rows[i].points.back().x, rows[i + 1].points.front().x);
   }
-  // Starting on the right arm's lowest row sews downward first, then comes
-  // back up to the left arm: a travel connector is laid before that row.
+  // Starting on the right arm's lowest row sews that arm's rows first, one
+  // beside the other, before anything else. The base and the left arm are
+  // not beside the arm's last row: the way to them runs along the outline as
+  // travel, never as a sewn stitch across the gap between the arms.
   GuidedSettings s = settings(2, 3);
   s.hints.start = Vec2{17, 5};
   const auto st = guided_fill(u, guide, s);
+  ASSERT_FALSE(st.empty());
+  EXPECT_NEAR(st[0].y, 5.0f, 1e-4f);
+  EXPECT_GE(st[0].x, 14.0f);
+  std::size_t i = 0;
+  std::vector<float> arm_rows;
+  for (; i < st.size() && !st[i].travel; ++i) {
+    EXPECT_GE(st[i].x, 14.0f) << i;
+    if (arm_rows.empty() || arm_rows.back() != st[i].y) arm_rows.push_back(st[i].y);
+  }
+  EXPECT_EQ(arm_rows, (std::vector<float>{5, 7, 9}));
   std::size_t travel = 0;
-  for (const Stitch& p : st) {
-    if (!p.travel) continue;
-    ++travel;
-    EXPECT_LT(p.x, 6.5f);  // from the base's left end up to the left arm
+  for (std::size_t k = 1; k < st.size(); ++k) {
+    EXPECT_FALSE(st[k].jump) << k;
+    if (st[k].travel) {
+      ++travel;
+      continue;
+    }
+    const Vec2 mid{(st[k - 1].x + st[k].x) * 0.5f, (st[k - 1].y + st[k].y) * 0.5f};
+    EXPECT_FALSE(mid.x > 6.0f && mid.x < 14.0f && mid.y > 4.0f) << "sewn across the gap at " << k;
   }
   EXPECT_GE(travel, 2u);
+  // Every row is sewn: the left arm's too.
+  for (float y : {1.0f, 3.0f, 5.0f, 7.0f, 9.0f}) {
+    for (float x : {1.0f, 17.0f}) {
+      EXPECT_TRUE(std::any_of(st.begin(), st.end(), [&](const Stitch& p) {
+        return !p.travel && std::fabs(p.y - y) < 1e-4f && std::fabs(p.x - x) < 3.0f;
+      })) << x << ", " << y;
+    }
+  }
 }
 
-TEST(GuidedFill, LinksLongerThanTheMaximumJumpShorterOnesAreSewnInSteps) {
-  // Two rows 5 mm apart (y = 2.5 and 7.5): the link between them is 5 mm.
+TEST(GuidedFill, LinksLongerThanTheMaximumTravelAlongTheOutlineShorterOnesAreSewnInSteps) {
+  // Two rows 5 mm apart (y = 2.5 and 7.5): the link between them is 5 mm,
+  // at the rectangle's right side.
   const Rings rect{rect_ring(0, 0, 20, 10)};
   struct Case {
     float max_link;
-    bool jump;
+    bool travel;        // the link's points are travel along the outline
     std::size_t inner;  // points laid along the link
   };
-  const Case cases[] = {{4.9f, true, 0}, {5.1f, false, 2}, {100.0f, false, 2}};
+  const Case cases[] = {{4.9f, true, 2}, {5.1f, false, 2}, {100.0f, false, 2}};
   for (const Case& c : cases) {
     GuidedSettings s = settings(5, 2);
     s.max_link_mm = c.max_link;
@@ -165,12 +191,15 @@ TEST(GuidedFill, LinksLongerThanTheMaximumJumpShorterOnesAreSewnInSteps) {
     std::size_t inner = 0;
     while (i < st.size() && st[i].y < 7.4f) {
       ++inner;
-      EXPECT_FALSE(st[i].jump);
+      EXPECT_FALSE(st[i].jump) << c.max_link;
+      EXPECT_EQ(st[i].travel, c.travel) << c.max_link;
+      EXPECT_NEAR(st[i].x, 20.0f, 1e-4f) << c.max_link;  // on the straight way and on the outline
       ++i;
     }
     EXPECT_EQ(inner, c.inner) << c.max_link;
     ASSERT_LT(i, st.size());
-    EXPECT_EQ(st[i].jump, c.jump) << c.max_link;
+    EXPECT_FALSE(st[i].jump) << c.max_link;
+    EXPECT_FALSE(st[i].travel) << c.max_link;
     EXPECT_NEAR(st[i].x, 20.0f, 1e-4f);
   }
 }

@@ -168,7 +168,8 @@ TEST(ShapeSafety, NoStitchLeavesTheShapeForAnyStartAndEnd) {
 
 // Travel along the outline keeps the ring's inward corners: from one arm of
 // the V notch to the other the route passes the notch's tip instead of
-// cutting across it, and a route round a convex corner adds nothing.
+// cutting across it, and a route round a convex corner adds nothing unless
+// it is asked to hug the ring.
 TEST(ShapeSafety, BoundaryRouteKeepsInwardCorners) {
   const Rings notch{{{0, 0}, {30, 0}, {30, 30}, {17, 30}, {15, 14}, {13, 30}, {0, 30}}};
   const EdgeIndex shape = EdgeIndex::from_rings(notch, FillRule::EvenOdd);
@@ -205,6 +206,13 @@ TEST(ShapeSafety, BoundaryRouteKeepsInwardCorners) {
   const auto c = b::travel_along_boundary(b::Boundary::build(sq), {1, 0.5f}, {0.5f, 1}, 2.5f, true);
   ASSERT_TRUE(a && c);
   EXPECT_EQ(a->points, c->points);
+  // Asked to hug the ring (to lie under the ends of rows already sewn) the
+  // route keeps that corner as well, on a ring with or without its side.
+  for (const b::Boundary& ring : {b::Boundary::build(sq, &sq_shape), b::Boundary::build(sq)}) {
+    const auto hug = b::travel_along_boundary(ring, {1, 0.5f}, {0.5f, 1}, 2.5f, true, b::kMaxRoutePoints, true);
+    ASSERT_TRUE(hug);
+    EXPECT_EQ(hug->points, (std::vector<Vec2>{{0, 0}}));
+  }
 }
 
 // A route to another ring is refused only when its first stitch would leave

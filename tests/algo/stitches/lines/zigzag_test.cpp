@@ -234,6 +234,63 @@ TEST(Zigzag, PatternMovesDropsAlongTheBandButNotItsEnds) {
   EXPECT_GT(moved, static_cast<int>(waved.size()) / 2);
 }
 
+// A corner whose zone reaches back to the path's start comes before any
+// sample; two corners whose zones meet leave no sample between them. A
+// pattern then has an empty row to place, which must sew nothing.
+TEST(Zigzag, PatternAcrossCornersWithNoSampleBetween) {
+  struct Case {
+    const char* what;
+    Subpath path;
+    float width;
+    float align;
+    std::size_t corners;
+  };
+  Subpath looped = polyline({{0, 0}, {10, 0}});
+  looped.segments.push_back({{10, 0}, {11, 0}, {9, 10}, {10, 10}});
+  looped.segments.push_back(line({10, 10}, {0, 0}));
+  looped.closed = true;
+  const std::vector<Case> cases = {
+      {"a corner before the first sample", polyline({{0, 0}, {0.2f, 0}, {0.2f, 10}}), 3.0f, 0.0f, 1},
+      {"a corner straight after another", polyline({{0, 0}, {10, 0}, {10, 0.3f}, {20, 0.3f}}), 4.0f, 0.0f, 2},
+      {"a closed path that turns back on itself", looped, 3.0f, 0.5f, 0},
+  };
+  const objects::SatinPattern zeros{"flat", {0.0f, 0.0f, 0.0f}, 3};
+  const objects::SatinPattern wave{"wave", {0.0f, 0.25f, -0.25f}, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Piece piece(c.path);
+    const auto layout = layout_of(piece, 0.4f, c.width);
+    ASSERT_TRUE(layout);
+    if (c.corners > 0) {
+      ASSERT_EQ(layout->corners.size(), c.corners);
+      const auto& first = layout->corners.front();
+      const auto& last = layout->corners.back();
+      // The cases reach what they are named for.
+      if (c.corners == 1) {
+        EXPECT_LE(first.position - first.zone_before, 0.0f);
+      } else {
+        EXPECT_GE(first.position + first.zone_after, last.position - last.zone_before);
+      }
+    }
+    ZigzagSettings s = band(0.4f, c.width);
+    s.align = c.align;
+    const auto plain = sew_zigzag(piece, s);
+    ASSERT_FALSE(plain.empty());
+    s.pattern = &zeros;
+    const auto flat = sew_zigzag(piece, s);
+    ASSERT_EQ(flat.size(), plain.size());
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+      EXPECT_NEAR(flat[i].x, plain[i].x, 1e-3f) << "an all-zero pattern sews like none, drop " << i;
+      EXPECT_NEAR(flat[i].y, plain[i].y, 1e-3f) << i;
+    }
+    s.pattern = &wave;
+    const auto waved = sew_zigzag(piece, s);
+    ASSERT_FALSE(waved.empty());
+    EXPECT_TRUE(all_finite(waved));
+    EXPECT_LE(max_distance_to_path(piece.path, waved), max_distance_to_path(piece.path, plain) + 1e-3f);
+  }
+}
+
 TEST(Zigzag, WidthProfileWidensTheBandAtANode) {
   Subpath sp = polyline({{0, 0}, {10, 0}, {20, 0}});
   sp.anchor_props = {{}, {4.0f, std::nullopt, objects::NodeInterp::Linear}, {}};
