@@ -20,6 +20,8 @@ SRC="$2"
 source "$(dirname "$0")/lib/virtual_display.sh"
 source "$(dirname "$0")/lib/glyph_dialog.sh"
 prepare_editor_run
+# The user's own items only: the starter library would list before them.
+use_program_without_starter_library
 require_tools jq uuidparse
 FONTS="$APPDATA/tolvane/fonts"
 DESIGN="$WORK/probe.tlvds"

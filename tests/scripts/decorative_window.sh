@@ -16,6 +16,8 @@ BIN="$1"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
+# The user's own items only: the starter library would list before them.
+use_program_without_starter_library
 SAVED="$WORK/deco.tlvds"
 answer_dialogs_with "$SAVED"
 DECOS="$APPDATA/tolvane/decoratives"

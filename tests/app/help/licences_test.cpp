@@ -81,6 +81,7 @@ TEST(LicencesPage, EveryComponentHasARowAndItsLicencesTheirText) {
       {"libsodium", {"isc"}},
       {"GLU", {"sgib"}},
       {"Inter", {"ofl"}},
+      {"Hershey Fonts", {"hershey"}},
   };
   // A passage of each licence's own text, which a summary and a link lack.
   struct Licence {
@@ -107,6 +108,9 @@ TEST(LicencesPage, EveryComponentHasARowAndItsLicencesTheirText) {
       {"libpng", "Permission is hereby granted to use, copy, modify, and distribute this"},
       {"ijg", "this software is based in part on the work of the Independent JPEG Group"},
       {"sgib", "oss.sgi.com/projects/FreeB"},
+      // The two acknowledgements the Hershey data asks to travel with it.
+      {"hershey", "The Hershey Fonts were originally created by Dr. A. V. Hershey while working at the U. S. National Bureau of Standards."},
+      {"hershey", "The format of the Font data in this distribution was originally created by James Hurt, Cognition, Inc."},
   };
   std::set<std::string> linked;
   for (const Component& c : components) {

@@ -170,6 +170,21 @@ prepare_editor_run() {
   export ASAN_OPTIONS="detect_leaks=0"
 }
 
+# use_program_without_starter_library: points $BIN at a hard link of the
+# binary in a folder of its own that holds the thread palettes and the
+# licences but not the starter library (the resource folder is the
+# program's own folder). For scripts about the user's own library items,
+# whose lists and pickers would otherwise begin with the starter items.
+use_program_without_starter_library() {
+  local dir="$WORK/program" built
+  built="$(dirname "$BIN")"
+  mkdir -p "$dir"
+  ln "$BIN" "$dir/tolvane" 2>/dev/null || cp "$BIN" "$dir/tolvane"
+  cp -r "$built/palettes" "$dir/palettes"
+  cp "$built/THIRD-PARTY-LICENSES.html" "$dir/" 2>/dev/null || true
+  BIN="$dir/tolvane"
+}
+
 # start_editor_saving_to <file> <binary>: puts a zenity stand-in on PATH that
 # answers every file dialog with <file>, starts the editor ($APID), waits for
 # its window ($WID) and reads the window's geometry ($X, $Y, $WIDTH, $HEIGHT).
