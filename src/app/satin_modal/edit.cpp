@@ -141,6 +141,7 @@ bool open_for_primary(SatinConvertState& s, const objects::ObjectList& list) {
   s.sections.clear();
   s.cuts.clear();
   s.columns.clear();
+  ++s.preview_revision;
   s.ordered_rails.clear();
   s.knife_line.reset();
   s.rung_drag.reset();
@@ -399,6 +400,7 @@ void SatinConvertState::start_trace(const TraceLauncher& launch) {
   next_rung_serial = 1;
   rung_drag.reset();
   columns.clear();
+  ++preview_revision;
   ordered_rails.clear();
   if (tracing && !tracing->finished.load(std::memory_order_acquire)) {
     // One trace at a time: the running one stops after its section and
@@ -487,6 +489,7 @@ bool can_undo(const SatinConvertState& s) {
 void SatinConvertState::rebuild_column_preview(std::size_t i) {
   if (i >= columns.size()) return;
   build_preview(columns[i], i, preview_colour(*this, i));
+  ++preview_revision;
 }
 
 void SatinConvertState::reorder_columns() {
@@ -513,6 +516,7 @@ void back_to_knife(SatinConvertState& s) {
   s.stop_trace();
   s.rung_step = false;
   s.columns.clear();
+  ++s.preview_revision;
   s.ordered_rails.clear();
   s.rung_drag.reset();
   s.sections_dirty = true;
@@ -520,6 +524,7 @@ void back_to_knife(SatinConvertState& s) {
 
 void recolour_previews(SatinConvertState& s) {
   for (std::size_t i = 0; i < s.columns.size(); ++i) s.columns[i].preview.thread_color = preview_colour(s, i);
+  ++s.preview_revision;
 }
 
 std::size_t apply_conversion(const SatinConvertState& s, objects::ObjectList& list) {
@@ -535,6 +540,8 @@ void close_window(SatinConvertState& s) {
   s.knife_line.reset();
   s.rung_drag.reset();
   s.columns.clear();
+  ++s.preview_revision;
+  s.thread_mesh = ThreadMeshCache{};
   s.ordered_rails.clear();
   s.sections.clear();
   s.outline.clear();

@@ -254,6 +254,7 @@ struct CanvasInputs {
   float thread_width_mm = 0.4f;
   const objects::LightingSettings* lighting = nullptr;
   const hdri::EnvironmentLighting* env = nullptr;
+  bool env_changed = false;  // the environment map changed since the last frame
   engine::Ctx* ctx = nullptr;
 };
 
@@ -377,26 +378,12 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
       }
     }
   }
-  // Step 2: the thread preview of every column in one mesh.
+  // Step 2: the thread preview of every column in one mesh, shaded when
+  // the columns or the light changed and placed on the view each frame.
   if (in.lighting && in.env) {
-    thread_preview::RibbonMeshBuilder builder;
     const ImVec2 origin = to_screen({0.0f, 0.0f});
-    builder.origin_x = origin.x;
-    builder.origin_y = origin.y;
-    builder.scale = zoom / thread_preview::kCanvasPerMm;
-    const float px = thread_preview::kCanvasPerMm;
-    for (const SectionColumn& c : s.columns) {
-      const objects::Rgb t = c.preview.thread_color;
-      const engine::Color full = engine::Color::srgb_u8(t.r, t.g, t.b);
-      const engine::Color dim = engine::Color::srgba(t.r * 0.62f / 255.0f, t.g * 0.62f / 255.0f, t.b * 0.62f / 255.0f);
-      const auto& st = c.preview.stitches;
-      for (std::size_t k = 1; k < st.size(); ++k) {
-        if (st[k].jump) continue;
-        thread_preview::paint_stitch_thread(builder, st[k - 1].x * px, st[k - 1].y * px, st[k].x * px, st[k].y * px,
-                                            dim, full, in.thread_width_mm * px, *in.lighting, *in.env);
-      }
-    }
-    thread_preview::add_mesh_if_any(std::move(builder.mesh), dl);
+    const auto& mesh = column_thread_mesh(s, in.thread_width_mm, *in.lighting, *in.env, in.env_changed);
+    thread_preview::add_mesh_placed(mesh, origin.x, origin.y, zoom / thread_preview::kCanvasPerMm, dl);
   }
   // Rails.
   if (s.show_rails) {
@@ -471,6 +458,38 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
 
 }  // namespace
 
+const thread_preview::RibbonMesh& column_thread_mesh(SatinConvertState& s, float thread_width_mm,
+                                                     const objects::LightingSettings& lighting,
+                                                     const hdri::EnvironmentLighting& env, bool env_changed) {
+  ThreadMeshCache& cache = s.thread_mesh;
+  if (cache.valid && !env_changed && cache.revision == s.preview_revision && cache.columns == s.columns.size() &&
+      cache.thread_width_mm == thread_width_mm && cache.lighting == lighting)
+    return cache.mesh;
+  // Canvas pixels with y turned down: placing the mesh at an origin and a
+  // scale gives the same vertices as painting it there.
+  thread_preview::RibbonMeshBuilder builder;
+  const float px = thread_preview::kCanvasPerMm;
+  for (const SectionColumn& c : s.columns) {
+    const objects::Rgb t = c.preview.thread_color;
+    const engine::Color full = engine::Color::srgb_u8(t.r, t.g, t.b);
+    const engine::Color dim = engine::Color::srgba(t.r * 0.62f / 255.0f, t.g * 0.62f / 255.0f, t.b * 0.62f / 255.0f);
+    const auto& st = c.preview.stitches;
+    for (std::size_t k = 1; k < st.size(); ++k) {
+      if (st[k].jump) continue;
+      thread_preview::paint_stitch_thread(builder, st[k - 1].x * px, st[k - 1].y * px, st[k].x * px, st[k].y * px,
+                                          dim, full, thread_width_mm * px, lighting, env);
+    }
+  }
+  cache.mesh = std::move(builder.mesh);
+  cache.revision = s.preview_revision;
+  cache.columns = s.columns.size();
+  cache.thread_width_mm = thread_width_mm;
+  cache.lighting = lighting;
+  cache.valid = true;
+  ++cache.builds;
+  return cache.mesh;
+}
+
 void take_window_keys(engine::Ctx& ctx) {
   const auto* state = ctx.try_res<SatinConvertState>();
   if (!state || !state->open) return;
@@ -518,6 +537,7 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
     s.sections = compute_sections(s.outline, s.cuts);
     if (!s.rung_step) {
       s.columns.clear();
+      ++s.preview_revision;
       s.ordered_rails.clear();
     }
     s.sections_dirty = false;
@@ -530,6 +550,7 @@ void render_satin_convert_modal(engine::Ctx& ctx) {
   const hdri::PreviewLighting lighting = hdri::preview_lighting(ctx);
   in.lighting = lighting.lighting;
   in.env = lighting.env;
+  in.env_changed = ctx.is_changed<hdri::EnvironmentLighting>();
   in.ctx = &ctx;
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;

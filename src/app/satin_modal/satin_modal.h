@@ -21,12 +21,17 @@
 #include "algo/satin_convert/raster.h"
 #include "algo/satin_convert/rails.h"
 #include "algo/satin_convert/records.h"
+#include "app/thread_preview/thread_preview.h"
 #include "app/ui_widgets/long_touch.h"
 #include "engine/app.h"
 #include "model/objects/object.h"
+#include "model/objects/resources.h"
 
 namespace objects {
 struct ObjectList;
+}
+namespace hdri {
+struct EnvironmentLighting;
 }
 
 namespace satin_modal {
@@ -102,6 +107,20 @@ struct Bounds {
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 };
 
+// The stitched thread of every column shaded into one mesh in canvas
+// pixels (x right, y down, the design origin at 0), kept from frame to
+// frame: it is shaded again only when the columns' previews, the thread
+// width or the lighting changed, and each frame places it on the screen.
+struct ThreadMeshCache {
+  thread_preview::RibbonMesh mesh;
+  std::uint64_t revision = 0;  // the previews' revision it was shaded from
+  std::size_t columns = 0;
+  float thread_width_mm = 0.0f;
+  objects::LightingSettings lighting;
+  bool valid = false;
+  std::uint64_t builds = 0;  // times it was shaded
+};
+
 inline constexpr std::size_t kMaxCuts = 256;
 inline constexpr std::size_t kMaxRungs = 64;
 inline constexpr float kShortestStroke = 0.2f;  // mm
@@ -138,6 +157,10 @@ struct SatinConvertState {
   // whether a newer one waits for it to end (one runs at a time).
   std::shared_ptr<TraceWork> tracing;
   bool trace_again = false;
+  // Counts changes to the columns' stitched previews (traced, re-seeded,
+  // a rung added, slid or taken back, recoloured, dropped).
+  std::uint64_t preview_revision = 0;
+  ThreadMeshCache thread_mesh;
 
   // Traces every section afresh (every drawn rung is lost).
   void seed_columns();
@@ -158,6 +181,13 @@ struct SatinConvertState {
   // The rails of every column that has them, in sewing order.
   void reorder_columns();
 };
+
+// The shaded thread of every column (see ThreadMeshCache), shaded again
+// only when what it shows changed: the previews' revision or column count,
+// the thread width, the lighting, or the environment map (`env_changed`).
+const thread_preview::RibbonMesh& column_thread_mesh(SatinConvertState& state, float thread_width_mm,
+                                                     const objects::LightingSettings& lighting,
+                                                     const hdri::EnvironmentLighting& env, bool env_changed);
 
 // The section palette, entry i mod 8 for column i.
 objects::Rgb section_colour(std::size_t i);

@@ -269,6 +269,11 @@ void paint_stitch_thread(RibbonMeshBuilder& builder, float x0, float y0, float x
 }
 
 void add_mesh_if_any(RibbonMesh&& mesh, ImDrawList* painter) {
+  add_mesh_placed(mesh, 0.0f, 0.0f, 1.0f, painter);
+  mesh = RibbonMesh{};
+}
+
+void add_mesh_placed(const RibbonMesh& mesh, float origin_x, float origin_y, float scale, ImDrawList* painter) {
   if (!painter || (mesh.vertices.empty() && mesh.indices.empty())) return;
   const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
   // 16-bit indices: hand the mesh over in runs spanning fewer than 65,536
@@ -302,13 +307,12 @@ void add_mesh_if_any(RibbonMesh&& mesh, ImDrawList* painter) {
     const auto base = static_cast<std::uint32_t>(painter->_VtxCurrentIdx);
     for (std::uint32_t i = lo; i <= hi; ++i) {
       const auto& p = mesh.vertices[i];
-      painter->PrimWriteVtx(ImVec2(p.x, p.y), white, p.color);
+      painter->PrimWriteVtx(ImVec2(origin_x + p.x * scale, origin_y + p.y * scale), white, p.color);
     }
     for (std::size_t t = first * 3; t < last * 3; ++t)
       painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + mesh.indices[t] - lo));
     first = last;
   }
-  mesh = RibbonMesh{};
 }
 
 }  // namespace thread_preview

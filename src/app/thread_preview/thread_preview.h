@@ -119,5 +119,8 @@ void paint_stitch_thread(RibbonMeshBuilder& builder, float x0, float y0, float x
 // Hands a non-empty mesh to the painter as mesh shapes; an empty one is
 // dropped.
 void add_mesh_if_any(RibbonMesh&& mesh, ImDrawList* painter);
+// The same for a mesh kept from frame to frame, each vertex placed at
+// (origin_x + x * scale, origin_y + y * scale); the mesh is left as it is.
+void add_mesh_placed(const RibbonMesh& mesh, float origin_x, float origin_y, float scale, ImDrawList* painter);
 
 }  // namespace thread_preview

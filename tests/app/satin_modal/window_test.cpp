@@ -2,15 +2,20 @@
 // its request, a middle drag pans the canvas and cuts nothing, a left drag
 // across the bar cuts it, the trace button seeds the columns, and the
 // convert button writes them into the design and closes the window; a
-// finger held still on a cut or rung takes it back as a right click does.
+// finger held still on a cut or rung takes it back as a right click does;
+// the columns' shaded thread is kept between frames and shaded again only
+// when what it shows changed.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/gui/widgets.h"
+#include "app/hdri/hdri.h"
 #include "app/satin_modal/satin_modal.h"
 #include "model/objects/object_list.h"
+#include "model/objects/resources.h"
 #include "support/gui_driver.h"
 #include "support/model_fixtures.h"
 
@@ -286,6 +291,82 @@ TEST(SatinWindow, AMiddlePressWithoutMotionDoesNotPan) {
     w.press(engine::MouseButton::Middle, engine::ButtonState::Released);
     EXPECT_NEAR(w.state().pan.x, pan.x - c.held / zoom, 0.05f);
     EXPECT_NEAR(w.state().pan.y, pan.y, 0.05f);
+  }
+}
+
+// After a trace lands, frames that change nothing (a pan included: the
+// mesh is only placed elsewhere) reuse the shaded thread; a change to the
+// columns, the thread width or the light shades it once more, and the
+// frames after that reuse it again.
+TEST(SatinWindow, ThreadMeshIsShadedOnlyWhenWhatItShowsChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(SatinWindowDriver&)> act;
+    bool reshaded;
+    std::size_t rungs_added = 0;
+  };
+  const Case cases[] = {
+      {"frames with nothing changed", [](SatinWindowDriver& w) { w.redraw(); }, false},
+      {"a middle drag pans the view",
+       [](SatinWindowDriver& w) {
+         const auto canvas = gui::item_rect("satin_modal", "Canvas");
+         w.drag(engine::MouseButton::Middle, canvas->centre_x(), canvas->centre_y(), canvas->centre_x() + 50.0f,
+                canvas->centre_y() - 20.0f);
+       },
+       false},
+      {"a rung drawn across the column",
+       [](SatinWindowDriver& w) {
+         const engine::Vec2 a = w.on_screen({15.0f, -3.0f}), b = w.on_screen({15.0f, 7.0f});
+         w.drag(engine::MouseButton::Left, a.x, a.y, b.x, b.y);
+       },
+       true, 1},
+      {"the sections coloured otherwise",
+       [](SatinWindowDriver& w) {
+         w.state().colour_sections = !w.state().colour_sections;
+         satin_modal::recolour_previews(w.state());
+         w.redraw();
+       },
+       true},
+      {"a thicker thread",
+       [](SatinWindowDriver& w) {
+         w.res<objects::DisplaySettings>().thread_thickness_mm += 0.2f;
+         w.redraw();
+       },
+       true},
+      {"the light moved",
+       [](SatinWindowDriver& w) {
+         w.res<objects::LightingSettings>().lighting_position_x += 10.0f;
+         w.redraw();
+       },
+       true},
+      {"the environment map written",
+       [](SatinWindowDriver& w) {
+         w.app.world().res_mut<hdri::EnvironmentLighting>().set_changed();
+         w.redraw();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SatinWindowDriver w;
+    ASSERT_TRUE(w.press_item("Trace 1 section"));
+    w.until_traced();
+    ASSERT_EQ(w.state().columns.size(), 1u);
+    w.redraw();
+    const satin_modal::ThreadMeshCache& cache = w.state().thread_mesh;
+    ASSERT_FALSE(cache.mesh.vertices.empty());
+    const std::uint64_t before = cache.builds;
+    const std::size_t rungs = w.state().columns[0].rungs.size();
+    c.act(w);
+    if (c.reshaded)
+      EXPECT_GT(cache.builds, before);
+    else
+      EXPECT_EQ(cache.builds, before);
+    // Nothing further changes: the mesh shaded last is kept.
+    const std::uint64_t after = cache.builds;
+    w.redraw();
+    EXPECT_EQ(cache.builds, after);
+    EXPECT_EQ(w.state().columns[0].rungs.size(), rungs + c.rungs_added);
   }
 }
 

@@ -245,4 +245,45 @@ TEST(AddMeshIfAny, EmptyMeshAddsNothingAndAMeshLandsWhole) {
   ImGui::DestroyContext();
 }
 
+// A mesh shaded once in canvas pixels and placed at an origin and scale
+// lands on the very vertices painting it there gives, and stays whole for
+// the next frame.
+TEST(AddMeshPlaced, PlacingACanvasMeshMatchesPaintingItInPlace) {
+  ImGui::CreateContext();
+  auto& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(400, 400);
+  unsigned char* px = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+  struct Case {
+    float origin_x, origin_y, scale;
+  };
+  const Case cases[] = {{0.0f, 0.0f, 1.0f}, {100.0f, 50.0f, 2.0f}, {-37.5f, 210.25f, 0.3f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    RibbonMeshBuilder canvas, placed;
+    placed.origin_x = c.origin_x;
+    placed.origin_y = c.origin_y;
+    placed.scale = c.scale;
+    for (RibbonMeshBuilder* b : {&canvas, &placed}) {
+      paint_stitch_thread(*b, 10, 20, 13, 41, kGrey, kGrey, 2.0f, flat(), hdri::EnvironmentLighting{});
+      paint_stitch_thread(*b, -4, 7, 30, -2, kGrey, kGrey, 1.5f, flat(), hdri::EnvironmentLighting{});
+    }
+    ImGui::NewFrame();
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    const int before = dl->VtxBuffer.Size;
+    add_mesh_placed(canvas.mesh, c.origin_x, c.origin_y, c.scale, dl);
+    ASSERT_EQ(std::size_t(dl->VtxBuffer.Size - before), placed.mesh.vertices.size());
+    for (std::size_t i = 0; i < placed.mesh.vertices.size(); ++i) {
+      const ImDrawVert& v = dl->VtxBuffer[before + int(i)];
+      EXPECT_EQ(v.pos.x, placed.mesh.vertices[i].x);
+      EXPECT_EQ(v.pos.y, placed.mesh.vertices[i].y);
+      EXPECT_EQ(v.col, placed.mesh.vertices[i].color);
+    }
+    EXPECT_EQ(canvas.mesh.vertices.size(), placed.mesh.vertices.size());
+    ImGui::EndFrame();
+  }
+  ImGui::DestroyContext();
+}
+
 }  // namespace
