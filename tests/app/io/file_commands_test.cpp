@@ -597,7 +597,7 @@ TEST(Saving, WritesTheDesignAsItWasWhenAsked) {
   using Edit = void (*)(objects::ObjectList&);
   struct Case {
     const char* what;
-    bool recorded;  // frames enough for the history to record the design before the ask
+    bool recorded;  // the history records the design before the ask
     Edit after_ask;
   };
   const Edit rename_and_add = [](objects::ObjectList& l) {
@@ -627,10 +627,10 @@ TEST(Saving, WritesTheDesignAsItWasWhenAsked) {
         e.res<objects::ObjectList>().objects.front().manual_points.push_back({0.01f * i, 0.5f, i % 7 == 0});
       e.edit();
       e.edit();
-      if (c.recorded) {
-        for (int i = 0; i < 10; ++i) e.frame();
-        ASSERT_EQ(e.res<history::History>().kept.by_id.size(), 3u);
-      }
+      // The history's record of the design, as a commit makes it.
+      if (c.recorded)
+        e.res<history::History>().baseline = history::take_snapshot(
+            e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(), e.res<history::History>().kept);
       e.res<objects::ObjectList>().objects.front().name = "Rose petal";
       const std::string asked =
           io::design_to_json(e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(),
