@@ -68,7 +68,7 @@ struct StitchPreviewInputs {
 
 // The repaint budget the editor's frames use: enough for any ordinary edit,
 // a fraction of a large design opened or generated at once.
-inline constexpr std::uint64_t kRepaintStitchesPerFrame = 50000;
+inline constexpr std::uint64_t kRepaintStitchesPerFrame = 150000;
 
 // The thread width on screen, in pixels, below which layers are drawn plain.
 inline constexpr float kPlainBelowPixels = 1.0f;
