@@ -1,7 +1,10 @@
 // What saving and opening a large design costs, step by step: the pixel-art
 // part of an n x n picture in 64 colours (n² satin squares of manual
 // points; n = 256 makes the 65,536 squares of a large part). Counters, in
-// milliseconds: the snapshot a save takes in the frame ("snapshot_ms"), the
+// milliseconds: the snapshot a save takes in the frame, of a design the
+// history has not recorded yet ("snapshot_ms": every object copied) and of
+// one it has ("snapshot_recorded_ms": its records shared), the saved form of
+// the objects made from it ("saved_form_ms", off the frame), the
 // document text ("serialise_ms"), the temporary sibling and rename
 // ("write_ms"), the fingerprint of what was written ("fingerprint_ms"); then
 // reading the file ("read_ms"), parsing and rebuilding the live objects
@@ -18,9 +21,12 @@
 #include <string>
 
 #include "algo/pixel_art/generate.h"
+#include "app/io/design_files.h"
+#include "engine/world.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
 #include "files/font_reconcile/reconcile.h"
+#include "files/history/history.h"
 #include "files/io/codec.h"
 #include "files/io/design.h"
 #include "model/hoop/hoops.h"
@@ -58,11 +64,22 @@ void BM_SaveAndOpenPixelPart(benchmark::State& state) {
   const font::FontStore fonts;
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("tolvane-bench-files-" + std::to_string(::getpid()) + ".tlvds");
-  double snapshot = 0, serialise = 0, write = 0, print = 0, read = 0, prepare = 0, install = 0, opened = 0, mib = 0;
+  engine::World world;
+  world.insert_resource(list);
+  history::History& recorded = world.insert_resource(history::History{});
+  double snapshot = 0, snapshot_recorded = 0, saved_form = 0, serialise = 0, write = 0, print = 0, read = 0, prepare = 0, install = 0, opened = 0, mib = 0;
   for (auto _ : state) {
+    recorded = history::History{};
     auto t = std::chrono::steady_clock::now();
-    const io::SaveFile file = io::snapshot_design(list, refs, hoops, fonts);
+    benchmark::DoNotOptimize(io::take_save_snapshot(world));
     snapshot = ms_since(t);
+    recorded.baseline = history::take_snapshot(list, refs, recorded.kept);
+    t = std::chrono::steady_clock::now();
+    const io::SaveSnapshot taken = io::take_save_snapshot(world);
+    snapshot_recorded = ms_since(t);
+    t = std::chrono::steady_clock::now();
+    const io::SaveFile file = io::save_file_of(taken);
+    saved_form = ms_since(t);
     t = std::chrono::steady_clock::now();
     const std::string bytes = io::write_save_file(file).value();
     serialise = ms_since(t);
@@ -98,6 +115,8 @@ void BM_SaveAndOpenPixelPart(benchmark::State& state) {
   state.counters["squares"] = double(list.objects.size());
   state.counters["file_MiB"] = mib;
   state.counters["snapshot_ms"] = snapshot;
+  state.counters["snapshot_recorded_ms"] = snapshot_recorded;
+  state.counters["saved_form_ms"] = saved_form;
   state.counters["serialise_ms"] = serialise;
   state.counters["write_ms"] = write;
   state.counters["fingerprint_ms"] = print;

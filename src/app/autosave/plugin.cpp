@@ -181,7 +181,7 @@ void write_recovery(engine::World& world) {
     state.dirty = false;
     io::launch_on_pool(world, [job, snapshot, saved, files = locked_files(state), meta = copy_meta(world)] {
       try {
-        job->result = write_snapshot_copy(snapshot->file, saved, files, meta);
+        job->result = write_snapshot_copy(io::save_file_of(*snapshot), saved, files, meta);
       } catch (const std::exception& e) {
         job->result = base::error(std::string("[autosave] write failed: ") + e.what());
       }
@@ -190,7 +190,7 @@ void write_recovery(engine::World& world) {
     return;
   }
   // Equal to the design as last saved or opened: nothing to recover.
-  if (saved && io::save_file_fingerprint(snapshot->file) == saved) {
+  if (saved && io::save_file_fingerprint(io::save_file_of(*snapshot)) == saved) {
     if (state.instance) clear_copy(state.instance->files);
     state.dirty = false;
     return;

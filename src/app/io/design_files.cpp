@@ -12,6 +12,7 @@
 #include "files/font/store.h"
 #include "files/io/codec.h"
 #include "files/history/history.h"
+#include "model/objects/list_lookup.h"
 #include "files/font_reconcile/reconcile.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
@@ -155,22 +156,65 @@ base::Result<void, LoadError> open_design(engine::World& world, const std::files
 
 SaveSnapshot take_save_snapshot(engine::World& world) {
   insert_design_resources(world);
+  const auto& list = world.res<objects::ObjectList>();
   SaveSnapshot out;
-  out.file = snapshot_design(world.res<objects::ObjectList>(), world.res<reference::ReferenceImageList>(),
-                             world.res<hoop::Hoops>(), world.res<font::FontStore>(), &out.report.missing_fonts);
-  for (const SavedObject& o : out.file.objects) {
-    out.weight += 1 + o.segments.size() + o.manual_points.size();
-    for (const auto& extra : o.extra_subpaths) out.weight += extra.segments.size();
+  // Everything but the objects, as the list stands.
+  objects::ObjectList rest = objects::copy_without_objects(list);
+  for (objects::BranchGroup& g : rest.branch_groups) std::vector<stitches::Stitch>().swap(g.combined_stitches);
+  out.head = snapshot_design(rest, world.res<reference::ReferenceImageList>(), world.res<hoop::Hoops>(),
+                             world.res<font::FontStore>(), &out.report.missing_fonts);
+  out.generators = std::move(rest.generators);
+  if (!list.selected.empty()) out.primary = list.selected.front();
+
+  // The objects: the history's record of each one unchanged since it was
+  // recorded, a new record of the others.
+  const history::KeptObjects* kept = nullptr;
+  if (const auto* h = world.try_res<history::History>()) kept = &h->kept;
+  out.objects.reserve(list.objects.size());
+  for (const objects::DesignObject& o : list.objects) {
+    const history::SharedObject* previous = nullptr;
+    if (kept) {
+      if (const auto k = kept->by_id.find(o.id); k != kept->by_id.end()) previous = &k->second.object;
+    }
+    if (previous && history::same_stored(**previous, o))
+      out.objects.push_back(*previous);
+    else
+      out.objects.push_back(history::store_object(o, previous ? previous->get() : nullptr));
+    out.weight += 1 + o.manual_points.size();
+    for (const objects::Subpath& sp : o.subpaths) out.weight += sp.segments.size();
   }
   return out;
 }
 
-SaveWrite write_save_snapshot(const SaveFile& file, const std::filesystem::path& path,
+SaveFile save_file_of(const SaveSnapshot& snapshot) {
+  SaveFile file = snapshot.head;
+  // Records keep their manual points apart: an object with points is made
+  // whole again for its saved form, the others are read as they are.
+  std::vector<objects::DesignObject> whole;
+  std::vector<const objects::DesignObject*> objects;
+  objects.reserve(snapshot.objects.size());
+  std::size_t with_points = 0;
+  for (const auto& r : snapshot.objects) with_points += r->points.empty() ? 0 : 1;
+  whole.reserve(with_points);
+  for (const auto& r : snapshot.objects) {
+    if (r->points.empty()) {
+      objects.push_back(r->head.get());
+    } else {
+      whole.push_back(r->object());
+      objects.push_back(&whole.back());
+    }
+  }
+  add_saved_objects(file, objects, snapshot.generators, snapshot.primary);
+  return file;
+}
+
+SaveWrite write_save_snapshot(const SaveSnapshot& snapshot, const std::filesystem::path& path,
                               const std::function<void(float)>& progress) {
   auto step = [&](float done) {
     if (progress) progress(done);
   };
   step(0.0f);
+  const SaveFile file = save_file_of(snapshot);
   auto bytes = write_save_file(file);
   if (!bytes) return base::error("Serialize failed: " + bytes.error().message);
   step(0.5f);
@@ -204,7 +248,7 @@ base::Result<SaveReport> finish_save(engine::World& world, const std::filesystem
 
 base::Result<SaveReport> save_design_to(engine::World& world, const std::filesystem::path& path) {
   SaveSnapshot snapshot = take_save_snapshot(world);
-  const SaveWrite written = write_save_snapshot(snapshot.file, path);
+  const SaveWrite written = write_save_snapshot(snapshot, path);
   return finish_save(world, path, written, std::move(snapshot.report));
 }
 

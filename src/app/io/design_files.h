@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "base/result.h"
 #include "engine/world.h"
 #include "files/io/design.h"
+
+namespace history {
+struct StoredObject;
+}
 
 namespace io {
 
@@ -96,14 +101,27 @@ base::Result<SaveReport> save_design_to(engine::World& world, const std::filesys
 // the design as it is when the save is asked for, taken in the frame; the
 // write of it, which reads nothing of the editor (any thread); and, back in
 // the frame, what a written save changes in the editor.
+//
+// Taking the design costs the frame little: an object unchanged since the
+// history last recorded it is that record, shared (records are never
+// changed); only objects changed since are copied, and the saved form of the
+// objects is made by the write (save_file_of).
 struct SaveSnapshot {
-  SaveFile file;
+  // The saved form without its objects and generator entries.
+  SaveFile head;
+  // The design's objects in list order, without caches.
+  std::vector<std::shared_ptr<const history::StoredObject>> objects;
+  // The generator entries and the primary object's id, for the objects.
+  std::vector<objects::GeneratorEntry> generators;
+  std::optional<std::uint32_t> primary;
   SaveReport report;
   // What the write goes through: objects, their outline segments and manual
   // points; a measure of how long it takes.
   std::uint64_t weight = 0;
 };
 SaveSnapshot take_save_snapshot(engine::World& world);
+// The whole saved form of a snapshot (any thread).
+SaveFile save_file_of(const SaveSnapshot& snapshot);
 
 // Saves whose snapshot weighs more than this (objects, outline segments and
 // manual points; see SaveSnapshot) are written on the task pool, with a
@@ -117,7 +135,7 @@ using SaveWrite = base::Result<std::optional<std::uint64_t>>;
 // Serialises the snapshot, checks it against what the reader opens, writes it
 // (temporary sibling, flush, rename) and fingerprints it. `progress` gets the
 // share done, from 0 to 1.
-SaveWrite write_save_snapshot(const SaveFile& file, const std::filesystem::path& path,
+SaveWrite write_save_snapshot(const SaveSnapshot& snapshot, const std::filesystem::path& path,
                               const std::function<void(float)>& progress = {});
 
 // The end of a save in the frame: a written save makes the path the current

@@ -142,7 +142,7 @@ void launch_save_job(const engine::World& world, SaveWait& wait) {
   if (const auto* w = world.try_res<engine::LoopWake>()) wake = *w;
   launch_on_pool(world, [job, snapshot = wait.snapshot, path = wait.path, wake] {
     try {
-      job->result = write_save_snapshot(snapshot->file, path, [&](float done) {
+      job->result = write_save_snapshot(*snapshot, path, [&](float done) {
         job->progress.store(done, std::memory_order_relaxed);
         if (wake) wake->wake();
       });
@@ -306,7 +306,7 @@ bool write_waiting_now(engine::World& world, SaveWait& wait) {
   const auto snapshot = std::move(wait.snapshot);
   wait.snapshot.reset();
   return static_cast<bool>(
-      finish_save(world, wait.path, write_save_snapshot(snapshot->file, wait.path), snapshot->report));
+      finish_save(world, wait.path, write_save_snapshot(*snapshot, wait.path), snapshot->report));
 }
 
 enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };

@@ -15,15 +15,27 @@ namespace io {
 
 // ---------------------------------------------------------------- snapshot
 
+void add_saved_objects(SaveFile& out, std::span<const objects::DesignObject* const> objects,
+                       const std::vector<objects::GeneratorEntry>& generators, std::optional<std::uint32_t> primary) {
+  std::unordered_set<std::uint32_t> generator_ids;
+  for (const objects::DesignObject* o : objects)
+    if (o->generator_id) generator_ids.insert(*o->generator_id);
+  for (const auto& g : generators)
+    if (generator_ids.count(g.id)) out.generators.push_back(generator_to_saved(g));
+
+  out.objects.reserve(out.objects.size() + objects.size());
+  for (const objects::DesignObject* o : objects) {
+    if (o->text_box_id) continue;
+    if (primary && !out.selected_idx && o->id == *primary) out.selected_idx = out.objects.size();
+    out.objects.push_back(object_to_saved(*o));
+  }
+}
+
 SaveFile snapshot_design(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
                          const hoop::Hoops& hoops, const font::FontStore& fonts,
                          std::vector<std::string>* missing_fonts) {
   SaveFile out;
   out.version = kSaveFileVersion;
-
-  std::unordered_set<std::uint32_t> generator_ids;
-  for (const auto& o : list.objects)
-    if (o.generator_id) generator_ids.insert(*o.generator_id);
 
   out.settings = settings_to_saved(list.settings);
 
@@ -49,16 +61,12 @@ SaveFile snapshot_design(const objects::ObjectList& list, const reference::Refer
     }
   }
 
-  for (const auto& g : list.generators)
-    if (generator_ids.count(g.id)) out.generators.push_back(generator_to_saved(g));
-
+  std::vector<const objects::DesignObject*> objects;
+  objects.reserve(list.objects.size());
+  for (const auto& o : list.objects) objects.push_back(&o);
   std::optional<std::uint32_t> primary;
   if (!list.selected.empty()) primary = list.selected.front();
-  for (const auto& o : list.objects) {
-    if (o.text_box_id) continue;
-    if (primary && !out.selected_idx && o.id == *primary) out.selected_idx = out.objects.size();
-    out.objects.push_back(object_to_saved(o));
-  }
+  add_saved_objects(out, objects, list.generators, primary);
 
   for (const auto& r : refs.images) out.references.push_back(reference_to_saved(r));
   for (const auto& h : hoops.hoops) out.hoops.push_back(hoop_to_saved(h));

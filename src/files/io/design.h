@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,14 @@ inline constexpr double kImportDesignShare = 0.75;
 SaveFile snapshot_design(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
                          const hoop::Hoops& hoops, const font::FontStore& fonts,
                          std::vector<std::string>* missing_fonts = nullptr);
+
+// The objects' part of a saved form, for a design whose objects are held
+// apart from its list (`objects`, in list order): the objects but those laid
+// out from text boxes, the entries of the generators they came from (out of
+// `generators`), and the index of the primary object (the first with the id
+// `primary`). snapshot_design fills these from the list's own objects.
+void add_saved_objects(SaveFile& out, std::span<const objects::DesignObject* const> objects,
+                       const std::vector<objects::GeneratorEntry>& generators, std::optional<std::uint32_t> primary);
 
 // The document's bytes, or "Serialize failed: {}" (also written to standard
 // error).

@@ -26,6 +26,7 @@
 #include "app/stitches/restitch.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"
+#include "files/history/history.h"
 #include "files/io/codec.h"
 #include "files/io/design.h"
 #include "files/recent/recent_file.h"
@@ -589,40 +590,73 @@ TEST(Saving, DialogSavesWaitForStitchingStillUnderWay) {
 
 // What a save writes is the design as it was when the save was asked for,
 // whether the write is done in the frame that asked or on the task pool over
-// later frames: edits made meanwhile stay unsaved and out of the file.
+// later frames, and whether the objects were recorded by the history before
+// the ask (the save then shares the history's records) or changed since:
+// edits made meanwhile stay unsaved and out of the file.
 TEST(Saving, WritesTheDesignAsItWasWhenAsked) {
-  for (const bool on_pool : {false, true}) {
-    SCOPED_TRACE(on_pool ? "written on the pool" : "written in the frame");
-    Editor e;
-    e.res<io::SaveWait>().pool_above = on_pool ? 0 : ~std::uint64_t{0};
-    e.edit();
-    e.edit();
-    e.res<objects::ObjectList>().objects.front().name = "Rose petal";
-    const std::string asked = io::design_to_json(e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(),
-                                                 e.res<hoop::Hoops>(), e.res<font::FontStore>())
-                                  .value();
-    const fs::path p = e.dir / "rose.tlvds";
-    e.script->answers = {p};
-    e.write(io::SaveAsRequest{});
-    e.frame();
-    EXPECT_EQ(e.res<io::SaveWait>().job != nullptr || !fs::exists(p), on_pool);
-    // Edits right after the ask: renamed, one more object.
-    e.res<objects::ObjectList>().objects.front().name = "Renamed";
-    e.res<objects::ObjectList>().add_new_object();
-    for (int i = 0; i < 2000 && (e.res<io::SaveWait>().job || !fs::exists(p)); ++i) {
+  using Edit = void (*)(objects::ObjectList&);
+  struct Case {
+    const char* what;
+    bool recorded;  // the history records the design before the ask
+    Edit after_ask;
+  };
+  const Edit rename_and_add = [](objects::ObjectList& l) {
+    l.objects.front().name = "Renamed";
+    l.add_new_object();
+  };
+  const Edit move_points = [](objects::ObjectList& l) {
+    for (auto& o : l.objects)
+      for (auto& p : o.manual_points) p.x += 1.0f;
+  };
+  const Edit remove_first = [](objects::ObjectList& l) { l.objects.erase(l.objects.begin()); };
+  const Case cases[] = {
+      {"renamed and one more, changed since recorded", false, rename_and_add},
+      {"renamed and one more, recorded", true, rename_and_add},
+      {"manual points moved, recorded", true, move_points},
+      {"manual points moved, changed since recorded", false, move_points},
+      {"first object removed, recorded", true, remove_first},
+  };
+  for (const Case& c : cases) {
+    for (const bool on_pool : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (on_pool ? ", written on the pool" : ", written in the frame"));
+      Editor e;
+      e.res<io::SaveWait>().pool_above = on_pool ? 0 : ~std::uint64_t{0};
+      e.res<objects::ObjectList>().add_manual_object();
+      // More points than one run of the history's point chunks.
+      for (int i = 0; i < 5000; ++i)
+        e.res<objects::ObjectList>().objects.front().manual_points.push_back({0.01f * i, 0.5f, i % 7 == 0});
+      e.edit();
+      e.edit();
+      // The history's record of the design, as a commit makes it.
+      if (c.recorded)
+        e.res<history::History>().baseline = history::take_snapshot(
+            e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(), e.res<history::History>().kept);
+      e.res<objects::ObjectList>().objects.front().name = "Rose petal";
+      const std::string asked =
+          io::design_to_json(e.res<objects::ObjectList>(), e.res<reference::ReferenceImageList>(),
+                             e.res<hoop::Hoops>(), e.res<font::FontStore>())
+              .value();
+      const std::vector<objects::DesignObject> objects_asked = e.res<objects::ObjectList>().objects;
+      const fs::path p = e.dir / "rose.tlvds";
+      e.script->answers = {p};
+      e.write(io::SaveAsRequest{});
       e.frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(e.res<io::SaveWait>().job != nullptr || !fs::exists(p), on_pool);
+      c.after_ask(e.res<objects::ObjectList>());
+      for (int i = 0; i < 2000 && (e.res<io::SaveWait>().job || !fs::exists(p)); ++i) {
+        e.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_FALSE(e.res<io::SaveWait>().job);
+      EXPECT_EQ(slurp(p), asked);
+      EXPECT_EQ(e.current(), p);
+      EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{p}));
+      EXPECT_TRUE(e.unsaved()) << "the edits after the ask are in no file";
+      EXPECT_TRUE(boxes().empty());
+      // Back to what was asked: nothing unsaved.
+      e.res<objects::ObjectList>().objects = objects_asked;
+      EXPECT_FALSE(e.unsaved());
     }
-    EXPECT_FALSE(e.res<io::SaveWait>().job);
-    EXPECT_EQ(slurp(p), asked);
-    EXPECT_EQ(e.current(), p);
-    EXPECT_EQ(e.recent_list(), (std::vector<fs::path>{p}));
-    EXPECT_TRUE(e.unsaved()) << "the edits after the ask are in no file";
-    EXPECT_TRUE(boxes().empty());
-    // Back to what was asked: nothing unsaved.
-    e.res<objects::ObjectList>().objects.erase(e.res<objects::ObjectList>().objects.begin());
-    e.res<objects::ObjectList>().objects.front().name = "Rose petal";
-    EXPECT_FALSE(e.unsaved());
   }
 }
 
