@@ -24,6 +24,7 @@
 #include "app/ui_widgets/keys.h"
 #include "engine/components.h"
 #include "engine/input.h"
+#include "engine/timed_redraw.h"
 #include "model/objects/object_list.h"
 
 namespace convert_image {
@@ -227,6 +228,11 @@ void handle_pipeline(engine::Ctx& ctx) {
   s.stage_lanes->set_wake(wake);
   run_pipeline(s, Clock::now());
   if (wants_redraw(s)) ctx.write(engine::RequestRedraw{});
+  // While a job runs its progress is on screen: a frame now and then keeps
+  // it moving, and the result is taken even if the job's own wake-up was
+  // missed.
+  if (s.regrid_pending || s.assign_pending || s.cleanup_pending || s.trace_pending || s.satin_pending)
+    ctx.write(engine::RequestRedrawAfter{std::chrono::milliseconds(250)});
 }
 
 void render_convert_modal(engine::Ctx& ctx) {
@@ -276,6 +282,7 @@ void ConvertImagePlugin::build(engine::App& app) {
   app.insert_resource_if_absent(reset_state())
       .insert_resource_if_absent(WizardTextures{})
       .add_message<ConvertImageRequest>()
+      .add_message<engine::RequestRedrawAfter>()
       .add_systems(engine::Schedule::PreUpdate, engine::system("convert_image::hold_editor_keys", &hold_editor_keys)
                                                     .on_main_thread()
                                                     .after(engine::InputSystems::Update))

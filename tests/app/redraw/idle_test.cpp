@@ -9,9 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/gui/widgets.h"
 #include "app/satin_modal/satin_modal.h"
+#include "engine/tasks.h"
 #include "engine/timed_redraw.h"
 #include "model/objects/object_list.h"
 #include "support/gui_driver.h"
@@ -78,8 +80,21 @@ TEST(IdleEditor, AtRestNoFrameAsksForAnother) {
     // Stitching, thumbnails and the GUI's own settling take a few frames;
     // each asks for the next (the update check at a closed port may end on
     // a worker meanwhile).
+    // Work on other threads (the pool, the update check) may land a little
+    // later on a loaded machine and rightly asks for a frame then: settled
+    // means five quiet frames in a row, with that work given time to end.
     int busy = 0;
-    while (busy < 200 && d.step(1000).now) ++busy;
+    int quiet = 0;
+    while (busy < 200 && quiet < 5) {
+      if (const auto* pool = d.app.world().try_res<engine::ComputePool>()) pool->wait_launched();
+      std::this_thread::sleep_for(20ms);
+      if (d.step(1000).now) {
+        ++busy;
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
     ASSERT_LT(busy, 200) << c.what << ": every frame asked for another";
     if (c.open_satin_window) {
       ASSERT_TRUE(d.res<satin_modal::SatinConvertState>().open) << c.what;

@@ -96,7 +96,7 @@ TEST(MeanderLibraryNames, ExactNameReplacesInPlaceOtherCaseAppends) {
   EXPECT_EQ(patterns[6].name, "loops 6 mm");
 }
 
-TEST(MeanderLibraryNames, UserTileFoundWithoutAsciiCase) {
+TEST(MeanderLibraryNames, UserTileFoundWithoutLetterCase) {
   meander_pattern::MeanderLibrary library;
   library.user_files = {{"Foo", "/u/a.tolvmeander"}, {"FOO", "/u/b.tolvmeander"}, {"\xC3\x84x", "/u/c.tolvmeander"}};
   struct Case {
@@ -106,7 +106,8 @@ TEST(MeanderLibraryNames, UserTileFoundWithoutAsciiCase) {
       {"foo", "/u/b.tolvmeander"},  // the later file is the one listed
       {"Fo", nullptr},
       {"\xC3\x84X", "/u/c.tolvmeander"},
-      {"\xC3\xA4x", nullptr},  // only ASCII letters fold
+      {"\xC3\xA4x", "/u/c.tolvmeander"},  // letters beyond ASCII fold too
+      {"\xC3\xA5x", nullptr},
   };
   for (const auto& c : cases) {
     const auto* found = library.user_file(c.name);
