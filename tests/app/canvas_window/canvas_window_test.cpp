@@ -2,7 +2,7 @@
 // one hoop (none active, as after loading) shows the surround colour, the
 // fabric inside the frame, a dashed frame where the camera maths puts it,
 // the grid and the top ruler's minus signs; one wheel notch zooms about the window centre; without
-// input the loop wakes only at the pacing's rate and asks for no redraws.
+// input the loop sleeps: it draws no frame and asks for no redraw.
 //
 // The design is put in place through the model before the loop starts (as
 // opening a file would replace the hoop list); the screen is read from
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "app/canvas/canvas.h"
 #include "app/lib/lib.h"
 #include "engine/app.h"
+#include "engine/tasks.h"
 #include "engine/components.h"
 #include "engine/platform.h"
 #include "engine/render_camera.h"
@@ -118,11 +120,19 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
                                           }).after("redraw::keep_drawing_after_input"));
 
   screen_test::Findings findings(probe.quit);
+  // An idle loop sleeps until something wakes it: the end of the test wakes
+  // it so that a frame sees the flag.
+  std::optional<engine::LoopWake> wake;
+  if (const auto* w = app.world().try_res<engine::LoopWake>()) wake = *w;
+  const auto stop = [&] {
+    probe.quit = true;
+    if (wake) wake->wake();
+  };
   std::thread driver([&] {
     std::string wid;
     if (!wait_until([&] { return probe.frames >= 3; }, 60000ms)) {
       findings.add("no frames");
-      probe.quit = true;
+      stop();
       return;
     }
     wid = own_window_id();
@@ -195,18 +205,15 @@ TEST(CanvasWindow, HoopGridWheelZoomAndIdlePacing) {
     }
 
     // Idle: after the half second of frames that follow input, the loop
-    // wakes 4 times a second focused (1 unfocused) and asks for no redraw.
+    // sleeps: no frame and no redraw request (one late frame is allowed for
+    // work that lands on a loaded machine).
     std::this_thread::sleep_for(1000ms);
     const int f0 = probe.frames, r0 = probe.redraws;
     std::this_thread::sleep_for(3000ms);
     const int frames = probe.frames - f0, redraws = probe.redraws - r0;
-    const bool focused = probe.focused;
-    // 12 (3) wake-ups nominal; the lower bound leaves room for a loaded machine.
-    const int lo = focused ? 6 : 1, hi = focused ? 14 : 5;
-    findings.check(frames >= lo && frames <= hi,
-          "idle frames in 3 s: " + std::to_string(frames) + (focused ? " (focused)" : " (unfocused)"));
+    findings.check(frames <= 1, "idle frames in 3 s: " + std::to_string(frames));
     findings.check(redraws == 0, "idle redraw requests: " + std::to_string(redraws));
-    probe.quit = true;
+    stop();
   });
   app.run();
   driver.join();
