@@ -103,6 +103,9 @@ TEST(PreviewWindow, AppliedDesignShowsItsStitchesAndTheSimulationCutsThemOff) {
   Probe probe;
   app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&probe](engine::Ctx& ctx) {
                     ++probe.frames;
+                    // The driver thread changes what is shown between frames: the
+                    // loop keeps drawing rather than sleep until input.
+                    ctx.write(engine::RequestRedraw{});
                     const auto& list = ctx.res<objects::ObjectList>();
                     probe.stitched = list.objects.size() == 2 && !list.objects[1].stale &&
                                      list.objects[1].stitches.size() > 50;

@@ -123,6 +123,9 @@ TEST(ShadedThreadWindow, MiddleOutshinesTheEdgesAndPresetsChangeTheLight) {
   ShadedProbe probe;
   app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&probe](engine::Ctx& ctx) {
                     ++probe.frames;
+                    // The driver thread changes what is shown between frames: the
+                    // loop keeps drawing rather than sleep until input.
+                    ctx.write(engine::RequestRedraw{});
                     const auto& list = ctx.res<objects::ObjectList>();
                     probe.stitched = !list.objects.empty() && !list.objects[0].stale &&
                                      list.objects[0].stitches.size() > 10;
