@@ -20,8 +20,10 @@ localhost / 127.0.0.1 in <folder> (ca.pem), serves, and writes the port to
   /slow-later/<rate>/<name>  as /file/<name> until <folder>/slow-now exists,
                          then as /slow/<rate>/<name>
   /gated/<name>          <folder>/<name> with Content-Length, trickled 2 KiB
-                         every 50 ms (so no stretch without data) and held
-                         short of its last byte until <folder>/gate-open
+                         every 50 ms, its last part (up to 256 KiB) at
+                         2 KiB/s (so no stretch under the client's idle
+                         limit), and held short of its last byte until
+                         <folder>/gate-open
                          exists; <folder>/gated-started is made when the
                          request arrives
 Each answered request's path is added to <folder>/requests.log, a line each,
@@ -110,12 +112,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         sent = 0
+        # The last part is kept back and trickled at 2 KiB a second (above
+        # the client's idle limit of 1 KiB/s) while the gate stays shut, so
+        # a slow test run never looks like a stalled transfer; only the last
+        # byte waits for the gate.
+        reserve = min(256 * 1024, len(data) // 2)
         try:
             while not os.path.exists(gate) and sent + 1 < len(data):
-                step = min(2048, len(data) - 1 - sent)
+                slow = sent >= len(data) - reserve
+                step = min(2048 if not slow else 205, len(data) - 1 - sent)
                 self.wfile.write(data[sent:sent + step])
+                self.wfile.flush()
                 sent += step
-                time.sleep(0.05)
+                time.sleep(0.05 if not slow else 0.1)
             while not os.path.exists(gate):
                 time.sleep(0.05)
             self.wfile.write(data[sent:])
