@@ -61,20 +61,12 @@ done
 row_shown && fail "the Open row stayed"
 SETTLE_GAP=1 SETTLE_LIMIT=240 settle_window
 
-save_as() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  xdotool keydown ctrl shift
-  sleep 0.2
-  xdotool key s
-  sleep 0.2
-  xdotool keyup ctrl shift
-}
-save_as
+save_as_keys
 SEEN=0
 for i in $(seq 1200); do
   [ -s "$TARGET" ] && break
   if [ "$SEEN" = 0 ] && row_shown; then SEEN=1; fi
-  [ $((i % 100)) = 0 ] && [ "$SEEN" = 0 ] && save_as
+  [ $((i % 100)) = 0 ] && [ "$SEEN" = 0 ] && save_as_keys
   sleep 0.05
 done
 [ -s "$TARGET" ] || fail "Save As wrote no file within a minute"

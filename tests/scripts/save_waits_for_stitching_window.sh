@@ -42,18 +42,10 @@ n = len(b) // 3
 sys.exit(0 if panel > n * 0.25 and button > n * 0.05 else 1)
 '
 }
-save_as() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  xdotool keydown ctrl shift
-  sleep 0.2
-  xdotool key s
-  sleep 0.2
-  xdotool keyup ctrl shift
-}
 
 # Ctrl+Shift+S at once, and again while the keys may have come before the
 # focus, until the row shows. The file must not be there while it does.
-save_as
+save_as_keys
 SEEN=0
 for i in $(seq 600); do
   # The file is looked for before the screenshot: a row seen after that
@@ -63,7 +55,7 @@ for i in $(seq 600); do
     break
   fi
   [ -e "$TARGET" ] && fail "a file was written before any Stitching row showed"
-  [ $((i % 20)) = 0 ] && save_as
+  [ $((i % 20)) = 0 ] && save_as_keys
   sleep 0.1
 done
 [ "$SEEN" = 1 ] || fail "no Stitching row appeared within a minute of Save As"

@@ -727,3 +727,14 @@ export_dst() {
   done
   fail "File ▸ Export ▸ DST… wrote no file"
 }
+
+# save_as_keys: Ctrl+Shift+S to the editor's window ($WID), the keys held
+# long enough for a loaded machine to see them together.
+save_as_keys() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  xdotool keydown ctrl shift
+  sleep 0.2
+  xdotool key s
+  sleep 0.2
+  xdotool keyup ctrl shift
+}
