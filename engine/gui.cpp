@@ -178,6 +178,14 @@ std::size_t windows_hash() {
     mix(static_cast<std::size_t>(std::lround(w->Pos.y * 8)));
     mix(static_cast<std::size_t>(std::lround(w->Size.x * 8)));
     mix(static_cast<std::size_t>(std::lround(w->Size.y * 8)));
+    // What the window's contents reached this frame: an auto-sized window
+    // takes its new size from it only in the next frame, so a change here
+    // must be followed by one more pass even when nothing else moves.
+    mix(static_cast<std::size_t>(std::lround((w->DC.IdealMaxPos.x - w->DC.CursorStartPos.x) * 8)));
+    mix(static_cast<std::size_t>(std::lround((w->DC.IdealMaxPos.y - w->DC.CursorStartPos.y) * 8)));
+    mix(static_cast<std::size_t>(std::lround((w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x) * 8)));
+    mix(static_cast<std::size_t>(std::lround((w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y) * 8)));
+    mix(static_cast<std::size_t>(w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0));
   }
   return hash;
 }
