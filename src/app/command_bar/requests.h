@@ -1,16 +1,12 @@
 #pragma once
-// The touch layout's Delete and Duplicate buttons as requests. Every module
-// that answers or writes one registers the message type (registering twice
-// has no effect), so the answers work whether or not the bar is present.
+// The command bar's Delete and Duplicate buttons write the design's edit
+// requests.
+
+#include "app/edit_requests/requests.h"
 
 namespace command_bar {
 
-// Delete what is selected: the path editor deletes the selected nodes or
-// objects as for the Delete key; the reference images delete the selected
-// reference image.
-struct DeleteRequest {};
-
-// Duplicate the selection, as Ctrl+D does.
-struct DuplicateRequest {};
+using edit_requests::DeleteRequest;
+using edit_requests::DuplicateRequest;
 
 }  // namespace command_bar

@@ -21,6 +21,7 @@
 #include "app/gui/ui_set.h"
 #include "app/gui/widgets.h"
 #include "app/theme/fabric_color.h"
+#include "app/ui_side_panel/requests.h"
 #include "app/ui_widgets/keys.h"
 #include "engine/components.h"
 #include "engine/input.h"
@@ -211,6 +212,12 @@ void handle_open_convert_image(engine::Ctx& ctx) {
       if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
     }
   }
+  // "Convert to stitches…" under a reference image in the side panel.
+  if (ctx.world().has_message_type<ui_side_panel::ConvertReferenceRequest>()) {
+    auto requests = ctx.read<ui_side_panel::ConvertReferenceRequest>();
+    for (const auto& r : requests)
+      work.emplace_back(r.path, Placement{r.centre_x, r.centre_y, r.scale_x, r.scale_y, r.rotation});
+  }
   if (auto chosen = file_dialog::take_result(kDialogKey)) work.emplace_back(chosen->string(), std::nullopt);
   if (work.empty()) return;
   auto state = ctx.res_mut<ConvertImageState>();
@@ -283,6 +290,7 @@ void ConvertImagePlugin::build(engine::App& app) {
       .insert_resource_if_absent(WizardTextures{})
       .add_message<ConvertImageRequest>()
       .add_message<engine::RequestRedrawAfter>()
+      .add_message<ui_side_panel::ConvertReferenceRequest>()
       .add_systems(engine::Schedule::PreUpdate, engine::system("convert_image::hold_editor_keys", &hold_editor_keys)
                                                     .on_main_thread()
                                                     .after(engine::InputSystems::Update))

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/canvas/canvas.h"
-#include "app/command_bar/requests.h"
+#include "app/edit_requests/requests.h"
 #include "app/gui/gui.h"
 #include "app/incoming/incoming.h"
 #include "app/io/design_files.h"
 #include "app/lines/lines.h"
-#include "app/ui_side_panel/layer_panel_tab.h"
+#include "app/ui_mode/layer_panel_tab.h"
 #include "base/regular_file.h"
 #include "engine/components.h"
 #include "engine/input.h"
@@ -42,8 +42,8 @@ float canvas_scale(engine::Ctx& ctx) {
 
 bool on_reference_tab(engine::Ctx& ctx) {
   const auto* tool = ctx.try_res<tools::ActiveTool>();
-  const auto* tab = ctx.try_res<ui_side_panel::LayerPanelTab>();
-  return tool && *tool == tools::ActiveTool::Select && tab && *tab == ui_side_panel::LayerPanelTab::References;
+  const auto* tab = ctx.try_res<ui_mode::LayerPanelTab>();
+  return tool && *tool == tools::ActiveTool::Select && tab && *tab == ui_mode::LayerPanelTab::References;
 }
 
 bool gui_wants_keyboard() { return gui::context_ready() && gui::wants_keyboard(); }
@@ -288,8 +288,8 @@ void handle_reference_delete_key(engine::Ctx& ctx) {
   // The command bar's Delete acts like the key, even while a text field has
   // the keyboard; its requests are consumed whether or not they delete.
   bool requested = false;
-  if (ctx.world().has_message_type<command_bar::DeleteRequest>()) {
-    auto requests = ctx.read<command_bar::DeleteRequest>();
+  if (ctx.world().has_message_type<edit_requests::DeleteRequest>()) {
+    auto requests = ctx.read<edit_requests::DeleteRequest>();
     requested = !requests.empty();
     requests.clear();
   }
@@ -351,7 +351,7 @@ void ReferencePlugin::build(engine::App& app) {
       .insert_resource_if_absent(engine::Assets<engine::Image>{})
       .add_message<engine::FileDragAndDrop>()
       .add_message<incoming::OpenIncomingFile>()
-      .add_message<command_bar::DeleteRequest>()
+      .add_message<edit_requests::DeleteRequest>()
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("reference::handle_reference_ops", &handle_reference_ops),
                                  engine::system("reference::sync_reference_visuals", &sync_reference_visuals),

@@ -22,6 +22,7 @@
 #include "algo/satin_convert/rails.h"
 #include "algo/satin_convert/records.h"
 #include "app/thread_preview/thread_preview.h"
+#include "app/ui_side_panel/requests.h"
 #include "app/ui_widgets/long_touch.h"
 #include "engine/app.h"
 #include "model/objects/object.h"
@@ -42,8 +43,9 @@ using Ring = satin_convert::Polygon;
 // A rail pair: first rail, second rail.
 using RailPair = satin_convert::SatinColumn;
 
-// Opens the window for the primary selected object.
-struct SatinConvertRequest {};
+// Opens the window for the primary selected object (the side panel's
+// "Convert fill to satin column").
+using SatinConvertRequest = ui_side_panel::ConvertFillToSatinRequest;
 
 struct KnifeCut {
   Vec2 start;

@@ -1,21 +1,12 @@
 #pragma once
-// The tab the layer panel shows (a resource), with the tab labels in strip
-// order.
+// The layer panel's tab under the side panel's own names.
 
-#include <cstdint>
+#include "app/ui_mode/layer_panel_tab.h"
 
 namespace ui_side_panel {
 
-enum class LayerPanelTab : std::uint8_t { Stitches = 0, Colours = 1, Guides = 2, References = 3, Hoop = 4 };
-
-struct TabLabel {
-  LayerPanelTab tab;
-  const char* label;
-};
-
-inline constexpr TabLabel kTabLabels[] = {
-    {LayerPanelTab::Stitches, "Stitches"}, {LayerPanelTab::Colours, "Colours"}, {LayerPanelTab::Guides, "Guides"},
-    {LayerPanelTab::References, "References"}, {LayerPanelTab::Hoop, "Hoop"},
-};
+using ui_mode::kTabLabels;
+using ui_mode::LayerPanelTab;
+using ui_mode::TabLabel;
 
 }  // namespace ui_side_panel

@@ -1,4 +1,3 @@
-#include "app/convert_image/state.h"
 #include "app/ui_side_panel/sections.h"
 
 #include <imgui.h>
@@ -20,7 +19,7 @@
 #include "app/file_dialog/results.h"
 #include "app/objects/design_memo.h"
 #include "app/project_settings/project_settings.h"
-#include "app/satin_modal/satin_modal.h"
+#include "app/ui_side_panel/requests.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "app/ui_side_panel/stitch_icons.h"
 #include "engine/app.h"
@@ -175,8 +174,7 @@ void reference_image_buttons(SectionContext& s, std::size_t index) {
   // reference lies.
   if (gui::button("Convert to stitches\xE2\x80\xA6", ImVec2(w, 0))) {
     const auto& r = refs.images[index];
-    s.ctx.write(convert_image::ConvertImageRequest{
-        r.path, convert_image::Placement{r.position_mm.x, r.position_mm.y, r.scale.x, r.scale.y, r.rotation}});
+    s.ctx.write(ConvertReferenceRequest{r.path, r.position_mm.x, r.position_mm.y, r.scale.x, r.scale.y, r.rotation});
   }
   gui::record_item("ui_side_panel.reference", "Convert to stitches\xE2\x80\xA6");
   gui::hover_text("Open the image-to-stitches wizard on this picture");
@@ -802,7 +800,7 @@ void apply_modify_requests(ObjectList& list, const ModifyRequests& m, engine::Ct
   if (m.branch) branching::branch_selected(list, list.selected);
   if (m.unbranch) branching::unbranch_group(list, *m.unbranch);
   if (m.convert_zigzag_to_satin) (void)convert_zigzag_to_satin(list);
-  if (m.convert_fill_to_satin) ctx.write(satin_modal::SatinConvertRequest{});
+  if (m.convert_fill_to_satin) ctx.write(ConvertFillToSatinRequest{});
   if (m.bake_to_manual)
     if (DesignObject* p = list.primary()) {
       p->manual_points.clear();

@@ -9,6 +9,7 @@
 #include "model/objects/object_list.h"
 #include "app/ui_viewport/node_coord_panel.h"
 #include "app/ui_side_panel/layer_panel_tab.h"
+#include "app/ui_side_panel/requests.h"
 #include "app/ui_side_panel/side_panel.h"
 #include "app/ui_side_panel/stitch_icons.h"
 #include "app/ui_viewport/node_mode_panel.h"
@@ -33,6 +34,7 @@ void ValidationPlugin::build(engine::App& app) {
   // supplied some already) and its system.
   app.insert_resource_if_absent(ui_side_panel::LayerPanelTab::Stitches);
   app.insert_resource_if_absent(ui_side_panel::SectionBodies{});
+  app.add_message<ui_side_panel::ConvertFillToSatinRequest>().add_message<ui_side_panel::ConvertReferenceRequest>();
   ui_side_panel::install_builtin_sections(app.world().res_mut<ui_side_panel::SectionBodies>().bypass_change_detection());
   // The panel's icons are rasterised once, in the first frame with a GUI
   // pass, before any panel draws.

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/command_bar/requests.h"
+#include "app/edit_requests/requests.h"
 #include "app/io/design_files.h"
-#include "app/ui_side_panel/layer_panel_tab.h"
+#include "app/ui_mode/layer_panel_tab.h"
 #include "engine/components.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -80,7 +80,7 @@ struct Harness {
   engine::App app;
   Harness() {
     app.insert_resource(tools::ActiveTool::Select);
-    app.insert_resource(ui_side_panel::LayerPanelTab::References);
+    app.insert_resource(ui_mode::LayerPanelTab::References);
     app.insert_resource(engine::ButtonInput<engine::KeyCode>{});
     app.add_plugin<ReferencePlugin>();
   }
@@ -162,11 +162,11 @@ TEST(ReferencePlugin, KeysDeleteAndReorderOnTheReferencesTabOnly) {
   EXPECT_EQ(h.list().images[1].name, "c");
 
   // Another tab: Delete does nothing.
-  *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = ui_side_panel::LayerPanelTab::Stitches;
+  *h.app.world().res_mut<ui_mode::LayerPanelTab>() = ui_mode::LayerPanelTab::Stitches;
   h.key(engine::KeyCode::Delete);
   EXPECT_EQ(h.list().images.size(), 3u);
 
-  *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = ui_side_panel::LayerPanelTab::References;
+  *h.app.world().res_mut<ui_mode::LayerPanelTab>() = ui_mode::LayerPanelTab::References;
   const engine::Entity gone = engine::Entity::from_bits(*h.list().images[1].sprite);
   h.key(engine::KeyCode::Delete);
   ASSERT_EQ(h.list().images.size(), 2u);
@@ -228,20 +228,20 @@ TEST(ReferencePlugin, TheCommandBarDeleteRemovesTheSelectedImageOnTheReferencesT
   h.app.update();
   h.app.world().res_mut<ReferenceImageList>()->selected = 0;
   struct Step {
-    ui_side_panel::LayerPanelTab tab;
+    ui_mode::LayerPanelTab tab;
     tools::ActiveTool tool;
     std::size_t left;
   };
   // Another tab or another tool: the request is used up without deleting.
   const Step steps[] = {
-      {ui_side_panel::LayerPanelTab::Stitches, tools::ActiveTool::Select, 2},
-      {ui_side_panel::LayerPanelTab::References, tools::ActiveTool::Pen, 2},
-      {ui_side_panel::LayerPanelTab::References, tools::ActiveTool::Select, 1},
+      {ui_mode::LayerPanelTab::Stitches, tools::ActiveTool::Select, 2},
+      {ui_mode::LayerPanelTab::References, tools::ActiveTool::Pen, 2},
+      {ui_mode::LayerPanelTab::References, tools::ActiveTool::Select, 1},
   };
   for (const Step& s : steps) {
-    *h.app.world().res_mut<ui_side_panel::LayerPanelTab>() = s.tab;
+    *h.app.world().res_mut<ui_mode::LayerPanelTab>() = s.tab;
     *h.app.world().res_mut<tools::ActiveTool>() = s.tool;
-    h.app.world().write_message(command_bar::DeleteRequest{});
+    h.app.world().write_message(edit_requests::DeleteRequest{});
     h.app.update();
     EXPECT_EQ(h.list().images.size(), s.left);
   }
