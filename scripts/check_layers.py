@@ -8,6 +8,12 @@ files may use embroidery/, and only app may use engine/. Headers of src/ are
 included by their layer-rooted path ("model/objects/path.h"); tests may also
 include their own folder's files and tests/support/.
 
+Inside app the modules are grouped into areas, bottom up (AREAS below):
+src/app/<area>/<module>/. A file of an area includes only headers of its
+own area and of the areas below it; src/app/lib (the assembled
+application) stands above every area, and only src/main.cpp, src/app/lib
+and the tests include it. tests/app/<area>/ follows the same rule.
+
 Usage: check_layers.py <project root>. Prints each offending include and
 exits with 1 when there is one.
 """
@@ -16,6 +22,9 @@ import re
 import sys
 
 RANK = {"base": 0, "geom": 1, "model": 2, "algo": 3, "files": 4, "app": 5}
+# The areas of src/app, bottom up.
+AREAS = ["shell", "pickers", "designers", "document", "panel", "drawing", "windows", "generators", "assembly"]
+AREA_RANK = {a: i for i, a in enumerate(AREAS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -33,6 +42,32 @@ def allowed(layer, target):
     if top in RANK:
         return RANK[top] <= RANK[layer]
     return False
+
+
+def area_of(rel):
+    """The app area of a project file ("lib" for the assembled application),
+    None for files outside src/app and tests/app; "?" for a file of app that
+    lies in no known area."""
+    parts = rel.split("/")
+    if parts[0] == "src" and len(parts) == 2:
+        return "lib"  # src/main.cpp
+    if len(parts) < 4 or parts[1] != "app" or parts[0] not in ("src", "tests"):
+        return None
+    if parts[2] == "lib":
+        return "lib"
+    return parts[2] if parts[2] in AREA_RANK else "?"
+
+
+def area_allowed(rel, area, target):
+    """Whether a file of app `area` may include the app header `target`."""
+    parts = target.split("/")
+    if len(parts) < 3:
+        return False
+    if parts[1] == "lib":
+        return area == "lib" or rel.startswith("tests/")
+    if parts[1] not in AREA_RANK:
+        return False
+    return area != "?" and (area == "lib" or AREA_RANK[parts[1]] <= AREA_RANK[area])
 
 
 def layer_of(rel):
@@ -70,9 +105,12 @@ def check(root):
                         local = os.path.join(dirpath, target)
                         if target.startswith("support/") or os.path.exists(local):
                             continue
+                    line = text.count("\n", 0, m.start()) + 1
                     if not allowed(layer, target):
-                        line = text.count("\n", 0, m.start()) + 1
                         faults.append(f"{rel}:{line}: {layer} includes \"{target}\"")
+                    elif target.startswith("app/") and (area := area_of(rel)) is not None:
+                        if not area_allowed(rel, area, target):
+                            faults.append(f"{rel}:{line}: app area {area} includes \"{target}\"")
     return faults
 
 
@@ -82,7 +120,7 @@ def main():
     for f in faults:
         print(f)
     if faults:
-        print(f"{len(faults)} include(s) go up a layer or outside the layout")
+        print(f"{len(faults)} include(s) go up a layer or an area, or outside the layout")
         return 1
     return 0
 
