@@ -21,7 +21,7 @@
 #include <string>
 
 #include "algo/pixel_art/generate.h"
-#include "app/io/design_files.h"
+#include "app/document/io/design_files.h"
 #include "engine/world.h"
 #include "files/disk/disk.h"
 #include "files/font/store.h"

@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "app/stitches/plugin.h"
-#include "app/stitches/restitch.h"
+#include "app/document/stitches/plugin.h"
+#include "app/document/stitches/restitch.h"
 #include "engine/app.h"
 #include "engine/tasks.h"
 #include "model/objects/object_list.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/lines/lines.h"
+#include "app/shell/lines/lines.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "algo/stitches/regen.h"
-#include "app/stitches/plugin.h"
+#include "app/document/stitches/plugin.h"
 #include "engine/tasks.h"
 #include "model/objects/object_list.h"
 

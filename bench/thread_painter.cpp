@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/hdri/hdri.h"
-#include "app/lines/lines.h"
-#include "app/preview/thread_painter.h"
+#include "app/shell/hdri/hdri.h"
+#include "app/shell/lines/lines.h"
+#include "app/drawing/preview/thread_painter.h"
 #include "engine/app.h"
 #include "engine/components.h"
 #include "engine/platform.h"

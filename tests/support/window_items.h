@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/file_dialog/native.h"
-#include "app/gui/gui.h"
+#include "app/shell/file_dialog/native.h"
+#include "app/shell/gui/gui.h"
 
 namespace screen_test {
 

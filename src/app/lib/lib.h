@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gui/ui_set.h"
+#include "app/shell/gui/ui_set.h"
 
 namespace engine {
 class App;

@@ -1,0 +1,54 @@
+#pragma once
+// The pieces of the wizard's window that wizard.cpp lays out: the preview
+// pane (picture, overlays, pointer tools) and the panel of the current step.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/generators/convert_image/state.h"
+#include "app/shell/gui/gui.h"
+
+namespace engine {
+class Ctx;
+}
+
+namespace convert_image {
+
+// Name under which the wizard's widgets are recorded for the window tests.
+inline constexpr const char* kWizardId = "convert_image";
+
+// Textures of the open wizard; they follow the state's versions.
+struct WizardTextures {
+  gui::Texture preview;
+  std::uint64_t preview_version = 0;
+  // The working grid as the preview shows it ("Original", and dimmed under
+  // the labels).
+  gui::Texture work;
+  std::optional<std::uint64_t> work_version;
+  // The colour labels over the picture on the Refine step: rebuilt whole
+  // when the labels changed otherwise than by the brush, patched where the
+  // brush went.
+  gui::Texture paint;
+  std::optional<std::uint64_t> paint_labels_version;
+  std::uint32_t paint_step = 1, paint_work_width = 0, paint_work_height = 0;
+};
+
+
+// The picture at the view's pan and zoom with the step's overlays, in one
+// pane or (from the second step on, with split view) beside the working
+// picture, over panes filled with `background`; under them the split switch
+// and the step's hint, all within `size`. Applies the pointer input of the
+// step's tools.
+void preview_pane(engine::Ctx& ctx, ConvertImageState& s, const WizardTextures& tex, ImVec2 size,
+                  ImU32 background, Instant now);
+// A pane's caption: small light text in a dark box at its top-left corner.
+void pane_tag(ImVec2 pane_min, std::string_view text);
+
+// The current step's sections beside the preview; edits go straight into
+// the state.
+void step_panel(ConvertImageState& s, Instant now);
+
+}  // namespace convert_image

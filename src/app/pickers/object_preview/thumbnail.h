@@ -1,0 +1,43 @@
+#pragma once
+// Small pictures of an object's stitches: its polylines with their thread
+// colours, fitted into a canvas and stroked one path per colour.
+
+#include <span>
+#include <vector>
+
+#include "app/pickers/object_preview/pixmap.h"
+#include "model/objects/object.h"
+
+namespace swatch_picker {
+class Canvas;
+}
+
+namespace object_preview {
+
+struct PreviewRun {
+  std::vector<objects::Vec2> points;
+  objects::Rgb color;
+};
+
+// The object's stitches cut at jumps (a jump stitch starts the next
+// polyline, stitch 0 never cuts); without stitches, its flattened subpaths.
+std::vector<std::vector<objects::Vec2>> object_polylines(const objects::DesignObject& object);
+
+// The object's polylines cut at jumps and colour-block boundaries, each in
+// its block's colour (stitches past the last block stay in it). Without
+// stitches or colour blocks every polyline takes `fallback`.
+std::vector<PreviewRun> collect_preview_runs(const objects::DesignObject& object, objects::Rgb fallback);
+
+// Fits all runs into the canvas with `margin` pixels on every side, keeping
+// proportions and centring, design y up, and strokes one path per distinct
+// colour (in order of first appearance) `stroke` pixels wide with round caps
+// and joins. Draws nothing when the runs hold no point.
+void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const PreviewRun> runs, float margin,
+                            float stroke);
+
+// The object's picture at width x height pixels: its runs stroked `stroke`
+// pixels wide with a 6 pixel margin, over the swatch background chosen by
+// its thread colour.
+ColorImage object_swatch_image(const objects::DesignObject& object, int width, int height, float stroke);
+
+}  // namespace object_preview

@@ -1,0 +1,113 @@
+// Files made to break the editor, each opened the way the editor opens it:
+// designs through the open command with every object stitched again after,
+// pictures through the reference-picture loader. The design fuzz runner
+// starts from the same folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "algo/shape/regenerate.h"
+#include "algo/stitches/regen.h"
+#include "app/document/io/design_files.h"
+#include "app/document/reference/plugin.h"
+#include "engine/app.h"
+#include "model/objects/object_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path hostile(const char* name) { return fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / name; }
+
+// Opens the design with the editor's open command, then, as the editor's
+// frame does, rebuilds the outlines of shape objects and stitches every
+// object again; the list as it is then.
+objects::ObjectList open_and_stitch(const fs::path& path) {
+  engine::App app;
+  io::insert_design_resources(app.world());
+  const auto opened = io::open_design(app.world(), path);
+  EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message);
+  auto& list = *app.world().res_mut<objects::ObjectList>();
+  shape::regenerate_dirty_shapes(list);
+  for (auto& o : list.objects) o.stale = true;
+  stitches::ArcTableCache cache;
+  stitches::ResampleCost costs;
+  stitches::resample_design(list, cache, costs, false, nullptr);
+  return list;
+}
+
+void stitches_are_finite(const objects::ObjectList& list) {
+  for (const auto& o : list.objects)
+    for (const auto& s : o.stitches) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << o.id;
+}
+
+void zigzag_is_sewn(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  ASSERT_EQ(list.objects.size(), 1u);
+  EXPECT_GT(list.objects[0].stitches.size(), 50u);
+  stitches_are_finite(list);
+}
+
+void generator_ids_are_unique(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  std::unordered_set<std::uint32_t> ids;
+  for (const auto& g : list.generators) EXPECT_TRUE(ids.insert(g.id).second) << g.id;
+  EXPECT_GT(ids.size(), 2u);
+  // Every object still names an entry that exists.
+  for (const auto& o : list.objects) {
+    if (o.generator_id) {
+      EXPECT_TRUE(ids.count(*o.generator_id)) << o.id;
+    }
+  }
+  stitches_are_finite(list);
+}
+
+void loads_and_stitches(const fs::path& path) { stitches_are_finite(open_and_stitch(path)); }
+
+void picture_is_refused(const fs::path& path) {
+  const auto picture = reference::load_picture(path);
+  ASSERT_FALSE(picture);
+  EXPECT_NE(picture.error().message.find("too small for the picture it declares"), std::string::npos)
+      << picture.error().message;
+}
+
+TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
+  struct Case {
+    const char* file;
+    std::function<void(const fs::path&)> check;
+  };
+  const Case cases[] = {
+      // A patterned zigzag whose corners leave rows without a sample.
+      {"zigzag-pattern-corner.tlvds", zigzag_is_sewn},
+      // 189 generator entries under two ids.
+      {"duplicate-generator-ids.tlvds", generator_ids_are_unique},
+      // Objects whose outlines cost seconds and hundreds of megabytes when
+      // stitched as they are saved; their shapes replace those outlines.
+      {"slow-parallel-fill.tlvds", loads_and_stitches},
+      {"slow-parallel-fill-far-subpath.tlvds", loads_and_stitches},
+      {"slow-guard-runs-500mb.tlvds", loads_and_stitches},
+      // 56 bytes claiming 16133 x 5090 pixels.
+      {"claims-16133x5090.webp", picture_is_refused},
+  };
+  std::set<std::string> listed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    listed.insert(c.file);
+    const fs::path path = hostile(c.file);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    c.check(path);
+  }
+  // A file added to the folder gets its case here.
+  for (const auto& entry : fs::directory_iterator(hostile("")))
+    EXPECT_TRUE(listed.count(entry.path().filename().string())) << "no case for " << entry.path();
+}
+
+}  // namespace
