@@ -30,6 +30,29 @@ constexpr float kPerMm = 3.7795f;
 constexpr int kSamplesPerSegment = 50;
 constexpr std::uint32_t kTextureSize = 256;
 
+// How far (mm) a control point may lie off its segment's chord for the
+// segment to count as straight.
+constexpr float kStraightTolerance = 1e-4f;
+
+// Whether the segment is a straight line: both control points on the chord,
+// within its ends. Its samples would all lie on the chord, so its end point
+// alone outlines the same area.
+bool straight(const objects::CubicSegment& s) {
+  const Vec2 d = s.p3 - s.p0;
+  const float len2 = d.x * d.x + d.y * d.y;
+  if (len2 < 1e-12f) return false;
+  for (const Vec2& c : {s.p1, s.p2}) {
+    const Vec2 r = c - s.p0;
+    const float cross = d.x * r.y - d.y * r.x;
+    const float along = d.x * r.x + d.y * r.y;
+    if (cross * cross > kStraightTolerance * kStraightTolerance * len2 || along < 0.0f || along > len2) return false;
+  }
+  return true;
+}
+
+// Points sampled along a segment after its start: one for a straight one.
+int samples_of(const objects::CubicSegment& s) { return straight(s) ? 1 : kSamplesPerSegment; }
+
 Vec2 bernstein(const objects::CubicSegment& s, float t) {
   const float u = 1.0f - t;
   const float a = u * u * u, b = 3.0f * u * u * t, c = 3.0f * u * t * t, d = t * t * t;
@@ -92,9 +115,11 @@ std::optional<FillMesh> build_fill_mesh(const std::vector<objects::Subpath>& sub
   for (const auto& sp : subpaths) {
     if (sp.segments.empty()) continue;
     std::vector<Vec2> pts;
-    for (std::size_t s = 0; s < sp.segments.size(); ++s)
-      for (int k = s == 0 ? 0 : 1; k <= kSamplesPerSegment; ++k)
-        pts.push_back(bernstein(sp.segments[s], float(k) / float(kSamplesPerSegment)));
+    for (std::size_t s = 0; s < sp.segments.size(); ++s) {
+      const int samples = samples_of(sp.segments[s]);
+      for (int k = s == 0 ? 0 : 1; k <= samples; ++k)
+        pts.push_back(bernstein(sp.segments[s], float(k) / float(samples)));
+    }
     if (pts.size() >= 2) {
       const Vec2 d = pts.back() - pts.front();
       if (d.x * d.x + d.y * d.y < 1e-8f) pts.pop_back();
@@ -128,6 +153,10 @@ std::optional<FillMesh> build_fill_mesh(const std::vector<objects::Subpath>& sub
   t.indices.resize(t.indices.size() / 3 * 3);
 
   FillMesh out;
+  // Only the GPU needs the triangles once drawn: each rebuild sets them anew.
+  out.mesh.keep_after_upload = false;
+  out.mesh.positions.reserve(t.coords.size());
+  out.mesh.uvs.reserve(t.coords.size());
   float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
   bool first = true;
   for (const auto& c : t.coords) {
@@ -201,7 +230,8 @@ constexpr std::size_t kPointsPerJob = 20000;
 
 std::size_t sampled_points(const std::vector<objects::Subpath>& subpaths) {
   std::size_t n = 0;
-  for (const auto& sp : subpaths) n += sp.segments.size() * std::size_t(kSamplesPerSegment);
+  for (const auto& sp : subpaths)
+    for (const auto& seg : sp.segments) n += std::size_t(samples_of(seg));
   return n;
 }
 

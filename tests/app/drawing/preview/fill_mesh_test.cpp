@@ -64,9 +64,18 @@ TEST(FillMesh, OutlineAndHolesByTheFillRule) {
     EXPECT_NEAR(area(m->mesh), c.want_area, 0.05f) << c.what;
     EXPECT_EQ(m->mesh.uvs.size(), m->mesh.positions.size());
   }
-  // The square: 51 + 3 x 50 samples less the repeated start, from the origin.
+  // Straight sides need only their corners; a bowed side keeps its 50
+  // samples and the area under its curve (a quadratic bulge of height 4
+  // over a side of 10 adds 2/3 x 10 x 4).
   const auto m = preview::build_fill_mesh({square(5, 5, 10)}, FillRule::EvenOdd);
-  EXPECT_EQ(m->mesh.positions.size(), 200u);
+  EXPECT_EQ(m->mesh.positions.size(), 4u);
+  auto bowed = square(0, 0, 10);
+  bowed.segments[0].p1 = {10.0f / 3, -16.0f / 3};
+  bowed.segments[0].p2 = {20.0f / 3, -16.0f / 3};
+  const auto b = preview::build_fill_mesh({bowed}, FillRule::EvenOdd);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->mesh.positions.size(), 53u);
+  EXPECT_NEAR(area(b->mesh), 100.0f + 2.0f / 3 * 10 * 4, 0.1f);
   EXPECT_NEAR(m->bounds[0], 0.0f, 1e-4);
   EXPECT_NEAR(m->bounds[2], 10.0f, 1e-3);
   EXPECT_FALSE(preview::build_fill_mesh({}, FillRule::EvenOdd));
@@ -222,7 +231,8 @@ TEST(FillMeshSystem, ARebuiltOutlineRebuildsTheGradientTexture) {
   EXPECT_FALSE(texture() == first);
 }
 
-// A closed polygon of n straight segments round a circle of radius r.
+// A closed ring of n segments round a circle of radius r, each bowed a
+// little outward (so each is sampled in full, as a curve).
 objects::Subpath round_ring(std::size_t n, float r, float cx) {
   std::vector<Vec2> pts;
   for (std::size_t i = 0; i < n; ++i) {
@@ -232,7 +242,8 @@ objects::Subpath round_ring(std::size_t n, float r, float cx) {
   objects::Subpath s;
   for (std::size_t i = 0; i < n; ++i) {
     const Vec2 a = pts[i], b = pts[(i + 1) % n];
-    s.segments.push_back({a, a + (b - a) / 3.0f, a + (b - a) * (2.0f / 3.0f), b});
+    const Vec2 out = Vec2{b.y - a.y, a.x - b.x} * 0.1f;
+    s.segments.push_back({a, a + (b - a) / 3.0f + out, a + (b - a) * (2.0f / 3.0f) + out, b});
   }
   s.closed = true;
   return s;
