@@ -19,6 +19,9 @@ constexpr double kScale = 1e6;
 // Coordinates are clamped to ±1e9 mm before scaling so that no input can
 // leave the overlay's range.
 constexpr double kLimitMm = 1e9;
+// Points within this of the straight line through their neighbours are
+// dropped before an inset (overlay units: a micrometre).
+constexpr double kStraightTolerance = 0.001 * kScale;
 
 ClipperLib::cInt to_int(double v) {
   v = std::clamp(v, -kLimitMm, kLimitMm);
@@ -93,9 +96,24 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
   return out.size() >= 3 ? out : in;
 }
 
+// Whether the outline turns sharply into the region at b, by more than
+// about 30 degrees. Outlines run counter-clockwise and holes clockwise: the
+// region lies to the left, and a right turn is a corner into it.
+bool sharp_inward_corner(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                         const ClipperLib::IntPoint& c) {
+  constexpr double kSharpSine = 0.5;
+  const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+  const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+  const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+  if (!(lu > 0.0) || !(lv > 0.0)) return false;
+  const double cross = (ux * vy - uy * vx) / (lu * lv);
+  const double dot = (ux * vx + uy * vy) / (lu * lv);
+  return cross < 0.0 && (dot < 0.0 || -cross > kSharpSine);
+}
+
 // Cuts off the bumps of the region too narrow for the inset to see. Where
-// two corners that turn into the region (sharp nodes between segments
-// bowed outwards, the teeth of a comb) lie closer together than
+// two sharp corners that turn into the region (nodes between segments
+// bowed outwards, the valleys of a comb) lie closer together than
 // `max_chord`, and the outline between them stays on the outer side of the
 // chord joining them, within the inset's distance of it, the outline
 // between them is replaced by that chord. A disc of the inset's radius
@@ -109,17 +127,9 @@ ClipperLib::Path cut_narrow_bumps(const ClipperLib::Path& in, double inset, doub
   const std::size_t n = in.size();
   if (n < 4 || !(max_chord > 0.0)) return in;
   auto at = [&](std::size_t i) -> const ClipperLib::IntPoint& { return in[i % n]; };
-  // Outlines run counter-clockwise and holes clockwise: the region lies to
-  // the left, and a right turn is a corner into it.
   std::vector<std::size_t> inward;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ClipperLib::IntPoint& a = at(i + n - 1);
-    const ClipperLib::IntPoint& b = in[i];
-    const ClipperLib::IntPoint& c = at(i + 1);
-    const double cross = static_cast<double>(b.X - a.X) * static_cast<double>(c.Y - b.Y) -
-                         static_cast<double>(b.Y - a.Y) * static_cast<double>(c.X - b.X);
-    if (cross < 0.0) inward.push_back(i);
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (sharp_inward_corner(at(i + n - 1), in[i], at(i + 1))) inward.push_back(i);
   if (inward.size() < 2) return in;
   std::vector<char> keep(n, 1);
   bool cut = false;
@@ -162,8 +172,6 @@ ClipperLib::Path cut_narrow_bumps(const ClipperLib::Path& in, double inset, doub
 // the whole inset (one step) when the sharp inward corners lie far enough
 // apart for it.
 double first_inset_step(const ClipperLib::Paths& paths, double inset) {
-  // A corner turning by more than this (about 30 degrees) counts as sharp.
-  constexpr double kSharpSine = 0.5;
   // Arcs each of which may cross this many others before the steps pay.
   constexpr double kCrossingsPerArc = 2.0;
   std::vector<double> gaps;
@@ -174,18 +182,7 @@ double first_inset_step(const ClipperLib::Paths& paths, double inset) {
       return std::hypot(static_cast<double>(path[b].X - path[a].X), static_cast<double>(path[b].Y - path[a].Y));
     };
     for (std::size_t i = 0; i < n; ++i) {
-      const ClipperLib::IntPoint& a = path[(i + n - 1) % n];
-      const ClipperLib::IntPoint& b = path[i];
-      const ClipperLib::IntPoint& c = path[(i + 1) % n];
-      const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
-      const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
-      const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
-      if (!(lu > 0.0) || !(lv > 0.0)) continue;
-      // Outlines run counter-clockwise and holes clockwise: the region lies
-      // to the left, and a right turn is a corner into it.
-      const double cross = (ux * vy - uy * vx) / (lu * lv);
-      const double dot = (ux * vx + uy * vy) / (lu * lv);
-      if (!(cross < 0.0 && (dot < 0.0 || -cross > kSharpSine))) continue;
+      if (!sharp_inward_corner(path[(i + n - 1) % n], path[i], path[(i + 1) % n])) continue;
       if (last) gaps.push_back(gap(*last, i));
       if (!first) first = i;
       last = i;
@@ -250,7 +247,7 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // one dropped point after another: a 60 mm circle of 100,000 points
     // shrank by 6 %.)
     ClipperLib::Paths input = to_paths(region);
-    for (ClipperLib::Path& path : input) path = drop_straight_points(path, 0.001 * kScale);
+    for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);
     ClipperLib::Paths simple;
@@ -261,10 +258,14 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     const double total = std::clamp(inset, 0.0, kLimitMm) * kScale;
     // Bumps narrower than the inset go first, within the arc tolerance: a
     // chord c long lets a disc of radius r reach r - sqrt(r^2 - c^2 / 4)
-    // past it.
+    // past it. The chords left where bumps were often run on in a nearly
+    // straight line: those points go as before.
     const double sagitta = std::min(std::max(arc_tolerance, 0.0) * kScale, total);
     const double max_chord = 2.0 * std::sqrt(std::max(2.0 * total * sagitta - sagitta * sagitta, 0.0));
-    for (ClipperLib::Path& path : simple) path = cut_narrow_bumps(path, total, max_chord);
+    for (ClipperLib::Path& path : simple) {
+      ClipperLib::Path cut = cut_narrow_bumps(path, total, max_chord);
+      if (cut.size() != path.size()) path = drop_straight_points(cut, kStraightTolerance);
+    }
     const double first = first_inset_step(simple, total);
     int steps = 1;
     for (double r = first; r < total; r *= 2.0) ++steps;
