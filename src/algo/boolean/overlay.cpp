@@ -19,6 +19,9 @@ constexpr double kScale = 1e6;
 // Coordinates are clamped to ±1e9 mm before scaling so that no input can
 // leave the overlay's range.
 constexpr double kLimitMm = 1e9;
+// Points within this of the straight line through their neighbours are
+// dropped before an inset (overlay units: a micrometre).
+constexpr double kStraightTolerance = 0.001 * kScale;
 
 ClipperLib::cInt to_int(double v) {
   v = std::clamp(v, -kLimitMm, kLimitMm);
@@ -93,6 +96,71 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
   return out.size() >= 3 ? out : in;
 }
 
+// Whether the outline turns sharply into the region at b, by more than
+// about 30 degrees. Outlines run counter-clockwise and holes clockwise: the
+// region lies to the left, and a right turn is a corner into it.
+bool sharp_inward_corner(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                         const ClipperLib::IntPoint& c) {
+  constexpr double kSharpSine = 0.5;
+  const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+  const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+  const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+  if (!(lu > 0.0) || !(lv > 0.0)) return false;
+  const double cross = (ux * vy - uy * vx) / (lu * lv);
+  const double dot = (ux * vx + uy * vy) / (lu * lv);
+  return cross < 0.0 && (dot < 0.0 || -cross > kSharpSine);
+}
+
+// Cuts off the bumps of the region too narrow for the inset to see. Where
+// two sharp corners that turn into the region (nodes between segments
+// bowed outwards, the valleys of a comb) lie closer together than
+// `max_chord`, and the outline between them stays on the outer side of the
+// chord joining them, within the inset's distance of it, the outline
+// between them is replaced by that chord. A disc of the inset's radius
+// that fits the region cannot sit inside such a bump (the bump is thinner
+// than the disc) and reaches past the chord at most by the sagitta of a
+// chord `max_chord` long, so the inset moves by no more than that; the
+// offset then has one long outward corner where it had an arc around every
+// inward corner, each crossing many of its neighbours'. Each point is
+// looked at a bounded number of times.
+ClipperLib::Path cut_narrow_bumps(const ClipperLib::Path& in, double inset, double max_chord) {
+  const std::size_t n = in.size();
+  if (n < 4 || !(max_chord > 0.0)) return in;
+  auto at = [&](std::size_t i) -> const ClipperLib::IntPoint& { return in[i % n]; };
+  std::vector<std::size_t> inward;
+  for (std::size_t i = 0; i < n; ++i)
+    if (sharp_inward_corner(at(i + n - 1), in[i], at(i + 1))) inward.push_back(i);
+  if (inward.size() < 2) return in;
+  std::vector<char> keep(n, 1);
+  bool cut = false;
+  for (std::size_t k = 0; k < inward.size(); ++k) {
+    const std::size_t i = inward[k];
+    const std::size_t j = k + 1 < inward.size() ? inward[k + 1] : inward[0] + n;
+    if (j - i < 2) continue;
+    const ClipperLib::IntPoint& a = in[i];
+    const ClipperLib::IntPoint& b = at(j);
+    const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0.0) || len > max_chord) continue;
+    bool thin = true;
+    for (std::size_t m = i + 1; thin && m < j; ++m) {
+      const double px = static_cast<double>(at(m).X - a.X), py = static_cast<double>(at(m).Y - a.Y);
+      const double along = (px * dx + py * dy) / len;
+      const double left = (dx * py - dy * px) / len;
+      thin = along >= 0.0 && along <= len && left <= 0.0 && left >= -inset;
+    }
+    if (!thin) continue;
+    for (std::size_t m = i + 1; m < j; ++m) keep[m % n] = 0;
+    cut = true;
+  }
+  if (!cut) return in;
+  ClipperLib::Path out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (keep[i]) out.push_back(in[i]);
+  return out.size() >= 3 ? out : in;
+}
+
 // The first step of an inset taken in steps. Offsetting rounds every sharp
 // corner that turns into the region with an arc of the offset's radius;
 // where such corners lie much closer together than that radius (a comb of
@@ -104,8 +172,6 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
 // the whole inset (one step) when the sharp inward corners lie far enough
 // apart for it.
 double first_inset_step(const ClipperLib::Paths& paths, double inset) {
-  // A corner turning by more than this (about 30 degrees) counts as sharp.
-  constexpr double kSharpSine = 0.5;
   // Arcs each of which may cross this many others before the steps pay.
   constexpr double kCrossingsPerArc = 2.0;
   std::vector<double> gaps;
@@ -116,18 +182,7 @@ double first_inset_step(const ClipperLib::Paths& paths, double inset) {
       return std::hypot(static_cast<double>(path[b].X - path[a].X), static_cast<double>(path[b].Y - path[a].Y));
     };
     for (std::size_t i = 0; i < n; ++i) {
-      const ClipperLib::IntPoint& a = path[(i + n - 1) % n];
-      const ClipperLib::IntPoint& b = path[i];
-      const ClipperLib::IntPoint& c = path[(i + 1) % n];
-      const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
-      const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
-      const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
-      if (!(lu > 0.0) || !(lv > 0.0)) continue;
-      // Outlines run counter-clockwise and holes clockwise: the region lies
-      // to the left, and a right turn is a corner into it.
-      const double cross = (ux * vy - uy * vx) / (lu * lv);
-      const double dot = (ux * vx + uy * vy) / (lu * lv);
-      if (!(cross < 0.0 && (dot < 0.0 || -cross > kSharpSine))) continue;
+      if (!sharp_inward_corner(path[(i + n - 1) % n], path[i], path[(i + 1) % n])) continue;
       if (last) gaps.push_back(gap(*last, i));
       if (!first) first = i;
       last = i;
@@ -192,7 +247,7 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // one dropped point after another: a 60 mm circle of 100,000 points
     // shrank by 6 %.)
     ClipperLib::Paths input = to_paths(region);
-    for (ClipperLib::Path& path : input) path = drop_straight_points(path, 0.001 * kScale);
+    for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);
     ClipperLib::Paths simple;
@@ -201,6 +256,16 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // step for most shapes): shrinking by a then by b is shrinking by a + b.
     // Each step's arcs are drawn within its share of the tolerance.
     const double total = std::clamp(inset, 0.0, kLimitMm) * kScale;
+    // Bumps narrower than the inset go first, within the arc tolerance: a
+    // chord c long lets a disc of radius r reach r - sqrt(r^2 - c^2 / 4)
+    // past it. The chords left where bumps were often run on in a nearly
+    // straight line: those points go as before.
+    const double sagitta = std::min(std::max(arc_tolerance, 0.0) * kScale, total);
+    const double max_chord = 2.0 * std::sqrt(std::max(2.0 * total * sagitta - sagitta * sagitta, 0.0));
+    for (ClipperLib::Path& path : simple) {
+      ClipperLib::Path cut = cut_narrow_bumps(path, total, max_chord);
+      if (cut.size() != path.size()) path = drop_straight_points(cut, kStraightTolerance);
+    }
     const double first = first_inset_step(simple, total);
     int steps = 1;
     for (double r = first; r < total; r *= 2.0) ++steps;

@@ -123,6 +123,11 @@ TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
       {"strip narrower than twice the inset", {polygon({{0, 0}, {20, 0}, {20, 2}, {0, 2}})}, 1.5,
        objects::FillRule::EvenOdd},
       {"comb of teeth", {comb(30, 300, 0.5f)}, 1.0, objects::FillRule::NonZero},
+      {"comb of teeth deeper than the inset", {comb(30, 300, 3.0f)}, 1.0, objects::FillRule::NonZero},
+      // The same teeth as a hole: narrow notches into the region, which the
+      // inset must go around, not close.
+      {"plate with a comb-shaped hole", {polygon({{-10, -10}, {40, -10}, {40, 45}, {-10, 45}}), comb(30, 300, 0.5f)},
+       1.0, objects::FillRule::EvenOdd},
       {"ring bowed outwards with a hole", {bowed_circle({40, 40}, 35, 2000, 0.3, 8), circle({40, 40}, 12, 96, true)},
        1.5, objects::FillRule::EvenOdd},
       {"ring bowed inwards with a hole", {bowed_circle({40, 40}, 35, 2000, -0.3, 8), circle({40, 40}, 12, 96, true)},
