@@ -4,4 +4,4 @@
 set -euo pipefail
 BUILD="$(cd "$(dirname "$1")/.." && pwd)"
 source "$(dirname "$0")/lib/virtual_display.sh"
-run_display_tests 1600x1000x24 app/bulk_export_window
+run_display_tests 1600x1000x24 app/windows/bulk_export_window

@@ -5,4 +5,4 @@
 set -euo pipefail
 BUILD="$(cd "$(dirname "$1")/.." && pwd)"
 source "$(dirname "$0")/lib/virtual_display.sh"
-run_display_tests 1600x1000x24 app/canvas_window app/lines
+run_display_tests 1600x1000x24 app/drawing/canvas_window app/shell/lines

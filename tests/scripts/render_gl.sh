@@ -4,4 +4,4 @@
 set -euo pipefail
 BUILD="$(cd "$(dirname "$1")/.." && pwd)"
 source "$(dirname "$0")/lib/virtual_display.sh"
-run_display_tests 640x480x24 engine/render_gl app/gui
+run_display_tests 640x480x24 engine/render_gl app/shell/gui

@@ -7,4 +7,4 @@
 set -euo pipefail
 BUILD="$(cd "$(dirname "$1")/.." && pwd)"
 source "$(dirname "$0")/lib/virtual_display.sh"
-run_display_tests 1600x1000x24 app/satin_modal_window app/satin_sections_window
+run_display_tests 1600x1000x24 app/assembly/satin_modal_window app/assembly/satin_sections_window

@@ -5,4 +5,4 @@
 set -euo pipefail
 BUILD="$(cd "$(dirname "$1")/.." && pwd)"
 source "$(dirname "$0")/lib/virtual_display.sh"
-run_display_tests 1600x1000x24 app/svg_import_satin_window
+run_display_tests 1600x1000x24 app/assembly/svg_import_satin_window
