@@ -264,7 +264,7 @@ click_screen() {
 # wizard shows that state; sets BUTTONS to its footer buttons' centres.
 wait_state() {
   local got _
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | head -n1)" = "$1" ]; then
       BUTTONS="$(printf '%s\n' "$got" | tail -n +2)"
       return 0
@@ -277,7 +277,7 @@ wait_state() {
 # wait_swatch <r,g,b>: polls until that colour's swatch shows; sets SWATCH.
 wait_swatch() {
   local _
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     SWATCH="$(find_in_shot swatch "$1")" && return 0
     sleep 0.25
   done
@@ -295,7 +295,7 @@ open_wizard() {
   for _ in 1 2 3; do
     click_at 20 10
     click_at 60 $((33 + 6 * 16))
-    for __ in $(seq 40); do
+    for __ in $(tries 40); do
       if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | head -n1)" = prepare ]; then
         BUTTONS="$(printf '%s\n' "$got" | tail -n +2)"
         return 0
@@ -308,7 +308,7 @@ open_wizard() {
 # click_row_button <r,g,b> <n>: clicks the n-th button of that colour's row.
 click_row_button() {
   local at _
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     at="$(find_in_shot row_button "$1" "$2")" && break
     sleep 0.25
   done
@@ -322,7 +322,7 @@ click_row_button() {
 # sets SPLIT_LABEL to the centre of the "Split view" label.
 wait_panes() {
   local got _ count pure dim a b p d
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     if got="$(find_in_shot panes)"; then
       count="$(printf '%s
 ' "$got" | head -n1)"
@@ -382,7 +382,7 @@ to_fourth_step() {
     # The palette is read again after a removal, so the list may be
     # rebuilt over a few frames: wait for white gone with red and blue kept.
     local _ gone="" kept=""
-    for _ in $(seq 150); do
+    for _ in $(tries 150); do
       if ! find_in_shot swatch 255,255,255 >/dev/null; then
         gone=1
         if find_in_shot swatch 255,0,0 >/dev/null && find_in_shot swatch 0,0,255 >/dev/null; then
@@ -412,7 +412,7 @@ brush_and_undo() {
   local a b _p _d disc
   read -r a b _p _d <<<"$(printf '%s
 ' "$PANES" | tail -n1)"
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     disc="$(find_in_shot disc "$a" "$b")" && break
     sleep 0.25
   done
@@ -420,7 +420,7 @@ brush_and_undo() {
   local RX RY
   read -r RX RY <<<"$disc"
   local wx=$((RX - X)) wy=$((RY - Y)) red now _ dx
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     red="$(lum "$wx" "$wy")"
     [ "$red" -gt 30 ] && break
@@ -437,7 +437,7 @@ brush_and_undo() {
   sleep 0.2
   xdotool mouseup 1
   xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     now="$(lum "$wx" "$wy")"
     [ "$now" -lt $((red / 2)) ] && break
@@ -445,7 +445,7 @@ brush_and_undo() {
   done
   [ "$now" -lt $((red / 2)) ] || fail "an Erase drag across the disc left it lit (luminance $now, before $red)"
   hold_ctrl_key z
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     now="$(lum "$wx" "$wy")"
     [ "$now" -ge $((red - 4)) ] && break
@@ -474,7 +474,7 @@ drag_across() {
 wait_original_disc() {
   local a b _p _d got x _
   read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
-  for _ in $(seq 60); do
+  for _ in $(tries 60); do
     if got="$(find_in_shot disc "$a" "$b")"; then
       read -r x _ <<<"$got"
       [ $((x - $1 - $2)) -ge -8 ] && [ $((x - $1 - $2)) -le 8 ] && return 0
@@ -509,7 +509,7 @@ outlines_check() {
   read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
   left="$(find_in_shot dark "$a" "$b")" || fail "the original pane cannot be read"
   read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | tail -n1)"
-  for n in $(seq 60); do
+  for n in $(tries 60); do
     right="$(find_in_shot dark "$a" "$b")" && [ "$right" -gt 300 ] && break
     sleep 0.25
   done
@@ -521,7 +521,7 @@ outlines_check
 FOOTER_Y="$(printf '%s\n' "$BUTTONS" | head -n1 | cut -d' ' -f2)"
 press 2
 # The wizard closes: its footer row goes.
-for _ in $(seq 120); do
+for _ in $(tries 120); do
   got="$(find_in_shot state)" || break
   [ "$(printf '%s\n' "$got" | sed -n 2p | cut -d' ' -f2)" = "$FOOTER_Y" ] || break
   sleep 0.25
@@ -607,7 +607,7 @@ open_wizard
 to_fourth_step remove
 closed=""
 for try in $(seq 12); do
-  for __ in $(seq 150); do
+  for __ in $(tries 150); do
     got="$(find_in_shot state)" || true
     case "$(printf '%s\n' "$got" | head -n1)" in tracing | ready) break ;; esac
     sleep 0.25

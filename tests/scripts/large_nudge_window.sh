@@ -58,7 +58,7 @@ save_as() {
     xdotool keydown ctrl
     sleep 0.2
     xdotool key s
-    for __ in $(seq 300); do
+    for __ in $(tries 300); do
       [ -s "$TARGET" ] && break
       sleep 0.2
     done
