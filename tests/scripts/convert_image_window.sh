@@ -29,33 +29,31 @@ use_dialog_answers
 PICTURE="$WORK/picture.png"
 SAVED="$WORK/converted.tlvds"
 
-# The second picture adds a band of red, blue and white 6-pixel blocks along
-# the bottom: some hundred regions, so that tracing takes a while.
-SPECKLED="$WORK/speckled.png"
-PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" "$SPECKLED" <<'PYEOF'
-import random, sys
+PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" <<'PYEOF'
+import sys
 from png_picture import write_png
 W, H = 400, 200
-def picture(speckled):
-    rnd = random.Random(49)
-    band = [[rnd.choice([(255, 0, 0), (0, 0, 255), (255, 255, 255)]) for _ in range(W // 6 + 1)] for _ in range(6)]
-    rows = []
-    for y in range(H):
-        row = []
-        for x in range(W):
-            c = (255, 255, 255)
-            if (x - 100) ** 2 + (y - 100) ** 2 <= 60 ** 2:
-                c = (255, 0, 0)
-            if 240 <= x < 360 and 80 <= y < 120:
-                c = (0, 0, 255)
-            if speckled and y >= 170:
-                c = band[(y - 170) // 6][x // 6]
-            row.append(c)
-        rows.append(row)
-    return rows
-write_png(sys.argv[1], picture(False))
-write_png(sys.argv[2], picture(True))
+rows = []
+for y in range(H):
+    row = []
+    for x in range(W):
+        c = (255, 255, 255)
+        if (x - 100) ** 2 + (y - 100) ** 2 <= 60 ** 2:
+            c = (255, 0, 0)
+        if 240 <= x < 360 and 80 <= y < 120:
+            c = (0, 0, 255)
+        row.append(c)
+    rows.append(row)
+write_png(sys.argv[1], rows)
 PYEOF
+# The second picture is slow to trace on any machine: the same disc and bar
+# on white above 1600 x 1200 pixels of random colours (the working grid of a
+# 100 mm design is 1,600 pixels across, so each pixel stays one), which,
+# with nothing absorbed as speckle, become hundreds of thousands of regions.
+NOISY="$WORK/noisy.png"
+convert -seed 49 -size 1600x1600 xc:white +antialias -fill red -draw "circle 320,200 320,60" \
+  -fill blue -draw "rectangle 960,140 1439,259" \( -size 1600x1200 xc: +noise Random \) -geometry +0+400 \
+  -composite "$NOISY"
 printf '%s\n' "$PICTURE" >"$ANSWER"
 start_editor
 
@@ -235,6 +233,33 @@ if what == "panes":
     cols = [x for x in range(a, a + 120) for r in first if sum(px(x, r)) < 300]
     print(X + (min(cols) + max(cols)) // 2, Y + (first[0] + first[-1]) // 2)
     sys.exit(0)
+if what == "grabs":
+    # The sliders' grabs in the step column, top to bottom: the grab's
+    # centre and how far its left edge lies from its frame's.
+    GRAB = (110, 103, 96)
+    blobs = []
+    for y in range(0, fy - 8):
+        x = panes_right() + 1
+        while x < runs[-1][1]:
+            if px(x, y) != GRAB:
+                x += 1
+                continue
+            a = x
+            while px(x, y) == GRAB: x += 1
+            # Text drawn over a grab splits its rows: a run joins the grab
+            # it overlaps on the row above.
+            blob = next((b for b in blobs if b[3] == y - 1 and a < b[1] and x > b[0]), None)
+            if blob: blob[0], blob[1], blob[3] = min(blob[0], a), max(blob[1], x), y
+            else: blobs.append([a, x, y, y])
+    blobs = [b for b in blobs if b[3] - b[2] >= 6]
+    if not blobs: sys.exit(1)
+    for a, b, top, bottom in blobs:
+        y = (top + bottom) // 2
+        left = a - 1
+        while left > a - 4 and px(left, y) != BUTTON: left -= 1  # the grab's softened edge
+        while left > 0 and px(left, y) == BUTTON: left -= 1
+        print(X + (a + b) // 2, Y + y, a - left - 1)
+    sys.exit(0)
 widths = [b - a for a, b in runs]
 if len(runs) == 1:
     word = "busy"
@@ -356,15 +381,20 @@ split_view_check() {
   wait_panes 2 10 01 "Split view on does not bring the original back"
 }
 # to_fourth_step <ground>: from the first step (Next, shown once the working
-# grid is built) to the colours, where the split view is checked and the
-# disc and the bar (and, unless <ground> is "keep", the ground) are picked
-# by clicks on the original; the ground's colour is then skipped ("skip")
-# or removed ("remove": its swatch goes once the colours are read again);
-# then Next twice.
+# grid is built) to the colours, where the disc and the bar (and, unless
+# <ground> is "keep", the ground) are picked by clicks on the original; the
+# ground's colour is then skipped ("skip": the split view, the brush and the
+# panning are checked on the way) or removed ("remove": its swatch goes
+# once the colours are read again, and "Smallest feature" is set to none on
+# the refine step); then Next twice.
 to_fourth_step() {
   press 1
   wait_state waiting "Next did not lead to the colours"
-  split_view_check
+  if [ "$1" = skip ]; then
+    split_view_check
+  else
+    wait_panes 2 10 01 "the colours step does not show the original beside the dimmed result"
+  fi
   local pick
   pick="$(find_in_shot picture)" || fail "the picture is not shown"
   read -r RX RY BX BY GX GY <<<"$(echo $pick)"
@@ -401,8 +431,34 @@ to_fourth_step() {
   if [ "$1" = skip ]; then
     brush_and_undo
     original_pans_check
+  elif [ "$1" = remove ]; then
+    smallest_feature_none
   fi
   press 2
+}
+# smallest_feature_none: on the refine step, the "Smallest feature" slider
+# (the second of the column's three: brush size, smallest feature,
+# smoothing) dragged past its left end, until its grab shows at the start
+# of its frame (0 mm: no speckle is absorbed).
+smallest_feature_none() {
+  local got gx gy gap _ __
+  for _ in 1 2 3; do
+    for __ in $(tries 60); do
+      got="$(find_in_shot grabs)" && [ "$(printf '%s\n' "$got" | wc -l)" = 3 ] && break
+      got=""
+      sleep 0.25
+    done
+    [ -n "$got" ] || fail "the refine step shows no three sliders"
+    read -r gx gy gap <<<"$(printf '%s\n' "$got" | sed -n 2p)"
+    [ "$gap" -le 5 ] && return 0
+    drag_across "$gx" "$gy" -$((gap + 60))
+    for __ in $(tries 20); do
+      got="$(find_in_shot grabs)" && read -r gx gy gap <<<"$(printf '%s\n' "$got" | sed -n 2p)" &&
+        [ "$gap" -le 5 ] && return 0
+      sleep 0.25
+    done
+  done
+  fail "Smallest feature could not be set to none (its grab stays $gap points in)"
 }
 # brush_and_undo: on the refine step the labels lie over the dimmed picture
 # in the result pane (the right one); an Erase drag across the disc there
@@ -600,30 +656,13 @@ assert abs(w - 80.0) <= 1.0 and abs(h - 30.0) <= 0.5, "the picture at 100 x 50 m
 PYEOF
 
 # Closing the window while "Tracing…" shows ends cleanly: exit status 0 and
-# no sanitizer report. A trace that landed before the look is started again
-# through Back and Next (a fast machine may need several tries).
-printf '%s\n' "$SPECKLED" >"$ANSWER"
+# no sanitizer report. The noise keeps the trace running for many seconds
+# even in an optimised build, so the first look at the fourth step sees it.
+printf '%s\n' "$NOISY" >"$ANSWER"
 open_wizard
 to_fourth_step remove
-closed=""
-for try in $(seq 12); do
-  for __ in $(tries 150); do
-    got="$(find_in_shot state)" || true
-    case "$(printf '%s\n' "$got" | head -n1)" in tracing | ready) break ;; esac
-    sleep 0.25
-  done
-  if [ "$(printf '%s\n' "$got" | head -n1)" = tracing ]; then
-    echo "closing while tracing (try $try)"
-    request_close "$WID"
-    closed=1
-    break
-  fi
-  wait_state ready "Create stitches never became available"
-  press 1
-  wait_state refine "Back did not lead to the refine step"
-  press 2
-done
-[ -n "$closed" ] || fail "the trace always landed before the window could be closed"
+wait_state tracing "the fourth step did not show Tracing… for the noisy picture"
+request_close "$WID"
 expect_exit_zero
 if grep -q "Sanitizer" "$WORK/app.log"; then fail "a sanitizer report"; fi
 if ls "$APPDATA/tolvane/crash/"crash-*.log >/dev/null 2>&1; then fail "a crash report was written"; fi
