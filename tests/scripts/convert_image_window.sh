@@ -14,10 +14,11 @@
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
 # (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
-# opened once more on a picture with a speckled band (slow to trace), where
-# the ground's colour is picked and taken out again with its row's Remove
-# button (its swatch goes, the others stay), and the window closed while
-# "Tracing…" shows: exit 0, no sanitizer or crash report.
+# opened once more on a picture that is mostly noise, where the ground's
+# colour is picked and taken out again with its row's Remove button (its
+# swatch goes, the others stay), "Smallest feature" is set to none (so the
+# noise is slow to trace), and the window closed while "Tracing…" shows:
+# exit 0, no sanitizer or crash report.
 # $1 = the tolvane binary.
 set -euo pipefail
 BIN="$1"
