@@ -80,7 +80,7 @@ for _ in 1 2 3; do
   xdotool mouseup 1
   sleep 0.5
   xdotool mousemove --window "$WID" 760 650
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     shot
     NX="$(guide_x)"
     [ -n "$NX" ] && [ "$NX" -gt $((GX + 20)) ] && { dragged=1; break; }
@@ -106,7 +106,7 @@ read -r L T0 _ _ <<<"$(dialog_box)"
 ticked=""
 for _ in 1 2 3; do
   click_at $((L + 20)) $((T0 + 489))
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     shot
     read -r _ T _ _ <<<"$(dialog_box)"
     [ "$T" -lt "$T0" ] && { ticked=1; break; }
@@ -162,7 +162,7 @@ for _ in 1 2 3; do
   sleep 1
   wait_for_dialog 2 || fail "the dialog lost its buttons"
   press_button 1
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     shot
     [ "$(red_pixels)" -gt 20 ] && { refused=1; break; }
     sleep 0.5
@@ -176,7 +176,7 @@ rm "$FONTS"
 for _ in 1 2 3; do
   wait_for_dialog 2 || fail "the dialog lost its buttons"
   press_button 1
-  for _ in $(seq 60); do
+  for _ in $(tries 60); do
     [ -s "$FONTS/Probe.tolvfont" ] && break
     sleep 0.5
   done

@@ -41,7 +41,7 @@ sys.exit(0 if panel > len(b) // 3 * 0.25 else 1)
 
 launch_editor "$DESIGN"
 SEEN=0
-for _ in $(seq 300); do
+for _ in $(tries 300); do
   if row_shown; then
     SEEN=1
     break
@@ -54,7 +54,7 @@ done
 [ "$SEEN" = 1 ] || echo "note: the design was read before the Open row could be caught"
 if [ "$SEEN" = 1 ]; then echo "the Open row shows"; fi
 # Then it goes and the squares are drawn: the row's place is no longer panel.
-for _ in $(seq 1200); do
+for _ in $(tries 1200); do
   row_shown || break
   sleep 0.1
 done
@@ -63,7 +63,7 @@ SETTLE_GAP=1 SETTLE_LIMIT=240 settle_window
 
 save_as_keys
 SEEN=0
-for i in $(seq 1200); do
+for i in $(tries 1200); do
   [ -s "$TARGET" ] && break
   if [ "$SEEN" = 0 ] && row_shown; then SEEN=1; fi
   [ $((i % 100)) = 0 ] && [ "$SEEN" = 0 ] && save_as_keys
@@ -78,7 +78,7 @@ names = {o["name"] for o in d["objects"]}
 assert len(d["objects"]) == 128 * 128, len(d["objects"])
 assert "PX r0 c0" in names and "PX r127 c127" in names
 PYEOF
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   xdotool getwindowname "$WID" 2>/dev/null | grep -q "^saved.tlvds" && break
   sleep 0.1
 done

@@ -51,7 +51,7 @@ border_run() {
   WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared"
   local best=0 run
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     sleep 0.4
     import -window "$WID" "$WORK/shot.png"
     convert "$WORK/shot.png" "$WORK/shot.ppm"
@@ -74,7 +74,7 @@ undo_run() {
   [ -n "$WID" ] || fail "no editor window appeared"
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   local bar="" panel="" i
-  for _ in $(seq 40); do
+  for _ in $(tries 40); do
     sleep 0.4
     shot_window
     bar="$("$PY" "$WORK/find.py" "$WORK/shot.ppm" bar)"
@@ -92,7 +92,7 @@ undo_run() {
   # shellcheck disable=SC2086
   click_at $add
   xdotool mousemove --window "$WID" 600 450
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     sleep 0.3
     shot_window
     panel="$("$PY" "$WORK/find.py" "$WORK/shot.ppm" panel)"
@@ -111,7 +111,7 @@ undo_run() {
   click_at "$cx" "$cy"
   xdotool mousemove --window "$WID" 600 450
   local drawn=""
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     sleep 0.3
     shot_window
     if [ "$(darkest_at $(((ax + bx) / 2)) "$ay")" -lt 120 ] && [ "$(darkest_at $(((bx + cx) / 2)) $(((by + cy) / 2)))" -lt 120 ]; then
@@ -123,7 +123,7 @@ undo_run() {
   # Finish, in the accent colour, shows its tick while the path is open.
   local finish=""
   TICK=-1
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     finish="$("$PY" "$WORK/find.py" "$WORK/shot.ppm" finish)"
     if [ "$finish" != none ]; then
       # shellcheck disable=SC2086
@@ -148,7 +148,7 @@ undo_run() {
   for tries in 1 2 3; do
     click_at "$undo_x" "$undo_y"
     xdotool mousemove --window "$WID" 600 450
-    for _ in $(seq 66); do
+    for _ in $(tries 66); do
       sleep 0.3
       shot_window
       first="$(darkest_at $(((ax + bx) / 2)) "$ay")"
@@ -167,7 +167,7 @@ undo_run() {
     sleep 0.5
   done
   local gone=""
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     sleep 0.3
     shot_window
     if [ "$(darkest_at $(((ax + bx) / 2)) "$ay")" -ge 120 ] && [ "$(darkest_at $(((bx + cx) / 2)) $(((by + cy) / 2)))" -ge 120 ]; then

@@ -156,7 +156,7 @@ save_and_read() {
     xdotool windowfocus "$WID" 2>/dev/null || true
     sleep 0.5
     xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl
-    for __ in $(seq 30); do
+    for __ in $(tries 30); do
       after="$(stat -c %y "$DESIGN")"
       [ "$after" != "$before" ] && break 2
       sleep 0.1
@@ -168,7 +168,7 @@ save_and_read() {
 
 # The bar with its buttons, the selected square with its frame.
 BUTTONS=none
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   sleep 0.5
   shot
   BUTTONS="$(probe buttons)"
@@ -222,7 +222,7 @@ click_at "$(centre_of 8)" "$BAR_Y"
 xdotool mousemove --window "$WID" 600 600
 sleep 1
 FRAME=none
-for _ in $(seq 20); do
+for _ in $(tries 20); do
   sleep 0.3
   shot
   FRAME="$(probe frame)"

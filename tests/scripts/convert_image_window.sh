@@ -14,10 +14,11 @@
 # overlap the picture scaled onto them (by ImageMagick, without smoothing) by
 # at least 0.9 of their union, and Ctrl+S saves two fills in exactly
 # (255, 0, 0) and (0, 0, 255) within the 100 × 50 mm design. The wizard is
-# opened once more on a picture with a speckled band (slow to trace), where
-# the ground's colour is picked and taken out again with its row's Remove
-# button (its swatch goes, the others stay), and the window closed while
-# "Tracing…" shows: exit 0, no sanitizer or crash report.
+# opened once more on a picture that is mostly noise, where the ground's
+# colour is picked and taken out again with its row's Remove button (its
+# swatch goes, the others stay), "Smallest feature" is set to none (so the
+# noise is slow to trace), and the window closed while "Tracing…" shows:
+# exit 0, no sanitizer or crash report.
 # $1 = the tolvane binary.
 set -euo pipefail
 BIN="$1"
@@ -29,33 +30,31 @@ use_dialog_answers
 PICTURE="$WORK/picture.png"
 SAVED="$WORK/converted.tlvds"
 
-# The second picture adds a band of red, blue and white 6-pixel blocks along
-# the bottom: some hundred regions, so that tracing takes a while.
-SPECKLED="$WORK/speckled.png"
-PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" "$SPECKLED" <<'PYEOF'
-import random, sys
+PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$PICTURE" <<'PYEOF'
+import sys
 from png_picture import write_png
 W, H = 400, 200
-def picture(speckled):
-    rnd = random.Random(49)
-    band = [[rnd.choice([(255, 0, 0), (0, 0, 255), (255, 255, 255)]) for _ in range(W // 6 + 1)] for _ in range(6)]
-    rows = []
-    for y in range(H):
-        row = []
-        for x in range(W):
-            c = (255, 255, 255)
-            if (x - 100) ** 2 + (y - 100) ** 2 <= 60 ** 2:
-                c = (255, 0, 0)
-            if 240 <= x < 360 and 80 <= y < 120:
-                c = (0, 0, 255)
-            if speckled and y >= 170:
-                c = band[(y - 170) // 6][x // 6]
-            row.append(c)
-        rows.append(row)
-    return rows
-write_png(sys.argv[1], picture(False))
-write_png(sys.argv[2], picture(True))
+rows = []
+for y in range(H):
+    row = []
+    for x in range(W):
+        c = (255, 255, 255)
+        if (x - 100) ** 2 + (y - 100) ** 2 <= 60 ** 2:
+            c = (255, 0, 0)
+        if 240 <= x < 360 and 80 <= y < 120:
+            c = (0, 0, 255)
+        row.append(c)
+    rows.append(row)
+write_png(sys.argv[1], rows)
 PYEOF
+# The second picture is slow to trace on any machine: the same disc and bar
+# on white above 1600 x 1200 pixels of random colours (the working grid of a
+# 100 mm design is 1,600 pixels across, so each pixel stays one), which,
+# with nothing absorbed as speckle, become hundreds of thousands of regions.
+NOISY="$WORK/noisy.png"
+convert -seed 49 -size 1600x1600 xc:white +antialias -fill red -draw "circle 320,200 320,60" \
+  -fill blue -draw "rectangle 960,140 1439,259" \( -size 1600x1200 xc: +noise Random \) -geometry +0+400 \
+  -composite "$NOISY"
 printf '%s\n' "$PICTURE" >"$ANSWER"
 start_editor
 
@@ -235,6 +234,33 @@ if what == "panes":
     cols = [x for x in range(a, a + 120) for r in first if sum(px(x, r)) < 300]
     print(X + (min(cols) + max(cols)) // 2, Y + (first[0] + first[-1]) // 2)
     sys.exit(0)
+if what == "grabs":
+    # The sliders' grabs in the step column, top to bottom: the grab's
+    # centre and how far its left edge lies from its frame's.
+    GRAB = (110, 103, 96)
+    blobs = []
+    for y in range(0, fy - 8):
+        x = panes_right() + 1
+        while x < runs[-1][1]:
+            if px(x, y) != GRAB:
+                x += 1
+                continue
+            a = x
+            while px(x, y) == GRAB: x += 1
+            # Text drawn over a grab splits its rows: a run joins the grab
+            # it overlaps on the row above.
+            blob = next((b for b in blobs if b[3] == y - 1 and a < b[1] and x > b[0]), None)
+            if blob: blob[0], blob[1], blob[3] = min(blob[0], a), max(blob[1], x), y
+            else: blobs.append([a, x, y, y])
+    blobs = [b for b in blobs if b[3] - b[2] >= 6]
+    if not blobs: sys.exit(1)
+    for a, b, top, bottom in blobs:
+        y = (top + bottom) // 2
+        left = a - 1
+        while left > a - 4 and px(left, y) != BUTTON: left -= 1  # the grab's softened edge
+        while left > 0 and px(left, y) == BUTTON: left -= 1
+        print(X + (a + b) // 2, Y + y, a - left - 1)
+    sys.exit(0)
 widths = [b - a for a, b in runs]
 if len(runs) == 1:
     word = "busy"
@@ -264,7 +290,7 @@ click_screen() {
 # wizard shows that state; sets BUTTONS to its footer buttons' centres.
 wait_state() {
   local got _
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | head -n1)" = "$1" ]; then
       BUTTONS="$(printf '%s\n' "$got" | tail -n +2)"
       return 0
@@ -277,7 +303,7 @@ wait_state() {
 # wait_swatch <r,g,b>: polls until that colour's swatch shows; sets SWATCH.
 wait_swatch() {
   local _
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     SWATCH="$(find_in_shot swatch "$1")" && return 0
     sleep 0.25
   done
@@ -295,7 +321,7 @@ open_wizard() {
   for _ in 1 2 3; do
     click_at 20 10
     click_at 60 $((33 + 6 * 16))
-    for __ in $(seq 40); do
+    for __ in $(tries 40); do
       if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | head -n1)" = prepare ]; then
         BUTTONS="$(printf '%s\n' "$got" | tail -n +2)"
         return 0
@@ -308,7 +334,7 @@ open_wizard() {
 # click_row_button <r,g,b> <n>: clicks the n-th button of that colour's row.
 click_row_button() {
   local at _
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     at="$(find_in_shot row_button "$1" "$2")" && break
     sleep 0.25
   done
@@ -322,7 +348,7 @@ click_row_button() {
 # sets SPLIT_LABEL to the centre of the "Split view" label.
 wait_panes() {
   local got _ count pure dim a b p d
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     if got="$(find_in_shot panes)"; then
       count="$(printf '%s
 ' "$got" | head -n1)"
@@ -356,15 +382,20 @@ split_view_check() {
   wait_panes 2 10 01 "Split view on does not bring the original back"
 }
 # to_fourth_step <ground>: from the first step (Next, shown once the working
-# grid is built) to the colours, where the split view is checked and the
-# disc and the bar (and, unless <ground> is "keep", the ground) are picked
-# by clicks on the original; the ground's colour is then skipped ("skip")
-# or removed ("remove": its swatch goes once the colours are read again);
-# then Next twice.
+# grid is built) to the colours, where the disc and the bar (and, unless
+# <ground> is "keep", the ground) are picked by clicks on the original; the
+# ground's colour is then skipped ("skip": the split view, the brush and the
+# panning are checked on the way) or removed ("remove": its swatch goes
+# once the colours are read again, and "Smallest feature" is set to none on
+# the refine step); then Next twice.
 to_fourth_step() {
   press 1
   wait_state waiting "Next did not lead to the colours"
-  split_view_check
+  if [ "$1" = skip ]; then
+    split_view_check
+  else
+    wait_panes 2 10 01 "the colours step does not show the original beside the dimmed result"
+  fi
   local pick
   pick="$(find_in_shot picture)" || fail "the picture is not shown"
   read -r RX RY BX BY GX GY <<<"$(echo $pick)"
@@ -382,7 +413,7 @@ to_fourth_step() {
     # The palette is read again after a removal, so the list may be
     # rebuilt over a few frames: wait for white gone with red and blue kept.
     local _ gone="" kept=""
-    for _ in $(seq 150); do
+    for _ in $(tries 150); do
       if ! find_in_shot swatch 255,255,255 >/dev/null; then
         gone=1
         if find_in_shot swatch 255,0,0 >/dev/null && find_in_shot swatch 0,0,255 >/dev/null; then
@@ -401,8 +432,34 @@ to_fourth_step() {
   if [ "$1" = skip ]; then
     brush_and_undo
     original_pans_check
+  elif [ "$1" = remove ]; then
+    smallest_feature_none
   fi
   press 2
+}
+# smallest_feature_none: on the refine step, the "Smallest feature" slider
+# (the second of the column's three: brush size, smallest feature,
+# smoothing) dragged past its left end, until its grab shows at the start
+# of its frame (0 mm: no speckle is absorbed).
+smallest_feature_none() {
+  local got gx gy gap _ __
+  for _ in 1 2 3; do
+    for __ in $(tries 60); do
+      got="$(find_in_shot grabs)" && [ "$(printf '%s\n' "$got" | wc -l)" = 3 ] && break
+      got=""
+      sleep 0.25
+    done
+    [ -n "$got" ] || fail "the refine step shows no three sliders"
+    read -r gx gy gap <<<"$(printf '%s\n' "$got" | sed -n 2p)"
+    [ "$gap" -le 5 ] && return 0
+    drag_across "$gx" "$gy" -$((gap + 60))
+    for __ in $(tries 20); do
+      got="$(find_in_shot grabs)" && read -r gx gy gap <<<"$(printf '%s\n' "$got" | sed -n 2p)" &&
+        [ "$gap" -le 5 ] && return 0
+      sleep 0.25
+    done
+  done
+  fail "Smallest feature could not be set to none (its grab stays $gap points in)"
 }
 # brush_and_undo: on the refine step the labels lie over the dimmed picture
 # in the result pane (the right one); an Erase drag across the disc there
@@ -412,7 +469,7 @@ brush_and_undo() {
   local a b _p _d disc
   read -r a b _p _d <<<"$(printf '%s
 ' "$PANES" | tail -n1)"
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     disc="$(find_in_shot disc "$a" "$b")" && break
     sleep 0.25
   done
@@ -420,7 +477,7 @@ brush_and_undo() {
   local RX RY
   read -r RX RY <<<"$disc"
   local wx=$((RX - X)) wy=$((RY - Y)) red now _ dx
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     red="$(lum "$wx" "$wy")"
     [ "$red" -gt 30 ] && break
@@ -437,7 +494,7 @@ brush_and_undo() {
   sleep 0.2
   xdotool mouseup 1
   xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     now="$(lum "$wx" "$wy")"
     [ "$now" -lt $((red / 2)) ] && break
@@ -445,7 +502,7 @@ brush_and_undo() {
   done
   [ "$now" -lt $((red / 2)) ] || fail "an Erase drag across the disc left it lit (luminance $now, before $red)"
   hold_ctrl_key z
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     now="$(lum "$wx" "$wy")"
     [ "$now" -ge $((red - 4)) ] && break
@@ -474,7 +531,7 @@ drag_across() {
 wait_original_disc() {
   local a b _p _d got x _
   read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
-  for _ in $(seq 60); do
+  for _ in $(tries 60); do
     if got="$(find_in_shot disc "$a" "$b")"; then
       read -r x _ <<<"$got"
       [ $((x - $1 - $2)) -ge -8 ] && [ $((x - $1 - $2)) -le 8 ] && return 0
@@ -509,7 +566,7 @@ outlines_check() {
   read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | head -n1)"
   left="$(find_in_shot dark "$a" "$b")" || fail "the original pane cannot be read"
   read -r a b _p _d <<<"$(printf '%s\n' "$PANES" | tail -n1)"
-  for n in $(seq 60); do
+  for n in $(tries 60); do
     right="$(find_in_shot dark "$a" "$b")" && [ "$right" -gt 300 ] && break
     sleep 0.25
   done
@@ -521,7 +578,7 @@ outlines_check
 FOOTER_Y="$(printf '%s\n' "$BUTTONS" | head -n1 | cut -d' ' -f2)"
 press 2
 # The wizard closes: its footer row goes.
-for _ in $(seq 120); do
+for _ in $(tries 120); do
   got="$(find_in_shot state)" || break
   [ "$(printf '%s\n' "$got" | sed -n 2p | cut -d' ' -f2)" = "$FOOTER_Y" ] || break
   sleep 0.25
@@ -600,30 +657,13 @@ assert abs(w - 80.0) <= 1.0 and abs(h - 30.0) <= 0.5, "the picture at 100 x 50 m
 PYEOF
 
 # Closing the window while "Tracing…" shows ends cleanly: exit status 0 and
-# no sanitizer report. A trace that landed before the look is started again
-# through Back and Next (a fast machine may need several tries).
-printf '%s\n' "$SPECKLED" >"$ANSWER"
+# no sanitizer report. The noise keeps the trace running for many seconds
+# even in an optimised build, so the first look at the fourth step sees it.
+printf '%s\n' "$NOISY" >"$ANSWER"
 open_wizard
 to_fourth_step remove
-closed=""
-for try in $(seq 12); do
-  for __ in $(seq 150); do
-    got="$(find_in_shot state)" || true
-    case "$(printf '%s\n' "$got" | head -n1)" in tracing | ready) break ;; esac
-    sleep 0.25
-  done
-  if [ "$(printf '%s\n' "$got" | head -n1)" = tracing ]; then
-    echo "closing while tracing (try $try)"
-    request_close "$WID"
-    closed=1
-    break
-  fi
-  wait_state ready "Create stitches never became available"
-  press 1
-  wait_state refine "Back did not lead to the refine step"
-  press 2
-done
-[ -n "$closed" ] || fail "the trace always landed before the window could be closed"
+wait_state tracing "the fourth step did not show Tracing… for the noisy picture"
+request_close "$WID"
 expect_exit_zero
 if grep -q "Sanitizer" "$WORK/app.log"; then fail "a sanitizer report"; fi
 if ls "$APPDATA/tolvane/crash/"crash-*.log >/dev/null 2>&1; then fail "a crash report was written"; fi

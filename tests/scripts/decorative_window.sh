@@ -142,7 +142,7 @@ poll 60 installed || fail "X.TOLVDECO was not installed as X.tolvdeco (the folde
 [ ! -e "$DECOS/X.TOLVDECO" ] || fail "X.TOLVDECO was installed under its upper-case name"
 # The notice box holds up the frames until it is closed.
 box_closed=""
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   box="$(xdotool search --name "Installed decorative stitch" 2>/dev/null | head -n1)" || true
   if [ -n "$box" ]; then
     xdotool key --window "$box" Return 2>/dev/null || true

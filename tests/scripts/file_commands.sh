@@ -44,7 +44,7 @@ WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no window titled ... Tolvane appeared"
 
 titled=""
-for _ in $(seq 200); do
+for _ in $(tries 200); do
   NAME="$(xdotool getwindowname "$WID")"
   if [ "$NAME" = "rose.tlvds — Tolvane" ]; then titled=1; break; fi
   sleep 0.1
@@ -67,7 +67,7 @@ for _ in 1 2 3 4 5; do
   sleep 0.3
   xdotool keyup shift
   xdotool keyup ctrl
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     [ -s "$TARGET" ] && break
     sleep 0.1
   done
@@ -81,7 +81,7 @@ ls -A "$WORK/designs" | grep -q '\.tmp$' && fail "a temporary file was left behi
 
 # The title follows the new file; the recent list names it first.
 titled=""
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   NAME="$(xdotool getwindowname "$WID")"
   if [ "$NAME" = "copy of rose.tlvds — Tolvane" ]; then titled=1; break; fi
   sleep 0.1

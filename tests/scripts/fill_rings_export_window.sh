@@ -184,7 +184,7 @@ done
 shot
 BOTTOM="$(canvas_bottom)"
 SHOWN=0
-for i in $(seq 120); do
+for i in $(tries 120); do
   [ $((i % 20)) = 1 ] && click_at $((PANEL - 118)) $((BOTTOM - 28))
   read -r RADIUS BODY OUTER HOLE < <(ring_bands)
   if "$PY" -c "import sys; sys.exit(0 if 0.05 < float('$BODY') < 0.5 else 1)"; then

@@ -47,7 +47,7 @@ wait_for_dialog 2 || fail "opening the design showed no \"Fonts in this design\"
 written=""
 for _ in 1 2 3; do
   press_button 1
-  for _ in $(seq 40); do
+  for _ in $(tries 40); do
     [ -s "$FONTS/Probe.tolvfont" ] && { written=1; break; }
     sleep 0.25
   done

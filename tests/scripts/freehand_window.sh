@@ -63,7 +63,7 @@ sleep 1.5
 
 # The stitched circle shows on the canvas: thread at its left and right.
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   shot
   L="$(darkest $((CX - R)) "$CY")"
   RR="$(darkest $((CX + R)) "$CY")"

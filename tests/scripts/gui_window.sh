@@ -25,7 +25,7 @@ fail() {
 }
 
 # The first frame names the design: a fresh start has none.
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   NAME="$(xdotool getwindowname "$WID")"
   [ "$NAME" = "Untitled — Tolvane" ] && break
   sleep 0.1
@@ -41,7 +41,7 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 CX=$((X + 40))
 CY=$((Y + 80))  # below the 20-point menu bar, on the toolbar
 ok=""
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   import -window root "$WORK/shot.png"
   PIX="$(convert "$WORK/shot.png" -crop "1x1+$CX+$CY" -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:)"
   read -r R G B <<<"$PIX"

@@ -68,7 +68,7 @@ xdotool key minus
 sleep 0.2
 xdotool keyup ctrl
 CHANGED=0
-for i in $(seq 600); do
+for i in $(tries 600); do
   if [ "$(ruler_print)" != "$BEFORE" ]; then
     CHANGED=1
     break
@@ -92,7 +92,7 @@ click_at $((PANEL - 118)) $((HEIGHT - 28))
 # Then the picture and the stitches come (generous: a loaded machine, a
 # sanitized build).
 SHOWN=0
-for _ in $(seq 1200); do
+for _ in $(tries 1200); do
   read -r BLUE RED < <(canvas_colours)
   # The x axis and the "Display options" button hold about 3,000 red
   # pixels; the fill's thread at this zoom several times that.

@@ -93,7 +93,7 @@ WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 
-for _ in $(seq 120); do
+for _ in $(tries 120); do
   grep -q "picture too large" "$WORK/zenity.log" 2>/dev/null && break
   xdotool mousemove --window "$WID" $((WIDTH / 3 + RANDOM % 7)) $((HEIGHT / 2))
   sleep 0.5
@@ -115,7 +115,7 @@ open_side_panel_tab 4
 # the leftmost points of the row, its label (name and "not shown") reaching
 # well to the right.
 ROW=""
-for k in $(seq 40); do
+for k in $(tries 40); do
   xdotool mousemove --window "$WID" $((PANEL / 2 + 30 + k % 5)) $((HEIGHT / 2))
   sleep 0.5
   shot

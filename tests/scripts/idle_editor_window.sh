@@ -30,7 +30,7 @@ still_for() {
   last="$(frames)"
   ticks="$(cpu_ticks)"
   since=0
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     sleep 1
     now="$(frames)"
     if [ "$now" = "$last" ] && [ $(($(cpu_ticks) - ticks)) -le "$quiet" ]; then
@@ -67,13 +67,13 @@ xdotool keydown Right sleep 0.05 keyup Right
 pointer_away
 nudged_at="$(date +%s)"
 copy=""
-for _ in $(seq 650); do
+for _ in $(tries 650); do
   copy="$(recovery_copies | head -n1)"
   [ -n "$copy" ] && break
   sleep 0.1
 done
 [ -n "$copy" ] || fail "no recovery copy was written within 65 s of the nudge"
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   [ -s "${copy%.tlvds}.meta.json" ] && break
   sleep 0.1
 done

@@ -70,7 +70,7 @@ export PATH="$WORK/bin:$PATH"
   exec strace -f -qq -e trace=openat -o "$WORK/opens.log" "$PREFIX/bin/tolvane" "$DESIGN" >"$WORK/app.log" 2>&1) &
 TRACER=$!
 # The window belongs to the traced program, the tracer's child.
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   APID="$(pgrep -P "$TRACER" -n || true)"
   [ -n "$APID" ] && break
   sleep 0.1

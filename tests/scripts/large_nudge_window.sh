@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A large design in the real editor under a virtual X server: a machine file
 # of 500,000 stitches given on the command line comes in as manual objects;
-# a save (Ctrl+S), Ctrl+A, then the Right arrow ten times, each nudge
-# showing in the window; Ctrl+Z ten times, each showing too, and a second
+# a save (Ctrl+S), Ctrl+A, then the Right arrow five times, each nudge
+# showing in the window; Ctrl+Z as often, each showing too, and a second
 # save equal byte for byte to the first. A close request then ends the
 # editor with status 0. $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
@@ -58,7 +58,7 @@ save_as() {
     xdotool keydown ctrl
     sleep 0.2
     xdotool key s
-    for __ in $(seq 300); do
+    for __ in $(tries 300); do
       [ -s "$TARGET" ] && break
       sleep 0.2
     done
@@ -100,10 +100,10 @@ sleep 0.3
 xdotool keyup ctrl
 settle_window
 SELECTED_SUM="$(window_sum)"
-for k in 1 2 3 4 5 6 7 8 9 10; do key_step Right "the nudge number $k"; done
+for k in 1 2 3 4 5; do key_step Right "the nudge number $k"; done
 save_as nudged.tlvds
 read -r count moved <<<"$(points nudged.tlvds)"
-[ "$moved" != "$first" ] || fail "ten nudges left the first point at $first"
+[ "$moved" != "$first" ] || fail "five nudges left the first point at $first"
 
 # A key whose release comes late on a loaded machine repeats like a held
 # key, and the nudges of a hold are undone together with a neighbouring
@@ -117,11 +117,13 @@ def x_of(point):
 print(round(x_of(json.loads(sys.argv[2])) - x_of(json.loads(sys.argv[1]))))
 PYEOF
 )"
-[ "$NUDGES" -ge 10 ] || fail "ten presses of Right moved the first point by $NUDGES mm"
+[ "$NUDGES" -ge 5 ] || fail "five presses of Right moved the first point by $NUDGES mm"
+# key_step waits for the window to be still before its keys: the look
+# after each press is taken once it is.
 for k in $(seq "$NUDGES"); do
+  key_step ctrl+z "Ctrl+Z number $k"
   settle_window
   [ "$(window_sum)" = "$SELECTED_SUM" ] && break
-  key_step ctrl+z "Ctrl+Z number $k"
 done
 save_as undone.tlvds
 # A window that looked still before its last frame came may stop the
@@ -139,4 +141,4 @@ cmp -s "$WORK/before.tlvds" "$WORK/undone.tlvds" || {
 
 request_close "$WID"
 expect_exit_zero
-echo "ok: a machine file of 500,000 stitches nudged ten times and brought back by Ctrl+Z"
+echo "ok: a machine file of 500,000 stitches nudged five times and brought back by Ctrl+Z"

@@ -90,7 +90,7 @@ probe() {
 
 sleep 3
 ok=""
-for _ in $(seq 40); do
+for _ in $(tries 40); do
   shot
   read -r NT XT NG XG NR XR <<<"$(probe)"
   if [ "$NT" -ge 10 ] && [ "$NG" -ge 10 ] && [ "$NR" -ge 10 ]; then ok=1; break; fi
@@ -109,7 +109,7 @@ xdotool mousemove --window "$WID" 700 300
 sleep 0.3
 xdotool key --window "$WID" m
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   sleep 0.3
   shot
   read -r NT XT NG XG NR XR <<<"$(probe)"

@@ -40,7 +40,7 @@ s.bind(sys.argv[1])
 time.sleep(600)
 PYEOF
       SOCKETS+=($!)
-      for _ in $(seq 50); do [ -S "$2" ] && return 0; sleep 0.1; done
+      for _ in $(tries 50); do [ -S "$2" ] && return 0; sleep 0.1; done
       fail "no socket at $2"
       ;;
     zero) ln -s /dev/zero "$2" ;;

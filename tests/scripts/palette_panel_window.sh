@@ -71,7 +71,7 @@ edge_darkest() {
 
 # The panel and its first frames may come late on a loaded machine: polled.
 ok=""
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   shot
   TOP="$(canvas_bottom)"
   GEOM=none
@@ -90,7 +90,7 @@ done
 
 # The wheel over the strip scrolls it; 64 swatches need about 45 notches.
 ok=""
-for _ in $(seq 20); do
+for _ in $(tries 20); do
   xdotool mousemove --window "$WID" $(((SL + SR) / 2)) "$ROW"
   sleep 0.2
   xdotool click --repeat 10 --delay 60 5

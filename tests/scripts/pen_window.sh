@@ -29,7 +29,7 @@ CXC=$((AX + 75)); CYC=$((AY + 43))
 # A loaded machine may take a while to draw the first frame (the window is
 # black until then): wait up to 30 s for the canvas at all three edges.
 drawn=""
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   sleep 0.5
   shot
   drawn=1
@@ -52,7 +52,7 @@ xdotool mousemove --window "$WID" 1200 650
 sleep 2
 
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   shot
   A="$(darkest $((AX + 75)) "$AY")"
   B="$(darkest $((AX + 112)) $((AY + 65)))"

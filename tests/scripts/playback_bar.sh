@@ -122,7 +122,7 @@ probe() {
 
 sleep 3
 ok=""
-for _ in $(seq 40); do
+for _ in $(tries 40); do
   shot
   read -r NR NB <<<"$(probe colours)"
   if [ "$NR" -gt 100 ] && [ "$NB" -gt 100 ]; then ok=1; break; fi
@@ -139,7 +139,7 @@ xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.5
 xdotool mousemove --window "$WID" 800 300; sleep 1
 
 TL=none
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   shot
   TL="$(probe timeline)"
   [ "$TL" != none ] && break
@@ -185,7 +185,7 @@ xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
 xdotool mousemove --window "$WID" 800 300
 ok=""
 PAUSE_ICON=-1
-for _ in $(seq 40); do
+for _ in $(tries 40); do
   shot
   read -r NR NB <<<"$(probe colours)"
   # shellcheck disable=SC2086
@@ -206,7 +206,7 @@ xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3
 xdotool mousemove --window "$WID" 800 300
 
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   sleep 0.3
   shot
   read -r NR NB <<<"$(probe colours)"

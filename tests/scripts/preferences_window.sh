@@ -29,7 +29,7 @@ pixel() {
 }
 # wait_pixel X Y RMIN RMAX GMIN GMAX BMIN BMAX: polls until the pixel lies in the box.
 wait_pixel() {
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     read -r R G B <<<"$(pixel "$1" "$2")"
     if [ $((R >= $3 && R <= $4 && G >= $5 && G <= $6 && B >= $7 && B <= $8)) = 1 ]; then return 0; fi
     sleep 0.2
@@ -69,7 +69,7 @@ wait_pixel $((X + 416)) $((Y + 562)) 247 255 242 250 234 242 || fail "dialog pix
 xdotool mousemove $((X + 445)) $((Y + 432))
 sleep 0.3
 xdotool click 1
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   grep -q '"vsync": true' "$PREFS" 2>/dev/null && break
   sleep 0.1
 done

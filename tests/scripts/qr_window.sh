@@ -90,7 +90,7 @@ list_open() {
 listed=""
 for _ in 1 2 3 4 5; do
   click_at "${EC_COMBO[@]}"
-  for _ in $(seq 10); do
+  for _ in $(tries 10); do
     if list_open; then listed=1; break; fi
     sleep 0.3
   done

@@ -45,7 +45,7 @@ PYEOF
 start_editor
 wait_for_dialog 2 || fail "the next start did not offer the copy the signal left"
 press_button 1  # Restore
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   sleep 0.5
   shot
   dialog_buttons >/dev/null || break
@@ -59,7 +59,7 @@ expect_exit_status 0 180
 
 # Nothing to recover now, and nothing unsaved: SIGTERM ends the editor.
 start_editor
-for _ in $(seq 6); do
+for _ in $(tries 6); do
   sleep 0.5
   shot
   dialog_buttons >/dev/null && fail "the start after Don't save shows a dialog"

@@ -53,7 +53,7 @@ for _ in 1 2 3; do
   xdotool keydown Right
   sleep 0.2
   xdotool keyup Right
-  for _ in $(seq 450); do
+  for _ in $(tries 450); do
     copy="$(recovery_copies | head -n1)"
     [ -n "$copy" ] && break
     sleep 0.1
@@ -62,7 +62,7 @@ for _ in 1 2 3; do
 done
 [ -n "$copy" ] || fail "no recovery copy appeared after the edit"
 # The meta record follows the copy; then the editor is killed.
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   [ -s "${copy%.tlvds}.meta.json" ] && break
   sleep 0.1
 done
@@ -104,7 +104,7 @@ sys.exit(0 if lines > len(px) // 50 else 1)
 PYEOF
 
 press_button 1  # Restore
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   sleep 0.5
   shot
   dialog_buttons >/dev/null || break
@@ -117,7 +117,7 @@ for _ in 1 2 3 4 5; do
   xdotool windowfocus "$WID" 2>/dev/null || true
   sleep 0.5
   ctrl_key s
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     [ -s "$DESIGN" ] && break
     sleep 0.1
   done

@@ -64,7 +64,7 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 # The dialog's panel centred on the window, and its buttons on its last row
 # (Discard the second).
 found=""
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   import -window root "$WORK/shot.png"
   if BOX="$("$PY" "$(dirname "$0")/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT")" &&
     BUTTONS="$(dialog_buttons)"; then
@@ -88,7 +88,7 @@ xdotool mouseup 1
 
 # The copy and its meta file go one after the other: wait for both.
 gone=""
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   if [ ! -e "$REC/recovery-ended1.tlvds" ] && [ ! -e "$REC/recovery-ended1.meta.json" ]; then gone=1; break; fi
   sleep 0.1
 done

@@ -74,7 +74,7 @@ click_at $((PANEL + 192)) $(((BTOP + BBOTTOM) / 2))
 xdotool mousemove --window "$WID" $((PANEL / 2)) $((HEIGHT / 2))
 
 GREEN=0
-for _ in $(seq 40); do
+for _ in $(tries 40); do
   sleep 0.5
   shot
   GREEN="$(green_pixels)"
@@ -111,7 +111,7 @@ read -r SR SG SB <<<"$SAMPLE"
 printf '%s\n' "$TARGET" >"$WORK/answer"
 for _ in 1 2 3; do
   press_keys ctrl s
-  for _ in $(seq 25); do
+  for _ in $(tries 25); do
     [ -s "$TARGET" ] && break 2
     sleep 0.2
   done
@@ -127,7 +127,7 @@ PYEOF
 # Delete with the select tool on the References tab removes the picture.
 press_keys Delete
 GREEN=1
-for _ in $(seq 20); do
+for _ in $(tries 20); do
   sleep 0.5
   shot
   GREEN="$(green_pixels)"
@@ -137,7 +137,7 @@ done
 before="$(stat -c %Y.%s "$TARGET")"
 sleep 1.1
 press_keys ctrl s
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   [ "$(stat -c %Y.%s "$TARGET")" != "$before" ] && break
   sleep 0.2
 done

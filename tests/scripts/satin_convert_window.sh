@@ -59,7 +59,7 @@ shown=""
 for _ in 1 2 3; do
   click_at 20 10
   click_at 60 $((33 + 4 * 16))
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     shot
     if BUTTONS="$(dialog_buttons)" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = 2 ]; then shown=1; break 2; fi
     sleep 0.5
@@ -70,7 +70,7 @@ done
 press_button 1
 away
 ok=""
-for i in $(seq 60); do
+for i in $(tries 60); do
   sleep 1
   wshot
   if [ "$(find_in bar "$CX" "$CY")" -gt 1000 ]; then ok=1; break; fi
@@ -92,7 +92,7 @@ for _ in 1 2 3 4 5; do
   click_at $((CX + 30)) "$CY"
   click_at $((PANEL + 22)) $((169 + 4 * 33))
   away
-  for _ in $(seq 10); do
+  for _ in $(tries 10); do
     sleep 0.5
     wshot
     BANDS="$(find_in full_buttons "$PANEL")"
@@ -107,7 +107,7 @@ open=""
 for _ in 1 2 3; do
   click_at $((PANEL + 200)) $(((T + B) / 2))
   away
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     sleep 0.5
     wshot
     if [ "$(find_in dimmed)" = 1 ] && [ -n "$(step_buttons)" ]; then open=1; break 2; fi
@@ -129,7 +129,7 @@ press_step() {
     [ -n "$bx" ] || fail "the conversion window shows no step button $n (row: $row)"
     click_at "$bx" "$by"
     away
-    for __ in $(seq 20); do
+    for __ in $(tries 20); do
       sleep 0.5
       wshot
       if [ "$want" = 0 ]; then

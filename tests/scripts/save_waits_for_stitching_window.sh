@@ -47,7 +47,7 @@ sys.exit(0 if panel > n * 0.25 and button > n * 0.05 else 1)
 # focus, until the row shows. The file must not be there while it does.
 save_as_keys
 SEEN=0
-for i in $(seq 600); do
+for i in $(tries 600); do
   # The file is looked for before the screenshot: a row seen after that
   # showed while there was none.
   if [ ! -e "$TARGET" ] && row_shown; then
@@ -63,7 +63,7 @@ echo "the row shows, no file yet"
 
 # Then the file comes (generous: a loaded machine, a sanitized build), and
 # the row goes.
-for _ in $(seq 2400); do
+for _ in $(tries 2400); do
   [ -s "$TARGET" ] && break
   sleep 0.1
 done
@@ -76,7 +76,7 @@ assert len(objects) == 1 and objects[0]["name"] == "Curved fill", objects
 assert len(objects[0]["segments"]) == 4000
 PYEOF
 GONE=0
-for _ in $(seq 300); do
+for _ in $(tries 300); do
   if ! row_shown; then
     GONE=1
     break

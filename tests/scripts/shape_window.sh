@@ -41,7 +41,7 @@ wait_for_canvas
 # "Add Shape" (bottom) show their pictures: dark strokes inside the
 # 32-point icon square.
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   shot
   P="$(dark_pixels 10 30 32 32)"
   S="$(dark_pixels 10 664 32 32)"
@@ -60,7 +60,7 @@ for _ in 1 2 3 4 5; do
   xdotool mousemove --window "$WID" 300 600
   sleep 0.3
   xdotool mousemove --window "$WID" 120 227
-  for _ in $(seq 15); do
+  for _ in $(tries 15); do
     sleep 0.3
     shot
     STAR_ICON="$(dark_pixels 64 215 24 24)"
@@ -76,7 +76,7 @@ done
 FLYOUT_OPEN=1
 for _ in 1 2 3; do
   click_at 120 227
-  for _ in $(seq 40); do
+  for _ in $(tries 40); do
     sleep 0.3
     shot
     if [ "$(dark_pixels 64 215 24 24)" -le 10 ]; then FLYOUT_OPEN=0; break; fi

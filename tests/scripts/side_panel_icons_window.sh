@@ -24,7 +24,7 @@ fail() {
 
 WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
-for _ in $(seq 200); do
+for _ in $(tries 200); do
   [ "$(xdotool getwindowname "$WID")" = "rose.tlvds — Tolvane" ] && break
   sleep 0.1
 done
@@ -55,7 +55,7 @@ bar_rows() {
 
 # Ctrl+A selects the objects (sent again if a loaded machine missed it).
 rows=""
-for k in $(seq 40); do
+for k in $(tries 40); do
   [ $((k % 10)) = 1 ] && xdotool key --window "$WID" ctrl+a && sleep 0.5
   shot
   rows="$(bar_rows)"

@@ -58,7 +58,7 @@ fail() {
 
 WID="$(editor_window_id)" || true
 [ -n "$WID" ] || fail "no editor window appeared"
-for _ in $(seq 200); do
+for _ in $(tries 200); do
   [ "$(xdotool getwindowname "$WID")" = "three.tlvds — Tolvane" ] && break
   sleep 0.1
 done
@@ -84,7 +84,7 @@ count_blue() {
 
 # The stitches appear once generated (slower on a loaded machine).
 BEFORE=0
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   BEFORE="$(count_blue)"
   [ "$BEFORE" -gt 50 ] && break
   sleep 1
@@ -123,7 +123,7 @@ sleep 1
 
 # Gamma's eye (now the top row): its stitches leave the canvas.
 press_at $((WX + EYE_X)) $((WY + ROW0))
-for _ in $(seq 20); do
+for _ in $(tries 20); do
   AFTER="$(count_blue)"
   [ "$AFTER" -lt $((BEFORE / 10)) ] && break
   sleep 1
@@ -155,7 +155,7 @@ for _ in 1 2 3 4 5; do
   xdotool key s
   sleep 0.3
   xdotool keyup ctrl
-  for _ in $(seq 30); do
+  for _ in $(tries 30); do
     cmp -s "$DESIGN" "$WORK/before.tlvds" || { saved=1; break; }
     sleep 0.1
   done

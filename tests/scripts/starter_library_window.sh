@@ -112,7 +112,7 @@ export_dst() {
     click_at "${EXPORT_MENU[0]}" "${EXPORT_MENU[1]}"
     click_at "${EXPORT_MENU[2]}" "${EXPORT_MENU[3]}"
     click_at "${EXPORT_MENU[4]}" "${EXPORT_MENU[5]}"
-    for _ in $(seq 300); do
+    for _ in $(tries 300); do
       [ -s "$1" ] && return 0
       sleep 0.1
     done

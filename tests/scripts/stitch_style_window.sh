@@ -50,7 +50,7 @@ STYLE_CELL_X=$((PANEL + 22)); STYLE_CELL_Y=199
 FILL_X=$((PANEL + 83)); FILL_Y=277
 # The running stitch shows on every edge of the closed triangle.
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   shot
   A="$(darkest $((AX + 75)) "$AY")"
   B="$(darkest $((AX + 112)) $((AY + 65)))"
@@ -82,7 +82,7 @@ click_at "$FILL_X" "$FILL_Y"
 xdotool mousemove --window "$WID" 760 650
 
 ok=""
-for _ in $(seq 40); do
+for _ in $(tries 40); do
   shot
   IN="$(darkest "$CXC" "$CYC")"
   if [ "$IN" -lt 120 ]; then

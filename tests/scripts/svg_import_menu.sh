@@ -123,7 +123,7 @@ click_at $((LEFT + 8 + 20)) $((CY + BOTTOM - 8 - 9))
 # repeated while nothing shows (once the dialog is gone it lands on the
 # canvas, which the select tool ignores).
 ok=""
-for i in $(seq 60); do
+for i in $(tries 60); do
   sleep 1
   canvas_shot
   G="$(coloured "${SQUARE[@]}" green)"

@@ -82,11 +82,11 @@ saved=""
 for _ in 1 2 3; do
   click_at "${NAME_FIELD[@]}"
   hold_key End
-  for _ in $(seq 12); do hold_key BackSpace; done
+  for _ in $(tries 12); do hold_key BackSpace; done
   xdotool type --delay 150 "T1"
   sleep 0.5
   click_at "${SAVE_BUTTON[@]}"
-  for _ in $(seq 40); do
+  for _ in $(tries 40); do
     [ -s "$PATTERN" ] && { saved=1; break; }
     sleep 0.25
   done
@@ -101,7 +101,7 @@ assert list(d) == ["name", "version", "width", "rows"], list(d)
 assert d == {"name": "T1", "version": 2, "width": 4.0, "rows": [[0.0], [2.0]]}, d
 PYEOF
 shown=""
-for _ in $(seq 40); do
+for _ in $(tries 40); do
   shot
   [ "$(notice_width)" -gt 300 ] && { shown=1; break; }
   sleep 0.25
@@ -162,7 +162,7 @@ for _ in 1 2 3; do
   click_at "${GRID_TOGGLE[@]}"
   settle_window
   xdotool mousemove --window "$WID" "${PANEL_POINT[@]}"
-  for _ in $(seq 10); do
+  for _ in $(tries 10); do
     xdotool click 5
     sleep 0.2
   done

@@ -55,7 +55,7 @@ panel_pixels() {
 
 # wait_for_terms: waits up to a minute for the terms dialog; sets PANEL.
 wait_for_terms() {
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     if PANEL="$(panel_box)"; then return 0; fi
     sleep 0.5
@@ -111,7 +111,7 @@ shot
 panel_box >/dev/null || fail "the terms dialog went before the box was ticked"
 press_at "$BOX_X" "$BOX_Y"
 press_at "$ACCEPT_X" "$BUTTON_Y"
-for _ in $(seq 100); do
+for _ in $(tries 100); do
   [ -s "$TERMS" ] && break
   sleep 0.1
 done
@@ -123,7 +123,7 @@ assert re.fullmatch(r'\{\n  "version": 1,\n  "accepted_at": \d+\n\}', text), rep
 PYEOF
 jq -e '.version == 1' "$TERMS" >/dev/null || fail "jq does not read version 1 from terms.json"
 # The dialog goes and the canvas is bright again.
-for _ in $(seq 60); do
+for _ in $(tries 60); do
   shot
   [ "$(lum $((PR + 60)) 620)" -ge 200 ] && break
   sleep 0.5
@@ -139,7 +139,7 @@ window_shown() { [ "$(panel_pixels $REGION)" -gt 8000 ]; }
 # poll_window <shown|gone> <tries>: polls the screen every half second.
 poll_window() {
   local _
-  for _ in $(seq "$2"); do
+  for _ in $(tries "$2"); do
     shot
     if [ "$1" = shown ] && window_shown; then return 0; fi
     if [ "$1" = gone ] && ! window_shown; then return 0; fi
@@ -203,7 +203,7 @@ PYEOF
 )" || fail "no link in the About window"
 read -r LX LY <<<"$LINK"
 press_at "$LX" "$LY"
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   [ -s "$WORK/opened" ] && break
   sleep 0.1
 done

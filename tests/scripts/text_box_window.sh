@@ -67,7 +67,7 @@ xdotool mousemove --window "$WID" $((PANEL_LEFT + 200)) $((HEIGHT - 60))
 sleep 1
 
 ok=""
-for _ in $(seq 30); do
+for _ in $(tries 30); do
   shot
   IN="$(darkest_in "$AX" $((AY - 60)) 120 60)"
   if [ "$IN" -lt 80 ]; then

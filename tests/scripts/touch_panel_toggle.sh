@@ -51,7 +51,7 @@ toggle_until() {
   local want="$1" _ i
   for _ in 1 2 3; do
     click_at "$PANEL_X" "$PANEL_Y"
-    for i in $(seq 8); do
+    for i in $(tries 8); do
       if [ "$want" = hidden ] && [ "$(axis_red)" -gt 0 ]; then return 0; fi
       if [ "$want" = shown ] && [ "$(axis_red)" = 0 ]; then return 0; fi
       sleep 0.5

@@ -45,7 +45,7 @@ save_to() {
   # changes nothing in the design, so a repeat is harmless.
   for _ in 1 2 3 4 5; do
     ctrl_key "$@"
-    for _ in $(seq 30); do
+    for _ in $(tries 30); do
       [ -s "$target" ] && return 0
       sleep 0.1
     done
@@ -93,7 +93,7 @@ printf '%s\n' "$WORK/out.dst" >"$ANSWER"
 click_at 20 10
 click_at 60 183
 click_at 282 199
-for _ in $(seq 50); do
+for _ in $(tries 50); do
   [ -s "$WORK/out.dst" ] && break
   sleep 0.1
 done

@@ -35,7 +35,7 @@ menu_step() {
   settle_window
   before="$(window_sum)"
   click_at 58 10
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     [ "$(window_sum)" != "$before" ] && break
     sleep 0.2
   done
@@ -43,7 +43,7 @@ menu_step() {
   before="$(window_sum)"
   click_at "$1" "$2"
   xdotool mousemove --window "$WID" 1200 650
-  for _ in $(seq 150); do
+  for _ in $(tries 150); do
     [ "$(window_sum)" != "$before" ] && break
     sleep 0.2
   done
@@ -63,7 +63,7 @@ save_as() {
     xdotool keydown ctrl
     sleep 0.1
     xdotool key s
-    for __ in $(seq 150); do
+    for __ in $(tries 150); do
       [ -s "$TARGET" ] && break
       sleep 0.1
     done

@@ -46,7 +46,7 @@ line_is() {
 # wait_for_line <colour> <button state> <what failed>: up to a minute.
 wait_for_line() {
   local _
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     line_is "$1" "$2" && return 0
     sleep 0.5
   done
@@ -72,7 +72,7 @@ check_until() {
   shift
   for _ in 1 2 3; do
     press_check
-    for __ in $(seq "$polls"); do
+    for __ in $(tries "$polls"); do
       "$@" && return 0
       sleep 0.25
     done

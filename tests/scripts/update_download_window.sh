@@ -68,7 +68,7 @@ after_two_frames() {
   shot
   before="$(progress_fill)"
   "$@"
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     sleep 0.25
     shot
     panel_shown || fail "$what closed the dialog during the download"
@@ -92,7 +92,7 @@ backdrop_click() {
 start_editor "$DESIGN"
 wait_for_dialog 2 || fail "the launch check did not offer the update"
 press_until 1 progress_shown || fail "Download and install showed no progress"
-for _ in $(seq 600); do
+for _ in $(tries 600); do
   [ -e "$SITE/gated-started" ] && break
   sleep 0.1
 done

@@ -51,7 +51,7 @@ open_update_dialog
 press_until 1 editor_ended || fail "Download and install did not end the editor"
 expect_exit_status 0 10
 
-for _ in $(seq 600); do
+for _ in $(tries 600); do
   [ -s "$STUB_OUT" ] && break
   sleep 0.1
 done

@@ -28,7 +28,7 @@ import_first_glyph() {
     click_at $((cx - 170)) $((t0 + 40))
     click_at $((cx - 170)) $((t0 + 62))
     t="$t0"
-    for __ in $(seq 20); do
+    for __ in $(tries 20); do
       shot
       # A shot without the dialog found is read again.
       box="$(dialog_box)" && read -r _ t _ _ <<<"$box" && [ "$t" != "$t0" ] && break
@@ -37,7 +37,7 @@ import_first_glyph() {
     [ "$t" != "$t0" ] || continue
     for __ in 1 2 3; do
       click_at $((cx - 277)) $((t + 74))
-      for ___ in $(seq 20); do
+      for ___ in $(tries 20); do
         shot
         two_buttons && { picked=1; break; }
         sleep 0.5

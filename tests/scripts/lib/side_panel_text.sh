@@ -74,7 +74,7 @@ else:
 # The editor draws on input: the pointer moves over the canvas meanwhile.
 open_side_panel_tab() {
   local tabs="" k left right strip top bottom
-  for k in $(seq 60); do
+  for k in $(tries 60); do
     xdotool mousemove --window "$WID" $((PANEL / 2 + k % 7)) $((HEIGHT / 2))
     sleep 0.5
     shot

@@ -41,7 +41,7 @@ PYEOF
   /usr/bin/python3 "$SRC/tests/support/https_test_server.py" "$SITE" >"$WORK/server.log" 2>&1 &
   SERVER_PID=$!
   local _
-  for _ in $(seq 600); do
+  for _ in $(tries 600); do
     [ -s "$SITE/port" ] && break
     sleep 0.1
   done
@@ -89,30 +89,33 @@ open_update_dialog() {
 
 # press_until <button> <command...>: presses the button (from 1) of the
 # dialog last found ($BUTTONS), then takes a screenshot every quarter second
-# until the command succeeds, up to a minute. A press in a dialog's first
+# until the command succeeds, up to a minute (scaled, as every wait of
+# virtual_display.sh). A press in a dialog's first
 # frames may go to the window beneath it, or miss a button that moves as the
 # dialog takes its new size: while a dialog with as many buttons still
-# shows ten seconds on, its button is pressed again (five presses at the
+# shows ten seconds (scaled) on, its button is pressed again (five presses at the
 # most). Status 1 when the command never succeeded.
 press_until() {
-  local button="$1" target="$BUTTONS" count polls now _
+  local button="$1" target="$BUTTONS" count polls now _ limit again
   shift
+  limit="$(scaled 240)"
+  again="$(scaled 40)"
   count="$(printf '%s\n' "$BUTTONS" | wc -l)"
   for _ in 1 2 3 4 5; do
     BUTTONS="$target"
     press_button "$button"
     # Off the buttons: a hovered button is drawn differently.
     xdotool mousemove --window "$WID" 5 300
-    for polls in $(seq 240); do
+    for polls in $(seq "$limit"); do
       sleep 0.25
       shot
       "$@" && return 0
-      if [ "$polls" -ge 40 ] && now="$(dialog_buttons)" && [ "$(printf '%s\n' "$now" | wc -l)" = "$count" ]; then
+      if [ "$polls" -ge "$again" ] && now="$(dialog_buttons)" && [ "$(printf '%s\n' "$now" | wc -l)" = "$count" ]; then
         target="$now"
         break
       fi
     done
-    [ "$polls" -lt 240 ] || return 1
+    [ "$polls" -lt "$limit" ] || return 1
   done
   return 1
 }
@@ -126,7 +129,7 @@ editor_ended() { ! kill -0 "$APID" 2>/dev/null; }
 # bytes as the release. Sets INSTALLER to that path.
 wait_for_stub() {
   local _
-  for _ in $(seq 600); do
+  for _ in $(tries 600); do
     [ -s "$STUB_OUT" ] && break
     sleep 0.1
   done
@@ -153,7 +156,7 @@ start_editor_checked() {
   local _
   : >"$SITE/requests.log"
   start_editor "$@"
-  for _ in $(seq 1200); do
+  for _ in $(tries 1200); do
     grep -q "^${MANIFEST_ROUTE:-/file/latest.json}\$" "$SITE/requests.log" && return 0
     sleep 0.1
   done
@@ -177,7 +180,7 @@ escape_until_gone() {
   local _ __
   for _ in 1 2 3; do
     escape_key
-    for __ in $(seq 40); do
+    for __ in $(tries 40); do
       shot
       "$@" || return 0
       sleep 0.5

@@ -2,6 +2,18 @@
 # starts Xvfb on a free display (Xvfb picks it and writes its number),
 # exports DISPLAY and sets XPID; the caller kills XPID when done.
 
+# Every wait below (and the scripts' own waits, written with tries) ends as
+# soon as its outcome shows; only its bound, reached when something is
+# wrong, depends on the machine. TOLVANE_WAIT_SCALE multiplies every bound:
+# the bounds as written suit a quiet machine and an optimised build, and
+# the default of 3 covers a sanitizer build sharing two cores with other
+# tests (CTest passes the factor for the build it runs).
+WAIT_SCALE="${TOLVANE_WAIT_SCALE:-3}"
+# scaled <n>: n times the wait factor, rounded up to a whole number.
+scaled() { awk -v n="$1" -v s="$WAIT_SCALE" 'BEGIN { v = n * s; print (v == int(v)) ? v : int(v) + 1 }'; }
+# tries <n>: the looks of a wait written for n looks: 1 to n scaled.
+tries() { seq "$(scaled "$1")"; }
+
 # The editor's update check goes to a closed local https port, so a launch
 # check fails at once and quietly and no test reaches the network; a test
 # with its own update server sets the variable again.
@@ -13,7 +25,7 @@ start_virtual_display() {
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   XPID=$!
-  for _ in $(seq 100); do
+  for _ in $(tries 100); do
     [ -s "$work/display" ] && break
     sleep 0.1
   done
@@ -82,12 +94,12 @@ d.sync()
 PYEOF
 }
 
-# expect_exit_zero: waits up to three minutes for the editor ($APID) to end
-# after a close request and checks its exit status; reports through the
-# caller's fail function.
+# expect_exit_zero: waits up to three minutes (scaled) for the editor ($APID)
+# to end after a close request and checks its exit status; reports through
+# the caller's fail function.
 expect_exit_zero() {
   local i
-  for i in $(seq 1800); do
+  for i in $(tries 1800); do
     kill -0 "$APID" 2>/dev/null || break
     # A window manager lets the user ask again; a request the editor has
     # already taken changes nothing.
@@ -270,7 +282,7 @@ import_svg_from_menu() {
   for _ in 1 2 3; do
     click_at 20 10
     click_at 60 $((33 + 4 * 16))
-    for __ in $(seq 50); do
+    for __ in $(tries 50); do
       file_dialog_asked && return 0
       sleep 0.1
     done
@@ -315,12 +327,12 @@ button_face_at() {
   read -r r g b <<<"$(rgb_at "$1" "$2")"
   [ "$r" = 245 ] && [ "$g" = 239 ] && [ "$b" = 230 ]
 }
-# poll <tries> <command...>: runs the command every 0.5 s until it succeeds;
-# false when it never did.
+# poll <tries> <command...>: runs the command every 0.5 s until it succeeds,
+# at most <tries> (scaled) times; false when it never did.
 poll() {
   local n="$1" _
   shift
-  for _ in $(seq "$n"); do
+  for _ in $(tries "$n"); do
     "$@" && return 0
     sleep 0.5
   done
@@ -359,11 +371,11 @@ canvas_bottom() {
       }'
 }
 
-# wait_for_canvas: waits up to 30 s for the first frames (the window stays
+# wait_for_canvas: waits up to 30 s (scaled) for the first frames (the window stays
 # black until the canvas is drawn, slow on a loaded machine); reports through
 # the caller's fail function.
 wait_for_canvas() {
-  for _ in $(seq 60); do
+  for _ in $(tries 60); do
     shot
     [ "$(lum $((WIDTH / 2 + 37)) $((HEIGHT / 2 + 23)))" -ge 120 ] && return 0
     sleep 0.5
@@ -374,14 +386,14 @@ wait_for_canvas() {
 # arm_tool <y>: clicks the toolbar button centred at window point (26, y),
 # one of the "Add" group's creation buttons, until it shows armed (dark); a
 # click the GUI missed on a loaded machine is repeated after two seconds
-# without the armed look.
+# without the armed look (scaled).
 arm_tool() {
   local y="$1" _ __
   for _ in 1 2 3 4 5; do
     click_at 26 "$y"
     # Off the buttons, so no tooltip covers what follows.
     xdotool mousemove --window "$WID" 26 440
-    for __ in 1 2 3 4 5; do
+    for __ in $(tries 5); do
       sleep 0.4
       shot
       [ "$(lum 10 $((y - 16)))" -lt 100 ] && return 0
@@ -425,13 +437,13 @@ hold_ctrl_key() {
 }
 
 # save_until <command...>: Ctrl+S until the command succeeds (polled for
-# three seconds after each try); tried again while the keys may have come
+# three seconds, scaled, after each try); tried again while the keys may have come
 # before the focus. Fails (status 1) after five tries.
 save_until() {
   local _ __
   for _ in 1 2 3 4 5; do
     hold_ctrl_key s
-    for __ in $(seq 30); do
+    for __ in $(tries 30); do
       "$@" && return 0
       sleep 0.1
     done
@@ -449,12 +461,12 @@ save_until_written() {
 file_differs() { ! cmp -s "$1" "$2"; }
 
 # editor_window_id: the id of the editor's ($APID) mapped window, waiting up
-# to 60 s. xdotool gives up on an X error when a window it is looking at
+# to 60 s (scaled). xdotool gives up on an X error when a window it is looking at
 # goes away (the toolkit's short-lived helper windows at start-up), so the
 # search is repeated rather than run once with --sync.
 editor_window_id() {
   local _ id
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     id="$(xdotool search --onlyvisible --pid "$APID" 2>/dev/null | head -n1)" || true
     if [ -n "$id" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1; then
       echo "$id"
@@ -474,30 +486,30 @@ dialog_buttons() {
   "$PY" "$(dirname "${BASH_SOURCE[0]}")/dialog_panel.py" buttons "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
-# wait_for_buttons <n> <finder...>: waits up to a minute for the finder (a
+# wait_for_buttons <n> <finder...>: waits up to a minute (scaled) for the finder (a
 # command that reads a fresh screenshot and prints button centres, "x y" a
 # line) to print n of them and sets BUTTONS to them.
 wait_for_buttons() {
   local want="$1" _
   shift
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     if BUTTONS="$("$@")" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
     sleep 0.5
   done
   return 1
 }
 
-# wait_for_dialog <buttons>: waits up to a minute for a dialog with that many
+# wait_for_dialog <buttons>: waits up to a minute (scaled) for a dialog with that many
 # buttons and sets BUTTONS to their centres ("x y" a line).
 shown_dialog_buttons() { shot && dialog_buttons; }
 wait_for_dialog() { wait_for_buttons "$1" shown_dialog_buttons; }
 
-# wait_until_no_dialog <what>: waits up to a minute for no dialog with
+# wait_until_no_dialog <what>: waits up to a minute (scaled) for no dialog with
 # buttons to show; reports "<what> did not close" through the caller's fail
 # function.
 wait_until_no_dialog() {
   local _
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     dialog_buttons >/dev/null || return 0
     sleep 0.5
@@ -516,18 +528,18 @@ press_button() {
   xdotool mouseup 1
 }
 
-# expect_exit_status <status> <seconds>: waits up to that long for the editor
+# expect_exit_status <status> <seconds>: waits up to that long (scaled) for the editor
 # ($APID) to end and checks its exit status; reports through the caller's
 # fail function.
 expect_exit_status() {
   local want="$1" bound="$2" _ status
-  for _ in $(seq $((bound * 10))); do
+  for _ in $(tries $((bound * 10))); do
     kill -0 "$APID" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$APID" 2>/dev/null; then
     describe_running_editor
-    fail "the process did not end within $bound s"
+    fail "the process did not end within $(scaled "$bound") s"
   fi
   set +e
   wait "$APID"
@@ -543,14 +555,14 @@ recovery_copies() { ls "$APPDATA/tolvane/recovery/"recovery-*.tlvds 2>/dev/null 
 # window_sum: a checksum of the editor window's pixels.
 window_sum() { import -window "$WID" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 
-# settle_window: waits up to $SETTLE_LIMIT seconds (20) for the window to stop
+# settle_window: waits up to $SETTLE_LIMIT seconds (20, scaled) for the window to stop
 # changing (two looks $SETTLE_GAP seconds (0.25) apart alike), so that a
 # change seen later is the next input's. A large design draws slowly: its
 # test raises both.
 settle_window() {
   local gap="${SETTLE_GAP:-0.25}" a b _
   a="$(window_sum)"
-  for _ in $(seq "$(awk -v l="${SETTLE_LIMIT:-20}" -v g="$gap" 'BEGIN { print int(l / g) }')"); do
+  for _ in $(tries "$(awk -v l="${SETTLE_LIMIT:-20}" -v g="$gap" 'BEGIN { print int(l / g) }')"); do
     sleep "$gap"
     b="$(window_sum)"
     [ "$a" = "$b" ] && return 0
@@ -560,7 +572,7 @@ settle_window() {
 
 # key_step <keys> <what>: once the window is still, the keys (an xdotool key
 # name; "ctrl+<key>" holds Ctrl until the change shows, as a hand holds it),
-# then up to $STEP_LIMIT seconds (30) for the window to change; a step that
+# then up to $STEP_LIMIT seconds (30, scaled) for the window to change; a step that
 # changes nothing fails through the caller's fail function.
 key_step() {
   local before after _
@@ -575,7 +587,7 @@ key_step() {
       ;;
     *) xdotool key "$1" ;;
   esac
-  for _ in $(seq $((${STEP_LIMIT:-30} * 5))); do
+  for _ in $(tries $((${STEP_LIMIT:-30} * 5))); do
     [ "$(window_sum)" != "$before" ] && break
     sleep 0.2
   done
@@ -585,12 +597,12 @@ key_step() {
 }
 
 # wait_for_shot <what failed> <command...>: takes a screenshot every half
-# second, up to a minute, until the command succeeds; reports through the
+# second, up to a minute (scaled), until the command succeeds; reports through the
 # caller's fail function.
 wait_for_shot() {
   local what="$1" _
   shift
-  for _ in $(seq 120); do
+  for _ in $(tries 120); do
     shot
     "$@" && return 0
     sleep 0.5
@@ -608,11 +620,11 @@ design_box_changed() {
   compare -metric AE -fuzz 8% "$WORK/box_a.png" "$WORK/box_b.png" null: 2>&1 | cut -d' ' -f1 || true
 }
 
-# wait_for_design_change <picture>: waits up to five seconds for the design's
+# wait_for_design_change <picture>: waits up to five seconds (scaled) for the design's
 # box to change from the picture.
 wait_for_design_change() {
   local _
-  for _ in $(seq 20); do
+  for _ in $(tries 20); do
     sleep 0.25
     shot
     [ "$(design_box_changed "$1")" -gt 100 ] && return 0
@@ -650,7 +662,7 @@ move_design() {
 }
 
 # click_until <x> <y> <command...>: clicks the window point, then takes a
-# screenshot every half second, up to 20 seconds, until the command
+# screenshot every half second, up to 20 seconds (scaled), until the command
 # succeeds; a click the GUI missed on a loaded machine is repeated (three
 # at the most, status 1 after them).
 click_until() {
@@ -658,7 +670,7 @@ click_until() {
   shift 2
   for _ in 1 2 3; do
     click_at "$x" "$y"
-    for __ in $(seq 40); do
+    for __ in $(tries 40); do
       shot
       "$@" && return 0
       sleep 0.5
@@ -677,7 +689,7 @@ menu_entry_until() {
   for _ in 1 2 3; do
     click_at "$mx" "$my"
     click_at "$ex" "$ey"
-    for __ in $(seq 40); do
+    for __ in $(tries 40); do
       shot
       "$@" && return 0
       sleep 0.5
@@ -696,7 +708,7 @@ select_generated_object() {
   local _ __
   for _ in 1 2 3 4 5; do
     click_at "$1" "$2"
-    for __ in $(seq 10); do
+    for __ in $(tries 10); do
       shot
       [ "$(convert "$WORK/shot.png" -crop "1x1+$((X + $3 + 100))+$((Y + $4))" -depth 8 \
         -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:)" = "245,239,230" ] && return 0
@@ -718,7 +730,7 @@ export_dst() {
     click_at 20 10
     click_at 60 183
     click_at 282 199
-    for __ in $(seq 300); do
+    for __ in $(tries 300); do
       [ -s "$1" ] && break
       sleep 0.1
     done
