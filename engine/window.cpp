@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <deque>
+#include <string>
 
 #include "engine/frame_share.h"
 #include "engine/gui_pass.h"
@@ -200,6 +201,31 @@ void write_frame_count(const char* path, std::uint64_t frames) {
   }
 }
 
+// Starts SDL's video on a display the user can see. When no display answers,
+// SDL falls through to drivers that show nothing (an off-screen or dummy
+// display) and the editor would run with its window nowhere; unless one of
+// those was asked for by name (SDL_VIDEODRIVER), a display that refused the
+// first connection (a server still busy starting) is asked again a few
+// times, then the start ends with the reason.
+static void open_display() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool any_driver = asked && *asked;
+  std::string why;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) SDL_Delay(400);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      why = SDL_GetError();
+      continue;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (any_driver || (name != "offscreen" && name != "dummy" && name != "evdev")) return;
+    why = "no display could be reached (only the \"" + name + "\" driver started)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  fatal("window shell: " + why);
+}
+
 int run_windowed(App& app) {
   World& world = app.world();
   const auto entity = primary_window(world);
@@ -214,7 +240,7 @@ int run_windowed(App& app) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   use_utf8_text_locale();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fatal(std::string("window shell: ") + SDL_GetError());
+  open_display();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
