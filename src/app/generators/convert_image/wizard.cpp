@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "app/document/canvas/canvas.h"
@@ -92,6 +93,51 @@ void update_work(const ConvertImageState& s, WizardTextures& t) {
   const RgbaImage small = resample_crop(s.work.pixels, s.work.width, s.work.height,
                                         CropRect{0, 0, float(s.work.width), float(s.work.height)}, side);
   t.work = gui::Texture::create("convert_image_work", int(small.width), int(small.height), small.pixels, options);
+}
+
+// The picture scaled down for the Prepare step: a picture of millions of
+// pixels takes longer than a frame to scale, so the scaling runs on a
+// worker and the texture follows once its texels are in (the pane shows no
+// picture meanwhile).
+void update_preview(engine::Ctx& ctx, const ConvertImageState& s, WizardTextures& t) {
+  if (t.preview_version != s.preview_version) {
+    t.preview_version = s.preview_version;
+    t.preview = {};
+    t.preview_texels.reset();
+    if (s.has_source) {
+      auto out = std::make_shared<WizardTextures::PreviewTexels>();
+      t.preview_texels = out;
+      std::optional<engine::LoopWake> wake;
+      if (const auto* w = ctx.try_res<engine::LoopWake>()) wake = *w;
+      t.preview_task = engine::BackgroundTask("wizard preview", [source = s.source, out, wake] {
+        const CropRect whole{0, 0, float(source->width), float(source->height)};
+        RgbaImage small = resample_crop(source->pixels, source->width, source->height, whole,
+                                        std::min(std::max(source->width, source->height), kPreviewLongSide));
+        {
+          std::lock_guard lock(out->mutex);
+          out->image = std::move(small);
+        }
+        if (wake) wake->wake();
+      });
+    }
+  }
+  if (!t.preview_texels) return;
+  std::optional<RgbaImage> small;
+  {
+    std::lock_guard lock(t.preview_texels->mutex);
+    small = std::move(t.preview_texels->image);
+  }
+  if (!small) {
+    // The worker's wake-up may come before the texels are taken: a frame
+    // now and then picks them up all the same.
+    ctx.write(engine::RequestRedrawAfter{std::chrono::milliseconds(100)});
+    return;
+  }
+  t.preview_texels.reset();
+  gui::TextureOptions options;
+  options.mag = gui::TextureFilter::Nearest;
+  t.preview = gui::Texture::create("convert_image_preview", int(small->width), int(small->height), small->pixels,
+                                   options);
 }
 
 std::shared_ptr<file_dialog::NativeDialogs> dialogs(engine::Ctx& ctx) {
@@ -248,19 +294,7 @@ void render_convert_modal(engine::Ctx& ctx) {
   ConvertImageState& s = state.get_mut();
   auto tex = ctx.res_mut<WizardTextures>();
   WizardTextures& t = tex.get_mut();
-  if (t.preview_version != s.preview_version) {
-    t.preview_version = s.preview_version;
-    t.preview = {};
-    if (s.has_source) {
-      const CropRect whole{0, 0, float(s.source->width), float(s.source->height)};
-      const RgbaImage small = resample_crop(s.source->pixels, s.source->width, s.source->height, whole,
-                                            std::min(std::max(s.source->width, s.source->height), kPreviewLongSide));
-      gui::TextureOptions options;
-      options.mag = gui::TextureFilter::Nearest;
-      t.preview = gui::Texture::create("convert_image_preview", int(small.width), int(small.height), small.pixels,
-                                       options);
-    }
-  }
+  update_preview(ctx, s, t);
   update_work(s, t);
   update_paint(s, t);
   const Instant now = Clock::now();

@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +26,13 @@ inline constexpr const char* kWizardId = "convert_image";
 struct WizardTextures {
   gui::Texture preview;
   std::uint64_t preview_version = 0;
+  // The preview's texels while a worker scales the picture down.
+  struct PreviewTexels {
+    std::mutex mutex;
+    std::optional<RgbaImage> image;
+  };
+  std::shared_ptr<PreviewTexels> preview_texels;
+  engine::BackgroundTask preview_task;
   // The working grid as the preview shows it ("Original", and dimmed under
   // the labels).
   gui::Texture work;
