@@ -801,17 +801,24 @@ struct StringSink {
 
 }  // namespace
 
+void prefer_large_pages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only the whole large pages inside the buffer; a failure is harmless.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kLargePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 void reserve_text(std::string& out, std::size_t bytes) {
   out.reserve(bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only the whole large pages inside the room; a failure is harmless.
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  if (out.capacity() < 4 * kLargePage) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
-  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t last = (begin + out.capacity()) & ~(kLargePage - 1);
-  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+  prefer_large_pages(out.data(), out.capacity());
 }
 
 void append_f32(std::string& out, float v) {

@@ -178,9 +178,11 @@ class JsonWriter {
   char buf_[8192];
 };
 
-// Reserves room for a text of about `bytes` bytes. Room of many megabytes is
-// asked to be backed by large memory pages where the system offers them:
-// filling fresh memory page by page costs more than writing the text.
+// Asks for the whole large memory pages inside a buffer of many megabytes to
+// be backed by large pages where the system offers them: filling fresh
+// memory page by page can cost more than the work that fills it. A hint only.
+void prefer_large_pages(void* data, std::size_t bytes);
+// Reserves room for a text of about `bytes` bytes, with the hint above.
 void reserve_text(std::string& out, std::size_t bytes);
 // Appends a 32-bit float as the shortest decimal that reads back as the same
 // value, keeping one decimal on whole values; a non-finite value as 0.0.
