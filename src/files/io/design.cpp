@@ -24,6 +24,7 @@ void add_saved_objects(SaveFile& out, std::span<const objects::DesignObject* con
     if (generator_ids.count(g.id)) out.generators.push_back(generator_to_saved(g));
 
   out.objects.reserve(out.objects.size() + objects.size());
+  prefer_large_pages(out.objects.data(), out.objects.capacity() * sizeof(SavedObject));
   for (const objects::DesignObject* o : objects) {
     if (o->text_box_id) continue;
     if (primary && !out.selected_idx && o->id == *primary) out.selected_idx = out.objects.size();

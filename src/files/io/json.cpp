@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "base/utf8.h"
 
 namespace io {
@@ -659,64 +663,89 @@ bool JsonReader::end_variant_object() {
 
 // ---------------------------------------------------------------- writing
 
-void append_f32(std::string& out, float v) {
+namespace {
+
+// Room enough for any float's text: a sign, sixteen digits before the point
+// and ".0", or nine digits with "0.0000" before them, or an exponent form.
+constexpr std::size_t kF32TextMax = 32;
+
+// Writes the text of a float at dst and returns its length: the shortest
+// decimal that reads back as the same value, keeping one decimal on whole
+// values; a non-finite value as 0.0.
+std::size_t format_f32(char* dst, float v) {
+  char* o = dst;
   if (!std::isfinite(v)) {
-    out += "0.0";
-    return;
+    std::memcpy(o, "0.0", 3);
+    return 3;
   }
   // The shortest round-trip digits come from to_chars in scientific form,
   // "d.ddde±XX"; they are laid out again as plain decimals where that reads
   // well.
   char buf[48];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-  if (s.front() == '-') {
-    out += '-';
-    s.remove_prefix(1);
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const char* p = buf;
+  const char* const end = res.ptr;
+  if (*p == '-') {
+    *o++ = '-';
+    ++p;
   }
-  const std::size_t e = s.find('e');
   char digits[16];
   std::size_t n = 0;
-  for (std::size_t k = 0; k < e; ++k)
-    if (s[k] != '.') digits[n++] = s[k];
-  while (n > 1 && digits[n - 1] == '0') --n;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  ++p;  // the 'e'
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   int exp = 0;
-  std::string_view es = s.substr(e + 1);
-  if (!es.empty() && es.front() == '+') es.remove_prefix(1);
-  std::from_chars(es.data(), es.data() + es.size(), exp);
+  for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+  if (negative) exp = -exp;
+  while (n > 1 && digits[n - 1] == '0') --n;
   if (n == 1 && digits[0] == '0') {
-    out += "0.0";
-    return;
+    std::memcpy(o, "0.0", 3);
+    return static_cast<std::size_t>(o + 3 - dst);
   }
   // value = 0.d1d2...dn x 10^point
   const int point = exp + 1;
   const int count = static_cast<int>(n);
   if (point >= count && point <= 16) {
-    out.append(digits, n);
-    out.append(static_cast<std::size_t>(point - count), '0');
-    out += ".0";
+    std::memcpy(o, digits, n);
+    o += n;
+    std::memset(o, '0', static_cast<std::size_t>(point - count));
+    o += point - count;
+    *o++ = '.';
+    *o++ = '0';
   } else if (point > 0 && point < count) {
-    out.append(digits, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits + point, static_cast<std::size_t>(count - point));
+    std::memcpy(o, digits, static_cast<std::size_t>(point));
+    o += point;
+    *o++ = '.';
+    std::memcpy(o, digits + point, static_cast<std::size_t>(count - point));
+    o += count - point;
   } else if (point <= 0 && point > -5) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out.append(digits, n);
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<std::size_t>(-point));
+    o += -point;
+    std::memcpy(o, digits, n);
+    o += n;
   } else {
-    out += digits[0];
+    *o++ = digits[0];
     if (n > 1) {
-      out += '.';
-      out.append(digits + 1, n - 1);
+      *o++ = '.';
+      std::memcpy(o, digits + 1, n - 1);
+      o += n - 1;
     }
-    out += 'e';
-    out += std::to_string(point - 1);
+    *o++ = 'e';
+    o = std::to_chars(o, o + 8, point - 1).ptr;
   }
+  return static_cast<std::size_t>(o - dst);
 }
 
-void append_json_string(std::string& out, std::string_view v) {
+// Appends a JSON string with its quotation marks to a sink that takes runs
+// of bytes and single bytes; bytes that are not UTF-8 are replaced by U+FFFD.
+template <class Sink>
+void escape_json_string(Sink& out, std::string_view v) {
   static const char* hex = "0123456789abcdef";
-  out += '"';
+  out.put('"');
   std::size_t i = 0;
   while (i < v.size()) {
     // Plain printable ASCII is copied in runs.
@@ -727,7 +756,7 @@ void append_json_string(std::string& out, std::string_view v) {
       ++run;
     }
     if (run > i) {
-      out.append(v.data() + i, run - i);
+      out.put(v.data() + i, run - i);
       i = run;
       if (i == v.size()) break;
     }
@@ -735,34 +764,71 @@ void append_json_string(std::string& out, std::string_view v) {
     if (c >= 0x80) {
       const std::size_t len = utf8_sequence(v, i);
       if (len == 0) {
-        out += "\xEF\xBF\xBD";
+        out.put("\xEF\xBF\xBD", 3);
         ++i;
       } else {
-        out.append(v.substr(i, len));
+        out.put(v.data() + i, len);
         i += len;
       }
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"': out.put("\\\"", 2); break;
+      case '\\': out.put("\\\\", 2); break;
+      case '\b': out.put("\\b", 2); break;
+      case '\t': out.put("\\t", 2); break;
+      case '\n': out.put("\\n", 2); break;
+      case '\f': out.put("\\f", 2); break;
+      case '\r': out.put("\\r", 2); break;
       default:
         if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
+          const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+          out.put(u, 6);
         } else {
-          out += static_cast<char>(c);
+          out.put(static_cast<char>(c));
         }
     }
     ++i;
   }
-  out += '"';
+  out.put('"');
+}
+
+struct StringSink {
+  std::string& s;
+  void put(const char* p, std::size_t n) { s.append(p, n); }
+  void put(char c) { s += c; }
+};
+
+}  // namespace
+
+void prefer_large_pages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only the whole large pages inside the buffer; a failure is harmless.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kLargePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kLargePage - 1);
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+void reserve_text(std::string& out, std::size_t bytes) {
+  out.reserve(bytes);
+  prefer_large_pages(out.data(), out.capacity());
+}
+
+void append_f32(std::string& out, float v) {
+  char buf[kF32TextMax];
+  out.append(buf, format_f32(buf, v));
+}
+
+void append_json_string(std::string& out, std::string_view v) {
+  StringSink sink{out};
+  escape_json_string(sink, v);
 }
 
 std::string expected_one_of(const std::string_view* names, std::size_t count) {
@@ -781,86 +847,99 @@ std::string expected_one_of(const std::string_view* names, std::size_t count) {
   return s;
 }
 
-void JsonWriter::separate() {
-  if (comma_) out_ += ',';
+void JsonWriter::flush() {
+  if (held_ == 0) return;
+  out_.append(buf_, held_);
+  held_ = 0;
 }
+
+void JsonWriter::put(const char* p, std::size_t n) {
+  if (sizeof buf_ - held_ < n) {
+    flush();
+    if (n >= sizeof buf_) {
+      out_.append(p, n);
+      return;
+    }
+  }
+  std::memcpy(buf_ + held_, p, n);
+  held_ += n;
+}
+
+void JsonWriter::put_string(std::string_view v) { escape_json_string(*this, v); }
 
 void JsonWriter::begin_object() {
   separate();
-  out_ += '{';
+  put('{');
   comma_ = false;
   if (++depth_ > max_depth_) max_depth_ = depth_;
 }
 
 void JsonWriter::end_object() {
-  out_ += '}';
-  comma_ = true;
+  put('}');
   --depth_;
+  done();
 }
 
 void JsonWriter::begin_array() {
   separate();
-  out_ += '[';
+  put('[');
   comma_ = false;
   if (++depth_ > max_depth_) max_depth_ = depth_;
 }
 
 void JsonWriter::end_array() {
-  out_ += ']';
-  comma_ = true;
+  put(']');
   --depth_;
+  done();
 }
 
 void JsonWriter::key(std::string_view k) {
   separate();
-  append_json_string(out_, k);
-  out_ += ':';
+  put_string(k);
+  put(':');
   comma_ = false;
 }
 
 void JsonWriter::null() {
   separate();
-  out_ += "null";
-  comma_ = true;
+  put("null", 4);
+  done();
 }
 
 void JsonWriter::boolean(bool v) {
   separate();
-  out_ += v ? "true" : "false";
-  comma_ = true;
+  if (v)
+    put("true", 4);
+  else
+    put("false", 5);
+  done();
 }
 
 void JsonWriter::f32(float v) {
   separate();
-  append_f32(out_, v);
-  comma_ = true;
+  char* at = room(kF32TextMax);
+  held_ += format_f32(at, v);
+  done();
 }
-
-namespace {
-template <class Int>
-void append_integer(std::string& out, Int v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-}  // namespace
 
 void JsonWriter::u64(std::uint64_t v) {
   separate();
-  append_integer(out_, v);
-  comma_ = true;
+  char* at = room(24);
+  held_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
+  done();
 }
 
 void JsonWriter::i64(std::int64_t v) {
   separate();
-  append_integer(out_, v);
-  comma_ = true;
+  char* at = room(24);
+  held_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
+  done();
 }
 
 void JsonWriter::string(std::string_view v) {
   separate();
-  append_json_string(out_, v);
-  comma_ = true;
+  put_string(v);
+  done();
 }
 
 // ---------------------------------------------------------------- basic kinds

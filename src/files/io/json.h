@@ -113,9 +113,16 @@ class JsonReader {
   bool f32_out_of_range_ = false;
 };
 
+// Writes compact JSON into a string. Bytes are gathered in a small buffer of
+// the writer's own and handed to the string in large pieces: the string holds
+// every value completed at the outermost level (and everything once the
+// writer is gone or flushed), so it may be read between whole values.
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : out_(out) {}
+  ~JsonWriter() { flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void begin_object();
   void end_object();
@@ -131,7 +138,8 @@ class JsonWriter {
   void string(std::string_view v);
   // Deepest nesting written so far.
   int max_depth() const { return max_depth_; }
-  std::string& buffer() { return out_; }
+  // Hands the gathered bytes to the string.
+  void flush();
 
   // The form of in-memory JSON values: every field is written, absent optional
   // values as null, except an absent "motif" or "hoop_id", which is left out as
@@ -139,15 +147,43 @@ class JsonWriter {
   void set_value_form(bool on) { value_form_ = on; }
   bool value_form() const { return value_form_; }
 
+  // Appends bytes (used by the string escaper).
+  void put(const char* p, std::size_t n);
+  void put(char c) {
+    if (held_ == sizeof buf_) flush();
+    buf_[held_++] = c;
+  }
+
  private:
-  void separate();
+  // At least n free bytes (n at most the buffer's size).
+  char* room(std::size_t n) {
+    if (sizeof buf_ - held_ < n) flush();
+    return buf_ + held_;
+  }
+  void separate() {
+    if (comma_) put(',');
+  }
+  // After a value: the string gets it when it stands at the outermost level.
+  void done() {
+    comma_ = true;
+    if (depth_ == 0) flush();
+  }
+  void put_string(std::string_view v);
   std::string& out_;
   bool value_form_ = false;
   bool comma_ = false;
   int depth_ = 0;
   int max_depth_ = 0;
+  std::size_t held_ = 0;
+  char buf_[8192];
 };
 
+// Asks for the whole large memory pages inside a buffer of many megabytes to
+// be backed by large pages where the system offers them: filling fresh
+// memory page by page can cost more than the work that fills it. A hint only.
+void prefer_large_pages(void* data, std::size_t bytes);
+// Reserves room for a text of about `bytes` bytes, with the hint above.
+void reserve_text(std::string& out, std::size_t bytes);
 // Appends a 32-bit float as the shortest decimal that reads back as the same
 // value, keeping one decimal on whole values; a non-finite value as 0.0.
 void append_f32(std::string& out, float v);

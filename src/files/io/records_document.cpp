@@ -226,8 +226,16 @@ void write_json(JsonWriter& w, const GeneratorSource& v) {
 
 base::Result<std::string> write_save_file(const SaveFile& file) {
   std::string out;
-  // A plain object takes about two kilobytes; reserving spares most regrowth.
-  out.reserve(4096 + 2048 * file.objects.size());
+  // A plain object takes about two kilobytes, a stitch point under 64 bytes
+  // and a segment under 256: reserving that much spares the regrowth (and
+  // the copy) of a large text; room reserved and never written costs nothing.
+  std::size_t estimate = 4096;
+  for (const SavedObject& o : file.objects) {
+    std::size_t segments = o.segments.size();
+    for (const SavedSubpath& sp : o.extra_subpaths) segments += sp.segments.size();
+    estimate += 2048 + 64 * o.manual_points.size() + 256 * segments;
+  }
+  reserve_text(out, estimate);
   JsonWriter w(out);
   write_json(w, file);
   // Never write a file that cannot be read back.

@@ -308,6 +308,12 @@ TEST(CodecGolden, FloatsInTheirShortestForm) {
       {3.4028235e38f, "3.4028235e38"},
       {std::numeric_limits<float>::min(), "1.1754944e-38"},
       {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {-1e-40f, "-1e-40"},
+      {0.00012345f, "0.00012345"},
+      {1.2345e-5f, "0.000012345"},
+      {1234567.0f, "1234567.0"},
+      {-1e20f, "-1e20"},
+      {2.5e-12f, "2.5e-12"},
       {std::numeric_limits<float>::quiet_NaN(), "0.0"},
       {std::numeric_limits<float>::infinity(), "0.0"},
       {-std::numeric_limits<float>::infinity(), "0.0"},
@@ -317,6 +323,40 @@ TEST(CodecGolden, FloatsInTheirShortestForm) {
     append_f32(out, value);
     EXPECT_EQ(out, text);
   }
+}
+
+// The writer gathers bytes before handing them to the string: values that
+// straddle its buffer, strings longer than it and many small values come out
+// as the text functions write them, and each finished outer value is in the
+// string while the writer is still in use.
+TEST(CodecGolden, WriterTextMatchesTheTextFunctions) {
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += i % 7 == 0 ? "\"\n\xC3\xA9\x01" : "plain text ";
+  std::string out;
+  std::string expected;
+  JsonWriter w(out);
+  w.begin_array();
+  expected += '[';
+  for (int i = 0; i < 4000; ++i) {
+    if (i) expected += ',';
+    const float v = float(i) * 0.37f - 500.0f;
+    w.f32(v);
+    append_f32(expected, v);
+    if (i % 500 == 0) {
+      w.string(long_text);
+      expected += ',';
+      append_json_string(expected, long_text);
+    }
+  }
+  w.u64(18446744073709551615u);
+  w.i64(-9223372036854775807 - 1);
+  w.boolean(true);
+  w.null();
+  w.end_array();
+  expected += ",18446744073709551615,-9223372036854775808,true,null]";
+  EXPECT_EQ(out, expected);
+  w.string("next");
+  EXPECT_EQ(out, expected + R"(,"next")");
 }
 
 TEST(CodecGolden, StringEscapes) {
