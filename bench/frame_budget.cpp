@@ -353,7 +353,7 @@ BENCHMARK(BM_FrameLongest_SatinTraceS150)->UseManualTime()->Unit(benchmark::kMil
 
 // The picture wizard on its Stitching step with the trace of a 3000 x 3000
 // noise picture in two colours at "Smallest feature" 0: frames until the
-// overlay of the pane's view is whole (or 200 frames), after the trace
+// overlay of the pane's view is built and drawn whole (or 200 frames), after the trace
 // landed off the frame.
 void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
   using namespace convert_image;
@@ -382,7 +382,7 @@ void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
       run_pipeline(s, now);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while ((s.regrid_pending || s.assign_pending || s.cleanup_pending || s.trace_pending || s.regrid_due ||
-              s.assign_due || s.cleanup_due || s.trace_due) &&
+              s.assign_due || s.cleanup_due || (s.trace_due && s.step == WizardStep::Stitching)) &&
              std::chrono::steady_clock::now() < give_up);
   };
   settle();
@@ -417,7 +417,7 @@ void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
     editor.frames_until(
         [&] {
           const auto& now_state = editor.res<ConvertImageState>();
-          return (now_state.outline_view.complete() && frames > 3) || ++frames > 200;
+          return (now_state.outline_view.complete() && !now_state.overlay_cut && frames > 3) || ++frames > 200;
         },
         wall);
     report_longest(state, wall);

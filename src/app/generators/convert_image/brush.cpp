@@ -192,4 +192,19 @@ std::optional<DirtyRect> texels_of(const DirtyRect& r, std::uint32_t w, std::uin
   return DirtyRect{r.x0 / z, r.y0 / z, std::min(up(r.x1), up(w)), std::min(up(r.y1), up(h))};
 }
 
+void watch_labels(PaintRebuildWatch& w, ConvertImageState& s) {
+  if (s.dirty_rect) {
+    const DirtyRect r = *s.dirty_rect;
+    const auto& b = w.brushed;
+    w.brushed = b ? DirtyRect{std::min(b->x0, r.x0), std::min(b->y0, r.y0), std::max(b->x1, r.x1),
+                              std::max(b->y1, r.y1)}
+                  : r;
+    s.dirty_rect.reset();
+  } else if (s.labels_version != w.seen_version) {
+    w.out_of_date = true;
+  }
+  w.seen_version = s.labels_version;
+  if (s.work.width != w.work_width || s.work.height != w.work_height) w.out_of_date = true;
+}
+
 }  // namespace convert_image

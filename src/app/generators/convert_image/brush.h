@@ -6,6 +6,7 @@
 // one, and they follow the grid when only its resolution changes.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/generators/convert_image/state.h"
@@ -58,5 +59,20 @@ std::vector<std::uint8_t> paint_texels(const std::vector<PixelLabel>& labels, co
 // nothing for an empty rectangle or one reaching past the grid.
 std::optional<DirtyRect> texels_of(const DirtyRect& rect, std::uint32_t work_width, std::uint32_t work_height,
                                    std::uint32_t step);
+
+// Changes to the labels while a whole rebuild of their texture runs off the
+// frame from the labels of `seen_version` on a `work_width` × `work_height`
+// grid: the brush's gathered into one rectangle to patch once the rebuild's
+// texels are in, any other change (a new grid, an undo, a clean-up that
+// landed) making the rebuild out of date.
+struct PaintRebuildWatch {
+  std::uint64_t seen_version = 0;
+  std::uint32_t work_width = 0, work_height = 0;
+  std::optional<DirtyRect> brushed;
+  bool out_of_date = false;
+};
+// Notes what changed since the last call, once a frame; takes the state's
+// changed rectangle.
+void watch_labels(PaintRebuildWatch& watch, ConvertImageState& state);
 
 }  // namespace convert_image

@@ -152,6 +152,22 @@ void colour_pick(ConvertImageState& s, const PaneView& v, std::optional<ImVec2> 
 // built, and the most thinned points a frame draws.
 constexpr std::size_t kOverlayPointsPerFrame = 600000;
 constexpr std::size_t kOverlayDrawnPoints = 150000;
+// The overlay's vertices: room for this many is set aside in the draw list
+// before the first are added (so it never grows by copying a full buffer),
+// and a frame draws at most a step more than the most any frame drew before,
+// since writing fresh memory for hundreds of thousands of vertices at once
+// takes longer than a frame.
+constexpr int kOverlayVertexRoom = 1 << 20;
+constexpr std::size_t kOverlayVertexStep = 60000;
+
+void reserve_overlay_room(ImDrawList* draw) {
+  const int vertices = draw->VtxBuffer.Size + kOverlayVertexRoom;
+  if (draw->VtxBuffer.Capacity < vertices) draw->VtxBuffer.reserve(vertices + vertices / 4);
+  // A point of an outline takes up to three vertices and twelve indices, a
+  // marked run four and six.
+  const int indices = draw->IdxBuffer.Size + 3 * kOverlayVertexRoom;
+  if (draw->IdxBuffer.Capacity < indices) draw->IdxBuffer.reserve(indices + indices / 4);
+}
 
 // The traced outlines that reach into the pane, as thin dark lines: thinned
 // to what the pane shows at its zoom (outlines under a screen point as
@@ -163,19 +179,32 @@ void outline_overlay(ConvertImageState& s, const PaneView& v) {
   OutlineView& view = s.outline_view;
   build_outline_view(view, *s.trace, key, kOverlayPointsPerFrame);
   ImDrawList* draw = ImGui::GetWindowDrawList();
+  reserve_overlay_room(draw);
+  const int first = draw->VtxBuffer.Size;
+  const std::size_t allowed = s.overlay_vertices + kOverlayVertexStep;
+  const auto full = [&] { return std::size_t(draw->VtxBuffer.Size - first) >= allowed; };
   const ImU32 colour = IM_COL32(30, 30, 30, 255);
   std::size_t drawn = 0;
-  for (std::size_t i = 0; i < view.lines() && drawn < kOverlayDrawnPoints; ++i) {
+  bool cut = false;
+  for (std::size_t i = 0; i < view.lines() && drawn < kOverlayDrawnPoints && !cut; ++i) {
     const std::size_t a = view.starts[i], b = view.starts[i + 1];
     static_assert(sizeof(ScreenPoint) == sizeof(ImVec2));
     draw->AddPolyline(reinterpret_cast<const ImVec2*>(view.points.data() + a), int(b - a), colour, ImDrawFlags_Closed,
                       1.0f);
     drawn += b - a;
+    cut = full() && i + 1 < view.lines() && drawn < kOverlayDrawnPoints;
   }
-  for (std::uint32_t row = 0; row < view.height; ++row)
-    for (const auto& [x0, x1] : dot_runs(view, row))
+  for (std::uint32_t row = 0; row < view.height && !cut; ++row)
+    for (const auto& [x0, x1] : dot_runs(view, row)) {
+      if (full()) {
+        cut = true;
+        break;
+      }
       draw->AddRectFilled(ImVec2(v.min.x + float(x0), v.min.y + float(row)),
                           ImVec2(v.min.x + float(x1 + 1), v.min.y + float(row + 1)), colour);
+    }
+  s.overlay_vertices = std::max(s.overlay_vertices, std::size_t(draw->VtxBuffer.Size - first));
+  s.overlay_cut = cut;
 }
 
 // The selected traced region, tinted one run of equal cells per row; only

@@ -506,7 +506,8 @@ bool wants_redraw(const ConvertImageState& s) {
   const bool trace_starts = s.trace_due && s.step == WizardStep::Stitching && stages_settled(s);
   const bool satin_starts = s.satin_due && s.trace && !s.trace_pending;
   // The outline overlay of a new view is built a share a frame.
-  const bool overlay_builds = s.step == WizardStep::Stitching && s.trace && !s.outline_view.complete();
+  const bool overlay_builds =
+      s.step == WizardStep::Stitching && s.trace && (!s.outline_view.complete() || s.overlay_cut);
   return s.open && (s.suggest_requested || s.regrid_due || s.assign_due || s.cleanup_due || trace_starts ||
                     satin_starts || overlay_builds);
 }

@@ -289,6 +289,12 @@ struct ConvertImageState {
   std::optional<std::uint32_t> selected_layer;
   // The traced outlines as the Stitching step's pane shows them.
   OutlineView outline_view;
+  // The most vertices the overlay drew in one frame, and whether the last
+  // frame drew less of it than there was: a frame draws at most a step more
+  // than any before it (the draw list's memory is first written a share a
+  // frame).
+  std::size_t overlay_vertices = 0;
+  bool overlay_cut = false;
   // With narrow shapes turned into satin, on the fourth step: which traced
   // regions convert, for the inputs of `satin_key`.
   std::optional<Instant> satin_due;

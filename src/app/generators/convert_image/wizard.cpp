@@ -38,18 +38,85 @@ constexpr const char* kDialogKey = "convert-image.open";
 constexpr ImU32 kErrorRed = IM_COL32(200, 60, 60, 255);
 constexpr const char* kStepNames[] = {"1. Prepare", "2. Colours", "3. Refine", "4. Stitching"};
 
-void update_paint(ConvertImageState& s, WizardTextures& t) {
+// The texels of the whole labels texture are made on a worker (millions of
+// labels take longer than a frame); the texture on screen stays until they
+// are in. One rebuild runs at a time.
+void start_paint_rebuild(engine::Ctx& ctx, ConvertImageState& s, WizardTextures& t) {
+  const std::uint32_t w = s.work.width, h = s.work.height;
+  s.dirty_rect.reset();
+  auto out = std::make_shared<WizardTextures::PaintRebuild>();
+  out->labels_version = s.labels_version;
+  out->step = paint_step(w, h, std::uint32_t(std::max(gui::max_texture_side(), 1)));
+  out->work_width = w;
+  out->work_height = h;
+  out->width = (w + out->step - 1) / out->step;
+  out->height = (h + out->step - 1) / out->step;
+  t.paint_rebuild = out;
+  t.paint_watch = PaintRebuildWatch{s.labels_version, w, h, std::nullopt, false};
+  std::optional<engine::LoopWake> wake;
+  if (const auto* lw = ctx.try_res<engine::LoopWake>()) wake = *lw;
+  const auto& shown = s.clean_valid && s.clean_labels.size() == s.labels.size() ? s.clean_labels : s.labels;
+  t.paint_task = engine::BackgroundTask("wizard paint", [labels = shown, colours = s.colours, out, wake] {
+    auto rgba = paint_texels(labels, colours, out->work_width, out->work_height, out->step, 0, 0, out->width,
+                             out->height);
+    {
+      std::lock_guard lock(out->mutex);
+      out->rgba = std::move(rgba);
+    }
+    if (wake) wake->wake();
+  });
+  // The worker's wake-up may come before the texels are looked for: a
+  // frame now and then picks them up all the same.
+  ctx.write(engine::RequestRedrawAfter{std::chrono::milliseconds(100)});
+}
+
+// While a rebuild runs: the labels' changes noted; once its texels are in,
+// the texture made of them (when the grid is still theirs) and the brush's
+// changes since handed back for patching. False while it still runs.
+bool follow_paint_rebuild(engine::Ctx& ctx, ConvertImageState& s, WizardTextures& t) {
+  watch_labels(t.paint_watch, s);
+  if (!t.paint_task.finished()) {
+    ctx.write(engine::RequestRedrawAfter{std::chrono::milliseconds(100)});
+    return false;
+  }
+  t.paint_task.join();
+  const std::shared_ptr<WizardTextures::PaintRebuild> done = std::move(t.paint_rebuild);
+  std::optional<std::vector<std::uint8_t>> rgba;
+  {
+    std::lock_guard lock(done->mutex);
+    rgba = std::move(done->rgba);
+  }
+  if (rgba && done->work_width == s.work.width && done->work_height == s.work.height) {
+    gui::TextureOptions options;
+    options.mag = gui::TextureFilter::Nearest;
+    t.paint = gui::Texture::create("convert_image_paint", int(done->width), int(done->height), *rgba, options);
+    t.paint_step = done->step;
+    t.paint_work_width = done->work_width;
+    t.paint_work_height = done->work_height;
+    t.paint_labels_version = done->labels_version;
+  }
+  if (!t.paint_watch.out_of_date) s.dirty_rect = t.paint_watch.brushed;
+  return true;
+}
+
+void update_paint(engine::Ctx& ctx, ConvertImageState& s, WizardTextures& t) {
   const std::uint32_t w = s.work.width, h = s.work.height;
   const bool usable = !s.colours.empty() && w > 0 && h > 0 && s.labels.size() == std::size_t(w) * h;
   if (!usable) {
     t.paint = {};
     t.paint_labels_version.reset();
+    t.paint_rebuild.reset();
     s.dirty_rect.reset();
     return;
   }
+  bool rebuild_due = false;
+  if (t.paint_rebuild) {
+    if (!follow_paint_rebuild(ctx, s, t)) return;
+    rebuild_due = t.paint_watch.out_of_date;
+  }
   const bool same_grid = t.paint && t.paint_work_width == w && t.paint_work_height == h;
-  if (same_grid && t.paint_labels_version == s.labels_version) return;
-  if (same_grid && s.dirty_rect) {
+  if (!rebuild_due && same_grid && t.paint_labels_version == s.labels_version) return;
+  if (!rebuild_due && same_grid && s.dirty_rect) {
     const DirtyRect changed = *s.dirty_rect;
     s.dirty_rect.reset();
     t.paint_labels_version = s.labels_version;
@@ -61,18 +128,7 @@ void update_paint(ConvertImageState& s, WizardTextures& t) {
     }
     return;
   }
-  s.dirty_rect.reset();
-  const std::uint32_t step = paint_step(w, h, std::uint32_t(std::max(gui::max_texture_side(), 1)));
-  const std::uint32_t tw = (w + step - 1) / step, th = (h + step - 1) / step;
-  const auto& shown = s.clean_valid && s.clean_labels.size() == s.labels.size() ? s.clean_labels : s.labels;
-  const auto rgba = paint_texels(shown, s.colours, w, h, step, 0, 0, tw, th);
-  gui::TextureOptions options;
-  options.mag = gui::TextureFilter::Nearest;
-  t.paint = gui::Texture::create("convert_image_paint", int(tw), int(th), rgba, options);
-  t.paint_step = step;
-  t.paint_work_width = w;
-  t.paint_work_height = h;
-  t.paint_labels_version = s.labels_version;
+  start_paint_rebuild(ctx, s, t);
 }
 
 // The working grid's texture, rebuilt with each new grid: a grid longer
@@ -296,7 +352,7 @@ void render_convert_modal(engine::Ctx& ctx) {
   WizardTextures& t = tex.get_mut();
   update_preview(ctx, s, t);
   update_work(s, t);
-  update_paint(s, t);
+  update_paint(ctx, s, t);
   const Instant now = Clock::now();
   Outcome out;
   draw_wizard(ctx, s, t, now, out);

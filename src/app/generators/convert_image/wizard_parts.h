@@ -9,7 +9,9 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "app/generators/convert_image/brush.h"
 #include "app/generators/convert_image/state.h"
 #include "app/shell/gui/gui.h"
 
@@ -43,6 +45,18 @@ struct WizardTextures {
   gui::Texture paint;
   std::optional<std::uint64_t> paint_labels_version;
   std::uint32_t paint_step = 1, paint_work_width = 0, paint_work_height = 0;
+  // A whole rebuild of the labels' texels under way on a worker: the grid
+  // and step it was made for, and its texels once they are in. The texture
+  // on screen stays until they are.
+  struct PaintRebuild {
+    std::uint64_t labels_version = 0;
+    std::uint32_t step = 1, work_width = 0, work_height = 0, width = 0, height = 0;
+    std::mutex mutex;
+    std::optional<std::vector<std::uint8_t>> rgba;
+  };
+  std::shared_ptr<PaintRebuild> paint_rebuild;
+  engine::BackgroundTask paint_task;
+  PaintRebuildWatch paint_watch;
 };
 
 

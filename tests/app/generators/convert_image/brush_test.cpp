@@ -1,8 +1,10 @@
 // Brushing corrections onto the colour labels: which cells a stroke covers,
-// what each mode writes, the stroke history, and the edits following the
-// grid through a change of resolution.
+// what each mode writes, the stroke history, the edits following the grid
+// through a change of resolution, and the changes noted while the labels'
+// texture is rebuilt off the frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -216,6 +218,53 @@ TEST(ConvertImageBrush, TexelsShowTheLabelNearTheCentreOfTheirBlock) {
   // A label beyond the colour list and an empty one are transparent too.
   const std::vector<PixelLabel> odd = {PixelLabel::of(9), PixelLabel::empty()};
   EXPECT_EQ(paint_texels(odd, colours, 2, 1, 1, 0, 0, 2, 1), std::vector<std::uint8_t>(8, 0));
+}
+
+struct WatchCase {
+  const char* what;
+  // One frame's change each; the watch looks after every one.
+  std::vector<std::function<void(ConvertImageState&)>> frames;
+  std::optional<DirtyRect> brushed;
+  bool out_of_date;
+};
+
+TEST(ConvertImageBrush, ChangesDuringATextureRebuildArePatchedOrRebuilt) {
+  const auto stroke = [](float x0, float x1) {
+    return [=](ConvertImageState& s) { brush_line(s, {x0, 10.0f}, {x1, 10.0f}, kBrushT0); };
+  };
+  const auto undo = [](ConvertImageState& s) { undo_stroke(s, kBrushT0); };
+  const auto cleaned = [](ConvertImageState& s) { ++s.labels_version; };
+  const auto regrid = [](ConvertImageState& s) {
+    s.work.width = s.work.height = 20;
+    s.labels.assign(20 * 20, PixelLabel::of(0));
+  };
+  // A 4 mm brush along y = 10 from x0 to x1 reaches 3 cells around it (2
+  // of radius and a cell of margin).
+  const WatchCase cases[] = {
+      {"nothing changed", {}, std::nullopt, false},
+      {"a stroke is patched", {stroke(10, 12)}, DirtyRect{7, 7, 15, 13}, false},
+      {"strokes of several frames are patched as one", {stroke(10, 12), stroke(30, 31)}, DirtyRect{7, 7, 34, 13},
+       false},
+      {"an undo rebuilds", {stroke(10, 12), undo}, DirtyRect{7, 7, 15, 13}, true},
+      {"a clean-up that landed rebuilds", {cleaned}, std::nullopt, true},
+      {"a stroke then a clean-up in a later frame rebuilds", {stroke(10, 12), cleaned}, DirtyRect{7, 7, 15, 13},
+       true},
+      {"a new grid rebuilds", {regrid}, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvertImageState s = brush_grid(PixelLabel::of(0), PixelLabel::of(0));
+    s.brush_mode = BrushMode::Paint;
+    s.selected_colour = 1;
+    PaintRebuildWatch watch{s.labels_version, s.work.width, s.work.height, std::nullopt, false};
+    for (const auto& frame : c.frames) {
+      frame(s);
+      watch_labels(watch, s);
+      EXPECT_FALSE(s.dirty_rect.has_value());
+    }
+    EXPECT_EQ(watch.brushed, c.brushed);
+    EXPECT_EQ(watch.out_of_date, c.out_of_date);
+  }
 }
 
 }  // namespace
