@@ -448,10 +448,12 @@ void begin(const PassInput& in) {
     // mouse is now, which can be frames ahead (see frame_share.h). A press
     // or release is shown where it happened. While frames show presses and
     // releases one after another, the GUI clock steps by the time between
-    // them, so a double click stays one however slow the frames. Otherwise,
-    // while a button is held the backend reads the pointer from the global
-    // mouse state, which some X servers leave stale during the capture (no
-    // raw motion events); the motion events themselves are current.
+    // them, so a double click stays one however slow the frames. Otherwise
+    // the pointer is where the last motion event handed over put it: the
+    // backend reads the global mouse state, which X servers that send no raw
+    // motion events leave stale (during a capture, and also after a pointer
+    // moved by synthetic input), so the GUI would go on seeing the pointer
+    // over a button it has left; the motion events themselves are current.
     for (int b = 0; b < 3; ++b) io.MouseDown[b] = h.buttons_down[b];
     if (h.button_at) {
       io.MousePos = *h.button_at;
@@ -461,9 +463,7 @@ void begin(const PassInput& in) {
       h.button_at.reset();
     } else {
       h.previous_button_ms.reset();
-      if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos) &&
-          (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2]))
-        io.MousePos = *h.last_motion;
+      if (h.last_motion && ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = *h.last_motion;
     }
     // The backend works in window coordinates; the GUI works in points of
     // the effective scale factor.
