@@ -410,9 +410,6 @@ to_fourth_step() {
   elif [ "$1" = remove ]; then
     wait_swatch 255,255,255
     click_row_button 255,255,255 2
-    # The rows below move up under the pointer: its Remove button's tooltip
-    # would hide the next row's swatch, so the pointer leaves the list.
-    xdotool mousemove --window "$WID" 5 $((HEIGHT - 5))
     # The palette is read again after a removal, so the list may be
     # rebuilt over a few frames: wait for white gone with red and blue kept.
     local _ gone="" kept=""
