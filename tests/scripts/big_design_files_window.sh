@@ -39,6 +39,9 @@ sys.exit(0 if panel > len(b) // 3 * 0.25 else 1)
 '
 }
 
+# The title names the file once the open has ended: the row can no longer
+# show then.
+opened() { xdotool getwindowname "$WID" 2>/dev/null | grep -q "^big.tlvds"; }
 launch_editor "$DESIGN"
 SEEN=0
 for _ in $(tries 300); do
@@ -46,6 +49,7 @@ for _ in $(tries 300); do
     SEEN=1
     break
   fi
+  opened && break
   sleep 0.1
 done
 # The read may end before the window's first screenshot on a fast (or an

@@ -42,16 +42,24 @@ for y in range(0, 140):
 print(best)
 PYEOF
 
-# run_editor <ui_mode>: starts the editor with that layout, prints the
-# longest border run near the top of the canvas, and closes it.
+# border_run <ui_mode>: starts the editor with that layout, prints the
+# longest border run near the top of the canvas, and closes it. The touch
+# layout is looked at until its bar shows; the desktop one once its first
+# frames are drawn and the window has stopped changing.
 border_run() {
   printf '{"ui_mode": "%s"}\n' "$1" >"$PREFS"
   "$BIN" >"$WORK/app.log" 2>&1 &
   APID=$!
   WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared"
-  local best=0 run
-  for _ in $(tries 30); do
+  local best=0 run looks=30
+  if [ "$1" = desktop ]; then
+    eval "$(xdotool getwindowgeometry --shell "$WID")"
+    wait_for_canvas
+    settle_window
+    looks=1
+  fi
+  for _ in $(tries "$looks"); do
     sleep 0.4
     import -window "$WID" "$WORK/shot.png"
     convert "$WORK/shot.png" "$WORK/shot.ppm"

@@ -140,17 +140,9 @@ launch_editor "$WORK/X.TOLVDECO"
 installed() { [ -s "$DECOS/X.tolvdeco" ]; }
 poll 60 installed || fail "X.TOLVDECO was not installed as X.tolvdeco (the folder holds: $(ls "$DECOS" | tr '\n' ' '))"
 [ ! -e "$DECOS/X.TOLVDECO" ] || fail "X.TOLVDECO was installed under its upper-case name"
-# The notice box holds up the frames until it is closed.
-box_closed=""
-for _ in $(tries 60); do
-  box="$(xdotool search --name "Installed decorative stitch" 2>/dev/null | head -n1)" || true
-  if [ -n "$box" ]; then
-    xdotool key --window "$box" Return 2>/dev/null || true
-    box_closed=1
-  fi
-  [ -n "$box_closed" ] && [ -z "$(xdotool search --name "Installed decorative stitch" 2>/dev/null)" ] && break
-  sleep 0.5
-done
+# The notice (a message box: the zenity stand-in answers it) says so.
+noticed() { grep -q "Installed decorative stitch" "$WORK/dialogs.log" 2>/dev/null; }
+poll 60 noticed || fail "no notice of the installed stitch (asked: $(cat "$WORK/dialogs.log" 2>/dev/null))"
 request_close "$WID"
 expect_exit_zero
 echo "ok: Done wrote MyStitch.tolvdeco byte for byte, Import placed a Manual MyStitch of two points in the saved design, the side panel put MyStitch into a Decorative style, and X.TOLVDECO went in as X.tolvdeco"

@@ -69,8 +69,9 @@ PYEOF
   WID="$(editor_window_id)" || true
   [ -n "$WID" ] || fail "no editor window appeared for the plain design"
   # The same steps as with the picture: the References tab opened, then
-  # the peak once it has stopped growing (a loaded machine is still
-  # starting up after a few frames).
+  # the peak once it grows by less than 1 MB a second (a loaded machine is
+  # still starting up after a few frames; the sanitizers' own bookkeeping
+  # then creeps on by a few kilobytes a frame).
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   PANEL=$((WIDTH - 384))
   source "$(dirname "$0")/lib/side_panel_text.sh"
@@ -79,8 +80,9 @@ PYEOF
   for k in $(seq 30); do
     xdotool mousemove --window "$WID" $((PANEL / 2 + k % 5)) $((HEIGHT / 2))
     sleep 1
-    [ "$(peak_kb)" = "$PLAIN_KB" ] && break
-    PLAIN_KB="$(peak_kb)"
+    NOW_KB="$(peak_kb)"
+    [ $((NOW_KB - PLAIN_KB)) -lt 1024 ] && { PLAIN_KB="$NOW_KB"; break; }
+    PLAIN_KB="$NOW_KB"
   done
   LIMIT_KB=$((PLAIN_KB + 100 * 1024))
   request_close "$WID"

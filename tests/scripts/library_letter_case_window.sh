@@ -92,7 +92,7 @@ save_as() {
   for _ in 1 2 3; do
     click_at "${NAME_FIELD[@]}"
     hold_key End
-    for __ in $(tries 12); do hold_key BackSpace; done
+    for __ in $(seq 12); do hold_key BackSpace; done
     xdotool type --delay 150 "$name"
     sleep 0.5
     click_at "${SAVE_BUTTON[@]}"

@@ -59,10 +59,11 @@ expect_exit_status 0 180
 
 # Nothing to recover now, and nothing unsaved: SIGTERM ends the editor.
 start_editor
-for _ in $(tries 6); do
-  sleep 0.5
+settle_window
+for _ in 1 2 3; do
   shot
   dialog_buttons >/dev/null && fail "the start after Don't save shows a dialog"
+  sleep 0.5
 done
 kill -TERM "$APID"
 expect_exit_status 0 180

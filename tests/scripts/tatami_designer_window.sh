@@ -82,7 +82,7 @@ saved=""
 for _ in 1 2 3; do
   click_at "${NAME_FIELD[@]}"
   hold_key End
-  for _ in $(tries 12); do hold_key BackSpace; done
+  for _ in $(seq 12); do hold_key BackSpace; done
   xdotool type --delay 150 "T1"
   sleep 0.5
   click_at "${SAVE_BUTTON[@]}"

@@ -180,6 +180,8 @@ prepare_editor_run() {
   export APPDATA="$WORK/appdata"
   accept_terms "$APPDATA"
   export ASAN_OPTIONS="detect_leaks=0"
+  # The editor counts its frames there (see frames_drawn).
+  export TOLVANE_FRAME_COUNT_FILE="$WORK/frames"
 }
 
 # use_program_without_starter_library: points $BIN at a hard link of the
@@ -294,6 +296,7 @@ import_svg_from_menu() {
 # $WORK/app.log), waits for its window ($WID) and reads the window's geometry
 # ($X, $Y, $WIDTH, $HEIGHT). start_editor also waits for the first frames.
 launch_editor() {
+  rm -f "${TOLVANE_FRAME_COUNT_FILE:-/nonexistent}"
   "$BIN" "$@" >"$WORK/app.log" 2>&1 &
   APID=$!
   WID="$(editor_window_id)" || true
@@ -338,14 +341,47 @@ poll() {
   done
   return 1
 }
-# A left click at window point ($1, $2), pressed and released as a hand does.
+# frames_drawn: sets FRAMES to the number of frames the running editor has
+# drawn ($TOLVANE_FRAME_COUNT_FILE; 0 before its first, or when no file).
+frames_drawn() {
+  FRAMES=0
+  [ -n "${TOLVANE_FRAME_COUNT_FILE:-}" ] && { read -r FRAMES 2>/dev/null <"$TOLVANE_FRAME_COUNT_FILE" || true; }
+  FRAMES="${FRAMES:-0}"
+}
+# input_then_frames <tenths> <xdotool args...>: sends the input, then waits
+# until the editor has drawn two frames more than before it (the first may
+# have begun before the input came; the second has seen it), at most
+# <tenths> tenths of a second: the wait of a hand's pace, which a loaded
+# machine, whose frames come slowly, takes whole.
+input_then_frames() {
+  local looks=$(($1 * 5)) from i
+  shift
+  frames_drawn
+  from="$FRAMES"
+  xdotool "$@"
+  for ((i = 0; i < looks; i++)); do
+    frames_drawn
+    [ "$FRAMES" -ge $((from + 2)) ] 2>/dev/null && return 0
+    sleep 0.02
+  done
+}
+# A left click at window point ($1, $2), pressed and released as a hand
+# does, each step given the editor's next frames. A press within 0.6 s and
+# 10 points of the last one waits out the rest: it would make a double
+# click.
+LAST_PRESS=(0 -100 -100)
 click_at() {
-  xdotool mousemove --window "$WID" "$1" "$2"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.4
+  input_then_frames 3 mousemove --window "$WID" "$1" "$2"
+  local now gap
+  now="${EPOCHREALTIME/[.,]/}"
+  if [ $(($1 - LAST_PRESS[1])) -le 10 ] && [ $((LAST_PRESS[1] - $1)) -le 10 ] &&
+    [ $(($2 - LAST_PRESS[2])) -le 10 ] && [ $((LAST_PRESS[2] - $2)) -le 10 ]; then
+    gap=$((600000 - (now - LAST_PRESS[0])))
+    [ "$gap" -gt 0 ] && sleep "$(printf '0.%06d' "$gap")"
+  fi
+  LAST_PRESS=("${EPOCHREALTIME/[.,]/}" "$1" "$2")
+  input_then_frames 3 mousedown 1
+  input_then_frames 4 mouseup 1
 }
 
 # canvas_bottom [shot]: the window row where the canvas ends at the bottom,
@@ -488,12 +524,20 @@ dialog_buttons() {
 
 # wait_for_buttons <n> <finder...>: waits up to a minute (scaled) for the finder (a
 # command that reads a fresh screenshot and prints button centres, "x y" a
-# line) to print n of them and sets BUTTONS to them.
+# line) to print n of them at the same places twice running, and sets
+# BUTTONS to them: a dialog that has just opened may still grow to its
+# contents and centre again in its next frames.
 wait_for_buttons() {
-  local want="$1" _
+  local want="$1" last="" _
   shift
   for _ in $(tries 120); do
-    if BUTTONS="$("$@")" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then return 0; fi
+    if BUTTONS="$("$@")" && [ "$(printf '%s\n' "$BUTTONS" | wc -l)" = "$want" ]; then
+      [ "$BUTTONS" = "$last" ] && return 0
+      last="$BUTTONS"
+      sleep 0.2
+      continue
+    fi
+    last=""
     sleep 0.5
   done
   return 1
