@@ -8,6 +8,7 @@
 
 #include "model/objects/path.h"
 #include "model/stitches/records.h"
+#include "support/stitch_helpers.h"
 
 namespace fill_test {
 
@@ -16,10 +17,9 @@ using objects::Subpath;
 using objects::Vec2;
 using stitches::Stitch;
 
-// A straight cubic with its handles at one and two thirds.
-inline CubicSegment line(Vec2 a, Vec2 b) {
-  return {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b};
-}
+using stitches_test::line;
+using stitches_test::rect_ring;
+using stitches_test::same_bits;
 
 inline std::vector<CubicSegment> polyline_segments(const std::vector<Vec2>& pts) {
   std::vector<CubicSegment> segs;
@@ -35,25 +35,8 @@ inline Subpath closed_path(const std::vector<Vec2>& pts) {
   return sp;
 }
 
-inline std::vector<Vec2> rect_ring(float x0, float y0, float x1, float y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-}
-
 inline float dist(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 inline Vec2 pos(const Stitch& s) { return {s.x, s.y}; }
-
-// Equal bit for bit, flag for flag.
-inline bool same_bits(const std::vector<Stitch>& a, const std::vector<Stitch>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::bit_cast<std::uint32_t>(a[i].x) != std::bit_cast<std::uint32_t>(b[i].x) ||
-        std::bit_cast<std::uint32_t>(a[i].y) != std::bit_cast<std::uint32_t>(b[i].y) ||
-        a[i].jump != b[i].jump || a[i].travel != b[i].travel || a[i].stop != b[i].stop) {
-      return false;
-    }
-  }
-  return true;
-}
 
 inline std::size_t jump_count(const std::vector<Stitch>& st) {
   std::size_t n = 0;

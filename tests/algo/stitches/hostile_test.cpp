@@ -53,7 +53,7 @@ StitchStyle parallel_fill(float stitch, float max, float fraction, bool tatami) 
   return f;
 }
 
-StitchStyle satin(float max) {
+StitchStyle satin_style(float max) {
   StitchStyle::SatinColumn s;
   s.max_stitch_mm = max;
   return s;
@@ -77,7 +77,7 @@ TEST(Hostile, EveryStitchIsFiniteAndWithinTheStylesMaximum) {
        2.5f, false},
       {"satin column with a NaN node",
        [&] {
-         return with(satin(5.0f), {polyline_path({{0, 0}, {10, 0}, {20, nan}, {30, 0}}, false),
+         return with(satin_style(5.0f), {polyline_path({{0, 0}, {10, 0}, {20, nan}, {30, 0}}, false),
                                    polyline_path({{0, 3}, {10, 3}, {20, 3}, {30, 3}}, false)});
        },
        5.0f, false},

@@ -12,6 +12,7 @@
 
 #include "files/disk/disk.h"
 #include "files/io/motif_file.h"
+#include "model/objects/object.h"
 
 namespace {
 

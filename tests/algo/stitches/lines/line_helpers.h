@@ -13,6 +13,7 @@
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/zigzag.h"
 #include "model/stitches/records.h"
+#include "support/stitch_helpers.h"
 
 namespace lines_test {
 
@@ -21,9 +22,7 @@ using objects::Subpath;
 using objects::Vec2;
 using stitches::Stitch;
 
-inline CubicSegment line(Vec2 a, Vec2 b) {
-  return {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b};
-}
+using stitches_test::line;
 
 inline Subpath polyline(const std::vector<Vec2>& pts, bool closed = false) {
   Subpath sp;

@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 using tatami_authoring::TatamiDesignerState;
 
 // The editor with the designer opened through its request.
-struct DesignerWindow : gui_test::Driver {
+struct TatamiWindow : gui_test::Driver {
   template <class Setup>
-  explicit DesignerWindow(Setup setup) : gui_test::Driver(setup) {
+  explicit TatamiWindow(Setup setup) : gui_test::Driver(setup) {
     open();
   }
-  DesignerWindow() { open(); }
+  TatamiWindow() { open(); }
   void open() {
     write(tatami_authoring::TatamiDesignerRequest{});
     // The window sizes its row canvas from the height the rest took last
@@ -83,7 +83,7 @@ std::size_t files_under(const fs::path& dir) {
 
 TEST(TatamiDesignerWindow, OpensOnTheBrickAndSavesANamedPatternIntoTheUserFolder) {
   fs::remove_all(user_tatami());
-  DesignerWindow w;
+  TatamiWindow w;
   ASSERT_TRUE(w.state().open);
   EXPECT_EQ(w.state().name, "MyTatami");
   EXPECT_EQ(w.state().rows, (std::vector<std::vector<float>>{{0.0f}, {2.0f}}));
@@ -117,7 +117,7 @@ TEST(TatamiDesignerWindow, OpensOnTheBrickAndSavesANamedPatternIntoTheUserFolder
 // nothing, here or anywhere else under the per-user folder.
 TEST(TatamiDesignerWindow, UnsafeNamesShowAnErrorAndWriteNothing) {
   fs::remove_all(user_tatami());
-  DesignerWindow w;
+  TatamiWindow w;
   const std::size_t before = files_under(resource::app_data_dir());
   for (const char* name : {"CON", "a:b", "x.", "../t"}) {
     w.state().notice = "earlier";
@@ -134,7 +134,7 @@ TEST(TatamiDesignerWindow, UnsafeNamesShowAnErrorAndWriteNothing) {
 }
 
 TEST(TatamiDesignerWindow, ToolKeysSwitchTheToolUnlessTheNameFieldHasTheKeys) {
-  DesignerWindow w;
+  TatamiWindow w;
   EXPECT_EQ(w.state().tool, tatami_authoring::TatamiTool::Move);
   w.key(engine::KeyCode::KeyP);
   EXPECT_EQ(w.state().tool, tatami_authoring::TatamiTool::Pencil);
@@ -149,7 +149,7 @@ TEST(TatamiDesignerWindow, ToolKeysSwitchTheToolUnlessTheNameFieldHasTheKeys) {
 // window: the object selected in the design behind it is kept.
 TEST(TatamiDesignerWindow, DeleteMergesTheSelectedStitchAndLeavesTheDesignAlone) {
   const auto obj = model_ops_test::object(1, {model_ops_test::square(0, 0, 20)});
-  DesignerWindow w([obj](engine::App& app) {
+  TatamiWindow w([obj](engine::App& app) {
     app.world().insert_resource(model_ops_test::list_of({obj}, {obj.id}));
   });
   w.state().rows = {{0.0f, 1.0f, 2.0f}, {1.0f}};
@@ -169,7 +169,7 @@ TEST(TatamiDesignerWindow, DeleteMergesTheSelectedStitchAndLeavesTheDesignAlone)
 // stops 0.2 mm before the next one, and the Cut tool's click splits the
 // stitch under the pointer.
 TEST(TatamiDesignerWindow, CanvasGesturesEditTheRows) {
-  DesignerWindow w;
+  TatamiWindow w;
   w.state().rows = {{0.0f, 2.0f}};
   w.state().fit_pending = true;
   // Few preview rows: without a renderer the toolkit holds one draw list

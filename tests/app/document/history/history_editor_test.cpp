@@ -33,7 +33,7 @@ using tools::ActiveTool;
 
 using Points = std::vector<std::pair<float, float>>;
 
-struct Editor : gui_test::Driver {
+struct HistoryEditor : gui_test::Driver {
   objects::ObjectList& list() { return res<objects::ObjectList>(); }
   const history::History& hist() { return res<history::History>(); }
   std::string saved() {
@@ -116,7 +116,7 @@ enum class After { Escape, EditTool, PenArmed };
 // Draws both paths with the pen and leaves the editor with the tool of the
 // case: Escape (the Select tool), N (the Edit tool on the rectangle) or the
 // pen still armed.
-void draw_both(Editor& e, After after) {
+void draw_both(HistoryEditor& e, After after) {
   e.arm_pen();
   e.pen(kTriangle);
   e.key(KeyCode::Escape);
@@ -129,7 +129,7 @@ void draw_both(Editor& e, After after) {
 
 // Between two steps: idle frames and a click. With the pen armed a click on
 // the canvas would draw, so that case clicks the empty end of the menu bar.
-void pause_and_click(Editor& e, After after) {
+void pause_and_click(HistoryEditor& e, After after) {
   e.settle();
   if (after == After::PenArmed)
     e.click(1000, 8);
@@ -151,7 +151,7 @@ TEST(HistoryEditor, EveryStepOfTwoPenPathsUndoesAndRedoesWithEveryTool) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Editor e;
+    HistoryEditor e;
     draw_both(e, c.after);
     pause_and_click(e, c.after);
     ASSERT_EQ(e.res<ActiveTool>(), c.tool);
@@ -190,7 +190,7 @@ TEST(HistoryEditor, EveryStepOfTwoPenPathsUndoesAndRedoesWithEveryTool) {
 // Enter make one step; Undo and Redo keep each other's step; a click on
 // empty canvas in between changes nothing.
 TEST(HistoryEditor, ANameTypedInThePanelIsOneStep) {
-  Editor e;
+  HistoryEditor e;
   e.arm_pen();
   e.pen({{500, 300}, {640, 310}, {560, 420}});
   e.key(KeyCode::Escape);

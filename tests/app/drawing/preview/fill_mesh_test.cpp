@@ -23,7 +23,7 @@ using objects::FillRule;
 using objects::StitchStyle;
 using objects::Vec2;
 
-constexpr float kMm = 3.7795f;
+constexpr float kUnitsPerMm = 3.7795f;
 
 // Area covered by the triangles, in mm^2.
 float area(const engine::Mesh& m) {
@@ -34,7 +34,7 @@ float area(const engine::Mesh& m) {
     const auto& r = m.positions[m.indices[i + 2]];
     a += std::fabs(double(q.x - p.x) * (r.y - p.y) - double(r.x - p.x) * (q.y - p.y)) / 2;
   }
-  return float(a / (kMm * kMm));
+  return float(a / (kUnitsPerMm * kUnitsPerMm));
 }
 
 objects::Subpath reversed(objects::Subpath s) {
@@ -163,7 +163,7 @@ TEST(FillMeshSystem, OneEntityPerFillInTheTechnicalView) {
     }
     if (rec->object_id == 3) {
       EXPECT_FLOAT_EQ(t->translation.z, 0.0f);
-      EXPECT_NEAR(t->translation.x, 20 * kMm, 1e-3);
+      EXPECT_NEAR(t->translation.x, 20 * kUnitsPerMm, 1e-3);
     }
     EXPECT_EQ(*m.get<engine::Visibility>(e), engine::Visibility::Visible);
   }
@@ -177,7 +177,7 @@ TEST(FillMeshSystem, OneEntityPerFillInTheTechnicalView) {
   for (auto e : m.entities()) {
     const auto* rec = m.get<preview::ObjectMesh>(e);
     if (rec->object_id == 3) {
-      EXPECT_NEAR(m.get<engine::Transform>(e)->translation.x, 30 * kMm, 1e-3);
+      EXPECT_NEAR(m.get<engine::Transform>(e)->translation.x, 30 * kUnitsPerMm, 1e-3);
     }
     if (rec->object_id == 1) {
       EXPECT_EQ(*m.get<engine::Visibility>(e), engine::Visibility::Hidden);
@@ -196,7 +196,7 @@ TEST(FillMeshSystem, OneEntityPerFillInTheTechnicalView) {
   for (auto e : m.entities()) {
     EXPECT_EQ(*m.get<engine::Visibility>(e), engine::Visibility::Hidden);
     if (m.get<preview::ObjectMesh>(e)->object_id == 3) {
-      EXPECT_NEAR(m.get<engine::Transform>(e)->translation.x, 40 * kMm, 1e-3);
+      EXPECT_NEAR(m.get<engine::Transform>(e)->translation.x, 40 * kUnitsPerMm, 1e-3);
     }
   }
   // Deleting an object despawns its entity at the next run.

@@ -28,7 +28,7 @@ namespace {
 using namespace screen_test;
 using namespace std::chrono_literals;
 
-constexpr float kPx = 3.7795f;  // window pixels per mm at the start-up zoom
+constexpr float kWindowPxPerMm = 3.7795f;  // window pixels per mm at the start-up zoom
 
 // A red zigzag band 8 mm wide along y = 0 from x = -30 to 30 mm, sewn
 // first, behind a green filled square from (-10, 15) to (10, 35) mm.
@@ -57,8 +57,8 @@ bool green(const Rgb& c) { return c[1] > 245 && c[0] < 20 && c[2] < 20; }
 // Green pixels in the middle of the square (a 12 mm box about (0, 25) mm).
 int green_in_square(const Shot& s) {
   int n = 0;
-  for (int y = int(360 - 31 * kPx); y < int(360 - 19 * kPx); ++y)
-    for (int x = int(640 - 6 * kPx); x < int(640 + 6 * kPx); ++x) n += green(s.at(x, y));
+  for (int y = int(360 - 31 * kWindowPxPerMm); y < int(360 - 19 * kWindowPxPerMm); ++y)
+    for (int x = int(640 - 6 * kWindowPxPerMm); x < int(640 + 6 * kWindowPxPerMm); ++x) n += green(s.at(x, y));
   return n;
 }
 
@@ -73,7 +73,7 @@ RedCount count_red(const Shot& s, float x0, float y0, float x1, float y1) {
   for (int y = 0; y < s.h - 100; ++y)
     for (int x = 0; x < std::min(s.w, 1280 - 384); ++x) {
       if (!red(s.at(x, y))) continue;
-      const float mx = (float(x) + 0.5f - 640.0f) / kPx, my = (360.0f - float(y) - 0.5f) / kPx;
+      const float mx = (float(x) + 0.5f - 640.0f) / kWindowPxPerMm, my = (360.0f - float(y) - 0.5f) / kWindowPxPerMm;
       (mx >= x0 && mx <= x1 && my >= y0 && my <= y1 ? n.inside : n.outside)++;
     }
   return n;

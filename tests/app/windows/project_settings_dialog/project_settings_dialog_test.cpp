@@ -26,8 +26,8 @@ TEST(ProjectSettingsApply, WritesOnlyADifferenceAndCloses) {
   EXPECT_FALSE(state.open);
 }
 
-struct Dialog : gui_test::Driver {
-  explicit Dialog(ProjectSettings start = {})
+struct SettingsDialog : gui_test::Driver {
+  explicit SettingsDialog(ProjectSettings start = {})
       : Driver([start](engine::App& app) {
           objects::ObjectList list;
           list.settings = start;
@@ -56,7 +56,7 @@ TEST(ProjectSettingsDialogGui, OutOfRangeValuesClampWhenShown) {
   s.ties.scale_mm = 5.0f;
   s.ties.repeats = 0;
   s.trim.jump_mm = 40.0f;
-  Dialog d(s);
+  SettingsDialog d(s);
   EXPECT_EQ(d.settings().ties.scale_mm, 5.0f);  // untouched while closed
   d.open();
   EXPECT_TRUE(d.is_open());
@@ -66,7 +66,7 @@ TEST(ProjectSettingsDialogGui, OutOfRangeValuesClampWhenShown) {
 }
 
 TEST(ProjectSettingsDialogGui, PatternPickCarriesTheDefaultSize) {
-  Dialog d;
+  SettingsDialog d;
   d.open();
   d.click_item("Pattern");
   d.click_item("Star");
@@ -78,7 +78,7 @@ TEST(ProjectSettingsDialogGui, PatternPickCarriesTheDefaultSize) {
 }
 
 TEST(ProjectSettingsDialogGui, TieControlsGreyOutWithBothTiesOff) {
-  Dialog d;
+  SettingsDialog d;
   d.open();
   d.click_item("Tie in");
   d.click_item("Tie off");
@@ -93,7 +93,7 @@ TEST(ProjectSettingsDialogGui, TieControlsGreyOutWithBothTiesOff) {
 }
 
 TEST(ProjectSettingsDialogGui, EscapeWithAListOpenKeepsTheDialog) {
-  Dialog d;
+  SettingsDialog d;
   d.open();
   d.click_item("Pattern");
   d.settle();
@@ -104,7 +104,7 @@ TEST(ProjectSettingsDialogGui, EscapeWithAListOpenKeepsTheDialog) {
 
 TEST(ProjectSettingsDialogGui, EscapeClosesOnlyTheTopmostModal) {
   for (bool project_first : {true, false}) {
-    Dialog d;
+    SettingsDialog d;
     auto prefs_open = [&] { return d.res<preferences_modal::PreferencesModalState>().open; };
     if (project_first) d.open();
     d.write(preferences_modal::OpenPreferences{});
@@ -123,7 +123,7 @@ TEST(ProjectSettingsDialogGui, EscapeClosesOnlyTheTopmostModal) {
 }
 
 TEST(ProjectSettingsDialogGui, CloseBackdropAndEscapeClose) {
-  Dialog d;
+  SettingsDialog d;
   d.open();
   d.click_item("Close");
   EXPECT_FALSE(d.is_open());
