@@ -577,17 +577,27 @@ outlines_check() {
 outlines_check
 FOOTER_Y="$(printf '%s\n' "$BUTTONS" | head -n1 | cut -d' ' -f2)"
 press 2
-# The wizard closes: its footer row goes.
+# The wizard closes: its footer row goes, in two looks running (a frame
+# drawn while the button's press is handled may show a footer that cannot
+# be read).
+gone=0
 for _ in $(tries 120); do
-  got="$(find_in_shot state)" || break
-  [ "$(printf '%s\n' "$got" | sed -n 2p | cut -d' ' -f2)" = "$FOOTER_Y" ] || break
+  if got="$(find_in_shot state)" && [ "$(printf '%s\n' "$got" | sed -n 2p | cut -d' ' -f2)" = "$FOOTER_Y" ]; then
+    gone=0
+  else
+    gone=$((gone + 1))
+    [ "$gone" -ge 2 ] && break
+  fi
   sleep 0.25
 done
+[ "$gone" -ge 2 ] || fail "the wizard did not close after Create stitches"
 
 # The Technical view draws the fills flat in their thread colours: ImageMagick
 # scales the picture (without smoothing) onto them, placed by the box the
 # disc and the bar span together, and compares the red and the blue areas:
-# each overlaps by at least 0.9 of their union.
+# each overlaps by at least 0.9 of their union. iou_check prints both
+# overlaps and succeeds when both reach 0.9; the check is repeated until
+# they do, as the fills may still be drawing when the wizard has gone.
 iou_check() {
   local box
   shot
@@ -607,7 +617,7 @@ scale = (max(xs) - min(xs) + 1) / 320.0
 left, top = X + x0 + min(xs) - 40 * scale, Y + y0 + min(ys) - 40 * scale
 print(round(left), round(top), round(400 * scale), round(200 * scale))
 PYEOF
-)" || fail "no red or blue fill on the canvas"
+)" || { echo "no red or blue fill on the canvas"; return 1; }
   local bx by bw bh colour
   read -r bx by bw bh <<<"$box"
   convert "$PICTURE" -filter point -resize "${bw}x${bh}!" "$WORK/expected.png"
@@ -623,10 +633,18 @@ PYEOF
     b="$(convert "$WORK/seen-$colour.png" -format '%[fx:int(mean*w*h+0.5)]' info:)"
     xor="$(compare -metric AE "$WORK/expected-$colour.png" "$WORK/seen-$colour.png" null: 2>&1 | cut -d' ' -f1)" || true
     "$PY" -c "import sys; a, b, x = map(float, sys.argv[1:4]); iou = (a + b - x) / (a + b + x); print('$colour IoU', round(iou, 3)); sys.exit(0 if iou >= 0.9 else 1)" \
-      "$a" "$b" "$xor" || fail "the $colour fill does not match the picture"
+      "$a" "$b" "$xor" || return 1
   done
 }
-iou_check
+iou_matched=""
+for _ in $(tries 40); do
+  if iou_check; then
+    iou_matched=1
+    break
+  fi
+  sleep 0.5
+done
+[ -n "$iou_matched" ] || fail "the fills do not match the picture"
 
 printf '%s\n' "$SAVED" >"$ANSWER"
 save_until_written "$SAVED"
