@@ -1,9 +1,7 @@
 #pragma once
 // Builders and measures shared by the fill and satin tests.
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "model/objects/path.h"
@@ -27,13 +25,7 @@ inline std::vector<CubicSegment> polyline_segments(const std::vector<Vec2>& pts)
   return segs;
 }
 
-inline Subpath closed_path(const std::vector<Vec2>& pts) {
-  Subpath sp;
-  sp.segments = polyline_segments(pts);
-  if (pts.size() >= 2) sp.segments.push_back(line(pts.back(), pts.front()));
-  sp.closed = true;
-  return sp;
-}
+inline Subpath closed_path(const std::vector<Vec2>& pts) { return stitches_test::polyline_path(pts, true); }
 
 inline float dist(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 inline Vec2 pos(const Stitch& s) { return {s.x, s.y}; }
