@@ -482,6 +482,7 @@ std::vector<SavedTextBox> text_boxes_to_saved(const std::vector<text_box::TextBo
     s.use_font_colors = t.use_font_colors;
     s.color_overrides = saved(t.color_overrides);
     s.guide_id = t.guide_id;
+    s.lettering_index = t.lettering_index;
     out.push_back(std::move(s));
   }
   return out;
@@ -781,6 +782,7 @@ text_box::TextBox saved_to_text_box(SavedTextBox t) {
   out.use_font_colors = t.use_font_colors;
   out.color_overrides = live(t.color_overrides);
   out.guide_id = t.guide_id;
+  out.lettering_index = t.lettering_index;
   out.object_ids.clear();
   out.needs_layout = true;
   return out;

@@ -38,6 +38,9 @@ SavedSubpath subpath_to_saved(const objects::Subpath& s);
 SavedMeanderPattern meander_pattern_to_saved(const objects::MeanderPattern& p);
 SavedPatternNode pattern_node_to_saved(const objects::PatternNode& n);
 SavedSatinMotif satin_motif_to_saved(const objects::SatinMotif& m);
+// A box's lettering index is the one it was read with (none once its
+// lettering exists): the index of a box laid out comes from the object list
+// (add_saved_objects).
 std::vector<SavedTextBox> text_boxes_to_saved(const std::vector<text_box::TextBox>& boxes);
 SavedReference reference_to_saved(const reference::ReferenceImage& r);
 SavedHoop hoop_to_saved(const hoop::HoopFrame& h);

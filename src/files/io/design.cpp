@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -25,11 +26,37 @@ void add_saved_objects(SaveFile& out, std::span<const objects::DesignObject* con
 
   out.objects.reserve(out.objects.size() + objects.size());
   prefer_large_pages(out.objects.data(), out.objects.capacity() * sizeof(SavedObject));
+  // Lettering positions count the objects the file gives back: its objects
+  // and the lettering of its text boxes (by their place in out.text_boxes).
+  std::unordered_map<std::uint32_t, std::size_t> box_rank;
+  for (std::size_t i = 0; i < out.text_boxes.size(); ++i) box_rank.try_emplace(out.text_boxes[i].id, i);
+  std::unordered_map<std::uint32_t, std::uint32_t> lettering_at;
+  // Whether the lettering stands as a file without positions lays it out:
+  // all of it in front of every other object, box by box, the last box's
+  // first.
+  bool as_without_positions = true;
+  bool past_lettering = false;
+  std::size_t last_rank = 0;
+  std::uint32_t position = 0;
   for (const objects::DesignObject* o : objects) {
-    if (o->text_box_id) continue;
+    if (o->text_box_id) {
+      const auto rank = box_rank.find(*o->text_box_id);
+      if (rank == box_rank.end()) continue;
+      if (past_lettering || (!lettering_at.empty() && rank->second > last_rank)) as_without_positions = false;
+      last_rank = rank->second;
+      lettering_at.try_emplace(*o->text_box_id, position++);
+      continue;
+    }
+    past_lettering = true;
+    ++position;
     if (primary && !out.selected_idx && o->id == *primary) out.selected_idx = out.objects.size();
     out.objects.push_back(object_to_saved(*o));
   }
+  // Positions are written only where they are needed, so that a design whose
+  // lettering was never moved is written as before they existed.
+  if (as_without_positions) return;
+  for (SavedTextBox& box : out.text_boxes)
+    if (const auto at = lettering_at.find(box.id); at != lettering_at.end()) box.lettering_index = at->second;
 }
 
 SaveFile snapshot_design(const objects::ObjectList& list, const reference::ReferenceImageList& refs,
@@ -62,6 +89,7 @@ SaveFile snapshot_design(const objects::ObjectList& list, const reference::Refer
     }
   }
 
+  out.text_boxes = text_boxes_to_saved(list.text_boxes);
   std::vector<const objects::DesignObject*> objects;
   objects.reserve(list.objects.size());
   for (const auto& o : list.objects) objects.push_back(&o);
@@ -72,7 +100,6 @@ SaveFile snapshot_design(const objects::ObjectList& list, const reference::Refer
   for (const auto& r : refs.images) out.references.push_back(reference_to_saved(r));
   for (const auto& h : hoops.hoops) out.hoops.push_back(hoop_to_saved(h));
   for (const auto& g : list.branch_groups) out.branch_groups.push_back(branch_group_to_saved(g));
-  out.text_boxes = text_boxes_to_saved(list.text_boxes);
   return out;
 }
 

@@ -58,8 +58,12 @@ SaveFile snapshot_design(const objects::ObjectList& list, const reference::Refer
 // The objects' part of a saved form, for a design whose objects are held
 // apart from its list (`objects`, in list order): the objects but those laid
 // out from text boxes, the entries of the generators they came from (out of
-// `generators`), and the index of the primary object (the first with the id
-// `primary`). snapshot_design fills these from the list's own objects.
+// `generators`), the index of the primary object (the first with the id
+// `primary`), and for each text box of `out` whose lettering is among the
+// objects the position of its first lettering object (none when all the
+// lettering stands where a file without positions lays it out: in front of
+// the other objects, the last box's first). snapshot_design fills these
+// from the list's own objects.
 void add_saved_objects(SaveFile& out, std::span<const objects::DesignObject* const> objects,
                        const std::vector<objects::GeneratorEntry>& generators, std::optional<std::uint32_t> primary);
 

@@ -3,9 +3,11 @@
 // ids from the design's counter, every id reference inside the imported
 // records rewritten (or dropped when it names nothing imported), the objects
 // in front of the existing ones, the rest appended, the imported objects
-// selected and the file's embedded fonts added to the font store. The
-// file's hoops, reference images, project settings and selection are not
-// taken.
+// selected and the file's embedded fonts added to the font store. Text boxes
+// keep the lettering positions the file gives them: counted within the
+// imported block, which stands at the front, they place the lettering
+// inside it when it is laid out. The file's hoops, reference images,
+// project settings and selection are not taken.
 
 #include <filesystem>
 #include <vector>

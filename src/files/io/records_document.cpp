@@ -115,6 +115,8 @@ constexpr Field kTextBoxFields[] = {
     field<&SavedTextBox::color_overrides>("color_overrides")
         .omit_when(&omit_if_empty<&SavedTextBox::color_overrides>),
     field<&SavedTextBox::guide_id>("guide_id"),
+    field<&SavedTextBox::lettering_index>("lettering_index")
+        .omit_when(&omit_if_empty<&SavedTextBox::lettering_index>),
 };
 
 constexpr Field kEmbeddedFontFields[] = {

@@ -78,6 +78,9 @@ struct SavedTextBox {
   bool use_font_colors = true;
   ColorOverrides color_overrides;  // left out of the file when empty
   std::optional<std::uint32_t> guide_id;
+  // The list position of the box's first lettering object, lettering
+  // counted (0 = front); left out of the file when none.
+  std::optional<std::uint32_t> lettering_index;
   bool operator==(const SavedTextBox&) const = default;
 };
 

@@ -310,6 +310,7 @@ bool paste(const Clipboard& clipboard, objects::ObjectList& list, reference::Ref
     t.rect_origin = t.rect_origin + offset;
     t.object_ids.clear();
     t.guide_hash = 0;
+    t.lettering_index.reset();
     t.needs_layout = true;
     if (t.guide_id) t.guide_id = remap_guide(list, copies, *t.guide_id);
     last_box = t.id;

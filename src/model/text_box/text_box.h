@@ -54,6 +54,10 @@ struct TextBox {
   bool use_font_colors = true;
   std::vector<std::optional<objects::SlotColor>> color_overrides;
   std::optional<std::uint32_t> guide_id;
+  // The list position (lettering counted, 0 = front) the design file gave
+  // the box's first lettering object; kept until the lettering is laid out,
+  // which inserts it there, and written back while it is not.
+  std::optional<std::uint32_t> lettering_index;
   // Memory only.
   std::vector<std::uint32_t> object_ids;
   std::uint64_t guide_hash = 0;

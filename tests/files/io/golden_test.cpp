@@ -188,6 +188,16 @@ TEST(CodecGolden, TextBoxes) {
             R"("use_font_colors":true,"color_overrides":[null,{"color":[255,0,0],)"
             R"("source":{"id":-1,"name":"Red","palette":"P"}}],"guide_id":9})");
 
+  // The lettering's list position, when the box has one, is the last key.
+  box.color_overrides.clear();
+  box.lettering_index = 4;
+  EXPECT_EQ(write_json_text(box),
+            R"({"id":3,"rect_origin":[0.0,0.0],"rect_size":[50.0,20.0],"rotation":0.0,)"
+            R"("text":"Hi \"you\"\\\n","font":{"Custom":"/f/a.tolvfont"},"size_mm":10.0,)"
+            R"("align":1,"line_spacing_mm":0.0,"letter_spacing_mm":0.0,"pull_comp_mm":0.0,)"
+            R"("wrap":true,"thread_color":[0,0,0],"thread_color_source":null,)"
+            R"("use_font_colors":true,"guide_id":9,"lettering_index":4})");
+
   const std::pair<SavedFontRef, const char*> fonts[] = {
       {{SavedFontRef::Kind::Bundled, SavedBundledFont::Inter, ""}, R"({"Bundled":"Inter"})"},
       {{SavedFontRef::Kind::File, SavedBundledFont::Inter, "C:\\F.ttf"}, R"({"File":"C:\\F.ttf"})"},

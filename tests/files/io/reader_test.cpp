@@ -592,10 +592,17 @@ TEST(CodecReader, TextBoxes) {
   EXPECT_EQ(box.align, 0);
   EXPECT_TRUE(box.wrap && box.use_font_colors);
   EXPECT_EQ(box.thread_color, (Rgb{0, 0, 0}));
-  EXPECT_FALSE(box.thread_color_source || box.guide_id);
+  EXPECT_FALSE(box.thread_color_source || box.guide_id || box.lettering_index);
   EXPECT_TRUE(box.color_overrides.empty());
   EXPECT_EQ(read_ok<SavedTextBox>("{" + required + R"(,"align":7})").align, 7);
+  EXPECT_EQ(read_ok<SavedTextBox>("{" + required + R"(,"lettering_index":4})").lettering_index, 4u);
+  EXPECT_FALSE(read_ok<SavedTextBox>("{" + required + R"(,"lettering_index":null})").lettering_index);
   EXPECT_TRUE(read_ok<SavedTextBox>(R"([1,[0,0],[10,5],0,"t",{"Bundled":"Inter"},8])") == box);
+  // The array form: the position is the last value.
+  EXPECT_EQ(read_ok<SavedTextBox>(R"([1,[0,0],[10,5],0,"t",{"Bundled":"Inter"},8,0,0,0,0,true,[0,0,0],)"
+                                  R"(null,true,[],null,3])")
+                .lettering_index,
+            3u);
   EXPECT_TRUE(read_ok<SavedFontRef>(R"({"Bundled":{"Inter":null}})") ==
               read_ok<SavedFontRef>(R"({"Bundled":"Inter"})"));
   EXPECT_TRUE(read_ok<SavedFontRef>(R"({"File":"/a.ttf"})") ==
@@ -612,7 +619,7 @@ TEST(CodecReader, TextBoxes) {
       {("{" + required + R"(,"thread_color":[0,0,256]})"), Box,
        "invalid value: integer `256`, expected u8"},
       {R"([1,[0,0],[10,5],0,"t",{"Bundled":"Inter"}])", Box,
-       "invalid length 6, expected struct SavedTextBox with 17 elements"},
+       "invalid length 6, expected struct SavedTextBox with 18 elements"},
       // A bare string is a variant name: every variant carries a value.
       {R"("Bundled")", FontRef, "invalid type: unit variant, expected newtype variant"},
       {R"("Inter")", FontRef, "unknown variant `Inter`, expected one of `Bundled`, `File`, `Custom`"},

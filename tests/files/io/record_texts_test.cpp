@@ -73,7 +73,7 @@ TEST(CodecRecordTexts, TypeAndLengthErrorsNameTheRecord) {
       {&record_error_of<SavedReference>, "struct SavedReference", 0, 7},
       {&record_error_of<SavedHoop>, "struct SavedHoop", 2, 7},
       {&record_error_of<SavedBranchGroup>, "struct SavedBranchGroup", 0, 6},
-      {&record_error_of<SavedTextBox>, "struct SavedTextBox", 0, 17},
+      {&record_error_of<SavedTextBox>, "struct SavedTextBox", 0, 18},
       {&record_error_of<SavedEmbeddedFont>, "struct SavedEmbeddedFont", 0, 2},
       {&record_error_of<QrParams>, "struct QrParams", 0, 11},
       {&record_error_of<PixelPaletteEntry>, "struct PixelPaletteEntry", 0, 3},

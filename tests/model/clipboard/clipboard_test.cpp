@@ -302,6 +302,7 @@ TEST(Paste, TextBoxesAndReferenceImagesGetNewIdsAndTheSelection) {
   box.id = 3;
   box.rect_origin = {10, 10};
   box.rect_size = {20, 10};
+  box.lettering_index = 4;  // where a file placed the original's lettering
   list.text_boxes.push_back(box);
   list.editing_text_box = 3;
   list.objects[0].text_box_id = 3;  // laid out by the box: not copied itself
@@ -321,6 +322,7 @@ TEST(Paste, TextBoxesAndReferenceImagesGetNewIdsAndTheSelection) {
   EXPECT_EQ(list.editing_text_box, std::optional<std::uint32_t>(10));
   EXPECT_FLOAT_EQ(list.text_boxes[1].rect_origin.x, 15.0f);
   EXPECT_TRUE(list.text_boxes[1].needs_layout);
+  EXPECT_FALSE(list.text_boxes[1].lettering_index);  // a copy lays out in front
   ASSERT_EQ(refs.images.size(), 2u);
   EXPECT_FALSE(refs.images[1].sprite);
   EXPECT_EQ(refs.images[1].pixel_size, refs.images[0].pixel_size);

@@ -124,10 +124,19 @@ std::vector<std::string> regenerate_text_boxes(objects::ObjectList& list, const 
       if (it != list.text_boxes.end()) it->needs_layout = true;
     }
   }
-  std::vector<std::uint32_t> ids;
+  // Boxes placed by the design file come first, in increasing position: each
+  // position counts the lettering of the boxes before it, so inserting them
+  // in that order puts every block back where it was saved. The others follow
+  // in list order; lettering they add at the front keeps the order of the rest.
+  std::vector<std::pair<std::optional<std::uint32_t>, std::uint32_t>> order;
   for (const auto& b : list.text_boxes)
-    if (b.needs_layout) ids.push_back(b.id);
-  for (auto id : ids) {
+    if (b.needs_layout) order.emplace_back(b.lettering_index, b.id);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    if (a.first.has_value() != b.first.has_value()) return a.first.has_value();
+    return a.first < b.first;
+  });
+  for (const auto& entry : order) {
+    const std::uint32_t id = entry.second;
     auto find_box = [&]() -> TextBox* {
       auto it = std::find_if(list.text_boxes.begin(), list.text_boxes.end(), [&](const TextBox& b) { return b.id == id; });
       return it == list.text_boxes.end() ? nullptr : &*it;
@@ -142,7 +151,9 @@ std::vector<std::string> regenerate_text_boxes(objects::ObjectList& list, const 
       if (g && g->visible && !g->subpaths.empty()) guide = g->subpaths[0].segments;
       hash = guide_fingerprint(list, *box.guide_id);
     }
-    std::size_t place = 0;
+    // The place of the old lettering; without any, the one the file gave,
+    // else the front.
+    std::size_t place = box.lettering_index.value_or(0);
     for (std::size_t i = 0; i < list.objects.size(); ++i)
       if (list.objects[i].text_box_id == id) {
         place = i;
@@ -158,6 +169,8 @@ std::vector<std::string> regenerate_text_boxes(objects::ObjectList& list, const 
     list.objects.insert(list.objects.begin() + static_cast<std::ptrdiff_t>(place),
                         std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     if (TextBox* b = find_box()) {
+      // Once laid out, the lettering's place is its place in the list.
+      if (!made_ids.empty()) b->lettering_index.reset();
       b->object_ids = std::move(made_ids);
       b->guide_hash = hash;
       b->needs_layout = false;

@@ -37,8 +37,11 @@ std::uint64_t guide_fingerprint(const objects::ObjectList& list, std::uint32_t g
 
 // One frame of re-layout: guides that changed mark their boxes (not while the
 // left button is held), then every marked box's objects are replaced by a new
-// layout at the place of the old ones. Returns the refusals of this frame, one
-// readable line per box whose font could not be used.
+// layout at the place of the old ones. A box without lettering lays out at
+// the list position it was read with (at most the end), else at the front;
+// boxes with such a position go before the others, in increasing position.
+// Returns the refusals of this frame, one readable line per box whose font
+// could not be used.
 std::vector<std::string> regenerate_text_boxes(objects::ObjectList& list, const ::font::FontStore& store,
                                                bool left_held, layout::LayoutFonts& fonts);
 
