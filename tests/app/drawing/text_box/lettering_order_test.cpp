@@ -20,6 +20,7 @@
 namespace lettering_order {
 
 struct Box {
+  Box(std::string t, std::optional<std::uint32_t> i = std::nullopt) : text(std::move(t)), index(i) {}
   std::string text;
   // The position a file gives the box's lettering (literal files only).
   std::optional<std::uint32_t> index;
@@ -138,24 +139,27 @@ TEST(LetteringOrder, ADesignComesBackInTheOrderItWasSavedWith) {
     std::string expected_later;
   };
   const Case cases[] = {
-      {"lettering at the front", {{"X"}}, false, "X a b c", false, "X a b c", true},
-      {"lettering in the middle", {{"X"}}, false, "a b X c", true, "a b X c", true},
-      {"lettering at the back", {{"X"}}, false, "a b c X", true, "a b c X", true},
+      {"lettering at the front", {{"X"}}, false, "X a b c", false, "X a b c", true, std::nullopt, ""},
+      {"lettering in the middle", {{"X"}}, false, "a b X c", true, "a b X c", true, std::nullopt, ""},
+      {"lettering at the back", {{"X"}}, false, "a b c X", true, "a b c X", true, std::nullopt, ""},
       {"boxes between objects, listed out of order", {{"Z"}, {"X"}, {"Y"}}, false, "a X b Y c d Z", true,
-       "a X b Y c d Z", true},
-      {"two boxes side by side, the first box's first", {{"X"}, {"Y"}}, false, "X Y a b", true, "X Y a b", true},
-      {"two boxes as never moved", {{"X"}, {"Y"}}, false, "Y X a b", false, "Y X a b", true},
+       "a X b Y c d Z", true, std::nullopt, ""},
+      {"two boxes side by side, the first box's first", {{"X"}, {"Y"}}, false, "X Y a b", true, "X Y a b", true,
+       std::nullopt, ""},
+      {"two boxes as never moved", {{"X"}, {"Y"}}, false, "Y X a b", false, "Y X a b", true, std::nullopt, ""},
       {"a file without positions lays lettering out at the front", {{"X"}, {"Y"}}, true, "a b c", false,
-       "Y X a b c", true},
+       "Y X a b c", true, std::nullopt, ""},
       {"a box without text keeps its position until it has text", {{"", 2}}, true, "a b c", true, "a b c", true,
        "X", "a b X c"},
-      {"a position past the end lays out at the end", {{"X", 99}}, true, "a b c", true, "a b c X", false},
+      {"a position past the end lays out at the end", {{"X", 99}}, true, "a b c", true, "a b c X", false,
+       std::nullopt, ""},
       {"a box without a position goes in front of the placed ones", {{"X", 2}, {"Y"}}, true, "a b c", true,
-       "Y a b X c", false},
+       "Y a b X c", false, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string text = c.literal ? literal_file(c.arrangement, c.boxes) : saved_after_moving(c.arrangement, c.boxes);
+    const std::string text =
+        c.literal ? literal_file(c.arrangement, c.boxes) : saved_after_moving(c.arrangement, c.boxes);
     EXPECT_EQ(text.find("\"lettering_index\"") != std::string::npos, c.positions_written) << text;
     io::OpenedDesign d = open_text(text);
     const auto on_open = print_of(d);
