@@ -3,9 +3,9 @@
 # recovery, in the real editor under a virtual X server. The design: a text
 # box "Hello World" in the starter font Simplex Satin and three drawn fills
 # (green, black, orange), the lettering at the top of the Stitches list, as
-# a new text box is laid out. The lettering's row is clicked and End moves it
-# to the bottom of the list (sewn first); File ▸ Save As… and File ▸ Export ▸
-# DST… follow. The editor started again with the saved file on its command
+# a new text box is laid out. The lettering's row is clicked and the list's
+# down button moves it to the bottom of the list (sewn first); File ▸ Save
+# As… and File ▸ Export ▸ DST… follow. The editor started again with the saved file on its command
 # line exports the same stitch records, counts the design as unchanged (a
 # close request ends it at once, status 0) and Ctrl+S writes the same bytes.
 # Then the same move is made in the design as it was first opened and left
@@ -82,42 +82,40 @@ records() {
   }
 }
 
-# The first row of the Stitches list (the side panel's right 384 points),
-# and a strip of it for comparing its looks.
-ROW=()
-row_look() {
-  convert "$WORK/shot.png" -crop "300x14+$((X + WIDTH - 370))+$((Y + ROW[1] - 7))" +repage rgb:- | md5sum
+# The Stitches list (the side panel's right 384 points of the 1280 x 720
+# window): its first and fourth rows, and the button below the list that
+# moves the selected object one place down (towards the back).
+FIRST_ROW=81
+FOURTH_ROW=195
+DOWN_BUTTON=945
+DOWN_Y=231
+# row_selected <y>: whether the list row at window row y shows the
+# selection's tint (a light salmon, where other rows are the panel's cream).
+row_selected() {
+  local r g b
+  read -r r g b <<<"$(rgb_at $((WIDTH - 100)) "$1")"
+  [ "$r" -ge 245 ] && [ "$g" -le 232 ] && [ "$b" -le 225 ]
 }
 # move_lettering_to_bottom: clicks the first row (the lettering) until it
-# shows selected, then End until the row shows another object.
+# shows selected, then the down button until the lettering's row is the
+# fourth, the last (a click may be missed on a loaded machine, so each is
+# followed by a look). The selection puts the keyboard into the box's Text
+# field, so the End key would go there.
 move_lettering_to_bottom() {
-  ROW=($((WIDTH - 180)) 81)
-  local plain picked _ __
+  local _ __
   settle_window
-  shot
-  plain="$(row_look)"
-  for _ in 1 2 3; do
-    click_at "${ROW[@]}"
+  click_until $((WIDTH - 180)) "$FIRST_ROW" row_selected "$FIRST_ROW" ||
+    fail "clicking the lettering's row did not select it"
+  for _ in 1 2 3 4 5 6; do
+    click_at "$DOWN_BUTTON" "$DOWN_Y"
     xdotool mousemove --window "$WID" $((WIDTH / 2)) $((HEIGHT - 120))
-    sleep 1
-    shot
-    picked="$(row_look)"
-    [ "$picked" != "$plain" ] && break
-  done
-  [ "$picked" != "$plain" ] || fail "clicking the lettering's row did not select it"
-  for _ in 1 2 3; do
-    xdotool windowfocus "$WID" 2>/dev/null || true
-    xdotool keydown End
-    sleep 0.2
-    xdotool keyup End
-    for __ in $(tries 20); do
+    for __ in $(tries 4); do
       sleep 0.25
       shot
-      now="$(row_look)"
-      [ "$now" != "$picked" ] && [ "$now" != "$plain" ] && return 0
+      row_selected "$FOURTH_ROW" && return 0
     done
   done
-  fail "End did not move the lettering out of the first row"
+  fail "the down button did not move the lettering to the bottom of the list"
 }
 
 # The colour blocks of a records file, checked for the order the user set:
