@@ -456,8 +456,7 @@ void render_modal(engine::Ctx& ctx) {
     const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
     std::optional<std::filesystem::path> start;
     if (s.folder && !s.folder->empty()) start = s.folder;
-    file_dialog::clear_result(kFolderKey);
-    if (auto picked = native->pick_folder(start)) file_dialog::store_result(kFolderKey, *picked);
+    native->request_folder(kFolderKey, start);
     io::release_held_keys(ctx);
   }
   if (auto picked = file_dialog::take_result(kFolderKey)) s.folder = *picked;
