@@ -416,6 +416,19 @@ void render_modal(engine::Ctx& ctx) {
       s.results = std::move(job->rows);
   }
 
+  // While the folder pick is up the dialog steps aside (a modal of the
+  // toolkit would take the chooser's clicks and keys) and comes back with
+  // the pick's answer.
+  if (file_dialog::pick_pending(kFolderKey)) {
+    if (ImGui::IsPopupOpen(kModalId) &&
+        ImGui::BeginPopupModal(kModalId, nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                   ImGuiWindowFlags_NoSavedSettings)) {
+      ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    return;
+  }
   Actions a;
   if (!begin_dialog(a)) return;
   if (run.stitching.waiting || run.job) {

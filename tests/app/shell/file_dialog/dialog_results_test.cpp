@@ -100,7 +100,9 @@ TEST(DialogPicks, APickWaitsUntilItIsAnsweredOrCancelled) {
     EXPECT_FALSE(pick_pending(c.key));
     const PickAnswer answer = take_pick(c.key);
     EXPECT_EQ(answer.state, c.answer ? PickAnswer::State::Chosen : PickAnswer::State::Cancelled) << c.key;
-    if (c.answer) EXPECT_EQ(answer.path, std::filesystem::path("/chosen"));
+    if (c.answer) {
+      EXPECT_EQ(answer.path, std::filesystem::path("/chosen"));
+    }
     // Taken once: afterwards the key has nothing.
     EXPECT_EQ(take_pick(c.key).state, PickAnswer::State::Cancelled) << c.key;
   }

@@ -98,8 +98,8 @@ TEST(ChooserRows, FoldersFirstThenMatchingFilesByNameAndNoSpecialFiles) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {ChooserMode::Open, false, {"apple", "Zed", "a.tlvds", "A.TLVDS", "b.tlvds"}},
-      {ChooserMode::Save, true, {".config", "apple", "Zed", ".hidden.tlvds", "a.tlvds", "A.TLVDS", "b.tlvds"}},
+      {ChooserMode::Open, false, {"apple", "Zed", "A.TLVDS", "a.tlvds", "b.tlvds"}},
+      {ChooserMode::Save, true, {".config", "apple", "Zed", ".hidden.tlvds", "A.TLVDS", "a.tlvds", "b.tlvds"}},
       {ChooserMode::Folder, false, {"apple", "Zed"}},
   };
   for (const Case& c : cases)
@@ -198,7 +198,9 @@ TEST_F(ChooserFolder, EntriesArriveInBoundedSlicesEveryOneOnceAndSorted) {
   EXPECT_EQ(listing.entries().front().kind, EntryKind::Folder);
   EXPECT_EQ(listing.entries()[20].kind, EntryKind::File);
   for (const Entry& e : listing.entries())
-    if (e.name == "f0.PNG") EXPECT_EQ(e.size, 0u);
+    if (e.name == "f0.PNG") {
+      EXPECT_EQ(e.size, 0u);
+    }
 }
 
 TEST_F(ChooserFolder, UnreadableAndSpecialEntriesAreKeptWithTheirReason) {
