@@ -11,6 +11,7 @@
 #   - Save As onto the existing file asks first; "Replace" writes it again,
 #     the same bytes;
 #   - File ▸ Export ▸ DST… writes a DST file that decodes;
+#   - the bulk export writes its files into a folder picked in the chooser;
 #   - Ctrl+S on a new design: a bare name lands in the last folder used; a
 #     full path and Return saves there;
 #   - Help ▸ Getting Started shows the address in the window;
@@ -23,10 +24,10 @@ SRC="$2"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
 prepare_editor_run
-mkdir -p "$WORK/nothing" "$WORK/designs" "$WORK/other" "$WORK/machine"
+mkdir -p "$WORK/nothing" "$WORK/designs" "$WORK/other" "$WORK/machine" "$WORK/bulk"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$WORK/designs/rose.tlvds"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$WORK/rose-as-given.tlvds"
-FAIL_FOLDERS=("$WORK/designs" "$WORK/other" "$WORK/machine")
+FAIL_FOLDERS=("$WORK/designs" "$WORK/other" "$WORK/machine" "$WORK/bulk")
 
 # The editor started with PATH set to the empty folder.
 REAL_BIN="$BIN"
@@ -46,9 +47,22 @@ type_text() {
   xdotool windowfocus "$WID" 2>/dev/null || true
   xdotool type --delay 40 "$1"
 }
+panel_shown() {
+  PANEL="$("$PY" "$SRC/tests/scripts/lib/dialog_panel.py" box "$WORK/shot.png" "$X" "$Y" "$WIDTH" "$HEIGHT")"
+}
+# wide_panel: a panel as wide as the chooser's (the other dialogs are
+# narrower).
+wide_panel() {
+  shot && panel_shown || return 1
+  local l r
+  read -r l _ r _ <<<"$PANEL"
+  [ $((r - l)) -ge 600 ]
+}
 # chooser_shown: the chooser's panel with its two buttons (the main one and
 # "Cancel") in $BUTTONS.
-chooser_shown() { wait_for_dialog 2 || fail "no file chooser with its two buttons appeared"; }
+chooser_shown() {
+  poll 20 wide_panel && wait_for_dialog 2 || fail "no file chooser with its two buttons appeared"
+}
 # chord <modifiers> <key>: the key with the modifiers held across frames, as
 # a hand does ("ctrl", "ctrl shift").
 chord() {
@@ -82,6 +96,34 @@ open_with() {
     two_buttons_soon && chooser_shown && return 0
   done
   fail "$1+$2 opened no file chooser"
+}
+# decode_dst <file>: the DST file decodes: a header, 3-byte records with their
+# fixed bits, moves that stay in the hoop, stitches, the end record.
+decode_dst() {
+  "$PY" - "$1" <<'PYEOF'
+
+import sys
+data = open(sys.argv[1], "rb").read()
+header, body = data[:512], data[512:]
+assert header.startswith(b"LA:"), header[:20]
+assert len(body) % 3 == 0 and len(body) >= 6, len(body)
+records = [body[i:i + 3] for i in range(0, len(body), 3)]
+assert records[-1] == b"\x00\x00\xf3", records[-1]
+# Every record has the two set bits of its third byte.
+assert all(r[2] & 0x03 == 0x03 for r in records), "a record without its fixed bits"
+def bit(b, n): return (b >> n) & 1
+x = y = 0
+for r in records[:-1]:
+    b0, b1, b2 = r
+    x += bit(b0, 0) - bit(b0, 1) + 9 * (bit(b0, 2) - bit(b0, 3)) + 3 * (bit(b1, 0) - bit(b1, 1)) \
+        + 27 * (bit(b1, 2) - bit(b1, 3)) + 81 * (bit(b2, 2) - bit(b2, 3))
+    y += bit(b0, 7) - bit(b0, 6) + 9 * (bit(b0, 5) - bit(b0, 4)) + 3 * (bit(b1, 7) - bit(b1, 6)) \
+        + 27 * (bit(b1, 5) - bit(b1, 4)) + 81 * (bit(b2, 5) - bit(b2, 4))
+    assert abs(x) < 2000 and abs(y) < 2000, (x, y)
+stitches = sum(1 for r in records[:-1] if r[2] & 0xc0 == 0)
+assert stitches > 50, stitches
+print(f"DST: {len(records)} records, {stitches} stitches")
+PYEOF
 }
 wait_file() { poll 40 test -s "$1" || fail "$1 was not written"; }
 
@@ -151,30 +193,41 @@ done
 type_text "$WORK/machine/rose"
 keys Return
 wait_file "$WORK/machine/rose.dst"
-"$PY" - "$WORK/machine/rose.dst" <<'PYEOF' || fail "the DST file does not decode"
-import sys
-data = open(sys.argv[1], "rb").read()
-header, body = data[:512], data[512:]
-assert header.startswith(b"LA:"), header[:20]
-assert len(body) % 3 == 0 and len(body) >= 6, len(body)
-records = [body[i:i + 3] for i in range(0, len(body), 3)]
-assert records[-1] == b"\x00\x00\xf3", records[-1]
-# Every record has the two set bits of its third byte.
-assert all(r[2] & 0x03 == 0x03 for r in records), "a record without its fixed bits"
-def bit(b, n): return (b >> n) & 1
-x = y = 0
-for r in records[:-1]:
-    b0, b1, b2 = r
-    x += bit(b0, 0) - bit(b0, 1) + 9 * (bit(b0, 2) - bit(b0, 3)) + 3 * (bit(b1, 0) - bit(b1, 1)) \
-        + 27 * (bit(b1, 2) - bit(b1, 3)) + 81 * (bit(b2, 2) - bit(b2, 3))
-    y += bit(b0, 7) - bit(b0, 6) + 9 * (bit(b0, 5) - bit(b0, 4)) + 3 * (bit(b1, 7) - bit(b1, 6)) \
-        + 27 * (bit(b1, 5) - bit(b1, 4)) + 81 * (bit(b2, 5) - bit(b2, 4))
-    assert abs(x) < 2000 and abs(y) < 2000, (x, y)
-stitches = sum(1 for r in records[:-1] if r[2] & 0xc0 == 0)
-assert stitches > 50, stitches
-print(f"DST: {len(records)} records, {stitches} stitches")
-PYEOF
+decode_dst "$WORK/machine/rose.dst" || fail "the DST file does not decode"
 wait_until_no_dialog "the export chooser"
+
+# --- File ▸ Export ▸ Several formats at once…: the folder picked in the
+# chooser (typed, entered with Return, chosen with Return), then Export.
+opened=""
+for _ in 1 2 3; do
+  click_at 20 10
+  click_at 60 183
+  click_at 330 317
+  if poll 10 eval 'shot && panel_shown'; then opened=1; break; fi
+  xdotool key Escape
+done
+[ -n "$opened" ] || fail "the bulk export dialog did not open"
+read -r PL PT _ _ <<<"$PANEL"
+# "Choose…" on the Folder row, below the list of formats.
+click_at $((PL + 77)) $((PT + 263))
+poll 20 wide_panel || fail "Choose… opened no file chooser"
+chooser_shown
+type_text "$WORK/bulk"
+keys Return
+# Entered: the path field shows the folder, nothing is offered in it.
+sleep 1
+keys Return
+# The dialog is back with the folder (a narrower panel than the chooser's):
+# its lowest row is Export and Cancel.
+bulk_back() { ! wide_panel && panel_shown; }
+poll 40 bulk_back || fail "the bulk export dialog did not come back after the folder pick"
+wait_for_dialog 2 || fail "the bulk export dialog shows no Export and Cancel"
+press_button 1
+poll 60 eval 'ls "$WORK/bulk/"*.dst >/dev/null 2>&1' || fail "the bulk export wrote no DST file into the picked folder"
+ls "$WORK/bulk/"*.pes >/dev/null 2>&1 || fail "the bulk export wrote no PES file into the picked folder"
+decode_dst "$(ls "$WORK/bulk/"*.dst | head -1)" || fail "the bulk export's DST file does not decode"
+keys Escape
+wait_until_no_dialog "the bulk export dialog"
 
 # --- Ctrl+S on a new design: the chooser opens in the last folder used (the
 # export's) with the name field taking the keys.

@@ -36,6 +36,14 @@ std::string kdialog_filter(const Filter& f) {
   return s + "|" + f.name;
 }
 
+// Files a pick's answer: the chosen path, or its cancel.
+void answer_pick(std::string_view key, std::optional<std::filesystem::path> chosen) {
+  if (chosen)
+    store_result(key, std::move(*chosen));
+  else
+    cancel_pick(key);
+}
+
 struct Pick {
   ChooserMode mode = ChooserMode::Open;
   std::string key;
@@ -104,7 +112,13 @@ void open_chooser(Pick p) {
 // in the window where no helper starts.
 void start_pick(Pick p) {
   begin_pick(p.key);
-  if (known_tool() == Tool::None || !engine::platform::has_display()) {
+  if (!engine::platform::has_display()) {
+    // No display, no window: nothing can ask the user.
+    std::fprintf(stderr, "No file dialog can be shown without a display.\n");
+    cancel_pick(p.key);
+    return;
+  }
+  if (known_tool() == Tool::None) {
     open_chooser(std::move(p));
     return;
   }
@@ -113,13 +127,11 @@ void start_pick(Pick p) {
     return;
   }
   std::thread([p = std::move(p)]() mutable {
-    const auto answer = ask_helper(p);
+    auto answer = ask_helper(p);
     if (!answer)
       open_chooser(std::move(p));
-    else if (*answer)
-      store_result(p.key, std::move(**answer));
     else
-      cancel_pick(p.key);
+      answer_pick(p.key, std::move(*answer));
     g_helper_busy.store(false);
     wake_frames();
   }).detach();
@@ -163,26 +175,17 @@ class Desktop final : public NativeDialogs {
 
 void NativeDialogs::request_save(std::string_view key, const Filter& filter, const std::string& suggested_name) {
   begin_pick(key);
-  if (auto chosen = save_file(filter, suggested_name))
-    store_result(key, std::move(*chosen));
-  else
-    cancel_pick(key);
+  answer_pick(key, save_file(filter, suggested_name));
 }
 
 void NativeDialogs::request_open(std::string_view key, const Filter& filter) {
   begin_pick(key);
-  if (auto chosen = open_file(filter))
-    store_result(key, std::move(*chosen));
-  else
-    cancel_pick(key);
+  answer_pick(key, open_file(filter));
 }
 
 void NativeDialogs::request_folder(std::string_view key, const std::optional<std::filesystem::path>& start) {
   begin_pick(key);
-  if (auto chosen = pick_folder(start))
-    store_result(key, std::move(*chosen));
-  else
-    cancel_pick(key);
+  answer_pick(key, pick_folder(start));
 }
 
 std::string kdialog_message_text(std::string_view text) {
