@@ -230,13 +230,13 @@ keys Escape
 wait_until_no_dialog "the bulk export dialog"
 
 # --- Ctrl+S on a new design: the chooser opens in the last folder used (the
-# export's) with the name field taking the keys.
+# bulk export's) with the name field taking the keys.
 chord ctrl n
 wait_title "Untitled — Tolvane"
 open_with ctrl s
 type_text "fresh"
 keys Return
-wait_file "$WORK/machine/fresh.tlvds"
+wait_file "$WORK/bulk/fresh.tlvds"
 wait_title "fresh.tlvds — Tolvane"
 chord ctrl n
 wait_title "Untitled — Tolvane"
