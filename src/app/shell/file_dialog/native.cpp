@@ -137,6 +137,17 @@ void start_pick(Pick p) {
   }).detach();
 }
 
+}  // namespace
+
+std::string error_line(std::string_view title, std::string_view text) {
+  // "Export failed" over "Export failed: no stitches" reads once.
+  if (text.substr(0, title.size()) == title && text.size() > title.size() && text[title.size()] == ':')
+    return std::string(text);
+  return std::string(title) + ": " + std::string(text);
+}
+
+namespace {
+
 class Desktop final : public NativeDialogs {
  public:
   std::optional<std::filesystem::path> save_file(const Filter& filter, const std::string& suggested) override {
@@ -149,7 +160,7 @@ class Desktop final : public NativeDialogs {
     return blocking({ChooserMode::Folder, {}, {}, {}, start});
   }
   void error_box(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fprintf(stderr, "%s\n", error_line(title, text).c_str());
     if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
   }
   void request_save(std::string_view key, const Filter& filter, const std::string& suggested) override {

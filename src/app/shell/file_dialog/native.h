@@ -53,6 +53,10 @@ std::shared_ptr<NativeDialogs> desktop_dialogs();
 // chosen path, if any, arrives under the key.
 void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key);
 
+// The line an error box writes to standard error: "title: text", or the
+// text alone when it already begins with "title:".
+std::string error_line(std::string_view title, std::string_view text);
+
 // A message for kdialog's message boxes. kdialog has no switch that turns
 // markup off and shows a text as rich text when it looks like HTML, so a
 // file name such as "<b>x</b>.tlvfont" would be drawn bold, or hide the
