@@ -31,6 +31,7 @@
 #include "algo/convert_image/types.h"
 #include "algo/stitches/regen.h"
 #include "app/generators/convert_image/state.h"
+#include "app/shell/file_dialog/chooser.h"
 #include "app/shell/gui/widgets.h"
 #include "app/drawing/preview/fill_mesh.h"
 #include "app/generators/qr/qr.h"
@@ -427,6 +428,42 @@ void BM_FrameLongest_WizardOverlayNoise3000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameLongest_WizardOverlayNoise3000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The in-window file chooser opened on a folder of 100,000 files: frames
+// until every entry is listed, and the longest of them.
+void BM_FrameLongest_Chooser100000Files(benchmark::State& state) {
+  const std::filesystem::path folder = g_app_data.dir / "many";
+  std::filesystem::create_directories(folder);
+  constexpr int kFiles = 100000;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = (folder / ("design-" + std::to_string(i * 7919 % kFiles) + ".tlvds")).string();
+    if (FILE* f = std::fopen(name.c_str(), "w")) std::fclose(f);
+  }
+  for (auto _ : state) {
+    HeadlessEditor editor(objects::ObjectList{}, ui_side_panel::LayerPanelTab::Stitches);
+    file_dialog::post_chooser_request({file_dialog::ChooserMode::Open, "bench.chooser", {"Tolvane design", {"tlvds"}},
+                                       {}, folder});
+    std::vector<double> wall;
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!file_dialog::chooser_progress().complete || wall.empty()) {
+      wall.push_back(editor.timed_frame());
+      if (std::chrono::steady_clock::now() - t0 > std::chrono::minutes(2)) break;
+      // The reading thread wakes the loop as slices arrive.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    wall.push_back(editor.timed_frame());
+    const auto progress = file_dialog::chooser_progress();
+    if (progress.rows != static_cast<std::size_t>(kFiles)) state.SkipWithError("the chooser did not list every file");
+    report_longest(state, wall);
+    state.SetIterationTime(longest(wall) / 1e3);
+    // Escape leaves the chooser.
+    editor.key(engine::KeyCode::Escape, engine::ButtonState::Pressed);
+    editor.frame();
+    editor.key(engine::KeyCode::Escape, engine::ButtonState::Released);
+    editor.frame();
+  }
+}
+BENCHMARK(BM_FrameLongest_Chooser100000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1,300 characters pasted into the QR window's text field, then frames
 // with the window open.

@@ -104,17 +104,22 @@ std::optional<ProcessOutput> run_process(const std::vector<std::string>& args, s
   return result;
 }
 
-bool open_address(const std::string& address) {
+void open_address(const std::string& address, std::function<void(bool opened)> ended) {
   std::string arg = address;
   std::vector<char*> argv{const_cast<char*>("xdg-open"), arg.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  std::thread([pid] {
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
+    if (ended) ended(false);
+    return;
+  }
+  std::thread([pid, ended = std::move(ended)] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t r = 0;
+    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    const bool opened = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended) ended(opened);
   }).detach();
-  return true;
 }
 
 }  // namespace engine::platform

@@ -4,6 +4,7 @@
 // Everything here is safe to call without a window.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ std::optional<ProcessOutput> run_process(const std::vector<std::string>& argv,
 
 // Hands a web or file address to the desktop's default handler (`xdg-open`
 // started with an argument vector, never through a shell) and returns at
-// once; the helper is reaped in the background. False when it could not be
-// started.
-bool open_address(const std::string& address);
+// once. `ended` learns whether the handler did its job (started and ended
+// with status 0): on the calling thread when it could not be started, else
+// on a thread of its own that waits for the helper's end.
+void open_address(const std::string& address, std::function<void(bool opened)> ended);
 
 }  // namespace engine::platform

@@ -23,6 +23,7 @@
 #include "app/shell/recent/recent.h"
 #include "app/shell/window_message/window_message.h"
 
+#include "app/shell/file_dialog/chooser.h"
 #include "engine/timed_redraw.h"
 #include "engine/input.h"
 #include "engine/window.h"
@@ -33,6 +34,8 @@ void IoPlugin::build(engine::App& app) {
   insert_design_resources(app.world());
   // Messages that no desktop box can show are drawn in the window.
   if (!app.has_plugin<window_message::WindowMessagePlugin>()) app.add_plugin<window_message::WindowMessagePlugin>();
+  // File picks without a desktop helper are drawn in the window.
+  if (!app.has_plugin<file_dialog::FileChooserPlugin>()) app.add_plugin<file_dialog::FileChooserPlugin>();
   app.insert_resource_if_absent(stitches::ties::ExportSettings{})
       .insert_resource_if_absent(file_dialog::Dialogs{})
       .insert_resource_if_absent(ConfirmReplaceDialog{})

@@ -128,9 +128,7 @@ bool add_imported_objects(objects::ObjectList& live, objects::ObjectList scratch
 void handle_import_svg(engine::Ctx& ctx) {
   auto requests = ctx.read<ImportSvgRequest>();
   while (requests.next()) {
-    file_dialog::clear_result(kImportSvgKey);
-    if (auto picked = svg_dialogs(ctx)->open_file({"SVG image", {"svg"}}))
-      file_dialog::store_result(kImportSvgKey, std::move(*picked));
+    file_dialog::pick_file_for_key(*svg_dialogs(ctx), {"SVG image", {"svg"}}, kImportSvgKey);
     release_held_keys(ctx);
   }
   const auto path = file_dialog::take_result(kImportSvgKey);

@@ -65,8 +65,8 @@ std::string export_target_path(std::string chosen, std::string_view extension) {
 
 namespace {
 
+// The error box also writes its text to standard error, once.
 void show_export_failure(const std::shared_ptr<file_dialog::NativeDialogs>& native, const std::string& message) {
-  std::fprintf(stderr, "Export failed: %s\n", message.c_str());
   if (message.find("in no hoop") != std::string::npos)
     native->error_box("Can't split the design between hoops", message);
   else
@@ -129,6 +129,28 @@ bool start_export(engine::Ctx& ctx, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Follows the save dialog of the run's export request: false while it is up
+// or once the export started (later requests wait), true when it was
+// cancelled or the export ended at once.
+bool continue_export_pick(engine::Ctx& ctx, ExportRun& run) {
+  auto answer = file_dialog::take_pick(kExportKey);
+  if (answer.state == file_dialog::PickAnswer::State::Waiting) return false;
+  run.picking = false;
+  if (answer.state == file_dialog::PickAnswer::State::Cancelled) return false;
+  const std::string path = export_target_path(answer.path.string(), run.extension);
+  // Stitching still under way on the pool: wait for it over frames with
+  // a progress row rather than inside this one.
+  if (stitches::start_stitch_wait(ctx.world(), run.stitching)) {
+    run.path = path;
+    return false;
+  }
+  return !start_export(ctx, path);
+}
+
+}  // namespace
+
 void handle_export(engine::Ctx& ctx) {
   if (const auto* run = ctx.try_res<ExportRun>()) {
     // One export at a time: later requests wait for it.
@@ -144,24 +166,30 @@ void handle_export(engine::Ctx& ctx) {
       }
     }
   }
+  ExportRun* run = ctx.try_res<ExportRun>() ? &ctx.res_mut<ExportRun>().bypass_change_detection() : nullptr;
+  if (run && run->picking) {
+    // The save dialog of an earlier request is up; later requests wait.
+    if (!continue_export_pick(ctx, *run)) return;
+  }
   auto reader = ctx.read<ExportRequest>();
   while (const ExportRequest* request = reader.next()) {
-    const auto native = dialogs(ctx);
-    const auto chosen = native->save_file({fmt::format("{} embroidery file", request->label), {request->extension}},
-                                          fmt::format("design.{}", request->extension));
+    dialogs(ctx)->request_save(kExportKey, {fmt::format("{} embroidery file", request->label), {request->extension}},
+                               fmt::format("design.{}", request->extension));
     release_held_keys(ctx);
-    if (!chosen) return;  // later requests wait for the next run
-    const std::string path = export_target_path(chosen->string(), request->extension);
-    // Stitching still under way on the pool: wait for it over frames with
-    // a progress row rather than inside this one.
-    if (ctx.try_res<ExportRun>()) {
-      ExportRun& run = ctx.res_mut<ExportRun>().bypass_change_detection();
-      if (stitches::start_stitch_wait(ctx.world(), run.stitching)) {
-        run.path = path;
-        return;  // later requests wait for this one
+    if (!run) {
+      // Without a run nothing waits over frames: only an answer given at
+      // once is written.
+      auto answer = file_dialog::take_pick(kExportKey);
+      if (answer.state != file_dialog::PickAnswer::State::Chosen) {
+        file_dialog::cancel_pick(kExportKey);
+        return;  // later requests wait for the next run
       }
+      start_export(ctx, export_target_path(answer.path.string(), request->extension));
+      continue;
     }
-    if (start_export(ctx, path)) return;  // later requests wait for this one
+    run->picking = true;
+    run->extension = request->extension;
+    if (!continue_export_pick(ctx, *run)) return;  // later requests wait for this one
   }
 }
 
@@ -197,10 +225,9 @@ void handle_import_stitch_file(engine::Ctx& ctx) {
   auto requests = ctx.read<ImportStitchFileRequest>();
   if (!requests.empty()) {
     requests.clear();
-    const auto native = dialogs(ctx);
-    file_dialog::clear_result(kImportStitchFileKey);
-    if (auto picked = native->open_file({"Embroidery files", {std::begin(kImportExtensions), std::end(kImportExtensions)}}))
-      file_dialog::store_result(kImportStitchFileKey, *picked);
+    file_dialog::pick_file_for_key(*dialogs(ctx),
+                                   {"Embroidery files", {std::begin(kImportExtensions), std::end(kImportExtensions)}},
+                                   kImportStitchFileKey);
     release_held_keys(ctx);
   }
   // Machine files handed over by the platform come first, then the pick.

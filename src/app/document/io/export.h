@@ -50,7 +50,11 @@ struct ExportRun {
   std::shared_ptr<ExportJob> job;
   std::string path;
   stitches::StitchWait stitching;
+  // The save dialog is up (under kExportKey) for a file of `extension`.
+  bool picking = false;
+  std::string extension;
 };
+inline constexpr std::string_view kExportKey = "io.export";
 
 // Asks for a file name per request and writes the design in that format
 // (with pull compensation on and a compute pool, on the pool; further

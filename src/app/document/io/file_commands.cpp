@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/document/autosave/plugin.h"
+#include "app/shell/file_dialog/chooser.h"
 #include "app/shell/file_dialog/native.h"
 #include "app/shell/file_dialog/results.h"
 #include "app/shell/gui/gui.h"
@@ -102,18 +103,15 @@ bool write_to(engine::World& world, const fs::path& path) {
   return static_cast<bool>(save_design_to(world, path));
 }
 
-// The path a save writes to: the current file's unless `ask` or there is
-// none, else the save dialog's answer (none when it was cancelled).
-std::optional<fs::path> save_target(engine::World& world, bool ask) {
-  insert_design_resources(world);
-  const std::optional<fs::path> current = world.res<CurrentFile>().path;
-  if (current && !ask) return current;
-  return native_dialogs(world)->save_file(design_filter(), default_save_name(current));
-}
-
 bool save_waiting(const engine::World& world) {
   const auto* wait = world.try_res<SaveWait>();
-  return wait && (wait->stitching.waiting || wait->job);
+  return wait && (wait->picking || wait->stitching.waiting || wait->job);
+}
+
+// Starts the save dialog under `key`, offering the current file's name.
+void request_save_path(engine::World& world, std::string_view key) {
+  native_dialogs(world)->request_save(key, design_filter(), default_save_name(world.res<CurrentFile>().path));
+  release_keys(world);
 }
 
 // A bar with the file under a heading, drawn as its own modal: the row of a
@@ -196,14 +194,22 @@ bool has_unsaved_work(const engine::World& world) {
   return has_unsaved_changes(world);
 }
 
-bool save_current_design(engine::World& world) {
-  const auto path = save_target(world, false);
-  return path && write_to(world, *path);
+SaveNow follow_save_pick(engine::World& world, std::string_view key) {
+  auto answer = file_dialog::take_pick(key);
+  switch (answer.state) {
+    case file_dialog::PickAnswer::State::Waiting: return SaveNow::Picking;
+    case file_dialog::PickAnswer::State::Cancelled: return SaveNow::NotSaved;
+    case file_dialog::PickAnswer::State::Chosen: break;
+  }
+  return write_to(world, answer.path) ? SaveNow::Saved : SaveNow::NotSaved;
 }
 
-bool save_design_as(engine::World& world) {
-  const auto path = save_target(world, true);
-  return path && write_to(world, *path);
+SaveNow save_or_pick(engine::World& world, std::string_view key) {
+  insert_design_resources(world);
+  if (const auto current = world.res<CurrentFile>().path)
+    return write_to(world, *current) ? SaveNow::Saved : SaveNow::NotSaved;
+  request_save_path(world, key);
+  return follow_save_pick(world, key);
 }
 
 void open_or_confirm(engine::Ctx& ctx, fs::path path) {
@@ -311,22 +317,18 @@ bool write_waiting_now(engine::World& world, SaveWait& wait) {
 
 enum class SaveStart : std::uint8_t { Written, Waiting, NotWritten };
 
-// A save asked for by a command: the path first (a dialog when `ask` or
-// there is no file), then the design taken as it is, then the write; with
-// stitching still under way on the pool, or a heavy design written on the
-// pool, the save goes on over frames and does `after` once written
-// (handle_save_wait). What is written at once is left to the caller to
-// follow up.
-SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
+// Writes the design to `path` for a command: the design taken as it is
+// now, then the write; with stitching still under way on the pool, or a
+// heavy design written on the pool, the save goes on over frames and does
+// `after` once written (handle_save_wait). What is written at once is left
+// to the caller to follow up.
+SaveStart save_to(engine::Ctx& ctx, const fs::path& path, AfterSave after) {
   engine::World& world = ctx.world();
-  const auto path = save_target(world, ask);
-  release_keys(world);
-  if (!path) return SaveStart::NotWritten;
-  if (!world.contains_resource<SaveWait>()) return write_to(world, *path) ? SaveStart::Written : SaveStart::NotWritten;
+  if (!world.contains_resource<SaveWait>()) return write_to(world, path) ? SaveStart::Written : SaveStart::NotWritten;
   SaveWait& wait = world.res_mut<SaveWait>().bypass_change_detection();
   // The design as it is now is what the save writes.
   wait.snapshot = std::make_shared<const SaveSnapshot>(take_save_snapshot(world));
-  wait.path = *path;
+  wait.path = path;
   wait.after = after;
   if (stitches::start_stitch_wait(world, wait.stitching)) return SaveStart::Waiting;
   if (write_on_pool(world, wait)) {
@@ -334,6 +336,44 @@ SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
     return SaveStart::Waiting;
   }
   return write_waiting_now(world, wait) ? SaveStart::Written : SaveStart::NotWritten;
+}
+
+// The save dialog's answer for a command: Waiting while it is up (the
+// wait remembers `after`), then the save to the chosen path.
+SaveStart follow_command_pick(engine::Ctx& ctx, AfterSave after) {
+  auto answer = file_dialog::take_pick(kSaveKey);
+  auto* wait = ctx.world().contains_resource<SaveWait>()
+                   ? &ctx.res_mut<SaveWait>().bypass_change_detection()
+                   : nullptr;
+  if (wait) wait->picking = answer.state == file_dialog::PickAnswer::State::Waiting;
+  switch (answer.state) {
+    case file_dialog::PickAnswer::State::Waiting:
+      if (!wait) {
+        // Nothing could wait for the answer: the pick is dropped.
+        file_dialog::cancel_pick(kSaveKey);
+        return SaveStart::NotWritten;
+      }
+      wait->after = after;
+      return SaveStart::Waiting;
+    case file_dialog::PickAnswer::State::Cancelled: return SaveStart::NotWritten;
+    case file_dialog::PickAnswer::State::Chosen: break;
+  }
+  return save_to(ctx, answer.path, after);
+}
+
+// A save asked for by a command: the current file's path, or the save
+// dialog's answer when `ask` or there is none (which may come in a later
+// frame: Waiting), then save_to.
+SaveStart start_save(engine::Ctx& ctx, bool ask, AfterSave after) {
+  engine::World& world = ctx.world();
+  insert_design_resources(world);
+  const std::optional<fs::path> current = world.res<CurrentFile>().path;
+  if (current && !ask) {
+    release_keys(world);
+    return save_to(ctx, *current, after);
+  }
+  request_save_path(world, kSaveKey);
+  return follow_command_pick(ctx, after);
 }
 
 template <class Request, bool kAsk>
@@ -347,6 +387,11 @@ void handle_save_requests(engine::Ctx& ctx) {
 
 void handle_save_wait(engine::Ctx& ctx) {
   if (!save_waiting(ctx.world())) return;
+  if (ctx.res<SaveWait>().picking) {
+    const AfterSave after = ctx.res<SaveWait>().after;
+    if (follow_command_pick(ctx, after) == SaveStart::Written) after_saving(ctx, after);
+    return;
+  }
   SaveWait& wait = ctx.res_mut<SaveWait>().bypass_change_detection();
   const std::string shown = path_text(wait.path);
   const AfterSave after = wait.after;
@@ -380,9 +425,7 @@ void handle_save_as(engine::Ctx& ctx) { handle_save_requests<SaveAsRequest, true
 void handle_load(engine::Ctx& ctx) {
   auto reader = ctx.read<LoadRequest>();
   while (reader.next()) {
-    file_dialog::clear_result(kOpenKey);
-    if (auto chosen = native_dialogs(ctx.world())->open_file(design_filter()))
-      file_dialog::store_result(kOpenKey, std::move(*chosen));
+    file_dialog::pick_file_for_key(*native_dialogs(ctx.world()), design_filter(), kOpenKey);
     release_keys(ctx.world());
   }
   if (auto path = file_dialog::take_result(kOpenKey)) open_or_confirm(ctx, std::move(*path));
@@ -539,9 +582,7 @@ void handle_open_design(engine::Ctx& ctx) {
 void handle_import_design(engine::Ctx& ctx) {
   auto reader = ctx.read<ImportDesignRequest>();
   while (reader.next()) {
-    file_dialog::clear_result(kImportDesignKey);
-    if (auto chosen = native_dialogs(ctx.world())->open_file(design_filter()))
-      file_dialog::store_result(kImportDesignKey, std::move(*chosen));
+    file_dialog::pick_file_for_key(*native_dialogs(ctx.world()), design_filter(), kImportDesignKey);
     release_keys(ctx.world());
   }
   const auto path = file_dialog::take_result(kImportDesignKey);
@@ -629,6 +670,11 @@ void update_window_title(engine::Ctx& ctx) {
   // A change waits while there is no primary window yet (the window shell
   // spawns it when the main loop starts).
   bool& pending = ctx.local<bool>();
+  if (ctx.is_changed<CurrentFile>()) {
+    // The design's folder is one of the file chooser's places.
+    const auto& path = ctx.res<CurrentFile>().path;
+    file_dialog::set_design_folder(path ? std::optional<fs::path>(path->parent_path()) : std::nullopt);
+  }
   pending = pending || ctx.is_changed<CurrentFile>();
   if (!pending) return;
   const auto window = engine::primary_window(ctx.world());

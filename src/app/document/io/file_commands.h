@@ -86,6 +86,8 @@ struct SaveWait {
   std::shared_ptr<const SaveSnapshot> snapshot;
   std::shared_ptr<SaveJob> job;
   std::uint64_t pool_above = kSaveOnPoolAbove;
+  // The save dialog is up (under kSaveKey): `after` waits for its answer.
+  bool picking = false;
 };
 
 // Resource: an open of a large design under way: its file is read and
@@ -101,6 +103,7 @@ struct OpenRun {
 
 // Dialog-result keys and the design-file filter.
 inline constexpr std::string_view kOpenKey = "io.open";
+inline constexpr std::string_view kSaveKey = "io.save";
 inline constexpr std::string_view kImportDesignKey = "io.import-design";
 inline constexpr const char* kDesignFilterName = "Tolvane design";
 inline constexpr const char* kDesignExtension = "tlvds";
@@ -149,15 +152,18 @@ ConfirmTexts confirm_texts(const PendingReplace& pending);
 // fingerprint is stored, it differs, or it cannot be computed.
 bool has_unsaved_work(const engine::World& world);
 
-// Writes the design to its file, or through the save-as dialog when it has
-// none. On success the design counts as saved and its recovery copy is
-// gone. Failures are shown; the recent list is left to the caller.
-// Stitching still under way on the pool is waited for inside the call; the
-// commands wait over frames instead (SaveWait).
-bool save_current_design(engine::World& world);
-// Asks for a path with the save dialog and writes there; on success the
-// path is the current file. False when cancelled or the write failed.
-bool save_design_as(engine::World& world);
+// A save outside the file commands: the design is written to its file at
+// once, or, when it has none, the save dialog starts under `key` and
+// follow_save_pick writes to the chosen path once it is answered. On
+// success the design counts as saved and its recovery copy is gone.
+// Failures are shown; the recent list is left to the caller. Stitching
+// still under way on the pool is waited for inside the call; the commands
+// wait over frames instead (SaveWait).
+enum class SaveNow : std::uint8_t { Saved, Picking, NotSaved };
+SaveNow save_or_pick(engine::World& world, std::string_view key);
+// Called each frame while a save_or_pick waits: Picking until the dialog
+// has answered, then the write's outcome (NotSaved for a cancel).
+SaveNow follow_save_pick(engine::World& world, std::string_view key);
 
 // Either writes one OpenDesign for the path at once, or, with unsaved work,
 // leaves it waiting in the replace confirmation (dropping what waited).

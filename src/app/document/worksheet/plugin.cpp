@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/shell/file_dialog/native.h"
+#include "app/shell/file_dialog/results.h"
 #include "app/shell/gui/ui_set.h"
 #include "app/document/io/export.h"
 #include "files/io/sewing_runs.h"
@@ -36,10 +37,33 @@ void write_worksheet(engine::Ctx& ctx, const std::string& path) {
   const auto st = build_worksheet_pdf(path, summarize_runs(runs), runs,
                                       hoops ? std::span(hoops->hoops) : std::span<const hoop::HoopFrame>());
   if (st) return;
-  std::fprintf(stderr, "Worksheet export failed: %s\n", st.error().message.c_str());
+  // The error box also writes its text to standard error.
   const auto* d = ctx.try_res<file_dialog::Dialogs>();
   const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
   native->error_box("Worksheet export failed", "Worksheet export failed: " + st.error().message);
+}
+
+// Follows the save dialog: false while it is up, once it was cancelled, or
+// while the write waits for stitching (later requests wait); true once the
+// worksheet was written.
+bool follow_pick(engine::Ctx& ctx, WorksheetWait* wait) {
+  auto answer = file_dialog::take_pick(kWorksheetKey);
+  if (answer.state == file_dialog::PickAnswer::State::Waiting) {
+    if (wait) return false;
+    // Nothing waits over frames without the resource.
+    file_dialog::cancel_pick(kWorksheetKey);
+    return false;
+  }
+  if (wait) wait->picking = false;
+  if (answer.state == file_dialog::PickAnswer::State::Cancelled) return false;
+  const std::string path = worksheet_target_path(answer.path.string());
+  // Stitching still under way on the pool: wait for it over frames.
+  if (wait && stitches::start_stitch_wait(ctx.world(), wait->wait)) {
+    wait->path = path;
+    return false;
+  }
+  write_worksheet(ctx, path);
+  return true;
 }
 
 }  // namespace
@@ -53,23 +77,16 @@ void handle_worksheet_export(engine::Ctx& ctx) {
       case stitches::WaitStep::Ready: write_worksheet(ctx, wait.path); break;
     }
   }
+  auto* wait = ctx.try_res<WorksheetWait>() ? &ctx.res_mut<WorksheetWait>().bypass_change_detection() : nullptr;
+  if (wait && wait->picking && !follow_pick(ctx, wait)) return;  // later requests wait for this one
   auto reader = ctx.read<WorksheetExportRequest>();
   while (reader.next()) {
     const auto* d = ctx.try_res<file_dialog::Dialogs>();
     const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
-    const auto chosen = native->save_file({"PDF document", {"pdf"}}, "worksheet.pdf");
+    native->request_save(kWorksheetKey, {"PDF document", {"pdf"}}, "worksheet.pdf");
     io::release_held_keys(ctx);
-    if (!chosen) return;  // later requests wait for the next run
-    const std::string path = worksheet_target_path(chosen->string());
-    // Stitching still under way on the pool: wait for it over frames.
-    if (ctx.try_res<WorksheetWait>()) {
-      WorksheetWait& wait = ctx.res_mut<WorksheetWait>().bypass_change_detection();
-      if (stitches::start_stitch_wait(ctx.world(), wait.wait)) {
-        wait.path = path;
-        return;  // later requests wait for this one
-      }
-    }
-    write_worksheet(ctx, path);
+    if (wait) wait->picking = true;
+    if (!follow_pick(ctx, wait)) return;  // later requests wait for this one
   }
 }
 

@@ -3,6 +3,7 @@
 // save dialog and writes the design's worksheet PDF there.
 
 #include <string>
+#include <string_view>
 
 #include "app/document/stitches/wait_row.h"
 #include "engine/app.h"
@@ -22,7 +23,9 @@ std::string worksheet_target_path(const std::string& chosen);
 struct WorksheetWait {
   stitches::StitchWait wait;
   std::string path;
+  bool picking = false;  // the save dialog is up (under kWorksheetKey)
 };
+inline constexpr std::string_view kWorksheetKey = "worksheet.save";
 
 // Answers the requests in arrival order; a cancelled dialog leaves later
 // requests for the next run. Stitching still under way on the pool is

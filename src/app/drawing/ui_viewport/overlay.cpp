@@ -280,7 +280,7 @@ void environment_controls(Edits& e, const hdri::EnvironmentLighting& env, Overla
     ImGui::EndCombo();
   }
   if (gui::button("Load .hdr\xe2\x80\xa6") && dialogs) {
-    if (auto path = dialogs->open_file({"Radiance HDR", {"hdr"}})) file_dialog::store_result(kHdrResultKey, *path);
+    file_dialog::pick_file_for_key(*dialogs, {"Radiance HDR", {"hdr"}}, kHdrResultKey);
   }
   if (auto taken = file_dialog::take_result(kHdrResultKey)) e.load_env = *taken;
   const StatusLine status = environment_status(env);

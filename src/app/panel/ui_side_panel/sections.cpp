@@ -178,7 +178,9 @@ void reference_image_buttons(SectionContext& s, std::size_t index) {
   }
   gui::record_item("ui_side_panel.reference", "Convert to stitches\xE2\x80\xA6");
   gui::hover_text("Open the image-to-stitches wizard on this picture");
-  // The dialog blocks, so its answer is here in the same frame.
+  // The pick answers in a later frame; this block is drawn in each of them
+  // while the picture stays selected (the dialog holds the rest of the
+  // editor meanwhile).
   if (auto path = file_dialog::take_result(key)) reference::replace_picture(refs, index, path->string());
 }
 

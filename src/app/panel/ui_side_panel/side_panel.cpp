@@ -713,9 +713,7 @@ int layer_move_buttons(bool colour_groups, bool can_move, bool can_sort) {
 void pick_picture_for_key(engine::Ctx& ctx, std::string_view key) {
   auto* dialogs = ctx.try_res<file_dialog::Dialogs>();
   auto native = dialogs && dialogs->native ? dialogs->native : file_dialog::desktop_dialogs();
-  file_dialog::clear_result(key);
-  if (auto path = native->open_file({"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}))
-    file_dialog::store_result(key, *path);
+  file_dialog::pick_file_for_key(*native, {"Images", {"png", "jpg", "jpeg", "bmp", "gif", "webp"}}, key);
   ui_widgets::release_held_keys(ctx);
 }
 

@@ -1,7 +1,11 @@
 #include "app/shell/file_dialog/native.h"
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
+#include "app/shell/file_dialog/chooser.h"
 #include "app/shell/file_dialog/results.h"
 #include "app/shell/window_message/window_message.h"
 #include "engine/platform.h"
@@ -10,90 +14,190 @@ namespace file_dialog {
 
 namespace {
 
-enum class Tool { None, Zenity, Kdialog };
+enum class Tool : int { Unknown, Zenity, Kdialog, None };
 
-Tool find_tool() {
-  if (!engine::platform::has_display()) return Tool::None;
-  if (engine::platform::run_process({"zenity", "--version"})) return Tool::Zenity;
-  if (engine::platform::run_process({"kdialog", "--version"})) return Tool::Kdialog;
-  return Tool::None;
+// The helper found by the first pick, for the whole session: the first of
+// zenity and kdialog that could be started, or none.
+std::atomic<int> g_tool{static_cast<int>(Tool::Unknown)};
+// A helper's dialog is up: one at a time.
+std::atomic<bool> g_helper_busy{false};
+
+Tool known_tool() { return static_cast<Tool>(g_tool.load()); }
+
+std::string zenity_filter(const Filter& f) {
+  std::string s = f.name + " |";
+  for (const std::string& e : f.extensions) s += " *." + e;
+  return s;
 }
 
-// The chosen path: the first line of the helper's output when it ended with
-// OK (exit code 0); nothing for a cancel.
-std::optional<std::filesystem::path> chosen(const std::vector<std::string>& argv) {
-  const auto r = engine::platform::run_process(argv);
-  if (!r || r->exit_code != 0) return std::nullopt;
-  std::string line = r->out.substr(0, r->out.find('\n'));
+std::string kdialog_filter(const Filter& f) {
+  std::string s;
+  for (const std::string& e : f.extensions) s += (s.empty() ? "*." : " *.") + e;
+  return s + "|" + f.name;
+}
+
+// Files a pick's answer: the chosen path, or its cancel.
+void answer_pick(std::string_view key, std::optional<std::filesystem::path> chosen) {
+  if (chosen)
+    store_result(key, std::move(*chosen));
+  else
+    cancel_pick(key);
+}
+
+struct Pick {
+  ChooserMode mode = ChooserMode::Open;
+  std::string key;
+  Filter filter;
+  std::string suggested;
+  std::optional<std::filesystem::path> start;
+};
+
+std::vector<std::string> helper_argv(Tool tool, const Pick& p) {
+  const std::string from = p.start && !p.start->empty() ? p.start->string() : std::string();
+  if (tool == Tool::Zenity) {
+    switch (p.mode) {
+      case ChooserMode::Save:
+        return {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=" + p.suggested,
+                "--file-filter=" + zenity_filter(p.filter)};
+      case ChooserMode::Open: return {"zenity", "--file-selection", "--file-filter=" + zenity_filter(p.filter)};
+      case ChooserMode::Folder: {
+        std::vector<std::string> argv{"zenity", "--file-selection", "--directory"};
+        if (!from.empty()) argv.push_back("--filename=" + from + "/");
+        return argv;
+      }
+    }
+  }
+  switch (p.mode) {
+    case ChooserMode::Save: {
+      // A name that starts with a dash would be read as an option.
+      const std::string start = !p.suggested.empty() && p.suggested[0] == '-' ? "./" + p.suggested : p.suggested;
+      return {"kdialog", "--getsavefilename", start, kdialog_filter(p.filter)};
+    }
+    case ChooserMode::Open: return {"kdialog", "--getopenfilename", ".", kdialog_filter(p.filter)};
+    case ChooserMode::Folder: return {"kdialog", "--getexistingdirectory", from.empty() ? "." : from};
+  }
+  return {};
+}
+
+// The chosen path of a helper that ran: the first line of its output when
+// it ended with OK (exit code 0); nothing for a cancel.
+std::optional<std::filesystem::path> chosen_path(const engine::platform::ProcessOutput& r) {
+  if (r.exit_code != 0) return std::nullopt;
+  std::string line = r.out.substr(0, r.out.find('\n'));
   if (line.empty()) return std::nullopt;
   return std::filesystem::path(line);
 }
 
+// Runs the pick with the first helper that starts (blocking the calling
+// thread). Nothing when none could be started; else the helper's answer.
+std::optional<std::optional<std::filesystem::path>> ask_helper(const Pick& p) {
+  if (!engine::platform::has_display()) return std::nullopt;
+  for (const Tool tool : {Tool::Zenity, Tool::Kdialog}) {
+    const Tool known = known_tool();
+    if (known != Tool::Unknown && known != tool) continue;
+    const auto r = engine::platform::run_process(helper_argv(tool, p));
+    if (!r) continue;
+    g_tool.store(static_cast<int>(tool));
+    return chosen_path(*r);
+  }
+  g_tool.store(static_cast<int>(Tool::None));
+  return std::nullopt;
+}
+
+void open_chooser(Pick p) {
+  post_chooser_request({p.mode, std::move(p.key), std::move(p.filter), std::move(p.suggested), std::move(p.start)});
+}
+
+// Starts a pick: a helper's dialog on a thread of its own, or the chooser
+// in the window where no helper starts.
+void start_pick(Pick p) {
+  begin_pick(p.key);
+  if (!engine::platform::has_display()) {
+    // No display, no window: nothing can ask the user.
+    std::fprintf(stderr, "No file dialog can be shown without a display.\n");
+    cancel_pick(p.key);
+    return;
+  }
+  if (known_tool() == Tool::None) {
+    open_chooser(std::move(p));
+    return;
+  }
+  if (g_helper_busy.exchange(true)) {
+    cancel_pick(p.key);
+    return;
+  }
+  std::thread([p = std::move(p)]() mutable {
+    auto answer = ask_helper(p);
+    if (!answer)
+      open_chooser(std::move(p));
+    else
+      answer_pick(p.key, std::move(*answer));
+    g_helper_busy.store(false);
+    wake_frames();
+  }).detach();
+}
+
+}  // namespace
+
+std::string error_line(std::string_view title, std::string_view text) {
+  // "Export failed" over "Export failed: no stitches" reads once.
+  if (text.substr(0, title.size()) == title && text.size() > title.size() && text[title.size()] == ':')
+    return std::string(text);
+  return std::string(title) + ": " + std::string(text);
+}
+
+namespace {
+
 class Desktop final : public NativeDialogs {
  public:
   std::optional<std::filesystem::path> save_file(const Filter& filter, const std::string& suggested) override {
-    switch (tool()) {
-      case Tool::Zenity:
-        return chosen({"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=" + suggested,
-                       "--file-filter=" + zenity_filter(filter)});
-      case Tool::Kdialog: {
-        // A name that starts with a dash would be read as an option.
-        const std::string start = !suggested.empty() && suggested[0] == '-' ? "./" + suggested : suggested;
-        return chosen({"kdialog", "--getsavefilename", start, kdialog_filter(filter)});
-      }
-      case Tool::None: break;
-    }
-    return unavailable();
+    return blocking({ChooserMode::Save, {}, filter, suggested, std::nullopt});
   }
   std::optional<std::filesystem::path> open_file(const Filter& filter) override {
-    switch (tool()) {
-      case Tool::Zenity: return chosen({"zenity", "--file-selection", "--file-filter=" + zenity_filter(filter)});
-      case Tool::Kdialog: return chosen({"kdialog", "--getopenfilename", ".", kdialog_filter(filter)});
-      case Tool::None: break;
-    }
-    return unavailable();
+    return blocking({ChooserMode::Open, {}, filter, {}, std::nullopt});
   }
   std::optional<std::filesystem::path> pick_folder(const std::optional<std::filesystem::path>& start) override {
-    const std::string from = start && !start->empty() ? start->string() : std::string();
-    switch (tool()) {
-      case Tool::Zenity: {
-        std::vector<std::string> argv{"zenity", "--file-selection", "--directory"};
-        if (!from.empty()) argv.push_back("--filename=" + from + "/");
-        return chosen(argv);
-      }
-      case Tool::Kdialog: return chosen({"kdialog", "--getexistingdirectory", from.empty() ? "." : from});
-      case Tool::None: break;
-    }
-    return unavailable();
+    return blocking({ChooserMode::Folder, {}, {}, {}, start});
   }
   void error_box(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fprintf(stderr, "%s\n", error_line(title, text).c_str());
     if (!engine::platform::show_error_box(title, text)) window_message::post(title, text);
+  }
+  void request_save(std::string_view key, const Filter& filter, const std::string& suggested) override {
+    start_pick({ChooserMode::Save, std::string(key), filter, suggested, std::nullopt});
+  }
+  void request_open(std::string_view key, const Filter& filter) override {
+    start_pick({ChooserMode::Open, std::string(key), filter, {}, std::nullopt});
+  }
+  void request_folder(std::string_view key, const std::optional<std::filesystem::path>& start) override {
+    start_pick({ChooserMode::Folder, std::string(key), {}, {}, start});
   }
 
  private:
-  Tool tool() {
-    if (!tool_) tool_ = find_tool();
-    return *tool_;
+  // The blocking forms have only the helpers: the chooser in the window
+  // cannot answer while the frame waits.
+  static std::optional<std::filesystem::path> blocking(const Pick& p) {
+    auto answer = ask_helper(p);
+    return answer ? *answer : std::nullopt;
   }
-  static std::string zenity_filter(const Filter& f) {
-    std::string s = f.name + " |";
-    for (const std::string& e : f.extensions) s += " *." + e;
-    return s;
-  }
-  static std::string kdialog_filter(const Filter& f) {
-    std::string s;
-    for (const std::string& e : f.extensions) s += (s.empty() ? "*." : " *.") + e;
-    return s + "|" + f.name;
-  }
-  static std::optional<std::filesystem::path> unavailable() {
-    std::fprintf(stderr, "No file dialog is available: install zenity or kdialog.\n");
-    return std::nullopt;
-  }
-  std::optional<Tool> tool_;
 };
 
 }  // namespace
+
+void NativeDialogs::request_save(std::string_view key, const Filter& filter, const std::string& suggested_name) {
+  begin_pick(key);
+  answer_pick(key, save_file(filter, suggested_name));
+}
+
+void NativeDialogs::request_open(std::string_view key, const Filter& filter) {
+  begin_pick(key);
+  answer_pick(key, open_file(filter));
+}
+
+void NativeDialogs::request_folder(std::string_view key, const std::optional<std::filesystem::path>& start) {
+  begin_pick(key);
+  answer_pick(key, pick_folder(start));
+}
 
 std::string kdialog_message_text(std::string_view text) {
   std::string out = "<qt>";
@@ -115,8 +219,7 @@ std::string kdialog_message_text(std::string_view text) {
 std::shared_ptr<NativeDialogs> desktop_dialogs() { return std::make_shared<Desktop>(); }
 
 void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key) {
-  clear_result(key);
-  if (auto picked = dialogs.open_file(filter)) store_result(key, std::move(*picked));
+  dialogs.request_open(key, filter);
 }
 
 }  // namespace file_dialog

@@ -1,7 +1,10 @@
 #pragma once
-// Native dialogs: save, open, folder pick and the error message box. They
-// block the calling (main) thread until the user answers. The service is a
-// resource so that tests can put a scripted one in its place.
+// File dialogs: save, open, folder pick and the error message box. A pick
+// does not block the frame: it starts under a key of the dialog results
+// (results.h) and answers there, a chosen path or a cancel, when the user
+// has answered. The desktop's dialogs are zenity, else kdialog, else the
+// file chooser drawn in the window (chooser.h). The service is a resource
+// so that tests can put a scripted one in its place.
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +24,7 @@ struct Filter {
 class NativeDialogs {
  public:
   virtual ~NativeDialogs() = default;
+  // The blocking forms, which a scripted service answers from its script.
   // Asks for a file to write; nothing when cancelled.
   virtual std::optional<std::filesystem::path> save_file(const Filter& filter, const std::string& suggested_name) = 0;
   // Asks for an existing file to read; nothing when cancelled.
@@ -29,16 +33,29 @@ class NativeDialogs {
   virtual std::optional<std::filesystem::path> pick_folder(const std::optional<std::filesystem::path>& start) = 0;
   // Shows an error box with one OK button and waits until it is closed.
   virtual void error_box(const std::string& title, const std::string& text) = 0;
+
+  // The picks the editor makes: each begins a pick under `key` (what waited
+  // there is dropped) and returns; the answer arrives under the key. These
+  // forms ask the blocking ones at once, so a scripted service has answered
+  // when they return; the desktop's answer later.
+  virtual void request_save(std::string_view key, const Filter& filter, const std::string& suggested_name);
+  virtual void request_open(std::string_view key, const Filter& filter);
+  virtual void request_folder(std::string_view key, const std::optional<std::filesystem::path>& start);
 };
 
 // The dialogs of the desktop: zenity, else kdialog, each started with an
-// argument vector. Without either, every dialog reports that no file dialog
-// is available (on standard error) and counts as cancelled.
+// argument vector on a thread of its own (a helper counts as there once it
+// starts, whatever it answers); where neither starts, the in-window file
+// chooser.
 std::shared_ptr<NativeDialogs> desktop_dialogs();
 
-// Runs an open-file dialog (blocking) and files the chosen path, if any,
-// under `key` in the dialog results, after dropping what waited there.
+// Starts an open-file pick under `key` (what waited there is dropped); the
+// chosen path, if any, arrives under the key.
 void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key);
+
+// The line an error box writes to standard error: "title: text", or the
+// text alone when it already begins with "title:".
+std::string error_line(std::string_view title, std::string_view text);
 
 // A message for kdialog's message boxes. kdialog has no switch that turns
 // markup off and shows a text as rich text when it looks like HTML, so a

@@ -1,6 +1,7 @@
 #include "app/shell/window_message/window_message.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <mutex>
 #include <optional>
@@ -30,12 +31,12 @@ Posted& posted() {
 
 }  // namespace
 
-void post(std::string title, std::string text) {
+void post(std::string title, std::string text, std::string copyable) {
   std::optional<engine::LoopWake> wake;
   {
     Posted& p = posted();
     std::lock_guard lock(p.mutex);
-    p.messages.push_back({std::move(title), std::move(text)});
+    p.messages.push_back({std::move(title), std::move(text), std::move(copyable)});
     wake = p.wake;
   }
   if (wake) wake->wake();
@@ -82,6 +83,17 @@ void draw_messages(engine::Ctx& ctx) {
   ImGui::TextUnformatted(m.text.c_str());
   gui::record_item(kId, "Text");
   ImGui::PopTextWrapPos();
+  if (!m.copyable.empty()) {
+    gui::space(6.0f);
+    // A copy the field may not change: the message keeps its own text.
+    std::string field = m.copyable;
+    ImGui::SetNextItemWidth(400.0f);
+    ImGui::InputText("##copyable", &field, ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_AutoSelectAll);
+    gui::record_item(kId, "Address");
+    ImGui::SameLine();
+    if (gui::button("Copy")) ImGui::SetClipboardText(m.copyable.c_str());
+    gui::record_item(kId, "Copy");
+  }
   gui::space(10.0f);
   const bool ok = gui::button("OK", ImVec2(96.0f, 0.0f));
   gui::record_item(kId, "OK");

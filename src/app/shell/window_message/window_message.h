@@ -15,11 +15,14 @@ namespace window_message {
 struct Message {
   std::string title;
   std::string text;
+  // An address or path shown under the text in a read-only field the user
+  // can select, with a Copy button; none when empty.
+  std::string copyable;
   bool operator==(const Message&) const = default;
 };
 
 // Queues a message for the window and wakes the event loop.
-void post(std::string title, std::string text);
+void post(std::string title, std::string text, std::string copyable = {});
 
 // Takes the messages posted since the last call, oldest first.
 std::vector<Message> take_posted();

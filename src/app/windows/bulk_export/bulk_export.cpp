@@ -416,6 +416,19 @@ void render_modal(engine::Ctx& ctx) {
       s.results = std::move(job->rows);
   }
 
+  // While the folder pick is up the dialog steps aside (a modal of the
+  // toolkit would take the chooser's clicks and keys) and comes back with
+  // the pick's answer.
+  if (file_dialog::pick_pending(kFolderKey)) {
+    if (ImGui::IsPopupOpen(kModalId) &&
+        ImGui::BeginPopupModal(kModalId, nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                   ImGuiWindowFlags_NoSavedSettings)) {
+      ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    return;
+  }
   Actions a;
   if (!begin_dialog(a)) return;
   if (run.stitching.waiting || run.job) {
@@ -456,8 +469,7 @@ void render_modal(engine::Ctx& ctx) {
     const auto native = d && d->native ? d->native : file_dialog::desktop_dialogs();
     std::optional<std::filesystem::path> start;
     if (s.folder && !s.folder->empty()) start = s.folder;
-    file_dialog::clear_result(kFolderKey);
-    if (auto picked = native->pick_folder(start)) file_dialog::store_result(kFolderKey, *picked);
+    native->request_folder(kFolderKey, start);
     io::release_held_keys(ctx);
   }
   if (auto picked = file_dialog::take_result(kFolderKey)) s.folder = *picked;

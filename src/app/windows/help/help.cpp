@@ -14,6 +14,7 @@
 #include "app/shell/resource/resource.h"
 #include "app/shell/ui_widgets/cards.h"
 #include "app/shell/ui_widgets/keys.h"
+#include "app/shell/window_message/window_message.h"
 #include "app/windows/update_check/update_check.h"
 #include "base/version.h"
 #include "engine/ctx.h"
@@ -246,12 +247,26 @@ std::optional<ItemRect> item_rect(std::string_view window_title, std::string_vie
   return ItemRect{r->min_x, r->min_y, r->max_x, r->max_y};
 }
 
+std::string address_shown(std::string_view address) {
+  constexpr std::string_view kFile = "file://";
+  if (address.rfind(kFile, 0) == 0) return std::string(address.substr(kFile.size()));
+  return std::string(address);
+}
+
 void open_address(engine::Ctx& ctx, const std::string& address) {
   const auto* opener = ctx.try_res<OpenAddress>();
   if (opener && opener->open) {
     opener->open(address);
-  } else if (!engine::platform::open_address(address)) {
-    std::fprintf(stderr, "[help] could not open %s\n", address.c_str());
+  } else {
+    engine::platform::open_address(address, [address](bool opened) {
+      if (opened) return;
+      // Nothing opened it: the window shows it for the user to copy.
+      std::fprintf(stderr, "[help] could not open %s\n", address.c_str());
+      const std::string shown = address_shown(address);
+      window_message::post("Open it yourself",
+                           "No program on this computer opened it. Copy it into your web browser or file manager:",
+                           shown);
+    });
   }
 }
 

@@ -84,7 +84,11 @@ using AddressOpener = void (*)(const std::string& address);
 struct OpenAddress {
   AddressOpener open = nullptr;  // the platform's when empty
 };
+// Where nothing opens it (no handler, one that does not start, or ends with
+// a non-zero status), the window shows it in a field the user can copy
+// from (address_shown: a file address as its path).
 void open_address(engine::Ctx& ctx, const std::string& address);
+std::string address_shown(std::string_view address);
 
 // Systems.
 void handle_help_shortcuts(engine::Ctx& ctx);

@@ -290,6 +290,8 @@ void exit_after_install(engine::Ctx& ctx) {
   if (state && exit_requested(*state->install)) ctx.write(engine::AppExit{0});
 }
 
+constexpr std::string_view kInstallSaveKey = "update.save";
+
 void render_update_modal(engine::Ctx& ctx) {
   const auto* state = ctx.try_res<UpdateState>();
   if (!state || !state->show_modal || !gui::context_ready()) return;
@@ -313,8 +315,18 @@ void render_update_modal(engine::Ctx& ctx) {
   }
   const auto* available = std::get_if<StatusAvailable>(&s.status);
   if (c.download) help::open_address(ctx, std::string(kDownloadAddress) + version_label(base::kProgramVersion));
-  if (c.save_and_install) {
-    if (io::save_current_design(ctx.world())) c.go_ahead = true;
+  // A design never saved is saved through the save dialog first; the
+  // install goes ahead once it is written.
+  bool& saving = ctx.local<bool>();
+  if (saving) {
+    const io::SaveNow saved = io::follow_save_pick(ctx.world(), kInstallSaveKey);
+    saving = saved == io::SaveNow::Picking;
+    if (saved == io::SaveNow::Saved) c.go_ahead = true;
+  }
+  if (c.save_and_install && !saving) {
+    const io::SaveNow saved = io::save_or_pick(ctx.world(), kInstallSaveKey);
+    saving = saved == io::SaveNow::Picking;
+    if (saved == io::SaveNow::Saved) c.go_ahead = true;
     if (auto keys = ctx.try_res_mut<engine::ButtonInput<engine::KeyCode>>()) keys->release_all();
   }
   if (c.cancel_confirm) s.confirm_unsaved = false;

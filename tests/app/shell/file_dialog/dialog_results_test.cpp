@@ -76,3 +76,46 @@ TEST(DialogResults, SafeFromSeveralThreads) {
 
 }  // namespace
 }  // namespace file_dialog
+
+namespace file_dialog {
+namespace {
+
+TEST(DialogPicks, APickWaitsUntilItIsAnsweredOrCancelled) {
+  struct Case {
+    const char* key;
+    bool answer;  // a path, else a cancel
+  };
+  for (const Case& c : {Case{"test.pick.answered", true}, Case{"test.pick.cancelled", false}}) {
+    store_result(c.key, "/stale");
+    begin_pick(c.key);
+    EXPECT_TRUE(pick_pending(c.key));
+    EXPECT_TRUE(any_pick_pending());
+    EXPECT_EQ(take_pick(c.key).state, PickAnswer::State::Waiting) << c.key;
+    // Asked again while it waits: still waiting, nothing lost.
+    EXPECT_EQ(take_pick(c.key).state, PickAnswer::State::Waiting) << c.key;
+    if (c.answer)
+      store_result(c.key, "/chosen");
+    else
+      cancel_pick(c.key);
+    EXPECT_FALSE(pick_pending(c.key));
+    const PickAnswer answer = take_pick(c.key);
+    EXPECT_EQ(answer.state, c.answer ? PickAnswer::State::Chosen : PickAnswer::State::Cancelled) << c.key;
+    if (c.answer) {
+      EXPECT_EQ(answer.path, std::filesystem::path("/chosen"));
+    }
+    // Taken once: afterwards the key has nothing.
+    EXPECT_EQ(take_pick(c.key).state, PickAnswer::State::Cancelled) << c.key;
+  }
+}
+
+TEST(DialogPicks, AnAnswerFromAnotherThreadArrives) {
+  begin_pick("test.pick.thread");
+  std::thread answer([] { store_result("test.pick.thread", "/from/thread"); });
+  answer.join();
+  const PickAnswer got = take_pick("test.pick.thread");
+  EXPECT_EQ(got.state, PickAnswer::State::Chosen);
+  EXPECT_EQ(got.path, std::filesystem::path("/from/thread"));
+}
+
+}  // namespace
+}  // namespace file_dialog

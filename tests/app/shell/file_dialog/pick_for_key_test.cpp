@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/shell/file_dialog/native.h"
 #include "app/shell/file_dialog/results.h"
 
@@ -30,6 +32,20 @@ TEST(PickFileForKey, FilesTheChoiceAndDropsAStaleOne) {
   file_dialog::pick_file_for_key(d, {"Font", {"ttf"}}, "test.pick.1");
   EXPECT_FALSE(file_dialog::take_result("test.pick.1"));
   EXPECT_EQ(file_dialog::take_result("test.pick.2"), std::filesystem::path("/f/other.ttf"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorLine, TheTitleIsWrittenOnce) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"Export failed", "Export failed: the design has no stitches", "Export failed: the design has no stitches"},
+      {"Import failed", "rose.svg: no shapes", "Import failed: rose.svg: no shapes"},
+      {"Export failed", "Export failedness", "Export failed: Export failedness"},
+      {"Read failed", "", "Read failed: "},
+  };
+  for (const auto& [title, text, line] : cases) EXPECT_EQ(file_dialog::error_line(title, text), line) << text;
 }
 
 }  // namespace
