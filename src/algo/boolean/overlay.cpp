@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace boolean {
@@ -94,6 +96,208 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
     kept = i;
   }
   return out.size() >= 3 ? out : in;
+}
+
+// ----- Rings that repeat one another -----
+//
+// An outline may run over the same closed path many times: one ring that
+// loops over its own points again and again, or many rings that are the
+// same path (from any start, either way round). The overlay's cost grows
+// far faster than the copies where such a path crosses itself (every copy
+// crosses every other at the same point), so the copies are counted first
+// and the region is rebuilt from each distinct path once or a few times.
+// The winding number at any point is the sum over the distinct paths of
+// their net count (copies one way less copies the other way) times their
+// own winding there, and the region is what the fill rule makes of that
+// sum; counts are lowered only where that leaves the region exactly as it
+// was.
+
+using IntPath = ClipperLib::Path;
+
+bool point_less(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+  return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+}
+
+// The ring without points equal to the one before (the first counts as
+// following the last).
+IntPath without_repeated_points(const IntPath& in) {
+  IntPath out;
+  out.reserve(in.size());
+  for (const auto& p : in)
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  while (out.size() > 1 && out.back() == out.front()) out.pop_back();
+  return out;
+}
+
+// The shortest d for which the ring is its first d points over and over.
+std::size_t smallest_period(const IntPath& ring) {
+  const std::size_t n = ring.size();
+  std::vector<std::size_t> border(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    std::size_t k = border[i - 1];
+    while (k > 0 && !(ring[i] == ring[k])) k = border[k - 1];
+    if (ring[i] == ring[k]) ++k;
+    border[i] = k;
+  }
+  const std::size_t d = n - (n > 0 ? border[n - 1] : 0);
+  return d > 0 && n % d == 0 ? d : n;
+}
+
+// The ring started at its least point sequence among all its starts
+// (points ordered by x, then y).
+IntPath least_rotation(const IntPath& ring) {
+  const std::size_t n = ring.size();
+  std::size_t i = 0, j = 1, k = 0;
+  while (i < n && j < n && k < n) {
+    const auto& a = ring[(i + k) % n];
+    const auto& b = ring[(j + k) % n];
+    if (a == b) {
+      ++k;
+      continue;
+    }
+    if (point_less(b, a))
+      i += k + 1;
+    else
+      j += k + 1;
+    if (i == j) ++j;
+    k = 0;
+  }
+  const std::size_t start = std::min(i, j);
+  IntPath out;
+  out.reserve(n);
+  for (std::size_t m = 0; m < n; ++m) out.push_back(ring[(start + m) % n]);
+  return out;
+}
+
+bool path_less(const IntPath& a, const IntPath& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), point_less);
+}
+
+std::uint64_t path_hash(const IntPath& path) {
+  std::uint64_t h = 1469598103934665603ull ^ path.size();
+  for (const auto& p : path) {
+    for (const ClipperLib::cInt v : {p.X, p.Y}) {
+      h ^= static_cast<std::uint64_t>(v);
+      h *= 1099511628211ull;
+      h ^= h >> 29;
+    }
+  }
+  return h;
+}
+
+// The paths with repeats counted and lowered as the fill rule allows;
+// the paths themselves when nothing repeats, so that ordinary outlines go
+// to the overlay exactly as they came.
+ClipperLib::Paths collapse_repeated_rings(const ClipperLib::Paths& in, ClipperLib::PolyFillType fill) {
+  struct Group {
+    std::size_t first = 0;   // the input path it was first met in
+    IntPath base;            // one copy, as that path runs
+    IntPath key;             // the least start of the path one way round
+    int base_sign = 1;       // +1 when `base` runs the way `key` runs
+    long long count = 0;     // net copies, counted the way `key` runs
+    std::size_t members = 0;
+    bool repeated = false;   // a ring of several copies was among them
+  };
+  std::vector<Group> groups;
+  std::vector<std::ptrdiff_t> group_of(in.size(), -1);
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
+  bool any = false;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const IntPath ring = without_repeated_points(in[i]);
+    if (ring.size() < 3) continue;  // no area: the overlay drops it alike
+    const std::size_t d = smallest_period(ring);
+    const long long copies = static_cast<long long>(ring.size() / d);
+    IntPath base(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(d));
+    IntPath forward = least_rotation(base);
+    IntPath reversed_base(base.rbegin(), base.rend());
+    IntPath backward = least_rotation(reversed_base);
+    int sign = 1;
+    if (path_less(backward, forward)) {
+      sign = -1;
+      forward.swap(backward);
+    } else if (!path_less(forward, backward)) {
+      sign = 0;  // runs back over itself: it winds round no point
+    }
+    const std::uint64_t h = path_hash(forward);
+    std::vector<std::size_t>& bucket = by_hash[h];
+    std::ptrdiff_t g = -1;
+    for (const std::size_t c : bucket)
+      if (groups[c].key == forward) g = static_cast<std::ptrdiff_t>(c);
+    if (g < 0) {
+      g = static_cast<std::ptrdiff_t>(groups.size());
+      bucket.push_back(groups.size());
+      Group fresh;
+      fresh.first = i;
+      fresh.base = d < 3 ? IntPath{} : std::move(base);
+      fresh.key = std::move(forward);
+      fresh.base_sign = sign == 0 ? 1 : sign;
+      groups.push_back(std::move(fresh));
+    }
+    Group& group = groups[static_cast<std::size_t>(g)];
+    group.count += sign * copies;
+    ++group.members;
+    group.repeated = group.repeated || copies > 1 || sign == 0 || d < 3;
+    any = any || group.members > 1 || group.repeated;
+    group_of[i] = g;
+  }
+  if (!any) return in;
+
+  // The copies each distinct path keeps, signed the way its key runs.
+  std::vector<long long> kept(groups.size(), 0);
+  if (fill == ClipperLib::pftEvenOdd) {
+    // Only the parity of the winding number counts.
+    for (std::size_t g = 0; g < groups.size(); ++g) kept[g] = groups[g].count % 2;
+  } else {
+    // Paths in order of their counts. Where a path's count is larger than
+    // all that the paths of smaller counts can wind together (a ring of n
+    // points winds at most n / 2 times round any point), the sum is not
+    // zero wherever that path winds, whatever the others do: any count
+    // above what the smaller ones can wind gives the same region. Counts
+    // are lowered so from the first path on from which every larger one
+    // outweighs those before it; the paths before it keep theirs.
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+    const auto magnitude = [&](std::size_t g) { return groups[g].count < 0 ? -groups[g].count : groups[g].count; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return magnitude(a) < magnitude(b); });
+    const auto winds = [&](std::size_t g) { return static_cast<double>(groups[g].key.size() / 2); };
+    std::size_t from = order.size();
+    double below = 0.0;  // what the paths before can wind, as given
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      const double m = static_cast<double>(magnitude(order[r]));
+      if (!(m > below)) from = order.size();
+      else if (from == order.size()) from = r;
+      below += m * winds(order[r]);
+    }
+    double lowered = 0.0;  // what the paths before can wind, as kept
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      const std::size_t g = order[r];
+      long long keep = magnitude(g);
+      if (r >= from) keep = std::min<long long>(keep, static_cast<long long>(std::min(lowered, 1e15)) + 1);
+      lowered += static_cast<double>(keep) * winds(g);
+      kept[g] = groups[g].count < 0 ? -keep : keep;
+    }
+  }
+
+  ClipperLib::Paths out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (group_of[i] < 0) {
+      out.push_back(in[i]);
+      continue;
+    }
+    const Group& group = groups[static_cast<std::size_t>(group_of[i])];
+    if (group.first != i) continue;
+    if (group.members == 1 && !group.repeated) {
+      out.push_back(in[i]);
+      continue;
+    }
+    const long long k = kept[static_cast<std::size_t>(group_of[i])];
+    if (k == 0 || group.base.empty()) continue;
+    IntPath copy = group.base;
+    if ((k < 0) != (group.base_sign < 0)) std::reverse(copy.begin(), copy.end());
+    for (long long c = 0; c < (k < 0 ? -k : k); ++c) out.push_back(copy);
+  }
+  return out;
 }
 
 // Whether the outline turns sharply into the region at b, by more than
@@ -246,7 +450,9 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // that measures each point against its current neighbours only drifts,
     // one dropped point after another: a 60 mm circle of 100,000 points
     // shrank by 6 %.)
-    ClipperLib::Paths input = to_paths(region);
+    // A path given many times over goes in as few times as give the same
+    // region.
+    ClipperLib::Paths input = collapse_repeated_rings(to_paths(region), fill);
     for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);

@@ -93,6 +93,27 @@ Contour comb(float side, int teeth, float tooth_height) {
   return out;
 }
 
+// One contour that runs `times` round the same points (reversed when asked).
+Contour looped(const Contour& ring, int times, bool reversed = false) {
+  Contour out;
+  for (int k = 0; k < times; ++k) out.insert(out.end(), ring.begin(), ring.end());
+  if (reversed) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// A plate with, after it, `forward` copies of a ring and `backward` copies
+// running the other way, each copy its own contour starting at another point.
+ContourSet plate_with_copies(const Contour& ring, int forward, int backward) {
+  ContourSet out{polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}})};
+  for (int k = 0; k < forward + backward; ++k) {
+    Contour c = ring;
+    std::rotate(c.begin(), c.begin() + k % static_cast<int>(c.size()), c.end());
+    if (k >= forward) std::reverse(c.begin(), c.end());
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
 struct InsetCase {
   const char* name;
   ContourSet region;
@@ -173,6 +194,53 @@ TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
       }
     }
     EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// Outlines drawn many times over inset as the region they make: as the
+// same region drawn once. The two halves of a bow tie wind opposite ways,
+// so drawn k times over a plate they wind 1 + k and 1 - k; a path that runs
+// back over itself winds round nothing.
+TEST(InsetRegion, RepeatedOutlinesInsetAsTheRegionTheyMake) {
+  const Contour bow_tie = polygon({{10, 10}, {30, 30}, {30, 10}, {10, 30}});
+  const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  const Contour inner = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+  const Contour back_and_forth = polygon({{10, 10}, {30, 10}, {30, 30}, {30, 10}});
+  struct Case {
+    const char* name;
+    ContourSet repeated;
+    ContourSet once;  // the same region
+    objects::FillRule rule;
+  };
+  using objects::FillRule;
+  const Case cases[] = {
+      {"bow tie looped 300 times", {plate, looped(bow_tie, 300)}, {plate}, FillRule::NonZero},
+      {"bow tie looped 300 times, even-odd", {plate, looped(bow_tie, 300)}, {plate}, FillRule::EvenOdd},
+      {"bow tie looped 301 times, even-odd", {plate, looped(bow_tie, 301, true)}, {plate, bow_tie}, FillRule::EvenOdd},
+      {"bow tie 130 times one way, 129 the other", plate_with_copies(bow_tie, 130, 129), {plate, bow_tie},
+       FillRule::NonZero},
+      {"bow tie 120 times one way, 80 the other", plate_with_copies(bow_tie, 120, 80), {plate}, FillRule::NonZero},
+      {"bow tie 100 times each way, even-odd", plate_with_copies(bow_tie, 100, 100), {plate}, FillRule::EvenOdd},
+      // Counts that must stay: inside the small square the two wind 3 - 2.
+      {"squares drawn three and two times, opposite ways", {looped(plate, 3), looped(inner, 2, true)}, {plate},
+       FillRule::NonZero},
+      {"a path back over itself", {plate, looped(back_and_forth, 50)}, {plate}, FillRule::NonZero},
+      {"a ring given twice, the same way", {plate, bow_tie, bow_tie}, {plate}, FillRule::NonZero},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContourSet got_rings = boolean::inset_region(c.repeated, 1.0, c.rule, 0.005);
+    const ContourSet want_rings = boolean::inset_region(c.once, 1.0, c.rule, 0.005);
+    ASSERT_FALSE(want_rings.empty());
+    const Region got{got_rings, objects::FillRule::EvenOdd};
+    const Region want{want_rings, objects::FillRule::EvenOdd};
+    std::size_t differ = 0;
+    for (int i = 0; i <= 80; ++i)
+      for (int j = 0; j <= 80; ++j) {
+        const Point q{-0.2f + 0.5f * float(i) + 0.013f, -0.2f + 0.5f * float(j) + 0.029f};
+        if (want.distance(q) > 0.01 && got.inside(q) != want.inside(q)) ++differ;
+      }
+    EXPECT_EQ(differ, 0u);
   }
 }
 
