@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -98,25 +99,24 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
   return out.size() >= 3 ? out : in;
 }
 
-// ----- Rings that repeat one another -----
+// ----- Outlines that repeat their edges -----
 //
-// An outline may run over the same closed path many times: one ring that
-// loops over its own points again and again, or many rings that are the
-// same path (from any start, either way round). The overlay's cost grows
-// far faster than the copies where such a path crosses itself (every copy
-// crosses every other at the same point), so the copies are counted first
-// and the region is rebuilt from each distinct path once or a few times.
-// The winding number at any point is the sum over the distinct paths of
-// their net count (copies one way less copies the other way) times their
-// own winding there, and the region is what the fill rule makes of that
-// sum; counts are lowered only where that leaves the region exactly as it
-// was.
+// An outline may run over the same edges many times: one ring that loops
+// over the same curve again and again, or many rings that are one path. The
+// overlay's cost grows far faster than the copies where such a path crosses
+// itself (every copy crosses every other at the same point), so the edges
+// are counted first and the region is rebuilt from each distinct edge once
+// or a few times. The winding number at a point is a sum over the directed
+// edges, so an edge and its reverse cancel and copies of an edge add up;
+// the counted edges part into closed paths, each with a count, and the
+// region is what the fill rule makes of the sum of the paths' windings
+// times their counts. Counts are lowered only where that leaves the region
+// exactly as it was.
 
 using IntPath = ClipperLib::Path;
 
-bool point_less(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
-  return a.X != b.X ? a.X < b.X : a.Y < b.Y;
-}
+// Edges met this many times (either way) before the counting pays.
+constexpr std::size_t kRepeatedEdge = 3;
 
 // The ring without points equal to the one before (the first counts as
 // following the last).
@@ -129,173 +129,172 @@ IntPath without_repeated_points(const IntPath& in) {
   return out;
 }
 
-// The shortest d for which the ring is its first d points over and over.
-std::size_t smallest_period(const IntPath& ring) {
-  const std::size_t n = ring.size();
-  std::vector<std::size_t> border(n, 0);
-  for (std::size_t i = 1; i < n; ++i) {
-    std::size_t k = border[i - 1];
-    while (k > 0 && !(ring[i] == ring[k])) k = border[k - 1];
-    if (ring[i] == ring[k]) ++k;
-    border[i] = k;
+struct PointHash {
+  std::size_t operator()(const ClipperLib::IntPoint& p) const {
+    const auto x = static_cast<std::uint64_t>(p.X), y = static_cast<std::uint64_t>(p.Y);
+    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
   }
-  const std::size_t d = n - (n > 0 ? border[n - 1] : 0);
-  return d > 0 && n % d == 0 ? d : n;
-}
+};
 
-// The ring started at its least point sequence among all its starts
-// (points ordered by x, then y).
-IntPath least_rotation(const IntPath& ring) {
-  const std::size_t n = ring.size();
-  std::size_t i = 0, j = 1, k = 0;
-  while (i < n && j < n && k < n) {
-    const auto& a = ring[(i + k) % n];
-    const auto& b = ring[(j + k) % n];
-    if (a == b) {
-      ++k;
-      continue;
-    }
-    if (point_less(b, a))
-      i += k + 1;
-    else
-      j += k + 1;
-    if (i == j) ++j;
-    k = 0;
+struct EdgeHash {
+  std::size_t operator()(const std::pair<std::size_t, std::size_t>& e) const {
+    return static_cast<std::size_t>(e.first * 0x9E3779B97F4A7C15ull ^ (e.second + 0x632BE59BD9B4E019ull));
   }
-  const std::size_t start = std::min(i, j);
-  IntPath out;
-  out.reserve(n);
-  for (std::size_t m = 0; m < n; ++m) out.push_back(ring[(start + m) % n]);
-  return out;
-}
+};
 
-bool path_less(const IntPath& a, const IntPath& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), point_less);
-}
-
-std::uint64_t path_hash(const IntPath& path) {
-  std::uint64_t h = 1469598103934665603ull ^ path.size();
-  for (const auto& p : path) {
-    for (const ClipperLib::cInt v : {p.X, p.Y}) {
-      h ^= static_cast<std::uint64_t>(v);
-      h *= 1099511628211ull;
-      h ^= h >> 29;
-    }
+// How many times at most a closed path winds round any point: half the
+// most edges any level line crosses (the path crosses a line up as often
+// as down, and a point's winding counts the crossings on one side of it).
+double most_winding(const IntPath& loop) {
+  std::vector<std::pair<ClipperLib::cInt, int>> events;
+  events.reserve(2 * loop.size());
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const ClipperLib::cInt a = loop[i].Y, b = loop[(i + 1) % loop.size()].Y;
+    if (a == b) continue;
+    events.push_back({std::min(a, b), 1});
+    events.push_back({std::max(a, b), -1});
   }
-  return h;
+  // Ends before starts at one height: the lines between heights count.
+  std::sort(events.begin(), events.end());
+  long long crossing = 0, most = 0;
+  for (const auto& [y, step] : events) {
+    crossing += step;
+    most = std::max(most, crossing);
+  }
+  return static_cast<double>(most / 2);
 }
 
-// The paths with repeats counted and lowered as the fill rule allows;
-// the paths themselves when nothing repeats, so that ordinary outlines go
-// to the overlay exactly as they came.
-ClipperLib::Paths collapse_repeated_rings(const ClipperLib::Paths& in, ClipperLib::PolyFillType fill) {
-  struct Group {
-    std::size_t first = 0;   // the input path it was first met in
-    IntPath base;            // one copy, as that path runs
-    IntPath key;             // the least start of the path one way round
-    int base_sign = 1;       // +1 when `base` runs the way `key` runs
-    long long count = 0;     // net copies, counted the way `key` runs
-    std::size_t members = 0;
-    bool repeated = false;   // a ring of several copies was among them
+// The paths with their edges counted and their counts lowered as the fill
+// rule allows; the paths themselves when no edge comes often enough, so that
+// ordinary outlines go to the overlay exactly as they came.
+ClipperLib::Paths collapse_repeated_edges(const ClipperLib::Paths& in, ClipperLib::PolyFillType fill) {
+  std::unordered_map<ClipperLib::IntPoint, std::size_t, PointHash> vertex_of;
+  std::vector<ClipperLib::IntPoint> vertices;
+  const auto vertex = [&](const ClipperLib::IntPoint& p) {
+    const auto [it, fresh] = vertex_of.try_emplace(p, vertices.size());
+    if (fresh) vertices.push_back(p);
+    return it->second;
   };
-  std::vector<Group> groups;
-  std::vector<std::ptrdiff_t> group_of(in.size(), -1);
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
-  bool any = false;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const IntPath ring = without_repeated_points(in[i]);
-    if (ring.size() < 3) continue;  // no area: the overlay drops it alike
-    const std::size_t d = smallest_period(ring);
-    const long long copies = static_cast<long long>(ring.size() / d);
-    IntPath base(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(d));
-    IntPath forward = least_rotation(base);
-    IntPath reversed_base(base.rbegin(), base.rend());
-    IntPath backward = least_rotation(reversed_base);
-    int sign = 1;
-    if (path_less(backward, forward)) {
-      sign = -1;
-      forward.swap(backward);
-    } else if (!path_less(forward, backward)) {
-      sign = 0;  // runs back over itself: it winds round no point
+  // Net count of each edge, kept the way it runs more often.
+  std::unordered_map<std::pair<std::size_t, std::size_t>, long long, EdgeHash> net;
+  std::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, EdgeHash> met;  // either way
+  bool repeated = false;
+  for (const IntPath& path : in) {
+    const IntPath ring = without_repeated_points(path);
+    if (ring.size() < 2) continue;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const std::size_t a = vertex(ring[i]), b = vertex(ring[(i + 1) % ring.size()]);
+      if (a == b) continue;
+      if (++met[{std::min(a, b), std::max(a, b)}] >= kRepeatedEdge) repeated = true;
+      if (const auto back = net.find({b, a}); back != net.end()) {
+        if (--back->second == 0) net.erase(back);
+      } else {
+        ++net[{a, b}];
+      }
     }
-    const std::uint64_t h = path_hash(forward);
-    std::vector<std::size_t>& bucket = by_hash[h];
-    std::ptrdiff_t g = -1;
-    for (const std::size_t c : bucket)
-      if (groups[c].key == forward) g = static_cast<std::ptrdiff_t>(c);
-    if (g < 0) {
-      g = static_cast<std::ptrdiff_t>(groups.size());
-      bucket.push_back(groups.size());
-      Group fresh;
-      fresh.first = i;
-      fresh.base = d < 3 ? IntPath{} : std::move(base);
-      fresh.key = std::move(forward);
-      fresh.base_sign = sign == 0 ? 1 : sign;
-      groups.push_back(std::move(fresh));
-    }
-    Group& group = groups[static_cast<std::size_t>(g)];
-    group.count += sign * copies;
-    ++group.members;
-    group.repeated = group.repeated || copies > 1 || sign == 0 || d < 3;
-    any = any || group.members > 1 || group.repeated;
-    group_of[i] = g;
   }
-  if (!any) return in;
+  if (!repeated) return in;
+  // The net count can run the other way once an edge's reverse outnumbers it.
+  std::vector<std::vector<std::pair<std::size_t, long long>>> out_edges(vertices.size());
+  {
+    std::vector<std::pair<std::pair<std::size_t, std::size_t>, long long>> edges(net.begin(), net.end());
+    // Walked in a fixed order, so that the paths come out the same each run.
+    std::sort(edges.begin(), edges.end());
+    for (const auto& [e, count] : edges) {
+      if (count > 0) out_edges[e.first].push_back({e.second, count});
+      if (count < 0) out_edges[e.second].push_back({e.first, -count});
+    }
+  }
+  // Every point has as much count in as out: walks along edges with count
+  // left close into loops, each taken out with its smallest count.
+  struct Loop {
+    IntPath points;
+    long long count = 0;
+  };
+  std::vector<Loop> loops;
+  std::vector<std::size_t> next_edge(vertices.size(), 0);
+  std::vector<std::ptrdiff_t> on_walk(vertices.size(), -1);
+  const auto first_left = [&](std::size_t v) -> std::pair<std::size_t, long long>* {
+    auto& list = out_edges[v];
+    while (next_edge[v] < list.size() && list[next_edge[v]].second == 0) ++next_edge[v];
+    return next_edge[v] < list.size() ? &list[next_edge[v]] : nullptr;
+  };
+  std::vector<std::size_t> walk;
+  for (std::size_t start = 0; start < vertices.size(); ++start) {
+    while (first_left(start)) {
+      walk.assign(1, start);
+      on_walk[start] = 0;
+      while (!walk.empty()) {
+        auto* e = first_left(walk.back());
+        if (!e) break;  // cannot happen while counts balance
+        const std::size_t to = e->first;
+        if (on_walk[to] < 0) {
+          on_walk[to] = static_cast<std::ptrdiff_t>(walk.size());
+          walk.push_back(to);
+          continue;
+        }
+        // A loop from `to` round to it again.
+        const auto from = static_cast<std::size_t>(on_walk[to]);
+        long long smallest = std::numeric_limits<long long>::max();
+        for (std::size_t k = from; k < walk.size(); ++k) smallest = std::min(smallest, first_left(walk[k])->second);
+        Loop loop;
+        loop.count = smallest;
+        for (std::size_t k = from; k < walk.size(); ++k) {
+          loop.points.push_back(vertices[walk[k]]);
+          first_left(walk[k])->second -= smallest;
+        }
+        loops.push_back(std::move(loop));
+        for (std::size_t k = from + 1; k < walk.size(); ++k) on_walk[walk[k]] = -1;
+        walk.resize(from + 1);
+        if (!first_left(walk.back())) {
+          for (const std::size_t v : walk) on_walk[v] = -1;
+          walk.clear();
+        }
+      }
+      for (const std::size_t v : walk) on_walk[v] = -1;
+    }
+  }
 
-  // The copies each distinct path keeps, signed the way its key runs.
-  std::vector<long long> kept(groups.size(), 0);
+  std::vector<long long> kept(loops.size(), 0);
   if (fill == ClipperLib::pftEvenOdd) {
     // Only the parity of the winding number counts.
-    for (std::size_t g = 0; g < groups.size(); ++g) kept[g] = groups[g].count % 2;
+    for (std::size_t g = 0; g < loops.size(); ++g) kept[g] = loops[g].count % 2;
   } else {
-    // Paths in order of their counts. Where a path's count is larger than
-    // all that the paths of smaller counts can wind together (a ring of n
-    // points winds at most n / 2 times round any point), the sum is not
-    // zero wherever that path winds, whatever the others do: any count
+    // Loops in order of their counts. Where a loop's count is larger than
+    // all that the loops of smaller counts can wind together (see
+    // most_winding), the sum is not
+    // zero wherever that loop winds, whatever the others do: any count
     // above what the smaller ones can wind gives the same region. Counts
-    // are lowered so from the first path on from which every larger one
-    // outweighs those before it; the paths before it keep theirs.
-    std::vector<std::size_t> order(groups.size());
+    // are lowered so from the first loop on from which every larger one
+    // outweighs those before it; the loops before it keep theirs.
+    std::vector<std::size_t> order(loops.size());
     for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
-    const auto magnitude = [&](std::size_t g) { return groups[g].count < 0 ? -groups[g].count : groups[g].count; };
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return magnitude(a) < magnitude(b); });
-    const auto winds = [&](std::size_t g) { return static_cast<double>(groups[g].key.size() / 2); };
+                     [&](std::size_t a, std::size_t b) { return loops[a].count < loops[b].count; });
+    std::vector<double> most(loops.size());
+    for (std::size_t g = 0; g < loops.size(); ++g) most[g] = most_winding(loops[g].points);
+    const auto winds = [&](std::size_t g) { return most[g]; };
     std::size_t from = order.size();
-    double below = 0.0;  // what the paths before can wind, as given
+    double below = 0.0;  // what the loops before can wind, as counted
     for (std::size_t r = 0; r < order.size(); ++r) {
-      const double m = static_cast<double>(magnitude(order[r]));
+      const double m = static_cast<double>(loops[order[r]].count);
       if (!(m > below)) from = order.size();
       else if (from == order.size()) from = r;
       below += m * winds(order[r]);
     }
-    double lowered = 0.0;  // what the paths before can wind, as kept
+    double lowered = 0.0;  // what the loops before can wind, as kept
     for (std::size_t r = 0; r < order.size(); ++r) {
       const std::size_t g = order[r];
-      long long keep = magnitude(g);
+      long long keep = loops[g].count;
       if (r >= from) keep = std::min<long long>(keep, static_cast<long long>(std::min(lowered, 1e15)) + 1);
       lowered += static_cast<double>(keep) * winds(g);
-      kept[g] = groups[g].count < 0 ? -keep : keep;
+      kept[g] = keep;
     }
   }
-
   ClipperLib::Paths out;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (group_of[i] < 0) {
-      out.push_back(in[i]);
-      continue;
-    }
-    const Group& group = groups[static_cast<std::size_t>(group_of[i])];
-    if (group.first != i) continue;
-    if (group.members == 1 && !group.repeated) {
-      out.push_back(in[i]);
-      continue;
-    }
-    const long long k = kept[static_cast<std::size_t>(group_of[i])];
-    if (k == 0 || group.base.empty()) continue;
-    IntPath copy = group.base;
-    if ((k < 0) != (group.base_sign < 0)) std::reverse(copy.begin(), copy.end());
-    for (long long c = 0; c < (k < 0 ? -k : k); ++c) out.push_back(copy);
+  for (std::size_t g = 0; g < loops.size(); ++g) {
+    if (loops[g].points.size() < 3) continue;  // an edge there and back: no area
+    for (long long c = 0; c < kept[g]; ++c) out.push_back(loops[g].points);
   }
   return out;
 }
@@ -450,9 +449,9 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // that measures each point against its current neighbours only drifts,
     // one dropped point after another: a 60 mm circle of 100,000 points
     // shrank by 6 %.)
-    // A path given many times over goes in as few times as give the same
+    // Edges given many times over go in as few times as give the same
     // region.
-    ClipperLib::Paths input = collapse_repeated_rings(to_paths(region), fill);
+    ClipperLib::Paths input = collapse_repeated_edges(to_paths(region), fill);
     for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);

@@ -101,6 +101,14 @@ Contour looped(const Contour& ring, int times, bool reversed = false) {
   return out;
 }
 
+// One contour that draws the open polyline `times` over: its first point,
+// then the rest of it again and again.
+Contour redrawn(const Contour& line, int times) {
+  Contour out{line.front()};
+  for (int k = 0; k < times; ++k) out.insert(out.end(), line.begin() + 1, line.end());
+  return out;
+}
+
 // A plate with, after it, `forward` copies of a ring and `backward` copies
 // running the other way, each copy its own contour starting at another point.
 ContourSet plate_with_copies(const Contour& ring, int forward, int backward) {
@@ -206,6 +214,7 @@ TEST(InsetRegion, RepeatedOutlinesInsetAsTheRegionTheyMake) {
   const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
   const Contour inner = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
   const Contour back_and_forth = polygon({{10, 10}, {30, 10}, {30, 30}, {30, 10}});
+  const Contour s_curve = polygon({{10, 10}, {22, 9}, {18, 31}, {30, 30}});
   struct Case {
     const char* name;
     ContourSet repeated;
@@ -226,13 +235,36 @@ TEST(InsetRegion, RepeatedOutlinesInsetAsTheRegionTheyMake) {
        FillRule::NonZero},
       {"a path back over itself", {plate, looped(back_and_forth, 50)}, {plate}, FillRule::NonZero},
       {"a ring given twice, the same way", {plate, bow_tie, bow_tie}, {plate}, FillRule::NonZero},
+      // A closed path of one S-curve drawn over and over from its start:
+      // each copy ends where the next one's second point follows, so the
+      // path is no loop of one piece but shares its edges.
+      {"an S-curve drawn 300 times", {plate, redrawn(s_curve, 300)}, {}, FillRule::NonZero},
+      {"an S-curve drawn 300 times, even-odd", {plate, redrawn(s_curve, 300)}, {}, FillRule::EvenOdd},
+      {"an S-curve drawn 301 times, even-odd", {plate, redrawn(s_curve, 301)}, {}, FillRule::EvenOdd},
+      {"an S-curve drawn twice", {plate, redrawn(s_curve, 2)}, {}, FillRule::NonZero},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ContourSet got_rings = boolean::inset_region(c.repeated, 1.0, c.rule, 0.005);
+    const Region got{got_rings, objects::FillRule::EvenOdd};
+    // Against the winding of every contour as given: points deeper than the
+    // inset from every edge are kept, points outside are not.
+    const Region given{c.repeated, c.rule};
+    std::size_t wrong = 0, deep = 0;
+    for (int i = 0; i <= 80; ++i)
+      for (int j = 0; j <= 80; ++j) {
+        const Point q{-0.2f + 0.5f * float(i) + 0.013f, -0.2f + 0.5f * float(j) + 0.029f};
+        const double clear = given.distance(q);
+        if (clear < 0.05) continue;
+        const bool in = given.inside(q);
+        if (in && clear > 1.05) ++deep;
+        if ((in && clear > 1.05 && !got.inside(q)) || (!in && got.inside(q))) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(deep, 1000u);
+    if (c.once.empty()) continue;
     const ContourSet want_rings = boolean::inset_region(c.once, 1.0, c.rule, 0.005);
     ASSERT_FALSE(want_rings.empty());
-    const Region got{got_rings, objects::FillRule::EvenOdd};
     const Region want{want_rings, objects::FillRule::EvenOdd};
     std::size_t differ = 0;
     for (int i = 0; i <= 80; ++i)
