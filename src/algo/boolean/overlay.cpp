@@ -3,6 +3,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -403,6 +404,39 @@ double first_inset_step(const ClipperLib::Paths& paths, double inset) {
 }
 
 }  // namespace
+
+ContourSet collapse_repeated_edges(const ContourSet& rings, objects::FillRule fill_rule) {
+  // Points as integers that compare and order as the floats do, so that the
+  // edges are counted exactly and the paths come back bit for bit.
+  const auto key = [](float f) -> ClipperLib::cInt {
+    const auto b = std::bit_cast<std::int32_t>(f);
+    return b < 0 ? static_cast<ClipperLib::cInt>(b ^ 0x7FFFFFFF) : static_cast<ClipperLib::cInt>(b);
+  };
+  const auto value = [](ClipperLib::cInt k) {
+    const auto b = static_cast<std::int32_t>(k);
+    return std::bit_cast<float>(b < 0 ? static_cast<std::int32_t>(b ^ 0x7FFFFFFF) : b);
+  };
+  ClipperLib::Paths paths;
+  paths.reserve(rings.size());
+  for (const Contour& c : rings) {
+    ClipperLib::Path p;
+    p.reserve(c.size());
+    for (const Point& q : c) p.emplace_back(key(q.x), key(q.y));
+    paths.push_back(std::move(p));
+  }
+  const ClipperLib::Paths collapsed = collapse_repeated_edges(
+      paths, fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
+  if (collapsed == paths) return rings;
+  ContourSet out;
+  out.reserve(collapsed.size());
+  for (const ClipperLib::Path& p : collapsed) {
+    Contour c;
+    c.reserve(p.size());
+    for (const auto& q : p) c.push_back({value(q.X), value(q.Y)});
+    out.push_back(std::move(c));
+  }
+  return out;
+}
 
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
                   objects::FillRule fill_rule) {

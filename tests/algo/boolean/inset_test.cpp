@@ -277,3 +277,51 @@ TEST(InsetRegion, RepeatedOutlinesInsetAsTheRegionTheyMake) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outlines drawn over themselves come back as a few paths that fill the
+// same points under the fill rule; outlines without repeated edges come
+// back as they were.
+TEST(CollapseRepeatedEdges, FewPathsOfTheSameRegion) {
+  const Contour bow_tie = polygon({{10, 10}, {30, 30}, {30, 10}, {10, 30}});
+  const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  const Contour s_curve = polygon({{10, 10}, {22, 9}, {18, 31}, {30, 30}});
+  struct Case {
+    const char* name;
+    ContourSet rings;
+    objects::FillRule rule;
+    bool same;  // returned as given
+  };
+  using objects::FillRule;
+  const Case cases[] = {
+      {"plate with a hole", {plate, circle({20, 20}, 5, 32, true)}, FillRule::EvenOdd, true},
+      {"a bow tie given twice", {plate, bow_tie, bow_tie}, FillRule::NonZero, true},
+      {"bow tie looped 300 times", {plate, looped(bow_tie, 300)}, FillRule::NonZero, false},
+      {"bow tie looped 301 times, even-odd", {plate, looped(bow_tie, 301)}, FillRule::EvenOdd, false},
+      {"an S-curve drawn 581 times", {plate, redrawn(s_curve, 581)}, FillRule::NonZero, false},
+      {"an S-curve drawn 580 times, even-odd", {plate, redrawn(s_curve, 580)}, FillRule::EvenOdd, false},
+      {"bow tie 130 times one way, 129 the other", plate_with_copies(bow_tie, 130, 129), FillRule::NonZero, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContourSet got = boolean::collapse_repeated_edges(c.rings, c.rule);
+    if (c.same) {
+      EXPECT_EQ(got, c.rings);
+      continue;
+    }
+    std::size_t points = 0;
+    for (const Contour& k : got) points += k.size();
+    EXPECT_LT(points, 40u);
+    const Region given{c.rings, c.rule}, collapsed{got, c.rule};
+    std::size_t differ = 0;
+    for (int i = 0; i <= 60; ++i)
+      for (int j = 0; j <= 60; ++j) {
+        const Point q{-0.2f + 0.7f * float(i) + 0.013f, -0.2f + 0.7f * float(j) + 0.029f};
+        if (given.distance(q) > 0.001 && given.inside(q) != collapsed.inside(q)) ++differ;
+      }
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+}  // namespace
