@@ -65,8 +65,9 @@ std::string dashes(std::int64_t count) {
   return "<svg xmlns='http://www.w3.org/2000/svg'><path fill='black' d='" + d + "'/></svg>";
 }
 
-void BM_ImportDashesNarrowed(benchmark::State& state) {
-  const std::string text = dashes(state.range(0));
+// Imports the drawing with narrow shapes turned into satin columns, once
+// per iteration.
+void import_narrowed(benchmark::State& state, const std::string& text) {
   io::SvgImportOptions options;
   options.narrow_to_satin = true;
   options.max_satin_width_mm = 5.0f;
@@ -74,6 +75,10 @@ void BM_ImportDashesNarrowed(benchmark::State& state) {
     objects::ObjectList list;
     benchmark::DoNotOptimize(io::import_svg(text, list, io::SvgCenterOn{}, options));
   }
+}
+
+void BM_ImportDashesNarrowed(benchmark::State& state) {
+  import_narrowed(state, dashes(state.range(0)));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ImportDashesNarrowed)->RangeMultiplier(2)->Range(625, 5000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -100,16 +105,7 @@ void BM_ImportUsesEachAnalysedAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportUsesEachAnalysedAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ImportUsesNarrowed(benchmark::State& state) {
-  const std::string text = uses_drawing();
-  io::SvgImportOptions options;
-  options.narrow_to_satin = true;
-  options.max_satin_width_mm = 5.0f;
-  for (auto _ : state) {
-    objects::ObjectList list;
-    benchmark::DoNotOptimize(io::import_svg(text, list, io::SvgCenterOn{}, options));
-  }
-}
+void BM_ImportUsesNarrowed(benchmark::State& state) { import_narrowed(state, uses_drawing()); }
 BENCHMARK(BM_ImportUsesNarrowed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

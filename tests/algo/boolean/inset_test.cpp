@@ -93,6 +93,19 @@ Contour comb(float side, int teeth, float tooth_height) {
   return out;
 }
 
+// Points of a grid over the 40 mm plate, `step` apart, more than `margin`
+// away from every edge of `a`, where `a` and `b` disagree.
+std::size_t points_that_differ(const Region& a, const Region& b, float step, double margin) {
+  std::size_t differ = 0;
+  const int n = static_cast<int>(40.0f / step);
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      const Point q{-0.2f + step * float(i) + 0.013f, -0.2f + step * float(j) + 0.029f};
+      if (a.distance(q) > margin && a.inside(q) != b.inside(q)) ++differ;
+    }
+  return differ;
+}
+
 // One contour that runs `times` round the same points (reversed when asked).
 Contour looped(const Contour& ring, int times, bool reversed = false) {
   Contour out;
@@ -266,19 +279,9 @@ TEST(InsetRegion, RepeatedOutlinesInsetAsTheRegionTheyMake) {
     const ContourSet want_rings = boolean::inset_region(c.once, 1.0, c.rule, 0.005);
     ASSERT_FALSE(want_rings.empty());
     const Region want{want_rings, objects::FillRule::EvenOdd};
-    std::size_t differ = 0;
-    for (int i = 0; i <= 80; ++i)
-      for (int j = 0; j <= 80; ++j) {
-        const Point q{-0.2f + 0.5f * float(i) + 0.013f, -0.2f + 0.5f * float(j) + 0.029f};
-        if (want.distance(q) > 0.01 && got.inside(q) != want.inside(q)) ++differ;
-      }
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(points_that_differ(want, got, 0.5f, 0.01), 0u);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Outlines drawn over themselves come back as a few paths that fill the
 // same points under the fill rule; outlines without repeated edges come
@@ -314,13 +317,7 @@ TEST(CollapseRepeatedEdges, FewPathsOfTheSameRegion) {
     for (const Contour& k : got) points += k.size();
     EXPECT_LT(points, 40u);
     const Region given{c.rings, c.rule}, collapsed{got, c.rule};
-    std::size_t differ = 0;
-    for (int i = 0; i <= 60; ++i)
-      for (int j = 0; j <= 60; ++j) {
-        const Point q{-0.2f + 0.7f * float(i) + 0.013f, -0.2f + 0.7f * float(j) + 0.029f};
-        if (given.distance(q) > 0.001 && given.inside(q) != collapsed.inside(q)) ++differ;
-      }
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(points_that_differ(given, collapsed, 0.7f, 0.001), 0u);
   }
 }
 

@@ -54,12 +54,15 @@ void stitches_are_finite(const objects::ObjectList& list) {
     for (const auto& s : o.stitches) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << o.id;
 }
 
-void zigzag_is_sewn(const fs::path& path) {
+// The design's one object sews more than `least` stitches.
+void one_object_sews(const fs::path& path, std::size_t least) {
   const objects::ObjectList list = open_and_stitch(path);
   ASSERT_EQ(list.objects.size(), 1u);
-  EXPECT_GT(list.objects[0].stitches.size(), 50u);
+  EXPECT_GT(list.objects[0].stitches.size(), least);
   stitches_are_finite(list);
 }
+
+void zigzag_is_sewn(const fs::path& path) { one_object_sews(path, 50); }
 
 void generator_ids_are_unique(const fs::path& path) {
   const objects::ObjectList list = open_and_stitch(path);
@@ -104,12 +107,7 @@ void contour_underlay_is_sewn(const fs::path& path) {
 }
 
 // The meander fill of the design sews its tile across the shape.
-void meander_is_sewn(const fs::path& path) {
-  const objects::ObjectList list = open_and_stitch(path);
-  ASSERT_EQ(list.objects.size(), 1u);
-  EXPECT_GT(list.objects[0].stitches.size(), 100u);
-  stitches_are_finite(list);
-}
+void meander_is_sewn(const fs::path& path) { one_object_sews(path, 100); }
 
 // A tile file read as the library reads it, repeated over a 20 mm square.
 void tile_fills_a_square(const fs::path& path) {
