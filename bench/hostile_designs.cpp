@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "algo/shape/regenerate.h"
 #include "algo/stitches/regen.h"
 #include "files/io/design.h"
+#include "files/io/machine_export.h"
 #include "heap_count.h"
 #include "model/objects/object_list.h"
 
@@ -101,6 +104,54 @@ BENCHMARK_CAPTURE(BM_HostileDesign, far_subpath, "slow-parallel-fill-far-subpath
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_HostileDesign, folded_control_point, "slow-guard-runs-500mb.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A design opened, every object stitched and the whole exported to DST, as
+// the editor does from a file on the command line to File > Export: the
+// time of it all and the peak of heap bytes above what was held before.
+void BM_HostileOpenStitchExport(benchmark::State& state, const char* name) {
+  const auto dir = std::filesystem::temp_directory_path() / "tolvane_bench_hostile";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "design.dst").string();
+  double seconds = 0.0, megabytes = 0.0;
+  std::size_t stitch_count = 0;
+  for (auto _ : state) {
+    const std::int64_t before = bench_heap::live_bytes();
+    bench_heap::reset_peak();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto design = load(name);
+    if (!design) {
+      state.SkipWithError("the design did not load");
+      return;
+    }
+    shape::regenerate_dirty_shapes(*design);
+    for (auto& o : design->objects) o.stale = true;
+    stitches::ArcTableCache cache;
+    stitches::ResampleCost costs;
+    stitches::resample_design(*design, cache, costs, false, nullptr);
+    const auto written = io::export_machine_files(path, "design", *design, {}, {});
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    megabytes = static_cast<double>(bench_heap::peak_bytes() - before) / double(1 << 20);
+    stitch_count = 0;
+    for (const auto& o : design->objects) stitch_count += o.stitches.size();
+    if (!written) state.SkipWithError(written.error().message.c_str());
+  }
+  state.counters["seconds"] = seconds;
+  state.counters["peak_MB"] = megabytes;
+  state.counters["stitches"] = static_cast<double>(stitch_count);
+  std::filesystem::remove_all(dir);
+}
+// A fill whose hole runs over one curve 300 and 581 times, under a contour
+// underlay; a meander tile of 3,000 nodes on one point.
+BENCHMARK_CAPTURE(BM_HostileOpenStitchExport, underlay_300_segments,
+                  "design_fill_contour_underlay_300_coincident_segments.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileOpenStitchExport, underlay_581_segments, "design_fuzz_case18526_contour_underlay_hang.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileOpenStitchExport, meander_3000_nodes, "design_meander_tile_3000_coincident_nodes.tlvds")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

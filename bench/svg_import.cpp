@@ -4,8 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "algo/satin_convert/convert.h"
 #include "files/io/svg_import.h"
 #include "files/svg/svg.h"
 
@@ -62,8 +65,9 @@ std::string dashes(std::int64_t count) {
   return "<svg xmlns='http://www.w3.org/2000/svg'><path fill='black' d='" + d + "'/></svg>";
 }
 
-void BM_ImportDashesNarrowed(benchmark::State& state) {
-  const std::string text = dashes(state.range(0));
+// Imports the drawing with narrow shapes turned into satin columns, once
+// per iteration.
+void import_narrowed(benchmark::State& state, const std::string& text) {
   io::SvgImportOptions options;
   options.narrow_to_satin = true;
   options.max_satin_width_mm = 5.0f;
@@ -71,8 +75,37 @@ void BM_ImportDashesNarrowed(benchmark::State& state) {
     objects::ObjectList list;
     benchmark::DoNotOptimize(io::import_svg(text, list, io::SvgCenterOn{}, options));
   }
+}
+
+void BM_ImportDashesNarrowed(benchmark::State& state) {
+  import_narrowed(state, dashes(state.range(0)));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ImportDashesNarrowed)->RangeMultiplier(2)->Range(625, 5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 43 KB drawing of one shape placed 1,000 times by <use> (ten times on
+// each of 100 spots), imported with narrow shapes turned into satin columns;
+// and, for comparison, its objects imported plain and each analysed for
+// satin columns on its own, as the import once did.
+std::string uses_drawing() {
+  std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/tests/fixtures/hostile/svg_1000_paths_narrow_to_satin_slow.svg",
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void BM_ImportUsesEachAnalysedAlone(benchmark::State& state) {
+  const std::string text = uses_drawing();
+  for (auto _ : state) {
+    objects::ObjectList list;
+    benchmark::DoNotOptimize(io::import_svg(text, list, io::SvgCenterOn{}, {}));
+    for (const objects::DesignObject& o : list.objects) benchmark::DoNotOptimize(satin_convert::analyze(o, 5.0f));
+  }
+}
+BENCHMARK(BM_ImportUsesEachAnalysedAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportUsesNarrowed(benchmark::State& state) { import_narrowed(state, uses_drawing()); }
+BENCHMARK(BM_ImportUsesNarrowed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

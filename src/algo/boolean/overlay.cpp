@@ -3,10 +3,14 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace boolean {
@@ -94,6 +98,206 @@ ClipperLib::Path drop_straight_points(const ClipperLib::Path& in, double tol) {
     kept = i;
   }
   return out.size() >= 3 ? out : in;
+}
+
+// ----- Outlines that repeat their edges -----
+//
+// An outline may run over the same edges many times: one ring that loops
+// over the same curve again and again, or many rings that are one path. The
+// overlay's cost grows far faster than the copies where such a path crosses
+// itself (every copy crosses every other at the same point), so the edges
+// are counted first and the region is rebuilt from each distinct edge once
+// or a few times. The winding number at a point is a sum over the directed
+// edges, so an edge and its reverse cancel and copies of an edge add up;
+// the counted edges part into closed paths, each with a count, and the
+// region is what the fill rule makes of the sum of the paths' windings
+// times their counts. Counts are lowered only where that leaves the region
+// exactly as it was.
+
+using IntPath = ClipperLib::Path;
+
+// Edges met this many times (either way) before the counting pays.
+constexpr std::size_t kRepeatedEdge = 3;
+
+// The ring without points equal to the one before (the first counts as
+// following the last).
+IntPath without_repeated_points(const IntPath& in) {
+  IntPath out;
+  out.reserve(in.size());
+  for (const auto& p : in)
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  while (out.size() > 1 && out.back() == out.front()) out.pop_back();
+  return out;
+}
+
+struct PointHash {
+  std::size_t operator()(const ClipperLib::IntPoint& p) const {
+    const auto x = static_cast<std::uint64_t>(p.X), y = static_cast<std::uint64_t>(p.Y);
+    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
+  }
+};
+
+struct EdgeHash {
+  std::size_t operator()(const std::pair<std::size_t, std::size_t>& e) const {
+    return static_cast<std::size_t>(e.first * 0x9E3779B97F4A7C15ull ^ (e.second + 0x632BE59BD9B4E019ull));
+  }
+};
+
+// How many times at most a closed path winds round any point: half the
+// most edges any level line crosses (the path crosses a line up as often
+// as down, and a point's winding counts the crossings on one side of it).
+double most_winding(const IntPath& loop) {
+  std::vector<std::pair<ClipperLib::cInt, int>> events;
+  events.reserve(2 * loop.size());
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const ClipperLib::cInt a = loop[i].Y, b = loop[(i + 1) % loop.size()].Y;
+    if (a == b) continue;
+    events.push_back({std::min(a, b), 1});
+    events.push_back({std::max(a, b), -1});
+  }
+  // Ends before starts at one height: the lines between heights count.
+  std::sort(events.begin(), events.end());
+  long long crossing = 0, most = 0;
+  for (const auto& [y, step] : events) {
+    crossing += step;
+    most = std::max(most, crossing);
+  }
+  return static_cast<double>(most / 2);
+}
+
+// The paths with their edges counted and their counts lowered as the fill
+// rule allows; the paths themselves when no edge comes often enough, so that
+// ordinary outlines go to the overlay exactly as they came.
+ClipperLib::Paths collapse_repeated_edges(const ClipperLib::Paths& in, ClipperLib::PolyFillType fill) {
+  std::unordered_map<ClipperLib::IntPoint, std::size_t, PointHash> vertex_of;
+  std::vector<ClipperLib::IntPoint> vertices;
+  const auto vertex = [&](const ClipperLib::IntPoint& p) {
+    const auto [it, fresh] = vertex_of.try_emplace(p, vertices.size());
+    if (fresh) vertices.push_back(p);
+    return it->second;
+  };
+  // Net count of each edge, kept the way it runs more often.
+  std::unordered_map<std::pair<std::size_t, std::size_t>, long long, EdgeHash> net;
+  std::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, EdgeHash> met;  // either way
+  bool repeated = false;
+  for (const IntPath& path : in) {
+    const IntPath ring = without_repeated_points(path);
+    if (ring.size() < 2) continue;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const std::size_t a = vertex(ring[i]), b = vertex(ring[(i + 1) % ring.size()]);
+      if (a == b) continue;
+      if (++met[{std::min(a, b), std::max(a, b)}] >= kRepeatedEdge) repeated = true;
+      if (const auto back = net.find({b, a}); back != net.end()) {
+        if (--back->second == 0) net.erase(back);
+      } else {
+        ++net[{a, b}];
+      }
+    }
+  }
+  if (!repeated) return in;
+  // The net count can run the other way once an edge's reverse outnumbers it.
+  std::vector<std::vector<std::pair<std::size_t, long long>>> out_edges(vertices.size());
+  {
+    std::vector<std::pair<std::pair<std::size_t, std::size_t>, long long>> edges(net.begin(), net.end());
+    // Walked in a fixed order, so that the paths come out the same each run.
+    std::sort(edges.begin(), edges.end());
+    for (const auto& [e, count] : edges) {
+      if (count > 0) out_edges[e.first].push_back({e.second, count});
+      if (count < 0) out_edges[e.second].push_back({e.first, -count});
+    }
+  }
+  // Every point has as much count in as out: walks along edges with count
+  // left close into loops, each taken out with its smallest count.
+  struct Loop {
+    IntPath points;
+    long long count = 0;
+  };
+  std::vector<Loop> loops;
+  std::vector<std::size_t> next_edge(vertices.size(), 0);
+  std::vector<std::ptrdiff_t> on_walk(vertices.size(), -1);
+  const auto first_left = [&](std::size_t v) -> std::pair<std::size_t, long long>* {
+    auto& list = out_edges[v];
+    while (next_edge[v] < list.size() && list[next_edge[v]].second == 0) ++next_edge[v];
+    return next_edge[v] < list.size() ? &list[next_edge[v]] : nullptr;
+  };
+  std::vector<std::size_t> walk;
+  for (std::size_t start = 0; start < vertices.size(); ++start) {
+    while (first_left(start)) {
+      walk.assign(1, start);
+      on_walk[start] = 0;
+      while (!walk.empty()) {
+        auto* e = first_left(walk.back());
+        if (!e) break;  // cannot happen while counts balance
+        const std::size_t to = e->first;
+        if (on_walk[to] < 0) {
+          on_walk[to] = static_cast<std::ptrdiff_t>(walk.size());
+          walk.push_back(to);
+          continue;
+        }
+        // A loop from `to` round to it again.
+        const auto from = static_cast<std::size_t>(on_walk[to]);
+        long long smallest = std::numeric_limits<long long>::max();
+        for (std::size_t k = from; k < walk.size(); ++k) smallest = std::min(smallest, first_left(walk[k])->second);
+        Loop loop;
+        loop.count = smallest;
+        for (std::size_t k = from; k < walk.size(); ++k) {
+          loop.points.push_back(vertices[walk[k]]);
+          first_left(walk[k])->second -= smallest;
+        }
+        loops.push_back(std::move(loop));
+        for (std::size_t k = from + 1; k < walk.size(); ++k) on_walk[walk[k]] = -1;
+        walk.resize(from + 1);
+        if (!first_left(walk.back())) {
+          for (const std::size_t v : walk) on_walk[v] = -1;
+          walk.clear();
+        }
+      }
+      for (const std::size_t v : walk) on_walk[v] = -1;
+    }
+  }
+
+  std::vector<long long> kept(loops.size(), 0);
+  if (fill == ClipperLib::pftEvenOdd) {
+    // Only the parity of the winding number counts.
+    for (std::size_t g = 0; g < loops.size(); ++g) kept[g] = loops[g].count % 2;
+  } else {
+    // Loops in order of their counts. Where a loop's count is larger than
+    // all that the loops of smaller counts can wind together (see
+    // most_winding), the sum is not
+    // zero wherever that loop winds, whatever the others do: any count
+    // above what the smaller ones can wind gives the same region. Counts
+    // are lowered so from the first loop on from which every larger one
+    // outweighs those before it; the loops before it keep theirs.
+    std::vector<std::size_t> order(loops.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return loops[a].count < loops[b].count; });
+    std::vector<double> most(loops.size());
+    for (std::size_t g = 0; g < loops.size(); ++g) most[g] = most_winding(loops[g].points);
+    const auto winds = [&](std::size_t g) { return most[g]; };
+    std::size_t from = order.size();
+    double below = 0.0;  // what the loops before can wind, as counted
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      const double m = static_cast<double>(loops[order[r]].count);
+      if (!(m > below)) from = order.size();
+      else if (from == order.size()) from = r;
+      below += m * winds(order[r]);
+    }
+    double lowered = 0.0;  // what the loops before can wind, as kept
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      const std::size_t g = order[r];
+      long long keep = loops[g].count;
+      if (r >= from) keep = std::min<long long>(keep, static_cast<long long>(std::min(lowered, 1e15)) + 1);
+      lowered += static_cast<double>(keep) * winds(g);
+      kept[g] = keep;
+    }
+  }
+  ClipperLib::Paths out;
+  for (std::size_t g = 0; g < loops.size(); ++g) {
+    if (loops[g].points.size() < 3) continue;  // an edge there and back: no area
+    for (long long c = 0; c < kept[g]; ++c) out.push_back(loops[g].points);
+  }
+  return out;
 }
 
 // Whether the outline turns sharply into the region at b, by more than
@@ -201,6 +405,39 @@ double first_inset_step(const ClipperLib::Paths& paths, double inset) {
 
 }  // namespace
 
+ContourSet collapse_repeated_edges(const ContourSet& rings, objects::FillRule fill_rule) {
+  // Points as integers that compare and order as the floats do, so that the
+  // edges are counted exactly and the paths come back bit for bit.
+  const auto key = [](float f) -> ClipperLib::cInt {
+    const auto b = std::bit_cast<std::int32_t>(f);
+    return b < 0 ? static_cast<ClipperLib::cInt>(b ^ 0x7FFFFFFF) : static_cast<ClipperLib::cInt>(b);
+  };
+  const auto value = [](ClipperLib::cInt k) {
+    const auto b = static_cast<std::int32_t>(k);
+    return std::bit_cast<float>(b < 0 ? static_cast<std::int32_t>(b ^ 0x7FFFFFFF) : b);
+  };
+  ClipperLib::Paths paths;
+  paths.reserve(rings.size());
+  for (const Contour& c : rings) {
+    ClipperLib::Path p;
+    p.reserve(c.size());
+    for (const Point& q : c) p.emplace_back(key(q.x), key(q.y));
+    paths.push_back(std::move(p));
+  }
+  const ClipperLib::Paths collapsed = collapse_repeated_edges(
+      paths, fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
+  if (collapsed == paths) return rings;
+  ContourSet out;
+  out.reserve(collapsed.size());
+  for (const ClipperLib::Path& p : collapsed) {
+    Contour c;
+    c.reserve(p.size());
+    for (const auto& q : p) c.push_back({value(q.X), value(q.Y)});
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
                   objects::FillRule fill_rule) {
   const ClipperLib::PolyFillType fill =
@@ -246,7 +483,9 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // that measures each point against its current neighbours only drifts,
     // one dropped point after another: a 60 mm circle of 100,000 points
     // shrank by 6 %.)
-    ClipperLib::Paths input = to_paths(region);
+    // Edges given many times over go in as few times as give the same
+    // region.
+    ClipperLib::Paths input = collapse_repeated_edges(to_paths(region), fill);
     for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);

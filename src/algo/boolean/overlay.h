@@ -19,6 +19,13 @@ enum class OverlayRule : unsigned char {
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
                   objects::FillRule fill_rule);
 
+// The contours again when no edge comes three times or more (either way);
+// else as few closed paths as wind round every point the same under the
+// fill rule (copies of an edge add up, an edge and its reverse cancel), so
+// that a path drawn over its own curve hundreds of times costs the overlay,
+// the inset and a tessellator what one copy costs.
+ContourSet collapse_repeated_edges(const ContourSet& rings, objects::FillRule fill_rule);
+
 // The region of the contours (under the fill rule) shrunk by `inset`: every
 // outline moves inward and every hole grows by that distance, corners that
 // turn into the region rounded within `arc_tolerance`. Parts narrower than

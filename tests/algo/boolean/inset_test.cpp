@@ -93,6 +93,48 @@ Contour comb(float side, int teeth, float tooth_height) {
   return out;
 }
 
+// Points of a grid over the 40 mm plate, `step` apart, more than `margin`
+// away from every edge of `a`, where `a` and `b` disagree.
+std::size_t points_that_differ(const Region& a, const Region& b, float step, double margin) {
+  std::size_t differ = 0;
+  const int n = static_cast<int>(40.0f / step);
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      const Point q{-0.2f + step * float(i) + 0.013f, -0.2f + step * float(j) + 0.029f};
+      if (a.distance(q) > margin && a.inside(q) != b.inside(q)) ++differ;
+    }
+  return differ;
+}
+
+// One contour that runs `times` round the same points (reversed when asked).
+Contour looped(const Contour& ring, int times, bool reversed = false) {
+  Contour out;
+  for (int k = 0; k < times; ++k) out.insert(out.end(), ring.begin(), ring.end());
+  if (reversed) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// One contour that draws the open polyline `times` over: its first point,
+// then the rest of it again and again.
+Contour redrawn(const Contour& line, int times) {
+  Contour out{line.front()};
+  for (int k = 0; k < times; ++k) out.insert(out.end(), line.begin() + 1, line.end());
+  return out;
+}
+
+// A plate with, after it, `forward` copies of a ring and `backward` copies
+// running the other way, each copy its own contour starting at another point.
+ContourSet plate_with_copies(const Contour& ring, int forward, int backward) {
+  ContourSet out{polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}})};
+  for (int k = 0; k < forward + backward; ++k) {
+    Contour c = ring;
+    std::rotate(c.begin(), c.begin() + k % static_cast<int>(c.size()), c.end());
+    if (k >= forward) std::reverse(c.begin(), c.end());
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
 struct InsetCase {
   const char* name;
   ContourSet region;
@@ -173,6 +215,109 @@ TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
       }
     }
     EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// Outlines drawn many times over inset as the region they make: as the
+// same region drawn once. The two halves of a bow tie wind opposite ways,
+// so drawn k times over a plate they wind 1 + k and 1 - k; a path that runs
+// back over itself winds round nothing.
+TEST(InsetRegion, RepeatedOutlinesInsetAsTheRegionTheyMake) {
+  const Contour bow_tie = polygon({{10, 10}, {30, 30}, {30, 10}, {10, 30}});
+  const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  const Contour inner = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+  const Contour back_and_forth = polygon({{10, 10}, {30, 10}, {30, 30}, {30, 10}});
+  const Contour s_curve = polygon({{10, 10}, {22, 9}, {18, 31}, {30, 30}});
+  struct Case {
+    const char* name;
+    ContourSet repeated;
+    ContourSet once;  // the same region
+    objects::FillRule rule;
+  };
+  using objects::FillRule;
+  const Case cases[] = {
+      {"bow tie looped 300 times", {plate, looped(bow_tie, 300)}, {plate}, FillRule::NonZero},
+      {"bow tie looped 300 times, even-odd", {plate, looped(bow_tie, 300)}, {plate}, FillRule::EvenOdd},
+      {"bow tie looped 301 times, even-odd", {plate, looped(bow_tie, 301, true)}, {plate, bow_tie}, FillRule::EvenOdd},
+      {"bow tie 130 times one way, 129 the other", plate_with_copies(bow_tie, 130, 129), {plate, bow_tie},
+       FillRule::NonZero},
+      {"bow tie 120 times one way, 80 the other", plate_with_copies(bow_tie, 120, 80), {plate}, FillRule::NonZero},
+      {"bow tie 100 times each way, even-odd", plate_with_copies(bow_tie, 100, 100), {plate}, FillRule::EvenOdd},
+      // Counts that must stay: inside the small square the two wind 3 - 2.
+      {"squares drawn three and two times, opposite ways", {looped(plate, 3), looped(inner, 2, true)}, {plate},
+       FillRule::NonZero},
+      {"a path back over itself", {plate, looped(back_and_forth, 50)}, {plate}, FillRule::NonZero},
+      {"a ring given twice, the same way", {plate, bow_tie, bow_tie}, {plate}, FillRule::NonZero},
+      // A closed path of one S-curve drawn over and over from its start:
+      // each copy ends where the next one's second point follows, so the
+      // path is no loop of one piece but shares its edges.
+      {"an S-curve drawn 300 times", {plate, redrawn(s_curve, 300)}, {}, FillRule::NonZero},
+      {"an S-curve drawn 300 times, even-odd", {plate, redrawn(s_curve, 300)}, {}, FillRule::EvenOdd},
+      {"an S-curve drawn 301 times, even-odd", {plate, redrawn(s_curve, 301)}, {}, FillRule::EvenOdd},
+      {"an S-curve drawn twice", {plate, redrawn(s_curve, 2)}, {}, FillRule::NonZero},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContourSet got_rings = boolean::inset_region(c.repeated, 1.0, c.rule, 0.005);
+    const Region got{got_rings, objects::FillRule::EvenOdd};
+    // Against the winding of every contour as given: points deeper than the
+    // inset from every edge are kept, points outside are not.
+    const Region given{c.repeated, c.rule};
+    std::size_t wrong = 0, deep = 0;
+    for (int i = 0; i <= 80; ++i)
+      for (int j = 0; j <= 80; ++j) {
+        const Point q{-0.2f + 0.5f * float(i) + 0.013f, -0.2f + 0.5f * float(j) + 0.029f};
+        const double clear = given.distance(q);
+        if (clear < 0.05) continue;
+        const bool in = given.inside(q);
+        if (in && clear > 1.05) ++deep;
+        if ((in && clear > 1.05 && !got.inside(q)) || (!in && got.inside(q))) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(deep, 1000u);
+    if (c.once.empty()) continue;
+    const ContourSet want_rings = boolean::inset_region(c.once, 1.0, c.rule, 0.005);
+    ASSERT_FALSE(want_rings.empty());
+    const Region want{want_rings, objects::FillRule::EvenOdd};
+    EXPECT_EQ(points_that_differ(want, got, 0.5f, 0.01), 0u);
+  }
+}
+
+// Outlines drawn over themselves come back as a few paths that fill the
+// same points under the fill rule; outlines without repeated edges come
+// back as they were.
+TEST(CollapseRepeatedEdges, FewPathsOfTheSameRegion) {
+  const Contour bow_tie = polygon({{10, 10}, {30, 30}, {30, 10}, {10, 30}});
+  const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  const Contour s_curve = polygon({{10, 10}, {22, 9}, {18, 31}, {30, 30}});
+  struct Case {
+    const char* name;
+    ContourSet rings;
+    objects::FillRule rule;
+    bool same;  // returned as given
+  };
+  using objects::FillRule;
+  const Case cases[] = {
+      {"plate with a hole", {plate, circle({20, 20}, 5, 32, true)}, FillRule::EvenOdd, true},
+      {"a bow tie given twice", {plate, bow_tie, bow_tie}, FillRule::NonZero, true},
+      {"bow tie looped 300 times", {plate, looped(bow_tie, 300)}, FillRule::NonZero, false},
+      {"bow tie looped 301 times, even-odd", {plate, looped(bow_tie, 301)}, FillRule::EvenOdd, false},
+      {"an S-curve drawn 581 times", {plate, redrawn(s_curve, 581)}, FillRule::NonZero, false},
+      {"an S-curve drawn 580 times, even-odd", {plate, redrawn(s_curve, 580)}, FillRule::EvenOdd, false},
+      {"bow tie 130 times one way, 129 the other", plate_with_copies(bow_tie, 130, 129), FillRule::NonZero, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContourSet got = boolean::collapse_repeated_edges(c.rings, c.rule);
+    if (c.same) {
+      EXPECT_EQ(got, c.rings);
+      continue;
+    }
+    std::size_t points = 0;
+    for (const Contour& k : got) points += k.size();
+    EXPECT_LT(points, 40u);
+    const Region given{c.rings, c.rule}, collapsed{got, c.rule};
+    EXPECT_EQ(points_that_differ(given, collapsed, 0.7f, 0.001), 0u);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "algo/stitches/arc_table.h"
+#include "algo/satin_convert/convert.h"
 #include "algo/stitches/driver.h"
 #include "files/io/svg_import.h"
 #include "model/objects/object_list.h"
@@ -488,6 +489,56 @@ TEST(SvgImport, SatinAnalysisSideBySideGivesTheSerialObjects) {
   EXPECT_TRUE(std::any_of(a.objects.begin(), a.objects.end(),
                           [](const DesignObject& o) { return o.stitch_style.is<StitchStyle::SatinColumn>(); }));
   EXPECT_TRUE(a == b);
+}
+
+// One shape placed many times is analysed once and the result moved to
+// each copy: every copy becomes what it would become analysed alone (the
+// same objects, names and styles, rails within a micrometre), copies of one
+// spot alike to the bit. Dashes become two columns each; discs too wide.
+TEST(SvgImport, CopiesOfOneShapeConvertAsEachWouldAlone) {
+  std::string body = "<defs><path id='dashes' fill='red' d='M0 0h37.8v7.56h-37.8z M0 20h37.8v7.56h-37.8z'/>"
+                     "<circle id='disc' fill='blue' r='30'/></defs>";
+  for (int k = 0; k < 24; ++k) {
+    const std::string at = std::to_string(13.7 * (k % 8) + 0.123) + " " + std::to_string(71.3 * (k / 8) - 0.37);
+    body += "<use href='#dashes' transform='translate(" + at + ")'/>";
+    body += "<use href='#disc' transform='translate(" + at + ") translate(300 0)'/>";
+    if (k % 5 == 0) body += "<use href='#dashes' transform='translate(" + at + ")'/>";  // twice on one spot
+  }
+  io::SvgImportOptions narrowed;
+  narrowed.narrow_to_satin = true;
+  narrowed.max_satin_width_mm = 3.0f;
+  const ObjectList got = imported(doc(body), io::SvgCenterOn{}, narrowed);
+
+  // Each shape analysed on its own, in list order, as one at a time would.
+  ObjectList want = imported(doc(body), io::SvgCenterOn{});
+  std::vector<std::uint32_t> ids;
+  for (const DesignObject& o : want.objects) ids.push_back(o.id);
+  std::size_t converted = 0;
+  for (const std::uint32_t id : ids) {
+    const std::size_t index = *want.index_of(id);
+    satin_convert::Analysis analysis = satin_convert::analyze(want.objects[index], narrowed.max_satin_width_mm);
+    if (analysis.converted()) converted += satin_convert::apply_to_object(want, index, std::move(*analysis.columns));
+  }
+  EXPECT_EQ(converted, 2u * 29u);
+
+  ASSERT_EQ(got.objects.size(), want.objects.size());
+  for (std::size_t i = 0; i < got.objects.size(); ++i) {
+    const DesignObject &g = got.objects[i], &w = want.objects[i];
+    EXPECT_EQ(g.id, w.id);
+    EXPECT_EQ(g.name, w.name);
+    EXPECT_EQ(g.stitch_style, w.stitch_style) << i;
+    ASSERT_EQ(g.subpaths.size(), w.subpaths.size()) << i;
+    for (std::size_t k = 0; k < g.subpaths.size(); ++k) {
+      ASSERT_EQ(g.subpaths[k].segments.size(), w.subpaths[k].segments.size()) << i;
+      for (std::size_t j = 0; j < g.subpaths[k].segments.size(); ++j) {
+        const auto &a = g.subpaths[k].segments[j], &b = w.subpaths[k].segments[j];
+        for (const auto& [p, q] : {std::pair{a.p0, b.p0}, {a.p1, b.p1}, {a.p2, b.p2}, {a.p3, b.p3}}) {
+          EXPECT_NEAR(p.x, q.x, 1e-3f) << i;
+          EXPECT_NEAR(p.y, q.y, 1e-3f) << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(SvgImport, AutoSatinTouchesOnlyTheNewObjectsAndKeepsTheSelection) {

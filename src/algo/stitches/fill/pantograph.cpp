@@ -32,6 +32,11 @@ std::vector<Vec2> flatten_nodes(const std::vector<objects::PatternNode>& nodes, 
   for (std::size_t i = 0; i + 1 < nodes.size() && out.size() < kMaxFlatPoints; ++i) {
     const objects::PatternNode& cur = nodes[i];
     const objects::PatternNode& next = nodes[i + 1];
+    // A node on the point before it, with no handle drawn out between them,
+    // adds only a repeat of that point: the tile is the same without it,
+    // and a tile of thousands of such nodes costs what its distinct nodes
+    // cost.
+    if (next.p == cur.p && (!cur.h_out || *cur.h_out == cur.p) && (!next.h_in || *next.h_in == next.p)) continue;
     const Vec2 c1 = cur.h_out ? *cur.h_out : next.p * third + cur.p * (1.0f - third);
     const Vec2 c2 = next.h_in ? *next.h_in : next.p * two_thirds + cur.p * (1.0f - two_thirds);
     const Vec2 g = (cur.p - origin) * scale, t = (c1 - origin) * scale;

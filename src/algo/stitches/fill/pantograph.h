@@ -16,7 +16,9 @@ namespace stitches {
 
 // A tile's node path as a polyline relative to its first node, scaled, each
 // cubic piece cut into pieces of about `step` (at least 0.01) along its
-// control polygon. Node jump flags are not read.
+// control polygon. Node jump flags are not read. A node on the point of the
+// node before it, with no handle between them, adds no point (repeats of a
+// point make the same tile).
 std::vector<Vec2> flatten_nodes(const std::vector<objects::PatternNode>& nodes, float scale, float step);
 
 }  // namespace stitches

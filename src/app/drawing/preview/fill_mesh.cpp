@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "algo/boolean/overlay.h"
 #include "algo/satin_convert/gradient_color.h"
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/fill/region.h"
@@ -112,6 +113,7 @@ std::optional<FillMesh> build_fill_mesh(const std::vector<objects::Subpath>& sub
   if (!origin) return std::nullopt;
   Tess t;
   std::vector<std::pair<std::size_t, std::size_t>> contours;  // first vertex, count
+  boolean::ContourSet rings;
   for (const auto& sp : subpaths) {
     if (sp.segments.empty()) continue;
     std::vector<Vec2> pts;
@@ -125,6 +127,11 @@ std::optional<FillMesh> build_fill_mesh(const std::vector<objects::Subpath>& sub
       if (d.x * d.x + d.y * d.y < 1e-8f) pts.pop_back();
     }
     if (pts.size() < 3) continue;
+    rings.push_back(std::move(pts));
+  }
+  // An outline drawn over itself many times costs the tessellator far more
+  // than the copies; the region it fills is the same with each edge counted.
+  for (const auto& pts : boolean::collapse_repeated_edges(rings, rule)) {
     contours.emplace_back(t.coords.size(), pts.size());
     for (const Vec2& p : pts) t.coords.push_back({double((p.x - origin->x) * kPerMm), double((p.y - origin->y) * kPerMm), 0.0});
   }

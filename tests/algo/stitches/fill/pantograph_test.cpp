@@ -53,6 +53,12 @@ TEST(FlattenNodes, CubicPiecesRelativeToTheFirstNode) {
   PatternNode c{{0, 0}}, d{{3, 0}};
   c.h_out = Vec2{0, 3};
   d.h_in = Vec2{3, 3};
+  // A loop out of one point and back: its handles make it a curve.
+  PatternNode loop_in{{0, 0}};
+  loop_in.h_in = Vec2{3, 3};
+  // A handle left on its own node draws nothing out.
+  PatternNode a_held = a;
+  a_held.h_out = a.p;
   const Case cases[] = {
       {"no nodes", {}, 1, 1, {}, 0},
       {"one node", {a}, 1, 1, {{0, 0}}, 1},
@@ -61,6 +67,11 @@ TEST(FlattenNodes, CubicPiecesRelativeToTheFirstNode) {
       {"step below 0.01 acts as 0.01", {a, b}, 1, 0, {}, 301},
       {"handles: the midpoint of the arch", {c, d}, 1, 2.25f, {{0, 0}, {0.46875f, 1.6875f}, {1.5f, 2.25f},
                                                               {2.53125f, 1.6875f}, {3, 0}}, 5},
+      {"repeats of a node add no point", {a, a, a_held, a, b, b}, 1, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 4},
+      {"a repeat before a handle keeps the curve", {PatternNode{{0, 0}}, c, d}, 1, 2.25f,
+       {{0, 0}, {0.46875f, 1.6875f}, {1.5f, 2.25f}, {2.53125f, 1.6875f}, {3, 0}}, 5},
+      // Control polygon 3 + 3 + 4.24 mm long: five pieces of at most 2.25.
+      {"a loop drawn out of one point stays", {c, loop_in}, 1, 2.25f, {}, 6},
   };
   for (const Case& k : cases) {
     const auto got = flatten_nodes(k.nodes, k.scale, k.step);
@@ -69,6 +80,26 @@ TEST(FlattenNodes, CubicPiecesRelativeToTheFirstNode) {
       EXPECT_NEAR(got[i].x, k.want[i].x, 1e-5f) << k.what << " " << i;
       EXPECT_NEAR(got[i].y, k.want[i].y, 1e-5f) << k.what << " " << i;
     }
+  }
+}
+
+TEST(PantographFill, RepeatedNodesSewTheTileWithoutThem) {
+  // Thousands of copies of one node (a tile file that repeats its first
+  // node) sew exactly what the tile sews without them.
+  const Rings rect{rect_ring(0.3f, 0.3f, 40.3f, 30.3f)};
+  struct Case {
+    const char* what;
+    std::size_t at;  // the node repeated
+    std::size_t copies;
+  };
+  const Case cases[] = {{"first node", 0, 3000}, {"middle node", 1, 500}, {"last node", 2, 50}};
+  const auto plain = pantograph_fill(rect, FillRule::EvenOdd, peak(), panto());
+  ASSERT_FALSE(plain.empty());
+  for (const Case& c : cases) {
+    MeanderPattern repeated = peak();
+    repeated.nodes.insert(repeated.nodes.begin() + static_cast<std::ptrdiff_t>(c.at), c.copies,
+                          repeated.nodes[c.at]);
+    EXPECT_EQ(pantograph_fill(rect, FillRule::EvenOdd, repeated, panto()), plain) << c.what;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,9 +17,12 @@
 #include <vector>
 
 #include "algo/shape/regenerate.h"
+#include "algo/stitches/fill/pantograph.h"
 #include "algo/stitches/regen.h"
 #include "app/document/io/design_files.h"
 #include "app/document/reference/plugin.h"
+#include "files/io/meander_file.h"
+#include "files/io/svg_import.h"
 #include "engine/app.h"
 #include "model/objects/object_list.h"
 
@@ -49,12 +54,15 @@ void stitches_are_finite(const objects::ObjectList& list) {
     for (const auto& s : o.stitches) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y)) << o.id;
 }
 
-void zigzag_is_sewn(const fs::path& path) {
+// The design's one object sews more than `least` stitches.
+void one_object_sews(const fs::path& path, std::size_t least) {
   const objects::ObjectList list = open_and_stitch(path);
   ASSERT_EQ(list.objects.size(), 1u);
-  EXPECT_GT(list.objects[0].stitches.size(), 50u);
+  EXPECT_GT(list.objects[0].stitches.size(), least);
   stitches_are_finite(list);
 }
+
+void zigzag_is_sewn(const fs::path& path) { one_object_sews(path, 50); }
 
 void generator_ids_are_unique(const fs::path& path) {
   const objects::ObjectList list = open_and_stitch(path);
@@ -79,6 +87,58 @@ void picture_is_refused(const fs::path& path) {
       << picture.error().message;
 }
 
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every fill with a contour underlay sews one.
+void contour_underlay_is_sewn(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  std::size_t fills = 0;
+  for (const auto& o : list.objects) {
+    const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>();
+    if (!fill || !fill->underlay.contour) continue;
+    ++fills;
+    EXPECT_GT(o.stitches.size(), 20u) << o.id;
+  }
+  EXPECT_GT(fills, 0u);
+  stitches_are_finite(list);
+}
+
+// The meander fill of the design sews its tile across the shape.
+void meander_is_sewn(const fs::path& path) { one_object_sews(path, 100); }
+
+// A tile file read as the library reads it, repeated over a 20 mm square.
+void tile_fills_a_square(const fs::path& path) {
+  const auto tile = io::read_meander_file_text(file_text(path));
+  ASSERT_TRUE(tile.ok()) << tile.error().message;
+  const std::vector<std::vector<objects::Vec2>> square{{{0, 0}, {20, 0}, {20, 20}, {0, 20}}};
+  const auto st = stitches::fill::pantograph::pantograph_fill(square, objects::FillRule::NonZero, tile.value(), {});
+  EXPECT_GT(st.size(), 100u);
+  for (const auto& s : st) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+}
+
+// Imported with narrow shapes turned into satin columns: the copies of one
+// shape on one spot come out alike.
+void svg_is_narrowed(const fs::path& path) {
+  objects::ObjectList list;
+  io::SvgImportOptions options;
+  options.narrow_to_satin = true;
+  const auto imported = io::import_svg(file_text(path), list, io::SvgCenterOn{}, options);
+  ASSERT_TRUE(imported.ok()) << imported.error().message;
+  ASSERT_GE(list.objects.size(), 1000u);
+  std::set<std::string> shapes;
+  for (const auto& o : list.objects) {
+    std::string key = std::to_string(o.stitch_style.index());
+    for (const auto& sp : o.subpaths)
+      key.append(reinterpret_cast<const char*>(sp.segments.data()), sp.segments.size() * sizeof(sp.segments[0]));
+    shapes.insert(key);
+  }
+  EXPECT_EQ(list.objects.size() % 10, 0u);
+  EXPECT_EQ(shapes.size(), list.objects.size() / 10);
+}
+
 TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
   struct Case {
     const char* file;
@@ -96,6 +156,15 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"slow-guard-runs-500mb.tlvds", loads_and_stitches},
       // 56 bytes claiming 16133 x 5090 pixels.
       {"claims-16133x5090.webp", picture_is_refused},
+      // Repeated geometry: a fill's hole running 300 and 581 times over one
+      // curve under a contour underlay; a meander tile of 3,000 nodes on one
+      // point, in a design and as a tile file; one shape placed 1,000 times
+      // by <use>, ten times on each of 100 spots, narrowed to satin.
+      {"design_fill_contour_underlay_300_coincident_segments.tlvds", contour_underlay_is_sewn},
+      {"design_fuzz_case18526_contour_underlay_hang.tlvds", contour_underlay_is_sewn},
+      {"design_meander_tile_3000_coincident_nodes.tlvds", meander_is_sewn},
+      {"meander_3000_coincident_nodes.tolvmeander", tile_fills_a_square},
+      {"svg_1000_paths_narrow_to_satin_slow.svg", svg_is_narrowed},
   };
   std::set<std::string> listed;
   for (const Case& c : cases) {
