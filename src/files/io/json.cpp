@@ -153,8 +153,6 @@ bool JsonReader::expect_value(int& c) {
   return true;
 }
 
-bool nul_free(std::string_view text) { return text.find('\0') == std::string_view::npos; }
-
 bool JsonReader::finish() {
   if (peek() < 0) return true;
   ++pos_;

@@ -33,15 +33,6 @@ using ReadResult = base::Result<T, ReadError>;
 // 128th fails with "recursion limit exceeded".
 inline constexpr int kJsonDepthLimit = 128;
 
-// Whether a text holds no NUL byte. A NUL is never part of a JSON text (not
-// white space, and raw inside a string a control character), but
-// nlohmann's parser takes one for the end of its input, so a value followed
-// by a NUL and anything at all would read as a whole document. Every reader
-// built on that parser refuses such a text before parsing it; the parser's
-// strict mode refuses any other character but space, tab, line feed and
-// carriage return after the value.
-bool nul_free(std::string_view text);
-
 class JsonReader {
  public:
   explicit JsonReader(std::string_view text) : s_(text) {}

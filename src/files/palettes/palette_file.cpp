@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/disk/disk.h"
-#include "files/io/json.h"
+#include "files/io/document_text.h"
 
 namespace palettes {
 

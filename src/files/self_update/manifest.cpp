@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "files/io/json.h"
+#include "files/io/document_text.h"
 #include "files/self_update/version.h"
 
 namespace self_update {

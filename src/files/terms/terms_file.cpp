@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "files/disk/disk.h"
-#include "files/io/json.h"
+#include "files/io/document_text.h"
 
 namespace terms {
 
