@@ -86,14 +86,14 @@ settled() {
   [ "$(convert "$WORK/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage rgb:- | md5sum)" = "$before" ]
 }
 
-# look <name> <lighting on> <preset>: the window with that lighting, kept as
-# $WORK/<name>.png (the window only).
+# look <name> <lighting on> <preset>: a screenshot of the window with that
+# lighting, kept as $WORK/<name>.png.
 look() {
   write_prefs "$2" "$3"
   launch_editor "$DESIGN"
   xdotool mousemove --window "$WID" 5 $((HEIGHT - 5))
   poll 120 settled || fail "$1: the rings did not settle on the canvas"
-  convert "$WORK/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/$1.png"
+  cp "$WORK/shot.png" "$WORK/$1.png"
   request_close "$WID"
   expect_exit_zero
 }
@@ -103,24 +103,14 @@ look overcast true "$HDRI/overcast_sky.hdr"
 look studio true "$HDRI/soft_studio.hdr"
 look warm true "$HDRI/warm_lamp.hdr"
 
-"$PY" - "$WORK" <<'PYEOF' || fail "the lighting presets do not keep the thread's colour"
-import colorsys, subprocess, sys
-work = sys.argv[1]
+check_means() {
+  PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$WORK" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYEOF'
+import colorsys, sys
+from dialog_panel import Window
+work, X, Y, W, H = sys.argv[1], *map(int, sys.argv[2:6])
 def load(name):
-    data = subprocess.run(["convert", f"{work}/{name}.png", "-depth", "8", "ppm:-"], capture_output=True,
-                          check=True).stdout
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    w, h = int(fields[1]), int(fields[2])
-    px = data[pos + 1:]
-    return w, h, px
+    win = Window(f"{work}/{name}.png", X, Y, W, H)
+    return win.w, win.h, win.data
 w, h, flat = load("flat")
 def at(px, x, y):
     i = (y * w + x) * 3
@@ -199,4 +189,6 @@ for i in range(3):
             ok = False
 sys.exit(0 if ok else 1)
 PYEOF
+}
+check_means || fail "the lighting presets do not keep the thread's colour"
 echo "ok: every preset keeps the threads' colours, Warm Lamp is warmer than Overcast Sky, the presets differ"
