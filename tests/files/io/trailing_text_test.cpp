@@ -67,7 +67,7 @@ const ReaderCase kReaders[] = {
      "the update server sent an unexpected response"},
     {"manifest_install", install_manifest, R"({"version":"1.6.0","platforms":{"linux-x86_64":)" + kRecord + "}}",
      "the update server sent an unexpected response"},
-    {"palette", palette, R"({"name":"Mine","colors":[[1,"Red","1"]]})", "not a palette file"},
+    {"palette", palette, R"({"name":"Mine","colors":[[1,"Red","#ff0000"]]})", "not a palette file"},
     {"terms", terms_record, R"({"version":1,"accepted_at":1700000000})", kRefusedSilently},
     {"design", design, R"({"version":35,"objects":[]})", "Parse failed: trailing characters"},
 };
