@@ -15,7 +15,7 @@
 #include "files/self_update/manifest.h"
 #include "files/terms/terms_file.h"
 
-namespace {
+namespace document_tail {
 
 using namespace std::string_literals;
 
@@ -116,4 +116,4 @@ TEST(DocumentTail, NulBeforeTheValueEnds) {
   }
 }
 
-}  // namespace
+}  // namespace document_tail

@@ -54,16 +54,16 @@ TEST(StarterPresets, EveryPresetLoadsAndEachLightsDifferently) {
     }
 }
 
-using Rgb = std::array<double, 3>;
+using ThreadRgb = std::array<double, 3>;
 
 // The mean screen colour (sRGB, 0-255) of a thread of this colour sewn in
 // 36 directions round the compass, each stitch's middle taken across its
 // five lanes as the mesh spreads them (the edge lanes half as wide).
-Rgb mean_thread_colour(std::array<int, 3> colour, const objects::LightingSettings& lighting,
+ThreadRgb mean_thread_colour(std::array<int, 3> colour, const objects::LightingSettings& lighting,
                        const hdri::EnvironmentLighting& env) {
   const engine::Color c = engine::Color::srgba(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
   const double lane_share[5] = {0.125, 0.25, 0.25, 0.25, 0.125};
-  Rgb sum{};
+  ThreadRgb sum{};
   constexpr int kDirections = 36;
   for (int k = 0; k < kDirections; ++k) {
     const float a = 3.14159265f * float(k) / kDirections;
@@ -78,10 +78,10 @@ Rgb mean_thread_colour(std::array<int, 3> colour, const objects::LightingSetting
   return sum;
 }
 
-struct Hsl {
+struct ThreadHsl {
   double hue, saturation, lightness;  // degrees, 0-1, 0-100
 };
-Hsl hsl(const Rgb& c) {
+ThreadHsl thread_hsl(const ThreadRgb& c) {
   const double r = c[0] / 255, g = c[1] / 255, b = c[2] / 255;
   const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), l = (hi + lo) / 2, d = hi - lo;
   if (d <= 0) return {0, 0, l * 100};
@@ -103,8 +103,8 @@ TEST(StarterPresets, ThreadsKeepTheirColourUnderEveryPreset) {
   objects::LightingSettings flat;
   flat.lighting_enabled = false;
   const hdri::EnvironmentLighting no_map;
-  const Rgb flat_red = mean_thread_colour(red, flat, no_map), flat_orange = mean_thread_colour(orange, flat, no_map);
-  std::vector<Rgb> reds;
+  const ThreadRgb flat_red = mean_thread_colour(red, flat, no_map), flat_orange = mean_thread_colour(orange, flat, no_map);
+  std::vector<ThreadRgb> reds;
   std::vector<double> warmth;
   for (const char* file : {"overcast_sky.hdr", "soft_studio.hdr", "warm_lamp.hdr"}) {
     SCOPED_TRACE(file);
@@ -116,8 +116,8 @@ TEST(StarterPresets, ThreadsKeepTheirColourUnderEveryPreset) {
     lit.lighting_enabled = true;
     lit.lighting_env_mode = true;
     for (const auto& [colour, against] : {std::pair{red, flat_red}, std::pair{orange, flat_orange}}) {
-      const Rgb seen = mean_thread_colour(colour, lit, env);
-      const Hsl a = hsl(against), b = hsl(seen);
+      const ThreadRgb seen = mean_thread_colour(colour, lit, env);
+      const ThreadHsl a = thread_hsl(against), b = thread_hsl(seen);
       const double hue = std::min(std::fabs(a.hue - b.hue), 360 - std::fabs(a.hue - b.hue));
       SCOPED_TRACE(::testing::Message() << "thread (" << colour[0] << ", " << colour[1] << ", " << colour[2]
                                         << ") shows (" << seen[0] << ", " << seen[1] << ", " << seen[2]
@@ -128,7 +128,7 @@ TEST(StarterPresets, ThreadsKeepTheirColourUnderEveryPreset) {
       EXPECT_GE(b.saturation, 0.8 * a.saturation);
     }
     reds.push_back(mean_thread_colour(red, lit, env));
-    const Rgb w = mean_thread_colour(white, lit, env);
+    const ThreadRgb w = mean_thread_colour(white, lit, env);
     warmth.push_back(w[0] - w[2]);
   }
   ASSERT_EQ(warmth.size(), 3u);
