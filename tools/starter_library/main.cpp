@@ -421,11 +421,6 @@ struct Dir {
   double x, y, z;
 };
 
-Dir normalized(Dir d) {
-  const double l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  return {d.x / l, d.y / l, d.z / l};
-}
-
 // A soft round light: 1 facing it, falling off over `spread` (cosine units).
 double lobe(Dir d, Dir towards, double spread) {
   const double c = d.x * towards.x + d.y * towards.y + d.z * towards.z;
