@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The shipped lighting presets on satin thread, in the real editor under a
-# virtual X server: a design of three satin rings (zigzag lines 4 mm wide
+# virtual X server: a design of three satin rings (zigzag lines 10 mm wide
 # round circles, so their stitches lie in every direction) in red (237, 23,
 # 31), orange (209, 92, 0) and white (240, 240, 240) on a blue-grey fabric is
 # opened four times, with the preferences set to flat lighting (lighting
@@ -44,9 +44,9 @@ def circle(cx, cy, r):
     return segs
 objects = []
 for i, colour in enumerate([[237, 23, 31], [209, 92, 0], [240, 240, 240]]):
-    segs = circle(-26.0 + 26.0 * i, 0.0, 8.0)
+    segs = circle(-75.0 + 75.0 * i, 20.0, 28.0)
     objects.append({"id": i, "name": "Ring %d" % (i + 1), "visible": True,
-                    "stitch_style": {"Zigzag": {"spacing_mm": 0.3, "width_mm": 4.0}},
+                    "stitch_style": {"Zigzag": {"spacing_mm": 0.35, "width_mm": 10.0}},
                     "segments": segs, "node_modes": ["Smooth"] * 4, "meta_nodes": [],
                     "anchor_props": [PROPS] * 4, "thread_color": colour, "thread_color_source": None,
                     "closed": True, "fill_center": None, "start_point": None, "end_point": None,
@@ -62,8 +62,8 @@ write_prefs() {
   "$PY" - "$PREFS" "$1" "$2" <<'PYEOF'
 import json, sys
 path, on, preset = sys.argv[1], sys.argv[2] == "true", sys.argv[3]
-p = {"prefs_version": 1, "lighting_enabled": on, "lighting_env_mode": bool(preset),
-     "background_r": 0.55, "background_g": 0.6, "background_b": 0.72}
+p = {"prefs_version": 1, "lighting_enabled": on, "lighting_env_mode": bool(preset), "show_grid": False,
+     "show_axes": False, "background_r": 0.55, "background_g": 0.6, "background_b": 0.72}
 if preset:
     p["lighting_env_source"] = preset
 json.dump(p, open(path, "w"))
@@ -94,6 +94,7 @@ look() {
   xdotool mousemove --window "$WID" 5 $((HEIGHT - 5))
   poll 120 settled || fail "$1: the rings did not settle on the canvas"
   cp "$WORK/shot.png" "$WORK/$1.png"
+  CANVAS_BOTTOM="$(canvas_bottom)"
   request_close "$WID"
   expect_exit_zero
 }
@@ -104,10 +105,10 @@ look studio true "$HDRI/soft_studio.hdr"
 look warm true "$HDRI/warm_lamp.hdr"
 
 check_means() {
-  PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$WORK" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PYEOF'
+  PYTHONPATH="$(dirname "$0")/lib" "$PY" - "$WORK" "$X" "$Y" "$WIDTH" "$HEIGHT" "$CANVAS_BOTTOM" <<'PYEOF'
 import colorsys, sys
 from dialog_panel import Window
-work, X, Y, W, H = sys.argv[1], *map(int, sys.argv[2:6])
+work, X, Y, W, H, bottom = sys.argv[1], *map(int, sys.argv[2:7])
 def load(name):
     win = Window(f"{work}/{name}.png", X, Y, W, H)
     return win.w, win.h, win.data
@@ -115,11 +116,13 @@ w, h, flat = load("flat")
 def at(px, x, y):
     i = (y * w + x) * 3
     return px[i], px[i + 1], px[i + 2]
-# The fabric is the commonest colour of the flat shot; thread pixels are far
-# from it, and away from the window's panels: inside the three rings' boxes.
+# The canvas: right of the toolbar and the rulers, above the palette panel,
+# left of the side panel (384 points). The fabric is its commonest colour in
+# the flat shot; thread pixels are far from it.
+cx0, cy0, cx1, cy1 = 90, 60, W - 400, bottom - 10
 counts = {}
-for y in range(0, h, 4):
-    for x in range(0, w, 4):
+for y in range(cy0, cy1, 4):
+    for x in range(cx0, cx1, 4):
         c = at(flat, x, y)
         counts[c] = counts.get(c, 0) + 1
 fabric = max(counts, key=counts.get)
@@ -132,13 +135,13 @@ kinds = {
 }
 masks = {}
 for name, test in kinds.items():
-    pts = [(x, y) for y in range(1, h - 1) for x in range(1, w - 1)
+    pts = [(x, y) for y in range(cy0, cy1) for x in range(cx0, cx1)
            if test(at(flat, x, y)) and far(at(flat, x, y))]
     s = set(pts)
     # Inner pixels only: all four neighbours are thread too.
     masks[name] = [(x, y) for x, y in pts if {(x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)} <= s]
-# The white ring lies right of the orange one, level with the red one; keep
-# each mask to its ring's side (the window's own white widgets lie elsewhere).
+# The white ring lies right of the orange one as far as the orange one lies
+# right of the red one: its mask is kept to that place.
 def box(pts):
     xs, ys = [p[0] for p in pts], [p[1] for p in pts]
     return min(xs), min(ys), max(xs), max(ys)
