@@ -78,10 +78,11 @@ PYEOF
 for width in 1280 1600; do
   launch_editor
   if [ "$WIDTH" != "$width" ]; then
-    xdotool windowsize "$WID" "$width" 720
+    # The display is 1600 pixels wide: the window moves to its left edge.
+    xdotool windowmove "$WID" 0 0 windowsize "$WID" "$width" 720
     for _ in $(tries 40); do
       eval "$(xdotool getwindowgeometry --shell "$WID")"
-      [ "$WIDTH" = "$width" ] && break
+      [ "$WIDTH" = "$width" ] && [ "$X" = 0 ] && break
       sleep 0.25
     done
     [ "$WIDTH" = "$width" ] || fail "the window stays $WIDTH points wide"
