@@ -44,7 +44,7 @@ def circle(cx, cy, r):
     return segs
 objects = []
 for i, colour in enumerate([[237, 23, 31], [209, 92, 0], [240, 240, 240]]):
-    segs = circle(-75.0 + 75.0 * i, 20.0, 28.0)
+    segs = circle(-110.0 + 70.0 * i, 20.0, 28.0)
     objects.append({"id": i, "name": "Ring %d" % (i + 1), "visible": True,
                     "stitch_style": {"Zigzag": {"spacing_mm": 0.35, "width_mm": 10.0}},
                     "segments": segs, "node_modes": ["Smooth"] * 4, "meta_nodes": [],
