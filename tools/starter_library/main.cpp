@@ -11,6 +11,7 @@
 // build never runs this program.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -420,15 +421,17 @@ struct Dir {
   double x, y, z;
 };
 
-Dir normalized(Dir d) {
-  const double l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  return {d.x / l, d.y / l, d.z / l};
-}
-
 // A soft round light: 1 facing it, falling off over `spread` (cosine units).
 double lobe(Dir d, Dir towards, double spread) {
   const double c = d.x * towards.x + d.y * towards.y + d.z * towards.z;
   return std::exp((c - 1.0) / spread);
+}
+
+// The direction `from_view` degrees away from the viewer (+z), turned
+// `azimuth` degrees from +x towards +y (up).
+Dir toward(double from_view, double azimuth) {
+  const double t = from_view * kPi / 180.0, a = azimuth * kPi / 180.0;
+  return {std::sin(t) * std::cos(a), std::sin(t) * std::sin(a), std::cos(t)};
 }
 
 // A latitude-longitude map, W x H, flat (unpacked) scanlines. Row r and
@@ -452,31 +455,46 @@ struct Preset {
   std::string bytes;
 };
 
+// The presets light the thread without washing out its colour. The preview
+// scales diffuse light so that a thread facing the viewer gets the same
+// brightness under every map, and adds the map's blurred radiance seen in
+// the mirror direction as a white sheen on top. A thread's cross-section
+// mirrors three kinds of direction: the viewer's own (+z) at its crown,
+// about 60 degrees off it on its flanks and the ground behind the fabric at
+// its edges, each blurred over about 17 degrees. So the maps are dark
+// everywhere but in their lights, and the lights sit where no mirrored
+// direction looks: 30 degrees off the viewer (straight above, below or to a
+// side, where the blur reaches least) and, for light along the fabric, 112
+// degrees off it. The colour of the lights tints the thread; their place
+// and balance set its shading.
+constexpr int kMapWidth = 128, kMapHeight = 64;
+constexpr double kFront = 30.0, kGrazing = 112.0;
+constexpr double kDark = 0.00003;  // the surroundings: no sheen of their own
+
 std::vector<Preset> lighting() {
   std::vector<Preset> out;
-  // A large soft key light above and left of the viewer, a dimmer fill
-  // from the right, neutral surroundings.
-  out.push_back({"soft_studio.hdr", environment(64, 32, [](Dir d) {
-                   const double key = 2.6 * lobe(d, normalized({-0.5, 0.7, 0.6}), 0.12);
-                   const double fill = 0.8 * lobe(d, normalized({0.8, 0.2, 0.5}), 0.2);
-                   const double base = 0.28 + 0.08 * d.y;
-                   return Rgb{base + key + fill, base + key + fill, base + key * 0.98 + fill * 1.02};
+  // A neutral key light from the left and a weak fill from the right: one
+  // side of each thread lit, the other in shade.
+  out.push_back({"soft_studio.hdr", environment(kMapWidth, kMapHeight, [](Dir d) {
+                   const double key = lobe(d, toward(kFront, 180.0), 0.005);
+                   const double fill = 0.12 * lobe(d, toward(kFront, 0.0), 0.005);
+                   return Rgb{kDark + key + fill, kDark + key + fill, kDark + key * 0.98 + fill * 1.02};
                  })});
-  // An even, slightly blue-white sky brightening towards the top over a
-  // darker grey-brown ground.
-  out.push_back({"overcast_sky.hdr", environment(64, 32, [](Dir d) {
-                   if (d.y >= 0.0) {
-                     const double s = 0.55 + 0.65 * std::sqrt(d.y);
-                     return Rgb{s * 0.95, s * 0.98, s * 1.05};
-                   }
-                   const double g = 0.16 + 0.06 * (1.0 + d.y);
-                   return Rgb{g * 1.05, g, g * 0.9};
+  // Even, slightly blue-white light from all round, brightest from above,
+  // with sky light along the fabric from every side: little shade.
+  out.push_back({"overcast_sky.hdr", environment(kMapWidth, kMapHeight, [](Dir d) {
+                   double s = 0.0;
+                   for (const auto [azimuth, front, along] :
+                        {std::array{90.0, 0.5, 0.35}, {0.0, 0.3, 0.15}, {180.0, 0.3, 0.15}, {270.0, 0.15, 0.2}})
+                     s += front * lobe(d, toward(kFront, azimuth), 0.005) +
+                          along * lobe(d, toward(kGrazing, azimuth), 0.025);
+                   return Rgb{kDark + s * 0.93, kDark + s * 0.98, kDark + s * 1.1};
                  })});
-  // One warm lamp above and right of the viewer in a dim, cool room.
-  out.push_back({"warm_lamp.hdr", environment(64, 32, [](Dir d) {
-                   const double lamp = 4.0 * lobe(d, normalized({0.6, 0.6, 0.5}), 0.05);
-                   const double glow = 0.5 * lobe(d, normalized({0.6, 0.6, 0.5}), 0.4);
-                   return Rgb{0.06 + lamp + glow, 0.06 + lamp * 0.72 + glow * 0.6, 0.08 + lamp * 0.42 + glow * 0.3};
+  // One small warm lamp above the viewer in a dark room: strong shade, and
+  // whites turn cream.
+  out.push_back({"warm_lamp.hdr", environment(kMapWidth, kMapHeight, [](Dir d) {
+                   const double lamp = lobe(d, toward(kFront, 90.0), 0.004);
+                   return Rgb{kDark + lamp, kDark + lamp * 0.74, kDark + lamp * 0.45};
                  })});
   return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/disk/disk.h"
+#include "files/io/document_text.h"
 
 namespace palettes {
 
@@ -60,6 +61,7 @@ base::Result<ThreadPalette> parse_palette(std::string_view text) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     return unreadable();
+  if (!io::nul_free(text)) return unreadable();
   // A key given twice in one object makes the file unreadable.
   std::vector<std::set<std::string>> keys;
   bool repeated = false;

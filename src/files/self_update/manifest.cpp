@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "files/io/document_text.h"
 #include "files/self_update/version.h"
 
 namespace self_update {
@@ -20,7 +21,7 @@ std::string_view trim(std::string_view s) {
 
 // One JSON value with nothing but JSON white space after it.
 std::optional<json> parse_document(std::string_view body) {
-  if (body.size() > kManifestLimit) return std::nullopt;
+  if (body.size() > kManifestLimit || !io::nul_free(body)) return std::nullopt;
   json doc = json::parse(body.begin(), body.end(), nullptr, false);
   if (doc.is_discarded()) return std::nullopt;
   return doc;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "files/disk/disk.h"
+#include "files/io/document_text.h"
 
 namespace terms {
 
@@ -132,6 +133,7 @@ class RecordReader final : public nlohmann::json_sax<json> {
 }  // namespace
 
 std::optional<StoredTerms> parse_stored_terms(std::string_view text) {
+  if (!io::nul_free(text)) return std::nullopt;
   RecordReader reader;
   // Strict: only whitespace may follow the value.
   if (!json::sax_parse(text.begin(), text.end(), &reader, json::input_format_t::json, true)) return std::nullopt;

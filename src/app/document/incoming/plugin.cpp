@@ -110,7 +110,7 @@ void install_library_files(engine::Ctx& ctx) {
       if (auto library = ctx.try_res_mut<decorative::DecoLibrary>()) decorative::load_library(library.get_mut());
     }
     if (!result.title.empty())
-      io::show_message_box(result.title, result.text, result.installed ? io::BoxIcon::Info : io::BoxIcon::Error);
+      io::show_message_box(result.title, result.text, io::BoxIcon::Info);
   }
 }
 

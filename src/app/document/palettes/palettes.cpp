@@ -174,8 +174,16 @@ void render_palette_panel(engine::Ctx& ctx) {
       ImGui::SameLine(0, 12.0f);
       ImGui::SetNextItemWidth(150.0f);
       ImGui::SetNextWindowSizeConstraints(ImVec2(150.0f, 0), ImVec2(FLT_MAX, gui::metrics().combo_height));
-      const char* preview = lib.selected < lib.palettes.size() ? lib.palettes[lib.selected].name.c_str() : "";
-      if (ImGui::BeginCombo("##palette_combo", preview)) {
+      const std::string_view preview =
+          lib.selected < lib.palettes.size() ? std::string_view(lib.palettes[lib.selected].name) : std::string_view();
+      // The box shows the name itself, ending in "…" where it does not fit
+      // before the arrow (the toolkit would cut it mid-letter).
+      const ImVec2 box = ImGui::GetCursorScreenPos();
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const ImVec2 text_at(box.x + style.FramePadding.x, box.y + style.FramePadding.y);
+      const float text_end = box.x + 150.0f - ImGui::GetFrameHeight();
+      const ImU32 text_colour = ImGui::GetColorU32(ImGuiCol_Text);
+      if (ImGui::BeginCombo("##palette_combo", "")) {
         for (std::size_t i = 0; i < lib.palettes.size(); ++i) {
           ImGui::PushID(static_cast<int>(i));
           if (ImGui::Selectable(lib.palettes[i].name.c_str(), i == lib.selected)) palette_choice = i;
@@ -183,6 +191,7 @@ void render_palette_panel(engine::Ctx& ctx) {
         }
         ImGui::EndCombo();
       }
+      gui::draw_text_elided(dl, text_at, text_end, preview, text_colour);
       gui::record_item("palettes", "combo");
     } else {
       ImGui::NewLine();

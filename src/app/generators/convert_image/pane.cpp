@@ -149,7 +149,9 @@ void colour_pick(ConvertImageState& s, const PaneView& v, std::optional<ImVec2> 
 }
 
 // Outline points looked at a frame while the overlay of a new view is
-// built, and the most thinned points a frame draws.
+// built, and the fewest thinned points a frame may draw; the cap grows with
+// the vertex budget below (a point takes at least two vertices), so a view
+// with more points is drawn whole a few frames later.
 constexpr std::size_t kOverlayPointsPerFrame = 600000;
 constexpr std::size_t kOverlayDrawnPoints = 150000;
 // The overlay's vertices: room for this many is set aside in the draw list
@@ -180,19 +182,25 @@ void outline_overlay(ConvertImageState& s, const PaneView& v) {
   build_outline_view(view, *s.trace, key, kOverlayPointsPerFrame);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   reserve_overlay_room(draw);
+  // Lines end inside the picture: the joins of a sharp turn at its edge
+  // would otherwise reach past it.
+  draw->PushClipRect(at(0.0f, 0.0f), at(float(s.work.width), float(s.work.height)), true);
   const int first = draw->VtxBuffer.Size;
   const std::size_t allowed = s.overlay_vertices + kOverlayVertexStep;
+  const std::size_t most_points = std::max(kOverlayDrawnPoints, allowed / 2);
   const auto full = [&] { return std::size_t(draw->VtxBuffer.Size - first) >= allowed; };
   const ImU32 colour = IM_COL32(30, 30, 30, 255);
   std::size_t drawn = 0;
+  // Whether this frame stopped short of drawing all the view holds: the
+  // frames go on (with a larger budget) until one draws it whole.
   bool cut = false;
-  for (std::size_t i = 0; i < view.lines() && drawn < kOverlayDrawnPoints && !cut; ++i) {
+  for (std::size_t i = 0; i < view.lines() && !cut; ++i) {
     const std::size_t a = view.starts[i], b = view.starts[i + 1];
     static_assert(sizeof(ScreenPoint) == sizeof(ImVec2));
     draw->AddPolyline(reinterpret_cast<const ImVec2*>(view.points.data() + a), int(b - a), colour, ImDrawFlags_Closed,
                       1.0f);
     drawn += b - a;
-    cut = full() && i + 1 < view.lines() && drawn < kOverlayDrawnPoints;
+    cut = i + 1 < view.lines() && (full() || drawn >= most_points);
   }
   for (std::uint32_t row = 0; row < view.height && !cut; ++row)
     for (const auto& [x0, x1] : dot_runs(view, row)) {
@@ -203,6 +211,7 @@ void outline_overlay(ConvertImageState& s, const PaneView& v) {
       draw->AddRectFilled(ImVec2(v.min.x + float(x0), v.min.y + float(row)),
                           ImVec2(v.min.x + float(x1 + 1), v.min.y + float(row + 1)), colour);
     }
+  draw->PopClipRect();
   s.overlay_vertices = std::max(s.overlay_vertices, std::size_t(draw->VtxBuffer.Size - first));
   s.overlay_cut = cut;
 }

@@ -371,9 +371,10 @@ void canvas(SatinConvertState& s, const CanvasInputs& in) {
         for (const satin_convert::Span& span : satin_convert::scanline_spans(s.sections[i], dy, true)) {
           const float xa = std::max(to_screen({span.x_start, dy}).x, p0.x);
           const float xb = std::min(to_screen({span.x_end, dy}).x, p1.x);
+          // A rectangle covering exactly pixel row y: a line there would be
+          // moved half a pixel further by the toolkit and straddle two rows.
           if (xb > xa)
-            dl->AddLine(ImVec2(xa, static_cast<float>(y) + 0.5f), ImVec2(xb, static_cast<float>(y) + 0.5f), colour,
-                        1.0f);
+            dl->AddRectFilled(ImVec2(xa, static_cast<float>(y)), ImVec2(xb, static_cast<float>(y) + 1.0f), colour);
         }
       }
     }

@@ -1,5 +1,6 @@
 #include "app/windows/update_check/update_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <imgui.h>
 
@@ -50,6 +51,26 @@ void wrapped(std::string_view text) {
   ImGui::PopTextWrapPos();
 }
 
+// The published version, from the cursor to `right` (window coordinates):
+// wrapped there, a long run without spaces cut anywhere, and past six lines
+// in a box that scrolls, so a version of any length stays inside the dialog.
+void latest_version(const std::string& text, float right) {
+  const float width = std::max(right - ImGui::GetCursorPosX(), 1.0f);
+  const float height = ImGui::CalcTextSize(text.c_str(), nullptr, false, width).y;
+  const float most = 6.0f * ImGui::GetTextLineHeightWithSpacing();
+  if (height <= most) {
+    ImGui::PushTextWrapPos(right);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  ImGui::BeginChild("##latest_version", ImVec2(width, most));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::EndChild();
+}
+
 struct Progress {
   float fraction = 0.0f;
   std::string text;
@@ -92,13 +113,13 @@ DialogClicks draw_dialog(UpdateState& state, UpdateSettings* settings, bool self
   } else if (available) {
     gui::text(gui::TextStyle::Heading, "A new version is available");
     gui::space(8.0f);
+    const float left = ImGui::GetCursorPosX();
     ImGui::TextUnformatted("Your version:");
     ImGui::SameLine(120.0f);
     ImGui::TextUnformatted(running.c_str());
     ImGui::TextUnformatted("Latest version:");
     ImGui::SameLine(120.0f);
-    const std::string latest = version_label(available->version);
-    ImGui::TextUnformatted(latest.c_str());
+    latest_version(version_label(available->version), left + kContentWidth);
     gui::space(8.0f);
     if (available->has_package && self_install)
       wrapped("Tolvane can install this for you. Your projects and preferences are not affected.");

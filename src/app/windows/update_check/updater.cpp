@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,12 @@ UpdateConfig default_config() {
   config.ca_file = env_or_empty("TOLVANE_UPDATE_TEST_CA");
   if (std::string key = env_or_empty("TOLVANE_UPDATE_TEST_PUBLIC_KEY"); !key.empty()) config.public_key = key;
   config.end_after_start = env_or_empty("TOLVANE_UPDATE_TEST_KEEP_RUNNING") != "1";
+  // A shorter download limit, in whole seconds, so a test need not wait half an hour.
+  if (const std::string limit = env_or_empty("TOLVANE_UPDATE_TEST_DOWNLOAD_LIMIT_S"); !limit.empty()) {
+    char* end = nullptr;
+    const long seconds = std::strtol(limit.c_str(), &end, 10);
+    if (end && *end == '\0' && seconds > 0) config.download_limit_s = seconds;
+  }
 #endif
   config.running_version = std::string(base::kProgramVersion);
   const char* tmp = std::getenv("TMPDIR");
@@ -147,13 +155,20 @@ void install_update(update_check::InstallSlot& slot, const UpdateConfig& config)
   if (!config.launch) return fail(std::string(kInstallerNotStarted));
 
   // The release is read again from the manifest: the install takes only
-  // what is published now. Both transfers belong to the download.
+  // what is published now. Both transfers belong to the download and share
+  // its time limit.
+  const auto started = std::chrono::steady_clock::now();
+  const auto seconds_left = [&] {
+    const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    return std::max(config.download_limit_s - static_cast<long>(spent.count()), 1L);
+  };
   update_check::HttpsRequest check;
   check.url = config.manifest_url;
   check.headers = {"Accept: application/json", "Cache-Control: no-cache"};
   check.ca_file = config.ca_file;
   check.max_bytes = kManifestLimit + 1;
   check.stall_timeout_s = config.stall_timeout_s;
+  check.total_timeout_s = seconds_left();
   auto manifest = update_check::https_get(check);
   if (!manifest) return fail(std::string(kDownloadUnreachable));
   if (manifest->status == 204) return fail(std::string(kNoLongerPublished));
@@ -167,6 +182,7 @@ void install_update(update_check::InstallSlot& slot, const UpdateConfig& config)
   download.ca_file = config.ca_file;
   download.max_bytes = kInstallerCap;
   download.stall_timeout_s = config.stall_timeout_s;
+  download.total_timeout_s = seconds_left();
   download.on_read = [&slot](std::uint64_t received, std::optional<std::uint64_t> total) {
     update_check::set_install_status(slot, update_check::InstallDownloading{received, total});
   };

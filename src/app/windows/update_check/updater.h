@@ -40,6 +40,9 @@ struct UpdateConfig {
   // The install's transfers (the manifest re-read and the download) end
   // once they stay under 1 KiB/s for this long.
   long stall_timeout_s = 30;
+  // The download (the manifest re-read and the installer together) ends
+  // once it has run this long in all, however fast it still goes.
+  long download_limit_s = 30 * 60;
   Launcher launch;
   // Whether a started installer ends the editor (it takes over from here).
   // When not, the install counts as done and the dialog shows it, offering

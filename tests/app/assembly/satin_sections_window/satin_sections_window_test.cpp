@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -62,6 +63,7 @@ struct SectionsSeen {
   // left corner.
   float centre_x = 0, centre_y = 0, zoom = 0;
   satin_modal::Vec2 pan, low;
+  std::vector<objects::Rgb> fill_colours;  // what the sections may be filled in
   std::vector<satin_modal::Vec2> badges;           // on the screen, in sewing order
   std::vector<satin_modal::Vec2> first_rail_points;  // rail A's first point of each column, in sewing order
   std::atomic<int> frames{0};
@@ -108,6 +110,8 @@ TEST(SatinSectionsWindow, YCutTwiceConvertsToThreeColumnsInBadgeOrder) {
                         seen.zoom = state.zoom;
                         seen.pan = state.pan;
                         seen.low = {state.bounds->min_x, state.bounds->min_y};
+                        seen.fill_colours = {state.thread_colour};
+                        for (std::size_t i = 0; i < 3; ++i) seen.fill_colours.push_back(satin_modal::section_colour(i));
                       }
                       seen.badges.clear();
                       seen.first_rail_points.clear();
@@ -210,6 +214,43 @@ TEST(SatinSectionsWindow, YCutTwiceConvertsToThreeColumnsInBadgeOrder) {
     if (!knife({-26, 2}, {26, 2}, 2)) return finish("the first knife stroke did not cut the Y in two");
     if (!knife({0, 2}, {0, 26}, 3)) return finish("the second knife stroke did not part the arms");
     if (!seen.item("Trace 3 sections")) return finish("no \"Trace 3 sections\" after two cuts");
+
+    // The cut sections are filled row by row in their opaque colour (the
+    // thread's, or each section's own): every pixel row down the middle of
+    // the stem shows one such colour itself, not a blend with the canvas.
+    std::this_thread::sleep_for(1000ms);
+    {
+      const Shot fills = screenshot(wid);
+      if (!fills.ok()) return finish("no screenshot of the sections");
+      std::vector<objects::Rgb> colours;
+      {
+        std::lock_guard lock(seen.m);
+        colours = seen.fill_colours;
+      }
+      const satin_modal::Vec2 top = on_canvas({0, -5}), bottom = on_canvas({0, -25});
+      const int x = static_cast<int>(std::lround(top.x));
+      int rows = 0, off = 0;
+      std::string first_off;
+      const auto is_fill = [&](const Rgb& p) {
+        return std::any_of(colours.begin(), colours.end(), [&](const objects::Rgb& c) {
+          return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+        });
+      };
+      for (int y = static_cast<int>(std::lround(top.y)); y <= static_cast<int>(std::lround(bottom.y)); ++y) {
+        if (x < 0 || y < 0 || x >= fills.w || y >= fills.h) continue;
+        ++rows;
+        const Rgb p = fills.at(x, y);
+        if (!is_fill(p) || p != fills.at(x, static_cast<int>(std::lround(top.y)))) {
+          if (off++ == 0)
+            first_off = "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
+                        ") at row " + std::to_string(y);
+        }
+      }
+      if (rows < 20) return finish("the stem's middle is not on the screen");
+      if (off > 0)
+        failures.push_back(std::to_string(off) + " of " + std::to_string(rows) +
+                           " rows of the stem are not one opaque section colour, first " + first_off);
+    }
     if (!press("Trace 3 sections", [&] { return seen.item("Convert to 3 columns").has_value(); }))
       return finish("\"Trace 3 sections\" did not give \"Convert to 3 columns\"");
 

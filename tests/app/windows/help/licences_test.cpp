@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,98 @@ TEST(LicencesPage, EveryComponentHasARowAndItsLicencesTheirText) {
   const std::regex link("href=\"#([a-z0-9]+)\"");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it)
     EXPECT_TRUE(section_of(html, (*it)[1].str())) << (*it)[1].str();
+}
+
+// The text of a section with the page's character references read back.
+std::string unescaped(std::string text) {
+  const std::pair<const char*, const char*> refs[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                                      {"&#x27;", "'"}, {"&amp;", "&"}};
+  for (const auto& [ref, ch] : refs)
+    for (auto at = text.find(ref); at != std::string::npos; at = text.find(ref, at + 1)) text.replace(at, std::strlen(ref), ch);
+  return text;
+}
+
+// A file's bytes; empty when it cannot be read. A .gz file is read through gzip.
+std::string installed_text(const std::filesystem::path& path) {
+  if (!std::filesystem::is_regular_file(path)) return {};
+  if (path.extension() != ".gz") {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  const std::string command = "gzip -dc '" + path.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The paragraphs (runs of lines between blank lines) of `text` from the line
+// `first` up to the line `last` (or the end), each line read with its
+// `prefix` taken off.
+std::vector<std::string> paragraphs(const std::string& text, const std::string& first, const std::string& last,
+                                    const std::string& prefix) {
+  std::vector<std::string> out;
+  std::string current;
+  bool inside = false;
+  const auto end_paragraph = [&] {
+    std::string p = squeezed(current);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    if (!p.empty()) out.push_back(p);
+    current.clear();
+  };
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+    else if (line == prefix.substr(0, prefix.find_last_not_of(' ') + 1)) line.clear();
+    if (!inside && line != first) continue;
+    inside = true;
+    if (line == last) break;
+    if (line.find_first_not_of(" \t") == std::string::npos)
+      end_paragraph();
+    else
+      current += line + "\n";
+  }
+  end_paragraph();
+  return out;
+}
+
+// Every paragraph of the licence texts as the libraries' own files give
+// them (read from the copies Debian installs) stands in the page's section:
+// the whole "LEGAL ISSUES" section of libjpeg-turbo's README.ijg, and both
+// versions of libpng's licence, which its png.h carries as its LICENSE file
+// does.
+TEST(LicencesPage, LicenceTextsAreWholeAsTheLibrariesGiveThem) {
+  struct Source {
+    const char* id;
+    std::filesystem::path file;
+    std::string first, last, prefix;
+    std::size_t at_least;  // paragraphs the text has, so a misread file does not pass empty
+  };
+  const Source sources[] = {
+      {"ijg", "/usr/share/doc/libjpeg62-turbo-dev/README.ijg.gz", "LEGAL ISSUES", "REFERENCES", "", 9},
+      {"libpng", "/usr/include/libpng16/png.h", "COPYRIGHT NOTICE, DISCLAIMER, and LICENSE",
+       "END OF COPYRIGHT NOTICE, DISCLAIMER, and LICENSE.", " * ", 20},
+  };
+  const std::string html = page();
+  std::size_t read = 0;
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.file.string());
+    const std::string text = installed_text(source.file);
+    if (text.empty()) continue;
+    ++read;
+    const auto section = section_of(html, source.id);
+    ASSERT_TRUE(section) << source.id << " has no section";
+    const std::string shown = unescaped(*section);
+    const auto wanted = paragraphs(text, source.first, source.last, source.prefix);
+    EXPECT_GE(wanted.size(), source.at_least);
+    for (const std::string& paragraph : wanted)
+      EXPECT_NE(shown.find(paragraph), std::string::npos) << source.id << " lacks \"" << paragraph << "\"";
+  }
+  if (read == 0) GTEST_SKIP() << "neither licence file is installed";
 }
 
 }  // namespace

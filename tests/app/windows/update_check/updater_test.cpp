@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FetchCase{"HttpsRedirect", R"({"version":"1.6.0"})", "/to-https/HttpsRedirect.json",
                               CheckSuccess{"1.6.0", false}},
                     FetchCase{"NotFound", "", "/status/404", CheckFailure{"the update server returned HTTP 404"}},
+                    FetchCase{"NulThenText", std::string(R"({"version":"1.6.0"})") + '\0' + " this is not JSON {{{",
+                              "", CheckFailure{"the update server sent an unexpected response"}},
                     FetchCase{"NoContent", "", "/status/204", CheckFailure{"the update server sent an unexpected response"}},
                     FetchCase{"HttpRedirect", R"({"version":"1.6.0"})", "/to-http/HttpRedirect.json", kUnreachable},
                     FetchCase{"PlainHttpAddress", "", "http://localhost:PORT/file/x.json", kUnreachable},
@@ -243,6 +246,32 @@ TEST_F(UpdateServer, SlowTransfersEnd) {
     EXPECT_EQ(std::get<update_check::InstallFailed>(end).message, r.expected);
     EXPECT_TRUE(fs::is_empty(install_root_));
   }
+  EXPECT_TRUE(launched_.empty());
+}
+
+// A download still going faster than the stall floor ends once it has run
+// its time limit in all: 1,300 bytes a second of a 4 MB installer would take
+// 51 minutes. Builds with the update test hooks take a shorter limit from
+// the environment, here 20 s; a build without them ignores the variable.
+TEST_F(UpdateServer, DownloadEndsAtItsTimeLimit) {
+  ::setenv("TOLVANE_UPDATE_TEST_DOWNLOAD_LIMIT_S", "20", 1);
+  const long limit = self_update::default_config().download_limit_s;
+  ::unsetenv("TOLVANE_UPDATE_TEST_DOWNLOAD_LIMIT_S");
+  if (limit == 30 * 60) GTEST_SKIP() << "built without the update test hooks";
+  ASSERT_EQ(limit, 20);
+
+  put(folder_ / "long.AppImage", std::string(4'000'000, '#'));
+  put(folder_ / "long.json", stub_manifest("1.6.0", url("/slow/1300/long.AppImage"),
+                                           b64_of_file(fixture("stub.AppImage.minisig"))));
+  self_update::UpdateConfig cfg = config("/file/long.json");
+  cfg.download_limit_s = limit;
+  update_check::InstallSlot slot;
+  self_update::install_update(slot, cfg);
+  const auto end = update_check::read_install_status(slot);
+  ASSERT_TRUE(std::holds_alternative<update_check::InstallFailed>(end));
+  EXPECT_EQ(std::get<update_check::InstallFailed>(end).message,
+            "couldn't reach the download server — check your internet connection");
+  EXPECT_TRUE(fs::is_empty(install_root_));
   EXPECT_TRUE(launched_.empty());
 }
 
