@@ -69,6 +69,9 @@ ZigzagSample make_sample(const ZigzagProfile& p, float x, const PointDir& pd) {
   return s;
 }
 
+// A corner where the path goes straight back the way it came.
+bool is_reversal(const ZigzagCorner& c) { return length(c.dir_before + c.dir_after) < kReversalSum; }
+
 float extent_on(const ZigzagSample& s, float side) { return side > 0.0f ? s.left_extent : s.right_extent; }
 
 Vec2 sample_drop(const ZigzagSample& s, float side) {
@@ -104,6 +107,13 @@ void finish_corner(const Frame& f, ZigzagCorner& c, float width_at) {
   if (!std::isfinite(product) || product < 0.0f) zone = 4.0f * c.inner_extent;
   c.zone_before = zone;
   c.zone_after = zone;
+  if (is_reversal(c)) {
+    // Straight back: the band turns round the point itself, its inner
+    // drops on the point and the fan round it a band's reach either way.
+    c.zone_before = c.inner_extent;
+    c.zone_after = c.inner_extent;
+    return;
+  }
   resolve_corner_inner(f, c);
 }
 
@@ -396,7 +406,7 @@ Vec2 corner_fan_point(const Frame& f, const ZigzagCorner& c, float e) {
   if (!(phi >= 0.000001f)) return c.point + vb * r;
   float angle = ((e - zb) / arc) * phi;
   const float turn_cross = vb.x * va.y - vb.y * va.x;
-  if (length(vb + va) < kReversalSum) {
+  if (is_reversal(c)) {
     // Straight back: the fan goes round the front of the point, where the
     // path ends, not across the band behind it.
     const Vec2 quarter{-vb.y, vb.x};
@@ -425,6 +435,7 @@ std::vector<Vec2> corner_fan(const Frame& f, const ZigzagCorner& c, float h) {
 }
 
 Vec2 inner_pivot(const ZigzagCorner& c) {
+  if (is_reversal(c)) return c.point;
   if (c.crossing_found && std::fabs(c.crossing_before - c.zone_before) < 0.00001f &&
       std::fabs(c.crossing_after - c.zone_after) < 0.00001f) {
     return c.crossing_point;
@@ -452,27 +463,32 @@ bool too_close(const std::vector<Stitch>& out, Vec2 p) {
 // in the band: where the legs curve or the corner is crowded, the pivot
 // that straight legs would put inside the band can fall outside it.
 struct CornerReach {
-  std::vector<Vec2> around;
+  const Frame& frame;
+  const ZigzagCorner& corner;
   float reach = 0.0f;  // the widest the band reaches from the path here
+  mutable std::vector<Vec2> around;  // sampled on the first question
+  mutable bool sampled = false;
 
-  CornerReach(const Frame& f, const ZigzagCorner& c) {
-    reach = std::fmax(c.inner_extent, c.outer_extent);
-    const float span = c.zone_before + c.zone_after + 2.0f * reach;
+  CornerReach(const Frame& f, const ZigzagCorner& c)
+      : frame(f), corner(c), reach(std::fmax(c.inner_extent, c.outer_extent)) {}
+
+  void sample() const {
+    sampled = true;
+    const float span = corner.zone_before + corner.zone_after + 2.0f * reach;
     if (!(span > 0.0f) || !std::isfinite(span)) return;
-    constexpr int kSteps = 128;
+    constexpr int kSteps = 48;
     around.reserve(kSteps + 1);
     for (int i = 0; i <= kSteps; ++i) {
-      float x = c.position + span * (static_cast<float>(i) / static_cast<float>(kSteps) - 0.5f) * 2.0f;
-      if (c.seam && f.total > 0.0f) {
-        // Round the seam: from the end of the path on into its start.
-        x = x > f.total ? x - f.total : x;
-      }
-      x = std::clamp(x, 0.0f, f.total);
-      if (const auto s = f.sample_at(x)) around.push_back(s->point);
+      float x = corner.position + span * (static_cast<float>(i) / static_cast<float>(kSteps) - 0.5f) * 2.0f;
+      // Round the seam: from the end of the path on into its start.
+      if (corner.seam && x > frame.total) x -= frame.total;
+      x = std::clamp(x, 0.0f, frame.total);
+      if (const auto s = frame.sample_at(x)) around.push_back(s->point);
     }
   }
 
   float distance_to_path(Vec2 p) const {
+    if (!sampled) sample();
     float best = std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i + 1 < around.size(); ++i) {
       const Vec2 a = around[i];
@@ -486,18 +502,20 @@ struct CornerReach {
 
   // p, or the point nearest to it on the way to the corner point that lies
   // in the band.
-  Vec2 kept_in_band(Vec2 p, Vec2 corner_point) const {
-    if (around.size() < 2 || !(distance_to_path(p) > reach)) return p;
+  Vec2 kept_in_band(Vec2 p) const {
+    // Within the band's reach of the corner point, which lies on the path.
+    if (distance(p, corner.point) <= reach) return p;
+    if (!(distance_to_path(p) > reach) || around.size() < 2) return p;
     float in = 0.0f, out = 1.0f;
     for (int it = 0; it < 16; ++it) {
       const float mid = 0.5f * (in + out);
-      if (distance_to_path(corner_point + (p - corner_point) * mid) > reach) {
+      if (distance_to_path(corner.point + (p - corner.point) * mid) > reach) {
         out = mid;
       } else {
         in = mid;
       }
     }
-    return corner_point + (p - corner_point) * in;
+    return corner.point + (p - corner.point) * in;
   }
 };
 
@@ -545,7 +563,7 @@ struct Sewer {
   void corner(const ZigzagCorner& c) {
     const std::vector<Vec2> fan = zigzag::corner_fan(frame, c, h);
     const CornerReach band(frame, c);
-    const Vec2 v = band.kept_in_band(zigzag::inner_pivot(c), c.point);
+    const Vec2 v = band.kept_in_band(zigzag::inner_pivot(c));
     std::size_t i = 0;
     bool toggle = false;
     while (i < fan.size()) {
@@ -553,7 +571,7 @@ struct Sewer {
         Vec2 p = v;
         if (fan.size() > 3 && i > 0 && toggle) {
           const Vec2 mid = (fan[i - 1] + fan[i]) * 0.5f;
-          if (0.35f * distance(v, mid) >= 0.5f) p = band.kept_in_band(mid * 0.35f + v * 0.65f, c.point);
+          if (0.35f * distance(v, mid) >= 0.5f) p = band.kept_in_band(mid * 0.35f + v * 0.65f);
         }
         out.push_back({p.x, p.y});
         toggle = !toggle;
