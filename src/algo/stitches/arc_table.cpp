@@ -19,6 +19,14 @@ inline Vec2 scaled_power_point(Vec2 e, Vec2 f, Vec2 g, Vec2 h, float t) {
   return h * t3 + ((g * u) * t2 + ((f * u2) * t + e * u3));
 }
 
+// A segment whose control points all lie on one spot (within a
+// millionth of a millimetre): it has no length and no direction.
+bool is_point_segment(const CubicSegment& c) {
+  constexpr float kSpot = 1e-6f;
+  auto near = [&](Vec2 p) { return std::fabs(p.x - c.p0.x) <= kSpot && std::fabs(p.y - c.p0.y) <= kSpot; };
+  return near(c.p1) && near(c.p2) && near(c.p3);
+}
+
 // Normalises v when the reciprocal of its length is a finite positive number.
 inline std::optional<Vec2> try_normalise(Vec2 v) {
   const float inv = 1.0f / geom::length(v);
@@ -118,8 +126,14 @@ ArcTable arc_length_table(const std::vector<CubicSegment>& segments) {
     if (s > 0) sum += geom::length(q0 - q_prev) / k;
     table.push_back({s, sum, 0.0f});
     q_prev = q0;
+    // A spot adds no length (its curve, evaluated, wobbles by rounding).
+    const bool spot = is_point_segment(seg);
     for (int i = 1; i < kArcSamplesPerSegment; ++i) {
       const float t = static_cast<float>(i) / 200.0f;
+      if (spot) {
+        table.push_back({s, sum, t});
+        continue;
+      }
       const Vec2 q = scaled_power_point(e, f, g, h, t);
       sum += geom::length(q - q_prev) / k;
       table.push_back({s, sum, t});
@@ -200,14 +214,6 @@ std::optional<PointDir> point_at_length_hinted(const ArcTable& table,
 }
 
 namespace {
-
-// A segment whose control points all lie on one spot (within a
-// millionth of a millimetre): it has no length and no direction.
-bool is_point_segment(const CubicSegment& c) {
-  constexpr float kSpot = 1e-6f;
-  auto near = [&](Vec2 p) { return std::fabs(p.x - c.p0.x) <= kSpot && std::fabs(p.y - c.p0.y) <= kSpot; };
-  return near(c.p1) && near(c.p2) && near(c.p3);
-}
 
 // The unit direction of travel on c at t, from the derivative of the curve
 // scaled as the table measures it, or from its handles where that vanishes.

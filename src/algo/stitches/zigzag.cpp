@@ -89,8 +89,8 @@ void finish_corner(const Frame& f, ZigzagCorner& c, float width_at) {
   c.inner_extent = c.side > 0.0f ? left : right;
   c.outer_extent = c.side > 0.0f ? right : left;
   // Where the path turns straight back the needle directions either side
-  // cancel, and rounding gives their sum any direction: the band then turns
-  // round the point, its pivot back along the path.
+  // cancel, and rounding gives their sum any direction: the bisector then
+  // comes from the tangents.
   const Vec2 sum = c.dir_before + c.dir_after;
   const auto b = length(sum) >= kReversalSum ? normalised(sum) : std::nullopt;
   if (b) {
