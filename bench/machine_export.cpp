@@ -1,12 +1,18 @@
 // Exporting a whole design to each machine format: sewing runs, filter,
 // ties, trims, rounding, centring, splitting and the file write, at several
-// sizes up to 100,000 stitches, to show that the cost grows linearly.
+// sizes up to 100,000 stitches, to show that the cost grows linearly; and
+// the refusal of a design with a stitch far outside the design area.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "files/io/machine_export.h"
+#include "files/io/machine_pattern.h"
+#include "files/io/sewing_runs.h"
+#include "bench/heap_count.h"
 
 namespace {
 
@@ -62,5 +68,31 @@ const bool kRegistered = [] {
   }
   return true;
 }();
+
+}  // namespace
+
+namespace {
+
+// The pattern builder given the runs of a design with one stitch 50 km away
+// (the others in a 100 mm square): it refuses before any long move is split,
+// so its time and heap stay those of the runs it was given. Counters: the
+// peak heap bytes of one build (the refusal must come within 10 MB and
+// 10 ms).
+void BM_PatternRefusesFarStitch(benchmark::State& state) {
+  objects::ObjectList design = make_design(20000);
+  design.objects.back().stitches[1000].x = 50'000'000.0f;  // 50 km, in mm
+  const auto runs = io::collect_sewing_runs(design);
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    bench_heap::reset_peak();
+    const std::int64_t before = bench_heap::live_bytes();
+    const auto built = io::build_pattern(runs, design.settings, {});
+    if (built) state.SkipWithError("the pattern with a far stitch was built");
+    peak = std::max(peak, bench_heap::peak_bytes() - before);
+    benchmark::DoNotOptimize(built.ok());
+  }
+  state.counters["peak_heap_bytes"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_PatternRefusesFarStitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

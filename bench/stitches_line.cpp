@@ -41,6 +41,47 @@ void BM_RunningPath(benchmark::State& state) {
 }
 BENCHMARK(BM_RunningPath)->RangeMultiplier(4)->Range(16, 4096)->Complexity(benchmark::oN);
 
+// A wavy open path 60 mm long of n cubic segments, however many: the cost
+// of running and bean stitches at 2.5 mm follows the nodes (each object
+// stitched afresh, its arc-length table included, as after an edit).
+// Compare the rows: 1,000 to 20,000 nodes should cost about 20 times.
+objects::Subpath wave_60mm(int n) {
+  objects::Subpath sp;
+  const float step = 60.0f / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i) * step;
+    const float y0 = 3.0f * std::sin(x * 0.5f);
+    const float y1 = 3.0f * std::sin((x + step) * 0.5f);
+    sp.segments.push_back({{x, y0}, {x + step / 3, y0}, {x + 2 * step / 3, y1}, {x + step, y1}});
+  }
+  return sp;
+}
+
+void BM_LineStitchNodes(benchmark::State& state, bool bean) {
+  objects::DesignObject o;
+  o.id = 3;
+  if (bean) {
+    objects::StitchStyle::Bean style;
+    style.spacing_mm = 2.5f;
+    o.stitch_style = style;
+  } else {
+    objects::StitchStyle::Running style;
+    style.spacing_mm = 2.5f;
+    o.stitch_style = style;
+  }
+  o.subpaths = {wave_60mm(static_cast<int>(state.range(0)))};
+  for (auto _ : state) {
+    stitches::ArcTableCache cache;
+    stitches::generate_object_stitches(o, cache, {});
+    benchmark::DoNotOptimize(o.stitches.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK_CAPTURE(BM_LineStitchNodes, running, false)
+    ->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_LineStitchNodes, bean, true)
+    ->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 // The same with a start and an end point, which cuts and chains subpaths.
 void BM_RunningPiecesWithEndpoints(benchmark::State& state) {
   objects::DesignObject o;

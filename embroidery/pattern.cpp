@@ -2,6 +2,7 @@
 #include "embroidery/pattern.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace embroidery {
 
@@ -13,23 +14,54 @@ void Pattern::add_stitch_abs(double x, double y, int flags, bool auto_color) {
   if (auto_color && (flags & STOP)) ++current_color;
 }
 
+namespace {
+
+// A single move is never cut into more pieces than this, so a stray
+// coordinate cannot exhaust memory.
+constexpr double kMaxPieces = 1 << 20;
+
+// The pieces a move of length len becomes under the limit (1 when it fits
+// or has no valid length).
+std::size_t pieces_of(double len, double limit) {
+  if (!std::isfinite(len) || len <= limit) return 1;
+  return static_cast<std::size_t>(std::fmin(std::ceil(len / limit), kMaxPieces));
+}
+
+bool is_travel(const Stitch& s) { return (s.flags & (JUMP | TRIM | STOP | END)) != 0; }
+
+}  // namespace
+
+bool in_design_area(const Stitch& s) {
+  return std::isfinite(s.x) && std::isfinite(s.y) && std::fabs(s.x) <= kMaxAbsMm && std::fabs(s.y) <= kMaxAbsMm;
+}
+
+std::size_t Pattern::count_after_split(double max_stitch, double max_jump) const {
+  if (!(max_stitch > 0.0) || !(max_jump > 0.0)) return stitches.size();
+  std::size_t total = 0;
+  double px = 0.0, py = 0.0;
+  for (const Stitch& s : stitches) {
+    const std::size_t n = pieces_of(std::hypot(s.x - px, s.y - py), is_travel(s) ? max_jump : max_stitch);
+    total = n > SIZE_MAX - total ? SIZE_MAX : total + n;
+    px = s.x;
+    py = s.y;
+  }
+  return total;
+}
+
 void Pattern::correct_for_max_stitch_length(double max_stitch, double max_jump) {
   if (!(max_stitch > 0.0) || !(max_jump > 0.0)) return;
-  // A single move is never cut into more pieces than this, so a stray
-  // coordinate cannot exhaust memory.
-  constexpr double kMaxPieces = 1 << 20;
   std::vector<Stitch> out;
   out.reserve(stitches.size());
   double px = 0.0, py = 0.0;  // the needle starts at the home position
   for (const Stitch& s : stitches) {
     const double dx = s.x - px, dy = s.y - py;
     const double len = std::hypot(dx, dy);
-    const bool travel = (s.flags & (JUMP | TRIM | STOP | END)) != 0;
+    const bool travel = is_travel(s);
     const double limit = travel ? max_jump : max_stitch;
     if (!std::isfinite(len) || len <= limit) {
       out.push_back(s);
     } else {
-      const int n = static_cast<int>(std::fmin(std::ceil(len / limit), kMaxPieces));
+      const int n = static_cast<int>(pieces_of(len, limit));
       for (int k = 1; k <= n; ++k) {
         Stitch piece = s;
         if (k < n) {

@@ -57,7 +57,20 @@ struct Pattern {
   // Splits every stitch longer than max_stitch and every jump longer than
   // max_jump (millimetres) into several shorter ones along the same line.
   void correct_for_max_stitch_length(double max_stitch, double max_jump);
+
+  // The number of stitches correct_for_max_stitch_length would leave, counted
+  // without building them (saturating at SIZE_MAX).
+  std::size_t count_after_split(double max_stitch, double max_jump) const;
 };
+
+// The farthest a stitch may lie from the design's centre, in millimetres,
+// along either axis: far beyond any hoop. A writer refuses a stitch beyond
+// it, or one whose position is not a number.
+constexpr double kMaxAbsMm = 1.0e6;
+
+// A stitch within the design area: both coordinates finite and no farther
+// than kMaxAbsMm from 0, 0.
+bool in_design_area(const Stitch& s);
 
 // Width of the label field of dst and pec, in characters.
 constexpr std::size_t kLabelWidth = 16;

@@ -10,8 +10,6 @@ namespace embroidery {
 
 namespace {
 
-constexpr double kMaxAbsMm = 1.0e6;  // 1 km: far beyond any hoop
-
 std::string upper(std::string_view s) {
   std::string u(s);
   for (char& c : u)
@@ -91,9 +89,7 @@ base::Result<RecordList> to_records(const Pattern& p, std::string_view format, i
 
   for (std::size_t i = 0; i < p.stitches.size() && !ended; ++i) {
     const Stitch& s = p.stitches[i];
-    if (!std::isfinite(s.x) || !std::isfinite(s.y) || std::fabs(s.x) > kMaxAbsMm ||
-        std::fabs(s.y) > kMaxAbsMm)
-      return write_error(format, "a stitch lies outside the design area or has no valid position");
+    if (!in_design_area(s)) return write_error(format, kOutsideDesignArea);
     const int tx = to_units(s.x), ty = to_units(s.y);
     if (i == 0 && s.flags == JUMP && tx == 0 && ty == 0) continue;  // home node
 

@@ -44,6 +44,10 @@ struct RecordList {
 base::Error read_error(std::string_view format, std::string_view what);
 base::Error write_error(std::string_view format, std::string_view what);
 
+// The reason a pattern with a stitch outside the design area is refused.
+inline constexpr std::string_view kOutsideDesignArea =
+    "a stitch lies outside the design area or has no valid position";
+
 // The warning given with a damaged file whose beginning was read:
 // "This DST file is damaged (<what>); the stitches before the fault were read."
 std::string damage_warning(std::string_view format, std::string_view what);

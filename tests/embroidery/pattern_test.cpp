@@ -60,8 +60,10 @@ TEST_P(SplitTest, SplitsAlongTheLineWithinTheLimit) {
   Pattern p;
   p.add_stitch_abs(0.0, 0.0, JUMP, true);  // home, then a jump to 0,0
   p.add_stitch_abs(c.x, c.y, c.flags, true);
+  const std::size_t counted = p.count_after_split(12.0, 10.0);
   p.correct_for_max_stitch_length(12.0, 10.0);
   ASSERT_EQ(p.stitches.size(), 2 + c.expected_flags.size());
+  EXPECT_EQ(counted, p.stitches.size());  // counted without building them
   double px = 0.0, py = 0.0;
   for (std::size_t i = 0; i < c.expected_flags.size(); ++i) {
     const Stitch& s = p.stitches[2 + i];
@@ -98,6 +100,7 @@ TEST(PatternTest, SplitStartsFromThePreviousStitchAndKeepsThreads) {
   p.add_stitch_abs(100.0, 1.0, NORMAL, true);
   p.add_stitch_abs(100.0, 1.0, STOP, true);
   p.add_stitch_abs(100.0, 30.0, NORMAL, true);
+  EXPECT_EQ(p.count_after_split(12.0, 12.0), 15u);
   p.correct_for_max_stitch_length(12.0, 12.0);
   // home + 9 jumps + stitch + stop + 3 stitches
   ASSERT_EQ(p.stitches.size(), 15u);

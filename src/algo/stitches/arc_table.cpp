@@ -19,6 +19,14 @@ inline Vec2 scaled_power_point(Vec2 e, Vec2 f, Vec2 g, Vec2 h, float t) {
   return h * t3 + ((g * u) * t2 + ((f * u2) * t + e * u3));
 }
 
+// A segment whose control points all lie on one spot (within a
+// millionth of a millimetre): it has no length and no direction.
+bool is_point_segment(const CubicSegment& c) {
+  constexpr float kSpot = 1e-6f;
+  auto near = [&](Vec2 p) { return std::fabs(p.x - c.p0.x) <= kSpot && std::fabs(p.y - c.p0.y) <= kSpot; };
+  return near(c.p1) && near(c.p2) && near(c.p3);
+}
+
 // Normalises v when the reciprocal of its length is a finite positive number.
 inline std::optional<Vec2> try_normalise(Vec2 v) {
   const float inv = 1.0f / geom::length(v);
@@ -118,8 +126,14 @@ ArcTable arc_length_table(const std::vector<CubicSegment>& segments) {
     if (s > 0) sum += geom::length(q0 - q_prev) / k;
     table.push_back({s, sum, 0.0f});
     q_prev = q0;
+    // A spot adds no length (its curve, evaluated, wobbles by rounding).
+    const bool spot = is_point_segment(seg);
     for (int i = 1; i < kArcSamplesPerSegment; ++i) {
       const float t = static_cast<float>(i) / 200.0f;
+      if (spot) {
+        table.push_back({s, sum, t});
+        continue;
+      }
       const Vec2 q = scaled_power_point(e, f, g, h, t);
       sum += geom::length(q - q_prev) / k;
       table.push_back({s, sum, t});
@@ -201,19 +215,11 @@ std::optional<PointDir> point_at_length_hinted(const ArcTable& table,
 
 namespace {
 
-std::optional<PointDir> point_at_index(const ArcTable& table,
-                                       const std::vector<CubicSegment>& segments, float length,
-                                       std::size_t j) {
-  const SegmentParam at = param_at_index(table, length, j);
-  const std::uint64_t seg = at.segment;
-  const float t = at.t;
-  if (seg >= segments.size()) return std::nullopt;
-  const CubicSegment& c = segments[seg];
+// The unit direction of travel on c at t, from the derivative of the curve
+// scaled as the table measures it, or from its handles where that vanishes.
+std::optional<Vec2> direction_at(const CubicSegment& c, float t) {
   const float k = kPixelsPerMm;
   const CubicSegment scaled{c.p0 * k, c.p1 * k, c.p2 * k, c.p3 * k};
-  PointDir out;
-  out.point = cubic_point(scaled, t) / k;
-
   const float t2 = t * t;
   const float a3 = 3.0f * t2;
   const float a2 = 6.0f * t - 9.0f * t2;
@@ -231,6 +237,43 @@ std::optional<PointDir> point_at_index(const ArcTable& table,
     }
   }
   if (!dir) dir = try_normalise(c.p3 - c.p0);
+  return dir;
+}
+
+// The direction at a segment that is a single spot (a zero-length segment,
+// as a path's seam often holds): the path goes on as the next segment with a
+// length starts, or, after the last one, as the one before it ends.
+std::optional<Vec2> direction_through_spot(const ArcTable& table, const std::vector<CubicSegment>& segments,
+                                           float at_length) {
+  const auto after = std::upper_bound(table.begin(), table.end(), at_length,
+                                      [](float l, const ArcSample& s) { return l < s.length; });
+  if (after != table.end() && after->segment < segments.size()) {
+    if (auto d = direction_at(segments[after->segment], 0.0f)) return d;
+  }
+  const auto before = std::lower_bound(table.begin(), table.end(), at_length,
+                                       [](const ArcSample& s, float l) { return s.length < l; });
+  if (before != table.begin()) {
+    const ArcSample& s = *(before - 1);
+    if (s.segment < segments.size()) return direction_at(segments[s.segment], 1.0f);
+  }
+  return std::nullopt;
+}
+
+std::optional<PointDir> point_at_index(const ArcTable& table,
+                                       const std::vector<CubicSegment>& segments, float length,
+                                       std::size_t j) {
+  const SegmentParam at = param_at_index(table, length, j);
+  const std::uint64_t seg = at.segment;
+  const float t = at.t;
+  if (seg >= segments.size()) return std::nullopt;
+  const CubicSegment& c = segments[seg];
+  const float k = kPixelsPerMm;
+  const CubicSegment scaled{c.p0 * k, c.p1 * k, c.p2 * k, c.p3 * k};
+  PointDir out;
+  out.point = cubic_point(scaled, t) / k;
+  std::optional<Vec2> dir;
+  if (is_point_segment(c)) dir = direction_through_spot(table, segments, table[std::min(j, table.size() - 1)].length);
+  if (!dir) dir = direction_at(c, t);
   out.dir = dir.value_or(Vec2{1.0f, 0.0f});
   return out;
 }

@@ -79,8 +79,10 @@ struct PointDir {
   Vec2 dir;  // unit direction of travel
 };
 
-// The point and direction at a cumulative length (clamped to the path).
-// Absent when the table is empty or does not belong to the segments.
+// The point and direction at a cumulative length (clamped to the path). On
+// a segment of no length (all its points on one spot) the direction is the
+// path's through it: that of the next segment with a length, else of the one
+// before. Absent when the table is empty or does not belong to the segments.
 std::optional<PointDir> point_at_length(const ArcTable& table,
                                         const std::vector<CubicSegment>& segments, float length);
 

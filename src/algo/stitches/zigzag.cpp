@@ -17,6 +17,9 @@ namespace {
 constexpr float kCornerTurn = 0.34906587f;   // 20 degrees
 constexpr float kHairpinTurn = 2.617994f;    // 150 degrees
 constexpr float kMinDrop2 = 0.0025000002f;   // drops closer than 0.05 mm are left out
+// Needle directions whose sum is shorter than this point straight against
+// each other (a turn within a hundredth of a degree of 180).
+constexpr float kReversalSum = 1.75e-4f;
 // Fan points of one corner at most (a band hundreds of millimetres wide).
 constexpr std::size_t kMaxFanPoints = 16384;
 
@@ -66,6 +69,9 @@ ZigzagSample make_sample(const ZigzagProfile& p, float x, const PointDir& pd) {
   return s;
 }
 
+// A corner where the path goes straight back the way it came.
+bool is_reversal(const ZigzagCorner& c) { return length(c.dir_before + c.dir_after) < kReversalSum; }
+
 float extent_on(const ZigzagSample& s, float side) { return side > 0.0f ? s.left_extent : s.right_extent; }
 
 Vec2 sample_drop(const ZigzagSample& s, float side) {
@@ -82,7 +88,12 @@ void finish_corner(const Frame& f, ZigzagCorner& c, float width_at) {
   c.side = cr >= 0.0f ? 1.0f : -1.0f;
   c.inner_extent = c.side > 0.0f ? left : right;
   c.outer_extent = c.side > 0.0f ? right : left;
-  if (const auto b = normalised(c.dir_before + c.dir_after)) {
+  // Where the path turns straight back the needle directions either side
+  // cancel, and rounding gives their sum any direction: the bisector then
+  // comes from the tangents.
+  const Vec2 sum = c.dir_before + c.dir_after;
+  const auto b = length(sum) >= kReversalSum ? normalised(sum) : std::nullopt;
+  if (b) {
     c.bisector = *b * c.side;
   } else if (const auto b2 = normalised(c.tangent_after - c.tangent_before)) {
     c.bisector = *b2;
@@ -91,9 +102,18 @@ void finish_corner(const Frame& f, ZigzagCorner& c, float width_at) {
   }
   const float product = std::tan(c.turn / 2.0f) * c.inner_extent;
   float zone = std::min(product, 4.0f * c.inner_extent);
-  if (!std::isfinite(product)) zone = 4.0f * c.inner_extent;
+  // A turn straight back is rounded to just above half a turn in floats:
+  // its tangent is then hugely negative, and the zone takes its widest.
+  if (!std::isfinite(product) || product < 0.0f) zone = 4.0f * c.inner_extent;
   c.zone_before = zone;
   c.zone_after = zone;
+  if (is_reversal(c)) {
+    // Straight back: the band turns round the point itself, its inner
+    // drops on the point and the fan round it a band's reach either way.
+    c.zone_before = c.inner_extent;
+    c.zone_after = c.inner_extent;
+    return;
+  }
   resolve_corner_inner(f, c);
 }
 
@@ -385,7 +405,15 @@ Vec2 corner_fan_point(const Frame& f, const ZigzagCorner& c, float e) {
   const float phi = clamped_acos(dot(vb, va));
   if (!(phi >= 0.000001f)) return c.point + vb * r;
   float angle = ((e - zb) / arc) * phi;
-  if (vb.x * va.y - vb.y * va.x < 0.0f) angle = -angle;
+  const float turn_cross = vb.x * va.y - vb.y * va.x;
+  if (is_reversal(c)) {
+    // Straight back: the fan goes round the front of the point, where the
+    // path ends, not across the band behind it.
+    const Vec2 quarter{-vb.y, vb.x};
+    if (dot(quarter, c.tangent_before) < 0.0f) angle = -angle;
+  } else if (turn_cross < 0.0f) {
+    angle = -angle;
+  }
   const float cs = std::cos(angle);
   const float sn = std::sin(angle);
   const Vec2 rotated{vb.x * cs - vb.y * sn, vb.x * sn + vb.y * cs};
@@ -407,6 +435,7 @@ std::vector<Vec2> corner_fan(const Frame& f, const ZigzagCorner& c, float h) {
 }
 
 Vec2 inner_pivot(const ZigzagCorner& c) {
+  if (is_reversal(c)) return c.point;
   if (c.crossing_found && std::fabs(c.crossing_before - c.zone_before) < 0.00001f &&
       std::fabs(c.crossing_after - c.zone_after) < 0.00001f) {
     return c.crossing_point;
@@ -429,6 +458,66 @@ bool too_close(const std::vector<Stitch>& out, Vec2 p) {
   const float dy = out.back().y - p.y;
   return dx * dx + dy * dy < zigzag::kMinDrop2;
 }
+
+// The path round a corner as a polyline, to keep the corner's inner drops
+// in the band: where the legs curve or the corner is crowded, the pivot
+// that straight legs would put inside the band can fall outside it.
+struct CornerReach {
+  const Frame& frame;
+  const ZigzagCorner& corner;
+  float reach = 0.0f;  // the widest the band reaches from the path here
+  mutable std::vector<Vec2> around;  // sampled on the first question
+  mutable bool sampled = false;
+
+  CornerReach(const Frame& f, const ZigzagCorner& c)
+      : frame(f), corner(c), reach(std::fmax(c.inner_extent, c.outer_extent)) {}
+
+  void sample() const {
+    sampled = true;
+    const float span = corner.zone_before + corner.zone_after + 2.0f * reach;
+    if (!(span > 0.0f) || !std::isfinite(span)) return;
+    constexpr int kSteps = 48;
+    around.reserve(kSteps + 1);
+    for (int i = 0; i <= kSteps; ++i) {
+      float x = corner.position + span * (static_cast<float>(i) / static_cast<float>(kSteps) - 0.5f) * 2.0f;
+      // Round the seam: from the end of the path on into its start.
+      if (corner.seam && x > frame.total) x -= frame.total;
+      x = std::clamp(x, 0.0f, frame.total);
+      if (const auto s = frame.sample_at(x)) around.push_back(s->point);
+    }
+  }
+
+  float distance_to_path(Vec2 p) const {
+    if (!sampled) sample();
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i + 1 < around.size(); ++i) {
+      const Vec2 a = around[i];
+      const Vec2 d = around[i + 1] - a;
+      const float w = dot(d, d);
+      const float t = w > 0.0f ? std::clamp(dot(p - a, d) / w, 0.0f, 1.0f) : 0.0f;
+      best = std::fmin(best, distance(p, a + d * t));
+    }
+    return best;
+  }
+
+  // p, or the point nearest to it on the way to the corner point that lies
+  // in the band.
+  Vec2 kept_in_band(Vec2 p) const {
+    // Within the band's reach of the corner point, which lies on the path.
+    if (distance(p, corner.point) <= reach) return p;
+    if (!(distance_to_path(p) > reach) || around.size() < 2) return p;
+    float in = 0.0f, out = 1.0f;
+    for (int it = 0; it < 16; ++it) {
+      const float mid = 0.5f * (in + out);
+      if (distance_to_path(corner.point + (p - corner.point) * mid) > reach) {
+        out = mid;
+      } else {
+        in = mid;
+      }
+    }
+    return corner.point + (p - corner.point) * in;
+  }
+};
 
 struct Sewer {
   const Frame& frame;
@@ -473,7 +562,8 @@ struct Sewer {
 
   void corner(const ZigzagCorner& c) {
     const std::vector<Vec2> fan = zigzag::corner_fan(frame, c, h);
-    const Vec2 v = zigzag::inner_pivot(c);
+    const CornerReach band(frame, c);
+    const Vec2 v = band.kept_in_band(zigzag::inner_pivot(c));
     std::size_t i = 0;
     bool toggle = false;
     while (i < fan.size()) {
@@ -481,7 +571,7 @@ struct Sewer {
         Vec2 p = v;
         if (fan.size() > 3 && i > 0 && toggle) {
           const Vec2 mid = (fan[i - 1] + fan[i]) * 0.5f;
-          if (0.35f * distance(v, mid) >= 0.5f) p = mid * 0.35f + v * 0.65f;
+          if (0.35f * distance(v, mid) >= 0.5f) p = band.kept_in_band(mid * 0.35f + v * 0.65f);
         }
         out.push_back({p.x, p.y});
         toggle = !toggle;

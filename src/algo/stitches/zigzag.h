@@ -5,8 +5,10 @@
 // more than 20 degrees the regular drops are left out of a zone around the
 // corner: the needle fans round the outside while every inner drop goes to
 // one pivot where the inner edges of the band cross. Closed paths get the
-// same treatment at their seam. The same layout gives the two edges of the
-// band as cubic curves (zigzag_along_path).
+// same treatment at their seam. Where the path goes straight back the band
+// turns round the point itself, and no inner drop of a corner leaves the
+// band. The same layout gives the two edges of the band as cubic curves
+// (zigzag_along_path).
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,14 @@
 #include "files/io/machine_pattern.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <optional>
 #include <vector>
 
 #include "algo/simulate/fabric.h"
+#include "embroidery/records.h"
 #include "files/io/machine_library.h"
 
 namespace io {
@@ -27,6 +31,7 @@ struct KeptRun {
   const SewingRun* run;
   std::vector<Stitch> stitches;
   bool trim_after = false;
+  bool stop_after = false;  // the machine stops after the run
 };
 
 // Decides where the thread is cut after each kept run: after the last run, at
@@ -55,6 +60,16 @@ void decide_trims(std::vector<KeptRun>& kept, const project_settings::TrimSettin
 }
 
 double round_tenth(double v) { return std::round(v * 10.0) / 10.0; }
+
+// A run sews something when a needle drop after its first is reached by a
+// sewn stitch; one that only moves the needle would add a jump and a trim
+// and no thread.
+bool sews_anything(const std::vector<Stitch>& list) {
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    if (!list[k].jump) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -94,13 +109,13 @@ std::vector<std::vector<Stitch>> pull_compensated_stitches(std::span<const Sewin
   return out;
 }
 
-embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
-                                  const project_settings::ProjectSettings& settings,
-                                  const stitches::ties::ExportSettings& export_settings,
-                                  const simulate_modal::SimSettings& sim) {
+base::Result<embroidery::Pattern> build_pattern(std::span<const SewingRun> runs,
+                                                const project_settings::ProjectSettings& settings,
+                                                const stitches::ties::ExportSettings& export_settings,
+                                                const simulate_modal::SimSettings& sim) {
   std::vector<std::vector<Stitch>> compensated;
   if (export_settings.pull_compensation) compensated = pull_compensated_stitches(runs, sim);
-  // Filter, dropping runs that end up empty.
+  // Filter, dropping runs that end up sewing nothing.
   std::vector<KeptRun> kept;
   kept.reserve(runs.size());
   for (std::size_t ri = 0; ri < runs.size(); ++ri) {
@@ -109,8 +124,13 @@ embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
                                                    : std::move(compensated[ri]);
     if (export_settings.filter_tiny_stitches)
       list = stitches::ties::filter_short_stitches(list, export_settings.min_stitch_mm);
-    if (list.empty()) continue;
-    kept.push_back({&r, std::move(list)});
+    const bool stops = r.stop_after || std::any_of(list.begin(), list.end(), [](const Stitch& s) { return s.stop; });
+    if (!sews_anything(list)) {
+      // Its stop still comes, after what was sewn before it.
+      if (stops && !kept.empty()) kept.back().stop_after = true;
+      continue;
+    }
+    kept.push_back({&r, std::move(list), false, r.stop_after});
   }
   const float jump_mm = settings.trim.jump_mm;
   decide_trims(kept, settings.trim);
@@ -135,7 +155,7 @@ embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
     } else {
       const KeptRun& prev = kept[i - 1];
       if (prev.trim_after) add(lx, ly, embroidery::TRIM);
-      if (!(prev.run->thread_color == run.thread_color) || prev.run->stop_after) {
+      if (!(prev.run->thread_color == run.thread_color) || prev.stop_after) {
         add(lx, ly, embroidery::STOP);
         p.add_thread(thread_of(run));
       }
@@ -177,6 +197,15 @@ embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
       p.stitches[i].y = round_tenth(p.stitches[i].y - cy);
     }
   }
+  // A stitch far outside the design area is refused here, before the
+  // split: its move would otherwise be cut into pieces by the million.
+  for (const embroidery::Stitch& s : p.stitches) {
+    if (!embroidery::in_design_area(s)) return base::error(std::string(embroidery::kOutsideDesignArea));
+  }
+  if (p.count_after_split(kMaxMoveMm, kMaxMoveMm) > kMaxPatternStitches) {
+    return base::error("the design would need more than " + std::to_string(kMaxPatternStitches) +
+                       " stitches once its long moves are split");
+  }
   // Split after centring, so that no move, the first one from home
   // included, is longer than a record can carry.
   p.correct_for_max_stitch_length(kMaxMoveMm, kMaxMoveMm);
@@ -190,9 +219,16 @@ base::Status build_emb_pattern(const std::string& path, std::string_view label, 
   if (const auto nul = path.find('\0'); nul != std::string::npos)
     return base::error("Invalid export path: nul byte found in provided data at position: " +
                        std::to_string(nul));
-  embroidery::Pattern p = build_pattern(runs, settings, export_settings, sim);
-  p.label = std::string(label);
-  return write_machine_file(p, path);
+  auto built = build_pattern(runs, settings, export_settings, sim);
+  if (!built) {
+    // Worded as the format library words its own refusals.
+    const std::string ext = std::filesystem::path(path).extension().string();
+    const std::string format = ext.empty() ? ext : ext.substr(1);
+    return base::error("libembroidery could not write " + path + ". " +
+                       embroidery::write_error(format, built.error().message).message);
+  }
+  built->label = std::string(label);
+  return write_machine_file(*built, path);
 }
 
 }  // namespace io

@@ -39,16 +39,23 @@ std::vector<std::vector<stitches::Stitch>> pull_compensated_stitches(
     std::span<const SewingRun> runs, const simulate_modal::SimSettings& sim,
     const std::function<bool(float)>& progress = {});
 
+// The most stitches a built pattern may hold once its long moves are split:
+// what the machine-file readers accept, so every file written opens again.
+inline constexpr std::size_t kMaxPatternStitches = embroidery::kMaxReadStitches;
+
 // The pattern of one file, ready to write: the runs sewn in order with trims,
 // stops, thread changes, ties and END; coordinates rounded to 0.1 mm and the
 // stitches centred on 0, 0 (the home node stays at 0, 0); then every move
 // longer than kMaxMoveMm, the one from home included, split. With pull
 // compensation on, the stitches are first moved against the fabric pull that
-// `sim` predicts.
-embroidery::Pattern build_pattern(std::span<const SewingRun> runs,
-                                  const project_settings::ProjectSettings& settings,
-                                  const stitches::ties::ExportSettings& export_settings,
-                                  const simulate_modal::SimSettings& sim = {});
+// `sim` predicts. Before the split, a pattern with a stitch outside the design
+// area (embroidery::kMaxAbsMm from the centre) or one that would split into
+// more than kMaxPatternStitches stitches is refused, so that the work stays
+// bounded whatever the coordinates; the error holds the reason alone.
+base::Result<embroidery::Pattern> build_pattern(std::span<const SewingRun> runs,
+                                                const project_settings::ProjectSettings& settings,
+                                                const stitches::ties::ExportSettings& export_settings,
+                                                const simulate_modal::SimSettings& sim = {});
 
 // Builds the pattern and writes it to `path` (a tap also gets its .edr color
 // file) under `label`, the name a machine lists it by. Fails with a readable

@@ -303,3 +303,32 @@ TEST(ArcTable, HintedLookupMatchesTheFullSearch) {
 }
 
 }  // namespace
+
+TEST(PointAtLength, ZeroLengthSegmentsTakeThePathsDirection) {
+  // A spot (all four points on one place) carries no direction of its own:
+  // at it the path runs on as its neighbour does, wherever it lies.
+  const CubicSegment spot_a{{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  const CubicSegment spot_b{{10, 0}, {10, 0}, {10, 0}, {10, 0}};
+  const CubicSegment spot_c{{10, 5}, {10, 5}, {10, 5}, {10, 5}};
+  struct Case {
+    const char* name;
+    std::vector<CubicSegment> segments;
+    float at;
+    Vec2 dir;
+  };
+  const std::vector<Case> cases = {
+      {"leading spot", {spot_a, line({0, 0}, {10, 0})}, 0.0f, {1, 0}},
+      {"two leading spots", {spot_a, spot_a, line({0, 0}, {0, -10})}, 0.0f, {0, -1}},
+      {"trailing spot", {line({10, 5}, {10, 0}), spot_b}, 20.0f, {0, -1}},
+      {"spot between legs, just before", {line({0, 0}, {10, 0}), spot_b, line({10, 0}, {10, 5})}, 9.999f, {1, 0}},
+      {"spot between legs, just after", {line({0, 0}, {10, 0}), spot_b, line({10, 0}, {10, 5})}, 10.001f, {0, 1}},
+      {"only a spot after a leg", {line({10, 0}, {10, 5}), spot_c}, 5.0f, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const ArcTable table = arc_length_table(c.segments);
+    const auto p = point_at_length(table, c.segments, c.at);
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_NEAR(p->dir.x, c.dir.x, 1e-4f) << c.name;
+    EXPECT_NEAR(p->dir.y, c.dir.y, 1e-4f) << c.name;
+  }
+}

@@ -85,7 +85,7 @@ TEST_P(FidelityTest, ReadBackAsTheMachineReadsIt) {
   // The sewn stitches are the built ones, in order, within 0.1 mm: nothing
   // mirrored, nothing lost.
   const auto runs = collect_sewing_runs(design);
-  const auto built = build_pattern(runs, design.settings, {});
+  const auto built = build_pattern(runs, design.settings, {}).value();
   const auto want = sewn(built);
   const auto got = sewn(back);
   ASSERT_EQ(got.size(), want.size()) << f.extension;
@@ -142,7 +142,7 @@ TEST_P(FidelityTest, ReimportGivesOneObjectPerColourBlock) {
   ASSERT_EQ(blocks->size(), 3u) << f.extension;
 
   // The sewn points, block by block, are the built ones within 0.1 mm.
-  const auto built = build_pattern(collect_sewing_runs(design), design.settings, {});
+  const auto built = build_pattern(collect_sewing_runs(design), design.settings, {}).value();
   const auto want = sewn(built);
   std::size_t k = 0;
   for (const ImportedBlock& b : *blocks)

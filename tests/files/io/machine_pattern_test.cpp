@@ -80,7 +80,7 @@ TEST(BuildPattern, TrimRuleBetweenRuns) {
     first.force_trim_after = c.force_trim;
     first.stop_after = c.stop_after;
     r.add(along_x({5, 6, 7}), c.second_color);
-    const auto p = build_pattern(r.runs, no_ties(c.after, c.jump_mm), no_filter());
+    const auto p = build_pattern(r.runs, no_ties(c.after, c.jump_mm), no_filter()).value();
     EXPECT_EQ(embroidery::testing::stitch_kinds(p), c.kinds) << c.name;
     EXPECT_EQ(p.threads.size(), c.threads) << c.name;
     // Every STOP advances to a thread of the run that follows it.
@@ -112,7 +112,7 @@ TEST(BuildPattern, JumpsAndStopsInsideARun) {
   for (const Case& c : cases) {
     Runs r;
     r.add(c.stitches);
-    const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 6), no_filter());
+    const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 6), no_filter()).value();
     EXPECT_EQ(embroidery::testing::stitch_kinds(p), c.kinds) << c.name;
   }
 }
@@ -121,26 +121,26 @@ TEST(BuildPattern, TiesOpenAndCloseTheFile) {
   Runs r;
   r.add(along_x({0, 2, 4}));
   project_settings::ProjectSettings s;  // ties in and off, back and forth twice
-  const auto p = build_pattern(r.runs, s, no_filter());
+  const auto p = build_pattern(r.runs, s, no_filter()).value();
   EXPECT_EQ(embroidery::testing::stitch_kinds(p), "JJSSSSSSSSSSE");
   // A run's own tie override wins over the project's ties.
   project_settings::TieSettings none;
   none.tie_in = none.tie_off = false;
   r.runs[0].tie_override = none;
-  EXPECT_EQ(embroidery::testing::stitch_kinds(build_pattern(r.runs, s, no_filter())), "JJSSE");
+  EXPECT_EQ(embroidery::testing::stitch_kinds(build_pattern(r.runs, s, no_filter()).value()), "JJSSE");
 }
 
 TEST(BuildPattern, FilterDropsTinyStitchesAndEmptyRunsAddNothing) {
   Runs r;
   r.add(along_x({0, 0.1f, 0.2f, 0.3f, 1.0f}));
   r.add({}, {1, 2, 3});  // a run without stitches: no thread, no stop
-  const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Never, 0), {});
+  const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Never, 0), {}).value();
   EXPECT_EQ(embroidery::testing::stitch_kinds(p), "JJSSE");
   EXPECT_EQ(p.threads.size(), 1u);
 
   Runs empty;
   empty.add({});
-  const auto q = build_pattern(empty.runs, {}, {});
+  const auto q = build_pattern(empty.runs, {}, {}).value();
   EXPECT_EQ(embroidery::testing::stitch_kinds(q), "JE");
   EXPECT_TRUE(q.threads.empty());
 }
@@ -148,7 +148,7 @@ TEST(BuildPattern, FilterDropsTinyStitchesAndEmptyRunsAddNothing) {
 TEST(BuildPattern, RoundsToTenthsThenCentresTheStitchesOnly) {
   Runs r;
   r.add({{5.04f, 1}, {-5.06f, 1}, {5.1f, -1}});
-  const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 0), no_filter());
+  const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 0), no_filter()).value();
   ASSERT_EQ(p.stitches.size(), 5u);
   EXPECT_EQ(p.stitches[0].x, 0.0);  // home stays home
   EXPECT_DOUBLE_EQ(p.stitches[1].x, 5.0);
@@ -157,7 +157,7 @@ TEST(BuildPattern, RoundsToTenthsThenCentresTheStitchesOnly) {
 
   Runs shifted;
   shifted.add(along_x({2.0f, 7.0f}, 3.0f));
-  const auto q = build_pattern(shifted.runs, no_ties(project_settings::TrimAfter::Auto, 0), no_filter());
+  const auto q = build_pattern(shifted.runs, no_ties(project_settings::TrimAfter::Auto, 0), no_filter()).value();
   EXPECT_DOUBLE_EQ(q.stitches[1].x, -2.5);
   EXPECT_DOUBLE_EQ(q.stitches[2].x, 2.5);
   EXPECT_DOUBLE_EQ(q.stitches[1].y, 0.0);
@@ -166,7 +166,7 @@ TEST(BuildPattern, RoundsToTenthsThenCentresTheStitchesOnly) {
 TEST(BuildPattern, NoMoveLongerThanTheLimitEvenFarFromTheOrigin) {
   Runs r;
   r.add({{500, -700}, {530, -700}});  // a 30 mm stitch, far from home
-  const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 0), no_filter());
+  const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 0), no_filter()).value();
   int sewn = 0;
   for (std::size_t i = 1; i < p.stitches.size(); ++i) {
     const auto& a = p.stitches[i - 1];
@@ -175,6 +175,66 @@ TEST(BuildPattern, NoMoveLongerThanTheLimitEvenFarFromTheOrigin) {
     sewn += b.flags == embroidery::NORMAL;
   }
   EXPECT_EQ(sewn, 3);  // 30 mm in three stitches of 10 mm
+}
+
+TEST(BuildPattern, RunsThatSewNothingAddNoMoveAndKeepTheirStop) {
+  struct Case {
+    const char* name;
+    std::vector<Stitch> middle;  // the run between two sewn runs 3 mm apart
+    bool stop_after;
+    const char* kinds;
+  };
+  std::vector<Stitch> jumps = along_x({1, 2});
+  jumps[1].jump = true;
+  const std::vector<Case> cases = {
+      {"one needle position", along_x({40}), false, "JJSSJSSE"},
+      {"only jumps", jumps, false, "JJSSJSSE"},
+      {"one needle position before a stop", along_x({40}), true, "JJSSCJSSE"},
+  };
+  for (const Case& c : cases) {
+    Runs r;
+    r.add(along_x({0, 1, 2}));
+    r.add(c.middle).stop_after = c.stop_after;
+    r.add(along_x({5, 6, 7}));
+    const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Auto, 5), no_filter()).value();
+    EXPECT_EQ(embroidery::testing::stitch_kinds(p), c.kinds) << c.name;
+  }
+}
+
+TEST(BuildPattern, RefusesBeforeSplittingWhatNoFileCouldHold) {
+  struct Case {
+    const char* name;
+    std::vector<Stitch> stitches;
+    std::string reason;
+  };
+  const std::string outside = "a stitch lies outside the design area or has no valid position";
+  std::vector<Stitch> zigzag_far;  // 2,000 stitches across 900 m: no stitch outside, far too many pieces
+  for (int i = 0; i < 2000; ++i) zigzag_far.push_back({i % 2 ? 450'000.0f : -450'000.0f, float(i)});
+  const std::vector<Case> cases = {
+      {"one stitch 50 km away", {{0, 0}, {5, 0}, {50'000'000.0f, 0}, {6, 0}}, outside},
+      {"a needle position that is no number", {{0, 0}, {NAN, 0}, {6, 0}}, outside},
+      {"moves that would split past the readers' cap", zigzag_far,
+       "the design would need more than 2000000 stitches once its long moves are split"},
+  };
+  for (const Case& c : cases) {
+    Runs r;
+    r.add(c.stitches);
+    const auto p = build_pattern(r.runs, no_ties(project_settings::TrimAfter::Never, 0), no_filter());
+    ASSERT_FALSE(p) << c.name;
+    EXPECT_EQ(p.error().message, c.reason) << c.name;
+  }
+  // The file export words it as the format's own refusal.
+  Runs far;
+  far.add({{0, 0}, {5, 0}, {50'000'000.0f, 0}});
+  const auto dir = std::filesystem::path(TOLVANE_BINARY_DIR) / "tests" / "machine_pattern_far";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "far.dst").string();
+  const auto written = build_emb_pattern(path, "far", far.runs, {}, {});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message, "libembroidery could not write " + path + ". The design cannot be saved as DST: " +
+                                         outside + ".");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ThreadTexts, FromPaletteOrName) {

@@ -80,8 +80,8 @@ TEST(PullCompensatedPattern, DiffersFromPlainExportOnlyInCoordinates) {
   PullRuns r;
   r.add(column(0, 40));
   r.add(column(20, 30, true), {20, 40, 200});
-  const auto a = build_pattern(r.runs, settings, plain);
-  const auto b = build_pattern(r.runs, settings, compensated);
+  const auto a = build_pattern(r.runs, settings, plain).value();
+  const auto b = build_pattern(r.runs, settings, compensated).value();
   EXPECT_EQ(embroidery::testing::stitch_kinds(a), embroidery::testing::stitch_kinds(b));
   EXPECT_EQ(a.threads.size(), b.threads.size());
   ASSERT_EQ(a.stitches.size(), b.stitches.size());
@@ -92,7 +92,7 @@ TEST(PullCompensatedPattern, DiffersFromPlainExportOnlyInCoordinates) {
   // Switched off, the settings of the simulation change nothing.
   simulate_modal::SimSettings loose;
   loose.stability = 0.05f;
-  const auto c = build_pattern(r.runs, settings, plain, loose);
+  const auto c = build_pattern(r.runs, settings, plain, loose).value();
   ASSERT_EQ(c.stitches.size(), a.stitches.size());
   for (std::size_t i = 0; i < a.stitches.size(); ++i) EXPECT_EQ(c.stitches[i].x, a.stitches[i].x);
 
@@ -101,8 +101,8 @@ TEST(PullCompensatedPattern, DiffersFromPlainExportOnlyInCoordinates) {
   std::vector<Stitch> only_jumps = column(0, 6);
   for (Stitch& s : only_jumps) s.jump = true;
   jumps.add(only_jumps);
-  const auto d = build_pattern(jumps.runs, settings, plain);
-  const auto e = build_pattern(jumps.runs, settings, compensated);
+  const auto d = build_pattern(jumps.runs, settings, plain).value();
+  const auto e = build_pattern(jumps.runs, settings, compensated).value();
   ASSERT_EQ(d.stitches.size(), e.stitches.size());
   for (std::size_t i = 0; i < d.stitches.size(); ++i) EXPECT_EQ(d.stitches[i].x, e.stitches[i].x);
 }

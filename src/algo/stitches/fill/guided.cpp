@@ -8,6 +8,7 @@
 #include "algo/boolean/polygon.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
+#include "algo/stitches/fill/rings.h"
 #include "algo/stitches/fill/route.h"
 #include "algo/stitches/numeric.h"
 
@@ -581,10 +582,17 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
 
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
   std::vector<Stitch> out;
-  if (rings.empty() || rings.front().size() < 3 || guide.size() < 2) return out;
-  const std::vector<Vec2>& outline = rings.front();
+  // The rows fill the first ring that can be sewn.
+  const auto first = std::find_if(rings.begin(), rings.end(), [](const auto& r) { return r.size() >= 3; });
+  if (first == rings.end() || guide.size() < 2) return out;
+  const std::vector<Vec2>& outline = *first;
   const ExtendedGuide eg = extend(outline, guide);
-  const std::vector<GuidedRow> rows = clip_rows(outline, eg, s);
+  std::vector<GuidedRow> rows = clip_rows(outline, eg, s);
+  std::erase_if(rows, [](const GuidedRow& r) {
+    float len = 0.0f;
+    for (std::size_t i = 1; i < r.points.size(); ++i) len += distance(r.points[i - 1], r.points[i]);
+    return !(len >= kMinRowMm);
+  });
   if (rows.empty()) return out;
 
   const float sp = at_least(s.spacing_mm, 0.1f);

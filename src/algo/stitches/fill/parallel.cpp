@@ -8,6 +8,7 @@
 #include "algo/satin_convert/scanline.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
+#include "algo/stitches/fill/rings.h"
 #include "algo/stitches/numeric.h"
 #include "algo/stitches/row_pattern.h"
 #include "algo/stitches/travel.h"
@@ -55,11 +56,11 @@ RowTable scan_rows(const edges::EdgeIndex& index, float vmin, float vmax, float 
       if (open && span.u0 <= open->u1 + 0.001f) {
         open->u1 = std::fmax(open->u1, span.u1);
       } else {
-        if (open) t.spans.push_back(*open);
+        if (open && open->u1 - open->u0 >= kMinRowMm) t.spans.push_back(*open);
         open = span;
       }
     }
-    if (open) t.spans.push_back(*open);
+    if (open && open->u1 - open->u0 >= kMinRowMm) t.spans.push_back(*open);
     ++i;
     const float next = r + spacing;
     if (next == r) break;  // the spacing no longer moves the row
@@ -815,7 +816,7 @@ void push_row_segment(std::optional<float> max_stitch_mm, float c, float s,
 }
 
 std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st) {
-  if (rings.empty() || rings.front().size() < 3) return {};
+  if (std::none_of(rings.begin(), rings.end(), [](const auto& r) { return r.size() >= 3; })) return {};
   // A spacing that is not a positive number would never finish the rows.
   if (!(st.spacing_mm > 0.0f) || !std::isfinite(st.spacing_mm)) return {};
 

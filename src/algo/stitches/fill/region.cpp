@@ -1,5 +1,6 @@
 #include "algo/stitches/fill/region.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,7 +45,7 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
                                 std::optional<float> inset, std::optional<Vec2> centre,
                                 const std::vector<Vec2>* guide, std::uint32_t seed,
                                 objects::FillRule rule, const Hints& hints) {
-  if (rings.empty() || rings.front().size() < 3) return {};
+  if (std::none_of(rings.begin(), rings.end(), [](const auto& r) { return r.size() >= 3; })) return {};
   const float in = inset.value_or(0.0f);
   if (const auto* p = algorithm.get_if<objects::FillAlgorithm::Parallel>()) {
     if (!guide) return parallel::parallel_fill(rings, parallel_settings(*p, in, seed, rule, hints));

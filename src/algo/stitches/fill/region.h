@@ -17,8 +17,7 @@ namespace stitches::fill {
 using Rings = std::vector<std::vector<Vec2>>;
 
 // The region's stitches in sewing order, by the algorithm's own generator;
-// empty when the ring list is empty or its first ring has fewer than 3
-// points. inset absent means 0.
+// empty when no ring has 3 points. inset absent means 0.
 std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm& algorithm,
                                 std::optional<float> inset, std::optional<Vec2> centre,
                                 const std::vector<Vec2>* guide, std::uint32_t seed,

@@ -104,9 +104,12 @@ TEST(FillRegion, DispatchesParallelAndChecksTheRegion) {
                                               FillRule::EvenOdd, {});
   EXPECT_EQ(st.size(), 50u);
   EXPECT_TRUE(stitches::fill::fill_region({}, algo, {}, {}, nullptr, 0, FillRule::EvenOdd, {}).empty());
-  EXPECT_TRUE(stitches::fill::fill_region({{{0, 0}, {1, 0}}, rect_ring(0, 0, 5, 5)}, algo, {}, {},
-                                          nullptr, 0, FillRule::EvenOdd, {})
-                  .empty());
+  // A leading ring of two points is no region, and does not stop the one
+  // behind it.
+  EXPECT_EQ(stitches::fill::fill_region({{{0, 0}, {1, 0}}, rect_ring(0, 0, 5, 5)}, algo, {}, {}, nullptr, 0,
+                                        FillRule::EvenOdd, {}),
+            stitches::fill::fill_region({rect_ring(0, 0, 5, 5)}, algo, {}, {}, nullptr, 0, FillRule::EvenOdd, {}));
+  EXPECT_TRUE(stitches::fill::fill_region({{{0, 0}, {1, 0}}}, algo, {}, {}, nullptr, 0, FillRule::EvenOdd, {}).empty());
   // An inset reaches the rows.
   const auto inset = stitches::fill::fill_region(sq, algo, 2.0f, {}, nullptr, 0, FillRule::EvenOdd, {});
   ASSERT_FALSE(inset.empty());

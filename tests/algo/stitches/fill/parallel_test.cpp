@@ -170,10 +170,12 @@ TEST(ParallelFill, PatternOffsetsPlaceTheNeedles) {
   EXPECT_EQ(st.size(), 9u);
 }
 
-TEST(ParallelFill, DegenerateInputGivesNothing) {
+TEST(ParallelFill, DegenerateInputGivesNothingOfItsOwn) {
   const Rings sq{rect_ring(0, 0, 10, 10)};
   EXPECT_TRUE(parallel_fill({}, plain_settings(1.0f, 3.0f)).empty());
-  EXPECT_TRUE(parallel_fill({{{0, 0}, {1, 1}}, rect_ring(0, 0, 5, 5)}, plain_settings(1.0f, 3.0f)).empty());
+  // A ring too small to sew does not stop the rings behind it.
+  EXPECT_EQ(parallel_fill({{{0, 0}, {1, 1}}, rect_ring(0, 0, 5, 5)}, plain_settings(1.0f, 3.0f)),
+            parallel_fill({rect_ring(0, 0, 5, 5)}, plain_settings(1.0f, 3.0f)));
   EXPECT_TRUE(parallel_fill({{{0, 0}, {5, 0}, {10, 0}}}, plain_settings(1.0f, 3.0f)).empty());  // flat
   EXPECT_TRUE(parallel_fill(sq, plain_settings(25.0f, 3.0f)).empty());  // no row fits
   ParallelSettings thick = plain_settings(1.0f, 3.0f);

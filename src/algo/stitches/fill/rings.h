@@ -1,0 +1,24 @@
+#pragma once
+// The rings a fill sews: the outline's polylines without the pieces that
+// enclose nothing (a lone point, a doubled line, a sliver of no area), which
+// outside art is full of and which no fill could sew as anything but a line;
+// and the shortest row a fill sews.
+
+#include <vector>
+
+#include "model/objects/path.h"
+
+namespace stitches::fill {
+
+// Rings enclosing less than this (mm²) enclose nothing a needle can fill.
+inline constexpr float kMinRingArea = 0.01f;
+// Rows shorter than this (mm) are left out before the rows are chained: a
+// needle cannot sew them, and chaining them would string a line across
+// whatever lies between them.
+inline constexpr float kMinRowMm = 0.05f;
+
+// The rings with at least three distinct points and an area of at least
+// kMinRingArea, in their order and unchanged.
+std::vector<std::vector<objects::Vec2>> sewable_rings(std::vector<std::vector<objects::Vec2>> rings);
+
+}  // namespace stitches::fill

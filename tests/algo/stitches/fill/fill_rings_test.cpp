@@ -1,0 +1,138 @@
+// The pieces of an outline that enclose nothing: which rings a fill keeps,
+// that the rest is sewn whatever the order of the pieces, and that rows too
+// short to sew are never strung together into a line across the shape.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "algo/stitches/driver.h"
+#include "algo/stitches/fill/guided.h"
+#include "algo/stitches/fill/parallel.h"
+#include "algo/stitches/fill/rings.h"
+#include "model/objects/object.h"
+#include "model/objects/object_list.h"
+#include "support/fill_helpers.h"
+#include "support/stitch_helpers.h"
+
+namespace {
+
+using objects::Vec2;
+using Rings = std::vector<std::vector<Vec2>>;
+using stitches_test::rect_ring;
+
+TEST(SewableRings, KeepOnlyRingsThatEncloseSomething) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2> ring;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a lone point", {{1, 1}}, false},
+      {"a point drawn three times", {{1, 1}, {1, 1}, {1, 1}}, false},
+      {"a line out and back", {{0, 0}, {20, 5}, {0, 0}}, false},
+      {"two points and a repeat of the first", {{0, 0}, {0, 0}, {20, 5}, {0, 0}}, false},
+      {"three points in a row", {{0, 0}, {5, 0}, {10, 0}}, false},
+      {"a sliver of 0.008 mm²", {{0, 0}, {16, 0}, {8, 0.001f}}, false},
+      {"a square of 0.04 mm²", rect_ring(0, 0, 0.2f, 0.2f), true},
+      {"a square of 0.04 mm² a kilometre away", rect_ring(1e6f, 1e6f, 1e6f + 0.25f, 1e6f + 0.25f), true},
+      {"a triangle with a repeated corner", {{0, 0}, {5, 0}, {5, 0}, {0, 5}}, true},
+  };
+  for (const Case& c : cases) {
+    const Rings kept = stitches::fill::sewable_rings({c.ring});
+    EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
+    if (c.kept && !kept.empty()) {
+      EXPECT_EQ(kept.front(), c.ring) << c.name;  // unchanged
+    }
+  }
+  // The others keep their order.
+  const Rings mixed{{{1, 1}}, rect_ring(0, 0, 5, 5), {{0, 0}, {9, 9}}, rect_ring(1, 1, 2, 2)};
+  EXPECT_EQ(stitches::fill::sewable_rings(mixed), (Rings{rect_ring(0, 0, 5, 5), rect_ring(1, 1, 2, 2)}));
+}
+
+TEST(SewableRings, AFillSewsItsShapeWhereverThePiecesOfNothingLie) {
+  // A 10 mm square with a piece of nothing before it, after it, or both,
+  // under every fill algorithm and with both underlays.
+  const objects::Subpath square = stitches_test::square_path(0, 0, 10);
+  const objects::Subpath spot{{{{-5, -5}, {-5, -5}, {-5, -5}, {-5, -5}}}, {}, {}, {}, true};
+  const objects::Subpath sliver = stitches_test::polyline_path({{-3, 0}, {-3.0004f, 10}, {-3, 0}}, true);
+  struct Layout {
+    const char* name;
+    std::vector<objects::Subpath> subpaths;
+  };
+  const std::vector<Layout> layouts = {
+      {"spot first", {spot, square}}, {"spot last", {square, spot}}, {"sliver first", {sliver, square}},
+      {"both first", {spot, sliver, square}}};
+  struct Algorithm {
+    const char* name;
+    objects::FillAlgorithm algorithm;
+  };
+  const std::vector<Algorithm> algorithms = {
+      {"parallel", objects::style::Parallel{}},
+      {"circular", objects::style::Circular{}},
+      {"spiral", objects::style::Spiral{}},
+      {"meander", objects::style::Meander{}},
+      {"satin", objects::style::Satin{}},
+  };
+  for (const Algorithm& a : algorithms) {
+    objects::DesignObject alone = objects::new_object(1, "square");
+    objects::StitchStyle::Fill fill;
+    fill.algorithm = a.algorithm;
+    fill.underlay.contour = true;
+    fill.underlay.tatami = true;
+    alone.stitch_style = fill;
+    alone.subpaths = {square};
+    stitches::ArcTableCache cache;
+    stitches::generate_object_stitches(alone, cache, {});
+    ASSERT_GT(alone.stitches.size(), 20u) << a.name;
+    for (const Layout& l : layouts) {
+      objects::DesignObject o = alone;
+      o.subpaths = l.subpaths;
+      stitches::generate_object_stitches(o, cache, {});
+      // The same stitches as the square alone (the pieces are gone before
+      // any algorithm sees them), none of them outside it.
+      EXPECT_EQ(o.stitches.size(), alone.stitches.size()) << a.name << ", " << l.name;
+      for (const auto& s : o.stitches) {
+        ASSERT_TRUE(s.x >= -0.1f && s.x <= 10.1f && s.y >= -0.1f && s.y <= 10.1f)
+            << a.name << ", " << l.name << ": " << s.x << ", " << s.y;
+      }
+    }
+  }
+}
+
+TEST(ShortRows, ASliverBesideTheShapeAddsNoLine) {
+  // A column 0.02 mm wide and 10 mm tall (0.2 mm², so a ring of its own)
+  // 3 mm left of a square: each row across it is far shorter than a needle
+  // can sew, and chained together they once made a 10 mm line there.
+  const Rings sliver{{{-3, 0}, {-2.98f, 0}, {-2.98f, 10}, {-3, 10}}};
+  stitches::fill::parallel::ParallelSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  EXPECT_TRUE(stitches::fill::parallel::parallel_fill(sliver, s).empty());
+  Rings both = sliver;
+  both.push_back(rect_ring(0, 0, 10, 10));
+  const auto st = stitches::fill::parallel::parallel_fill(both, s);
+  ASSERT_FALSE(st.empty());
+  for (const auto& p : st) EXPECT_GE(p.x, -0.01f) << p.y;
+
+  // Guided rows the same way, along a guide up the middle of the sliver.
+  stitches::fill::guided::GuidedSettings g;
+  g.spacing_mm = 0.4f;
+  g.stitch_mm = 3.0f;
+  const std::vector<Vec2> across{{-3.5f, 5}, {-2.5f, 5}};
+  EXPECT_TRUE(stitches::fill::guided::guided_fill(sliver, across, g).empty());
+}
+
+TEST(ShortRows, GuidedFillSewsTheFirstRingThatCanBeSewn) {
+  stitches::fill::guided::GuidedSettings g;
+  g.spacing_mm = 0.5f;
+  g.stitch_mm = 3.0f;
+  const std::vector<Vec2> guide{{0, 5}, {10, 5}};
+  const auto alone = stitches::fill::guided::guided_fill({rect_ring(0, 0, 10, 10)}, guide, g);
+  ASSERT_GT(alone.size(), 20u);
+  EXPECT_EQ(stitches::fill::guided::guided_fill({{{3, 3}, {4, 4}}, rect_ring(0, 0, 10, 10)}, guide, g), alone);
+}
+
+}  // namespace
