@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "app/shell/gui/elide.h"
 #include "model/branching/branching.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/list_lookup.h"
@@ -157,7 +158,7 @@ std::string text_box_label(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
   while (!line.empty() && space(line.front())) line.remove_prefix(1);
   while (!line.empty() && space(line.back())) line.remove_suffix(1);
-  return line.empty() ? std::string("Text") : std::string(line);
+  return line.empty() ? std::string("Text") : gui::display_label(line);
 }
 
 std::string colour_group_label(const color_groups::ColorGroup& group, const ObjectList& list) {
