@@ -153,7 +153,10 @@ std::vector<StitchesRow> stitches_rows(const ObjectList& list) {
 }
 
 std::string text_box_label(std::string_view text) {
-  std::string_view line = text.substr(0, text.find('\n'));
+  // Rows show a label's first few hundred characters: a line break further
+  // in is not looked for.
+  const std::string_view head = text.substr(0, std::min(text.size(), gui::kLineBreakLook));
+  std::string_view line = head.substr(0, head.find('\n'));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
   while (!line.empty() && space(line.front())) line.remove_prefix(1);

@@ -3,6 +3,7 @@
 // shown: a label of a hundred thousand characters costs a frame no more than
 // the few dozen that fit in its row.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 namespace gui {
 
 inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+// How far into a label its first line break is looked for: more bytes than
+// the widest row shows characters.
+inline constexpr std::size_t kLineBreakLook = 4096;
 
 // The part of `text` shown in `avail` points: the whole text when its one
 // line fits; otherwise the longest start of its first line that leaves room
@@ -20,7 +24,9 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 template <class FittingPrefix>
 std::string_view elided_text_cut(std::string_view text, float avail, float ellipsis_width,
                                  FittingPrefix&& fitting_prefix) {
-  std::string_view line = text.substr(0, text.find('\n'));
+  // A line break further in than any row can show is never reached.
+  const std::size_t end = text.substr(0, std::min(text.size(), kLineBreakLook)).find('\n');
+  std::string_view line = end == std::string_view::npos ? text : text.substr(0, end);
   if (line.size() == text.size() && fitting_prefix(line, avail) == line.size()) return text;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const float room = avail - ellipsis_width;
