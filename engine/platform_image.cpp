@@ -104,10 +104,11 @@ base::Result<RgbaImage> blank_image(std::uint32_t w, std::uint32_t h) {
 // prediction modes have fixed odds on a key frame).
 constexpr std::uint64_t kWebPLossyPixelsPerByte = 16 * 16 * 8;
 // A lossless WebP can code a one-colour area in no bits at all, so no ratio
-// bounds it exactly. One byte for every 65536 pixels is far less than any
-// picture with something on it to trace needs, and stops a few bytes from
-// claiming hundreds of megabytes.
-constexpr std::uint64_t kWebPLosslessPixelsPerByte = 1u << 16;
+// bounds it exactly. One byte for every 8192 pixels (a thousandth of a bit a
+// pixel) is far less than any picture with something on it to trace needs,
+// and keeps a file of a few kilobytes from claiming the whole pixel budget:
+// the picture's memory is taken before libwebp reads its first pixel.
+constexpr std::uint64_t kWebPLosslessPixelsPerByte = 1u << 13;
 
 // WebP through libwebp: the size comes from the headers alone, so an
 // oversized picture, or one its file cannot hold, is refused before any
@@ -160,6 +161,22 @@ struct PngHeader {
   std::uint64_t raw_bytes;  // the filtered rows the compressed data stands for
 };
 
+// libpng takes a chunk's buffer at the length the chunk declares before it
+// reads the data (text chunks ignore the chunk memory limit), so the
+// lengths are walked first: every chunk up to the end chunk must lie inside
+// the file. Nothing when they do.
+const char* png_chunk_refusal(std::span<const std::uint8_t> bytes) {
+  std::size_t at = sizeof kPngSignature;
+  while (bytes.size() - at >= 8) {
+    const std::uint32_t length = rd32be(bytes, at);
+    if (length > 0x7FFFFFFFu) return "damaged PNG picture: chunk length out of range";
+    if (std::uint64_t{length} + 12 > bytes.size() - at) return "damaged PNG picture: a chunk runs past the end of the file";
+    if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return nullptr;
+    at += std::size_t{length} + 12;
+  }
+  return nullptr;  // libpng reports the missing end
+}
+
 // Reads the header, sets the transforms to 8-bit RGBA and, when `rows` is
 // given, decodes the picture into them.
 bool png_run(PngSource* src, PngHeader* header, png_bytep* rows) {
@@ -176,6 +193,10 @@ bool png_run(PngSource* src, PngHeader* header, png_bytep* rows) {
   }
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
   png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_chunk_cache_max(png, 64);
+  // Only the picture is read: text, profiles and the other ancillary chunks
+  // are skipped unread (tRNS, which makes alpha, stays).
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_read_fn(png, src, png_read_bytes);
   png_read_info(png, info);
   header->width = png_get_image_width(png, info);
@@ -211,6 +232,7 @@ base::Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
     if (const char* why = size_refusal(rd32be(bytes, 16), rd32be(bytes, 20)); why == kTooLarge)
       return base::error(why);
   }
+  if (const char* why = png_chunk_refusal(bytes)) return base::error(why);
   PngSource src{bytes.data(), bytes.size(), 0, {}};
   PngHeader header{};
   if (!png_run(&src, &header, nullptr)) return base::error(std::string("damaged PNG picture: ") + src.why);

@@ -47,6 +47,13 @@ std::u32string decode_chars(std::string_view s) {
   return out;
 }
 
+std::u32string lettering_chars(std::string_view utf8) {
+  // Each character takes at most four bytes: decoding that much is enough.
+  std::u32string chars = decode_chars(utf8.substr(0, std::min(utf8.size(), 4 * kMaxLetteringChars)));
+  if (chars.size() > kMaxLetteringChars) chars.resize(kMaxLetteringChars);
+  return chars;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

@@ -19,6 +19,16 @@ namespace text_box::layout {
 // U+FFFD, one per bad byte.
 std::u32string decode_chars(std::string_view utf8);
 
+// The most characters one text box sets: the text keeps the rest, but its
+// lettering ends there, so that no text (a file's, or a paste) makes
+// lettering that takes minutes to outline and stitch. Two thousand
+// characters are metres of embroidered text.
+inline constexpr std::size_t kMaxLetteringChars = 2000;
+
+// The characters the lettering sets: the text's first kMaxLetteringChars
+// Unicode scalar values, decoded as decode_chars does.
+std::u32string lettering_chars(std::string_view utf8);
+
 // Unicode white space: such characters take space but get no glyph.
 bool is_white_space(char32_t c);
 

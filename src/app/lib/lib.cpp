@@ -207,10 +207,11 @@ std::vector<std::string> assemble(engine::App& app, Mode mode) {
                       .before(UiSet::Menu));
   // The window's frames never wait for a slow object's stitches; headless
   // runs (tests driving frames) stitch everything inside the frame.
-  // Nor for a picture to be decoded.
+  // Nor for a picture or a lighting map to be decoded.
   if (mode == Mode::Windowed) {
     app.insert_resource(stitches::RestitchBudget{});
     app.insert_resource(reference::DecodeOnPool{});
+    app.insert_resource(hdri::DecodeOnPool{});
   }
   std::vector<std::string> added;
   for (const auto& p : feature_plugins()) {

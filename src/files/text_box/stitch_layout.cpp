@@ -269,7 +269,7 @@ std::vector<objects::DesignObject> layout_stitch_font(const TolvFont& font, cons
                                                       const std::vector<objects::CubicSegment>* guide) {
   // A font without a usable em size lays out nothing rather than NaN.
   if (!(std::isfinite(font.em_mm) && font.em_mm > 0.0f)) return {};
-  const std::u32string chars = decode_chars(box.text);
+  const std::u32string chars = lettering_chars(box.text);
   const auto joins = find_joins(font, chars);
   const auto glyphs = choose_glyph(font, chars, joins);
   const auto advances = stitch_advances(font, chars, glyphs, box);

@@ -227,3 +227,35 @@ TEST(OutlineObject, CarriesTheBoxAndTakesAnId) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lettering sets a text's first characters only, however long the text;
+// characters of every byte length count as one each.
+TEST(LetteringChars, SetsTheFirstCharactersOfALongText) {
+  using text_box::layout::kMaxLetteringChars;
+  using text_box::layout::lettering_chars;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t count;
+    char32_t last;
+  };
+  std::string four_byte;
+  for (std::size_t i = 0; i < kMaxLetteringChars + 5; ++i) four_byte += "\xF0\x9F\x8C\xB9";  // U+1F339
+  const Case cases[] = {
+      {"short text whole", "Rose", 4, U'e'},
+      {"300,000 letters", std::string(300'000, 'A'), kMaxLetteringChars, U'A'},
+      {"four-byte characters", four_byte, kMaxLetteringChars, U'\U0001F339'},
+      {"a malformed byte counts once", std::string(kMaxLetteringChars - 1, 'a') + "\xFF" + "bc", kMaxLetteringChars,
+       U'\uFFFD'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u32string chars = lettering_chars(c.text);
+    ASSERT_EQ(chars.size(), c.count);
+    EXPECT_EQ(chars.back(), c.last);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +96,27 @@ Bytes jpeg_claiming(std::uint32_t w, std::uint32_t h) {
   return b;
 }
 
+// The corpus PNG with a chunk of the given type and declared length put
+// after its header, holding `data` (the rest of the file follows).
+Bytes png_with_chunk(const char* type, std::uint32_t declared, const std::string& data) {
+  const Bytes b = corpus_file("rgba.png");
+  Bytes chunk(8, 0);
+  be(chunk, 0, declared, 4);
+  std::memcpy(chunk.data() + 4, type, 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  chunk.resize(chunk.size() + 4);
+  be(chunk, chunk.size() - 4, crc32_of(chunk.data() + 4, chunk.size() - 8), 4);
+  Bytes out(b.begin(), b.begin() + 33);  // signature and header chunk
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), b.begin() + 33, b.end());
+  return out;
+}
+
+Bytes hostile_file(const char* name) {
+  std::ifstream in(std::filesystem::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A Radiance header claiming w x h and no pixel data.
 Bytes hdr_claiming(std::uint32_t w, std::uint32_t h) {
   const std::string text = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " +
@@ -127,6 +149,21 @@ TEST(PictureLimits, DeclaredSizesBeyondTheFileOrTheBudgetAreRefused) {
       {"PNG claiming 16385 high", [] { return png_claiming(10, 16385); }, too_large},
       {"JPEG claiming 16384 squared", [] { return jpeg_claiming(16384, 16384); }, too_large},
       {"JPEG claiming 6000 squared", [] { return jpeg_claiming(6000, 6000); }, too_small},
+      // A text chunk claiming 2 GiB is refused before libpng takes a buffer
+      // for it; so is one reaching a byte past the file.
+      {"PNG text chunk claiming 2 GiB", [] { return hostile_file("png_text_chunk_claims_2GiB.png"); },
+       "damaged PNG picture: a chunk runs past the end of the file"},
+      {"PNG chunk one byte past the file",
+       [] {
+         Bytes b = png_with_chunk("tEXt", 5, "a\0bcd");
+         return Bytes(b.begin(), b.begin() + 33 + 8 + 5 + 3);
+       },
+       "damaged PNG picture: a chunk runs past the end of the file"},
+      // Lossless pictures of a few kilobytes claiming nearly the whole pixel
+      // budget, and 56 bytes claiming 16133 x 5090.
+      {"lossless WebP claiming 16384 x 7812", [] { return hostile_file("webp_lossless_claims_16384x7812.webp"); },
+       too_small},
+      {"lossless WebP claiming 16133 x 5090", [] { return hostile_file("claims-16133x5090.webp"); }, too_small},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,6 +194,15 @@ TEST(PictureLimits, SmallFilesOfEveryFormatDecode) {
     EXPECT_EQ(r->width, c.w);
     EXPECT_EQ(r->height, c.h);
     EXPECT_EQ(r->pixels.size(), std::size_t{c.w} * c.h * 4);
+  }
+  // Text and other side chunks are skipped: the picture is the same with
+  // them as without.
+  const auto plain = engine::decode_picture(corpus_file("rgba.png"));
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "eXIf"}) {
+    SCOPED_TRACE(type);
+    const auto with_text = engine::decode_picture(png_with_chunk(type, 9, std::string("Comment\0x", 9)));
+    ASSERT_TRUE(with_text) << with_text.error().message;
+    EXPECT_EQ(with_text->pixels, plain->pixels);
   }
   // Colours and alpha come through: the gradient starts red with 60 %
   // alpha, grey pictures come back grey, the GIF's first pixel is red.

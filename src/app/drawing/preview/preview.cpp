@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/document/canvas/canvas.h"
+#include "app/document/io/design_files.h"
 #include "app/shell/hdri/hdri.h"
 #include "app/drawing/live_preview/live_preview.h"
 #include "app/shell/lines/lines.h"
@@ -262,6 +263,15 @@ void update_simulation_playback(engine::Ctx& ctx) {
     ctx.write(engine::RequestRedraw{});
 }
 
+void tell_environment_refusal(engine::Ctx& ctx) {
+  const auto* env = ctx.try_res<hdri::EnvironmentLighting>();
+  if (!env || !env->refusal) return;
+  auto writable = ctx.res_mut<hdri::EnvironmentLighting>();
+  const std::string text = std::move(*writable->refusal);
+  writable->refusal.reset();
+  io::show_message_box("Lighting map not used", text);
+}
+
 void PreviewPlugin::build(engine::App& app) {
   app.add_systems(engine::Schedule::Update,
                   engine::chain(engine::system("preview::update_stitch_line_width", &update_stitch_line_width),
@@ -277,6 +287,9 @@ void PreviewPlugin::build(engine::App& app) {
                                 engine::system("preview::draw_satin_resume_nodes", &draw_satin_resume_nodes),
                                 engine::system("preview::draw_light_marker", &draw_light_marker),
                                 engine::system("preview::update_simulation_playback", &update_simulation_playback)))
+      .add_systems(engine::Schedule::Update,
+                   engine::system("preview::tell_environment_refusal", &tell_environment_refusal)
+                       .after("hdri::load_requested_environment"))
       .add_systems(engine::Schedule::Update,
                    engine::system("preview::update_guide_visibility", &update_guide_visibility)
                        .before(&draw_guides)

@@ -2,7 +2,8 @@
 // The canvas preview systems: the design's stitches, the simulation
 // playback, the editing overlays, the guides shown on the canvas, the size
 // of one screen pixel in canvas units for overlays, and the point light's
-// marker and orbit path. The plugin also registers stitch regeneration.
+// marker and orbit path, and the refusal of a lighting map. The plugin also
+// registers stitch regeneration.
 
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ void draw_placement_preview(engine::Ctx& ctx);
 void draw_manual_nodes(engine::Ctx& ctx);
 void draw_satin_resume_nodes(engine::Ctx& ctx);
 void update_simulation_playback(engine::Ctx& ctx);
+// Shows why a lighting map was refused ("Lighting map not used"), once per
+// failed attempt; the preview lights the stitches without it.
+void tell_environment_refusal(engine::Ctx& ctx);
 
 class PreviewPlugin final : public engine::Plugin {
  public:

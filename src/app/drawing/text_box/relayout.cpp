@@ -22,7 +22,7 @@ std::pair<std::uintmax_t, std::int64_t> file_version(const std::string& path) {
 
 std::vector<objects::DesignObject> outline_layout(const OutlineFace& face, const TextBox& box, std::uint32_t& next_id,
                                                   const std::vector<objects::CubicSegment>* guide) {
-  const std::u32string chars = decode_chars(box.text);
+  const std::u32string chars = lettering_chars(box.text);
   const float scale = box.size_mm / face.units_per_em();
   const auto advances = outline_advances(face, chars, scale, box.letter_spacing_mm);
   const auto placements = guide ? place_on_path(chars, advances, box.align, *guide)

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "app/shell/gui/elide.h"
 #include "model/branching/branching.h"
 #include "model/hoop/hoops.h"
 #include "model/objects/list_lookup.h"
@@ -152,12 +153,15 @@ std::vector<StitchesRow> stitches_rows(const ObjectList& list) {
 }
 
 std::string text_box_label(std::string_view text) {
-  std::string_view line = text.substr(0, text.find('\n'));
+  // Rows show a label's first few hundred characters: a line break further
+  // in is not looked for.
+  const std::string_view head = text.substr(0, std::min(text.size(), gui::kLineBreakLook));
+  std::string_view line = head.substr(0, head.find('\n'));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
   while (!line.empty() && space(line.front())) line.remove_prefix(1);
   while (!line.empty() && space(line.back())) line.remove_suffix(1);
-  return line.empty() ? std::string("Text") : std::string(line);
+  return line.empty() ? std::string("Text") : gui::display_label(line);
 }
 
 std::string colour_group_label(const color_groups::ColorGroup& group, const ObjectList& list) {

@@ -83,7 +83,8 @@ struct StitchesRow {
 // member row per found member when the group is expanded).
 std::vector<StitchesRow> stitches_rows(const objects::ObjectList& list);
 
-// A text box's row label: its first line, trimmed; "Text" when empty.
+// A text box's row label: its first line, trimmed, as rows show text (see
+// gui::display_label); "Text" when empty.
 std::string text_box_label(std::string_view text);
 
 // "{name}  ({count})": the common palette name of the members, else "#RRGGBB".

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/shell/gui/elide.h"
 #include "app/shell/gui/gui.h"
 #include "app/shell/gui/widgets.h"
 #include "app/shell/ui_mode/touch_layout.h"
@@ -339,7 +340,7 @@ void stitches_tab(PanelFrame& f) {
         case RowKind::Object:
         case RowKind::BranchMember: {
           const DesignObject& o = list.objects[row.object];
-          look.label = o.name;
+          look.label = gui::display_label(o.name);
           look.selected = lookup.is_selected(row.object);
           look.visible = o.visible;
           look.swatch = swatch_of(o);
@@ -397,7 +398,7 @@ void stitches_tab(PanelFrame& f) {
           ImGui::SameLine(0, 0);
           ImGui::PopID();
           ImGui::PopID();
-          look.label = g.name;
+          look.label = gui::display_label(g.name);
           look.selected = std::any_of(row.objects.begin(), row.objects.end(), [&](std::size_t i) { return lookup.is_selected(i); });
           look.visible = true;
           look.cross = true;
@@ -466,7 +467,7 @@ void colours_tab(PanelFrame& f) {
     rects = uniform_row_rects(groups.size(), row_h);
     lay_visible_rows(groups.size(), row_h, [&](std::size_t g) {
       RowLook look;
-      look.label = colours.labels[g];
+      look.label = gui::display_label(colours.labels[g]);
       look.selected = selected_group == g;
       look.visible = colours.visible[g];
       look.swatch = RowSwatch::solid(groups[g].color);
@@ -515,7 +516,7 @@ void guides_tab(PanelFrame& f) {
     lay_visible_rows(guides.size(), row_h, [&](std::size_t r) {
       const DesignObject& g = list.objects[guides[r]];
       RowLook look;
-      look.label = g.name;
+      look.label = gui::display_label(g.name);
       look.selected = !list.selected.empty() && list.selected.front() == g.id;
       look.visible = g.visible;
       look.swatch = RowSwatch::solid(g.thread_color);
@@ -589,8 +590,8 @@ void references_tab(PanelFrame& f) {
     rects = uniform_row_rects(n, row_h);
     lay_visible_rows(n, row_h, [&](std::size_t i) {
       RowLook look;
-      look.label = refs.images[i].refusal ? refs.images[i].name + " (not shown: " + *refs.images[i].refusal + ")"
-                                          : refs.images[i].name;
+      look.label = gui::display_label(refs.images[i].name);
+      if (refs.images[i].refusal) look.label += " (not shown: " + *refs.images[i].refusal + ")";
       if (loads && loads->loading(refs.images[i].sprite)) look.label += "  Loading\u2026";
       look.selected = refs.selected == i;
       look.visible = refs.images[i].visible;
@@ -644,7 +645,7 @@ void hoop_tab(PanelFrame& f) {
     const std::optional<std::size_t> active = hoops.active_index();
     lay_visible_rows(n, row_h, [&](std::size_t i) {
       RowLook look;
-      look.label = hoops.hoops[i].name;
+      look.label = gui::display_label(hoops.hoops[i].name);
       look.selected = active == i;
       look.visible = hoops.hoops[i].visible;
       look.cross = true;

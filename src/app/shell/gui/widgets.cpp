@@ -1,5 +1,6 @@
 #include "app/shell/gui/widgets.h"
 #include "app/shell/gui/controls.h"
+#include "app/shell/gui/elide.h"
 
 #include <imgui_internal.h>
 
@@ -437,24 +438,32 @@ void draw_text_elided(ImDrawList* list, ImVec2 pos, float max_x, std::string_vie
   if (size <= 0.0f) size = ImGui::GetFontSize();
   const float avail = max_x - pos.x;
   if (avail <= 0.0f) return;
-  auto width = [&](std::string_view s) {
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+  // The toolkit's measure stops at the first character that would pass the
+  // limit, so only the part that is shown is walked.
+  const auto fitting_prefix = [&](std::string_view s, float limit) {
+    const char* stop = s.data() + s.size();
+    font->CalcTextSizeA(size, std::nextafter(limit, FLT_MAX), 0.0f, s.data(), s.data() + s.size(), &stop);
+    return std::size_t(stop - s.data());
   };
-  if (width(text) <= avail) {
+  const float ellipsis = font->CalcTextSizeA(size, FLT_MAX, 0.0f, kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
+  const std::string_view cut = elided_text_cut(text, avail, ellipsis, fitting_prefix);
+  if (cut.size() == text.size()) {
     list->AddText(font, size, pos, color, text.data(), text.data() + text.size());
     return;
   }
-  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-  const float room = avail - width(kEllipsis);
-  std::size_t keep = text.size();
-  while (keep > 0) {
-    --keep;
-    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-    if (width(text.substr(0, keep)) <= room) break;
-  }
-  std::string shown(text.substr(0, keep));
+  std::string shown(cut);
   shown += kEllipsis;
   list->AddText(font, size, pos, color, shown.data(), shown.data() + shown.size());
+}
+
+std::string display_label(std::string_view text, std::size_t max_chars) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size(); ++chars) {
+    if (chars == max_chars) return std::string(text.substr(0, at)) + std::string(kEllipsis);
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(text);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "base/fatal.h"
 #include "base/regular_file.h"
 #include "engine/platform_hdr.h"
+#include "engine/tasks.h"
 #include "engine/time.h"
 #include "model/objects/resources.h"
 
@@ -247,20 +248,29 @@ base::Result<EnvironmentMap> load_environment_file(const fs::path& path) {
   return build_environment_map(*image);
 }
 
-bool load_requested(EnvironmentLighting& env, const objects::LightingSettings& lighting) {
-  if (!lighting.lighting_enabled || !lighting.lighting_env_mode) return false;
-  if (env.selected >= env.presets.size()) return false;
-  if (env.loaded && *env.loaded == env.selected) return false;
-  auto map = load_environment_file(env.presets[env.selected].path);
+bool wants_load(const EnvironmentLighting& env, const objects::LightingSettings& lighting) {
+  return lighting.lighting_enabled && lighting.lighting_env_mode && env.selected < env.presets.size() &&
+         !(env.loaded && *env.loaded == env.selected);
+}
+
+void install_load(EnvironmentLighting& env, std::size_t preset, base::Result<EnvironmentMap> map) {
   if (map) {
     env.map = std::move(*map);
     env.error.reset();
+    env.refusal.reset();
     env.applied_roughness.reset();
   } else {
     env.map.reset();
     env.error = map.error().message;
+    const std::string file = preset < env.presets.size() ? env.presets[preset].path.string() : std::string("The map");
+    env.refusal = file + " is not a lighting map the editor can use (" + *env.error + ").";
   }
-  env.loaded = env.selected;
+  env.loaded = preset;
+}
+
+bool load_requested(EnvironmentLighting& env, const objects::LightingSettings& lighting) {
+  if (!wants_load(env, lighting)) return false;
+  install_load(env, env.selected, load_environment_file(env.presets[env.selected].path));
   return true;
 }
 
@@ -290,13 +300,40 @@ void discover_presets(engine::Ctx& ctx) {
 }
 
 void load_requested_environment(engine::Ctx& ctx) {
+  // A finished job is put in place while its preset is still the selected
+  // one; otherwise the newer selection is loaded next. The stitch preview
+  // repaints with the new map (or without a failed one).
+  if (const auto* loads = ctx.try_res<EnvironmentLoads>(); loads && loads->pending && loads->pending->done.load()) {
+    const std::shared_ptr<EnvironmentLoad> load = std::move(ctx.res_mut<EnvironmentLoads>()->pending);
+    const auto& env = ctx.res<EnvironmentLighting>();
+    if (load->result && env.selected == load->preset && load->preset < env.presets.size() &&
+        env.presets[load->preset].path == load->path)
+      install_load(*ctx.res_mut<EnvironmentLighting>(), load->preset, std::move(*load->result));
+    ctx.write(engine::RequestRedraw{});
+  }
   const auto& lighting = ctx.res<objects::LightingSettings>();
   const auto& current = ctx.res<EnvironmentLighting>();
-  if (!lighting.lighting_enabled || !lighting.lighting_env_mode || current.selected >= current.presets.size() ||
-      (current.loaded && *current.loaded == current.selected))
+  if (!wants_load(current, lighting)) return;
+  const auto* pool = ctx.try_res<engine::ComputePool>();
+  const auto* loads = ctx.try_res<EnvironmentLoads>();
+  if (!pool || !loads || !ctx.try_res<DecodeOnPool>()) {
+    if (load_requested(*ctx.res_mut<EnvironmentLighting>(), lighting)) ctx.write(engine::RequestRedraw{});
     return;
-  // The stitch preview repaints with the new map (or without a failed one).
-  if (load_requested(*ctx.res_mut<EnvironmentLighting>(), lighting)) ctx.write(engine::RequestRedraw{});
+  }
+  if (loads->pending) return;  // the running job ends first
+  auto load = std::make_shared<EnvironmentLoad>();
+  load->preset = current.selected;
+  load->path = current.presets[current.selected].path;
+  ctx.res_mut<EnvironmentLoads>()->pending = load;
+  // The pool wakes the event loop when the job ends.
+  pool->launch([load] {
+    try {
+      load->result.emplace(load_environment_file(load->path));
+    } catch (const std::exception& e) {
+      load->result.emplace(base::error(std::string("the map could not be read: ") + e.what()));
+    }
+    load->done = true;
+  });
 }
 
 void apply_env_roughness(engine::Ctx& ctx) {
@@ -316,6 +353,7 @@ void animate_env_rotation(engine::Ctx& ctx) {
 
 void HdriPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(EnvironmentLighting{})
+      .insert_resource_if_absent(EnvironmentLoads{})
       .add_systems(engine::Schedule::Startup, engine::system("hdri::discover_presets", &discover_presets))
       .add_systems(engine::Schedule::Update,
                    engine::chain(engine::system("hdri::load_requested_environment", &load_requested_environment),

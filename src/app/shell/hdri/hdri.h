@@ -5,9 +5,11 @@
 // reflections, and the slow spin of the environment.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +52,9 @@ struct EnvironmentLighting {
   std::vector<HdriPreset> presets;
   std::optional<EnvironmentMap> map;
   std::optional<std::string> error;
+  // The sentence that tells the user why the last attempt failed, naming
+  // the file; whoever shows it takes it.
+  std::optional<std::string> refusal;
   std::optional<float> applied_roughness;
   std::size_t selected = 0;
   bool operator==(const EnvironmentLighting&) const = default;
@@ -92,10 +97,33 @@ EnvironmentMap build_environment_map(const engine::HdrImage& image);
 // Reads and decodes a preset file. Only regular local files are opened.
 base::Result<EnvironmentMap> load_environment_file(const std::filesystem::path& path);
 
-// One frame of the loader: attempts the selected preset when the
-// environment mode is on and it was not attempted yet. Returns whether an
-// attempt was made.
+// Whether the selected preset waits for its attempt: the environment mode
+// is on and it was not attempted yet.
+bool wants_load(const EnvironmentLighting& env, const objects::LightingSettings& lighting);
+// Puts the outcome of an attempt on preset `preset` in place: the map, or
+// no map and why (`error`, and the `refusal` to tell).
+void install_load(EnvironmentLighting& env, std::size_t preset, base::Result<EnvironmentMap> map);
+// One frame of the loader in the frame itself: attempts the selected preset
+// when it waits for its attempt. Returns whether an attempt was made.
 bool load_requested(EnvironmentLighting& env, const objects::LightingSettings& lighting);
+
+// Resource: with it (and a compute pool), presets are read and decoded on
+// the pool and put in place by the first frame after the job ends; without
+// it, in the frame that asks.
+struct DecodeOnPool {};
+
+// A preset being read and decoded on the pool.
+struct EnvironmentLoad {
+  std::size_t preset = 0;
+  std::filesystem::path path;
+  std::atomic<bool> done{false};
+  std::optional<base::Result<EnvironmentMap>> result;  // written before `done`
+};
+
+// Resource: the load under way, if any (one at a time).
+struct EnvironmentLoads {
+  std::shared_ptr<EnvironmentLoad> pending;
+};
 // Rebuilds the blurred grid when the roughness setting changed since the
 // last build. Returns whether it was rebuilt.
 bool apply_roughness(EnvironmentLighting& env, const objects::LightingSettings& lighting);

@@ -23,6 +23,9 @@
 #include "app/document/reference/plugin.h"
 #include "files/io/meander_file.h"
 #include "files/io/svg_import.h"
+#include "app/panel/ui_side_panel/panel_model.h"
+#include "app/shell/gui/elide.h"
+#include "app/shell/hdri/hdri.h"
 #include "engine/app.h"
 #include "model/objects/object_list.h"
 
@@ -80,11 +83,44 @@ void generator_ids_are_unique(const fs::path& path) {
 
 void loads_and_stitches(const fs::path& path) { stitches_are_finite(open_and_stitch(path)); }
 
-void picture_is_refused(const fs::path& path) {
+void picture_is_refused_with(const fs::path& path, const std::string& reason) {
   const auto picture = reference::load_picture(path);
   ASSERT_FALSE(picture);
-  EXPECT_NE(picture.error().message.find("too small for the picture it declares"), std::string::npos)
-      << picture.error().message;
+  EXPECT_EQ(picture.error().reason, reason);
+  EXPECT_NE(picture.error().message.find(path.filename().string()), std::string::npos) << picture.error().message;
+}
+
+void picture_is_refused(const fs::path& path) {
+  picture_is_refused_with(path, "the file is too small for the picture it declares");
+}
+
+void png_chunk_is_refused(const fs::path& path) {
+  picture_is_refused_with(path, "damaged PNG picture: a chunk runs past the end of the file");
+}
+
+// A lighting map read by the lighting loader: refused with the reason the
+// user is shown.
+void lighting_map_is_refused(const fs::path& path) {
+  const auto map = hdri::load_environment_file(path);
+  ASSERT_FALSE(map);
+  EXPECT_EQ(map.error().message, "the file is too small for the picture it declares");
+}
+
+// A design whose long name or text opens whole; the list row shows its first
+// few hundred characters.
+void long_texts_open_whole(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  std::size_t longest = 0;
+  for (const auto& o : list.objects) {
+    longest = std::max(longest, o.name.size());
+    EXPECT_LE(gui::display_label(o.name).size(), gui::kLabelChars + 3);
+  }
+  for (const auto& t : list.text_boxes) {
+    longest = std::max(longest, t.text.size());
+    EXPECT_LE(ui_side_panel::text_box_label(t.text).size(), gui::kLabelChars + 3);
+  }
+  EXPECT_GE(longest, 100'000u);
+  stitches_are_finite(list);
 }
 
 std::string file_text(const fs::path& path) {
@@ -165,6 +201,18 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"design_meander_tile_3000_coincident_nodes.tlvds", meander_is_sewn},
       {"meander_3000_coincident_nodes.tolvmeander", tile_fills_a_square},
       {"svg_1000_paths_narrow_to_satin_slow.svg", svg_is_narrowed},
+      // Run-length lighting maps that hung the old decoder: a zero-length
+      // run, a good map cut after 120 bytes, a fuzzed header.
+      {"hdr_rle_zero_count_hang.hdr", lighting_map_is_refused},
+      {"hdr_truncated_rle64.hdr", lighting_map_is_refused},
+      {"hdr_fuzz_case153_hang.hdr", lighting_map_is_refused},
+      // 49 bytes whose text chunk claims 2 GiB.
+      {"png_text_chunk_claims_2GiB.png", png_chunk_is_refused},
+      // 1,986 bytes of lossless WebP claiming 16384 x 7812 pixels.
+      {"webp_lossless_claims_16384x7812.webp", picture_is_refused},
+      // A text box of 300,000 characters; an object name of 100,000.
+      {"design_text_box_300k_chars.tlvds", long_texts_open_whole},
+      {"design_object_name_100k_chars.tlvds", long_texts_open_whole},
   };
   std::set<std::string> listed;
   for (const Case& c : cases) {

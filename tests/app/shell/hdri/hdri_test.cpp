@@ -15,6 +15,7 @@
 #include "engine/app.h"
 #include "app/shell/resource/resource.h"
 #include "engine/platform_hdr.h"
+#include "engine/tasks.h"
 #include "model/objects/resources.h"
 
 namespace {
@@ -324,6 +325,65 @@ TEST(HdriPlugin, DiscoversLoadsAndAppliesTheRoughnessInOneFrame) {
 
   if (old) setenv("APPDATA", saved.c_str(), 1);
   else unsetenv("APPDATA");
+}
+
+}  // namespace
+
+namespace {
+
+// In the windowed editor a preset is read and decoded on the task pool: the
+// frame that asks only starts the job, a frame after it ends puts the map or
+// the refusal in place, and the outcome for a preset no longer selected is
+// dropped.
+TEST(HdriPlugin, DecodesOnThePoolAndPutsTheOutcomeInPlaceAfterwards) {
+  TempDir dir;
+  const fs::path refused = fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile/hdr_rle_zero_count_hang.hdr";
+  const fs::path good = dir.write("good.hdr", hdr_file(2, 2, {128, 128, 128, 130}));
+  const fs::path other = dir.write("other.hdr", hdr_file(2, 2, {128, 128, 128, 129}));
+  engine::App app;
+  app.add_plugin<engine::TaskPoolPlugin>();
+  app.insert_resource(hdri::DecodeOnPool{});
+  app.insert_resource_if_absent(env_mode());
+  app.add_plugin<hdri::HdriPlugin>();
+  app.update();
+  const auto& env = app.world().res<hdri::EnvironmentLighting>();
+  const auto& pool = app.world().res<engine::ComputePool>();
+  const auto select = [&](std::vector<hdri::HdriPreset> presets, std::size_t i) {
+    auto e = app.world().res_mut<hdri::EnvironmentLighting>();
+    if (!presets.empty()) e->presets = std::move(presets);
+    e->selected = i;
+  };
+  const auto settle = [&] {
+    pool.wait_launched();
+    return app.update();
+  };
+
+  // A refused map: no map, the reason, and the sentence to tell.
+  select({{"Refused", refused}, {"Good", good}, {"Other", other}}, 0);
+  app.update();
+  EXPECT_FALSE(env.loaded);
+  EXPECT_TRUE(settle().redraw_requested);
+  EXPECT_EQ(env.loaded, 0u);
+  EXPECT_FALSE(env.map);
+  EXPECT_EQ(env.error, "the file is too small for the picture it declares");
+  EXPECT_EQ(env.refusal, refused.string() +
+                             " is not a lighting map the editor can use (the file is too small for the picture it "
+                             "declares).");
+
+  // The selection moves on while a job runs: its outcome is dropped and the
+  // preset selected now is loaded next.
+  select({}, 1);
+  app.update();
+  select({}, 2);
+  settle();
+  EXPECT_EQ(env.loaded, 0u);
+  settle();
+  EXPECT_EQ(env.loaded, 2u);
+  ASSERT_TRUE(env.map);
+  EXPECT_FLOAT_EQ(env.map->texels[0][0], 1.0f);
+  EXPECT_FALSE(env.error);
+  EXPECT_FALSE(env.refusal);
+  EXPECT_TRUE(env.applied_roughness);
 }
 
 }  // namespace
