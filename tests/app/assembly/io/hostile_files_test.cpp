@@ -35,14 +35,19 @@ namespace fs = std::filesystem;
 fs::path hostile(const char* name) { return fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / name; }
 
 // Opens the design with the editor's open command, then, as the editor's
-// frame does, rebuilds the outlines of shape objects and stitches every
-// object again; the list as it is then.
-objects::ObjectList open_and_stitch(const fs::path& path) {
+// frame does, sets the text boxes in their fonts when asked (a box whose
+// font is missing lays out nothing, with its reason), rebuilds the outlines
+// of shape objects and stitches every object again; the list as it is then.
+objects::ObjectList open_and_stitch(const fs::path& path, bool lay_out_text = false) {
   engine::App app;
   io::insert_design_resources(app.world());
   const auto opened = io::open_design(app.world(), path);
   EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message);
   auto& list = *app.world().res_mut<objects::ObjectList>();
+  if (lay_out_text) {
+    text_box::layout::LayoutFonts fonts;
+    text_box::regenerate_text_boxes(list, app.world().res<font::FontStore>(), false, fonts);
+  }
   shape::regenerate_dirty_shapes(list);
   for (auto& o : list.objects) o.stale = true;
   stitches::ArcTableCache cache;
@@ -79,31 +84,12 @@ void generator_ids_are_unique(const fs::path& path) {
 
 void loads_and_stitches(const fs::path& path) { stitches_are_finite(open_and_stitch(path)); }
 
-// As open_and_stitch, with the text boxes set in their fonts first, as the
-// editor's frame sets them.
-objects::ObjectList open_lay_out_and_stitch(const fs::path& path) {
-  engine::App app;
-  io::insert_design_resources(app.world());
-  const auto opened = io::open_design(app.world(), path);
-  EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message);
-  auto& list = *app.world().res_mut<objects::ObjectList>();
-  // A box whose font is missing lays out nothing, with its reason.
-  text_box::layout::LayoutFonts fonts;
-  text_box::regenerate_text_boxes(list, app.world().res<font::FontStore>(), false, fonts);
-  shape::regenerate_dirty_shapes(list);
-  for (auto& o : list.objects) o.stale = true;
-  stitches::ArcTableCache cache;
-  stitches::ResampleCost costs;
-  stitches::resample_design(list, cache, costs, false, nullptr);
-  return list;
-}
-
 // Style lengths far beyond any hoop (pull compensation of 10^39 mm, an
 // underlay inset of 1.8 x 10^19 mm) come back within the editor's ranges:
 // every style already sits in them, the design sews near where it is drawn,
 // and a machine file of it is written.
 void styles_in_range_and_exported(const fs::path& path) {
-  const objects::ObjectList list = open_lay_out_and_stitch(path);
+  const objects::ObjectList list = open_and_stitch(path, true);
   stitches_are_finite(list);
   std::size_t sewn = 0;
   for (const auto& o : list.objects) {
@@ -146,7 +132,7 @@ void expect_unique_ids(const std::vector<T>& records, const char* kind) {
 // id of its own, the text boxes' lettering too, and the next object the
 // editor makes takes an id no record bears.
 void ids_are_unique_at_the_top(const fs::path& path) {
-  objects::ObjectList list = open_lay_out_and_stitch(path);
+  objects::ObjectList list = open_and_stitch(path, true);
   expect_unique_ids(list.objects, "object");
   expect_unique_ids(list.generators, "generator entry");
   expect_unique_ids(list.text_boxes, "text box");
