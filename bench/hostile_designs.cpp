@@ -18,10 +18,17 @@
 
 #include "algo/shape/regenerate.h"
 #include "algo/stitches/regen.h"
+#include "app/drawing/text_box/relayout.h"
+#include "files/font/store.h"
+#include "files/font_reconcile/reconcile.h"
 #include "files/io/design.h"
 #include "files/io/machine_export.h"
+#include "files/io/machine_pattern.h"
+#include "files/io/sewing_runs.h"
 #include "heap_count.h"
+#include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
+#include "model/reference/reference.h"
 
 namespace {
 
@@ -194,5 +201,73 @@ void BM_FillsWithOneMovedPoint(benchmark::State& state) {
   report(state, worst);
 }
 BENCHMARK(BM_FillsWithOneMovedPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A hostile design the whole way through: read and installed, its text
+// boxes set in their fonts, every object stitched, and the pattern of a
+// machine file built. The counters report the seconds of that and the peak
+// of heap bytes held above what was held before (the editor's own share
+// comes on top). Style lengths far out, thousands of pixel-art claims and
+// ids at the top of their range should cost what an ordinary design of
+// the file's size costs.
+void BM_HostileDesignOpenStitchExport(benchmark::State& state, const char* name) {
+  const std::string text = read_fixture(name);
+  double seconds = 0.0, megabytes = 0.0;
+  std::size_t stitches_out = 0;
+  for (auto _ : state) {
+    const std::int64_t before = bench_heap::live_bytes();
+    bench_heap::reset_peak();
+    const auto t0 = std::chrono::steady_clock::now();
+    objects::ObjectList list;
+    reference::ReferenceImageList refs;
+    hoop::Hoops hoops;
+    font::FontStore fonts;
+    font_reconcile::FontReconcile reconcile;
+    if (!io::apply_save_file(text, list, refs, hoops, fonts, reconcile, {})) {
+      state.SkipWithError("the design did not load");
+      return;
+    }
+    text_box::layout::LayoutFonts layout_fonts;
+    text_box::regenerate_text_boxes(list, fonts, false, layout_fonts);
+    shape::regenerate_dirty_shapes(list);
+    stitches::ArcTableCache cache;
+    stitches::ResampleCost costs;
+    stitches::resample_design(list, cache, costs, false, nullptr);
+    const auto runs = io::collect_sewing_runs(list);
+    const auto built = io::build_pattern(runs, list.settings, {});
+    if (!built.ok()) {
+      state.SkipWithError(built.error().message.c_str());
+      return;
+    }
+    const embroidery::Pattern& pattern = built.value();
+    stitches_out = pattern.stitches.size();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    megabytes = static_cast<double>(bench_heap::peak_bytes() - before) / double(1 << 20);
+    benchmark::DoNotOptimize(pattern.stitches.data());
+  }
+  state.counters["open_stitch_export_s"] = seconds;
+  state.counters["peak_MB"] = megabytes;
+  state.counters["file_stitches"] = static_cast<double>(stitches_out);
+}
+BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, glyph_pull_comp_1e39, "design_font_glyph_pullcomp_1e39.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, satin_fill_pull_comp_2e9,
+                  "design_fill_satin_pullcomp_2147483647.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, underlay_inset_1_8e19, "design_satin_underlay_inset_1.8e19.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, pixel_art_claims_5000, "design_pixelart_generators_5000.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, text_box_at_the_top_id,
+                  "design_textbox_id_4294967295_duplicate_generator_ids.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, object_at_the_top_id,
+                  "design_object_id_4294967295_duplicate_object_ids.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

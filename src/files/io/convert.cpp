@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/meander_pattern/pattern.h"
+#include "model/objects/style_ranges.h"
 #include "model/tatami/pattern.h"
 
 namespace io {
@@ -218,37 +219,35 @@ objects::FillAlgorithm live(SavedFillAlgorithm a) {
         using F = std::decay_t<decltype(f)>;
         if constexpr (std::is_same_v<F, FillParallel>) {
           Parallel p;
-          p.spacing_mm = positive_step(f.spacing_mm);
+          p.spacing_mm = f.spacing_mm;
           p.angle_deg = f.angle_deg;
-          p.stitch_mm = positive_step(f.stitch_mm);
+          p.stitch_mm = f.stitch_mm;
           p.min_stitch_mm = f.min_stitch_mm;
           p.max_stitch_mm = f.max_stitch_mm;
           p.stagger_fraction = f.stagger_fraction;
           p.stagger_repeats = std::min(f.stagger_repeats, kMaxRepeats);
           p.random_fraction = f.random_fraction;
           p.pattern = live_tatami(std::move(f.pattern));
-          p.pattern_scale = clamp_keep_nan(f.pattern_scale, 0.1f, 10.0f);
+          p.pattern_scale = f.pattern_scale;
           p.pattern_row_repeat = clamp_count<std::uint32_t>(f.pattern_row_repeat, 1, 20);
-          p.max_link_mm = clamp_keep_nan(f.max_link_mm, 0.0f, 12.0f);
+          p.max_link_mm = f.max_link_mm;
           return p;
         } else if constexpr (std::is_same_v<F, FillCircular>) {
-          return Circular{positive_step(f.spacing_mm), positive_step(f.stitch_mm), f.min_stitch_mm,
-                          f.max_stitch_mm, f.seam_offset_deg};
+          return Circular{f.spacing_mm, f.stitch_mm, f.min_stitch_mm, f.max_stitch_mm, f.seam_offset_deg};
         } else if constexpr (std::is_same_v<F, FillSpiral>) {
-          return Spiral{positive_step(f.spacing_mm), positive_step(f.stitch_mm), f.min_stitch_mm,
-                        f.max_stitch_mm};
+          return Spiral{f.spacing_mm, f.stitch_mm, f.min_stitch_mm, f.max_stitch_mm};
         } else if constexpr (std::is_same_v<F, FillMeander>) {
           Meander m;
-          m.spacing_mm = f.spacing_mm >= 0.5f && std::isfinite(f.spacing_mm) ? f.spacing_mm : 0.5f;
-          m.stitch_mm = positive_step(f.stitch_mm);
-          m.wiggle = clamp_keep_nan(f.wiggle, 0.0f, 1.0f);
+          m.spacing_mm = f.spacing_mm;
+          m.stitch_mm = f.stitch_mm;
+          m.wiggle = f.wiggle;
           if (f.pattern) m.pattern = saved_to_meander_pattern(std::move(*f.pattern));
-          m.pattern_scale = clamp_finite(f.pattern_scale, 0.2f, 5.0f, 1.0f);
+          m.pattern_scale = f.pattern_scale;
           m.angle_deg = f.angle_deg;
-          m.max_link_mm = clamp_finite(f.max_link_mm, 0.0f, 300.0f, 25.0f);
+          m.max_link_mm = f.max_link_mm;
           return m;
         } else {
-          return Satin{positive_step(f.spacing_mm), f.angle_deg, f.pull_comp_mm, f.max_stitch_mm};
+          return Satin{f.spacing_mm, f.angle_deg, f.pull_comp_mm, f.max_stitch_mm};
         }
       },
       a);
@@ -271,7 +270,7 @@ std::optional<objects::FillGradient> live(std::optional<SavedFillGradient> g) {
   });
   out.angle_deg = g->angle_deg;
   out.shape = static_cast<objects::GradientShape>(g->shape);
-  out.blend = clamp_keep_nan(g->blend, 0.0f, 1.0f);
+  out.blend = g->blend;
   return out;
 }
 
@@ -600,8 +599,8 @@ std::optional<objects::SatinMotif> saved_to_satin_motif(SavedSatinMotif m, int m
       saved_objects_to_objects(m.objects, motif_depth + 1));
   out.length_mm = std::isfinite(m.length_mm) ? std::max(m.length_mm, 0.01f) : 1.0f;
   out.width_mm = std::isfinite(m.width_mm) ? std::max(m.width_mm, 0.01f) : 1.0f;
-  out.length_scale = clamp_finite(m.length_scale, 0.1f, 10.0f, 1.0f);
-  out.spacing_mm = clamp_finite(m.spacing_mm, 0.0f, 100.0f, 0.0f);
+  out.length_scale = m.length_scale;
+  out.spacing_mm = m.spacing_mm;
   out.fit = static_cast<objects::MotifFit>(m.fit);
   out.flip = m.flip;
   out.alternate = m.alternate;
@@ -611,34 +610,34 @@ std::optional<objects::SatinMotif> saved_to_satin_motif(SavedSatinMotif m, int m
 
 objects::StitchStyle saved_to_stitch_style(SavedStitchStyle s, int motif_depth) {
   using namespace objects::style;
-  return std::visit(
+  objects::StitchStyle style = std::visit(
       [motif_depth](auto& v) -> objects::StitchStyle {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, RunningStyle>) {
-          return Running{positive_step(v.spacing_mm), v.random_fraction, live(v.redwork)};
+          return Running{v.spacing_mm, v.random_fraction, live(v.redwork)};
         } else if constexpr (std::is_same_v<V, BeanStyle>) {
-          return Bean{positive_step(v.spacing_mm),
+          return Bean{v.spacing_mm,
                       static_cast<std::uint8_t>(std::min<std::uint32_t>(v.repeat_count, kMaxRepeats)),
                       v.random_fraction, live(v.redwork)};
         } else if constexpr (std::is_same_v<V, RedworkStyle>) {
           // Redwork is an option of Running and Bean in the live model.
           const Redwork redwork{true, v.join_gap_mm, v.split_at_crossings};
-          if (v.repeat_count <= 1) return Running{positive_step(v.spacing_mm), v.random_fraction, redwork};
-          return Bean{positive_step(v.spacing_mm),
+          if (v.repeat_count <= 1) return Running{v.spacing_mm, v.random_fraction, redwork};
+          return Bean{v.spacing_mm,
                       static_cast<std::uint8_t>(std::min<std::uint32_t>(v.repeat_count, kMaxRepeats)),
                       v.random_fraction, redwork};
         } else if constexpr (std::is_same_v<V, ZigzagStyle>) {
-          return Zigzag{positive_step(v.spacing_mm), v.width_mm, v.pull_comp_mm, v.max_stitch_mm,
-                        live_satin(std::move(v.pattern)), clamp_keep_nan(v.align, -1.0f, 1.0f)};
+          return Zigzag{v.spacing_mm, v.width_mm, v.pull_comp_mm, v.max_stitch_mm, live_satin(std::move(v.pattern)),
+                        v.align};
         } else if constexpr (std::is_same_v<V, WideRunStyle>) {
           WideRun w;
           w.rows = clamp_count<std::uint32_t>(v.rows, 1, 64);
           w.row_spacing_mm = v.row_spacing_mm;
-          w.stitch_mm = positive_step(v.stitch_mm);
+          w.stitch_mm = v.stitch_mm;
           w.stagger_fraction = v.stagger_fraction;
           w.stagger_repeats = std::min(v.stagger_repeats, kMaxRepeats);
           w.pattern = live_tatami(std::move(v.pattern));
-          w.pattern_scale = clamp_keep_nan(v.pattern_scale, 0.1f, 10.0f);
+          w.pattern_scale = v.pattern_scale;
           w.pattern_row_repeat = clamp_count<std::uint32_t>(v.pattern_row_repeat, 1, 20);
           w.max_stitch_mm = v.max_stitch_mm;
           return w;
@@ -647,7 +646,7 @@ objects::StitchStyle saved_to_stitch_style(SavedStitchStyle s, int motif_depth) 
           f.algorithm = live(std::move(v.algorithm));
           f.inset_mm = v.inset_mm;
           f.use_inset = v.use_inset;
-          f.underlay = {v.underlay.contour, v.underlay.tatami, positive_step(v.underlay.tatami_spacing_mm),
+          f.underlay = {v.underlay.contour, v.underlay.tatami, v.underlay.tatami_spacing_mm,
                         v.underlay.tatami_angle_deg, v.underlay.inset_mm};
           f.guide_id = v.guide_id;
           f.cut_guide_ids = std::move(v.cut_guide_ids);
@@ -660,21 +659,21 @@ objects::StitchStyle saved_to_stitch_style(SavedStitchStyle s, int motif_depth) 
           return Stop{};
         } else if constexpr (std::is_same_v<V, SatinColumnStyle>) {
           SatinColumn c;
-          c.spacing_mm = positive_step(v.spacing_mm);
+          c.spacing_mm = v.spacing_mm;
           c.pull_comp_mm = v.pull_comp_mm;
           c.max_stitch_mm = v.max_stitch_mm;
           c.short_stitches = v.short_stitches;
           const auto& u = v.underlay;
-          c.underlay = {u.center_walk, u.edge_run, u.zigzag, u.double_zigzag, positive_step(u.zigzag_spacing_mm),
-                        u.inset_mm,    positive_step(u.run_spacing_mm)};
+          c.underlay = {u.center_walk, u.edge_run, u.zigzag, u.double_zigzag, u.zigzag_spacing_mm, u.inset_mm,
+                        u.run_spacing_mm};
           c.pattern = live_satin(std::move(v.pattern));
           if (v.motif) c.motif = saved_to_satin_motif(std::move(*v.motif), motif_depth);
           return c;
         } else if constexpr (std::is_same_v<V, ManualStyle>) {
           return Manual{};
         } else if constexpr (std::is_same_v<V, AppliqueStyle>) {
-          return Applique{positive_step(v.placement_spacing_mm), v.tackdown, positive_step(v.tackdown_spacing_mm),
-                          v.tackdown_width_mm, positive_step(v.border_spacing_mm), v.border_width_mm,
+          return Applique{v.placement_spacing_mm, v.tackdown,         v.tackdown_spacing_mm,
+                          v.tackdown_width_mm,    v.border_spacing_mm, v.border_width_mm,
                           v.border_pull_comp_mm};
         } else if constexpr (std::is_same_v<V, DecorativeStyle>) {
           Decorative d;
@@ -688,20 +687,23 @@ objects::StitchStyle saved_to_stitch_style(SavedStitchStyle s, int motif_depth) 
           d.interpolate = v.interpolate;
           d.size_mm = v.size_mm;
           d.width_mult = v.width_mult;
-          d.curve_step_mm = positive_step(v.curve_step_mm);
+          d.curve_step_mm = v.curve_step_mm;
           d.min_stitch_mm = v.min_stitch_mm;
           d.flip = v.flip;
           d.gap_mm = v.gap_mm;
           return d;
         } else {
           Motif m;
-          m.width_mm = clamp_finite(v.width_mm, 0.1f, 100.0f, 3.0f);
-          m.align = clamp_finite(v.align, -1.0f, 1.0f, 0.0f);
+          m.width_mm = v.width_mm;
+          m.align = v.align;
           if (v.motif) m.motif = saved_to_satin_motif(std::move(*v.motif), motif_depth);
           return m;
         }
       },
       s);
+  // Every length within the range the editor offers for it.
+  objects::clamp_style_ranges(style);
+  return style;
 }
 
 project_settings::TieSettings saved_to_ties(const TieSettings& t) {
@@ -848,19 +850,22 @@ objects::GeneratorEntry saved_to_generator(GeneratorEntry e) {
     pixel_art::PixelArtParams p;
     p.w = std::min(s.w, kMaxPixelArtSide);
     p.h = std::min(s.h, kMaxPixelArtSide);
-    const std::size_t cells = std::size_t{p.w} * p.h;
     // Every array is read by cell; a picture cut down to its size limit
-    // keeps its top-left cells.
-    p.rgba.assign(cells * 4, 0);
-    p.indices.assign(cells, std::nullopt);
-    for (std::uint32_t y = 0; y < p.h; ++y) {
-      for (std::uint32_t x = 0; x < p.w; ++x) {
-        const std::size_t from = std::size_t{y} * s.w + x;
-        const std::size_t to = std::size_t{y} * p.w + x;
-        for (std::size_t c = 0; c < 4; ++c)
-          if (from * 4 + c < s.rgba.size()) p.rgba[to * 4 + c] = s.rgba[from * 4 + c];
-        if (from < s.indices.size()) p.indices[to] = s.indices[from];
-      }
+    // keeps its top-left cells. The entry holds the cells the file gives
+    // and no more (the generator window pads a short record when it opens
+    // it), so that a design's memory follows its file size.
+    const std::size_t given = std::max((s.rgba.size() + 3) / 4, s.indices.size());
+    const std::size_t cells = std::size_t{p.w} * p.h;
+    // The cells of the kept columns that come before the end of what is given.
+    const std::size_t held =
+        s.w == 0 ? 0 : std::min(cells, given / s.w * p.w + std::min<std::size_t>(given % s.w, p.w));
+    p.rgba.assign(held * 4, 0);
+    p.indices.assign(held, std::nullopt);
+    for (std::size_t to = 0; to < held; ++to) {
+      const std::size_t from = to / p.w * s.w + to % p.w;
+      for (std::size_t c = 0; c < 4; ++c)
+        if (from * 4 + c < s.rgba.size()) p.rgba[to * 4 + c] = s.rgba[from * 4 + c];
+      if (from < s.indices.size()) p.indices[to] = s.indices[from];
     }
     const std::size_t palette = std::min<std::size_t>(s.palette.size(), 256);
     for (std::size_t i = 0; i < palette; ++i)

@@ -32,6 +32,7 @@ ObjectList copy_without_objects(const ObjectList& list) {
   out.node_selection = list.node_selection;
   out.meta_selection = list.meta_selection;
   out.next_id = list.next_id;
+  out.low_free_id = list.low_free_id;
   out.current_style = list.current_style;
   out.branch_groups = list.branch_groups;
   out.text_boxes = list.text_boxes;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "base/fatal.h"
 #include "model/objects/list_lookup.h"
@@ -39,10 +40,63 @@ void ObjectList::set_generator(std::uint32_t id, GeneratorSource source) {
   generators.push_back({id, std::move(source)});
 }
 
+namespace {
+
+constexpr std::uint32_t kTopId = std::numeric_limits<std::uint32_t>::max();
+
+// Every id a record of the list bears (objects, branch groups, text boxes,
+// generator entries), sorted, each once.
+std::vector<std::uint32_t> ids_in_use(const ObjectList& l) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(l.objects.size() + l.branch_groups.size() + l.text_boxes.size() + l.generators.size());
+  for (const auto& o : l.objects) ids.push_back(o.id);
+  for (const auto& g : l.branch_groups) ids.push_back(g.id);
+  for (const auto& t : l.text_boxes) ids.push_back(t.id);
+  for (const auto& e : l.generators) ids.push_back(e.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// The ids that no record bears, lowest first, from `from` on; each is
+// handed out once.
+class FreeIds {
+ public:
+  FreeIds(std::vector<std::uint32_t> used, std::uint32_t from) : used_(std::move(used)), low_(from) {}
+  std::uint32_t next() {
+    for (;;) {
+      // All 2^32 ids taken cannot happen: the records would not fit in
+      // memory, nor would the calls end.
+      if (past_top_) base::fatal("every id is in use");
+      while (k_ < used_.size() && used_[k_] < low_) ++k_;
+      const bool borne = k_ < used_.size() && used_[k_] == low_;
+      const std::uint32_t id = low_;
+      if (low_ == kTopId) past_top_ = true;
+      else ++low_;
+      if (!borne) return id;
+    }
+  }
+  // The lowest id the next call may hand out.
+  std::uint32_t low() const { return low_; }
+
+ private:
+  std::vector<std::uint32_t> used_;
+  std::size_t k_ = 0;
+  std::uint32_t low_;
+  bool past_top_ = false;
+};
+
+}  // namespace
+
 std::uint32_t ObjectList::take_id() {
-  const std::uint32_t id = next_id;
-  // The counter never wraps: past the last value every id would collide.
-  if (next_id < std::numeric_limits<std::uint32_t>::max()) ++next_id;
+  if (next_id < kTopId) return next_id++;
+  // The counter has reached the top of its range (a design bears the
+  // largest id): from here on the lowest ids that no record bears, the
+  // cursor making sure that ids taken before their records are added are
+  // not handed out again.
+  FreeIds free(ids_in_use(*this), low_free_id);
+  const std::uint32_t id = free.next();
+  low_free_id = free.low();
   return id;
 }
 
@@ -369,18 +423,34 @@ void ObjectList::renumber_duplicate_ids() {
   for (const auto& g : branch_groups) see(g.id);
   for (const auto& t : text_boxes) see(t.id);
   for (const auto& e : generators) see(e.id);
-  const auto cap = std::uint64_t{std::numeric_limits<std::uint32_t>::max()};
-  next_id = static_cast<std::uint32_t>(std::max<std::uint64_t>(next_id, std::min(above, cap)));
+  next_id = static_cast<std::uint32_t>(std::max<std::uint64_t>(next_id, std::min<std::uint64_t>(above, kTopId)));
 
+  // Fresh ids come from the counter while it is below the top, then from
+  // the lowest ids that no record bears (as take_id does, with the ids in
+  // use gathered once). The counter's ids lie above every id in use; the
+  // low ones could reach them only after some four billion others.
+  FreeIds low(ids_in_use(*this), low_free_id);
+  auto fresh = [&] {
+    if (next_id < kTopId) return next_id++;
+    const std::uint32_t id = low.next();
+    low_free_id = low.low();
+    return id;
+  };
+  // Each kind apart, later copies renumbered: objects, then generator
+  // entries (objects keep the generator id they name, the first entry of
+  // it, and each entry is then edited on its own), text boxes and branch
+  // groups.
   std::unordered_set<std::uint32_t> seen;
-  seen.reserve(objects.size());
-  for (auto& o : objects)
-    if (!seen.insert(o.id).second) o.id = take_id();
-  // Generator entries the same way, so that each entry is edited on its
-  // own; objects keep the generator id they name (the first entry of it).
-  seen.clear();
-  for (auto& e : generators)
-    if (!seen.insert(e.id).second) e.id = take_id();
+  auto renumber = [&](auto& records) {
+    seen.clear();
+    seen.reserve(records.size());
+    for (auto& r : records)
+      if (!seen.insert(r.id).second) r.id = fresh();
+  };
+  renumber(objects);
+  renumber(generators);
+  renumber(text_boxes);
+  renumber(branch_groups);
 }
 
 void ObjectList::apply_design(LoadedDesign design) {
@@ -391,6 +461,7 @@ void ObjectList::apply_design(LoadedDesign design) {
   settings = design.settings;
   // A loaded design starts its counter from its own ids.
   next_id = 0;
+  low_free_id = 0;
   renumber_duplicate_ids();
 
   selected.clear();

@@ -48,6 +48,9 @@ struct ObjectList {
   std::optional<meta::MetaSelection> meta_selection;
   // One counter for object, text-box, branch-group and generator-entry ids.
   std::uint32_t next_id = 0;
+  // Once the counter has reached the top of its range: no id below this
+  // one is handed out again (see take_id).
+  std::uint32_t low_free_id = 0;
   // Style the pen gives a new object when present.
   std::optional<StitchStyle> current_style;
   std::vector<BranchGroup> branch_groups;
@@ -87,7 +90,9 @@ struct ObjectList {
   ~ObjectList();
   bool operator==(const ObjectList&) const;
 
-  // Hands out the next id and advances the counter.
+  // Hands out the next id and advances the counter; once the counter has
+  // reached the largest id, the lowest id that no record bears and that was
+  // not handed out before.
   std::uint32_t take_id();
 
   // Index of the first object with this id.
@@ -167,8 +172,10 @@ struct ObjectList {
   // Records a generator: the first entry with this id takes the new source
   // and keeps its place; without one, a new entry goes at the end.
   void set_generator(std::uint32_t id, GeneratorSource source);
-  // Raises next_id above every id of every kind, then gives each object, then
-  // each generator entry, whose id came earlier in its list a fresh id.
+  // Raises next_id above every id of every kind, then gives each object,
+  // generator entry, text box and branch group whose id came earlier in its
+  // list a fresh id: from the counter, and once it reaches the largest id,
+  // the lowest ids that no record bears. No id is handed out twice.
   void renumber_duplicate_ids();
 };
 

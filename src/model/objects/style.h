@@ -333,8 +333,8 @@ struct Decorative {
 };
 
 struct Motif {
-  float width_mm = 4.0f;  // 0.1 to 100
-  float align = 0.0f;     // -1 to 1
+  float width_mm = 4.0f;
+  float align = 0.0f;  // -1 (right of the path) .. 1 (left of the path)
   std::optional<SatinMotif> motif;
   bool operator==(const Motif&) const = default;
 };

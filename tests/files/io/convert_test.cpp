@@ -8,12 +8,14 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/driver.h"
 #include "files/io/codec.h"
 #include "files/io/convert.h"
 #include "model/objects/object_list.h"
+#include "model/objects/style_ranges.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ int motif_depth(const objects::StitchStyle& s) {
   return 1 + motif_depth(m->objects->front().stitch_style);
 }
 
+// Values out of range come back at the end of the range the editor's field
+// offers.
+namespace R = objects::style_range;
+// The smallest step a tie keeps.
 constexpr float kMin = 0.05f;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 // What a number beyond the float range (1e39) reads as.
@@ -123,9 +129,9 @@ std::vector<HostileCase> hostile_cases() {
   };
   return {
       {"running spacing 0", base_object(io::RunningStyle{0.0f}),
-       [](const auto& o) { EXPECT_EQ(style_of<Running>(o).spacing_mm, kMin); }},
+       [](const auto& o) { EXPECT_EQ(style_of<Running>(o).spacing_mm, R::kRunSpacing.lo); }},
       {"running spacing negative", base_object(io::RunningStyle{-4.0f}),
-       [](const auto& o) { EXPECT_EQ(style_of<Running>(o).spacing_mm, kMin); }},
+       [](const auto& o) { EXPECT_EQ(style_of<Running>(o).spacing_mm, R::kRunSpacing.lo); }},
       {"bean repeats 255", base_object(io::BeanStyle{2.0f, 255}),
        [](const auto& o) { EXPECT_EQ(style_of<Bean>(o).repeat_count, 64); }},
       {"redwork once is running", base_object(io::RedworkStyle{2.0f, 1}),
@@ -137,14 +143,15 @@ std::vector<HostileCase> hostile_cases() {
        }},
       {"zigzag spacing 0 and align 3", base_object(io::ZigzagStyle{0.0f, 3.0f, 0.0f, std::nullopt, std::nullopt, 3.0f}),
        [](const auto& o) {
-         EXPECT_EQ(style_of<Zigzag>(o).spacing_mm, kMin);
+         EXPECT_EQ(style_of<Zigzag>(o).spacing_mm, R::kZigzagSpacing.lo);
          EXPECT_EQ(style_of<Zigzag>(o).align, 1.0f);
        }},
       {"wide run counts at zero", base_object(wide_zero),
        [](const auto& o) {
          const auto& w = style_of<WideRun>(o);
          EXPECT_EQ(w.rows, 1u);
-         EXPECT_EQ(w.stitch_mm, kMin);
+         EXPECT_EQ(w.row_spacing_mm, R::kWideRunRowSpacing.lo);
+         EXPECT_EQ(w.stitch_mm, R::kStitchLength.lo);
          EXPECT_EQ(w.pattern_scale, 0.1f);
          EXPECT_EQ(w.pattern_row_repeat, 1u);
        }},
@@ -160,19 +167,19 @@ std::vector<HostileCase> hostile_cases() {
        [](const auto& o) {
          const auto& f = style_of<Fill>(o);
          const auto& p = std::get<Parallel>(f.algorithm.as_variant());
-         EXPECT_EQ(p.spacing_mm, kMin);
-         EXPECT_EQ(p.stitch_mm, kMin);
+         EXPECT_EQ(p.spacing_mm, R::kFillSpacing.lo);
+         EXPECT_EQ(p.stitch_mm, R::kStitchLength.lo);
          EXPECT_EQ(p.stagger_repeats, 64u);
          EXPECT_EQ(p.max_link_mm, 12.0f);
          EXPECT_EQ(p.pattern_row_repeat, 1u);
          EXPECT_EQ(p.pattern_scale, 0.1f);
-         EXPECT_EQ(f.underlay.tatami_spacing_mm, kMin);
+         EXPECT_EQ(f.underlay.tatami_spacing_mm, R::kUnderlaySpacing.lo);
        }},
       {"meander fill", base_object(fill_with(meander)),
        [](const auto& o) {
          const auto& m = std::get<Meander>(style_of<Fill>(o).algorithm.as_variant());
          EXPECT_EQ(m.spacing_mm, 0.5f);
-         EXPECT_EQ(m.stitch_mm, kMin);
+         EXPECT_EQ(m.stitch_mm, R::kMeanderStitch.lo);
          EXPECT_EQ(m.wiggle, 1.0f);
          EXPECT_EQ(m.pattern_scale, 5.0f);
          EXPECT_EQ(m.max_link_mm, 0.0f);
@@ -180,15 +187,15 @@ std::vector<HostileCase> hostile_cases() {
       {"circular fill at zero", base_object(fill_with(io::FillCircular{0.0f, 0.0f})),
        [](const auto& o) {
          const auto& c = std::get<Circular>(style_of<Fill>(o).algorithm.as_variant());
-         EXPECT_EQ(c.spacing_mm, kMin);
-         EXPECT_EQ(c.stitch_mm, kMin);
+         EXPECT_EQ(c.spacing_mm, R::kFillSpacing.lo);
+         EXPECT_EQ(c.stitch_mm, R::kStitchLength.lo);
        }},
       {"satin column", base_object(satin),
        [](const auto& o) {
          const auto& s = style_of<SatinColumn>(o);
-         EXPECT_EQ(s.spacing_mm, kMin);
-         EXPECT_EQ(s.underlay.zigzag_spacing_mm, kMin);
-         EXPECT_EQ(s.underlay.run_spacing_mm, kMin);
+         EXPECT_EQ(s.spacing_mm, R::kSatinSpacing.lo);
+         EXPECT_EQ(s.underlay.zigzag_spacing_mm, R::kUnderlaySpacing.lo);
+         EXPECT_EQ(s.underlay.run_spacing_mm, R::kUnderlaySpacing.lo);
          ASSERT_TRUE(s.pattern);
          EXPECT_EQ(s.pattern->offsets.size(), 32u);
          EXPECT_EQ(s.pattern->offsets[0], 20.0f);
@@ -201,9 +208,9 @@ std::vector<HostileCase> hostile_cases() {
       {"applique spacings", base_object(io::AppliqueStyle{0.0f, true, -1.0f, 1.0f, 0.0f, 3.0f, 0.0f}),
        [](const auto& o) {
          const auto& a = style_of<Applique>(o);
-         EXPECT_EQ(a.placement_spacing_mm, kMin);
-         EXPECT_EQ(a.tackdown_spacing_mm, kMin);
-         EXPECT_EQ(a.border_spacing_mm, kMin);
+         EXPECT_EQ(a.placement_spacing_mm, R::kPlacementSpacing.lo);
+         EXPECT_EQ(a.tackdown_spacing_mm, R::kTackdownSpacing.lo);
+         EXPECT_EQ(a.border_spacing_mm, R::kBorderSpacing.lo);
        }},
       {"decorative from points", base_object(deco),
        [](const auto& o) {
@@ -211,11 +218,11 @@ std::vector<HostileCase> hostile_cases() {
          ASSERT_EQ(d.pattern.size(), 3u);
          EXPECT_EQ(d.pattern[1].p, objects::Vec2(1, 1));
          EXPECT_FALSE(d.pattern[1].h_in);
-         EXPECT_EQ(d.curve_step_mm, kMin);
+         EXPECT_EQ(d.curve_step_mm, R::kCurveStep.lo);
        }},
       {"motif width and align", base_object(io::MotifStyle{500.0f, -5.0f}),
        [](const auto& o) {
-         EXPECT_EQ(style_of<Motif>(o).width_mm, 100.0f);
+         EXPECT_EQ(style_of<Motif>(o).width_mm, R::kMotifWidth.hi);
          EXPECT_EQ(style_of<Motif>(o).align, -1.0f);
        }},
       {"satin motif sizes",
@@ -287,6 +294,78 @@ TEST(SavedToLive, HostileValuesAreClampedAndTheObjectRegenerates) {
   }
 }
 
+// Lengths read as the file gives them, past the editor's range either way
+// (numbers beyond the float range read as the largest float), come back at
+// the range's end; values within it stay.
+TEST(SavedToLive, StyleLengthsAreClampedToTheEditorsRanges) {
+  using Read = float (*)(const objects::StitchStyle&);
+  const Read satin_pull = [](const StitchStyle& s) { return s.get_if<StitchStyle::SatinColumn>()->pull_comp_mm; };
+  const Read satin_inset = [](const StitchStyle& s) {
+    return s.get_if<StitchStyle::SatinColumn>()->underlay.inset_mm;
+  };
+  const Read fill_satin_pull = [](const StitchStyle& s) {
+    return std::get<objects::style::Satin>(s.get_if<StitchStyle::Fill>()->algorithm.as_variant()).pull_comp_mm;
+  };
+  const Read fill_inset = [](const StitchStyle& s) { return s.get_if<StitchStyle::Fill>()->inset_mm; };
+  const Read fill_underlay_inset = [](const StitchStyle& s) {
+    return s.get_if<StitchStyle::Fill>()->underlay.inset_mm;
+  };
+  const Read zigzag_pull = [](const StitchStyle& s) { return s.get_if<StitchStyle::Zigzag>()->pull_comp_mm; };
+  const Read zigzag_width = [](const StitchStyle& s) { return s.get_if<StitchStyle::Zigzag>()->width_mm; };
+  const Read zigzag_max = [](const StitchStyle& s) { return *s.get_if<StitchStyle::Zigzag>()->max_stitch_mm; };
+  const Read border_pull = [](const StitchStyle& s) {
+    return s.get_if<StitchStyle::Applique>()->border_pull_comp_mm;
+  };
+  const Read deco_size = [](const StitchStyle& s) { return s.get_if<StitchStyle::Decorative>()->size_mm; };
+  const Read motif_align = [](const StitchStyle& s) { return s.get_if<StitchStyle::Motif>()->align; };
+  const std::string satin = R"({"SatinColumn":{"spacing_mm":0.4,"pull_comp_mm":PULL,"underlay":{"inset_mm":INSET}}})";
+  const std::string fill_satin =
+      R"({"Fill":{"algorithm":{"Satin":{"spacing_mm":0.4,"angle_deg":0,"pull_comp_mm":PULL,"max_stitch_mm":0}},)"
+      R"("inset_mm":INSET,"use_inset":true,"underlay":{"contour":true,"tatami":false,"tatami_spacing_mm":2,)"
+      R"("tatami_angle_deg":0,"inset_mm":INSET}}})";
+  const std::string zigzag = R"({"Zigzag":{"spacing_mm":0.4,"width_mm":INSET,"pull_comp_mm":PULL,"max_stitch_mm":INSET}})";
+  const std::string applique =
+      R"({"Applique":{"placement_spacing_mm":2,"tackdown":true,"tackdown_spacing_mm":4,"tackdown_width_mm":1.5,)"
+      R"("border_spacing_mm":0.3,"border_width_mm":3,"border_pull_comp_mm":PULL}})";
+  const std::string deco = R"({"Decorative":{"pattern_name":"d","interpolate":true,"size_mm":INSET,"width_mult":1}})";
+  const std::string motif = R"({"Motif":{"width_mm":4,"align":PULL}})";
+  struct Case {
+    const char* what;
+    const std::string& style;
+    const char* pull;
+    const char* inset;
+    Read read;
+    float loaded;
+  };
+  const Case cases[] = {
+      {"a glyph's pull compensation of 1e39", satin, "1e39", "0.7", satin_pull, R::kPullComp.hi},
+      {"a satin pull compensation within range", satin, "0.25", "0.7", satin_pull, 0.25f},
+      {"a negative satin pull compensation", satin, "-0.3", "0.7", satin_pull, R::kPullComp.lo},
+      {"a satin underlay inset of 1.8e19", satin, "0", "18446744073709551616", satin_inset, R::kInset.hi},
+      {"a satin underlay inset below zero", satin, "0", "-1e30", satin_inset, R::kInset.lo},
+      {"a satin fill's pull compensation of 2^31 - 1", fill_satin, "2147483647", "1", fill_satin_pull,
+       R::kPullComp.hi},
+      {"a fill inset of 1e30", fill_satin, "0.2", "1e30", fill_inset, R::kInset.hi},
+      {"a fill underlay inset of 1e30", fill_satin, "0.2", "1e30", fill_underlay_inset, R::kInset.hi},
+      {"a fill inset within range", fill_satin, "0.2", "2.5", fill_inset, 2.5f},
+      {"a zigzag pull compensation of 3.4e38", zigzag, "3.4e38", "3", zigzag_pull, R::kPullComp.hi},
+      {"a zigzag a kilometre wide", zigzag, "0", "1e6", zigzag_width, R::kZigzagWidth.hi},
+      {"a zigzag's stitch limit of a kilometre", zigzag, "0", "1e6", zigzag_max, R::kZigzagMaxStitch.hi},
+      {"a border pull compensation of 1e20", applique, "1e20", "0", border_pull, R::kPullComp.hi},
+      {"a decorative figure a kilometre across", deco, "0", "1e6", deco_size, R::kDecorativeSize.hi},
+      {"a motif band aligned at -1e10", motif, "-1e10", "0", motif_align, R::kAlign.lo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.style;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"PULL", c.pull}, {"INSET", c.inset}})
+      for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
+    auto saved = io::read_json_text<io::SavedStitchStyle>(text);
+    ASSERT_TRUE(saved.ok()) << saved.error().text() << "\n" << text;
+    EXPECT_EQ(c.read(io::saved_to_stitch_style(saved.value())), c.loaded);
+  }
+}
+
 TEST(SavedToLive, ColorSourceIdMinusOneRoundTrips) {
   io::SavedObject s;
   s.thread_color_source = io::ColorSource{-1, "Red", "Pal"};
@@ -339,30 +418,60 @@ TEST(SavedToLive, GradientWithOneStopDisappears) {
   EXPECT_FALSE(live.get_if<StitchStyle::Fill>()->gradient);
 }
 
-TEST(SavedToLive, PixelArtSizesAndArraysAreChecked) {
-  io::PixelArtParams p;
-  p.w = 4000000000u;
-  p.h = 2;
-  p.rgba = {1, 2, 3, 4, 5, 6, 7, 8};
-  p.palette = {{{1, 1, 1}, {2, 2, 2}, false}};
-  p.indices = {0, 5, std::nullopt};
-  p.cross_passes = 0;
-  const auto live = io::saved_to_generator({9, p});
-  const auto& art = std::get<pixel_art::PixelArtParams>(live.source);
-  EXPECT_EQ(art.w, 256u);
-  EXPECT_EQ(art.h, 2u);
-  EXPECT_EQ(art.rgba.size(), 256u * 2 * 4);
-  EXPECT_EQ(art.rgba[4], 5);
-  ASSERT_EQ(art.indices.size(), 512u);
-  EXPECT_EQ(art.indices[0], std::optional<std::uint8_t>(0));
-  EXPECT_FALSE(art.indices[1]);  // names no palette entry
-  EXPECT_EQ(art.cross_passes, 1);
+// An entry holds the cells its file gives, never more than its size claims:
+// a picture cut to the side limit keeps its top-left cells, and a claim with
+// no cells behind it costs nothing (the generator window pads a short record
+// when it opens one).
+TEST(SavedToLive, PixelArtHoldsTheCellsTheFileGives) {
+  using Cells = std::vector<std::optional<std::uint8_t>>;
+  struct Case {
+    const char* what;
+    std::uint32_t w, h;
+    std::size_t rgba_cells;  // cell i has red i % 256
+    std::size_t index_cells;  // cell i has index i % 2
+    std::uint32_t kept_w, kept_h;
+    std::size_t held;
+    std::size_t probe;        // a held cell
+    std::size_t probe_from;   // the file's cell it came from
+  };
+  const Case cases[] = {
+      {"a whole picture stays whole", 3, 2, 6, 6, 3, 2, 6, 5, 5},
+      {"256 x 256 claimed, nothing given", 256, 256, 0, 0, 256, 256, 0, 0, 0},
+      {"short arrays hold what is given", 4, 4, 5, 2, 4, 4, 5, 4, 4},
+      {"longer arrays are cut to the size", 2, 2, 9, 9, 2, 2, 4, 2, 2},
+      {"300 columns cut to 256, two rows given", 300, 2, 0, 600, 256, 2, 512, 256, 300},
+      {"a claim of 4e9 columns with 3 cells", 4000000000u, 2, 2, 3, 256, 2, 3, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    io::PixelArtParams p;
+    p.w = c.w;
+    p.h = c.h;
+    for (std::size_t i = 0; i < c.rgba_cells; ++i)
+      p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(i % 256), 0, 0, 255});
+    for (std::size_t i = 0; i < c.index_cells; ++i) p.indices.push_back(static_cast<std::uint8_t>(i % 2));
+    // Index 1 names no entry of the one-entry palette.
+    p.palette = {{{1, 1, 1}, {2, 2, 2}, false}};
+    p.cross_passes = 0;
+    const auto live = io::saved_to_generator({9, p});
+    const auto& art = std::get<pixel_art::PixelArtParams>(live.source);
+    EXPECT_EQ(art.w, c.kept_w);
+    EXPECT_EQ(art.h, c.kept_h);
+    ASSERT_EQ(art.rgba.size(), c.held * 4);
+    ASSERT_EQ(art.indices.size(), c.held);
+    EXPECT_EQ(art.cross_passes, 1);
+    if (c.held == 0) continue;
+    EXPECT_EQ(std::size_t{art.rgba[c.probe * 4]}, c.probe_from < c.rgba_cells ? c.probe_from % 256 : 0u);
+    const Cells::value_type index =
+        c.probe_from < c.index_cells && c.probe_from % 2 == 0 ? std::optional<std::uint8_t>(0) : std::nullopt;
+    EXPECT_EQ(art.indices[c.probe], index);
+  }
 }
 
 // What a key left out of the file gives, and what a new object gives, differ
 // on purpose: the reader's values are the file format's, the model's the
-// editor's. A loaded style takes the file's value (raised to the minimum
-// step where it is 0).
+// editor's. A loaded style takes the file's value (raised to the least the
+// editor's field offers where it is 0).
 TEST(SavedToLive, MissingKeysGiveTheFileDefaultsNotTheNewObjectDefaults) {
   auto read = [](const std::string& text) {
     auto saved = io::read_json_text<io::SavedStitchStyle>(text);
@@ -372,7 +481,7 @@ TEST(SavedToLive, MissingKeysGiveTheFileDefaultsNotTheNewObjectDefaults) {
   // A satin column must name its spacing; what it leaves out reads as the
   // file format's values: no pull compensation, no stitch limit.
   const auto satin = read(R"({"SatinColumn":{"spacing_mm":0}})");
-  EXPECT_EQ(satin.get_if<StitchStyle::SatinColumn>()->spacing_mm, kMin);  // 0 raised to the smallest step
+  EXPECT_EQ(satin.get_if<StitchStyle::SatinColumn>()->spacing_mm, R::kSatinSpacing.lo);  // 0 raised to the field's least
   EXPECT_EQ(satin.get_if<StitchStyle::SatinColumn>()->max_stitch_mm, 0.0f);
   EXPECT_EQ(satin.get_if<StitchStyle::SatinColumn>()->underlay.zigzag_spacing_mm, 2.5f);
   EXPECT_EQ(objects::StitchStyle::SatinColumn{}.spacing_mm, 0.35f);  // a new column

@@ -614,6 +614,60 @@ TEST(ObjectList, ApplyDesignRenumbersDuplicateGeneratorEntries) {
   }
 }
 
+// Once an id is the largest there is, the counter cannot rise above it:
+// repeats then take the lowest ids that no record of any kind bears, and so
+// do the ids handed out after, each once even before its record is added.
+TEST(ObjectList, ApplyDesignAtTheTopIdRenumbersFromTheLowestFreeIds) {
+  constexpr std::uint32_t kTop = 4294967295u;
+  using Ids = std::vector<std::uint32_t>;
+  struct Case {
+    const char* what;
+    Ids objects, generators, text_boxes, groups;
+    Ids expected_objects, expected_generators, expected_text_boxes, expected_groups;
+    Ids taken_after;  // three take_id calls with nothing added between
+  };
+  const Case cases[] = {
+      {"three objects at the top", {kTop, kTop, kTop}, {}, {}, {}, {kTop, 0, 1}, {}, {}, {}, {2, 3, 4}},
+      {"a repeat below the top takes the lowest gap", {0, kTop, 0, 2}, {}, {}, {}, {0, kTop, 1, 2}, {}, {}, {},
+       {3, 4, 5}},
+      {"generator entries around a text box at the top", {1}, {5, 5, 5}, {kTop}, {}, {1}, {5, 0, 2}, {kTop}, {},
+       {3, 4, 6}},
+      {"two text boxes at the top", {}, {}, {kTop, kTop}, {}, {}, {}, {kTop, 0}, {}, {1, 2, 3}},
+      {"branch groups at the top", {0, 1}, {}, {}, {kTop, kTop}, {0, 1}, {}, {}, {kTop, 2}, {3, 4, 5}},
+      // Below the top, repeated groups and boxes take counter ids as objects do.
+      {"groups and boxes below the top", {1, 2}, {}, {4, 4}, {7, 7}, {1, 2}, {}, {4, 8}, {7, 9}, {10, 11, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedDesign d;
+    for (auto id : c.objects) d.objects.push_back(new_object(id, "o"));
+    for (auto id : c.generators) d.generators.push_back({id, {}});
+    for (auto id : c.text_boxes) {
+      text_box::TextBox box;
+      box.id = id;
+      d.text_boxes.push_back(box);
+    }
+    for (auto id : c.groups) {
+      BranchGroup g;
+      g.id = id;
+      d.branch_groups.push_back(g);
+    }
+    ObjectList l;
+    l.apply_design(std::move(d));
+    Ids generators, boxes, groups;
+    for (const auto& e : l.generators) generators.push_back(e.id);
+    for (const auto& t : l.text_boxes) boxes.push_back(t.id);
+    for (const auto& g : l.branch_groups) groups.push_back(g.id);
+    EXPECT_EQ(ids(l), c.expected_objects);
+    EXPECT_EQ(generators, c.expected_generators);
+    EXPECT_EQ(boxes, c.expected_text_boxes);
+    EXPECT_EQ(groups, c.expected_groups);
+    Ids taken;
+    for (int i = 0; i < 3; ++i) taken.push_back(l.take_id());
+    EXPECT_EQ(taken, c.taken_after);
+  }
+}
+
 TEST(ObjectList, RenumberedGeneratorEntriesAreEditedOnTheirOwn) {
   LoadedDesign d;
   qr::QrParams first;
@@ -671,10 +725,15 @@ TEST(ObjectList, ApplyDesignResetsEditingState) {
   }
 }
 
+// The counter stops at the top of its range; from there the ids handed out
+// are the lowest that no record bears, each once.
 TEST(ObjectList, TakeIdNeverWraps) {
   ObjectList l;
+  l.objects.push_back(new_object(0, "bottom"));
+  l.objects.push_back(new_object(0xFFFFFFFFu, "top"));
   l.next_id = 0xFFFFFFFFu;
-  EXPECT_EQ(l.take_id(), 0xFFFFFFFFu);
+  EXPECT_EQ(l.take_id(), 1u);
+  EXPECT_EQ(l.take_id(), 2u);
   EXPECT_EQ(l.next_id, 0xFFFFFFFFu);
   LoadedDesign d;
   d.objects.push_back(new_object(0xFFFFFFFFu, "top"));

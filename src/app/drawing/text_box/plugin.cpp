@@ -129,7 +129,7 @@ void handle_text_box_placement(engine::Ctx& ctx) {
   auto list = ctx.try_res_mut<ObjectList>();
   if (!list) return;
   const auto [origin, size] = placed_box(press, q);
-  const std::uint32_t id = list->next_id++;
+  const std::uint32_t id = list->take_id();
   list->text_boxes.push_back(new_text_box(id, origin.x, origin.y, size.x, size.y, ::font::list_font_files()));
   list->editing_text_box = id;
   list->changed = true;

@@ -161,7 +161,14 @@ std::vector<std::string> regenerate_text_boxes(objects::ObjectList& list, const 
       }
     std::erase_if(list.objects, [&](const objects::DesignObject& o) { return o.text_box_id == id; });
     std::string problem;
+    const std::uint32_t counter = list.next_id;
     auto made = layout::layout_text(box, list.next_id, store, guide ? &*guide : nullptr, fonts, &problem);
+    // A counter at the top of its range wraps in the layout onto ids in
+    // use: the letters then take ids the list hands out.
+    if (list.next_id < counter) {
+      list.next_id = counter;
+      for (auto& o : made) o.id = list.take_id();
+    }
     if (!problem.empty()) problems.push_back(problem);
     std::vector<std::uint32_t> made_ids;
     for (const auto& o : made) made_ids.push_back(o.id);

@@ -31,6 +31,7 @@
 #include "model/objects/mirror.h"
 #include "model/objects/object_list.h"
 #include "model/objects/resources.h"
+#include "model/objects/style_ranges.h"
 #include "model/objects/translate.h"
 #include "model/project_settings/edits.h"
 #include "model/reference/ops.h"
@@ -391,6 +392,7 @@ void object_section(SectionContext& s) {
 // ---------------------------------------------------------------- Underlay
 
 void underlay_section(SectionContext& s) {
+  namespace R = objects::style_range;
   section_heading("Underlay");
   DesignObject* p = s.list.primary();
   if (!p) return;
@@ -403,10 +405,11 @@ void underlay_section(SectionContext& s) {
     changed |= gui::checkbox("Tatami", &u.tatami);
     gui::hover_text("A loose fill laid across the top stitching");
     if (u.contour || u.tatami)
-      changed |= number_card("Underlay inset", &u.inset_mm, 0.0f, 10.0f, 0.05, " mm", ImGui::GetContentRegionAvail().x);
+      changed |= number_card("Underlay inset", &u.inset_mm, R::kInset.lo, R::kInset.hi, 0.05, " mm",
+                             ImGui::GetContentRegionAvail().x);
     if (u.tatami) {
-      changed |= card_pair("Tatami spacing", &u.tatami_spacing_mm, 0.5f, 10.0f, 0.1, " mm", "Tatami angle",
-                           &u.tatami_angle_deg, -180.0f, 180.0f, 1.0, "\xC2\xB0");
+      changed |= card_pair("Tatami spacing", &u.tatami_spacing_mm, R::kUnderlaySpacing.lo, R::kUnderlaySpacing.hi,
+                           0.1, " mm", "Tatami angle", &u.tatami_angle_deg, -180.0f, 180.0f, 1.0, "\xC2\xB0");
       const auto kind = objects::fill_kind(fill->algorithm);
       if (kind == objects::FillKind::Circular || kind == objects::FillKind::Spiral || kind == objects::FillKind::Meander) {
         weak_note("This fill sews in rings, so the angle is absolute");
@@ -439,10 +442,13 @@ void underlay_section(SectionContext& s) {
     gui::hover_text("A zigzag out and a second one back, half a spacing apart. More body under a wide column");
     const float w = ImGui::GetContentRegionAvail().x;
     if (u.center_walk || u.edge_run || u.zigzag || u.double_zigzag)
-      changed |= number_card("Underlay inset", &u.inset_mm, 0.0f, 10.0f, 0.05, " mm", w);
-    if (u.center_walk || u.edge_run) changed |= number_card("Run spacing", &u.run_spacing_mm, 0.5f, 10.0f, 0.1, " mm", w);
+      changed |= number_card("Underlay inset", &u.inset_mm, R::kInset.lo, R::kInset.hi, 0.05, " mm", w);
+    if (u.center_walk || u.edge_run)
+      changed |= number_card("Run spacing", &u.run_spacing_mm, R::kUnderlaySpacing.lo, R::kUnderlaySpacing.hi, 0.1,
+                             " mm", w);
     if (u.zigzag || u.double_zigzag)
-      changed |= number_card("Zigzag spacing", &u.zigzag_spacing_mm, 0.5f, 10.0f, 0.1, " mm", w);
+      changed |= number_card("Zigzag spacing", &u.zigzag_spacing_mm, R::kUnderlaySpacing.lo, R::kUnderlaySpacing.hi,
+                             0.1, " mm", w);
     if (u.double_zigzag) weak_note("Each pass sews at this spacing; the two interleave");
   } else {
     weak_note("Only fills and satin columns use an underlay.");

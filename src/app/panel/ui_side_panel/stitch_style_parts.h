@@ -44,6 +44,7 @@
 #include "model/objects/manual_path.h"
 #include "model/objects/object_list.h"
 #include "model/objects/path_ops.h"
+#include "model/objects/style_ranges.h"
 #include "model/objects/thread_colors.h"
 
 #include "app/panel/ui_side_panel/stitch_style_editor.h"
@@ -55,6 +56,7 @@ using S = objects::StitchStyle;
 using objects::FillAlgorithm;
 using objects::FillKind;
 using objects::StitchKind;
+namespace R = objects::style_range;
 
 constexpr ImU32 kInk = IM_COL32(32, 25, 20, 255);
 constexpr ImU32 kMuted = IM_COL32(110, 103, 96, 255);
@@ -84,8 +86,12 @@ struct Frame {
 void colored_line(ImU32 color, std::string_view text);
 void small_note(std::string_view text);
 bool float_card(std::string_view caption, float* v, float lo, float hi, double speed, std::string_view suffix);
+// A card over a style field, with the range the loader also clamps it to.
+bool float_card(std::string_view caption, float* v, R::Range range, double speed, std::string_view suffix);
+ui_widgets::FloatCard card(std::string_view caption, float* v, R::Range range, double speed,
+                           std::string_view suffix);
 bool float_pair(ui_widgets::FloatCard a, ui_widgets::FloatCard b);
-bool optional_length_field(const char* label, std::optional<float>& length, float start, float lo, float hi,
+bool optional_length_field(const char* label, std::optional<float>& length, float start, R::Range range,
                            double speed);
 bool redwork_options(objects::style::Redwork& r);
 bool reseed_button(bool enabled);

@@ -18,12 +18,21 @@ bool float_card(std::string_view caption, float* v, float lo, float hi, double s
   return ui_widgets::section_card(ui_widgets::FloatCard{caption, v, lo, hi, speed, suffix});
 }
 
+bool float_card(std::string_view caption, float* v, R::Range range, double speed, std::string_view suffix) {
+  return float_card(caption, v, range.lo, range.hi, speed, suffix);
+}
+
+ui_widgets::FloatCard card(std::string_view caption, float* v, R::Range range, double speed,
+                           std::string_view suffix) {
+  return ui_widgets::FloatCard{caption, v, range.lo, range.hi, speed, suffix};
+}
+
 bool float_pair(ui_widgets::FloatCard a, ui_widgets::FloatCard b) { return ui_widgets::section_card_pair(a, b); }
 
 
 // ---- Common rows ----------------------------------------------------------
 
-bool optional_length_field(const char* label, std::optional<float>& length, float start, float lo, float hi,
+bool optional_length_field(const char* label, std::optional<float>& length, float start, R::Range range,
                            double speed) {
   bool changed = false;
   bool on = length.has_value();
@@ -36,7 +45,7 @@ bool optional_length_field(const char* label, std::optional<float>& length, floa
     }
     changed = true;
   }
-  if (length) changed |= float_card("", &*length, lo, hi, speed, " mm");
+  if (length) changed |= float_card("", &*length, range, speed, " mm");
   ImGui::PopID();
   return changed;
 }
@@ -50,7 +59,7 @@ bool redwork_options(objects::style::Redwork& r) {
       "instead of stitching each subpath on its own");
   if (r.enabled) {
     gui::space(6.0f);
-    changed |= float_card("Join gap", &r.join_gap_mm, 0.05f, 3.0f, 0.05, " mm");
+    changed |= float_card("Join gap", &r.join_gap_mm, R::kJoinGap, 0.05, " mm");
     gui::weak_text(gui::TextStyle::Body, "Ends closer than this join into one path");
     gui::space(6.0f);
     changed |= gui::checkbox("Split at crossings", &r.split_at_crossings);
@@ -78,7 +87,7 @@ bool reseed_button(bool enabled) {
 
 bool random_length_row(float& fraction, Frame& f) {
   ImGui::PushID("random_length");
-  const bool changed = float_card("Random length", &fraction, 0.0f, 1.0f, 0.05, "×");
+  const bool changed = float_card("Random length", &fraction, R::kFraction, 0.05, "×");
   ImGui::SameLine();
   if (reseed_button(fraction > 0.000001f)) f.reseed = true;
   ImGui::PopID();
@@ -87,7 +96,7 @@ bool random_length_row(float& fraction, Frame& f) {
 
 bool wiggle_row(float& wiggle, Frame& f) {
   ImGui::PushID("wiggle");
-  const bool changed = float_card("Wiggle", &wiggle, 0.0f, 1.0f, 0.05, "×");
+  const bool changed = float_card("Wiggle", &wiggle, R::kFraction, 0.05, "×");
   ImGui::SameLine();
   if (reseed_button(true)) f.reseed = true;
   ImGui::PopID();
@@ -134,7 +143,7 @@ bool band_align_rows(float& align) {
 
 bool stagger_pair(float& fraction, std::uint32_t& repeats) {
   float work = static_cast<float>(repeats);
-  bool changed = float_pair(ui_widgets::FloatCard{"Stagger offset", &fraction, 0.05f, 1.0f, 0.05, "×"},
+  bool changed = float_pair(card("Stagger offset", &fraction, R::kStaggerFraction, 0.05, "×"),
                             ui_widgets::FloatCard{"Repeat rows", &work, 2.0f, 8.0f, 1.0, ""});
   const std::uint32_t next = style_edit::round_count(work, 2, 8);
   if (next != repeats) {
@@ -299,11 +308,11 @@ void meander_pattern_buttons(Frame& f) {
 
 bool motif_repeat_rows(objects::SatinMotif& m, objects::Rgb column_color, bool zigzag) {
   bool changed = false;
-  changed |= float_card("Repeat length", &m.length_scale, 0.1f, 10.0f, 0.01, "×");
+  changed |= float_card("Repeat length", &m.length_scale, R::kMotifLengthScale, 0.01, "×");
   gui::hover_text(
       "How long each repeat is, relative to the motif's own proportions. Repeats are always whole, so the column "
       "fits a whole number of them.");
-  changed |= float_card("Spacing", &m.spacing_mm, 0.0f, 100.0f, 0.05, " mm");
+  changed |= float_card("Spacing", &m.spacing_mm, R::kMotifSpacing, 0.05, " mm");
   gui::hover_text("Bare column left between one repeat and the next. The column still                  starts and "
                   "ends on a repeat; the repeats stretch to fit.");
   ImGui::AlignTextToFramePadding();

@@ -7,7 +7,7 @@ namespace ui_side_panel::style_parts {
 // ---- Sections ---------------------------------------------------------------
 
 bool running_section(S::Running& r, Frame& f) {
-  bool c = float_card("Spacing", &r.spacing_mm, 0.1f, 10.0f, 0.05, " mm");
+  bool c = float_card("Spacing", &r.spacing_mm, R::kRunSpacing, 0.05, " mm");
   c |= random_length_row(r.random_fraction, f);
   c |= redwork_options(r.redwork);
   return c;
@@ -15,7 +15,7 @@ bool running_section(S::Running& r, Frame& f) {
 
 bool bean_section(S::Bean& b, Frame& f) {
   float repeat = static_cast<float>(b.repeat_count);
-  bool c = float_pair(ui_widgets::FloatCard{"Spacing", &b.spacing_mm, 0.1f, 10.0f, 0.05, " mm"},
+  bool c = float_pair(card("Spacing", &b.spacing_mm, R::kRunSpacing, 0.05, " mm"),
                       ui_widgets::FloatCard{"Repeat Count", &repeat, 1.0f, 5.0f, 1.0, ""});
   const auto next = static_cast<std::uint8_t>(style_edit::round_count(repeat, 1, 5));
   if (next != b.repeat_count) {
@@ -28,11 +28,11 @@ bool bean_section(S::Bean& b, Frame& f) {
 }
 
 bool zigzag_section(S::Zigzag& z, const Frame& f) {
-  bool c = float_pair(ui_widgets::FloatCard{"Spacing", &z.spacing_mm, 0.2f, 20.0f, 0.05, " mm"},
-                      ui_widgets::FloatCard{"Width", &z.width_mm, 0.5f, 20.0f, 0.1, " mm"});
-  c |= float_card("Pull comp", &z.pull_comp_mm, 0.0f, 1.0f, 0.01, " mm");
+  bool c = float_pair(card("Spacing", &z.spacing_mm, R::kZigzagSpacing, 0.05, " mm"),
+                      card("Width", &z.width_mm, R::kZigzagWidth, 0.1, " mm"));
+  c |= float_card("Pull comp", &z.pull_comp_mm, R::kPullComp, 0.01, " mm");
   c |= band_align_rows(z.align);
-  c |= optional_length_field("Max stitch length", z.max_stitch_mm, 6.0f, 1.0f, 20.0f, 0.1);
+  c |= optional_length_field("Max stitch length", z.max_stitch_mm, 6.0f, R::kZigzagMaxStitch, 0.1);
   gui::space(6.0f);
   c |= satin_pattern_picker(z.pattern, true, f);
   if (z.pattern) c |= needle_drop_editor(*z.pattern, z.spacing_mm, true);
@@ -43,10 +43,10 @@ bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& s
                         std::uint32_t& row_repeat, std::optional<float> max_stitch_mm) {
   bool c = false;
   if (!pattern) {
-    c |= float_card("Stitch length", &stitch_mm, 0.3f, 20.0f, 0.05, " mm");
+    c |= float_card("Stitch length", &stitch_mm, R::kStitchLength, 0.05, " mm");
   } else {
     float work = static_cast<float>(row_repeat);
-    c |= float_pair(ui_widgets::FloatCard{"Pattern scale", &pattern_scale, 0.1f, 10.0f, 0.01, "×"},
+    c |= float_pair(card("Pattern scale", &pattern_scale, R::kPatternScale, 0.01, "×"),
                     ui_widgets::FloatCard{"Row repeat", &work, 1.0f, 20.0f, 1.0, "×"});
     const std::uint32_t next = style_edit::round_count(work, 1, 20);
     if (next != row_repeat) {
@@ -62,7 +62,7 @@ bool row_pattern_fields(std::optional<objects::TatamiPattern>& pattern, float& s
 bool wide_run_section(S::WideRun& w, const Frame& f) {
   float rows = static_cast<float>(w.rows);
   bool c = float_pair(ui_widgets::FloatCard{"Rows", &rows, 1.0f, 64.0f, 1.0, ""},
-                      ui_widgets::FloatCard{"Row spacing", &w.row_spacing_mm, 0.1f, 3.0f, 0.05, " mm"});
+                      card("Row spacing", &w.row_spacing_mm, R::kWideRunRowSpacing, 0.05, " mm"));
   const std::uint32_t next = style_edit::round_count(rows, 1, 64);
   if (next != w.rows) {
     w.rows = next;
@@ -74,7 +74,7 @@ bool wide_run_section(S::WideRun& w, const Frame& f) {
   gui::space(4.0f);
   c |= row_pattern_fields(w.pattern, w.stitch_mm, w.pattern_scale, w.pattern_row_repeat, w.max_stitch_mm);
   if (!w.pattern) c |= stagger_pair(w.stagger_fraction, w.stagger_repeats);
-  c |= optional_length_field("Max stitch length", w.max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
+  c |= optional_length_field("Max stitch length", w.max_stitch_mm, 12.0f, R::kMaxStitch, 0.1);
   return c;
 }
 
@@ -314,7 +314,7 @@ bool gradient_rows(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
   changed |= gradient_direction_row(g, selected);
   if (g.shape == objects::GradientShape::Linear)
     changed |= float_card("Angle", &g.angle_deg, -180.0f, 180.0f, 1.0, "°");
-  changed |= float_card("Blend", &g.blend, 0.0f, 1.0f, 0.01, "×");
+  changed |= float_card("Blend", &g.blend, R::kFraction, 0.01, "×");
   small_note(style_edit::blend_note(g.blend));
   selected = style_edit::clamp_stop_index(selected, g.stops.size());
   gui::memory().insert(key, selected);
@@ -336,15 +336,15 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
   }
   gui::space(2.0f);
   if (auto* p = fill.algorithm.get_if<FillAlgorithm::Parallel>()) {
-    c |= float_pair(ui_widgets::FloatCard{"Row spacing", &p->spacing_mm, 0.1f, 10.0f, 0.05, " mm"},
+    c |= float_pair(card("Row spacing", &p->spacing_mm, R::kFillSpacing, 0.05, " mm"),
                     ui_widgets::FloatCard{"Angle", &p->angle_deg, -180.0f, 180.0f, 1.0, "°"});
     gui::space(4.0f);
     c |= tatami_pattern_picker(p->pattern, p->stitch_mm, p->stagger_fraction, p->stagger_repeats, f);
     gui::space(4.0f);
     c |= row_pattern_fields(p->pattern, p->stitch_mm, p->pattern_scale, p->pattern_row_repeat, p->max_stitch_mm);
-    c |= optional_length_field("Min stitch length", p->min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
-    c |= optional_length_field("Max stitch length", p->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
-    c |= float_card("Max link length", &p->max_link_mm, 0.0f, 12.0f, 0.1, " mm");
+    c |= optional_length_field("Min stitch length", p->min_stitch_mm, 0.5f, R::kMinStitch, 0.05);
+    c |= optional_length_field("Max stitch length", p->max_stitch_mm, 12.0f, R::kMaxStitch, 0.1);
+    c |= float_card("Max link length", &p->max_link_mm, R::kMaxLink, 0.1, " mm");
     small_note("Row-to-row moves longer than this jump");
     if (!p->pattern) {
       gui::space(6.0f);
@@ -354,16 +354,16 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
       c |= random_length_row(p->random_fraction, f);
     }
   } else if (auto* ci = fill.algorithm.get_if<FillAlgorithm::Circular>()) {
-    c |= float_pair(ui_widgets::FloatCard{"Ring spacing", &ci->spacing_mm, 0.1f, 10.0f, 0.05, " mm"},
-                    ui_widgets::FloatCard{"Stitch length", &ci->stitch_mm, 0.3f, 20.0f, 0.05, " mm"});
+    c |= float_pair(card("Ring spacing", &ci->spacing_mm, R::kFillSpacing, 0.05, " mm"),
+                    card("Stitch length", &ci->stitch_mm, R::kStitchLength, 0.05, " mm"));
     c |= float_card("Seam offset per ring", &ci->seam_offset_deg, 0.0f, 360.0f, 1.0, "°");
-    c |= optional_length_field("Min stitch length", ci->min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
-    c |= optional_length_field("Max stitch length", ci->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
+    c |= optional_length_field("Min stitch length", ci->min_stitch_mm, 0.5f, R::kMinStitch, 0.05);
+    c |= optional_length_field("Max stitch length", ci->max_stitch_mm, 12.0f, R::kMaxStitch, 0.1);
   } else if (auto* sp = fill.algorithm.get_if<FillAlgorithm::Spiral>()) {
-    c |= float_pair(ui_widgets::FloatCard{"Ring spacing", &sp->spacing_mm, 0.1f, 10.0f, 0.05, " mm"},
-                    ui_widgets::FloatCard{"Stitch length", &sp->stitch_mm, 0.3f, 20.0f, 0.05, " mm"});
-    c |= optional_length_field("Min stitch length", sp->min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
-    c |= optional_length_field("Max stitch length", sp->max_stitch_mm, 12.0f, 0.5f, 20.0f, 0.1);
+    c |= float_pair(card("Ring spacing", &sp->spacing_mm, R::kFillSpacing, 0.05, " mm"),
+                    card("Stitch length", &sp->stitch_mm, R::kStitchLength, 0.05, " mm"));
+    c |= optional_length_field("Min stitch length", sp->min_stitch_mm, 0.5f, R::kMinStitch, 0.05);
+    c |= optional_length_field("Max stitch length", sp->max_stitch_mm, 12.0f, R::kMaxStitch, 0.1);
   } else if (auto* m = fill.algorithm.get_if<FillAlgorithm::Meander>()) {
     gui::space(4.0f);
     // The designer's buttons come first: below the picker they would sit at
@@ -373,28 +373,28 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
     c |= meander_pattern_picker(m->pattern, m->spacing_mm, m->wiggle, f);
     gui::space(4.0f);
     if (!m->pattern) {
-      c |= float_pair(ui_widgets::FloatCard{"Line spacing", &m->spacing_mm, 0.5f, 15.0f, 0.05, " mm"},
-                      ui_widgets::FloatCard{"Stitch length", &m->stitch_mm, 0.5f, 6.0f, 0.05, " mm"});
+      c |= float_pair(card("Line spacing", &m->spacing_mm, R::kMeanderSpacing, 0.05, " mm"),
+                      card("Stitch length", &m->stitch_mm, R::kMeanderStitch, 0.05, " mm"));
       c |= wiggle_row(m->wiggle, f);
     } else {
-      c |= float_pair(ui_widgets::FloatCard{"Pattern scale", &m->pattern_scale, 0.2f, 5.0f, 0.01, "×"},
+      c |= float_pair(card("Pattern scale", &m->pattern_scale, R::kMeanderScale, 0.01, "×"),
                       ui_widgets::FloatCard{"Angle", &m->angle_deg, -180.0f, 180.0f, 1.0, "°"});
-      c |= float_card("Stitch length", &m->stitch_mm, 0.5f, 6.0f, 0.05, " mm");
+      c |= float_card("Stitch length", &m->stitch_mm, R::kMeanderStitch, 0.05, " mm");
       small_note("Tight curves get shorter stitches so the line keeps its shape.");
-      c |= float_card("Max link length", &m->max_link_mm, 0.0f, 300.0f, 0.5, " mm");
+      c |= float_card("Max link length", &m->max_link_mm, R::kMeanderMaxLink, 0.5, " mm");
       small_note(
           "Moves between pieces longer than this jump. Raise it for fewer trims, lower it for less thread along "
           "the edge.");
     }
   } else if (auto* sa = fill.algorithm.get_if<FillAlgorithm::Satin>()) {
-    c |= float_pair(ui_widgets::FloatCard{"Spacing", &sa->spacing_mm, 0.05f, 5.0f, 0.02, " mm"},
-                    ui_widgets::FloatCard{"Pull comp", &sa->pull_comp_mm, 0.0f, 1.0f, 0.01, " mm"});
+    c |= float_pair(card("Spacing", &sa->spacing_mm, R::kSatinSpacing, 0.02, " mm"),
+                    card("Pull comp", &sa->pull_comp_mm, R::kPullComp, 0.01, " mm"));
     c |= float_card("Angle", &sa->angle_deg, -180.0f, 180.0f, 1.0, "°");
-    c |= float_card("Max stitch", &sa->max_stitch_mm, 0.0f, 12.0f, 0.1, " mm");
+    c |= float_card("Max stitch", &sa->max_stitch_mm, R::kSatinMaxStitch, 0.1, " mm");
     small_note("0 = off");
   }
   c |= gui::checkbox("Inset from boundary", &fill.use_inset);
-  if (fill.use_inset) c |= float_card("Inset", &fill.inset_mm, 0.0f, 10.0f, 0.05, " mm");
+  if (fill.use_inset) c |= float_card("Inset", &fill.inset_mm, R::kInset, 0.05, " mm");
   c |= fill_rule_combo(fill.fill_rule);
   gui::space(6.0f);
   ImGui::Separator();
@@ -406,9 +406,9 @@ bool fill_section(S::Fill& fill, const objects::DesignObject& o, Frame& f) {
 }
 
 bool satin_column_section(S::SatinColumn& s, const objects::DesignObject& o, Frame& f) {
-  bool c = float_pair(ui_widgets::FloatCard{"Spacing", &s.spacing_mm, 0.05f, 5.0f, 0.02, " mm"},
-                      ui_widgets::FloatCard{"Pull comp", &s.pull_comp_mm, 0.0f, 1.0f, 0.01, " mm"});
-  c |= float_card("Max stitch", &s.max_stitch_mm, 0.0f, 12.0f, 0.1, " mm");
+  bool c = float_pair(card("Spacing", &s.spacing_mm, R::kSatinSpacing, 0.02, " mm"),
+                      card("Pull comp", &s.pull_comp_mm, R::kPullComp, 0.01, " mm"));
+  c |= float_card("Max stitch", &s.max_stitch_mm, R::kSatinMaxStitch, 0.1, " mm");
   small_note("0 = off");
   gui::space(6.0f);
   c |= satin_motif_picker(s.motif, o.thread_color, false, f);
@@ -437,17 +437,17 @@ bool satin_column_section(S::SatinColumn& s, const objects::DesignObject& o, Fra
 }
 
 bool applique_section(S::Applique& a, Frame& f) {
-  bool c = float_card("Placement spacing", &a.placement_spacing_mm, 0.5f, 10.0f, 0.1, " mm");
+  bool c = float_card("Placement spacing", &a.placement_spacing_mm, R::kPlacementSpacing, 0.1, " mm");
   gui::space(6.0f);
   c |= gui::checkbox("Tackdown", &a.tackdown);
   if (a.tackdown)
-    c |= float_pair(ui_widgets::FloatCard{"Tackdown spacing", &a.tackdown_spacing_mm, 1.0f, 20.0f, 0.1, " mm"},
-                    ui_widgets::FloatCard{"Tackdown width", &a.tackdown_width_mm, 0.5f, 6.0f, 0.1, " mm"});
+    c |= float_pair(card("Tackdown spacing", &a.tackdown_spacing_mm, R::kTackdownSpacing, 0.1, " mm"),
+                    card("Tackdown width", &a.tackdown_width_mm, R::kTackdownWidth, 0.1, " mm"));
   gui::space(6.0f);
   ui_widgets::bold_text("Border");
-  c |= float_pair(ui_widgets::FloatCard{"Border spacing", &a.border_spacing_mm, 0.2f, 4.0f, 0.02, " mm"},
-                  ui_widgets::FloatCard{"Border width", &a.border_width_mm, 1.0f, 12.0f, 0.1, " mm"});
-  c |= float_card("Border pull comp", &a.border_pull_comp_mm, 0.0f, 1.0f, 0.01, " mm");
+  c |= float_pair(card("Border spacing", &a.border_spacing_mm, R::kBorderSpacing, 0.02, " mm"),
+                  card("Border width", &a.border_width_mm, R::kBorderWidth, 0.1, " mm"));
+  c |= float_card("Border pull comp", &a.border_pull_comp_mm, R::kPullComp, 0.01, " mm");
   colored_line(kMuted, "Stops after placement & tackdown for fabric placement / trim");
   gui::space(6.0f);
   if (gui::button("Split into components")) f.split = true;
@@ -498,13 +498,13 @@ bool decorative_section(S::Decorative& d, const Frame& f) {
   gui::hover_text("On: points follow the path's bends. Off: each tile is pasted straight between its endpoints.");
   c |= gui::checkbox("Mirror", &d.flip);
   gui::hover_text("Flip the pattern to the other side of the path");
-  c |= float_card("Size", &d.size_mm, 1.0f, 100.0f, 0.5, " mm");
-  c |= float_card("Width ×", &d.width_mult, 0.1f, 5.0f, 0.05, "");
-  c |= float_card("Spacing", &d.gap_mm, 0.0f, 50.0f, 0.1, " mm");
+  c |= float_card("Size", &d.size_mm, R::kDecorativeSize, 0.5, " mm");
+  c |= float_card("Width ×", &d.width_mult, R::kDecorativeWidth, 0.05, "");
+  c |= float_card("Spacing", &d.gap_mm, R::kDecorativeGap, 0.1, " mm");
   const bool bezier = std::any_of(d.pattern.begin(), d.pattern.end(),
                                   [](const objects::PatternNode& n) { return n.h_in || n.h_out; });
-  if (bezier) c |= float_card("Curve step", &d.curve_step_mm, 0.2f, 5.0f, 0.05, " mm");
-  c |= optional_length_field("Min stitch length", d.min_stitch_mm, 0.5f, 0.1f, 5.0f, 0.05);
+  if (bezier) c |= float_card("Curve step", &d.curve_step_mm, R::kCurveStep, 0.05, " mm");
+  c |= optional_length_field("Min stitch length", d.min_stitch_mm, 0.5f, R::kMinStitch, 0.05);
   if (d.pattern.size() >= 2) {
     colored_line(kMuted, std::to_string(d.pattern.size()) + " pattern nodes" + (bezier ? " (Bézier)" : ""));
   } else {
@@ -514,7 +514,7 @@ bool decorative_section(S::Decorative& d, const Frame& f) {
 }
 
 bool motif_section(S::Motif& m, const objects::DesignObject& o, const Frame& f) {
-  bool c = float_card("Width", &m.width_mm, 0.5f, 40.0f, 0.1, " mm");
+  bool c = float_card("Width", &m.width_mm, R::kMotifWidth, 0.1, " mm");
   c |= band_align_rows(m.align);
   small_note("Meta nodes widen, narrow and lean the band as on a zigzag.");
   gui::space(6.0f);

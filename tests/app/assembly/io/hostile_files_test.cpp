@@ -4,6 +4,7 @@
 // starts from the same folder.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,14 @@
 #include "app/panel/ui_side_panel/panel_model.h"
 #include "app/shell/gui/elide.h"
 #include "app/shell/hdri/hdri.h"
+#include "app/drawing/text_box/relayout.h"
 #include "engine/app.h"
+#include "files/font/store.h"
+#include "files/io/machine_export.h"
+#include "files/io/machine_pattern.h"
+#include "files/io/sewing_runs.h"
 #include "model/objects/object_list.h"
+#include "model/objects/style_ranges.h"
 
 namespace {
 
@@ -36,14 +43,19 @@ namespace fs = std::filesystem;
 fs::path hostile(const char* name) { return fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / name; }
 
 // Opens the design with the editor's open command, then, as the editor's
-// frame does, rebuilds the outlines of shape objects and stitches every
-// object again; the list as it is then.
-objects::ObjectList open_and_stitch(const fs::path& path) {
+// frame does, sets the text boxes in their fonts when asked (a box whose
+// font is missing lays out nothing, with its reason), rebuilds the outlines
+// of shape objects and stitches every object again; the list as it is then.
+objects::ObjectList open_and_stitch(const fs::path& path, bool lay_out_text = false) {
   engine::App app;
   io::insert_design_resources(app.world());
   const auto opened = io::open_design(app.world(), path);
   EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message);
   auto& list = *app.world().res_mut<objects::ObjectList>();
+  if (lay_out_text) {
+    text_box::layout::LayoutFonts fonts;
+    text_box::regenerate_text_boxes(list, app.world().res<font::FontStore>(), false, fonts);
+  }
   shape::regenerate_dirty_shapes(list);
   for (auto& o : list.objects) o.stale = true;
   stitches::ArcTableCache cache;
@@ -82,6 +94,73 @@ void generator_ids_are_unique(const fs::path& path) {
 }
 
 void loads_and_stitches(const fs::path& path) { stitches_are_finite(open_and_stitch(path)); }
+
+// Style lengths far beyond any hoop (pull compensation of 10^39 mm, an
+// underlay inset of 1.8 x 10^19 mm) come back within the editor's ranges:
+// every style already sits in them, the design sews near where it is drawn,
+// and a machine file of it is written.
+void styles_in_range_and_exported(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path, true);
+  stitches_are_finite(list);
+  std::size_t sewn = 0;
+  for (const auto& o : list.objects) {
+    objects::StitchStyle clamped = o.stitch_style;
+    objects::clamp_style_ranges(clamped);
+    EXPECT_TRUE(clamped == o.stitch_style) << o.name;
+    sewn += o.stitches.size();
+  }
+  EXPECT_GT(sewn, 100u);
+  const auto runs = io::collect_sewing_runs(list);
+  const auto built = io::build_pattern(runs, list.settings, {});
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  const embroidery::Pattern& pattern = built.value();
+  ASSERT_GT(pattern.stitches.size(), 100u);
+  for (const auto& s : pattern.stitches) ASSERT_TRUE(std::abs(s.x) < 1000.0 && std::abs(s.y) < 1000.0) << s.x << ", " << s.y;
+  const fs::path dst = fs::temp_directory_path() / ("tolvane hostile " + std::to_string(::getpid()) + ".dst");
+  const auto written = io::export_machine_files(dst.string(), "out", list, {}, {});
+  EXPECT_TRUE(written.ok()) << written.error().message;
+  std::error_code ec;
+  EXPECT_GT(fs::file_size(dst, ec), 512u);
+  fs::remove(dst, ec);
+}
+
+// Pixel-art entries that claim 256 x 256 cells and give none hold none.
+void pixel_art_holds_what_is_given(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  ASSERT_GT(list.generators.size(), 1000u);
+  for (const auto& g : list.generators) {
+    const auto* art = std::get_if<pixel_art::PixelArtParams>(&g.source);
+    ASSERT_NE(art, nullptr);
+    EXPECT_TRUE(art->rgba.empty() && art->indices.empty()) << g.id;
+  }
+}
+
+template <class T>
+void expect_unique_ids(const std::vector<T>& records, const char* kind) {
+  std::unordered_set<std::uint32_t> ids;
+  for (const auto& r : records) EXPECT_TRUE(ids.insert(r.id).second) << kind << " " << r.id;
+}
+
+// A design whose ids reach 4294967295 with repeats: every record keeps an
+// id of its own, the text boxes' lettering too, and the next object the
+// editor makes takes an id no record bears.
+void ids_are_unique_at_the_top(const fs::path& path) {
+  objects::ObjectList list = open_and_stitch(path, true);
+  expect_unique_ids(list.objects, "object");
+  expect_unique_ids(list.generators, "generator entry");
+  expect_unique_ids(list.text_boxes, "text box");
+  expect_unique_ids(list.branch_groups, "branch group");
+  for (const auto& o : list.objects) {
+    if (!o.generator_id) continue;
+    const bool named = std::any_of(list.generators.begin(), list.generators.end(),
+                                   [&](const auto& g) { return g.id == *o.generator_id; });
+    EXPECT_TRUE(named) << o.id;
+  }
+  for (int i = 0; i < 3; ++i) list.add_new_object();
+  expect_unique_ids(list.objects, "object");
+  stitches_are_finite(list);
+}
+
 
 void picture_is_refused_with(const fs::path& path, const std::string& reason) {
   const auto picture = reference::load_picture(path);
@@ -213,6 +292,18 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       // A text box of 300,000 characters; an object name of 100,000.
       {"design_text_box_300k_chars.tlvds", long_texts_open_whole},
       {"design_object_name_100k_chars.tlvds", long_texts_open_whole},
+      // Style lengths with no bound in the file: a stitch-font glyph's pull
+      // compensation of 1e39, a satin fill's of 2^31 - 1, a satin
+      // underlay's inset of 1.8e19.
+      {"design_font_glyph_pullcomp_1e39.tlvds", styles_in_range_and_exported},
+      {"design_fill_satin_pullcomp_2147483647.tlvds", styles_in_range_and_exported},
+      {"design_satin_underlay_inset_1.8e19.tlvds", styles_in_range_and_exported},
+      // 5000 pixel-art entries of 256 x 256 cells, none of them given.
+      {"design_pixelart_generators_5000.tlvds", pixel_art_holds_what_is_given},
+      // A text box and an object at the largest id, with generator entries
+      // and objects sharing ids.
+      {"design_textbox_id_4294967295_duplicate_generator_ids.tlvds", ids_are_unique_at_the_top},
+      {"design_object_id_4294967295_duplicate_object_ids.tlvds", ids_are_unique_at_the_top},
   };
   std::set<std::string> listed;
   for (const Case& c : cases) {
