@@ -1,6 +1,7 @@
 #include "files/io/svg_import.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -381,24 +382,13 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<DesignObject> objects
 // Shapes analysed side by side between two progress reports.
 constexpr std::size_t kSatinBatch = 64;
 
-// The satin analysis reads an object's fill rule and segments, and its
-// result moves with the shape: shapes that are one shape moved (a drawing
-// that places one shape many times, by <use> or by copies) are analysed
-// once, and the others take that result moved by the offset between their
-// first points. Shapes count as one when every point, measured from the
-// shape's first point, agrees within kSameShapeMm; keys round those
-// offsets to kShapeKeyMm, so copies whose offsets fall on either side of a
-// rounding step are analysed on their own, as are all others.
-constexpr float kSameShapeMm = 1e-4f;
-constexpr float kShapeKeyMm = 1e-3f;
-
-std::optional<Vec2> first_point(const DesignObject& o) {
-  for (const Subpath& sp : o.subpaths)
-    if (!sp.segments.empty()) return sp.segments.front().p0;
-  return std::nullopt;
-}
-
-bool same_shape_moved(const DesignObject& a, Vec2 at_a, const DesignObject& b, Vec2 at_b) {
+// The satin analysis reads only an object's fill rule and segments, so
+// objects with the same fill rule and the very same segments (a drawing that
+// places one shape on one spot many times, by <use> or by copies) get the
+// same result: the first of them is analysed and the others take a copy.
+// The analysis works on a raster laid over the shape, so a shape moved
+// elsewhere may come out differently and is analysed on its own.
+bool same_shape(const DesignObject& a, const DesignObject& b) {
   if (boolean::object_fill_rule(a) != boolean::object_fill_rule(b) || a.subpaths.size() != b.subpaths.size())
     return false;
   for (std::size_t k = 0; k < a.subpaths.size(); ++k) {
@@ -408,68 +398,45 @@ bool same_shape_moved(const DesignObject& a, Vec2 at_a, const DesignObject& b, V
     for (std::size_t i = 0; i < x.size(); ++i) {
       const Vec2 p[] = {x[i].p0, x[i].p1, x[i].p2, x[i].p3};
       const Vec2 q[] = {y[i].p0, y[i].p1, y[i].p2, y[i].p3};
-      for (int j = 0; j < 4; ++j) {
-        const Vec2 u = p[j] - at_a, v = q[j] - at_b;
-        if (!(std::abs(u.x - v.x) <= kSameShapeMm) || !(std::abs(u.y - v.y) <= kSameShapeMm)) return false;
-      }
+      for (int j = 0; j < 4; ++j)
+        if (!(p[j].x == q[j].x && p[j].y == q[j].y)) return false;
     }
   }
   return true;
 }
 
-std::uint64_t shape_key(const DesignObject& o, Vec2 at) {
+std::uint64_t shape_key(const DesignObject& o) {
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(boolean::object_fill_rule(o));
   const auto mix = [&h](std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-  const auto step = [](float v) {
-    const double q = std::nearbyint(static_cast<double>(v) / kShapeKeyMm);
-    return std::isfinite(q) && std::abs(q) < 9e18 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(q)) : 0u;
-  };
+  // -0 and +0 compare equal, so both hash as +0.
+  const auto bits = [](float v) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v)); };
   for (const Subpath& sp : o.subpaths) {
     mix(sp.segments.size());
     for (const CubicSegment& seg : sp.segments)
       for (const Vec2 p : {seg.p0, seg.p1, seg.p2, seg.p3}) {
-        mix(step(p.x - at.x));
-        mix(step(p.y - at.y));
+        mix(bits(p.x));
+        mix(bits(p.y));
       }
   }
   return h;
 }
 
-// For each object, the earlier one whose shape it repeats moved (itself
-// when none), and the offset from that one's first point to its own.
-struct Alike {
-  std::size_t first = 0;
-  Vec2 offset;
-};
-
-std::vector<Alike> shapes_alike(const std::vector<const DesignObject*>& objects) {
-  std::vector<Alike> alike(objects.size());
-  std::vector<Vec2> at(objects.size());
+// For each object, the earlier one whose shape it repeats (itself when none).
+std::vector<std::size_t> shapes_alike(const std::vector<const DesignObject*>& objects) {
+  std::vector<std::size_t> alike(objects.size());
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;
   for (std::size_t n = 0; n < objects.size(); ++n) {
-    alike[n].first = n;
+    alike[n] = n;
     if (!objects[n] || !objects[n]->stitch_style.is<objects::StitchStyle::Fill>()) continue;
-    const std::optional<Vec2> p = first_point(*objects[n]);
-    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) continue;
-    at[n] = *p;
-    std::vector<std::size_t>& bucket = seen[shape_key(*objects[n], *p)];
+    std::vector<std::size_t>& bucket = seen[shape_key(*objects[n])];
     for (const std::size_t m : bucket)
-      if (same_shape_moved(*objects[m], at[m], *objects[n], at[n])) {
-        alike[n] = {m, at[n] - at[m]};
+      if (same_shape(*objects[m], *objects[n])) {
+        alike[n] = m;
         break;
       }
-    if (alike[n].first == n) bucket.push_back(n);
+    if (alike[n] == n) bucket.push_back(n);
   }
   return alike;
-}
-
-// The analysis of one shape moved by `offset`.
-satin_convert::Analysis moved_analysis(satin_convert::Analysis analysis, Vec2 offset) {
-  if (!analysis.columns || (offset.x == 0.0f && offset.y == 0.0f)) return analysis;
-  for (satin_convert::SatinColumn& column : *analysis.columns)
-    for (Subpath* rail : {&column.rail_a, &column.rail_b})
-      for (CubicSegment& seg : rail->segments) seg = {seg.p0 + offset, seg.p1 + offset, seg.p2 + offset, seg.p3 + offset};
-  return analysis;
 }
 
 std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
@@ -484,18 +451,18 @@ std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectLi
   // list order, so the objects and their ids are those of a serial run.
   //
   //
-  // One shape moved is analysed once (see shapes_alike).
+  // One shape repeated on one spot is analysed once (see shapes_alike).
   std::vector<const DesignObject*> objects;
   objects.reserve(ids.size());
   for (const std::uint32_t id : ids) {
     const auto index = list.index_of(id);
     objects.push_back(index ? &list.objects[*index] : nullptr);
   }
-  const std::vector<Alike> alike = shapes_alike(objects);
+  const std::vector<std::size_t> alike = shapes_alike(objects);
   objects.clear();  // conversions below move the objects
   std::vector<char> repeated(ids.size(), 0);
   for (std::size_t n = 0; n < ids.size(); ++n)
-    if (alike[n].first != n) repeated[alike[n].first] = 1;
+    if (alike[n] != n) repeated[alike[n]] = 1;
   std::unordered_map<std::size_t, satin_convert::Analysis> kept;  // of shapes met again later
   std::vector<std::optional<std::size_t>> at;
   std::vector<satin_convert::Analysis> analyses;
@@ -505,7 +472,7 @@ std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectLi
     at.assign(end - begin, std::nullopt);
     analyses.assign(end - begin, satin_convert::Analysis{});
     for (std::size_t n = begin; n < end; ++n)
-      if (alike[n].first == n) at[n - begin] = list.index_of(ids[n]);
+      if (alike[n] == n) at[n - begin] = list.index_of(ids[n]);
     const auto analyse = [&](std::size_t k) {
       if (at[k]) analyses[k] = satin_convert::analyze(list.objects[*at[k]], widest);
     };
@@ -515,9 +482,9 @@ std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectLi
       for (std::size_t k = 0; k < end - begin; ++k) analyse(k);
     for (std::size_t n = begin; n < end; ++n) {
       satin_convert::Analysis& analysis = analyses[n - begin];
-      if (alike[n].first != n) {
-        const auto it = kept.find(alike[n].first);
-        if (it != kept.end()) analysis = moved_analysis(it->second, alike[n].offset);
+      if (alike[n] != n) {
+        const auto it = kept.find(alike[n]);
+        if (it != kept.end()) analysis = it->second;
       } else if (repeated[n]) {
         kept.emplace(n, analysis);
       }

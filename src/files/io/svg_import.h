@@ -99,9 +99,9 @@ std::vector<std::size_t> remove_overlapped_areas(std::span<objects::DesignObject
 // when at least one object converted. Returns the number converted.
 // `progress` as for remove_overlapped_areas; a stop leaves the objects after
 // it unconverted. `parallel`, when given, analyses batches of objects side
-// by side; the result is the same. An object whose shape repeats an earlier
-// one's moved (within 0.1 micrometre) is not analysed again: it takes the
-// earlier one's result moved by the offset between them.
+// by side; the result is the same. An object whose fill rule and segments
+// are exactly an earlier one's (one shape repeated on one spot) is not
+// analysed again: it takes the earlier one's result.
 std::size_t auto_satin_new_objects(float widest, bool enabled, objects::ObjectList& list, std::size_t first,
                                    const ParallelFor& parallel = {},
                                    const std::function<bool(float)>& progress = {});

@@ -491,10 +491,11 @@ TEST(SvgImport, SatinAnalysisSideBySideGivesTheSerialObjects) {
   EXPECT_TRUE(a == b);
 }
 
-// One shape placed many times is analysed once and the result moved to
-// each copy: every copy becomes what it would become analysed alone (the
-// same objects, names and styles, rails within a micrometre), copies of one
-// spot alike to the bit. Dashes become two columns each; discs too wide.
+// One shape placed many times, some of it twice on one spot: every copy
+// becomes what it would become analysed alone (the same objects, names,
+// styles and rails, to the bit), whether its analysis was shared with an
+// earlier copy on its spot or made afresh. Dashes become two columns each;
+// discs are too wide.
 TEST(SvgImport, CopiesOfOneShapeConvertAsEachWouldAlone) {
   std::string body = "<defs><path id='dashes' fill='red' d='M0 0h37.8v7.56h-37.8z M0 20h37.8v7.56h-37.8z'/>"
                      "<circle id='disc' fill='blue' r='30'/></defs>";
@@ -533,8 +534,8 @@ TEST(SvgImport, CopiesOfOneShapeConvertAsEachWouldAlone) {
       for (std::size_t j = 0; j < g.subpaths[k].segments.size(); ++j) {
         const auto &a = g.subpaths[k].segments[j], &b = w.subpaths[k].segments[j];
         for (const auto& [p, q] : {std::pair{a.p0, b.p0}, {a.p1, b.p1}, {a.p2, b.p2}, {a.p3, b.p3}}) {
-          EXPECT_NEAR(p.x, q.x, 1e-3f) << i;
-          EXPECT_NEAR(p.y, q.y, 1e-3f) << i;
+          EXPECT_EQ(p.x, q.x) << i;
+          EXPECT_EQ(p.y, q.y) << i;
         }
       }
     }
