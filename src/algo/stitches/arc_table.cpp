@@ -111,7 +111,7 @@ std::vector<std::vector<Vec2>> flatten_subpaths(const std::vector<objects::Subpa
 }
 
 ArcTable arc_length_table(const std::vector<CubicSegment>& segments) {
-  ArcTable table;
+  std::vector<float> table;
   table.reserve(segments.size() * kArcSamplesPerSegment);
   const float k = kPixelsPerMm;
   float sum = 0.0f;
@@ -124,34 +124,35 @@ ArcTable arc_length_table(const std::vector<CubicSegment>& segments) {
     const Vec2 h = seg.p3 * k;
     const Vec2 q0 = scaled_power_point(e, f, g, h, 0.0f);
     if (s > 0) sum += geom::length(q0 - q_prev) / k;
-    table.push_back({s, sum, 0.0f});
+    table.push_back(sum);
     q_prev = q0;
     // A spot adds no length (its curve, evaluated, wobbles by rounding).
     const bool spot = is_point_segment(seg);
     for (int i = 1; i < kArcSamplesPerSegment; ++i) {
       const float t = static_cast<float>(i) / 200.0f;
       if (spot) {
-        table.push_back({s, sum, t});
+        table.push_back(sum);
         continue;
       }
       const Vec2 q = scaled_power_point(e, f, g, h, t);
       sum += geom::length(q - q_prev) / k;
-      table.push_back({s, sum, t});
+      table.push_back(sum);
       q_prev = q;
     }
   }
-  return table;
+  return ArcTable(std::move(table));
 }
 
 std::vector<float> segment_start_lengths(const ArcTable& table, std::size_t segment_count) {
   std::vector<float> out;
   if (table.empty() || segment_count == 0) return out;
   out.assign(segment_count + 1, 0.0f);
-  for (std::size_t i = 1; i < table.size(); ++i) {
-    const std::uint64_t seg = table[i].segment;
-    if (seg != table[i - 1].segment && seg <= segment_count) out[seg] = table[i].length;
-  }
-  out[segment_count] = table.back().length;
+  // A segment starts at its first sample; the table may hold fewer segments
+  // than asked for, whose starts then stay 0.
+  const std::vector<float>& lengths = table.lengths();
+  const std::size_t per = static_cast<std::size_t>(kArcSamplesPerSegment);
+  for (std::size_t seg = 1; seg < segment_count && seg * per < lengths.size(); ++seg) out[seg] = lengths[seg * per];
+  out[segment_count] = lengths.back();
   return out;
 }
 
@@ -163,8 +164,9 @@ namespace {
 // sample before the hint is below L, the search gallops forward from there,
 // otherwise it searches the part before the hint. Either way the partition
 // point of the whole (sorted) table is found.
-std::size_t locate(const ArcTable& table, float length, std::size_t hint) {
-  const auto below = [length](const ArcSample& s) { return s.length < length; };
+std::size_t locate(const ArcTable& arc, float length, std::size_t hint) {
+  const std::vector<float>& table = arc.lengths();
+  const auto below = [length](float l) { return l < length; };
   const std::size_t m = table.size();
   hint = std::min(hint, m);
   if (hint > 0 && !below(table[hint - 1])) {
@@ -189,20 +191,22 @@ std::optional<PointDir> point_at_index(const ArcTable& table,
                                        const std::vector<CubicSegment>& segments, float length,
                                        std::size_t j);
 
+// The number of samples with length < L.
+std::size_t partition_at(const ArcTable& table, float length) {
+  const std::vector<float>& l = table.lengths();
+  return static_cast<std::size_t>(std::lower_bound(l.begin(), l.end(), length) - l.begin());
+}
+
 }  // namespace
 
 SegmentParam param_at_length(const ArcTable& table, float length) {
-  const auto it = std::partition_point(table.begin(), table.end(),
-                                       [length](const ArcSample& s) { return s.length < length; });
-  return param_at_index(table, length, static_cast<std::size_t>(it - table.begin()));
+  return param_at_index(table, length, partition_at(table, length));
 }
 
 std::optional<PointDir> point_at_length(const ArcTable& table,
                                         const std::vector<CubicSegment>& segments, float length) {
   if (table.empty()) return std::nullopt;
-  const auto it = std::partition_point(table.begin(), table.end(),
-                                       [length](const ArcSample& s) { return s.length < length; });
-  return point_at_index(table, segments, length, static_cast<std::size_t>(it - table.begin()));
+  return point_at_index(table, segments, length, partition_at(table, length));
 }
 
 std::optional<PointDir> point_at_length_hinted(const ArcTable& table,

@@ -3,7 +3,10 @@
 // the table that answers "which point lies at this distance along the path",
 // and the per-object cache that keeps the tables of unchanged subpaths.
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -30,7 +33,71 @@ struct ArcSample {
   bool operator==(const ArcSample&) const = default;
 };
 
-using ArcTable = std::vector<ArcSample>;
+// The samples of a path, kArcSamplesPerSegment per segment in order. Only
+// the lengths are stored: a sample's segment and parameter follow from its
+// index, so a table of a long path stays a quarter of the size it would
+// take with them (less memory to fill and to walk).
+class ArcTable {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = ArcSample;
+    using difference_type = std::ptrdiff_t;
+    using reference = ArcSample;
+    struct pointer {
+      ArcSample sample;
+      const ArcSample* operator->() const { return &sample; }
+    };
+
+    const_iterator() = default;
+    const_iterator(const ArcTable* table, std::size_t index) : table_(table), index_(index) {}
+    ArcSample operator*() const { return (*table_)[index_]; }
+    pointer operator->() const { return {**this}; }
+    ArcSample operator[](difference_type n) const { return *(*this + n); }
+    const_iterator& operator++() { ++index_; return *this; }
+    const_iterator operator++(int) { const_iterator r = *this; ++index_; return r; }
+    const_iterator& operator--() { --index_; return *this; }
+    const_iterator operator--(int) { const_iterator r = *this; --index_; return r; }
+    const_iterator& operator+=(difference_type n) { index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n); return *this; }
+    const_iterator& operator-=(difference_type n) { return *this += -n; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.index_ <=> b.index_; }
+
+   private:
+    const ArcTable* table_ = nullptr;
+    std::size_t index_ = 0;
+  };
+  using iterator = const_iterator;
+  using value_type = ArcSample;
+  using size_type = std::size_t;
+
+  ArcTable() = default;
+  // Cumulative lengths of the samples, kArcSamplesPerSegment per segment.
+  explicit ArcTable(std::vector<float> lengths) : lengths_(std::move(lengths)) {}
+
+  std::size_t size() const { return lengths_.size(); }
+  bool empty() const { return lengths_.empty(); }
+  ArcSample operator[](std::size_t i) const {
+    const std::size_t per = static_cast<std::size_t>(kArcSamplesPerSegment);
+    return {i / per, lengths_[i], static_cast<float>(i % per) / static_cast<float>(per - 1)};
+  }
+  ArcSample front() const { return (*this)[0]; }
+  ArcSample back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  const std::vector<float>& lengths() const { return lengths_; }
+  bool operator==(const ArcTable&) const = default;
+
+ private:
+  std::vector<float> lengths_;
+};
 using ArcTablePtr = std::shared_ptr<const ArcTable>;
 using StartLengthsPtr = std::shared_ptr<const std::vector<float>>;
 

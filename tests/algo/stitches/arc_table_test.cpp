@@ -132,6 +132,20 @@ TEST(ArcTable, SegmentStartsAndCrossingSegments) {
   EXPECT_TRUE(segment_start_lengths(table, 0).empty());
 }
 
+// A table asked for more or fewer segments than it holds: the starts it
+// holds, zeros past them, and its total last.
+TEST(ArcTable, SegmentStartsOfATableOfOtherSegments) {
+  const std::vector<CubicSegment> segs = {line({0, 0}, {10, 0}), line({10, 0}, {10, 5}), line({10, 5}, {12, 5})};
+  const ArcTable table = arc_length_table(segs);
+  struct Case { std::size_t count; std::vector<float> want; };
+  for (const Case& c : {Case{1, {0, 17}}, Case{2, {0, 10, 17}}, Case{3, {0, 10, 15, 17}},
+                        Case{5, {0, 10, 15, 0, 0, 17}}}) {
+    const std::vector<float> starts = segment_start_lengths(table, c.count);
+    ASSERT_EQ(starts.size(), c.want.size()) << c.count;
+    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], c.want[i], 1e-4f) << c.count << " " << i;
+  }
+}
+
 TEST(ArcTable, GapBetweenSegmentsCounts) {
   // A path whose second segment does not start where the first ends: the gap
   // is part of the measured length.
