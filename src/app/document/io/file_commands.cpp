@@ -415,6 +415,9 @@ void handle_save_wait(engine::Ctx& ctx) {
   const auto snapshot = std::move(wait.snapshot);
   wait.snapshot.reset();
   wait.job.reset();
+  // The frame after the write shows what it changed (the title names the
+  // file): the loop is not otherwise woken once the job has ended.
+  ctx.write(engine::RequestRedraw{});
   if (finish_save(ctx.world(), wait.path, job->result, snapshot->report)) after_saving(ctx, after);
 }
 
