@@ -56,7 +56,7 @@ for NAME in design_text_box_300k_chars design_object_name_100k_chars; do
     xdotool mousemove --window "$WID" $((PANEL / 2 + k % 5)) $((HEIGHT / 2))
     sleep 0.3
     shot
-    ROW="$(text_bands 120 | awk -v lo=$((PANEL + 6)) -v hi=$((PANEL + 24)) 'NR > 1 && $3 >= lo && $3 <= hi { print; exit }')"
+    ROW="$(text_bands 120 | awk -v lo=$((PANEL + 6)) -v hi=$((PANEL + 24)) 'NR > 1 && $3 >= lo && $3 <= hi && !found { print; found = 1 }')"
     [ -n "$ROW" ] && break
   done
   [ -n "$ROW" ] || fail "$NAME: no row in the Stitches list"
