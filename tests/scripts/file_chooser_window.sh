@@ -29,11 +29,8 @@ cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$WORK/designs/rose.tlvds"
 cp "$SRC/tests/scripts/fixtures/rose.tlvds" "$WORK/rose-as-given.tlvds"
 FAIL_FOLDERS=("$WORK/designs" "$WORK/other" "$WORK/machine" "$WORK/bulk")
 
-# The editor started with PATH set to the empty folder.
-REAL_BIN="$BIN"
-BIN="$WORK/editor"
-printf '#!/bin/sh\nPATH="%s" exec "%s" "$@"\n' "$WORK/nothing" "$REAL_BIN" >"$BIN"
-chmod +x "$BIN"
+# The editor started with PATH set to an empty folder.
+without_dialog_tools
 
 title_is() { [ "$(xdotool getwindowname "$WID")" = "$1" ]; }
 wait_title() {

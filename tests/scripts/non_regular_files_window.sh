@@ -3,7 +3,7 @@
 # X server: a named pipe nobody writes to, a socket, /dev/zero (through a
 # link) and a folder, each named as a stitch font, a decorative stitch and a
 # design on the command line, and as an SVG picked in File ▸ Import SVG….
-#   - without a dialog tool installed, each refusal is shown (in SDL's own
+#   - with no dialog tool on the editor's PATH, each refusal is shown (in SDL's own
 #     box where the display offers one, else drawn in the window: a dialog
 #     panel over the editor) and its reason ("named pipe", "socket",
 #     "device", "folder") is given;
@@ -20,12 +20,8 @@ prepare_editor_run
 FONTS="$APPDATA/tolvane/fonts"
 DECOS="$APPDATA/tolvane/decoratives"
 FAIL_FOLDERS=("$FONTS" "$DECOS")
-# The test's PATH must offer no dialog tool of its own.
-for tool in zenity kdialog; do
-  if command -v "$tool" >/dev/null; then
-    echo "note: $tool is installed; the in-window messages are not what this run checks" >&2
-  fi
-done
+# The editor's PATH offers no dialog tool, whatever the machine has.
+without_dialog_tools
 
 # make_special <kind> <path>: a file of that kind at the path.
 SOCKETS=()
@@ -95,6 +91,7 @@ done
 
 # The SVG import: the file dialog (a stand-in) answers with each special
 # file in turn; the refusal ("Import failed") goes to the same stand-in.
+with_dialog_tools
 use_dialog_answers
 launch_editor
 wait_for_canvas

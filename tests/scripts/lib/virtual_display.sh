@@ -234,6 +234,18 @@ fail() {
   exit 1
 }
 
+# without_dialog_tools: from here on the editor ($BIN) runs with PATH set to
+# an empty folder, so neither zenity nor kdialog can be started whatever the
+# machine has installed; with_dialog_tools gives back the binary as given.
+without_dialog_tools() {
+  mkdir -p "$WORK/nothing"
+  GIVEN_BIN="$BIN"
+  BIN="$WORK/editor-without-dialogs"
+  printf '#!/bin/sh\nPATH="%s" exec "%s" "$@"\n' "$WORK/nothing" "$GIVEN_BIN" >"$BIN"
+  chmod +x "$BIN"
+}
+with_dialog_tools() { BIN="${GIVEN_BIN:-$BIN}"; }
+
 # use_refusing_dialogs: a zenity stand-in on PATH that answers nothing (as if
 # every dialog were cancelled), for runs where no dialog is expected.
 use_refusing_dialogs() {
