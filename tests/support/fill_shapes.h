@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/objects/style.h"
 #include "support/fill_quality.h"
 
 namespace fill_test {
@@ -34,6 +35,31 @@ inline std::vector<Vec2> letter_e_ring() {
 }
 inline std::vector<Vec2> letter_c_ring() {
   return {{2, 2}, {20, 2}, {20, 6}, {7, 6}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
+}
+
+// The row fills the quality tests measure: 0.4 mm rows (the parallel one at
+// 45 degrees), 3 mm stitches, none longer than 3 mm.
+inline objects::style::Parallel fine_parallel() {
+  objects::style::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.angle_deg = 45.0f;
+  p.stitch_mm = 3.0f;
+  p.max_stitch_mm = 3.0f;
+  return p;
+}
+inline objects::style::Circular fine_circular() {
+  objects::style::Circular c;
+  c.spacing_mm = 0.4f;
+  c.stitch_mm = 3.0f;
+  c.max_stitch_mm = 3.0f;
+  return c;
+}
+inline objects::style::Spiral fine_spiral() {
+  objects::style::Spiral s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  s.max_stitch_mm = 3.0f;
+  return s;
 }
 
 // A 40 x 20 mm comb: a 6 mm back with five 2 mm slots cut into it from the

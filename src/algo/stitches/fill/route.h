@@ -3,7 +3,8 @@
 // into one sewing path. Rows are grouped by the connected part of the region
 // they lie in, chained where a straight link stays inside and crosses nothing
 // already in the chain, and the chains are sewn nearest first, joined by
-// running stitches inside the region or by a jump.
+// running stitches inside the region (travel through the shape where a
+// straight link will not do) or by a jump.
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,9 @@ using Polyline = std::vector<Vec2>;
 // point of a chain reached by a jump is marked jump. Rows are chained nearest
 // end first; a link is sewn only when it stays inside, crosses nothing sewn
 // and is short: a turn between neighbouring rows when it runs along the
-// outline, a few stitches when clear of it. Longer links are jumps, so no
-// thread piles up along the outline. step (the link stitch
+// outline, a few stitches when clear of it. Longer links travel through the
+// shape (see InsideTravel), never along the outline, so no thread piles up
+// there; a link jumps only where no such way exists. step (the link stitch
 // length) is at least 0.1 mm.
 std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<Polyline>& rings,
                                std::vector<Polyline> rows, float step);

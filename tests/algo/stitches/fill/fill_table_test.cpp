@@ -85,19 +85,9 @@ struct TableKind {
 };
 
 std::vector<TableKind> table_kinds() {
-  objects::style::Parallel parallel;
-  parallel.spacing_mm = 0.4f;
-  parallel.angle_deg = 45.0f;
-  parallel.stitch_mm = 3.0f;
-  parallel.max_stitch_mm = 3.0f;
-  objects::style::Circular circular;
-  circular.spacing_mm = 0.4f;
-  circular.stitch_mm = 3.0f;
-  circular.max_stitch_mm = 3.0f;
-  objects::style::Spiral spiral;
-  spiral.spacing_mm = 0.4f;
-  spiral.stitch_mm = 3.0f;
-  spiral.max_stitch_mm = 3.0f;
+  const objects::style::Parallel parallel = fine_parallel();
+  const objects::style::Circular circular = fine_circular();
+  const objects::style::Spiral spiral = fine_spiral();
   objects::style::Meander meander;
   meander.spacing_mm = 1.0f;
   meander.stitch_mm = 0.5f;
@@ -203,15 +193,6 @@ TEST(FillTable, RadialFillsLeaveTheOutlineOfALargeRectangleBare) {
 
 namespace {
 
-objects::style::Parallel table_parallel() {
-  objects::style::Parallel p;
-  p.spacing_mm = 0.4f;
-  p.angle_deg = 45.0f;
-  p.stitch_mm = 3.0f;
-  p.max_stitch_mm = 3.0f;
-  return p;
-}
-
 // Under a guide that bends one way and then the other, rows far from the
 // guide would fold over each other inside every bend. They are cut where
 // they meet, so no sewn stitch crosses another; the pieces a row breaks
@@ -227,9 +208,9 @@ TEST(FillTable, GuidedRowsUnderAWaveNeitherCrossNorJumpMoreThanStraightRows) {
   for (const auto& [name, rings] : shapes) {
     const std::vector<Vec2> guide = wave_guide(rings);
     const auto guided =
-        stitches::fill::fill_region(rings, table_parallel(), std::nullopt, std::nullopt, &guide, 7, FillRule::EvenOdd, {});
+        stitches::fill::fill_region(rings, fine_parallel(), std::nullopt, std::nullopt, &guide, 7, FillRule::EvenOdd, {});
     const auto straight =
-        stitches::fill::fill_region(rings, table_parallel(), std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+        stitches::fill::fill_region(rings, fine_parallel(), std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
     ASSERT_FALSE(guided.empty()) << name;
     const OverSewn over = sewn_over_sewn(guided, 1);
     EXPECT_EQ(over.count, 0u) << name << ": longest " << over.longest << " mm, most crossings " << over.most_crossings;

@@ -22,15 +22,6 @@ using objects::FillAlgorithm;
 using objects::FillRule;
 using Rings = std::vector<std::vector<Vec2>>;
 
-objects::style::Parallel rows_04_stitch_3() {
-  objects::style::Parallel p;
-  p.spacing_mm = 0.4f;
-  p.angle_deg = 45.0f;
-  p.stitch_mm = 3.0f;
-  p.max_stitch_mm = 3.0f;
-  return p;
-}
-
 // The S band: 90 mm along its centre line, 4 mm wide.
 constexpr float kBandRadius = 90.0f / (2.0f * 4.712389f);
 const Vec2 kBandCentre{12.0f, 22.0f};
@@ -105,7 +96,7 @@ std::vector<Case> all_cases() {
 }
 
 std::vector<Stitch> guided(const Case& c) {
-  return stitches::fill::fill_region(c.rings, rows_04_stitch_3(), std::nullopt, std::nullopt, &c.guide, 7,
+  return stitches::fill::fill_region(c.rings, fine_parallel(), std::nullopt, std::nullopt, &c.guide, 7,
                                      FillRule::EvenOdd, {});
 }
 
@@ -163,14 +154,6 @@ TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) 
 // notches and points are linked inside the shape: the fill jumps only to its
 // first stitch.
 TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
-  objects::style::Circular circular;
-  circular.spacing_mm = 0.4f;
-  circular.stitch_mm = 3.0f;
-  circular.max_stitch_mm = 3.0f;
-  objects::style::Spiral spiral;
-  spiral.spacing_mm = 0.4f;
-  spiral.stitch_mm = 3.0f;
-  spiral.max_stitch_mm = 3.0f;
   struct Connected {
     const char* name;
     Rings rings;
@@ -184,10 +167,10 @@ TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
       {"letter E", {letter_e_ring()}, true},
   };
   for (const Connected& shape : shapes) {
-    std::vector<std::pair<const char*, FillAlgorithm>> kinds{{"parallel", rows_04_stitch_3()}};
+    std::vector<std::pair<const char*, FillAlgorithm>> kinds{{"parallel", fine_parallel()}};
     if (shape.radial) {
-      kinds.push_back({"circular", circular});
-      kinds.push_back({"spiral", spiral});
+      kinds.push_back({"circular", fine_circular()});
+      kinds.push_back({"spiral", fine_spiral()});
     }
     for (const auto& [kind, algorithm] : kinds) {
       const std::string what = std::string(shape.name) + " / " + kind;
