@@ -640,20 +640,18 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       const auto pc = cell_of(p);
       if (!pc) return std::nullopt;
       const std::int64_t px = static_cast<std::int64_t>(*pc % cols_), py = static_cast<std::int64_t>(*pc / cols_);
-      std::optional<std::size_t> best;
-      float best_d = std::numeric_limits<float>::infinity();
+      std::vector<std::pair<float, std::size_t>> near;
       for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
         for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
           if (x < 0 || y < 0 || x >= cols_ || y >= rows_) continue;
           const std::size_t c = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
-          if (!open_cell(c)) continue;
-          const float d = distance(p, centre(c));
-          if (d < best_d && leg(p, centre(c))) {
-            best = c;
-            best_d = d;
-          }
+          if (open_cell(c)) near.push_back({distance(p, centre(c)), c});
         }
-      return best;
+      // Nearest first: the first whose leg stays in the shape.
+      std::sort(near.begin(), near.end());
+      for (const auto& e : near)
+        if (leg(p, centre(e.second))) return std::optional<std::size_t>(e.second);
+      return std::optional<std::size_t>();
     };
     const auto s = entry(from), g = entry(to);
     if (!s || !g) continue;
