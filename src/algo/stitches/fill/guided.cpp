@@ -470,6 +470,13 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
   auto near_box = [&](Vec2 p) {
     return p.x >= bx0 - h && p.x <= bx1 + h && p.y >= by0 - h && p.y <= by1 + h;
   };
+  // The sides of the widened box a point lies beyond (bits left, right,
+  // below, above): a stretch between two points sharing one lies wholly
+  // beside the box.
+  auto beyond = [&](Vec2 p) -> std::uint8_t {
+    return static_cast<std::uint8_t>((p.x < bx0 - h ? 1 : 0) | (p.x > bx1 + h ? 2 : 0) | (p.y < by0 - h ? 4 : 0) |
+                                     (p.y > by1 + h ? 8 : 0));
+  };
   // A point counts as folded when another part of the guide lies nearer to
   // it than its shift (less a two-hundredth of a spacing for rounding): the row
   // is kept exactly where it is its shift away from the whole guide, so rows
@@ -534,6 +541,10 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     // the row does not run from the one to the other: the stretch between
     // them lies nearer to the corner than the row's shift.
     bool pending_gap = false;
+    // Consecutive points beyond a common side of the outline's box, widened
+    // by a row step: the sides they share and how many there are.
+    std::uint8_t run_bits = 0;
+    std::size_t run_len = 0;
     for (std::size_t ri = 0; ri < side.rays.size(); ++ri) {
       const Ray& ray = side.rays[ri];
       if (ak != 0) {
@@ -548,12 +559,38 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
         continue;
       }
       const Vec2 p = ray.origin + ray.dir * (t * ray.scale);
-      if (!r.empty() && distance(p, r.back()) < 1e-4f) continue;
+      if (!r.empty()) {
+        // The distance is at least either coordinate's difference.
+        const Vec2 d = p - r.back();
+        if (std::fabs(d.x) < 1e-4f && std::fabs(d.y) < 1e-4f && distance(p, r.back()) < 1e-4f) continue;
+      }
+      const std::uint8_t b = beyond(p);
+      const std::uint8_t c = ak != 0 && near_box(p) && ak >= first_fold(side, memo, ri, last) ? 1 : 0;
+      const std::uint8_t g = pending_gap ? 1 : 0;
+      pending_gap = false;
+      if (run_len >= 2 && (run_bits & b) != 0) {
+        // The point before lies inside a run beyond one side of the box:
+        // the stretches into and out of it are passed over, so the run
+        // keeps only its first and latest points.
+        r.back() = p;
+        pos.back() = ray.position;
+        cut.back() = c;
+        gap.back() = g;
+        run_bits &= b;
+        ++run_len;
+        continue;
+      }
+      if (run_len >= 1 && (run_bits & b) != 0) {
+        run_bits &= b;
+        ++run_len;
+      } else {
+        run_bits = b;
+        run_len = b != 0 ? 1 : 0;
+      }
       r.push_back(p);
       pos.push_back(ray.position);
-      cut.push_back(ak != 0 && near_box(p) && ak >= first_fold(side, memo, ri, last) ? 1 : 0);
-      gap.push_back(pending_gap && !r.empty() ? 1 : 0);
-      pending_gap = false;
+      cut.push_back(c);
+      gap.push_back(g);
     }
     if (r.size() < 2) continue;
     // Where the fold begins between the kept point `keep` and the cut point

@@ -565,8 +565,26 @@ void InsideTravel::build() {
   }
   // Any point of a line through open cells lies within half a cell's
   // diagonal of an open centre, so inside the shape.
+  // A centre nearer than a cell to an edge lies at most a cell from a cell
+  // the edge passes through: only cells within two cells of an edge's cells
+  // (one for the distance, one for rounding in the walk) are tested; every
+  // other inside cell is clear.
+  std::vector<std::uint8_t> near(n, 0);
+  for (const auto& e : exact_->edges) {
+    walk_cells((e.a.x - origin_.x) / cell_, (e.a.y - origin_.y) / cell_, (e.b.x - origin_.x) / cell_,
+               (e.b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
+                 const std::int64_t xa = std::max<std::int64_t>(x - 2, 0), ya = std::max<std::int64_t>(y - 2, 0);
+                 const std::int64_t xb = std::min<std::int64_t>(x + 2, std::int64_t{cols_} - 1);
+                 const std::int64_t yb = std::min<std::int64_t>(y + 2, std::int64_t{rows_} - 1);
+                 for (std::int64_t v = ya; v <= yb; ++v)
+                   for (std::int64_t u = xa; u <= xb; ++u)
+                     near[static_cast<std::size_t>(v) * cols_ + static_cast<std::size_t>(u)] = 1;
+                 return true;
+               });
+  }
   open_.assign(n, 0);
-  for (std::size_t c = 0; c < n; ++c) open_[c] = inside_[c] && exact_->is_clear(centre(c), cell_) ? 1 : 0;
+  for (std::size_t c = 0; c < n; ++c)
+    open_[c] = inside_[c] && (!near[c] || exact_->is_clear(centre(c), cell_)) ? 1 : 0;
   covered_.assign(n, 0);
   budget_ = std::max<std::uint64_t>(64 * static_cast<std::uint64_t>(n), 4'000'000);
 }
