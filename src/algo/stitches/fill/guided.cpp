@@ -296,6 +296,8 @@ struct Ray {
   std::size_t corner_before = 0, corner_after = 0;  // Along: the guide points that end its segment
   float from_start = 0.0f, from_end = 0.0f;         // Along: distance to those ends
   std::size_t corner = 0;                           // Miter: its guide point
+  std::size_t segment_last = 0;                     // Along: the last ray of its segment
+  float spacing = 0.0f;                             // Along: between the origins of its segment's rays
 };
 
 // The rays of one side (+1 left, -1 right) in guide order, and for each
@@ -332,6 +334,7 @@ SideRays side_rays(const ExtendedGuide& eg, float side, float sub, float widest,
     const Vec2 d = dir_of(i);
     const Vec2 n = Vec2{-d.y, d.x} * side;
     const std::uint64_t q = std::clamp<std::uint64_t>(ceil_capped(len / sub, 1u << 16), 1, 1u << 16);
+    const std::size_t segment_first = out.rays.size();
     for (std::uint64_t j = 0; j <= q && out.rays.size() < cap; ++j) {
       const float f = static_cast<float>(j) / static_cast<float>(q);
       Ray r;
@@ -342,8 +345,10 @@ SideRays side_rays(const ExtendedGuide& eg, float side, float sub, float widest,
       r.corner_after = i;
       r.from_start = len * f;
       r.from_end = len - r.from_start;
+      r.spacing = len / static_cast<float>(q);
       out.rays.push_back(r);
     }
+    for (std::size_t k = segment_first; k < out.rays.size(); ++k) out.rays[k].segment_last = out.rays.size() - 1;
     if (i + 1 >= m) break;
     // The corner at guide point i.
     const Vec2 d1 = dir_of(i + 1);
@@ -532,6 +537,26 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
       const float back = t * th;
       return back <= side.meet_limit[corner] ? back : -1.0f;
     };
+    // An along ray of a row off the guide is laid unless the row turns at a
+    // corner before reaching it.
+    auto laid_along = [&](const Ray& ray) {
+      const float b0 = meet(ray.corner_before), b1 = meet(ray.corner_after);
+      return !((b0 >= 0.0f && ray.from_start < b0) || (b1 >= 0.0f && ray.from_end < b1));
+    };
+    // The sides of the widened box the ray's point lies beyond by more than
+    // its rounding could move it.
+    auto surely_beyond = [&](const Ray& ray, float tt) -> std::uint8_t {
+      const float ts = tt * ray.scale;
+      const double px = static_cast<double>(ray.origin.x) + static_cast<double>(ray.dir.x) * ts;
+      const double py = static_cast<double>(ray.origin.y) + static_cast<double>(ray.dir.y) * ts;
+      if (!(std::fabs(px) + std::fabs(py) < 1e4)) return 0;
+      const double m = 0.01 + 1e-5 * (std::fabs(px) + std::fabs(py) + std::fabs(static_cast<double>(ts)) +
+                                      std::fabs(static_cast<double>(ray.origin.x)) + std::fabs(static_cast<double>(ray.origin.y)));
+      return static_cast<std::uint8_t>((px < static_cast<double>(bx0) - h - m ? 1 : 0) |
+                                       (px > static_cast<double>(bx1) + h + m ? 2 : 0) |
+                                       (py < static_cast<double>(by0) - h - m ? 4 : 0) |
+                                       (py > static_cast<double>(by1) + h + m ? 8 : 0));
+    };
     const std::size_t first_piece = rows.size();
     r.clear();
     pos.clear();
@@ -545,12 +570,36 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     // by a row step: the sides they share and how many there are.
     std::uint8_t run_bits = 0;
     std::size_t run_len = 0;
+    std::size_t last_kept = std::numeric_limits<std::size_t>::max();  // the ray of r.back()
     for (std::size_t ri = 0; ri < side.rays.size(); ++ri) {
+      // Along one segment of the guide the row's points lie on a line, as far
+      // apart as the rays' origins. Where the point of the ray before was
+      // kept and it and the next lie well beyond one side of the box, the
+      // points up to the last such one of the segment all lie beyond that
+      // side: the run would keep only its ends, so the points between are
+      // passed over.
+      if (const Ray& now = side.rays[ri];
+          now.kind == Ray::Along && ri > 0 && last_kept == ri - 1 && side.rays[last_kept].kind == Ray::Along &&
+          side.rays[last_kept].segment_last == now.segment_last && now.spacing >= 0.01f && ri < now.segment_last) {
+        const std::uint8_t common = surely_beyond(side.rays[last_kept], t) & surely_beyond(now, t);
+        for (std::uint8_t bit = 1; bit <= 8; bit = static_cast<std::uint8_t>(bit << 1)) {
+          if ((common & bit) == 0) continue;
+          std::size_t lo = ri, hi = now.segment_last;  // beyond at lo; the last beyond lies in lo..hi
+          while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo + 1) / 2;
+            if (surely_beyond(side.rays[mid], t) & bit)
+              lo = mid;
+            else
+              hi = mid - 1;
+          }
+          if (lo > ri && (ak == 0 || laid_along(side.rays[lo]))) ri = lo;
+          break;
+        }
+      }
       const Ray& ray = side.rays[ri];
       if (ak != 0) {
         if (ray.kind == Ray::Along) {
-          const float b0 = meet(ray.corner_before), b1 = meet(ray.corner_after);
-          if ((b0 >= 0.0f && ray.from_start < b0) || (b1 >= 0.0f && ray.from_end < b1)) continue;
+          if (!laid_along(ray)) continue;
         } else if (ray.kind == Ray::Miter && meet(ray.corner) < 0.0f) {
           pending_gap = true;
           continue;
@@ -578,6 +627,7 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
         gap.back() = g;
         run_bits &= b;
         ++run_len;
+        last_kept = ri;
         continue;
       }
       if (run_len >= 1 && (run_bits & b) != 0) {
@@ -591,6 +641,7 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
       pos.push_back(ray.position);
       cut.push_back(c);
       gap.push_back(g);
+      last_kept = ri;
     }
     if (r.size() < 2) continue;
     // Where the fold begins between the kept point `keep` and the cut point
@@ -647,8 +698,11 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     for (std::size_t j = 0; j + 1 < r.size(); ++j) {
       // A stretch wholly beside the outline's box meets no edge (most of
       // the extended guide lies far outside the shape).
-      const bool beside = std::fmax(r[j].x, r[j + 1].x) < bx0 - h || std::fmin(r[j].x, r[j + 1].x) > bx1 + h ||
-                          std::fmax(r[j].y, r[j + 1].y) < by0 - h || std::fmin(r[j].y, r[j + 1].y) > by1 + h;
+      // (Both below a bound, a missing coordinate aside, as fmax has it.)
+      auto below = [](float a, float b, float v) { return std::isnan(a) ? b < v : std::isnan(b) ? a < v : a < v && b < v; };
+      auto above = [](float a, float b, float v) { return std::isnan(a) ? b > v : std::isnan(b) ? a > v : a > v && b > v; };
+      const bool beside = below(r[j].x, r[j + 1].x, bx0 - h) || above(r[j].x, r[j + 1].x, bx1 + h) ||
+                          below(r[j].y, r[j + 1].y, by0 - h) || above(r[j].y, r[j + 1].y, by1 + h);
       if (beside && !in) continue;
       if (gap[j + 1]) {
         close();

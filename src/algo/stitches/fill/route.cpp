@@ -688,7 +688,19 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
     using Item = std::pair<float, std::uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
     const Vec2 goal = centre(*g);
-    auto guess = [&](std::size_t c) { return distance(centre(c), goal) / cell_; };
+    // The straight distance from c's centre to the goal's in cells, written
+    // out here (the same arithmetic as centre and distance) as the search
+    // asks for it at every step.
+    const float ox = origin_.x, oy = origin_.y, cw = cell_;
+    const std::size_t cols = cols_;
+    auto guess = [&](std::size_t c) {
+      const float ux = (ox + (static_cast<float>(c % cols) + 0.5f) * cw) - goal.x;
+      const float uy = (oy + (static_cast<float>(c / cols) + 0.5f) * cw) - goal.y;
+      return std::sqrt(ux * ux + uy * uy) / cw;
+    };
+    const std::uint8_t* allowed = pass == 2 ? inside_.data() : open_.data();
+    const std::uint8_t* covered = covered_.data();
+    auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
     cost[*s] = 0.0f;
     touched_.push_back(static_cast<std::uint32_t>(*s));
     heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
@@ -709,14 +721,14 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
           const std::int64_t x = cx + dx, y = cy + dy;
           if (x < 0 || y < 0 || x >= cols_ || y >= rows_) continue;
           const std::size_t q = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
-          if (!open_cell(q)) continue;
+          if (!step_cell(q)) continue;
           if (dx != 0 && dy != 0) {
-            const bool a = open_cell(static_cast<std::size_t>(cy) * cols_ + static_cast<std::size_t>(x));
-            const bool b = open_cell(static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(cx));
+            const bool a = step_cell(static_cast<std::size_t>(cy) * cols_ + static_cast<std::size_t>(x));
+            const bool b = step_cell(static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(cx));
             // In a narrow point the cells inside may touch at corners only.
             if (pass == 2 ? !(a || b) : !(a && b)) continue;
           }
-          const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered_[q] ? kCoveredPenalty : 0.0f);
+          const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
           if (cost[c] + w < cost[q]) {
             if (cost[q] == std::numeric_limits<float>::infinity()) touched_.push_back(static_cast<std::uint32_t>(q));
             cost[q] = cost[c] + w;
