@@ -49,6 +49,10 @@ struct ExtendedGuide {
   std::vector<Vec2> e;
   std::vector<float> a;  // cumulative length, a[0] = 0
   float total = 0.0f;
+  // The boxes (x0, y0, x1, y1) of the segments taken kBoxSegments at a time
+  // in order, so that a nearest point is looked for only where it can lie.
+  static constexpr std::size_t kBoxSegments = 16;
+  std::vector<float> boxes;
 
   Vec2 unit_or_x(Vec2 d) const {
     const float len = ::geom::length(d);
@@ -87,6 +91,17 @@ ExtendedGuide extend(const std::vector<Vec2>& outline, const std::vector<Vec2>& 
   out.a.push_back(0.0f);
   for (std::size_t i = 1; i < out.e.size(); ++i) out.a.push_back(out.a.back() + distance(out.e[i], out.e[i - 1]));
   out.total = out.a.back();
+  for (std::size_t i = 1; i < out.e.size(); i += ExtendedGuide::kBoxSegments) {
+    const std::size_t end = std::min(out.e.size(), i + ExtendedGuide::kBoxSegments);
+    float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+    for (std::size_t k = i - 1; k < end; ++k) {
+      bx0 = std::fmin(bx0, out.e[k].x);
+      by0 = std::fmin(by0, out.e[k].y);
+      bx1 = std::fmax(bx1, out.e[k].x);
+      by1 = std::fmax(by1, out.e[k].y);
+    }
+    out.boxes.insert(out.boxes.end(), {bx0, by0, bx1, by1});
+  }
   return out;
 }
 
@@ -100,7 +115,48 @@ struct Projection {
 Projection project(const ExtendedGuide& eg, Vec2 p) {
   float best = std::numeric_limits<float>::infinity();
   Projection out{best, 0.0f};
+  // The answer is the first segment, in order, nearest to p. A segment
+  // whose box lies farther from p than some segment's distance (by more
+  // than rounding) cannot be it: the nearest segment of the nearest box
+  // bounds the distance, and boxes beyond it are passed over.
+  constexpr std::size_t kB = ExtendedGuide::kBoxSegments;
+  const std::size_t chunks = eg.e.size() >= 2 ? (eg.e.size() - 2) / kB + 1 : 0;
+  const bool boxed = eg.boxes.size() == 4 * chunks && chunks >= 4;
+  auto box_distance = [&](std::size_t c) {
+    const double dx = std::max({static_cast<double>(eg.boxes[4 * c]) - p.x, 0.0, p.x - static_cast<double>(eg.boxes[4 * c + 2])});
+    const double dy = std::max({static_cast<double>(eg.boxes[4 * c + 1]) - p.y, 0.0, p.y - static_cast<double>(eg.boxes[4 * c + 3])});
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  double bound = std::numeric_limits<double>::infinity();
+  if (boxed) {
+    std::size_t nearest = 0;
+    double nd = std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const double d = box_distance(c);
+      if (d < nd) {
+        nd = d;
+        nearest = c;
+      }
+    }
+    double u = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1 + nearest * kB; i < std::min(eg.e.size(), 1 + (nearest + 1) * kB); ++i) {
+      const Vec2 a = eg.e[i - 1], d = eg.e[i] - a;
+      const double w = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y;
+      const double f = w > 0.0 ? std::clamp(((static_cast<double>(p.x) - a.x) * d.x + (static_cast<double>(p.y) - a.y) * d.y) / w, 0.0, 1.0) : 0.0;
+      const double qx = a.x + d.x * f - p.x, qy = a.y + d.y * f - p.y;
+      u = std::min(u, std::sqrt(qx * qx + qy * qy));
+    }
+    // Every guide point lies within the guide's length of its first.
+    const double scale = std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.y)) + u +
+                         static_cast<double>(eg.total) + std::fabs(static_cast<double>(eg.e[0].x)) +
+                         std::fabs(static_cast<double>(eg.e[0].y));
+    if (std::isfinite(u) && std::isfinite(scale)) bound = u + 1e-3 + 1e-5 * scale;
+  }
   for (std::size_t i = 1; i < eg.e.size(); ++i) {
+    if (boxed && (i - 1) % kB == 0 && box_distance((i - 1) / kB) > bound) {
+      i += kB - 1;
+      continue;
+    }
     const Vec2 a = eg.e[i - 1], b = eg.e[i];
     const Vec2 d = b - a;
     const float w = dot(d, d);
