@@ -3,11 +3,13 @@
 // stitches per second and, for the radial fills, the jumps the router left.
 // Guided rows over outlines of growing node counts (up to 5,000 points),
 // satin, meander and pantograph fills of the same square with a hole, and a
-// satin fill of two thousand columns. The circular fill of a star at growing
+// satin fill of two thousand columns, and guided rows over a large rectangle
+// under smooth and drawn guides. The circular fill of a star at growing
 // sizes shows how its time grows with its stitches.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "algo/stitches/fill/circular.h"
@@ -149,6 +151,37 @@ void BM_GuidedFillOutlineNodes(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_GuidedFillOutlineNodes)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// Guided rows over a 300 x 200 mm rectangle under one sine period of
+// amplitude 30 mm: the wave as 400 smooth samples (argument 0), or drawn as a
+// polyline of 21 or 61 nodes and sampled at 400 points evenly spaced along
+// it, as guides are handed to the fill (argument: the node count).
+void BM_GuidedFillLargeRectangle(benchmark::State& state) {
+  const std::vector<std::vector<Vec2>> rings{rect(0, 0, 300, 200)};
+  const int nodes = static_cast<int>(state.range(0));
+  auto wave = [](float f) { return Vec2{-5.0f + 310.0f * f, 100.0f + 30.0f * std::sin(6.2831853f * f)}; };
+  std::vector<Vec2> drawn;
+  const int n = nodes > 1 ? nodes : 400;
+  for (int i = 0; i < n; ++i) drawn.push_back(wave(static_cast<float>(i) / static_cast<float>(n - 1)));
+  std::vector<Vec2> guide = drawn;
+  if (nodes > 1) {
+    std::vector<float> at{0.0f};
+    for (std::size_t i = 1; i < drawn.size(); ++i) at.push_back(at.back() + std::hypot(drawn[i].x - drawn[i - 1].x, drawn[i].y - drawn[i - 1].y));
+    guide.clear();
+    std::size_t seg = 1;
+    for (int i = 0; i < 400; ++i) {
+      const float len = at.back() * static_cast<float>(i) / 399.0f;
+      while (seg + 1 < drawn.size() && at[seg] < len) ++seg;
+      const float f = std::clamp((len - at[seg - 1]) / (at[seg] - at[seg - 1]), 0.0f, 1.0f);
+      guide.push_back(drawn[seg - 1] + (drawn[seg] - drawn[seg - 1]) * f);
+    }
+  }
+  stitches::fill::guided::GuidedSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  count_stitches(state, [&] { return stitches::fill::guided::guided_fill(rings, guide, s); });
+}
+BENCHMARK(BM_GuidedFillLargeRectangle)->Arg(0)->Arg(21)->Arg(61)->Unit(benchmark::kMillisecond);
 
 void BM_SatinFillSquareWithHole(benchmark::State& state) {
   const std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100), circle({50, 50}, 20, 400)};

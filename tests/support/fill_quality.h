@@ -152,7 +152,10 @@ struct OverSewn {
   float longest = 0.0f;
   std::size_t most_crossings = 0;
 };
-inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_crossings = 1, float margin = 0.2f) {
+// With `travel` false only sewn stitches are counted: travel that crosses
+// rows where no way under rows still to come exists is allowed there.
+inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_crossings = 1, float margin = 0.2f,
+                               bool travel = true) {
   OverSewn r;
   constexpr float kCell = 2.0f;
   std::unordered_map<long long, std::vector<std::size_t>> cells;
@@ -160,6 +163,8 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_cr
   auto cell = [](float v) { return static_cast<long long>(std::floor(v / kCell)); };
   auto key = [](long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); };
   auto cross = [](Vec2 u, Vec2 w) { return u.x * w.y - u.y * w.x; };
+  // Each earlier segment is tested once per stitch: its stamp holds the
+  // stitch that last looked at it.
   std::vector<std::size_t> stamp;
   for (std::size_t i = 1; i < st.size(); ++i) {
     if (st[i].jump) continue;
@@ -167,14 +172,15 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_cr
     const long long x0 = cell(std::fmin(a.x, b.x)), x1 = cell(std::fmax(a.x, b.x));
     const long long y0 = cell(std::fmin(a.y, b.y)), y1 = cell(std::fmax(a.y, b.y));
     std::size_t crossings = 0;
-    stamp.assign(segs.size(), 0);
+    stamp.resize(segs.size(), 0);
+    const bool counted = travel || !(st[i].travel || st[i - 1].travel);
     for (long long y = y0; y <= y1; ++y)
       for (long long x = x0; x <= x1; ++x) {
         auto it = cells.find(key(x, y));
         if (it == cells.end()) continue;
         for (std::size_t id : it->second) {
-          if (stamp[id]) continue;
-          stamp[id] = 1;
+          if (stamp[id] == i) continue;
+          stamp[id] = i;
           const auto [c, d] = segs[id];
           const float den = cross(b - a, d - c);
           if (std::fabs(den) < 1e-9f) continue;
@@ -185,8 +191,8 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_cr
           ++crossings;
         }
       }
-    r.most_crossings = std::max(r.most_crossings, crossings);
-    if (crossings >= std::max<std::size_t>(min_crossings, 1)) {
+    if (counted) r.most_crossings = std::max(r.most_crossings, crossings);
+    if (counted && crossings >= std::max<std::size_t>(min_crossings, 1)) {
       ++r.count;
       r.longest = std::fmax(r.longest, dist(a, b));
     }

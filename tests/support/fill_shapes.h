@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/objects/style.h"
 #include "support/fill_quality.h"
 
 namespace fill_test {
@@ -36,19 +37,106 @@ inline std::vector<Vec2> letter_c_ring() {
   return {{2, 2}, {20, 2}, {20, 6}, {7, 6}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
 }
 
+// The row fills the quality tests measure: 0.4 mm rows (the parallel one at
+// 45 degrees), 3 mm stitches, none longer than 3 mm.
+inline objects::style::Parallel fine_parallel() {
+  objects::style::Parallel p;
+  p.spacing_mm = 0.4f;
+  p.angle_deg = 45.0f;
+  p.stitch_mm = 3.0f;
+  p.max_stitch_mm = 3.0f;
+  return p;
+}
+inline objects::style::Circular fine_circular() {
+  objects::style::Circular c;
+  c.spacing_mm = 0.4f;
+  c.stitch_mm = 3.0f;
+  c.max_stitch_mm = 3.0f;
+  return c;
+}
+inline objects::style::Spiral fine_spiral() {
+  objects::style::Spiral s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  s.max_stitch_mm = 3.0f;
+  return s;
+}
+
+// A 40 x 20 mm comb: a 6 mm back with five 2 mm slots cut into it from the
+// top, leaving six teeth.
+inline std::vector<Vec2> comb_ring() {
+  std::vector<Vec2> comb{{0, 0}, {40, 0}, {40, 20}};
+  for (int t = 4; t >= 0; --t) {
+    const float x = 8.0f * static_cast<float>(t);
+    comb.push_back({x + 5.0f, 20});
+    comb.push_back({x + 5.0f, 6});
+    comb.push_back({x + 3.0f, 6});
+    comb.push_back({x + 3.0f, 20});
+  }
+  comb.push_back({0, 20});
+  return comb;
+}
+
+// The centre line of an S: three quarters of a circle of radius r turning
+// left from below c, then three quarters turning right (2n + 1 points), with
+// each point's left normal when asked.
+inline std::vector<Vec2> s_centre_line(Vec2 c, float r, int n, std::vector<Vec2>* left = nullptr) {
+  std::vector<Vec2> mid;
+  for (int i = 0; i <= n; ++i) {
+    const float a = 4.712389f * static_cast<float>(i) / static_cast<float>(n);
+    mid.push_back({c.x + r * std::cos(a), c.y + r + r * std::sin(a)});
+    if (left) left->push_back({-std::cos(a), -std::sin(a)});
+  }
+  for (int i = 1; i <= n; ++i) {
+    const float a = 1.5707963f - 4.712389f * static_cast<float>(i) / static_cast<float>(n);
+    mid.push_back({c.x + r * std::cos(a), c.y - r + r * std::sin(a)});
+    if (left) left->push_back({std::cos(a), std::sin(a)});
+  }
+  return mid;
+}
+
+// A band `width` wide around that S.
+inline std::vector<Vec2> s_band(Vec2 c, float r, float width) {
+  std::vector<Vec2> left;
+  const std::vector<Vec2> mid = s_centre_line(c, r, 150, &left);
+  std::vector<Vec2> ring;
+  for (std::size_t i = 0; i < mid.size(); ++i) ring.push_back(mid[i] - left[i] * (0.5f * width));
+  for (std::size_t i = mid.size(); i-- > 0;) ring.push_back(mid[i] + left[i] * (0.5f * width));
+  return ring;
+}
+
+// A polyline sampled at n points evenly spaced along its length, as the
+// editor hands a drawn guide to the fills: the polyline's corners fall
+// between samples.
+inline std::vector<Vec2> evenly_sampled(const std::vector<Vec2>& line, int n = 400) {
+  std::vector<float> at{0.0f};
+  for (std::size_t i = 1; i < line.size(); ++i) at.push_back(at.back() + dist(line[i - 1], line[i]));
+  std::vector<Vec2> out;
+  std::size_t seg = 1;
+  for (int i = 0; i < n; ++i) {
+    const float len = at.back() * static_cast<float>(i) / static_cast<float>(n - 1);
+    while (seg + 1 < line.size() && at[seg] < len) ++seg;
+    const float span = at[seg] - at[seg - 1];
+    const float f = span > 0.0f ? std::fmin(std::fmax((len - at[seg - 1]) / span, 0.0f), 1.0f) : 0.0f;
+    out.push_back(line[seg - 1] + (line[seg] - line[seg - 1]) * f);
+  }
+  return out;
+}
+
 // A regular polygon of n corners, the first at angle 0.
 inline std::vector<Vec2> regular_ring(Vec2 c, float r, int n) { return circle(c, r, n, false); }
 
 // A guide that bends both ways: one sine period across the shape's width
 // plus 5 mm each side, through the middle of its height, its amplitude
-// 0.15 x the height; 400 points.
-inline std::vector<Vec2> wave_guide(const std::vector<std::vector<Vec2>>& rings) {
+// 0.15 x the height; 400 points, or `nodes` points of the same wave (a
+// polyline drawn through it).
+inline std::vector<Vec2> wave_guide(const std::vector<std::vector<Vec2>>& rings, int nodes = 400) {
   const RingBox b = ring_box(rings);
   const float x0 = b.x0 - 5.0f, span = b.x1 - b.x0 + 10.0f;
   const float amp = 0.15f * (b.y1 - b.y0), mid = 0.5f * (b.y0 + b.y1);
   std::vector<Vec2> g;
-  for (int i = 0; i < 400; ++i) {
-    const float f = static_cast<float>(i) / 399.0f;
+  for (int i = 0; i < nodes; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(nodes - 1);
     g.push_back({x0 + span * f, mid + amp * std::sin(6.2831853f * f)});
   }
   return g;
@@ -68,6 +156,34 @@ inline std::size_t points_outside(const std::vector<std::vector<Vec2>>& rings, o
   std::size_t n = 0;
   for (const Stitch& s : st) n += (!index.contains(pos(s)) && index.is_clear(pos(s), slack)) ? 1 : 0;
   return n;
+}
+
+// What an embroiderer looks for in a fill of `rings`, in one pass: stitches
+// that cross stitching sewn before them (a sewn or travel stitch properly
+// crossing an earlier top stitch more than 0.2 mm from every end), needles
+// outside the rings grown by `slack`, raster points more than `depth` inside
+// that no top stitch passes within `reach` of (a bare wedge or stripe; the
+// raster is coarser on large shapes), the longest stitch that is not a jump,
+// and the jumps after the fill's first stitch.
+struct FillFaults {
+  std::size_t crossings = 0;
+  std::size_t outside = 0;
+  std::size_t bare = 0;
+  float longest = 0.0f;
+  std::size_t later_jumps = 0;
+};
+inline FillFaults fill_faults(const std::vector<std::vector<Vec2>>& rings, objects::FillRule rule,
+                              const std::vector<Stitch>& st, float depth = 0.4f, float reach = 0.3f,
+                              float slack = 0.1f) {
+  FillFaults f;
+  f.crossings = sewn_over_sewn(st, 1).count;
+  f.outside = points_outside(rings, rule, st, slack);
+  const RingBox b = ring_box(rings);
+  const float raster = std::fmax(0.1f, std::sqrt((b.x1 - b.x0) * (b.y1 - b.y0) / 200000.0f));
+  f.bare = bare_inside(rings, rule, st, depth, reach, raster);
+  f.longest = longest_sewn(st);
+  f.later_jumps = jump_count(st) - (!st.empty() && st.front().jump ? 1 : 0);
+  return f;
 }
 
 inline bool all_finite(const std::vector<Stitch>& st) {

@@ -21,7 +21,7 @@ using ::geom::dot;
 
 // How much nearer than its shift another part of the guide may lie to a row
 // point before the point counts as folded, in spacings.
-constexpr float kFoldSlack = 0.05f;
+constexpr float kFoldSlack = 0.005f;
 // The longest straight stretch of a row, mm.
 constexpr float kRowStep = 1.5f;
 // How far a stitch may stray from the bent row it sews, in spacings.
@@ -50,33 +50,16 @@ struct ExtendedGuide {
   std::vector<Vec2> e;
   std::vector<float> a;  // cumulative length, a[0] = 0
   float total = 0.0f;
+  // The boxes (x0, y0, x1, y1) of the segments taken kBoxSegments at a time
+  // in order, so that a nearest point is looked for only where it can lie.
+  static constexpr std::size_t kBoxSegments = 16;
+  std::vector<float> boxes;
 
   Vec2 unit_or_x(Vec2 d) const {
     const float len = ::geom::length(d);
     const float inv = 1.0f / len;
     if (!(std::isfinite(inv) && inv > 0.0f)) return {1.0f, 0.0f};
     return d / len;
-  }
-
-  // The sample at arc length t: its point and the left normal of the segment
-  // it falls in.
-  void at(float t, Vec2& point, Vec2& normal) const {
-    const std::size_t u = static_cast<std::size_t>(std::upper_bound(a.begin(), a.end(), t) - a.begin());
-    const std::size_t n = e.size();
-    if (u == 0) {
-      point = e.front();
-    } else if (u == n) {
-      point = e.back();
-    } else {
-      const float diff = a[u] - a[u - 1];
-      const float f = diff > 1e-9f ? (t - a[u - 1]) / diff : 0.0f;
-      point = e[u] * f + e[u - 1] * (1.0f - f);
-    }
-    const std::size_t j = std::clamp<std::size_t>(u, 1, n - 1);
-    const Vec2 d = e[j] - e[j - 1];
-    const float len = ::geom::length(d);
-    const Vec2 dir = (len > 0.0f && std::isfinite(len)) ? d / len : Vec2{1.0f, 0.0f};
-    normal = {-dir.y, dir.x};
   }
 };
 
@@ -91,17 +74,35 @@ ExtendedGuide extend(const std::vector<Vec2>& outline, const std::vector<Vec2>& 
   const float diag = std::hypot(x1 - x0, y1 - y0);
   const float x = (diag + 1.0f) * 2.0f;
   ExtendedGuide out;
-  const std::size_t m = g.size();
-  const Vec2 d0 = out.unit_or_x(g[0] - g[1]);
-  const Vec2 d1 = out.unit_or_x(g[m - 1] - g[m - 2]);
+  // Repeated points make segments without a direction: they are left out.
+  std::vector<Vec2> kept;
+  kept.reserve(g.size());
+  for (Vec2 p : g)
+    if (kept.empty() || distance(p, kept.back()) > 1e-6f) kept.push_back(p);
+  if (kept.size() == 1) kept.push_back(kept.front() + Vec2{1e-3f, 0.0f});
+  const std::vector<Vec2>& gk = kept;
+  const std::size_t m = gk.size();
+  const Vec2 d0 = out.unit_or_x(gk[0] - gk[1]);
+  const Vec2 d1 = out.unit_or_x(gk[m - 1] - gk[m - 2]);
   out.e.reserve(m + 2);
-  out.e.push_back(g[0] + d0 * x);
-  out.e.insert(out.e.end(), g.begin(), g.end());
-  out.e.push_back(g[m - 1] + d1 * x);
+  out.e.push_back(gk[0] + d0 * x);
+  out.e.insert(out.e.end(), gk.begin(), gk.end());
+  out.e.push_back(gk[m - 1] + d1 * x);
   out.a.reserve(m + 2);
   out.a.push_back(0.0f);
   for (std::size_t i = 1; i < out.e.size(); ++i) out.a.push_back(out.a.back() + distance(out.e[i], out.e[i - 1]));
   out.total = out.a.back();
+  for (std::size_t i = 1; i < out.e.size(); i += ExtendedGuide::kBoxSegments) {
+    const std::size_t end = std::min(out.e.size(), i + ExtendedGuide::kBoxSegments);
+    float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+    for (std::size_t k = i - 1; k < end; ++k) {
+      bx0 = std::fmin(bx0, out.e[k].x);
+      by0 = std::fmin(by0, out.e[k].y);
+      bx1 = std::fmax(bx1, out.e[k].x);
+      by1 = std::fmax(by1, out.e[k].y);
+    }
+    out.boxes.insert(out.boxes.end(), {bx0, by0, bx1, by1});
+  }
   return out;
 }
 
@@ -115,7 +116,48 @@ struct Projection {
 Projection project(const ExtendedGuide& eg, Vec2 p) {
   float best = std::numeric_limits<float>::infinity();
   Projection out{best, 0.0f};
+  // The answer is the first segment, in order, nearest to p. A segment
+  // whose box lies farther from p than some segment's distance (by more
+  // than rounding) cannot be it: the nearest segment of the nearest box
+  // bounds the distance, and boxes beyond it are passed over.
+  constexpr std::size_t kB = ExtendedGuide::kBoxSegments;
+  const std::size_t chunks = eg.e.size() >= 2 ? (eg.e.size() - 2) / kB + 1 : 0;
+  const bool boxed = eg.boxes.size() == 4 * chunks && chunks >= 4;
+  auto box_distance = [&](std::size_t c) {
+    const double dx = std::max({static_cast<double>(eg.boxes[4 * c]) - p.x, 0.0, p.x - static_cast<double>(eg.boxes[4 * c + 2])});
+    const double dy = std::max({static_cast<double>(eg.boxes[4 * c + 1]) - p.y, 0.0, p.y - static_cast<double>(eg.boxes[4 * c + 3])});
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  double bound = std::numeric_limits<double>::infinity();
+  if (boxed) {
+    std::size_t nearest = 0;
+    double nd = std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const double d = box_distance(c);
+      if (d < nd) {
+        nd = d;
+        nearest = c;
+      }
+    }
+    double u = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1 + nearest * kB; i < std::min(eg.e.size(), 1 + (nearest + 1) * kB); ++i) {
+      const Vec2 a = eg.e[i - 1], d = eg.e[i] - a;
+      const double w = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y;
+      const double f = w > 0.0 ? std::clamp(((static_cast<double>(p.x) - a.x) * d.x + (static_cast<double>(p.y) - a.y) * d.y) / w, 0.0, 1.0) : 0.0;
+      const double qx = a.x + d.x * f - p.x, qy = a.y + d.y * f - p.y;
+      u = std::min(u, std::sqrt(qx * qx + qy * qy));
+    }
+    // Every guide point lies within the guide's length of its first.
+    const double scale = std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.y)) + u +
+                         static_cast<double>(eg.total) + std::fabs(static_cast<double>(eg.e[0].x)) +
+                         std::fabs(static_cast<double>(eg.e[0].y));
+    if (std::isfinite(u) && std::isfinite(scale)) bound = u + 1e-3 + 1e-5 * scale;
+  }
   for (std::size_t i = 1; i < eg.e.size(); ++i) {
+    if (boxed && (i - 1) % kB == 0 && box_distance((i - 1) / kB) > bound) {
+      i += kB - 1;
+      continue;
+    }
     const Vec2 a = eg.e[i - 1], b = eg.e[i];
     const Vec2 d = b - a;
     const float w = dot(d, d);
@@ -212,10 +254,8 @@ class Clipper {
 // row lies nearer to some part of the guide than the row's own shift (beyond
 // the guide's local radius of curvature on the inner side of a bend, or
 // across a U-turn of the guide). Such points are cut from the row, so rows
-// at different shifts never cross. Only a segment's inner part counts (the
-// foot of the perpendicular strictly within it): round the outer side of a
-// sharp corner every point is nearest to the corner itself, and the row's
-// chord there is not a fold.
+// at different shifts never cross. Round the outer side of a corner the row
+// is an arc about the corner, exactly its shift away from it: not a fold.
 class FoldTest {
  public:
   explicit FoldTest(const std::vector<Vec2>& e) : e_(e) {
@@ -293,6 +333,146 @@ std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 
 
 namespace {
 
+// A row on one side of the guide is laid through rays that start on the
+// guide: the row `t` millimetres from the guide passes through
+// origin + dir * (t * scale) of each ray. Along a guide segment the rays
+// run along its normal. Round the outer side of a corner they fan out from
+// the corner, so the row there is a circular arc about it; on the inner
+// side one ray runs along the corner's bisector, where the two shifted
+// segments meet. Every row point is then exactly its shift away from the
+// guide beside it, so rows of different shifts keep their spacing through
+// the corners of a drawn guide: they neither cross on the inner side nor
+// open a wedge on the outer side.
+struct Ray {
+  enum Kind : std::uint8_t { Along, Miter, Arc };
+  Vec2 origin;
+  Vec2 dir;
+  float scale = 1.0f;
+  float position = 0.0f;  // the origin's arc length along the extended guide
+  Kind kind = Along;
+  std::size_t corner_before = 0, corner_after = 0;  // Along: the guide points that end its segment
+  float from_start = 0.0f, from_end = 0.0f;         // Along: distance to those ends
+  std::size_t corner = 0;                           // Miter: its guide point
+  std::size_t segment_last = 0;                     // Along: the last ray of its segment
+  float spacing = 0.0f;                             // Along: between the origins of its segment's rays
+};
+
+// The rays of one side (+1 left, -1 right) in guide order, and for each
+// guide point the tangent of half its turn when its inner side is this side
+// (negative where the side is the outer one, the guide runs straight on, or
+// the turn is so sharp that the shifted segments meet far away).
+struct SideRays {
+  std::vector<Ray> rays;
+  std::vector<float> tan_half;
+  std::vector<float> meet_limit;  // the shorter of the corner's two segments
+};
+
+SideRays side_rays(const ExtendedGuide& eg, float side, float sub, float widest, std::uint64_t cap) {
+  SideRays out;
+  const std::vector<Vec2>& e = eg.e;
+  const std::size_t m = e.size();
+  out.tan_half.assign(m, -1.0f);
+  out.meet_limit.assign(m, 0.0f);
+  auto dir_of = [&](std::size_t i) { return eg.unit_or_x(e[i] - e[i - 1]); };
+  for (std::size_t i = 1; i + 1 < m; ++i) {
+    const Vec2 d0 = dir_of(i), d1 = dir_of(i + 1);
+    const float turn = cross(d0, d1) * side, c = dot(d0, d1);
+    if (turn > 1e-6f) {
+      // A turn of more than about 155 degrees: the shifted segments meet too
+      // far away to be used.
+      out.tan_half[i] = c > -0.9f ? std::sqrt(std::fmax(0.0f, (1.0f - c) / (1.0f + c)))
+                                  : std::numeric_limits<float>::infinity();
+      out.meet_limit[i] = std::fmin(eg.a[i] - eg.a[i - 1], eg.a[i + 1] - eg.a[i]);
+    }
+  }
+  for (std::size_t i = 1; i < m && out.rays.size() < cap; ++i) {
+    const Vec2 a = e[i - 1], b = e[i];
+    const float len = eg.a[i] - eg.a[i - 1];
+    const Vec2 d = dir_of(i);
+    const Vec2 n = Vec2{-d.y, d.x} * side;
+    const std::uint64_t q = std::clamp<std::uint64_t>(ceil_capped(len / sub, 1u << 16), 1, 1u << 16);
+    const std::size_t segment_first = out.rays.size();
+    for (std::uint64_t j = 0; j <= q && out.rays.size() < cap; ++j) {
+      const float f = static_cast<float>(j) / static_cast<float>(q);
+      Ray r;
+      r.origin = j == q ? b : a + (b - a) * f;
+      r.dir = n;
+      r.position = eg.a[i - 1] + len * f;
+      r.corner_before = i - 1;
+      r.corner_after = i;
+      r.from_start = len * f;
+      r.from_end = len - r.from_start;
+      r.spacing = len / static_cast<float>(q);
+      out.rays.push_back(r);
+    }
+    for (std::size_t k = segment_first; k < out.rays.size(); ++k) out.rays[k].segment_last = out.rays.size() - 1;
+    if (i + 1 >= m) break;
+    // The corner at guide point i.
+    const Vec2 d1 = dir_of(i + 1);
+    const Vec2 n1 = Vec2{-d1.y, d1.x} * side;
+    if (out.tan_half[i] >= 0.0f) {
+      const Vec2 mid = n + n1;
+      const float ml = ::geom::length(mid);
+      {
+        Ray r;
+        r.origin = b;
+        r.dir = ml > 1e-6f ? mid / ml : n;
+        r.scale = ml > 1e-6f ? 2.0f / ml : 1.0f;  // 1 / cos(half the turn)
+        r.position = eg.a[i];
+        r.kind = Ray::Miter;
+        r.corner = i;
+        out.rays.push_back(r);
+      }
+      continue;
+    }
+    const float turn = std::atan2(cross(n, n1), dot(n, n1));
+    const std::uint64_t arcs = std::clamp<std::uint64_t>(ceil_capped(std::fabs(turn) * widest / sub, 256), 1, 256);
+    for (std::uint64_t j = 1; j < arcs && out.rays.size() < cap; ++j) {
+      const float w = turn * static_cast<float>(j) / static_cast<float>(arcs);
+      const float cw = std::cos(w), sw = std::sin(w);
+      Ray r;
+      r.origin = b;
+      r.dir = {n.x * cw - n.y * sw, n.x * sw + n.y * cw};
+      r.position = eg.a[i];
+      r.kind = Ray::Arc;
+      out.rays.push_back(r);
+    }
+  }
+  return out;
+}
+
+// The two pieces of one row either side of a fold end where they come
+// within the fold test's slack of each other: on a shallow fold that is a
+// little past the point where they meet, so the end of the one and the start
+// of the other overlap. Both are cut back to the point where they cross.
+void meet_at_fold(GuidedRow& a, GuidedRow& b) {
+  constexpr std::size_t kLook = 16;
+  const std::size_t na = a.points.size(), nb = b.points.size();
+  if (na < 2 || nb < 2) return;
+  for (std::size_t i = na - 1; i >= 1 && i + kLook >= na; --i) {
+    const Vec2 p = a.points[i - 1], q = a.points[i];
+    for (std::size_t j = 1; j < nb && j <= kLook; ++j) {
+      const Vec2 u = b.points[j - 1], w = b.points[j];
+      const float den = cross(q - p, w - u);
+      if (std::fabs(den) < 1e-12f) continue;
+      const float t = cross(u - p, w - u) / den, v = cross(u - p, q - p) / den;
+      if (!(t >= 0.0f && t <= 1.0f && v >= 0.0f && v <= 1.0f)) continue;
+      const Vec2 x = p + (q - p) * t;
+      const float pa = a.positions[i - 1] + (a.positions[i] - a.positions[i - 1]) * t;
+      const float pb = b.positions[j - 1] + (b.positions[j] - b.positions[j - 1]) * v;
+      a.points.resize(i);
+      a.positions.resize(i);
+      a.points.push_back(x);
+      a.positions.push_back(pa);
+      b.points.erase(b.points.begin(), b.points.begin() + static_cast<std::ptrdiff_t>(j - 1));
+      b.positions.erase(b.positions.begin(), b.positions.begin() + static_cast<std::ptrdiff_t>(j - 1));
+      b.points.front() = x;
+      b.positions.front() = pb;
+      return;
+    }
+  }
+}
+
 // The offset rows of the extended guide clipped to the outline, and cut
 // where they would fold (see FoldTest).
 std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const GuidedSettings& s) {
@@ -327,23 +507,16 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
   const std::int32_t k_hi = sat_i32(std::ceil((o_max + 0.5f * sp + margin) / sp));
   if (k_hi < k_lo) return rows;
 
-  // The samples are the same for every row but for the sideways shift.
-  const std::uint64_t samples = static_cast<std::uint64_t>(std::floor((eg.total + 0.000001f) / h)) + 1;
+  // Rays every `sub` along the guide; the work is the rays times the rows.
+  const float sub = std::fmin(kRowStep, h);
   const std::uint64_t row_count = static_cast<std::uint64_t>(static_cast<std::int64_t>(k_hi) - k_lo) + 1;
-  if (samples > kMaxRowSamples || row_count > kMaxRowSamples / samples) return rows;
-  std::vector<Vec2> base, normal;
-  base.reserve(samples);
-  normal.reserve(samples);
-  {
-    float t = 0.0f;
-    for (std::uint64_t i = 0; i < samples + 1 && t <= eg.total + 0.000001f; ++i, t += h) {
-      Vec2 p, nrm;
-      eg.at(std::clamp(t, 0.0f, eg.total), p, nrm);
-      base.push_back(p);
-      normal.push_back(nrm);
-    }
-  }
-  if (base.size() < 2) return rows;
+  if (row_count > kMaxRowSamples) return rows;
+  const std::uint64_t cap = kMaxRowSamples / row_count;
+  const float widest_left = static_cast<float>(std::max<std::int64_t>(k_hi, 0)) * sp;
+  const float widest_right = static_cast<float>(std::max<std::int64_t>(-std::int64_t{k_lo}, 0)) * sp;
+  const SideRays left = side_rays(eg, 1.0f, sub, widest_left, cap + 1);
+  const SideRays right = side_rays(eg, -1.0f, sub, widest_right, cap + 1);
+  if (left.rays.size() > cap || right.rays.size() > cap) return rows;
 
   Clipper clip(outline);
   const FoldTest fold(eg.e);
@@ -354,140 +527,262 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     bx1 = std::fmax(bx1, p.x);
     by1 = std::fmax(by1, p.y);
   }
-  // Samples farther than a row step from the outline's box are never sewn;
+  // Points farther than a row step from the outline's box are never sewn;
   // they are not tested for folds.
   auto near_box = [&](Vec2 p) {
     return p.x >= bx0 - h && p.x <= bx1 + h && p.y >= by0 - h && p.y <= by1 + h;
   };
-  std::vector<Clipper::Hit> hits;
-  std::vector<Vec2> r(base.size());
-  std::vector<std::uint8_t> cut(base.size());
-  // Along a sample's normal a point lies exactly its shift away from the
-  // guide until another part of the guide comes nearer; from there on it
-  // stays nearer (the distance to the guide grows no faster than the
-  // shift). So each sample folds from one row number on, on either side,
-  // and that number is found by bisection once instead of testing every row.
-  const float slack = kFoldSlack * sp;
-  auto folded_at = [&](std::size_t i, std::int64_t k) {
-    const float shift = static_cast<float>(k) * sp;
-    return fold.folded(base[i] + normal[i] * shift, std::fabs(shift) - slack);
+  // The sides of the widened box a point lies beyond (bits left, right,
+  // below, above): a stretch between two points sharing one lies wholly
+  // beside the box.
+  auto beyond = [&](Vec2 p) -> std::uint8_t {
+    return static_cast<std::uint8_t>((p.x < bx0 - h ? 1 : 0) | (p.x > bx1 + h ? 2 : 0) | (p.y < by0 - h ? 4 : 0) |
+                                     (p.y > by1 + h ? 8 : 0));
   };
+  // A point counts as folded when another part of the guide lies nearer to
+  // it than its shift (less a two-hundredth of a spacing for rounding): the row
+  // is kept exactly where it is its shift away from the whole guide, so rows
+  // of different shifts never meet, and the two pieces of one row either
+  // side of a fold end where they meet. Along a ray a point's own part of
+  // the guide lies exactly its shift away, and the distance to any other
+  // part grows no faster than the shift, so each ray folds from one row
+  // number on, found by bisection once instead of testing every row.
+  const float slack = kFoldSlack * sp;
   constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
-  std::vector<std::int64_t> fold_left(base.size(), kUnknown), fold_right(base.size(), kUnknown);
-  // The first row number (counted away from the guide, 1 upwards) at which
-  // sample i folds on the given side; `last` + 1 when it never does.
-  auto first_fold = [&](std::size_t i, bool left) {
-    std::int64_t& memo = left ? fold_left[i] : fold_right[i];
-    if (memo != kUnknown) return memo;
-    const std::int64_t last = left ? std::max<std::int64_t>(k_hi, 0) : std::max<std::int64_t>(-std::int64_t{k_lo}, 0);
-    const std::int64_t sign = left ? 1 : -1;
+  std::vector<std::int64_t> fold_left(left.rays.size(), kUnknown), fold_right(right.rays.size(), kUnknown);
+  auto first_fold = [&](const SideRays& side, std::vector<std::int64_t>& memo, std::size_t ri, std::int64_t last) {
+    std::int64_t& m = memo[ri];
+    if (m != kUnknown) return m;
+    const Ray& r = side.rays[ri];
+    auto folded_at = [&](std::int64_t k) {
+      const float t = static_cast<float>(k) * sp;
+      return fold.folded(r.origin + r.dir * (t * r.scale), t - slack);
+    };
     std::int64_t lo = 1, hi = last + 1;  // folded at hi, not before lo
-    if (last >= 1 && folded_at(i, sign * last)) {
+    if (last >= 1 && folded_at(last)) {
       hi = last;
       while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (folded_at(i, sign * mid))
+        if (folded_at(mid))
           hi = mid;
         else
           lo = mid + 1;
       }
     }
-    memo = hi;
-    return memo;
+    m = hi;
+    return m;
   };
+
+  std::vector<Clipper::Hit> hits;
+  std::vector<Vec2> r;
+  std::vector<float> pos;
+  std::vector<std::uint8_t> cut, gap;
   for (std::int64_t k = k_lo; k <= k_hi; ++k) {
-    const float shift = static_cast<float>(k) * sp;
-    // A point counts as folded when another part of the guide lies nearer
-    // to it than the shift (less a twentieth of a spacing for rounding):
-    // the row is kept exactly where it is its shift away from the whole
-    // guide, so rows of different shifts never meet, and the two pieces of
-    // one row either side of a fold end where they meet.
-    const float reach = std::fabs(shift) - kFoldSlack * sp;
-    for (std::size_t i = 0; i < base.size(); ++i) {
-      r[i] = base[i] + normal[i] * shift;
-      cut[i] = k != 0 && near_box(r[i]) && std::llabs(k) >= first_fold(i, k > 0) ? 1 : 0;
-    }
-    // The row's point at parameter q (in samples along the extended guide),
-    // shifted along the normal of the guide segment it falls in.
-    auto row_at = [&](float q) {
-      Vec2 p, nrm;
-      eg.at(std::clamp(q * h, 0.0f, eg.total), p, nrm);
-      return p + nrm * shift;
+    const bool on_left = k >= 0;
+    const SideRays& side = on_left ? left : right;
+    std::vector<std::int64_t>& memo = on_left ? fold_left : fold_right;
+    const std::int64_t ak = std::llabs(k);
+    const std::int64_t last = on_left ? std::max<std::int64_t>(k_hi, 0) : std::max<std::int64_t>(-std::int64_t{k_lo}, 0);
+    const float t = static_cast<float>(ak) * sp;
+    const float reach = t - slack;
+    // Where the shifted segments of a corner's inner side meet within both,
+    // the row turns there: the parts of the segments past that point are
+    // left out.
+    auto meet = [&](std::size_t corner) {
+      const float th = side.tan_half[corner];
+      if (!(th >= 0.0f)) return -1.0f;
+      const float back = t * th;
+      return back <= side.meet_limit[corner] ? back : -1.0f;
     };
-    // Where the fold begins between the kept parameter `keep` and the cut
-    // parameter `drop` (8 halvings); the point lies on the row itself.
-    auto fold_edge = [&](float keep, float drop, float& q) {
-      for (int it = 0; it < 8; ++it) {
-        const float mid = 0.5f * (keep + drop);
-        if (fold.folded(row_at(mid), reach))
-          drop = mid;
-        else
-          keep = mid;
+    // An along ray of a row off the guide is laid unless the row turns at a
+    // corner before reaching it.
+    auto laid_along = [&](const Ray& ray) {
+      const float b0 = meet(ray.corner_before), b1 = meet(ray.corner_after);
+      return !((b0 >= 0.0f && ray.from_start < b0) || (b1 >= 0.0f && ray.from_end < b1));
+    };
+    // The sides of the widened box the ray's point lies beyond by more than
+    // its rounding could move it.
+    auto surely_beyond = [&](const Ray& ray, float tt) -> std::uint8_t {
+      const float ts = tt * ray.scale;
+      const double px = static_cast<double>(ray.origin.x) + static_cast<double>(ray.dir.x) * ts;
+      const double py = static_cast<double>(ray.origin.y) + static_cast<double>(ray.dir.y) * ts;
+      if (!(std::fabs(px) + std::fabs(py) < 1e4)) return 0;
+      const double m = 0.01 + 1e-5 * (std::fabs(px) + std::fabs(py) + std::fabs(static_cast<double>(ts)) +
+                                      std::fabs(static_cast<double>(ray.origin.x)) + std::fabs(static_cast<double>(ray.origin.y)));
+      return static_cast<std::uint8_t>((px < static_cast<double>(bx0) - h - m ? 1 : 0) |
+                                       (px > static_cast<double>(bx1) + h + m ? 2 : 0) |
+                                       (py < static_cast<double>(by0) - h - m ? 4 : 0) |
+                                       (py > static_cast<double>(by1) + h + m ? 8 : 0));
+    };
+    const std::size_t first_piece = rows.size();
+    r.clear();
+    pos.clear();
+    cut.clear();
+    gap.clear();
+    // Where the shifted segments of an inner corner do not meet within both,
+    // the row does not run from the one to the other: the stretch between
+    // them lies nearer to the corner than the row's shift.
+    bool pending_gap = false;
+    // Consecutive points beyond a common side of the outline's box, widened
+    // by a row step: the sides they share and how many there are.
+    std::uint8_t run_bits = 0;
+    std::size_t run_len = 0;
+    std::size_t last_kept = std::numeric_limits<std::size_t>::max();  // the ray of r.back()
+    for (std::size_t ri = 0; ri < side.rays.size(); ++ri) {
+      // Along one segment of the guide the row's points lie on a line, as far
+      // apart as the rays' origins. Where the point of the ray before was
+      // kept and it and the next lie well beyond one side of the box, the
+      // points up to the last such one of the segment all lie beyond that
+      // side: the run would keep only its ends, so the points between are
+      // passed over.
+      if (const Ray& now = side.rays[ri];
+          now.kind == Ray::Along && ri > 0 && last_kept == ri - 1 && side.rays[last_kept].kind == Ray::Along &&
+          side.rays[last_kept].segment_last == now.segment_last && now.spacing >= 0.01f && ri < now.segment_last) {
+        const std::uint8_t common = surely_beyond(side.rays[last_kept], t) & surely_beyond(now, t);
+        for (std::uint8_t bit = 1; bit <= 8; bit = static_cast<std::uint8_t>(bit << 1)) {
+          if ((common & bit) == 0) continue;
+          std::size_t lo = ri, hi = now.segment_last;  // beyond at lo; the last beyond lies in lo..hi
+          while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo + 1) / 2;
+            if (surely_beyond(side.rays[mid], t) & bit)
+              lo = mid;
+            else
+              hi = mid - 1;
+          }
+          if (lo > ri && (ak == 0 || laid_along(side.rays[lo]))) ri = lo;
+          break;
+        }
       }
-      q = keep;
-      return row_at(keep);
+      const Ray& ray = side.rays[ri];
+      if (ak != 0) {
+        if (ray.kind == Ray::Along) {
+          if (!laid_along(ray)) continue;
+        } else if (ray.kind == Ray::Miter && meet(ray.corner) < 0.0f) {
+          pending_gap = true;
+          continue;
+        }
+      } else if (ray.kind != Ray::Along) {
+        continue;
+      }
+      const Vec2 p = ray.origin + ray.dir * (t * ray.scale);
+      if (!r.empty()) {
+        // The distance is at least either coordinate's difference.
+        const Vec2 d = p - r.back();
+        if (std::fabs(d.x) < 1e-4f && std::fabs(d.y) < 1e-4f && distance(p, r.back()) < 1e-4f) continue;
+      }
+      const std::uint8_t b = beyond(p);
+      const std::uint8_t c = ak != 0 && near_box(p) && ak >= first_fold(side, memo, ri, last) ? 1 : 0;
+      const std::uint8_t g = pending_gap ? 1 : 0;
+      pending_gap = false;
+      if (run_len >= 2 && (run_bits & b) != 0) {
+        // The point before lies inside a run beyond one side of the box:
+        // the stretches into and out of it are passed over, so the run
+        // keeps only its first and latest points.
+        r.back() = p;
+        pos.back() = ray.position;
+        cut.back() = c;
+        gap.back() = g;
+        run_bits &= b;
+        ++run_len;
+        last_kept = ri;
+        continue;
+      }
+      if (run_len >= 1 && (run_bits & b) != 0) {
+        run_bits &= b;
+        ++run_len;
+      } else {
+        run_bits = b;
+        run_len = b != 0 ? 1 : 0;
+      }
+      r.push_back(p);
+      pos.push_back(ray.position);
+      cut.push_back(c);
+      gap.push_back(g);
+      last_kept = ri;
+    }
+    if (r.size() < 2) continue;
+    // Where the fold begins between the kept point `keep` and the cut point
+    // `drop` (8 halvings of the stretch between them).
+    auto fold_edge = [&](Vec2 keep, Vec2 drop, float pk, float pd, float& q) {
+      float lo = 0.0f, hi = 1.0f;
+      for (int it = 0; it < 8; ++it) {
+        const float mid = 0.5f * (lo + hi);
+        if (fold.folded(::geom::lerp(keep, drop, mid), reach))
+          hi = mid;
+        else
+          lo = mid;
+      }
+      q = pk + (pd - pk) * lo;
+      return ::geom::lerp(keep, drop, lo);
     };
     bool in = !cut[0] && clip.inside(r[0]);
     GuidedRow piece;
     piece.row = static_cast<std::int32_t>(k);
     auto add = [&](Vec2 p, float param) {
       piece.points.push_back(p);
-      piece.positions.push_back(param * h);
+      piece.positions.push_back(param);
     };
     auto close = [&]() {
       if (piece.points.size() >= 2) rows.push_back(piece);
       piece.points.clear();
       piece.positions.clear();
     };
-    // The stretch a-b of the row (parameters pa to pb): a piece closes and
-    // opens at every outline crossing; b joins the open piece.
+    // The stretch a-b of the row (positions pa to pb): a piece closes and
+    // opens at every outline crossing; b joins the open piece. A row point
+    // lying on the outline itself (a guide drawn from an edge) meets it at
+    // the end of one stretch and the start of the next: a meeting at an end
+    // of the stretch counts only where the crossings and the inside test of
+    // b disagree without it.
     auto walk = [&](Vec2 a, Vec2 b, float pa, float pb) {
       clip.hits(a, b, hits);
+      const bool in_b = clip.inside(b);
+      auto odd = [&]() { return (hits.size() % 2 == 1) != (in != in_b); };
+      for (std::size_t q = hits.size(); odd() && q-- > 0;) {
+        if (hits[q].t <= 1e-6f || hits[q].t >= 1.0f - 1e-6f) hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(q));
+      }
       for (const auto& hit : hits) {
         add(hit.p, pa + (pb - pa) * hit.t);
         if (in) close();
         in = !in;
       }
+      if (in != in_b) {
+        if (in) close();
+        in = in_b;
+      }
       if (in) add(b, pb);
     };
-    if (in) add(r[0], 0.0f);
+    if (in) add(r[0], pos[0]);
     for (std::size_t j = 0; j + 1 < r.size(); ++j) {
-      const float pj = static_cast<float>(j), pn = static_cast<float>(j + 1);
       // A stretch wholly beside the outline's box meets no edge (most of
       // the extended guide lies far outside the shape).
-      const bool beside = std::fmax(r[j].x, r[j + 1].x) < bx0 - h || std::fmin(r[j].x, r[j + 1].x) > bx1 + h ||
-                          std::fmax(r[j].y, r[j + 1].y) < by0 - h || std::fmin(r[j].y, r[j + 1].y) > by1 + h;
+      // (Both below a bound, a missing coordinate aside, as fmax has it.)
+      auto below = [](float a, float b, float v) { return std::isnan(a) ? b < v : std::isnan(b) ? a < v : a < v && b < v; };
+      auto above = [](float a, float b, float v) { return std::isnan(a) ? b > v : std::isnan(b) ? a > v : a > v && b > v; };
+      const bool beside = below(r[j].x, r[j + 1].x, bx0 - h) || above(r[j].x, r[j + 1].x, bx1 + h) ||
+                          below(r[j].y, r[j + 1].y, by0 - h) || above(r[j].y, r[j + 1].y, by1 + h);
       if (beside && !in) continue;
-      if (!cut[j] && !cut[j + 1]) {
-        // Far out round a bend a row is much longer than the guide beside
-        // it: the stretch is laid in steps no longer than kRowStep, so that
-        // its chords keep to the row and do not cut across its neighbours.
-        const std::uint64_t m = std::clamp<std::uint64_t>(ceil_capped(distance(r[j], r[j + 1]) / kRowStep, 64), 1, 64);
-        Vec2 from = r[j];
-        float pf = pj;
-        for (std::uint64_t q = 1; q < m; ++q) {
-          const float pq = pj + static_cast<float>(q) / static_cast<float>(m);
-          const Vec2 to = near_box(from) ? row_at(pq) : ::geom::lerp(r[j], r[j + 1], pq - pj);
-          walk(from, to, pf, pq);
-          from = to;
-          pf = pq;
-        }
-        walk(from, r[j + 1], pf, pn);
+      if (gap[j + 1]) {
+        close();
+        in = !cut[j + 1] && clip.inside(r[j + 1]);
+        if (in) add(r[j + 1], pos[j + 1]);
+      } else if (!cut[j] && !cut[j + 1]) {
+        walk(r[j], r[j + 1], pos[j], pos[j + 1]);
       } else if (!cut[j]) {
-        float pf = pj;
-        const Vec2 f = fold_edge(pj, pn, pf);
-        walk(r[j], f, pj, pf);
+        float pf = pos[j];
+        const Vec2 f = fold_edge(r[j], r[j + 1], pos[j], pos[j + 1], pf);
+        walk(r[j], f, pos[j], pf);
         close();
         in = false;
       } else if (!cut[j + 1]) {
-        float pg = pn;
-        const Vec2 g = fold_edge(pn, pj, pg);
+        float pg = pos[j + 1];
+        const Vec2 g = fold_edge(r[j + 1], r[j], pos[j + 1], pos[j], pg);
         in = clip.inside(g);
         if (in) add(g, pg);
-        walk(g, r[j + 1], pg, pn);
+        walk(g, r[j + 1], pg, pos[j + 1]);
       }
     }
     if (piece.points.size() > 1) rows.push_back(piece);
+    for (std::size_t i = first_piece + 1; i < rows.size(); ++i) meet_at_fold(rows[i - 1], rows[i]);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const GuidedRow& a, const GuidedRow& b) { return a.row < b.row; });
   return rows;
@@ -594,6 +889,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     return !(len >= kMinRowMm);
   });
   if (rows.empty()) return out;
+  const Rings outline_rings{outline};
 
   const float sp = at_least(s.spacing_mm, 0.1f);
   const float step = at_least(s.stitch_mm, 0.1f);
@@ -674,10 +970,20 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     pts.insert(pts.end(), way->points.begin(), way->points.end());
     pts.push_back(way->near_to);
     if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return false;
+    // The legs to and from the outline are laid in steps too; a way that
+    // leaves no point between the needle and a is still travel (its middle).
+    const std::size_t before = out.size();
+    pts.push_back(a);
+    const float most = std::fmin(link_step, maximum);
     for (Vec2 p : pts) {
+      const Vec2 q = last();
+      const std::uint64_t n = ceil_capped(distance(p, q) / most, 100000);
+      for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)
+        push(::geom::lerp(q, p, static_cast<float>(i) / static_cast<float>(n)), false, true);
       if (out.size() >= parallel::kMaxStitches) break;
       if (distance(p, last()) > 0.001f && distance(p, a) > 0.001f) push(p, false, true);
     }
+    if (out.size() == before && out.size() < parallel::kMaxStitches) push(::geom::lerp(from, a, 0.5f), false, true);
     return true;
   };
   // Straight stitches from the last stitch to w, none longer than the maximum.
@@ -691,8 +997,20 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     }
     push(w, false, false);
   };
+  // Travel through the shape from the needle to a: under rows still to be
+  // sewn, or (with `may_cross`, where no such way exists) over as few sewn
+  // ones as it can; false when no way inside the shape reaches a.
+  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, objects::FillRule::EvenOdd);
+  route::InsideTravel inside(outline_rings, objects::FillRule::EvenOdd, &shape_index);
+  auto travel_inside = [&](Vec2 a, bool may_cross) {
+    const auto way = inside.find(out, last(), a, link_step, may_cross);
+    if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
+    for (std::size_t i = 0; i + 1 < way->points.size(); ++i) push(way->points[i], false, true);
+    return true;
+  };
   // From the needle to a, the start of the next piece: a short straight link
-  // sewn in steps, else travel along the outline, else a jump.
+  // sewn in steps, else travel along the outline or through the shape, and
+  // only where no way inside the shape reaches the piece, a jump.
   bool in_block = false;  // the next piece lies beside the one just sewn
   auto link_to = [&](Vec2 a) {
     if (out.empty()) {
@@ -711,11 +1029,14 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       push(a, false, false);
       return;
     }
-    const bool travelled = travel_to(a);
-    push(a, !travelled, false);
+    if (travel_inside(a, false) || travel_to(a) || travel_inside(a, true)) {
+      push(a, false, false);
+      return;
+    }
+    push(a, true, false);
   };
 
-  std::vector<Vec2> collected, chain;
+  std::vector<Vec2> collected, chain, part;
   // Sews one piece from a to z (its end points, swapped when reversed).
   auto sew_piece = [&](const GuidedRow& row, bool reversed) {
     const Vec2 a = reversed ? row.points.back() : row.points.front();
@@ -731,27 +1052,48 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       if (o < 0.0f) o += step;
     }
     collected.clear();
-    // Between two needles the row may bend: where a stitch between them would
-    // be longer than the maximum (a row stretched round the outside of a
-    // bend) all of the row's own points between them are needles too, and
-    // elsewhere those the straight stitch would stray from by more than a
-    // fraction of the spacing, so that the stitches follow the row and leave
+    // Between two needles the row may bend. Where the row between them is
+    // longer than the maximum stitch (a row stretched round the outside of a
+    // bend or a corner) it is parted into equal lengths no longer than a
+    // stitch, each end a needle; and in each part the row's own points that
+    // a straight stitch would stray from by more than a fraction of the
+    // spacing are needles too, so that the stitches follow the row and leave
     // no bare stripe between it and its neighbours.
     Vec2 prev = row.points.front();
     std::size_t prev_j = 0;
+    auto flush = [&]() {
+      const std::vector<Vec2> kept = ::boolean::simplify_chain(part, kBendTolerance * sp);
+      collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
+    };
     auto follow = [&](Vec2 w, std::size_t j) {
       if (j <= prev_j) return;
       const std::size_t end = std::min(j, row.points.size() - 1);
-      if (distance(prev, w) > maximum) {
-        for (std::size_t q = prev_j + 1; q <= end; ++q) collected.push_back(row.points[q]);
-        return;
-      }
       chain.assign(1, prev);
       chain.insert(chain.end(), row.points.begin() + static_cast<std::ptrdiff_t>(prev_j + 1),
                    row.points.begin() + static_cast<std::ptrdiff_t>(end + 1));
       chain.push_back(w);
-      const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
-      collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
+      float len = 0.0f;
+      for (std::size_t i = 1; i < chain.size(); ++i) len += distance(chain[i - 1], chain[i]);
+      const std::uint64_t n = len > maximum ? std::clamp<std::uint64_t>(ceil_capped(len / step, 4096), 1, 4096) : 1;
+      part.assign(1, chain.front());
+      float walked = 0.0f;
+      std::uint64_t next = 1;
+      for (std::size_t i = 1; i < chain.size(); ++i) {
+        const Vec2 a = chain[i - 1], b = chain[i];
+        const float d = distance(a, b);
+        for (; next < n; ++next) {
+          const float target = len * static_cast<float>(next) / static_cast<float>(n);
+          if (walked + d < target) break;
+          const Vec2 q = ::geom::lerp(a, b, d > 0.0f ? std::clamp((target - walked) / d, 0.0f, 1.0f) : 0.0f);
+          part.push_back(q);
+          flush();
+          collected.push_back(q);
+          part.assign(1, q);
+        }
+        walked += d;
+        part.push_back(b);
+      }
+      flush();
     };
     auto take = [&](Vec2 w, std::size_t j) {
       follow(w, j);

@@ -1,8 +1,13 @@
 #pragma once
 // The guided fill: parallel rows that follow a guide line instead of a fixed
 // angle. Every row is the guide (extended at both ends beyond the shape)
-// shifted sideways by a whole number of row spacings, clipped to the
-// region's outline. Holes do not cut the rows: they are sewn over.
+// shifted sideways by a whole number of row spacings: round the outer side
+// of a corner of the guide it runs as an arc about the corner, on the inner
+// side it turns where the shifted segments meet, and where it would fold
+// over its neighbours it is cut. Rows are clipped to the region's outline;
+// holes do not cut them: they are sewn over. Pieces are linked by short
+// stitches, by travel through the shape or along its outline, and jump only
+// where no way inside the shape reaches them.
 
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,7 @@
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/rings.h"
+#include "algo/stitches/fill/route.h"
 #include "algo/stitches/numeric.h"
 #include "algo/stitches/row_pattern.h"
 #include "algo/stitches/travel.h"
@@ -243,9 +244,9 @@ class Sewer {
  public:
   Sewer(const ParallelSettings& st, Frame fr, float stitch_len, std::optional<objects::TatamiPattern> pattern,
         float r0, const RowTable& rows, const std::vector<Block>& blocks,
-        const boundary::Boundary& outline, const edges::EdgeIndex& index)
+        const boundary::Boundary& outline, const edges::EdgeIndex& index, const Rings& rings)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
-        blocks_(blocks), outline_(outline), index_(index), sewn_(rows.spans.size(), 0),
+        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule), sewn_(rows.spans.size(), 0),
         entries_(blocks, rows.spans) {
     stagger_ = st.stagger_fraction >= 0.000001f && st.stagger_repeats != 0;
     if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) max_step_ = std::fmax(*st.max_stitch_mm, len_);
@@ -549,10 +550,24 @@ class Sewer {
     }
   }
 
+  // Travel through the shape from the needle to entry, under rows still to
+  // be sewn where such a way exists; false when no way inside links them.
+  bool travel_inside(Vec2 entry) {
+    const auto way = inside_.find(out_, fr_.to_xy(cur_.x, cur_.y), fr_.to_xy(entry.x, entry.y), len_, true);
+    if (!way || out_.size() + way->points.size() > kMaxStitches) return false;
+    for (std::size_t i = 0; i + 1 < way->points.size(); ++i) out_.push_back({way->points[i].x, way->points[i].y, false, true, false});
+    return true;
+  }
+
+  // A link too long to sew, or one that would leave the shape with no way
+  // along its outline, travels through the shape; it jumps only where no way
+  // inside the shape links the two rows.
   void link_to(Vec2 entry) {
     const float d = ::geom::distance(cur_, entry);
-    if (first_row_ || d > st_.max_link_mm) {
+    if (first_row_) {
       emit(entry, true, false);
+    } else if (d > st_.max_link_mm) {
+      emit(entry, !travel_inside(entry), false);
     } else if (d <= 0.0001f) {
       // already there
     } else if (leaves_region(cur_, entry)) {
@@ -562,8 +577,11 @@ class Sewer {
         emit_route_point(route->near_from, false);
         for (Vec2 p : route->points) emit_route_point(p, false);
         emit_route_point(route->near_to, false);
+        if (::geom::distance(cur_, entry) > 0.0001f) emit(entry, false, false);
+      } else {
+        // Never a sewn line across the outside.
+        emit(entry, !travel_inside(entry), false);
       }
-      if (::geom::distance(cur_, entry) > 0.0001f) emit(entry, false, false);
     } else if (d <= len_) {
       emit(entry, false, false);
     } else {
@@ -707,6 +725,7 @@ class Sewer {
   const std::vector<Block>& blocks_;
   const boundary::Boundary& outline_;
   const edges::EdgeIndex& index_;
+  route::InsideTravel inside_;
   std::vector<char> sewn_;
   EntryIndex entries_;
   bool stagger_ = false;
@@ -865,7 +884,7 @@ std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st
   const std::vector<Block> blocks = build_blocks(rows);
   const boundary::Boundary outline = boundary::Boundary::build(rot, &index);
   const float r0 = vmin + st.inset + 0.5f * st.spacing_mm;
-  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline, index);
+  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline, index, rings);
   return sewer.run();
 }
 

@@ -3,7 +3,8 @@
 // sewn back and forth in blocks of overlapping rows, with the needle grid
 // staggered from row to row, taken from a row pattern or jittered at random.
 // Blocks are sewn nearest first, joined along the outline, by short running
-// links or by jumps.
+// links or by travel through the shape; a jump only where no way inside the
+// shape links them.
 
 #include <cstdint>
 #include <optional>

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <queue>
 #include <unordered_map>
 #include <utility>
 
 #include "algo/satin_convert/scanline.h"
+#include "algo/stitches/travel.h"
 
 namespace stitches::fill {
 
@@ -356,6 +358,23 @@ std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<
     }
     sewn.add(prev, to);
   };
+  // A link that cannot be sewn travels through the part of the shape its
+  // rows lie in, under rows still to come where it can, never along the
+  // outline; false when no way there links them.
+  InsideTravel inside(rings, index.fill_rule, &index);
+  auto travel = [&](Vec2 from, Vec2 to) {
+    const auto way = inside.find(out, from, to, step, true);
+    if (!way) return false;
+    Vec2 prev = from;
+    for (std::size_t i = 0; i + 1 < way->points.size(); ++i) {
+      const Vec2 p = way->points[i];
+      out.push_back({p.x, p.y, false, true, false});
+      sewn.add(prev, p);
+      prev = p;
+    }
+    sewn.add(prev, to);
+    return true;
+  };
   // The row's points in sewing order; the first is a jump when asked.
   auto emit_row = [&](const Polyline& r, bool reversed, bool jump) {
     const std::size_t n = r.size();
@@ -411,10 +430,12 @@ std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<
       const Vec2 entry = start->last ? r0.back() : r0.front();
       bool jump = false;
       if (cur) {
-        if (link_ok(*cur, entry))
+        if (link_ok(*cur, entry)) {
           emit_link(*cur, entry);
-        else
+        } else if (travel(*cur, entry)) {
+        } else {
           jump = true;
+        }
       }
       used[start->row] = 1;
       emit_row(r0, start->last, jump);
@@ -464,3 +485,314 @@ bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
 
 }  // namespace route
 }  // namespace stitches::fill
+
+namespace stitches::fill::route {
+
+namespace {
+
+constexpr float kTravelCell = 0.5f;
+constexpr std::uint64_t kMaxTravelCells = std::uint64_t{1} << 20;
+constexpr float kCoveredPenalty = 12.0f;
+// How far from a row end, in cells, a way may begin or end in the open.
+constexpr std::int64_t kReach = 10;
+
+// The cells a straight line from a to b passes through (grid units), in
+// order; at an exact corner both neighbours are visited.
+template <class F>
+void walk_cells(float ax, float ay, float bx, float by, F&& f) {
+  std::int64_t ix = static_cast<std::int64_t>(std::floor(ax)), iy = static_cast<std::int64_t>(std::floor(ay));
+  const std::int64_t jx = static_cast<std::int64_t>(std::floor(bx)), jy = static_cast<std::int64_t>(std::floor(by));
+  const float dx = bx - ax, dy = by - ay;
+  const std::int64_t sx = dx > 0.0f ? 1 : -1, sy = dy > 0.0f ? 1 : -1;
+  const float inf = std::numeric_limits<float>::infinity();
+  float tx = dx != 0.0f ? ((sx > 0 ? static_cast<float>(ix + 1) : static_cast<float>(ix)) - ax) / dx : inf;
+  float ty = dy != 0.0f ? ((sy > 0 ? static_cast<float>(iy + 1) : static_cast<float>(iy)) - ay) / dy : inf;
+  const float ddx = dx != 0.0f ? 1.0f / std::fabs(dx) : inf, ddy = dy != 0.0f ? 1.0f / std::fabs(dy) : inf;
+  std::int64_t n = std::llabs(jx - ix) + std::llabs(jy - iy) + 1;
+  n = std::min<std::int64_t>(n, 1 << 22);
+  for (std::int64_t k = 0; k < n; ++k) {
+    if (!f(ix, iy)) return;
+    if (std::fabs(tx - ty) < 1e-6f && k + 1 < n) {
+      if (!f(ix + sx, iy) || !f(ix, iy + sy)) return;
+    }
+    if (tx < ty) {
+      ix += sx;
+      tx += ddx;
+    } else {
+      iy += sy;
+      ty += ddy;
+    }
+  }
+}
+
+}  // namespace
+
+InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact)
+    : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero) {}
+
+void InsideTravel::build() {
+  built_ = true;
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const auto& ring : *rings_)
+    for (Vec2 p : ring) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+      x0 = std::fmin(x0, p.x);
+      y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x);
+      y1 = std::fmax(y1, p.y);
+    }
+  if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return;
+  cell_ = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / static_cast<float>(kMaxTravelCells)));
+  const float cw = std::ceil((x1 - x0) / cell_) + 3.0f, ch = std::ceil((y1 - y0) / cell_) + 3.0f;
+  if (!(cw * ch <= 4.0f * static_cast<float>(kMaxTravelCells))) return;
+  cols_ = static_cast<std::uint32_t>(cw);
+  rows_ = static_cast<std::uint32_t>(ch);
+  origin_ = {x0 - cell_, y0 - cell_};
+  const std::size_t n = static_cast<std::size_t>(cols_) * rows_;
+  inside_.assign(n, 0);
+  for (std::uint32_t j = 0; j < rows_; ++j) {
+    const float y = origin_.y + (static_cast<float>(j) + 0.5f) * cell_;
+    for (const auto& span : satin_convert::scanline_spans(*rings_, y, non_zero_)) {
+      const float a = std::ceil((span.x_start - origin_.x) / cell_ - 0.5f);
+      const float b = std::floor((span.x_end - origin_.x) / cell_ - 0.5f);
+      for (float c = std::fmax(a, 0.0f); c <= b && c < static_cast<float>(cols_); c += 1.0f)
+        inside_[static_cast<std::size_t>(j) * cols_ + static_cast<std::size_t>(c)] = 1;
+    }
+  }
+  if (!exact_) {
+    own_ = edges::EdgeIndex::from_rings(*rings_, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd);
+    exact_ = &*own_;
+  }
+  // Any point of a line through open cells lies within half a cell's
+  // diagonal of an open centre, so inside the shape.
+  // A centre nearer than a cell to an edge lies at most a cell from a cell
+  // the edge passes through: only cells within two cells of an edge's cells
+  // (one for the distance, one for rounding in the walk) are tested; every
+  // other inside cell is clear.
+  std::vector<std::uint8_t> near(n, 0);
+  for (const auto& e : exact_->edges) {
+    walk_cells((e.a.x - origin_.x) / cell_, (e.a.y - origin_.y) / cell_, (e.b.x - origin_.x) / cell_,
+               (e.b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
+                 const std::int64_t xa = std::max<std::int64_t>(x - 2, 0), ya = std::max<std::int64_t>(y - 2, 0);
+                 const std::int64_t xb = std::min<std::int64_t>(x + 2, std::int64_t{cols_} - 1);
+                 const std::int64_t yb = std::min<std::int64_t>(y + 2, std::int64_t{rows_} - 1);
+                 for (std::int64_t v = ya; v <= yb; ++v)
+                   for (std::int64_t u = xa; u <= xb; ++u)
+                     near[static_cast<std::size_t>(v) * cols_ + static_cast<std::size_t>(u)] = 1;
+                 return true;
+               });
+  }
+  open_.assign(n, 0);
+  for (std::size_t c = 0; c < n; ++c)
+    open_[c] = inside_[c] && (!near[c] || exact_->is_clear(centre(c), cell_)) ? 1 : 0;
+  covered_.assign(n, 0);
+  budget_ = std::max<std::uint64_t>(64 * static_cast<std::uint64_t>(n), 4'000'000);
+}
+
+std::optional<std::size_t> InsideTravel::cell_of(Vec2 p) const {
+  const float gx = std::floor((p.x - origin_.x) / cell_), gy = std::floor((p.y - origin_.y) / cell_);
+  if (!(gx >= 0.0f && gy >= 0.0f && gx < static_cast<float>(cols_) && gy < static_cast<float>(rows_))) return std::nullopt;
+  return static_cast<std::size_t>(gy) * cols_ + static_cast<std::size_t>(gx);
+}
+
+Vec2 InsideTravel::centre(std::size_t c) const {
+  return {origin_.x + (static_cast<float>(c % cols_) + 0.5f) * cell_,
+          origin_.y + (static_cast<float>(c / cols_) + 0.5f) * cell_};
+}
+
+void InsideTravel::mark(Vec2 a, Vec2 b) {
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+  walk_cells((a.x - origin_.x) / cell_, (a.y - origin_.y) / cell_, (b.x - origin_.x) / cell_,
+             (b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
+               if (x >= 0 && y >= 0 && x < cols_ && y < rows_)
+                 covered_[static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x)] = 1;
+               return true;
+             });
+}
+
+void InsideTravel::take(const std::vector<Stitch>& sewn) {
+  for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i) {
+    if (sewn[i].jump || sewn[i].travel || sewn[i - 1].travel) continue;
+    mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+  }
+  taken_ = std::max(taken_, sewn.size());
+}
+
+template <class F>
+bool InsideTravel::line_through(Vec2 a, Vec2 b, F&& ok) const {
+  const auto ca = cell_of(a), cb = cell_of(b);
+  bool good = true;
+  walk_cells((a.x - origin_.x) / cell_, (a.y - origin_.y) / cell_, (b.x - origin_.x) / cell_,
+             (b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
+               if (x < 0 || y < 0 || x >= cols_ || y >= rows_) return good = false;
+               const std::size_t c = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
+               if ((ca && c == *ca) || (cb && c == *cb)) return true;
+               return good = ok(c);
+             });
+  return good;
+}
+
+std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
+                                                    bool may_cross) {
+  if (!built_) build();
+  if (cols_ == 0 || budget_ == 0) return std::nullopt;
+  if (!(step >= 0.1f)) step = 0.1f;
+  take(sewn);
+  const std::size_t n = static_cast<std::size_t>(cols_) * rows_;
+  // Ways under rows still to come first; then over sewn ones through the
+  // open cells; last, in the shape's narrow points (a star's tips) where no
+  // open cell lies near, through any cell whose centre is inside.
+  for (const int pass : {0, 1, 2}) {
+    const bool hidden = pass == 0;
+    if (!hidden && !may_cross) break;
+    auto free_cell = [&](std::size_t c) { return !hidden || !covered_[c]; };
+    auto open_cell = [&](std::size_t c) { return (pass == 2 ? inside_[c] : open_[c]) && free_cell(c); };
+    auto leg_cell = [&](std::size_t c) { return free_cell(c); };
+    // A leg from a row end stays in the shape.
+    auto leg = [&](Vec2 a, Vec2 b) {
+      return line_through(a, b, leg_cell) && travel::segment_valid(*exact_, a, b, 0.0f);
+    };
+    // The open cell nearest to p (within a few cells) that a straight leg
+    // from p reaches.
+    auto entry = [&](Vec2 p) -> std::optional<std::size_t> {
+      const auto pc = cell_of(p);
+      if (!pc) return std::nullopt;
+      const std::int64_t px = static_cast<std::int64_t>(*pc % cols_), py = static_cast<std::int64_t>(*pc / cols_);
+      std::vector<std::pair<float, std::size_t>> near;
+      for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
+        for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
+          if (x < 0 || y < 0 || x >= cols_ || y >= rows_) continue;
+          const std::size_t c = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
+          if (open_cell(c)) near.push_back({distance(p, centre(c)), c});
+        }
+      // Nearest first: the first whose leg stays in the shape.
+      std::sort(near.begin(), near.end());
+      for (const auto& e : near)
+        if (leg(p, centre(e.second))) return std::optional<std::size_t>(e.second);
+      return std::optional<std::size_t>();
+    };
+    const auto s = entry(from), g = entry(to);
+    if (!s || !g) continue;
+    // A* over open cells, eight neighbours (a diagonal step only between two
+    // open cells beside it); covered cells cost more where they may be used.
+    // The search's scratch is kept between ways; only the cells it touched
+    // are reset.
+    if (cost_.size() != n) {
+      cost_.assign(n, std::numeric_limits<float>::infinity());
+      back_.assign(n, std::numeric_limits<std::uint32_t>::max());
+    }
+    for (std::uint32_t c : touched_) cost_[c] = std::numeric_limits<float>::infinity();
+    touched_.clear();
+    std::vector<float>& cost = cost_;
+    std::vector<std::uint32_t>& back = back_;
+    using Item = std::pair<float, std::uint32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+    const Vec2 goal = centre(*g);
+    // The straight distance from c's centre to the goal's in cells, written
+    // out here (the same arithmetic as centre and distance) as the search
+    // asks for it at every step.
+    const float ox = origin_.x, oy = origin_.y, cw = cell_;
+    const std::size_t cols = cols_;
+    auto guess = [&](std::size_t c) {
+      const float ux = (ox + (static_cast<float>(c % cols) + 0.5f) * cw) - goal.x;
+      const float uy = (oy + (static_cast<float>(c / cols) + 0.5f) * cw) - goal.y;
+      return std::sqrt(ux * ux + uy * uy) / cw;
+    };
+    const std::uint8_t* allowed = pass == 2 ? inside_.data() : open_.data();
+    const std::uint8_t* covered = covered_.data();
+    auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
+    cost[*s] = 0.0f;
+    touched_.push_back(static_cast<std::uint32_t>(*s));
+    heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
+    bool reached = false;
+    while (!heap.empty() && budget_ > 0) {
+      const auto [f, c] = heap.top();
+      heap.pop();
+      --budget_;
+      if (c == *g) {
+        reached = true;
+        break;
+      }
+      if (f - guess(c) > cost[c] + 1e-3f) continue;
+      const std::int64_t cx = c % cols_, cy = c / cols_;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const std::int64_t x = cx + dx, y = cy + dy;
+          if (x < 0 || y < 0 || x >= cols_ || y >= rows_) continue;
+          const std::size_t q = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
+          if (!step_cell(q)) continue;
+          if (dx != 0 && dy != 0) {
+            const bool a = step_cell(static_cast<std::size_t>(cy) * cols_ + static_cast<std::size_t>(x));
+            const bool b = step_cell(static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(cx));
+            // In a narrow point the cells inside may touch at corners only.
+            if (pass == 2 ? !(a || b) : !(a && b)) continue;
+          }
+          const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
+          if (cost[c] + w < cost[q]) {
+            if (cost[q] == std::numeric_limits<float>::infinity()) touched_.push_back(static_cast<std::uint32_t>(q));
+            cost[q] = cost[c] + w;
+            back[q] = c;
+            heap.push({cost[q] + guess(q), static_cast<std::uint32_t>(q)});
+          }
+        }
+    }
+    if (!reached) continue;
+    std::vector<Vec2> path{to};
+    for (std::size_t c = *g;; c = back[c]) {
+      path.push_back(centre(c));
+      if (c == *s) break;
+    }
+    path.push_back(from);
+    std::reverse(path.begin(), path.end());
+    // Straightened: from each corner kept, the farthest later point a
+    // straight line reaches through open cells (within a few cells of the
+    // two ends, where the way leaves and meets the rows at the outline,
+    // through cells inside).
+    auto straight = [&](Vec2 a, Vec2 b) {
+      bool loose = false;  // the line passes cells that are not open
+      const bool through = line_through(a, b, [&](std::size_t c) {
+        if (open_cell(c)) return true;
+        const Vec2 cc = centre(c);
+        const bool near_end = distance(cc, from) <= (kReach + 0.5f) * cell_ || distance(cc, to) <= (kReach + 0.5f) * cell_;
+        loose = true;
+        return near_end && leg_cell(c);
+      });
+      if (!through) return false;
+      return !(loose || pass == 2 || a == from || b == to) || travel::segment_valid(*exact_, a, b, 0.0f);
+    };
+    std::vector<Vec2> kept{from};
+    std::size_t at = 0;
+    bool broken = false;
+    while (at + 1 < path.size() && !broken) {
+      std::size_t next = at + 1;
+      for (std::size_t j = path.size() - 1; j > at + 1; --j) {
+        if (straight(path[at], path[j])) {
+          next = j;
+          break;
+        }
+      }
+      // A step between neighbouring cells that would leave the shape (in a
+      // narrow point) ends the search for this kind of way.
+      if (next == at + 1 && !straight(path[at], path[next])) broken = true;
+      kept.push_back(path[next]);
+      at = next;
+    }
+    if (broken) continue;
+    Way way;
+    way.hidden = hidden;
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+      const float d = distance(kept[i - 1], kept[i]);
+      const std::uint64_t k = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
+      for (std::uint64_t q = 1; q < k; ++q)
+        way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
+      way.points.push_back(kept[i]);
+    }
+    // Even a way shorter than a step is travel: one point between.
+    if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
+    return way;
+  }
+  return std::nullopt;
+}
+
+}  // namespace stitches::fill::route

@@ -3,8 +3,11 @@
 // into one sewing path. Rows are grouped by the connected part of the region
 // they lie in, chained where a straight link stays inside and crosses nothing
 // already in the chain, and the chains are sewn nearest first, joined by
-// running stitches inside the region or by a jump.
+// running stitches inside the region (travel through the shape where a
+// straight link will not do) or by a jump.
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
@@ -25,8 +28,9 @@ using Polyline = std::vector<Vec2>;
 // point of a chain reached by a jump is marked jump. Rows are chained nearest
 // end first; a link is sewn only when it stays inside, crosses nothing sewn
 // and is short: a turn between neighbouring rows when it runs along the
-// outline, a few stitches when clear of it. Longer links are jumps, so no
-// thread piles up along the outline. step (the link stitch
+// outline, a few stitches when clear of it. Longer links travel through the
+// shape (see InsideTravel), never along the outline, so no thread piles up
+// there; a link jumps only where no such way exists. step (the link stitch
 // length) is at least 0.1 mm.
 std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<Polyline>& rings,
                                std::vector<Polyline> rows, float step);
@@ -41,6 +45,56 @@ bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 
 // Segments e-n and a-b cross properly (touching or collinear ones do not).
 bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
+
+// Travel inside a shape between the pieces of one fill. The shape is laid
+// on a grid; a cell is open when its centre is inside and a cell's width
+// clear of the outline, so a way through open cells keeps clear of the
+// outline and never runs along it. Each cell remembers whether
+// a sewn stitch of the fill has passed through it (the stitches are read
+// from the fill's output as it grows). A way runs through open cells no
+// stitch has covered yet, so that the rows still to come hide it; with
+// `may_cross`, where no such way exists, through any open cells, as few
+// covered ones as it can. Nothing is built before the first way is asked
+// for, and the search work of one fill is bounded: past the bound, and
+// between parts of the shape no open cells link, there is no way.
+class InsideTravel {
+ public:
+  // `exact` is the shape's index in the rings' frame when the caller has
+  // one; else one is built with the grid.
+  InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact = nullptr);
+
+  struct Way {
+    std::vector<Vec2> points;  // travel stitches after `from`, `to` last, none longer than the step
+    bool hidden = true;        // no stitch of it crosses a covered cell
+  };
+  // `sewn` is the fill's output so far; its last stitch is `from`.
+  std::optional<Way> find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, bool may_cross);
+
+ private:
+  void build();
+  void take(const std::vector<Stitch>& sewn);
+  void mark(Vec2 a, Vec2 b);
+  std::optional<std::size_t> cell_of(Vec2 p) const;
+  Vec2 centre(std::size_t c) const;
+  // The straight line a-b passes only through cells that pass `ok`, the
+  // cells of a and b themselves aside.
+  template <class F>
+  bool line_through(Vec2 a, Vec2 b, F&& ok) const;
+
+  const std::vector<Polyline>* rings_;
+  const edges::EdgeIndex* exact_;
+  std::optional<edges::EdgeIndex> own_;  // the shape's index when none was given
+  bool non_zero_;
+  bool built_ = false;
+  float cell_ = 1.0f;
+  Vec2 origin_{0.0f, 0.0f};
+  std::uint32_t cols_ = 0, rows_ = 0;
+  std::vector<std::uint8_t> inside_, open_, covered_;
+  std::vector<float> cost_;
+  std::vector<std::uint32_t> back_, touched_;
+  std::size_t taken_ = 0;  // stitches of the output already marked
+  std::uint64_t budget_ = 0;
+};
 
 }  // namespace route
 }  // namespace stitches::fill

@@ -89,23 +89,28 @@ TEST(RowRouting, LinksInsideTravelAtTheStepAndShortOnesAddNothing) {
   }
 }
 
-TEST(RowRouting, LinksAlongTheOutlineAreShortTurnsOrJumps) {
+TEST(RowRouting, LinksAlongTheOutlineAreShortTurnsOrTravelInside) {
   // Two rows ending on the top edge of a rectangle, `gap` mm apart along it:
   // a turn between neighbouring rows is sewn, a longer way along the edge
-  // would lay thread on the outline and becomes a jump.
+  // would lay thread on the outline and travels through the shape instead,
+  // clear of the edge; nothing jumps.
   const Rings rings{rect_ring(0, 0, 20, 10)};
   const auto index = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
   struct Case {
     float gap;
-    bool jump;
+    bool inside;  // the link travels through the shape
   };
   for (const Case c : {Case{3.0f, false}, Case{5.5f, false}, Case{11.0f, true}}) {
     const float x = 1.0f + c.gap;
     const auto st = route_rows(index, rings, {{{1, 1}, {1, 10}}, {{x, 10}, {x, 1}}}, 3.0f);
     ASSERT_GE(st.size(), 4u) << c.gap;
-    std::size_t jumps = 0;
-    for (const auto& p : st) jumps += p.jump ? 1 : 0;
-    EXPECT_EQ(jumps, c.jump ? 1u : 0u) << c.gap;
+    std::size_t jumps = 0, off_edge = 0;
+    for (const auto& p : st) {
+      jumps += p.jump ? 1 : 0;
+      off_edge += p.travel && index.is_clear(pos(p), 0.3f) ? 1 : 0;
+    }
+    EXPECT_EQ(jumps, 0u) << c.gap;
+    EXPECT_EQ(off_edge > 0, c.inside) << c.gap;
     EXPECT_EQ(pos(st.back()), Vec2(x, 1)) << c.gap;
   }
 }

@@ -33,27 +33,6 @@ struct TableShape {
   unsigned tags;
 };
 
-// A band `width` wide around an S: three quarters of a circle of radius r
-// turning left, then three quarters turning right.
-std::vector<Vec2> s_band(Vec2 c, float r, float width) {
-  std::vector<Vec2> mid, left;
-  const int n = 150;
-  for (int i = 0; i <= n; ++i) {
-    const float a = 4.712389f * static_cast<float>(i) / n;
-    mid.push_back({c.x + r * std::cos(a), c.y + r + r * std::sin(a)});
-    left.push_back({-std::cos(a), -std::sin(a)});
-  }
-  for (int i = 1; i <= n; ++i) {
-    const float a = 1.5707963f - 4.712389f * static_cast<float>(i) / n;
-    mid.push_back({c.x + r * std::cos(a), c.y - r + r * std::sin(a)});
-    left.push_back({std::cos(a), std::sin(a)});
-  }
-  std::vector<Vec2> ring;
-  for (std::size_t i = 0; i < mid.size(); ++i) ring.push_back(mid[i] - left[i] * (0.5f * width));
-  for (std::size_t i = mid.size(); i-- > 0;) ring.push_back(mid[i] + left[i] * (0.5f * width));
-  return ring;
-}
-
 std::vector<Vec2> blob(Vec2 c, int n) {
   std::vector<Vec2> pts;
   for (int i = 0; i < n; ++i) {
@@ -66,21 +45,12 @@ std::vector<Vec2> blob(Vec2 c, int n) {
 
 std::vector<TableShape> table_shapes() {
   const std::vector<Vec2> letter_l{{2, 2}, {18, 2}, {18, 7}, {8, 7}, {8, 30}, {2, 30}};
-  std::vector<Vec2> comb{{0, 0}, {40, 0}, {40, 20}};
-  for (int t = 4; t >= 0; --t) {
-    const float x = 8.0f * static_cast<float>(t);
-    comb.push_back({x + 5.0f, 20});
-    comb.push_back({x + 5.0f, 6});
-    comb.push_back({x + 3.0f, 6});
-    comb.push_back({x + 3.0f, 20});
-  }
-  comb.push_back({0, 20});
   return {
       {"ring", {circle({32, 32}, 30, 240, false), circle({32, 32}, 12, 120, true)}, 0},
       {"rectangle with two holes", {rect_ring(0, 0, 60, 40), circle({15, 20}, 7, 96, true), circle({45, 20}, 7, 96, true)}, 0},
       {"letter E", {letter_e_ring()}, kLetter},
       {"letter L", {letter_l}, kLetter},
-      {"comb", {comb}, 0},
+      {"comb", {comb_ring()}, 0},
       {"thin S band", {s_band({12, 20}, 8, 4)}, kBand},
       {"star", {star_ring({15, 15}, 14, 6)}, 0},
       {"5000-node blob", {blob({25, 25}, 5000)}, 0},
@@ -115,19 +85,9 @@ struct TableKind {
 };
 
 std::vector<TableKind> table_kinds() {
-  objects::style::Parallel parallel;
-  parallel.spacing_mm = 0.4f;
-  parallel.angle_deg = 45.0f;
-  parallel.stitch_mm = 3.0f;
-  parallel.max_stitch_mm = 3.0f;
-  objects::style::Circular circular;
-  circular.spacing_mm = 0.4f;
-  circular.stitch_mm = 3.0f;
-  circular.max_stitch_mm = 3.0f;
-  objects::style::Spiral spiral;
-  spiral.spacing_mm = 0.4f;
-  spiral.stitch_mm = 3.0f;
-  spiral.max_stitch_mm = 3.0f;
+  const objects::style::Parallel parallel = fine_parallel();
+  const objects::style::Circular circular = fine_circular();
+  const objects::style::Spiral spiral = fine_spiral();
   objects::style::Meander meander;
   meander.spacing_mm = 1.0f;
   meander.stitch_mm = 0.5f;
@@ -160,7 +120,9 @@ TEST(FillTable, EveryKindOnEveryShape) {
       const auto st = stitches::fill::fill_region(shape.rings, kind.algorithm, std::nullopt, std::nullopt,
                                                   kind.guided ? &guide : nullptr, 7, FillRule::EvenOdd, {});
       ASSERT_FALSE(st.empty()) << what;
-      const OverSewn over = sewn_over_sewn(st, 3);
+      // Sewn stitches only: where no way under rows still to come exists, a
+      // link travels over sewn rows rather than jumping.
+      const OverSewn over = sewn_over_sewn(st, 3, 0.2f, false);
       EXPECT_EQ(over.count, 0u) << what << ": longest " << over.longest << " mm";
       EXPECT_EQ(longer_than(st, 12.1f).sewn, 0u) << what;
       if (kind.outline_at_most) {
@@ -231,15 +193,6 @@ TEST(FillTable, RadialFillsLeaveTheOutlineOfALargeRectangleBare) {
 
 namespace {
 
-objects::style::Parallel table_parallel() {
-  objects::style::Parallel p;
-  p.spacing_mm = 0.4f;
-  p.angle_deg = 45.0f;
-  p.stitch_mm = 3.0f;
-  p.max_stitch_mm = 3.0f;
-  return p;
-}
-
 // Under a guide that bends one way and then the other, rows far from the
 // guide would fold over each other inside every bend. They are cut where
 // they meet, so no sewn stitch crosses another; the pieces a row breaks
@@ -255,9 +208,9 @@ TEST(FillTable, GuidedRowsUnderAWaveNeitherCrossNorJumpMoreThanStraightRows) {
   for (const auto& [name, rings] : shapes) {
     const std::vector<Vec2> guide = wave_guide(rings);
     const auto guided =
-        stitches::fill::fill_region(rings, table_parallel(), std::nullopt, std::nullopt, &guide, 7, FillRule::EvenOdd, {});
+        stitches::fill::fill_region(rings, fine_parallel(), std::nullopt, std::nullopt, &guide, 7, FillRule::EvenOdd, {});
     const auto straight =
-        stitches::fill::fill_region(rings, table_parallel(), std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+        stitches::fill::fill_region(rings, fine_parallel(), std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
     ASSERT_FALSE(guided.empty()) << name;
     const OverSewn over = sewn_over_sewn(guided, 1);
     EXPECT_EQ(over.count, 0u) << name << ": longest " << over.longest << " mm, most crossings " << over.most_crossings;

@@ -138,8 +138,10 @@ TEST(ParallelFillBlocks, SquareWithHoleSewsBlocksNearestFirst) {
     EXPECT_NEAR(got[i].x, want[i].x, 1e-4f) << "row " << i;
     EXPECT_NEAR(got[i].y, want[i].y, 1e-4f) << "row " << i;
   }
-  // The right side lies 7 mm away along no short way: it is reached by a jump.
-  EXPECT_EQ(jump_count(st), 2u);
+  // The right side lies 7 mm away along no short way: it is reached by travel
+  // through the shape, not by a jump; only the first stitch jumps.
+  EXPECT_EQ(jump_count(st), 1u);
+  EXPECT_TRUE(std::any_of(st.begin(), st.end(), [](const Stitch& p) { return p.travel; }));
 }
 
 // Hints on the same shape decide the first block, the last block and the

@@ -217,8 +217,9 @@ TEST(ShapeSafety, BoundaryRouteKeepsInwardCorners) {
 
 // A route to another ring is refused only when its first stitch would leave
 // the region or cross a hole: a 30 x 20 rectangle with a 10 mm hole, inset
-// 1.5, is sewn with the outline routes the plain rule gives, so only the
-// first row and the jump out of the hole's shadow start with a jump.
+// 1.5, is sewn with the outline routes the plain rule gives; the way out of
+// the hole's shadow travels through the shape, so only the first row starts
+// with a jump.
 TEST(ShapeSafety, OutlineRoutesAreRefusedOnlyWhenTheyLeaveTheRegion) {
   const Rings rings{rect_ring(0, 0, 30, 20), rect_ring(10, 5, 20, 15)};
   stitches::fill::parallel::ParallelSettings s;
@@ -227,7 +228,7 @@ TEST(ShapeSafety, OutlineRoutesAreRefusedOnlyWhenTheyLeaveTheRegion) {
   s.inset = 1.5f;
   const auto st = stitches::fill::parallel::parallel_fill(rings, s);
   ASSERT_FALSE(st.empty());
-  EXPECT_EQ(jump_count(st), 2u);
+  EXPECT_EQ(jump_count(st), 1u);
   const EdgeIndex shape = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
   for (std::size_t i = 1; i < st.size(); ++i) {
     if (st[i].jump) continue;

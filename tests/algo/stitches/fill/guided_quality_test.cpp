@@ -1,0 +1,186 @@
+// Guided fills under the guides users draw (smooth curves, polylines whose
+// corners fall between the samples, guides that stop inside the shape or run
+// out of it), and the links of every row fill on connected shapes, measured
+// as an embroiderer would look at them: no stitch across stitching sewn
+// before it, no needle off the shape, no bare wedge between rows, no stitch
+// longer than the maximum and no jump once the fill has begun.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "algo/stitches/fill/region.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+
+namespace guided_quality {
+
+using namespace fill_test;
+using objects::FillAlgorithm;
+using objects::FillRule;
+using Rings = std::vector<std::vector<Vec2>>;
+
+// The S band: 90 mm along its centre line, 4 mm wide.
+constexpr float kBandRadius = 90.0f / (2.0f * 4.712389f);
+const Vec2 kBandCentre{12.0f, 22.0f};
+
+// The wave of wave_guide() run on well past both ends of the shape, rising
+// and falling past its top and bottom: a guide partly outside the shape.
+std::vector<Vec2> wave_past(const Rings& rings) {
+  const RingBox b = ring_box(rings);
+  const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  std::vector<Vec2> g;
+  for (int i = 0; i < 21; ++i) {
+    const float f = static_cast<float>(i) / 20.0f;
+    g.push_back({b.x0 - w + 3.0f * w * f, 0.5f * (b.y0 + b.y1) + 0.7f * h * std::sin(9.424778f * f)});
+  }
+  return evenly_sampled(g);
+}
+
+// The first half of the 21-node wave: the guide ends in the middle of the
+// shape, its rows carried on along its last direction.
+std::vector<Vec2> wave_halfway(const Rings& rings) {
+  std::vector<Vec2> g = wave_guide(rings, 21);
+  g.resize(11);
+  return evenly_sampled(g);
+}
+
+struct GuideKind {
+  const char* name;
+  std::vector<Vec2> (*make)(const Rings&);
+};
+
+const GuideKind kGuides[] = {
+    {"smooth wave", [](const Rings& r) { return wave_guide(r); }},
+    {"21-node wave", [](const Rings& r) { return evenly_sampled(wave_guide(r, 21)); }},
+    {"61-node wave", [](const Rings& r) { return evenly_sampled(wave_guide(r, 61)); }},
+    {"wave stopping halfway", wave_halfway},
+    {"wave running past the shape", wave_past},
+};
+
+struct Shape {
+  const char* name;
+  Rings rings;
+  std::vector<std::vector<Vec2>> extra_guides;  // guides tried on this shape only
+};
+
+std::vector<Shape> shapes() {
+  return {
+      {"letter E", {letter_e_ring()}, {}},
+      {"letter C", {letter_c_ring()}, {}},
+      {"star", {star_ring({15, 15}, 14, 6)}, {}},
+      {"rectangle 100 x 60", {rect_ring(0, 0, 100, 60)}, {}},
+      {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, {}},
+      {"S band 90 x 4", {s_band(kBandCentre, kBandRadius, 4.0f)},
+       {evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))}},
+  };
+}
+
+struct Case {
+  std::string what;
+  Rings rings;
+  std::vector<Vec2> guide;
+};
+
+// Every shape under every guide kind (and the S band under its centre line).
+std::vector<Case> all_cases() {
+  std::vector<Case> out;
+  for (const Shape& shape : shapes()) {
+    for (const GuideKind& g : kGuides) out.push_back({std::string(shape.name) + " / " + g.name, shape.rings, g.make(shape.rings)});
+    for (const auto& g : shape.extra_guides)
+      out.push_back({std::string(shape.name) + " / centre line as a 101-node polyline", shape.rings, g});
+  }
+  return out;
+}
+
+std::vector<Stitch> guided(const Case& c) {
+  return stitches::fill::fill_region(c.rings, fine_parallel(), std::nullopt, std::nullopt, &c.guide, 7,
+                                     FillRule::EvenOdd, {});
+}
+
+// On every guide: no needle off the shape (guides that end inside it or run
+// out of it included), no stitch longer than the maximum, and no jump once
+// the fill has begun.
+TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
+  for (const Case& c : all_cases()) {
+    const auto st = guided(c);
+    ASSERT_FALSE(st.empty()) << c.what;
+    const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, st);
+    EXPECT_EQ(f.outside, 0u) << c.what;
+    EXPECT_LE(f.longest, 3.0f + 1e-3f) << c.what;
+    EXPECT_EQ(f.later_jumps, 0u) << c.what;
+  }
+}
+
+// Where a drawn guide turns, the rows on its inner side meet at the corner's
+// bisector and those on its outer side run round it: neighbouring rows
+// neither cross nor leave a bare wedge between them, and no link crosses
+// what is sewn.
+TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) {
+  const Rings letter_e{letter_e_ring()}, letter_c{letter_c_ring()}, star{star_ring({15, 15}, 14, 6)};
+  const Rings small{rect_ring(0, 0, 100, 60)}, large{rect_ring(0, 0, 300, 200)};
+  const Case cases[] = {
+      {"letter E / smooth wave", letter_e, wave_guide(letter_e)},
+      {"letter E / 21-node wave", letter_e, evenly_sampled(wave_guide(letter_e, 21))},
+      {"letter E / 61-node wave", letter_e, evenly_sampled(wave_guide(letter_e, 61))},
+      {"letter E / wave stopping halfway", letter_e, wave_halfway(letter_e)},
+      {"letter E / wave running past the shape", letter_e, wave_past(letter_e)},
+      {"letter C / smooth wave", letter_c, wave_guide(letter_c)},
+      {"letter C / 21-node wave", letter_c, evenly_sampled(wave_guide(letter_c, 21))},
+      {"letter C / 61-node wave", letter_c, evenly_sampled(wave_guide(letter_c, 61))},
+      {"letter C / wave stopping halfway", letter_c, wave_halfway(letter_c)},
+      {"letter C / wave running past the shape", letter_c, wave_past(letter_c)},
+      {"star / smooth wave", star, wave_guide(star)},
+      {"star / 21-node wave", star, evenly_sampled(wave_guide(star, 21))},
+      {"star / wave stopping halfway", star, wave_halfway(star)},
+      {"rectangle 100 x 60 / smooth wave", small, wave_guide(small)},
+      {"rectangle 100 x 60 / 61-node wave", small, evenly_sampled(wave_guide(small, 61))},
+      {"rectangle 100 x 60 / wave stopping halfway", small, wave_halfway(small)},
+      {"rectangle 300 x 200 / smooth wave", large, wave_guide(large)},
+      {"rectangle 300 x 200 / wave stopping halfway", large, wave_halfway(large)},
+  };
+  for (const Case& c : cases) {
+    const auto st = guided(c);
+    ASSERT_FALSE(st.empty()) << c.what;
+    const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, st);
+    EXPECT_EQ(f.crossings, 0u) << c.what;
+    EXPECT_EQ(f.bare, 0u) << c.what;
+  }
+}
+
+// Rows of the parallel, circular and spiral fills broken by the shape's
+// notches and points are linked inside the shape: the fill jumps only to its
+// first stitch.
+TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
+  struct Connected {
+    const char* name;
+    Rings rings;
+    bool radial;  // circular and spiral fills checked too (a star's tips are
+                  // narrower near their points than the travel grid reaches)
+  };
+  const Connected shapes[] = {
+      {"star", {star_ring({15, 15}, 14, 6)}, false},
+      {"S band", {s_band(kBandCentre, kBandRadius, 4.0f)}, true},
+      {"comb", {comb_ring()}, true},
+      {"letter E", {letter_e_ring()}, true},
+  };
+  for (const Connected& shape : shapes) {
+    std::vector<std::pair<const char*, FillAlgorithm>> kinds{{"parallel", fine_parallel()}};
+    if (shape.radial) {
+      kinds.push_back({"circular", fine_circular()});
+      kinds.push_back({"spiral", fine_spiral()});
+    }
+    for (const auto& [kind, algorithm] : kinds) {
+      const std::string what = std::string(shape.name) + " / " + kind;
+      const auto st = stitches::fill::fill_region(shape.rings, algorithm, std::nullopt, std::nullopt, nullptr, 7,
+                                                  FillRule::EvenOdd, {});
+      ASSERT_FALSE(st.empty()) << what;
+      EXPECT_EQ(jump_count(st) - (st.front().jump ? 1 : 0), 0u) << what;
+      EXPECT_EQ(points_outside(shape.rings, FillRule::EvenOdd, st, 0.1f), 0u) << what;
+    }
+  }
+}
+
+}  // namespace guided_quality
