@@ -3,8 +3,9 @@
 // stitches per second and, for the radial fills, the jumps the router left.
 // Guided rows over outlines of growing node counts (up to 5,000 points),
 // satin, meander and pantograph fills of the same square with a hole, and a
-// satin fill of two thousand columns, and guided rows over a large rectangle
-// under smooth and drawn guides. The circular fill of a star at growing
+// satin fill of two thousand columns, guided rows over a large rectangle
+// under smooth and drawn guides, and parallel and circular fills over lines
+// of lettering. The circular fill of a star at growing
 // sizes shows how its time grows with its stitches.
 
 #include <benchmark/benchmark.h>
@@ -131,6 +132,50 @@ void count_stitches(benchmark::State& state, F&& fill) {
   state.counters["stitches_per_s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
   state.counters["jumps"] = static_cast<double>(jumps);
 }
+
+// Lettering: n letters in lines of 16, one fill over all of them as a text
+// box's lettering is: block letters E (9 x 13 mm, 2 mm strokes) and O (the
+// same box with a 5 x 9 mm counter) side by side, lines 16 mm apart. Every
+// letter is its own piece, and the arms of each E are pieces the fill links
+// inside the letter; the time should grow with the letters, not with
+// letters times links.
+std::vector<std::vector<Vec2>> lettering(int n) {
+  std::vector<std::vector<Vec2>> rings;
+  for (int i = 0; i < n; ++i) {
+    const float x = 11.0f * static_cast<float>(i % 16), y = -16.0f * static_cast<float>(i / 16);
+    if (i % 2 == 0) {
+      const std::vector<Vec2> e{{0, 0}, {9, 0}, {9, 2}, {2, 2}, {2, 5.5f}, {7, 5.5f}, {7, 7.5f}, {2, 7.5f}, {2, 11}, {9, 11}, {9, 13}, {0, 13}};
+      std::vector<Vec2> ring;
+      for (Vec2 p : e) ring.push_back({x + p.x, y + p.y});
+      rings.push_back(ring);
+    } else {
+      rings.push_back(rect(x, y, x + 9, y + 13));
+      rings.push_back(rect(x + 2, y + 2, x + 7, y + 11));
+    }
+  }
+  return rings;
+}
+
+void BM_ParallelFillLettering(benchmark::State& state) {
+  const auto rings = lettering(static_cast<int>(state.range(0)));
+  stitches::fill::parallel::ParallelSettings s;
+  s.spacing_mm = 0.4f;
+  s.angle_deg = 45.0f;
+  s.stitch_mm = 3.0f;
+  count_stitches(state, [&] { return stitches::fill::parallel::parallel_fill(rings, s); });
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParallelFillLettering)->Arg(64)->Arg(512)->Arg(4096)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+void BM_CircularFillLettering(benchmark::State& state) {
+  const auto rings = lettering(static_cast<int>(state.range(0)));
+  stitches::fill::circular::RadialSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  count_stitches(state, [&] { return stitches::fill::circular::circular_fill(rings, s); });
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CircularFillLettering)->Arg(64)->Arg(512)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // Rows following a curved guide, clipped by outlines of 500 to 5,000
 // points: the banded edges keep the clipping near the rows, so the time

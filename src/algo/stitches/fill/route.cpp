@@ -1,6 +1,7 @@
 #include "algo/stitches/fill/route.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -488,6 +489,13 @@ bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
 
 namespace stitches::fill::route {
 
+// A box round rings, in the shape's frame.
+struct ClusterBox {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  bool overlaps(const ClusterBox& o) const { return !(o.x0 > x1 || o.x1 < x0 || o.y0 > y1 || o.y1 < y0); }
+  bool holds(Vec2 p, float e) const { return p.x >= x0 - e && p.x <= x1 + e && p.y >= y0 - e && p.y <= y1 + e; }
+};
+
 namespace {
 
 constexpr float kTravelCell = 0.5f;
@@ -495,6 +503,15 @@ constexpr std::uint64_t kMaxTravelCells = std::uint64_t{1} << 20;
 constexpr float kCoveredPenalty = 12.0f;
 // How far from a row end, in cells, a way may begin or end in the open.
 constexpr std::int64_t kReach = 10;
+// Open cells near a row end tried as the way's first or last cell.
+constexpr std::size_t kEntryTries = 12;
+// How many cells of a found way its straightening looks ahead.
+constexpr std::size_t kLookAhead = 48;
+// The work one fill may spend on travel: this many steps per cell of its
+// grids, and a floor for the smallest shapes.
+constexpr std::uint64_t kWorkPerCell = 24;
+constexpr std::uint64_t kBaseWork = 200000;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // The cells a straight line from a to b passes through (grid units), in
 // order; at an exact corner both neighbours are visited.
@@ -525,253 +542,573 @@ void walk_cells(float ax, float ay, float bx, float by, F&& f) {
   }
 }
 
+
+// The cells of a box at the travel cell size, coarsened as the grid is.
+std::uint64_t grid_cells(const ClusterBox& b) {
+  const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  const float cell = std::fmax(kTravelCell, std::sqrt(w * h / static_cast<float>(kMaxTravelCells)));
+  const float n = (std::ceil(w / cell) + 3.0f) * (std::ceil(h / cell) + 3.0f);
+  return n < 4.0f * static_cast<float>(kMaxTravelCells) ? static_cast<std::uint64_t>(n) : 4 * kMaxTravelCells;
+}
+
 }  // namespace
+
+// The rings sorted into clusters, and a bucket grid of the rings' boxes to
+// find the cluster a point lies in.
+struct InsideTravel::Clusters {
+  std::vector<ClusterBox> ring_box;
+  std::vector<std::uint32_t> of_ring;             // the cluster of each ring (kNone: not used)
+  std::vector<std::vector<std::uint32_t>> rings;  // the rings of each cluster
+  std::vector<ClusterBox> box;                       // the box of each cluster
+  // For each cluster, the ranges [a, b) of the output whose stitches (each
+  // with the one before it) lie in it.
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> runs;
+  ClusterBox all;
+  float inv_h = 1.0f;
+  std::uint32_t cols = 1, rows = 1;
+  std::vector<std::uint32_t> starts, ids, wide;
+
+  std::pair<std::uint32_t, std::uint32_t> cell(Vec2 p) const {
+    auto at = [&](float v, std::uint32_t n) {
+      const float c = std::floor(v * inv_h);
+      if (!(c > 0.0f)) return std::uint32_t{0};
+      return c >= static_cast<float>(n - 1) ? n - 1 : static_cast<std::uint32_t>(c);
+    };
+    return {at(p.x - all.x0, cols), at(p.y - all.y0, rows)};
+  }
+
+  void make(const std::vector<Polyline>& ring_list) {
+    const std::size_t n = ring_list.size();
+    ring_box.assign(n, {});
+    of_ring.assign(n, kNone);
+    std::vector<std::uint32_t> used;
+    bool first = true;
+    for (std::size_t r = 0; r < n; ++r) {
+      if (ring_list[r].size() < 2) continue;
+      ClusterBox b{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+      for (Vec2 p : ring_list[r]) {
+        // A shape with a point that is not finite gets no travel.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        b = {std::fmin(b.x0, p.x), std::fmin(b.y0, p.y), std::fmax(b.x1, p.x), std::fmax(b.y1, p.y)};
+      }
+      ring_box[r] = b;
+      used.push_back(static_cast<std::uint32_t>(r));
+      all = first ? b : ClusterBox{std::fmin(all.x0, b.x0), std::fmin(all.y0, b.y0), std::fmax(all.x1, b.x1), std::fmax(all.y1, b.y1)};
+      first = false;
+    }
+    if (used.empty()) return;
+    const float w = all.x1 - all.x0, hgt = all.y1 - all.y0;
+    if (!std::isfinite(w) || !std::isfinite(hgt)) return;
+    float h = std::sqrt(w * hgt / static_cast<float>(used.size()));
+    h = std::max({h, w / 4096.0f, hgt / 4096.0f, 0.001f});
+    inv_h = 1.0f / h;
+    cols = static_cast<std::uint32_t>(std::ceil(w * inv_h)) + 1;
+    rows = static_cast<std::uint32_t>(std::ceil(hgt * inv_h)) + 1;
+    std::vector<std::uint32_t> parent(n);
+    for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<std::uint32_t>(i);
+    auto root = [&](std::uint32_t c) {
+      while (parent[c] != c) {
+        parent[c] = parent[parent[c]];
+        c = parent[c];
+      }
+      return c;
+    };
+    auto unite = [&](std::uint32_t a, std::uint32_t b) {
+      a = root(a);
+      b = root(b);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    };
+    // Rings in the cells their boxes cover; a box over many cells is kept
+    // aside and compared with every ring.
+    starts.assign(static_cast<std::size_t>(cols) * rows + 1, 0);
+    auto span = [&](std::uint32_t r) {
+      const auto [ax, ay] = cell({ring_box[r].x0, ring_box[r].y0});
+      const auto [bx, by] = cell({ring_box[r].x1, ring_box[r].y1});
+      return std::array<std::uint32_t, 4>{ax, ay, bx, by};
+    };
+    auto is_wide = [](const std::array<std::uint32_t, 4>& s) {
+      return static_cast<std::uint64_t>(s[2] - s[0] + 1) * (s[3] - s[1] + 1) > 16;
+    };
+    for (std::uint32_t r : used) {
+      const auto s = span(r);
+      if (is_wide(s)) {
+        wide.push_back(r);
+        continue;
+      }
+      for (std::uint32_t y = s[1]; y <= s[3]; ++y)
+        for (std::uint32_t x = s[0]; x <= s[2]; ++x) ++starts[static_cast<std::size_t>(y) * cols + x + 1];
+    }
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    ids.assign(starts.back(), 0);
+    std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
+    for (std::uint32_t r : used) {
+      const auto s = span(r);
+      if (is_wide(s)) continue;
+      for (std::uint32_t y = s[1]; y <= s[3]; ++y)
+        for (std::uint32_t x = s[0]; x <= s[2]; ++x) ids[fill[static_cast<std::size_t>(y) * cols + x]++] = r;
+    }
+    if (wide.size() > 64) {
+      // Many large rings: one cluster (merging only makes clusters larger).
+      for (std::uint32_t r : used) unite(used.front(), r);
+    } else {
+      for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
+        const std::uint32_t a = starts[c], b = starts[c + 1];
+        if (b - a > 64) {
+          for (std::uint32_t i = a + 1; i < b; ++i) unite(ids[a], ids[i]);
+          continue;
+        }
+        for (std::uint32_t i = a; i < b; ++i)
+          for (std::uint32_t j = i + 1; j < b; ++j)
+            if (ring_box[ids[i]].overlaps(ring_box[ids[j]])) unite(ids[i], ids[j]);
+      }
+      for (std::uint32_t wr : wide)
+        for (std::uint32_t r : used)
+          if (r != wr && ring_box[wr].overlaps(ring_box[r])) unite(wr, r);
+    }
+    std::vector<std::uint32_t> number(n, kNone);
+    for (std::uint32_t r : used) {
+      const std::uint32_t top = root(r);
+      if (number[top] == kNone) {
+        number[top] = static_cast<std::uint32_t>(rings.size());
+        rings.emplace_back();
+        box.push_back(ring_box[r]);
+      }
+      const std::uint32_t c = number[top];
+      of_ring[r] = c;
+      rings[c].push_back(r);
+      const ClusterBox& b = ring_box[r];
+      box[c] = {std::fmin(box[c].x0, b.x0), std::fmin(box[c].y0, b.y0), std::fmax(box[c].x1, b.x1), std::fmax(box[c].y1, b.y1)};
+    }
+    runs.resize(rings.size());
+  }
+
+  // The cluster whose rings' boxes hold p (within a small margin).
+  std::optional<std::uint32_t> of(Vec2 p) const {
+    if (rings.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    constexpr float kMargin = 0.05f;
+    if (!all.holds(p, kMargin)) return std::nullopt;
+    if (rings.size() == 1) return 0u;
+    // The cells around p's cell, for boxes that hold p only by the margin.
+    const auto [x0, y0] = cell({p.x - kMargin, p.y - kMargin});
+    const auto [x1, y1] = cell({p.x + kMargin, p.y + kMargin});
+    for (std::uint32_t y = y0; y <= y1; ++y)
+      for (std::uint32_t x = x0; x <= x1; ++x) {
+        const std::size_t c = static_cast<std::size_t>(y) * cols + x;
+        for (std::uint32_t i = starts[c]; i < starts[c + 1]; ++i)
+          if (ring_box[ids[i]].holds(p, kMargin)) return of_ring[ids[i]];
+      }
+    for (std::uint32_t r : wide)
+      if (ring_box[r].holds(p, kMargin)) return of_ring[r];
+    return std::nullopt;
+  }
+};
+
+// The grid of one cluster.
+struct InsideTravel::Grid {
+  std::uint32_t cluster = kNone;
+  std::optional<edges::EdgeIndex> own;  // the cluster's index when the shape's is not used
+  const edges::EdgeIndex* exact = nullptr;
+  float cell = 1.0f;
+  Vec2 origin{0.0f, 0.0f};
+  std::uint32_t cols = 0, rows = 0;
+  std::vector<std::uint8_t> inside, open, covered;
+  // Labels of the parts that open cells (pass 0) and cells inside (pass 1)
+  // link; 0 while a cell's part is not labelled yet.
+  std::vector<std::uint32_t> label[2];
+  std::uint32_t labels = 0;
+  std::vector<float> cost;
+  std::vector<std::uint32_t> back, touched;
+
+  std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
+
+  std::optional<std::size_t> cell_of(Vec2 p) const {
+    const float gx = std::floor((p.x - origin.x) / cell), gy = std::floor((p.y - origin.y) / cell);
+    if (!(gx >= 0.0f && gy >= 0.0f && gx < static_cast<float>(cols) && gy < static_cast<float>(rows))) return std::nullopt;
+    return static_cast<std::size_t>(gy) * cols + static_cast<std::size_t>(gx);
+  }
+
+  Vec2 centre(std::size_t c) const {
+    return {origin.x + (static_cast<float>(c % cols) + 0.5f) * cell, origin.y + (static_cast<float>(c / cols) + 0.5f) * cell};
+  }
+
+  // The cells the line a-b passes, counted.
+  std::uint64_t length(Vec2 a, Vec2 b) const {
+    const float n = (std::fabs(a.x - b.x) + std::fabs(a.y - b.y)) / cell + 2.0f;
+    return n < 1e9f ? static_cast<std::uint64_t>(n) : std::uint64_t{1000000000};
+  }
+
+  // Builds the grid over box with the given index; false when the box is
+  // not usable.
+  bool build(const ClusterBox& box, const edges::EdgeIndex& index) {
+    exact = &index;
+    const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
+    if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
+    cell = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / static_cast<float>(kMaxTravelCells)));
+    const float cw = std::ceil((x1 - x0) / cell) + 3.0f, ch = std::ceil((y1 - y0) / cell) + 3.0f;
+    if (!(cw * ch <= 4.0f * static_cast<float>(kMaxTravelCells))) return false;
+    cols = static_cast<std::uint32_t>(cw);
+    rows = static_cast<std::uint32_t>(ch);
+    origin = {x0 - cell, y0 - cell};
+    const std::size_t n = count();
+    inside.assign(n, 0);
+    for (std::uint32_t j = 0; j < rows; ++j) {
+      const float y = origin.y + (static_cast<float>(j) + 0.5f) * cell;
+      for (const auto& span : index.scanline_spans(y)) {
+        const float a = std::ceil((span.x_start - origin.x) / cell - 0.5f);
+        const float b = std::floor((span.x_end - origin.x) / cell - 0.5f);
+        for (float c = std::fmax(a, 0.0f); c <= b && c < static_cast<float>(cols); c += 1.0f)
+          inside[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(c)] = 1;
+      }
+    }
+    // Any point of a line through open cells lies within half a cell's
+    // diagonal of an open centre, so inside the shape.
+    // A centre nearer than a cell to an edge lies at most a cell from a cell
+    // the edge passes through: only cells within two cells of an edge's cells
+    // (one for the distance, one for rounding in the walk) are tested; every
+    // other inside cell is clear.
+    std::vector<std::uint8_t> near(n, 0);
+    const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
+                        origin.y + static_cast<float>(rows) * cell};
+    for (const auto& e : index.edges) {
+      const ClusterBox eb{std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x), std::fmax(e.a.y, e.b.y)};
+      if (!grown.overlaps(eb)) continue;
+      walk_cells((e.a.x - origin.x) / cell, (e.a.y - origin.y) / cell, (e.b.x - origin.x) / cell,
+                 (e.b.y - origin.y) / cell, [&](std::int64_t x, std::int64_t y) {
+                   const std::int64_t xa = std::max<std::int64_t>(x - 2, 0), ya = std::max<std::int64_t>(y - 2, 0);
+                   const std::int64_t xb = std::min<std::int64_t>(x + 2, std::int64_t{cols} - 1);
+                   const std::int64_t yb = std::min<std::int64_t>(y + 2, std::int64_t{rows} - 1);
+                   for (std::int64_t v = ya; v <= yb; ++v)
+                     for (std::int64_t u = xa; u <= xb; ++u)
+                       near[static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u)] = 1;
+                   return true;
+                 });
+    }
+    open.assign(n, 0);
+    for (std::size_t c = 0; c < n; ++c)
+      open[c] = inside[c] && (!near[c] || index.is_clear(centre(c), cell)) ? 1 : 0;
+    covered.assign(n, 0);
+    label[0].assign(n, 0);
+    label[1].assign(n, 0);
+    return true;
+  }
+
+  void mark(Vec2 a, Vec2 b) {
+    walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
+               [&](std::int64_t x, std::int64_t y) {
+                 if (x >= 0 && y >= 0 && x < cols && y < rows)
+                   covered[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] = 1;
+                 return true;
+               });
+  }
+
+  // The straight line a-b passes only through cells that pass `ok`, the
+  // cells of a and b themselves aside.
+  template <class F>
+  bool line_through(Vec2 a, Vec2 b, F&& ok) const {
+    const auto ca = cell_of(a), cb = cell_of(b);
+    bool good = true;
+    walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
+               [&](std::int64_t x, std::int64_t y) {
+                 if (x < 0 || y < 0 || x >= cols || y >= rows) return good = false;
+                 const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+                 if ((ca && c == *ca) || (cb && c == *cb)) return true;
+                 return good = ok(c);
+               });
+    return good;
+  }
+
+  // A cell may be stepped to in the graph of open cells (loose = false:
+  // diagonal steps only between two such cells beside it) or of cells
+  // inside (loose = true: in a narrow point cells inside may touch at
+  // corners only).
+  const std::vector<std::uint8_t>& cells_of(bool loose) const { return loose ? inside : open; }
+
+  // The label of c's part of the graph, labelling the part first; returns
+  // the cells labelled in `work`.
+  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work) {
+    std::vector<std::uint32_t>& lab = label[loose ? 1 : 0];
+    const std::vector<std::uint8_t>& ok = cells_of(loose);
+    if (!ok[c]) return 0;
+    if (lab[c] != 0) return lab[c];
+    const std::uint32_t id = ++labels;
+    std::vector<std::uint32_t> stack{static_cast<std::uint32_t>(c)};
+    lab[c] = id;
+    while (!stack.empty()) {
+      const std::uint32_t q = stack.back();
+      stack.pop_back();
+      ++work;
+      const std::int64_t cx = q % cols, cy = q / cols;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const std::int64_t x = cx + dx, y = cy + dy;
+          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+          const std::size_t r = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          if (!ok[r] || lab[r] != 0) continue;
+          if (dx != 0 && dy != 0) {
+            const bool a = ok[static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)] != 0;
+            const bool b = ok[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx)] != 0;
+            if (loose ? !(a || b) : !(a && b)) continue;
+          }
+          lab[r] = id;
+          stack.push_back(static_cast<std::uint32_t>(r));
+        }
+    }
+    return id;
+  }
+};
 
 InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact)
     : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero) {}
 
-void InsideTravel::build() {
-  built_ = true;
-  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const auto& ring : *rings_)
-    for (Vec2 p : ring) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-      x0 = std::fmin(x0, p.x);
-      y0 = std::fmin(y0, p.y);
-      x1 = std::fmax(x1, p.x);
-      y1 = std::fmax(y1, p.y);
-    }
-  if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return;
-  cell_ = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / static_cast<float>(kMaxTravelCells)));
-  const float cw = std::ceil((x1 - x0) / cell_) + 3.0f, ch = std::ceil((y1 - y0) / cell_) + 3.0f;
-  if (!(cw * ch <= 4.0f * static_cast<float>(kMaxTravelCells))) return;
-  cols_ = static_cast<std::uint32_t>(cw);
-  rows_ = static_cast<std::uint32_t>(ch);
-  origin_ = {x0 - cell_, y0 - cell_};
-  const std::size_t n = static_cast<std::size_t>(cols_) * rows_;
-  inside_.assign(n, 0);
-  for (std::uint32_t j = 0; j < rows_; ++j) {
-    const float y = origin_.y + (static_cast<float>(j) + 0.5f) * cell_;
-    for (const auto& span : satin_convert::scanline_spans(*rings_, y, non_zero_)) {
-      const float a = std::ceil((span.x_start - origin_.x) / cell_ - 0.5f);
-      const float b = std::floor((span.x_end - origin_.x) / cell_ - 0.5f);
-      for (float c = std::fmax(a, 0.0f); c <= b && c < static_cast<float>(cols_); c += 1.0f)
-        inside_[static_cast<std::size_t>(j) * cols_ + static_cast<std::size_t>(c)] = 1;
-    }
-  }
-  if (!exact_) {
-    own_ = edges::EdgeIndex::from_rings(*rings_, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd);
-    exact_ = &*own_;
-  }
-  // Any point of a line through open cells lies within half a cell's
-  // diagonal of an open centre, so inside the shape.
-  // A centre nearer than a cell to an edge lies at most a cell from a cell
-  // the edge passes through: only cells within two cells of an edge's cells
-  // (one for the distance, one for rounding in the walk) are tested; every
-  // other inside cell is clear.
-  std::vector<std::uint8_t> near(n, 0);
-  for (const auto& e : exact_->edges) {
-    walk_cells((e.a.x - origin_.x) / cell_, (e.a.y - origin_.y) / cell_, (e.b.x - origin_.x) / cell_,
-               (e.b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
-                 const std::int64_t xa = std::max<std::int64_t>(x - 2, 0), ya = std::max<std::int64_t>(y - 2, 0);
-                 const std::int64_t xb = std::min<std::int64_t>(x + 2, std::int64_t{cols_} - 1);
-                 const std::int64_t yb = std::min<std::int64_t>(y + 2, std::int64_t{rows_} - 1);
-                 for (std::int64_t v = ya; v <= yb; ++v)
-                   for (std::int64_t u = xa; u <= xb; ++u)
-                     near[static_cast<std::size_t>(v) * cols_ + static_cast<std::size_t>(u)] = 1;
-                 return true;
-               });
-  }
-  open_.assign(n, 0);
-  for (std::size_t c = 0; c < n; ++c)
-    open_[c] = inside_[c] && (!near[c] || exact_->is_clear(centre(c), cell_)) ? 1 : 0;
-  covered_.assign(n, 0);
-  budget_ = std::max<std::uint64_t>(64 * static_cast<std::uint64_t>(n), 4'000'000);
-}
+InsideTravel::~InsideTravel() = default;
 
-std::optional<std::size_t> InsideTravel::cell_of(Vec2 p) const {
-  const float gx = std::floor((p.x - origin_.x) / cell_), gy = std::floor((p.y - origin_.y) / cell_);
-  if (!(gx >= 0.0f && gy >= 0.0f && gx < static_cast<float>(cols_) && gy < static_cast<float>(rows_))) return std::nullopt;
-  return static_cast<std::size_t>(gy) * cols_ + static_cast<std::size_t>(gx);
-}
-
-Vec2 InsideTravel::centre(std::size_t c) const {
-  return {origin_.x + (static_cast<float>(c % cols_) + 0.5f) * cell_,
-          origin_.y + (static_cast<float>(c / cols_) + 0.5f) * cell_};
-}
-
-void InsideTravel::mark(Vec2 a, Vec2 b) {
-  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
-  walk_cells((a.x - origin_.x) / cell_, (a.y - origin_.y) / cell_, (b.x - origin_.x) / cell_,
-             (b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
-               if (x >= 0 && y >= 0 && x < cols_ && y < rows_)
-                 covered_[static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x)] = 1;
-               return true;
-             });
+bool InsideTravel::spend(std::uint64_t work) {
+  if (work >= budget_) {
+    budget_ = 0;
+    return false;
+  }
+  budget_ -= work;
+  return true;
 }
 
 void InsideTravel::take(const std::vector<Stitch>& sewn) {
+  Clusters& cl = *clusters_;
   for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i) {
     if (sewn[i].jump || sewn[i].travel || sewn[i - 1].travel) continue;
-    mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+    const auto c = cl.of({sewn[i].x, sewn[i].y});
+    if (!c) continue;
+    auto& runs = cl.runs[*c];
+    if (!runs.empty() && runs.back().second == i)
+      runs.back().second = i + 1;
+    else
+      runs.push_back({i, i + 1});
+    if (grid_ && grid_->cluster == *c && grid_->cols > 0)
+      grid_->mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
   }
   taken_ = std::max(taken_, sewn.size());
 }
 
-template <class F>
-bool InsideTravel::line_through(Vec2 a, Vec2 b, F&& ok) const {
-  const auto ca = cell_of(a), cb = cell_of(b);
-  bool good = true;
-  walk_cells((a.x - origin_.x) / cell_, (a.y - origin_.y) / cell_, (b.x - origin_.x) / cell_,
-             (b.y - origin_.y) / cell_, [&](std::int64_t x, std::int64_t y) {
-               if (x < 0 || y < 0 || x >= cols_ || y >= rows_) return good = false;
-               const std::size_t c = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
-               if ((ca && c == *ca) || (cb && c == *cb)) return true;
-               return good = ok(c);
-             });
-  return good;
+bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn) {
+  if (grid_ && grid_->cluster == cluster) return grid_->cols > 0;
+  const Clusters& cl = *clusters_;
+  if (!spend(grid_cells(cl.box[cluster]))) return false;
+  grid_ = std::make_unique<Grid>();
+  grid_->cluster = cluster;
+  const edges::EdgeIndex* index = exact_;
+  if (!index || cl.rings.size() > 1) {
+    std::vector<Polyline> own;
+    own.reserve(cl.rings[cluster].size());
+    for (std::uint32_t r : cl.rings[cluster]) own.push_back((*rings_)[r]);
+    grid_->own = edges::EdgeIndex::from_rings(own, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd);
+    index = &*grid_->own;
+  }
+  if (!grid_->build(cl.box[cluster], *index)) {
+    grid_->cols = 0;
+    return false;
+  }
+  std::uint64_t work = 0;
+  for (const auto& [a, b] : cl.runs[cluster])
+    for (std::size_t i = a; i < b; ++i) {
+      const Vec2 p{sewn[i - 1].x, sewn[i - 1].y}, q{sewn[i].x, sewn[i].y};
+      work += grid_->length(p, q);
+      grid_->mark(p, q);
+    }
+  return spend(work);
 }
 
 std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
                                                     bool may_cross) {
-  if (!built_) build();
-  if (cols_ == 0 || budget_ == 0) return std::nullopt;
+  if (!clusters_) {
+    clusters_ = std::make_unique<Clusters>();
+    clusters_->make(*rings_);
+    std::uint64_t cells = 0;
+    for (const ClusterBox& b : clusters_->box) cells += grid_cells(b);
+    budget_ = kBaseWork + kWorkPerCell * cells;
+  }
+  if (clusters_->rings.empty() || budget_ == 0) return std::nullopt;
   if (!(step >= 0.1f)) step = 0.1f;
   take(sewn);
-  const std::size_t n = static_cast<std::size_t>(cols_) * rows_;
+  // No way leads from one cluster to another.
+  const auto cf = clusters_->of(from), ct = clusters_->of(to);
+  if (!cf || !ct || *cf != *ct) return std::nullopt;
+  if (!enter(*cf, sewn)) return std::nullopt;
+  Grid& grid = *grid_;
+  const edges::EdgeIndex& exact = *grid.exact;
+  const std::size_t n = grid.count();
+  const std::uint32_t cols = grid.cols, rows = grid.rows;
   // Ways under rows still to come first; then over sewn ones through the
   // open cells; last, in the shape's narrow points (a star's tips) where no
   // open cell lies near, through any cell whose centre is inside.
   for (const int pass : {0, 1, 2}) {
     const bool hidden = pass == 0;
+    const bool loose = pass == 2;
     if (!hidden && !may_cross) break;
-    auto free_cell = [&](std::size_t c) { return !hidden || !covered_[c]; };
-    auto open_cell = [&](std::size_t c) { return (pass == 2 ? inside_[c] : open_[c]) && free_cell(c); };
-    auto leg_cell = [&](std::size_t c) { return free_cell(c); };
+    auto free_cell = [&](std::size_t c) { return !hidden || !grid.covered[c]; };
+    auto open_cell = [&](std::size_t c) { return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c); };
     // A leg from a row end stays in the shape.
     auto leg = [&](Vec2 a, Vec2 b) {
-      return line_through(a, b, leg_cell) && travel::segment_valid(*exact_, a, b, 0.0f);
+      return grid.line_through(a, b, free_cell) && travel::segment_valid(exact, a, b, 0.0f);
     };
+    // A straight piece of a way: through open cells (within a few cells of
+    // the two ends, where the way leaves and meets the rows at the outline,
+    // through cells inside), and checked against the outline where it
+    // passes cells that are not open, or begins or ends the way.
+    auto straight = [&](Vec2 a, Vec2 b) {
+      if (!spend(grid.length(a, b))) return false;
+      bool loose_cells = false;  // the line passes cells that are not open
+      const bool through = grid.line_through(a, b, [&](std::size_t c) {
+        if (open_cell(c)) return true;
+        const Vec2 cc = grid.centre(c);
+        const bool near_end =
+            distance(cc, from) <= (kReach + 0.5f) * grid.cell || distance(cc, to) <= (kReach + 0.5f) * grid.cell;
+        loose_cells = true;
+        return near_end && free_cell(c);
+      });
+      if (!through) return false;
+      return !(loose_cells || loose || a == from || b == to) || travel::segment_valid(exact, a, b, 0.0f);
+    };
+    auto make_way = [&](const std::vector<Vec2>& kept) {
+      Way way;
+      way.hidden = hidden;
+      for (std::size_t i = 1; i < kept.size(); ++i) {
+        const float d = distance(kept[i - 1], kept[i]);
+        const std::uint64_t k =
+            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
+        for (std::uint64_t q = 1; q < k; ++q)
+          way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
+        way.points.push_back(kept[i]);
+      }
+      // Even a way shorter than a step is travel: one point between.
+      if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
+      return way;
+    };
+    // A straight way needs no search.
+    if (straight(from, to)) return make_way({from, to});
+    if (budget_ == 0) return std::nullopt;
     // The open cell nearest to p (within a few cells) that a straight leg
     // from p reaches.
     auto entry = [&](Vec2 p) -> std::optional<std::size_t> {
-      const auto pc = cell_of(p);
+      const auto pc = grid.cell_of(p);
       if (!pc) return std::nullopt;
-      const std::int64_t px = static_cast<std::int64_t>(*pc % cols_), py = static_cast<std::int64_t>(*pc / cols_);
+      const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
       std::vector<std::pair<float, std::size_t>> near;
       for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
         for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
-          if (x < 0 || y < 0 || x >= cols_ || y >= rows_) continue;
-          const std::size_t c = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
-          if (open_cell(c)) near.push_back({distance(p, centre(c)), c});
+          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          if (open_cell(c)) near.push_back({distance(p, grid.centre(c)), c});
         }
       // Nearest first: the first whose leg stays in the shape.
       std::sort(near.begin(), near.end());
-      for (const auto& e : near)
-        if (leg(p, centre(e.second))) return std::optional<std::size_t>(e.second);
+      if (near.size() > kEntryTries) near.resize(kEntryTries);
+      for (const auto& e : near) {
+        if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
+        if (leg(p, grid.centre(e.second))) return std::optional<std::size_t>(e.second);
+      }
       return std::optional<std::size_t>();
     };
     const auto s = entry(from), g = entry(to);
     if (!s || !g) continue;
+    // Cells in parts that no open cells link need no search.
+    std::uint64_t work = 0;
+    const std::uint32_t ps = grid.part(*s, loose, work), pg = grid.part(*g, loose, work);
+    spend(work);
+    if (ps == 0 || ps != pg) continue;
     // A* over open cells, eight neighbours (a diagonal step only between two
     // open cells beside it); covered cells cost more where they may be used.
     // The search's scratch is kept between ways; only the cells it touched
     // are reset.
-    if (cost_.size() != n) {
-      cost_.assign(n, std::numeric_limits<float>::infinity());
-      back_.assign(n, std::numeric_limits<std::uint32_t>::max());
+    if (grid.cost.size() != n) {
+      grid.cost.assign(n, std::numeric_limits<float>::infinity());
+      grid.back.assign(n, kNone);
     }
-    for (std::uint32_t c : touched_) cost_[c] = std::numeric_limits<float>::infinity();
-    touched_.clear();
-    std::vector<float>& cost = cost_;
-    std::vector<std::uint32_t>& back = back_;
+    for (std::uint32_t c : grid.touched) grid.cost[c] = std::numeric_limits<float>::infinity();
+    grid.touched.clear();
+    std::vector<float>& cost = grid.cost;
+    std::vector<std::uint32_t>& back = grid.back;
     using Item = std::pair<float, std::uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-    const Vec2 goal = centre(*g);
+    const Vec2 goal = grid.centre(*g);
     // The straight distance from c's centre to the goal's in cells, written
     // out here (the same arithmetic as centre and distance) as the search
     // asks for it at every step.
-    const float ox = origin_.x, oy = origin_.y, cw = cell_;
-    const std::size_t cols = cols_;
+    const float ox = grid.origin.x, oy = grid.origin.y, cw = grid.cell;
     auto guess = [&](std::size_t c) {
       const float ux = (ox + (static_cast<float>(c % cols) + 0.5f) * cw) - goal.x;
       const float uy = (oy + (static_cast<float>(c / cols) + 0.5f) * cw) - goal.y;
       return std::sqrt(ux * ux + uy * uy) / cw;
     };
-    const std::uint8_t* allowed = pass == 2 ? inside_.data() : open_.data();
-    const std::uint8_t* covered = covered_.data();
+    // A way hidden under rows to come is looked for in a neighbourhood
+    // that grows with the link, not over the whole shape.
+    const float span_cells = guess(*s) + 16.0f;
+    std::uint64_t cap = budget_;
+    if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
+    const std::uint8_t* allowed = loose ? grid.inside.data() : grid.open.data();
+    const std::uint8_t* covered = grid.covered.data();
     auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
     cost[*s] = 0.0f;
-    touched_.push_back(static_cast<std::uint32_t>(*s));
+    grid.touched.push_back(static_cast<std::uint32_t>(*s));
     heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
     bool reached = false;
-    while (!heap.empty() && budget_ > 0) {
+    std::uint64_t pops = 0;
+    while (!heap.empty() && pops < cap) {
       const auto [f, c] = heap.top();
       heap.pop();
-      --budget_;
+      ++pops;
       if (c == *g) {
         reached = true;
         break;
       }
       if (f - guess(c) > cost[c] + 1e-3f) continue;
-      const std::int64_t cx = c % cols_, cy = c / cols_;
+      const std::int64_t cx = c % cols, cy = c / cols;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
           if (dx == 0 && dy == 0) continue;
           const std::int64_t x = cx + dx, y = cy + dy;
-          if (x < 0 || y < 0 || x >= cols_ || y >= rows_) continue;
-          const std::size_t q = static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x);
+          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+          const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
           if (!step_cell(q)) continue;
           if (dx != 0 && dy != 0) {
-            const bool a = step_cell(static_cast<std::size_t>(cy) * cols_ + static_cast<std::size_t>(x));
-            const bool b = step_cell(static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(cx));
+            const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
+            const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
             // In a narrow point the cells inside may touch at corners only.
-            if (pass == 2 ? !(a || b) : !(a && b)) continue;
+            if (loose ? !(a || b) : !(a && b)) continue;
           }
           const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
           if (cost[c] + w < cost[q]) {
-            if (cost[q] == std::numeric_limits<float>::infinity()) touched_.push_back(static_cast<std::uint32_t>(q));
+            if (cost[q] == std::numeric_limits<float>::infinity()) grid.touched.push_back(static_cast<std::uint32_t>(q));
             cost[q] = cost[c] + w;
             back[q] = c;
             heap.push({cost[q] + guess(q), static_cast<std::uint32_t>(q)});
           }
         }
     }
+    if (!spend(pops)) return std::nullopt;
     if (!reached) continue;
     std::vector<Vec2> path{to};
     for (std::size_t c = *g;; c = back[c]) {
-      path.push_back(centre(c));
+      path.push_back(grid.centre(c));
       if (c == *s) break;
     }
     path.push_back(from);
     std::reverse(path.begin(), path.end());
-    // Straightened: from each corner kept, the farthest later point a
-    // straight line reaches through open cells (within a few cells of the
-    // two ends, where the way leaves and meets the rows at the outline,
-    // through cells inside).
-    auto straight = [&](Vec2 a, Vec2 b) {
-      bool loose = false;  // the line passes cells that are not open
-      const bool through = line_through(a, b, [&](std::size_t c) {
-        if (open_cell(c)) return true;
-        const Vec2 cc = centre(c);
-        const bool near_end = distance(cc, from) <= (kReach + 0.5f) * cell_ || distance(cc, to) <= (kReach + 0.5f) * cell_;
-        loose = true;
-        return near_end && leg_cell(c);
-      });
-      if (!through) return false;
-      return !(loose || pass == 2 || a == from || b == to) || travel::segment_valid(*exact_, a, b, 0.0f);
-    };
+    // Straightened: from each corner kept, the farthest point a little way
+    // ahead that a straight piece reaches.
     std::vector<Vec2> kept{from};
     std::size_t at = 0;
     bool broken = false;
     while (at + 1 < path.size() && !broken) {
       std::size_t next = at + 1;
-      for (std::size_t j = path.size() - 1; j > at + 1; --j) {
+      const std::size_t last = std::min(path.size() - 1, at + kLookAhead);
+      for (std::size_t j = last; j > at + 1; --j) {
         if (straight(path[at], path[j])) {
           next = j;
           break;
         }
       }
+      if (budget_ == 0) return std::nullopt;
       // A step between neighbouring cells that would leave the shape (in a
       // narrow point) ends the search for this kind of way.
       if (next == at + 1 && !straight(path[at], path[next])) broken = true;
@@ -779,18 +1116,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       at = next;
     }
     if (broken) continue;
-    Way way;
-    way.hidden = hidden;
-    for (std::size_t i = 1; i < kept.size(); ++i) {
-      const float d = distance(kept[i - 1], kept[i]);
-      const std::uint64_t k = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
-      for (std::uint64_t q = 1; q < k; ++q)
-        way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
-      way.points.push_back(kept[i]);
-    }
-    // Even a way shorter than a step is travel: one point between.
-    if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
-    return way;
+    return make_way(kept);
   }
   return std::nullopt;
 }

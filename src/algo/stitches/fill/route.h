@@ -7,6 +7,7 @@
 // straight link will not do) or by a jump.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,22 +47,30 @@ bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 // Segments e-n and a-b cross properly (touching or collinear ones do not).
 bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 
-// Travel inside a shape between the pieces of one fill. The shape is laid
-// on a grid; a cell is open when its centre is inside and a cell's width
-// clear of the outline, so a way through open cells keeps clear of the
-// outline and never runs along it. Each cell remembers whether
-// a sewn stitch of the fill has passed through it (the stitches are read
-// from the fill's output as it grows). A way runs through open cells no
-// stitch has covered yet, so that the rows still to come hide it; with
-// `may_cross`, where no such way exists, through any open cells, as few
-// covered ones as it can. Nothing is built before the first way is asked
-// for, and the search work of one fill is bounded: past the bound, and
-// between parts of the shape no open cells link, there is no way.
+// Travel inside a shape between the pieces of one fill. The shape's rings
+// are first sorted into clusters (rings whose bounding boxes overlap, link
+// by link): no way inside the shape leads from one cluster to another, so a
+// link between clusters (the letters of a text) is answered at once. The
+// cluster a way is asked for is laid on a grid, built when first needed; a
+// cell is open when its centre is inside and a cell's width clear of the
+// outline, so a way through open cells keeps clear of the outline and never
+// runs along it. Each cell remembers whether a sewn stitch of the fill has
+// passed through it (the stitches are read from the fill's output as it
+// grows). A way runs through open cells no stitch has covered yet, so that
+// the rows still to come hide it; with `may_cross`, where no such way
+// exists, through any open cells, as few covered ones as it can. The parts
+// of the grid that open cells link are labelled once, so a way between
+// parts that do not meet costs nothing after the first. The work of one
+// fill is bounded by a multiple of its grid's size: past the bound there is
+// no way (the link jumps).
 class InsideTravel {
  public:
   // `exact` is the shape's index in the rings' frame when the caller has
   // one; else one is built with the grid.
   InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact = nullptr);
+  ~InsideTravel();
+  InsideTravel(const InsideTravel&) = delete;
+  InsideTravel& operator=(const InsideTravel&) = delete;
 
   struct Way {
     std::vector<Vec2> points;  // travel stitches after `from`, `to` last, none longer than the step
@@ -71,28 +80,18 @@ class InsideTravel {
   std::optional<Way> find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, bool may_cross);
 
  private:
-  void build();
+  struct Clusters;
+  struct Grid;
+  bool spend(std::uint64_t work);
   void take(const std::vector<Stitch>& sewn);
-  void mark(Vec2 a, Vec2 b);
-  std::optional<std::size_t> cell_of(Vec2 p) const;
-  Vec2 centre(std::size_t c) const;
-  // The straight line a-b passes only through cells that pass `ok`, the
-  // cells of a and b themselves aside.
-  template <class F>
-  bool line_through(Vec2 a, Vec2 b, F&& ok) const;
+  bool enter(std::uint32_t cluster, const std::vector<Stitch>& sewn);
 
   const std::vector<Polyline>* rings_;
   const edges::EdgeIndex* exact_;
-  std::optional<edges::EdgeIndex> own_;  // the shape's index when none was given
   bool non_zero_;
-  bool built_ = false;
-  float cell_ = 1.0f;
-  Vec2 origin_{0.0f, 0.0f};
-  std::uint32_t cols_ = 0, rows_ = 0;
-  std::vector<std::uint8_t> inside_, open_, covered_;
-  std::vector<float> cost_;
-  std::vector<std::uint32_t> back_, touched_;
-  std::size_t taken_ = 0;  // stitches of the output already marked
+  std::unique_ptr<Clusters> clusters_;  // made on the first way asked for
+  std::unique_ptr<Grid> grid_;          // the grid of the cluster last asked for
+  std::size_t taken_ = 0;               // stitches of the output already sorted into clusters
   std::uint64_t budget_ = 0;
 };
 
