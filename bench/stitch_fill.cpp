@@ -133,6 +133,35 @@ void count_stitches(benchmark::State& state, F&& fill) {
   state.counters["jumps"] = static_cast<double>(jumps);
 }
 
+// Parallel rows on small connected shapes whose pieces the fill links: a
+// five-pointed star (28 mm), a block letter E (18 x 26 mm) and a 40 x 20 mm
+// comb with five slots (argument 0, 1, 2).
+void BM_ParallelFillSmallShapes(benchmark::State& state) {
+  std::vector<Vec2> ring;
+  if (state.range(0) == 0) {
+    for (int i = 0; i < 10; ++i) {
+      const float a = 0.62831853f * static_cast<float>(i) + 1.5707963f;
+      const float r = i % 2 == 0 ? 14.0f : 6.0f;
+      ring.push_back({15.0f + r * std::cos(a), 15.0f + r * std::sin(a)});
+    }
+  } else if (state.range(0) == 1) {
+    ring = {{2, 2}, {20, 2}, {20, 6}, {7, 6}, {7, 13}, {17, 13}, {17, 17}, {7, 17}, {7, 24}, {20, 24}, {20, 28}, {2, 28}};
+  } else {
+    ring = {{0, 0}, {40, 0}, {40, 20}};
+    for (int t = 4; t >= 0; --t) {
+      const float x = 8.0f * static_cast<float>(t);
+      for (Vec2 p : {Vec2{x + 5.0f, 20}, Vec2{x + 5.0f, 6}, Vec2{x + 3.0f, 6}, Vec2{x + 3.0f, 20}}) ring.push_back(p);
+    }
+    ring.push_back({0, 20});
+  }
+  stitches::fill::parallel::ParallelSettings s;
+  s.spacing_mm = 0.4f;
+  s.angle_deg = 45.0f;
+  s.stitch_mm = 3.0f;
+  count_stitches(state, [&] { return stitches::fill::parallel::parallel_fill({ring}, s); });
+}
+BENCHMARK(BM_ParallelFillSmallShapes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // Lettering: n letters in lines of 16, one fill over all of them as a text
 // box's lettering is: block letters E (9 x 13 mm, 2 mm strokes) and O (the
 // same box with a 5 x 9 mm counter) side by side, lines 16 mm apart. Every

@@ -19,6 +19,8 @@ namespace stitches::fill::parallel {
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
+// How far a straight link under rows to come keeps from the outline.
+constexpr float kHiddenClearance = 0.5f;
 
 bool overlaps(const RowSpan& a, const RowSpan& b) { return b.u1 > a.u0 && a.u1 > b.u0; }
 
@@ -550,9 +552,27 @@ class Sewer {
     }
   }
 
+  // A straight link from a to b hidden under rows still to come: it stays
+  // inside and clear of the outline, passes over no sewn row, and leaves
+  // the row just sewn steeply enough not to run along it for more than a
+  // millimetre. Such a link needs no search through the shape.
+  bool straight_hidden(Vec2 a, Vec2 b) const {
+    const float du = std::fabs(b.x - a.x), dv = std::fabs(b.y - a.y);
+    if (!(dv >= 0.75f * st_.spacing_mm * du)) return false;
+    return travel::segment_valid(index_, a, b, kHiddenClearance) && !over_sewn_rows(a, b);
+  }
+
   // Travel through the shape from the needle to entry, under rows still to
   // be sewn where such a way exists; false when no way inside links them.
   bool travel_inside(Vec2 entry) {
+    if (straight_hidden(cur_, entry)) {
+      const float d = ::geom::distance(cur_, entry);
+      const std::int64_t n = std::clamp<std::int64_t>(sat_i64(std::ceil(d / len_)), 2, 100000);
+      if (out_.size() + static_cast<std::size_t>(n) > kMaxStitches) return false;
+      for (std::int64_t i = 1; i < n; ++i)
+        emit(::geom::lerp(cur_, entry, static_cast<float>(i) / static_cast<float>(n)), false, true);
+      return true;
+    }
     const auto way = inside_.find(out_, fr_.to_xy(cur_.x, cur_.y), fr_.to_xy(entry.x, entry.y), len_, true);
     if (!way || out_.size() + way->points.size() > kMaxStitches) return false;
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) out_.push_back({way->points[i].x, way->points[i].y, false, true, false});

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <queue>
@@ -500,13 +501,15 @@ namespace {
 
 constexpr float kTravelCell = 0.5f;
 constexpr std::uint64_t kMaxTravelCells = std::uint64_t{1} << 20;
+// Cells are 0.5 mm, larger only on shapes that would need more than this
+// many: a way may cross what is sewn in the cells it starts and ends in, so
+// cells stay small beside the rows.
+constexpr float kGridCells = static_cast<float>(kMaxTravelCells);
 constexpr float kCoveredPenalty = 12.0f;
 // How far from a row end, in cells, a way may begin or end in the open.
 constexpr std::int64_t kReach = 10;
 // Open cells near a row end tried as the way's first or last cell.
 constexpr std::size_t kEntryTries = 12;
-// How many cells of a found way its straightening looks ahead.
-constexpr std::size_t kLookAhead = 48;
 // The work one fill may spend on travel: this many steps per cell of its
 // grids, and a floor for the smallest shapes.
 constexpr std::uint64_t kWorkPerCell = 24;
@@ -546,7 +549,7 @@ void walk_cells(float ax, float ay, float bx, float by, F&& f) {
 // The cells of a box at the travel cell size, coarsened as the grid is.
 std::uint64_t grid_cells(const ClusterBox& b) {
   const float w = b.x1 - b.x0, h = b.y1 - b.y0;
-  const float cell = std::fmax(kTravelCell, std::sqrt(w * h / static_cast<float>(kMaxTravelCells)));
+  const float cell = std::fmax(kTravelCell, std::sqrt(w * h / kGridCells));
   const float n = (std::ceil(w / cell) + 3.0f) * (std::ceil(h / cell) + 3.0f);
   return n < 4.0f * static_cast<float>(kMaxTravelCells) ? static_cast<std::uint64_t>(n) : 4 * kMaxTravelCells;
 }
@@ -714,11 +717,19 @@ struct InsideTravel::Grid {
   std::uint32_t cols = 0, rows = 0;
   std::vector<std::uint8_t> inside, open, covered;
   // Labels of the parts that open cells (pass 0) and cells inside (pass 1)
-  // link; 0 while a cell's part is not labelled yet.
+  // link, made once a search has failed; 0 while a cell's part is not
+  // labelled yet.
   std::vector<std::uint32_t> label[2];
   std::uint32_t labels = 0;
-  std::vector<float> cost;
-  std::vector<std::uint32_t> back, touched;
+  bool failed = false;
+  // The search's scratch, made on the first search: a cell's cost and way
+  // back hold only while its stamp is the search's (the stamps start zeroed
+  // without touching the memory, so a search pays only for the cells it
+  // reaches).
+  std::unique_ptr<float[]> cost;
+  std::unique_ptr<std::uint32_t[]> back;
+  std::unique_ptr<std::uint32_t, void (*)(void*)> stamp{nullptr, std::free};
+  std::uint32_t search = 0;
 
   std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
 
@@ -744,7 +755,7 @@ struct InsideTravel::Grid {
     exact = &index;
     const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
     if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
-    cell = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / static_cast<float>(kMaxTravelCells)));
+    cell = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / kGridCells));
     const float cw = std::ceil((x1 - x0) / cell) + 3.0f, ch = std::ceil((y1 - y0) / cell) + 3.0f;
     if (!(cw * ch <= 4.0f * static_cast<float>(kMaxTravelCells))) return false;
     cols = static_cast<std::uint32_t>(cw);
@@ -765,31 +776,37 @@ struct InsideTravel::Grid {
     // diagonal of an open centre, so inside the shape.
     // A centre nearer than a cell to an edge lies at most a cell from a cell
     // the edge passes through: only cells within two cells of an edge's cells
-    // (one for the distance, one for rounding in the walk) are tested; every
-    // other inside cell is clear.
+    // (one for the distance, one for rounding in the walk) are measured
+    // against that edge; every other inside cell is clear.
     std::vector<std::uint8_t> near(n, 0);
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
-                        origin.y + static_cast<float>(rows) * cell};
+                           origin.y + static_cast<float>(rows) * cell};
+    const float r2 = cell * cell;
     for (const auto& e : index.edges) {
       const ClusterBox eb{std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x), std::fmax(e.a.y, e.b.y)};
       if (!grown.overlaps(eb)) continue;
+      const Vec2 d = e.b - e.a;
+      const float dd = d.x * d.x + d.y * d.y;
       walk_cells((e.a.x - origin.x) / cell, (e.a.y - origin.y) / cell, (e.b.x - origin.x) / cell,
                  (e.b.y - origin.y) / cell, [&](std::int64_t x, std::int64_t y) {
                    const std::int64_t xa = std::max<std::int64_t>(x - 2, 0), ya = std::max<std::int64_t>(y - 2, 0);
                    const std::int64_t xb = std::min<std::int64_t>(x + 2, std::int64_t{cols} - 1);
                    const std::int64_t yb = std::min<std::int64_t>(y + 2, std::int64_t{rows} - 1);
                    for (std::int64_t v = ya; v <= yb; ++v)
-                     for (std::int64_t u = xa; u <= xb; ++u)
-                       near[static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u)] = 1;
+                     for (std::int64_t u = xa; u <= xb; ++u) {
+                       const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
+                       if (near[c] || !inside[c]) continue;
+                       const Vec2 p = centre(c);
+                       const float t = dd > 0.0f ? std::clamp(((p.x - e.a.x) * d.x + (p.y - e.a.y) * d.y) / dd, 0.0f, 1.0f) : 0.0f;
+                       const float qx = p.x - (e.a.x + d.x * t), qy = p.y - (e.a.y + d.y * t);
+                       if (qx * qx + qy * qy < r2) near[c] = 1;
+                     }
                    return true;
                  });
     }
     open.assign(n, 0);
-    for (std::size_t c = 0; c < n; ++c)
-      open[c] = inside[c] && (!near[c] || index.is_clear(centre(c), cell)) ? 1 : 0;
+    for (std::size_t c = 0; c < n; ++c) open[c] = inside[c] && !near[c] ? 1 : 0;
     covered.assign(n, 0);
-    label[0].assign(n, 0);
-    label[1].assign(n, 0);
     return true;
   }
 
@@ -830,6 +847,7 @@ struct InsideTravel::Grid {
     std::vector<std::uint32_t>& lab = label[loose ? 1 : 0];
     const std::vector<std::uint8_t>& ok = cells_of(loose);
     if (!ok[c]) return 0;
+    if (lab.empty()) lab.assign(count(), 0);
     if (lab[c] != 0) return lab[c];
     const std::uint32_t id = ++labels;
     std::vector<std::uint32_t> stack{static_cast<std::uint32_t>(c)};
@@ -877,7 +895,7 @@ void InsideTravel::take(const std::vector<Stitch>& sewn) {
   Clusters& cl = *clusters_;
   for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i) {
     if (sewn[i].jump || sewn[i].travel || sewn[i - 1].travel) continue;
-    const auto c = cl.of({sewn[i].x, sewn[i].y});
+    const auto c = cl.rings.size() == 1 ? std::optional<std::uint32_t>(0u) : cl.of({sewn[i].x, sewn[i].y});
     if (!c) continue;
     auto& runs = cl.runs[*c];
     if (!runs.empty() && runs.back().second == i)
@@ -1001,33 +1019,43 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
           if (open_cell(c)) near.push_back({distance(p, grid.centre(c)), c});
         }
       // Nearest first: the first whose leg stays in the shape.
+      if (near.size() > kEntryTries) {
+        std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
+        near.resize(kEntryTries);
+      }
       std::sort(near.begin(), near.end());
-      if (near.size() > kEntryTries) near.resize(kEntryTries);
       for (const auto& e : near) {
         if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
         if (leg(p, grid.centre(e.second))) return std::optional<std::size_t>(e.second);
       }
       return std::optional<std::size_t>();
     };
-    const auto s = entry(from), g = entry(to);
-    if (!s || !g) continue;
-    // Cells in parts that no open cells link need no search.
-    std::uint64_t work = 0;
-    const std::uint32_t ps = grid.part(*s, loose, work), pg = grid.part(*g, loose, work);
-    spend(work);
-    if (ps == 0 || ps != pg) continue;
+    const auto s = entry(from);
+    if (!s) continue;
+    const auto g = entry(to);
+    if (!g) continue;
+    // Once a search has failed, cells in parts that no open cells link
+    // need no search.
+    if (grid.failed) {
+      std::uint64_t work = 0;
+      const std::uint32_t ps = grid.part(*s, loose, work), pg = grid.part(*g, loose, work);
+      spend(work);
+      if (ps == 0 || ps != pg) continue;
+    }
     // A* over open cells, eight neighbours (a diagonal step only between two
     // open cells beside it); covered cells cost more where they may be used.
     // The search's scratch is kept between ways; only the cells it touched
     // are reset.
-    if (grid.cost.size() != n) {
-      grid.cost.assign(n, std::numeric_limits<float>::infinity());
-      grid.back.assign(n, kNone);
+    if (!grid.cost) {
+      grid.cost.reset(new float[n]);
+      grid.back.reset(new std::uint32_t[n]);
+      grid.stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
+      if (!grid.stamp) return std::nullopt;
     }
-    for (std::uint32_t c : grid.touched) grid.cost[c] = std::numeric_limits<float>::infinity();
-    grid.touched.clear();
-    std::vector<float>& cost = grid.cost;
-    std::vector<std::uint32_t>& back = grid.back;
+    const std::uint32_t now = ++grid.search;
+    float* cost = grid.cost.get();
+    std::uint32_t* back = grid.back.get();
+    std::uint32_t* stamp = grid.stamp.get();
     using Item = std::pair<float, std::uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
     const Vec2 goal = grid.centre(*g);
@@ -1049,7 +1077,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
     const std::uint8_t* covered = grid.covered.data();
     auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
     cost[*s] = 0.0f;
-    grid.touched.push_back(static_cast<std::uint32_t>(*s));
+    stamp[*s] = now;
     heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
     bool reached = false;
     std::uint64_t pops = 0;
@@ -1077,8 +1105,8 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             if (loose ? !(a || b) : !(a && b)) continue;
           }
           const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
-          if (cost[c] + w < cost[q]) {
-            if (cost[q] == std::numeric_limits<float>::infinity()) grid.touched.push_back(static_cast<std::uint32_t>(q));
+          if (stamp[q] != now || cost[c] + w < cost[q]) {
+            stamp[q] = now;
             cost[q] = cost[c] + w;
             back[q] = c;
             heap.push({cost[q] + guess(q), static_cast<std::uint32_t>(q)});
@@ -1086,7 +1114,10 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         }
     }
     if (!spend(pops)) return std::nullopt;
-    if (!reached) continue;
+    if (!reached) {
+      grid.failed = true;
+      continue;
+    }
     std::vector<Vec2> path{to};
     for (std::size_t c = *g;; c = back[c]) {
       path.push_back(grid.centre(c));
@@ -1094,20 +1125,38 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
     }
     path.push_back(from);
     std::reverse(path.begin(), path.end());
-    // Straightened: from each corner kept, the farthest point a little way
-    // ahead that a straight piece reaches.
+    // Straightened: from each corner kept, a far point that a straight
+    // piece reaches, found by steps doubling ahead and then halving back
+    // (each piece kept is checked, so the way stays good where the points a
+    // straight piece reaches do not form one run).
     std::vector<Vec2> kept{from};
     std::size_t at = 0;
     bool broken = false;
     while (at + 1 < path.size() && !broken) {
       std::size_t next = at + 1;
-      const std::size_t last = std::min(path.size() - 1, at + kLookAhead);
-      for (std::size_t j = last; j > at + 1; --j) {
-        if (straight(path[at], path[j])) {
-          next = j;
+      const std::size_t last = path.size() - 1;
+      std::size_t good = at + 1, bad = last + 1;
+      for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
+        if (!straight(path[at], path[at + reach])) {
+          bad = at + reach;
           break;
         }
+        good = at + reach;
       }
+      if (bad == last + 1 && good < last) {
+        if (straight(path[at], path[last]))
+          good = last;
+        else
+          bad = last;
+      }
+      while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        if (straight(path[at], path[mid]))
+          good = mid;
+        else
+          bad = mid;
+      }
+      if (good > at + 1) next = good;
       if (budget_ == 0) return std::nullopt;
       // A step between neighbouring cells that would leave the shape (in a
       // narrow point) ends the search for this kind of way.
