@@ -508,6 +508,10 @@ constexpr float kGridCells = static_cast<float>(kMaxTravelCells);
 constexpr float kCoveredPenalty = 12.0f;
 // How far from a row end, in cells, a way may begin or end in the open.
 constexpr std::int64_t kReach = 10;
+// The side of the tiles the sewn stitches are sorted into, and the least
+// margin round a link that the grid of its way covers.
+constexpr float kSewnTile = 8.0f;
+constexpr float kWindowMargin = 10.0f;
 // Open cells near a row end tried as the way's first or last cell.
 constexpr std::size_t kEntryTries = 12;
 // The work one fill may spend on travel: this many steps per cell of its
@@ -563,9 +567,55 @@ struct InsideTravel::Clusters {
   std::vector<std::uint32_t> of_ring;             // the cluster of each ring (kNone: not used)
   std::vector<std::vector<std::uint32_t>> rings;  // the rings of each cluster
   std::vector<ClusterBox> box;                       // the box of each cluster
-  // For each cluster, the ranges [a, b) of the output whose stitches (each
-  // with the one before it) lie in it.
-  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> runs;
+  // The sewn stitches (by their index in the output, each with the one
+  // before it) in square tiles of kSewnTile mm, so that a grid over part of
+  // a cluster marks only the stitches near it.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sewn;
+  std::vector<std::uint32_t> sewn_seen;  // the last marking that met a stitch
+  std::uint32_t marking = 0;
+  // The index of the cluster last entered (when the shape's own is not used).
+  std::uint32_t index_of = kNone;
+  std::optional<edges::EdgeIndex> index;
+
+  static std::uint64_t tile_key(std::int64_t x, std::int64_t y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+  }
+  void add_sewn(std::uint32_t i, Vec2 a, Vec2 b) {
+    walk_cells(a.x / kSewnTile, a.y / kSewnTile, b.x / kSewnTile, b.y / kSewnTile, [&](std::int64_t x, std::int64_t y) {
+      auto& list = sewn[tile_key(x, y)];
+      if (list.empty() || list.back() != i) list.push_back(i);
+      return true;
+    });
+  }
+  // Every sewn stitch in the tiles box overlaps, once each.
+  template <class F>
+  void sewn_in(const ClusterBox& box, std::size_t count, F&& f) {
+    if (sewn.empty()) return;
+    if (sewn_seen.size() < count) sewn_seen.resize(count, 0);
+    const std::uint32_t now = ++marking;
+    const double tx0 = std::floor(box.x0 / kSewnTile), tx1 = std::floor(box.x1 / kSewnTile);
+    const double ty0 = std::floor(box.y0 / kSewnTile), ty1 = std::floor(box.y1 / kSewnTile);
+    if (!((tx1 - tx0 + 1.0) * (ty1 - ty0 + 1.0) <= 4.0 * static_cast<double>(sewn.size()) + 64.0)) {
+      // More tiles in the box than tiles sewn: every sewn tile is looked at.
+      for (const auto& [key, list] : sewn)
+        for (std::uint32_t i : list)
+          if (sewn_seen[i] != now) {
+            sewn_seen[i] = now;
+            f(i);
+          }
+      return;
+    }
+    for (auto y = static_cast<std::int64_t>(ty0); y <= static_cast<std::int64_t>(ty1); ++y)
+      for (auto x = static_cast<std::int64_t>(tx0); x <= static_cast<std::int64_t>(tx1); ++x) {
+        const auto it = sewn.find(tile_key(x, y));
+        if (it == sewn.end()) continue;
+        for (std::uint32_t i : it->second)
+          if (sewn_seen[i] != now) {
+            sewn_seen[i] = now;
+            f(i);
+          }
+      }
+  }
   ClusterBox all;
   float inv_h = 1.0f;
   std::uint32_t cols = 1, rows = 1;
@@ -683,7 +733,6 @@ struct InsideTravel::Clusters {
       const ClusterBox& b = ring_box[r];
       box[c] = {std::fmin(box[c].x0, b.x0), std::fmin(box[c].y0, b.y0), std::fmax(box[c].x1, b.x1), std::fmax(box[c].y1, b.y1)};
     }
-    runs.resize(rings.size());
   }
 
   // The cluster whose rings' boxes hold p (within a small margin).
@@ -710,7 +759,8 @@ struct InsideTravel::Clusters {
 // The grid of one cluster.
 struct InsideTravel::Grid {
   std::uint32_t cluster = kNone;
-  std::optional<edges::EdgeIndex> own;  // the cluster's index when the shape's is not used
+  ClusterBox box;      // the part of the cluster the grid covers
+  bool whole = false;  // the grid covers the whole cluster
   const edges::EdgeIndex* exact = nullptr;
   float cell = 1.0f;
   Vec2 origin{0.0f, 0.0f};
@@ -751,8 +801,9 @@ struct InsideTravel::Grid {
 
   // Builds the grid over box with the given index; false when the box is
   // not usable.
-  bool build(const ClusterBox& box, const edges::EdgeIndex& index) {
+  bool build(const ClusterBox& over, const edges::EdgeIndex& index) {
     exact = &index;
+    box = over;
     const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
     if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
     cell = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / kGridCells));
@@ -782,7 +833,13 @@ struct InsideTravel::Grid {
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
                            origin.y + static_cast<float>(rows) * cell};
     const float r2 = cell * cell;
-    for (const auto& e : index.edges) {
+    // The edges of the bands the grid spans, each once (in the first of
+    // its bands that the grid spans).
+    const std::size_t b0 = index.band(grown.y0), b1 = index.band(grown.y1);
+    for (std::size_t k = b0; k <= b1 && k < index.buckets.size(); ++k)
+    for (std::uint32_t id : index.buckets[k]) {
+      const auto& e = index.edges[id];
+      if (std::max(index.band(std::fmin(e.a.y, e.b.y)), b0) != k) continue;
       const ClusterBox eb{std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x), std::fmax(e.a.y, e.b.y)};
       if (!grown.overlaps(eb)) continue;
       const Vec2 d = e.b - e.a;
@@ -895,44 +952,59 @@ void InsideTravel::take(const std::vector<Stitch>& sewn) {
   Clusters& cl = *clusters_;
   for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i) {
     if (sewn[i].jump || sewn[i].travel || sewn[i - 1].travel) continue;
-    const auto c = cl.rings.size() == 1 ? std::optional<std::uint32_t>(0u) : cl.of({sewn[i].x, sewn[i].y});
-    if (!c) continue;
-    auto& runs = cl.runs[*c];
-    if (!runs.empty() && runs.back().second == i)
-      runs.back().second = i + 1;
-    else
-      runs.push_back({i, i + 1});
-    if (grid_ && grid_->cluster == *c && grid_->cols > 0)
-      grid_->mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+    const Vec2 a{sewn[i - 1].x, sewn[i - 1].y}, b{sewn[i].x, sewn[i].y};
+    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) continue;
+    if (i > std::numeric_limits<std::uint32_t>::max()) break;
+    cl.add_sewn(static_cast<std::uint32_t>(i), a, b);
+    if (grid_ && grid_->cols > 0) grid_->mark(a, b);
   }
   taken_ = std::max(taken_, sewn.size());
 }
 
-bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn) {
-  if (grid_ && grid_->cluster == cluster) return grid_->cols > 0;
-  const Clusters& cl = *clusters_;
-  if (!spend(grid_cells(cl.box[cluster]))) return false;
-  grid_ = std::make_unique<Grid>();
-  grid_->cluster = cluster;
+bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const ClusterBox& over,
+                         const std::vector<Stitch>& sewn) {
+  if (grid_ && grid_->cluster == cluster && grid_->cols > 0 && grid_->box.x0 <= need.x0 && grid_->box.y0 <= need.y0 &&
+      grid_->box.x1 >= need.x1 && grid_->box.y1 >= need.y1)
+    return true;
+  Clusters& cl = *clusters_;
+  if (!spend(grid_cells(over))) return false;
   const edges::EdgeIndex* index = exact_;
   if (!index || cl.rings.size() > 1) {
-    std::vector<Polyline> own;
-    own.reserve(cl.rings[cluster].size());
-    for (std::uint32_t r : cl.rings[cluster]) own.push_back((*rings_)[r]);
-    grid_->own = edges::EdgeIndex::from_rings(own, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd);
-    index = &*grid_->own;
+    if (cl.index_of != cluster) {
+      std::vector<Polyline> own;
+      own.reserve(cl.rings[cluster].size());
+      for (std::uint32_t r : cl.rings[cluster]) own.push_back((*rings_)[r]);
+      cl.index = edges::EdgeIndex::from_rings(own, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd);
+      cl.index_of = cluster;
+      if (!spend(2 * cl.index->edges.size())) return false;
+    }
+    index = &*cl.index;
   }
-  if (!grid_->build(cl.box[cluster], *index)) {
-    grid_->cols = 0;
+  if (!grid_) grid_ = std::make_unique<Grid>();
+  Grid& grid = *grid_;
+  grid.cluster = cluster;
+  grid.whole = over.x0 <= cl.box[cluster].x0 && over.y0 <= cl.box[cluster].y0 && over.x1 >= cl.box[cluster].x1 &&
+               over.y1 >= cl.box[cluster].y1;
+  grid.failed = false;
+  grid.labels = 0;
+  grid.label[0].clear();
+  grid.label[1].clear();
+  grid.cost.reset();
+  grid.back.reset();
+  grid.stamp.reset();
+  if (!grid.build(over, *index)) {
+    grid.cols = 0;
     return false;
   }
+  // The stitches sewn so far over the grid's cells.
+  const ClusterBox reach{grid.origin.x, grid.origin.y, grid.origin.x + static_cast<float>(grid.cols) * grid.cell,
+                         grid.origin.y + static_cast<float>(grid.rows) * grid.cell};
   std::uint64_t work = 0;
-  for (const auto& [a, b] : cl.runs[cluster])
-    for (std::size_t i = a; i < b; ++i) {
-      const Vec2 p{sewn[i - 1].x, sewn[i - 1].y}, q{sewn[i].x, sewn[i].y};
-      work += grid_->length(p, q);
-      grid_->mark(p, q);
-    }
+  cl.sewn_in(reach, sewn.size(), [&](std::uint32_t i) {
+    const Vec2 p{sewn[i - 1].x, sewn[i - 1].y}, q{sewn[i].x, sewn[i].y};
+    work += grid.length(p, q);
+    grid.mark(p, q);
+  });
   return spend(work);
 }
 
@@ -951,223 +1023,236 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   // No way leads from one cluster to another.
   const auto cf = clusters_->of(from), ct = clusters_->of(to);
   if (!cf || !ct || *cf != *ct) return std::nullopt;
-  if (!enter(*cf, sewn)) return std::nullopt;
-  Grid& grid = *grid_;
-  const edges::EdgeIndex& exact = *grid.exact;
-  const std::size_t n = grid.count();
-  const std::uint32_t cols = grid.cols, rows = grid.rows;
-  // Ways under rows still to come first; then over sewn ones through the
-  // open cells; last, in the shape's narrow points (a star's tips) where no
-  // open cell lies near, through any cell whose centre is inside.
-  for (const int pass : {0, 1, 2}) {
-    const bool hidden = pass == 0;
-    const bool loose = pass == 2;
-    if (!hidden && !may_cross) break;
-    auto free_cell = [&](std::size_t c) { return !hidden || !grid.covered[c]; };
-    auto open_cell = [&](std::size_t c) { return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c); };
-    // A leg from a row end stays in the shape.
-    auto leg = [&](Vec2 a, Vec2 b) {
-      return grid.line_through(a, b, free_cell) && travel::segment_valid(exact, a, b, 0.0f);
-    };
-    // A straight piece of a way: through open cells (within a few cells of
-    // the two ends, where the way leaves and meets the rows at the outline,
-    // through cells inside), and checked against the outline where it
-    // passes cells that are not open, or begins or ends the way.
-    auto straight = [&](Vec2 a, Vec2 b) {
-      if (!spend(grid.length(a, b))) return false;
-      bool loose_cells = false;  // the line passes cells that are not open
-      const bool through = grid.line_through(a, b, [&](std::size_t c) {
-        if (open_cell(c)) return true;
-        const Vec2 cc = grid.centre(c);
-        const bool near_end =
-            distance(cc, from) <= (kReach + 0.5f) * grid.cell || distance(cc, to) <= (kReach + 0.5f) * grid.cell;
-        loose_cells = true;
-        return near_end && free_cell(c);
-      });
-      if (!through) return false;
-      return !(loose_cells || loose || a == from || b == to) || travel::segment_valid(exact, a, b, 0.0f);
-    };
-    auto make_way = [&](const std::vector<Vec2>& kept) {
-      Way way;
-      way.hidden = hidden;
-      for (std::size_t i = 1; i < kept.size(); ++i) {
-        const float d = distance(kept[i - 1], kept[i]);
-        const std::uint64_t k =
-            std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
-        for (std::uint64_t q = 1; q < k; ++q)
-          way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
-        way.points.push_back(kept[i]);
-      }
-      // Even a way shorter than a step is travel: one point between.
-      if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
-      return way;
-    };
-    // A straight way needs no search.
-    if (straight(from, to)) return make_way({from, to});
-    if (budget_ == 0) return std::nullopt;
-    // The open cell nearest to p (within a few cells) that a straight leg
-    // from p reaches.
-    auto entry = [&](Vec2 p) -> std::optional<std::size_t> {
-      const auto pc = grid.cell_of(p);
-      if (!pc) return std::nullopt;
-      const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
-      std::vector<std::pair<float, std::size_t>> near;
-      for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
-        for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
-          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
-          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-          if (open_cell(c)) near.push_back({distance(p, grid.centre(c)), c});
+  // The grid covers the link and a margin round it; where no way is found
+  // there, the whole cluster.
+  const ClusterBox& whole = clusters_->box[*cf];
+  const float margin = std::fmax(kWindowMargin, 0.5f * distance(from, to));
+  auto around = [&](float g) {
+    return ClusterBox{std::fmax(std::fmin(from.x, to.x) - g, whole.x0), std::fmax(std::fmin(from.y, to.y) - g, whole.y0),
+                      std::fmin(std::fmax(from.x, to.x) + g, whole.x1), std::fmin(std::fmax(from.y, to.y) + g, whole.y1)};
+  };
+  auto search = [&]() -> std::optional<Way> {
+    Grid& grid = *grid_;
+    const edges::EdgeIndex& exact = *grid.exact;
+    const std::size_t n = grid.count();
+    const std::uint32_t cols = grid.cols, rows = grid.rows;
+    // Ways under rows still to come first; then over sewn ones through the
+    // open cells; last, in the shape's narrow points (a star's tips) where no
+    // open cell lies near, through any cell whose centre is inside.
+    for (const int pass : {0, 1, 2}) {
+      const bool hidden = pass == 0;
+      const bool loose = pass == 2;
+      if (!hidden && !may_cross) break;
+      auto free_cell = [&](std::size_t c) { return !hidden || !grid.covered[c]; };
+      auto open_cell = [&](std::size_t c) { return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c); };
+      // A leg from a row end stays in the shape.
+      auto leg = [&](Vec2 a, Vec2 b) {
+        return grid.line_through(a, b, free_cell) && travel::segment_valid(exact, a, b, 0.0f);
+      };
+      // A straight piece of a way: through open cells (within a few cells of
+      // the two ends, where the way leaves and meets the rows at the outline,
+      // through cells inside), and checked against the outline where it
+      // passes cells that are not open, or begins or ends the way.
+      auto straight = [&](Vec2 a, Vec2 b) {
+        if (!spend(grid.length(a, b))) return false;
+        bool loose_cells = false;  // the line passes cells that are not open
+        const bool through = grid.line_through(a, b, [&](std::size_t c) {
+          if (open_cell(c)) return true;
+          const Vec2 cc = grid.centre(c);
+          const bool near_end =
+              distance(cc, from) <= (kReach + 0.5f) * grid.cell || distance(cc, to) <= (kReach + 0.5f) * grid.cell;
+          loose_cells = true;
+          return near_end && free_cell(c);
+        });
+        if (!through) return false;
+        return !(loose_cells || loose || a == from || b == to) || travel::segment_valid(exact, a, b, 0.0f);
+      };
+      auto make_way = [&](const std::vector<Vec2>& kept) {
+        Way way;
+        way.hidden = hidden;
+        for (std::size_t i = 1; i < kept.size(); ++i) {
+          const float d = distance(kept[i - 1], kept[i]);
+          const std::uint64_t k =
+              std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
+          for (std::uint64_t q = 1; q < k; ++q)
+            way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
+          way.points.push_back(kept[i]);
         }
-      // Nearest first: the first whose leg stays in the shape.
-      if (near.size() > kEntryTries) {
-        std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
-        near.resize(kEntryTries);
-      }
-      std::sort(near.begin(), near.end());
-      for (const auto& e : near) {
-        if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
-        if (leg(p, grid.centre(e.second))) return std::optional<std::size_t>(e.second);
-      }
-      return std::optional<std::size_t>();
-    };
-    const auto s = entry(from);
-    if (!s) continue;
-    const auto g = entry(to);
-    if (!g) continue;
-    // Once a search has failed, cells in parts that no open cells link
-    // need no search.
-    if (grid.failed) {
-      std::uint64_t work = 0;
-      const std::uint32_t ps = grid.part(*s, loose, work), pg = grid.part(*g, loose, work);
-      spend(work);
-      if (ps == 0 || ps != pg) continue;
-    }
-    // A* over open cells, eight neighbours (a diagonal step only between two
-    // open cells beside it); covered cells cost more where they may be used.
-    // The search's scratch is kept between ways; only the cells it touched
-    // are reset.
-    if (!grid.cost) {
-      grid.cost.reset(new float[n]);
-      grid.back.reset(new std::uint32_t[n]);
-      grid.stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
-      if (!grid.stamp) return std::nullopt;
-    }
-    const std::uint32_t now = ++grid.search;
-    float* cost = grid.cost.get();
-    std::uint32_t* back = grid.back.get();
-    std::uint32_t* stamp = grid.stamp.get();
-    using Item = std::pair<float, std::uint32_t>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-    const Vec2 goal = grid.centre(*g);
-    // The straight distance from c's centre to the goal's in cells, written
-    // out here (the same arithmetic as centre and distance) as the search
-    // asks for it at every step.
-    const float ox = grid.origin.x, oy = grid.origin.y, cw = grid.cell;
-    auto guess = [&](std::size_t c) {
-      const float ux = (ox + (static_cast<float>(c % cols) + 0.5f) * cw) - goal.x;
-      const float uy = (oy + (static_cast<float>(c / cols) + 0.5f) * cw) - goal.y;
-      return std::sqrt(ux * ux + uy * uy) / cw;
-    };
-    // A way hidden under rows to come is looked for in a neighbourhood
-    // that grows with the link, not over the whole shape.
-    const float span_cells = guess(*s) + 16.0f;
-    std::uint64_t cap = budget_;
-    if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
-    const std::uint8_t* allowed = loose ? grid.inside.data() : grid.open.data();
-    const std::uint8_t* covered = grid.covered.data();
-    auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
-    cost[*s] = 0.0f;
-    stamp[*s] = now;
-    heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
-    bool reached = false;
-    std::uint64_t pops = 0;
-    while (!heap.empty() && pops < cap) {
-      const auto [f, c] = heap.top();
-      heap.pop();
-      ++pops;
-      if (c == *g) {
-        reached = true;
-        break;
-      }
-      if (f - guess(c) > cost[c] + 1e-3f) continue;
-      const std::int64_t cx = c % cols, cy = c / cols;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          if (dx == 0 && dy == 0) continue;
-          const std::int64_t x = cx + dx, y = cy + dy;
-          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
-          const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-          if (!step_cell(q)) continue;
-          if (dx != 0 && dy != 0) {
-            const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
-            const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
-            // In a narrow point the cells inside may touch at corners only.
-            if (loose ? !(a || b) : !(a && b)) continue;
+        // Even a way shorter than a step is travel: one point between.
+        if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
+        return way;
+      };
+      // A straight way needs no search.
+      if (straight(from, to)) return make_way({from, to});
+      if (budget_ == 0) return std::nullopt;
+      // The open cell nearest to p (within a few cells) that a straight leg
+      // from p reaches.
+      auto entry = [&](Vec2 p) -> std::optional<std::size_t> {
+        const auto pc = grid.cell_of(p);
+        if (!pc) return std::nullopt;
+        const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
+        std::vector<std::pair<float, std::size_t>> near;
+        for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
+          for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
+            if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+            const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+            if (open_cell(c)) near.push_back({distance(p, grid.centre(c)), c});
           }
-          const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
-          if (stamp[q] != now || cost[c] + w < cost[q]) {
-            stamp[q] = now;
-            cost[q] = cost[c] + w;
-            back[q] = c;
-            heap.push({cost[q] + guess(q), static_cast<std::uint32_t>(q)});
-          }
+        // Nearest first: the first whose leg stays in the shape.
+        if (near.size() > kEntryTries) {
+          std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
+          near.resize(kEntryTries);
         }
-    }
-    if (!spend(pops)) return std::nullopt;
-    if (!reached) {
-      grid.failed = true;
-      continue;
-    }
-    std::vector<Vec2> path{to};
-    for (std::size_t c = *g;; c = back[c]) {
-      path.push_back(grid.centre(c));
-      if (c == *s) break;
-    }
-    path.push_back(from);
-    std::reverse(path.begin(), path.end());
-    // Straightened: from each corner kept, a far point that a straight
-    // piece reaches, found by steps doubling ahead and then halving back
-    // (each piece kept is checked, so the way stays good where the points a
-    // straight piece reaches do not form one run).
-    std::vector<Vec2> kept{from};
-    std::size_t at = 0;
-    bool broken = false;
-    while (at + 1 < path.size() && !broken) {
-      std::size_t next = at + 1;
-      const std::size_t last = path.size() - 1;
-      std::size_t good = at + 1, bad = last + 1;
-      for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
-        if (!straight(path[at], path[at + reach])) {
-          bad = at + reach;
+        std::sort(near.begin(), near.end());
+        for (const auto& e : near) {
+          if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
+          if (leg(p, grid.centre(e.second))) return std::optional<std::size_t>(e.second);
+        }
+        return std::optional<std::size_t>();
+      };
+      const auto s = entry(from);
+      if (!s) continue;
+      const auto g = entry(to);
+      if (!g) continue;
+      // Once a search has failed, cells in parts that no open cells link
+      // need no search.
+      if (grid.failed) {
+        std::uint64_t work = 0;
+        const std::uint32_t ps = grid.part(*s, loose, work), pg = grid.part(*g, loose, work);
+        spend(work);
+        if (ps == 0 || ps != pg) continue;
+      }
+      // A* over open cells, eight neighbours (a diagonal step only between two
+      // open cells beside it); covered cells cost more where they may be used.
+      // The search's scratch is kept between ways; only the cells it touched
+      // are reset.
+      if (!grid.cost) {
+        grid.cost.reset(new float[n]);
+        grid.back.reset(new std::uint32_t[n]);
+        grid.stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
+        if (!grid.stamp) return std::nullopt;
+      }
+      const std::uint32_t now = ++grid.search;
+      float* cost = grid.cost.get();
+      std::uint32_t* back = grid.back.get();
+      std::uint32_t* stamp = grid.stamp.get();
+      using Item = std::pair<float, std::uint32_t>;
+      std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+      const Vec2 goal = grid.centre(*g);
+      // The straight distance from c's centre to the goal's in cells, written
+      // out here (the same arithmetic as centre and distance) as the search
+      // asks for it at every step.
+      const float ox = grid.origin.x, oy = grid.origin.y, cw = grid.cell;
+      auto guess = [&](std::size_t c) {
+        const float ux = (ox + (static_cast<float>(c % cols) + 0.5f) * cw) - goal.x;
+        const float uy = (oy + (static_cast<float>(c / cols) + 0.5f) * cw) - goal.y;
+        return std::sqrt(ux * ux + uy * uy) / cw;
+      };
+      // A way hidden under rows to come is looked for in a neighbourhood
+      // that grows with the link, not over the whole shape.
+      const float span_cells = guess(*s) + 16.0f;
+      std::uint64_t cap = budget_;
+      if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
+      const std::uint8_t* allowed = loose ? grid.inside.data() : grid.open.data();
+      const std::uint8_t* covered = grid.covered.data();
+      auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
+      cost[*s] = 0.0f;
+      stamp[*s] = now;
+      heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
+      bool reached = false;
+      std::uint64_t pops = 0;
+      while (!heap.empty() && pops < cap) {
+        const auto [f, c] = heap.top();
+        heap.pop();
+        ++pops;
+        if (c == *g) {
+          reached = true;
           break;
         }
-        good = at + reach;
+        if (f - guess(c) > cost[c] + 1e-3f) continue;
+        const std::int64_t cx = c % cols, cy = c / cols;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const std::int64_t x = cx + dx, y = cy + dy;
+            if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+            const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+            if (!step_cell(q)) continue;
+            if (dx != 0 && dy != 0) {
+              const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
+              const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
+              // In a narrow point the cells inside may touch at corners only.
+              if (loose ? !(a || b) : !(a && b)) continue;
+            }
+            const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
+            if (stamp[q] != now || cost[c] + w < cost[q]) {
+              stamp[q] = now;
+              cost[q] = cost[c] + w;
+              back[q] = c;
+              heap.push({cost[q] + guess(q), static_cast<std::uint32_t>(q)});
+            }
+          }
       }
-      if (bad == last + 1 && good < last) {
-        if (straight(path[at], path[last]))
-          good = last;
-        else
-          bad = last;
+      if (!spend(pops)) return std::nullopt;
+      if (!reached) {
+        grid.failed = true;
+        continue;
       }
-      while (bad - good > 1) {
-        const std::size_t mid = good + (bad - good) / 2;
-        if (straight(path[at], path[mid]))
-          good = mid;
-        else
-          bad = mid;
+      std::vector<Vec2> path{to};
+      for (std::size_t c = *g;; c = back[c]) {
+        path.push_back(grid.centre(c));
+        if (c == *s) break;
       }
-      if (good > at + 1) next = good;
-      if (budget_ == 0) return std::nullopt;
-      // A step between neighbouring cells that would leave the shape (in a
-      // narrow point) ends the search for this kind of way.
-      if (next == at + 1 && !straight(path[at], path[next])) broken = true;
-      kept.push_back(path[next]);
-      at = next;
+      path.push_back(from);
+      std::reverse(path.begin(), path.end());
+      // Straightened: from each corner kept, a far point that a straight
+      // piece reaches, found by steps doubling ahead and then halving back
+      // (each piece kept is checked, so the way stays good where the points a
+      // straight piece reaches do not form one run).
+      std::vector<Vec2> kept{from};
+      std::size_t at = 0;
+      bool broken = false;
+      while (at + 1 < path.size() && !broken) {
+        std::size_t next = at + 1;
+        const std::size_t last = path.size() - 1;
+        std::size_t good = at + 1, bad = last + 1;
+        for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
+          if (!straight(path[at], path[at + reach])) {
+            bad = at + reach;
+            break;
+          }
+          good = at + reach;
+        }
+        if (bad == last + 1 && good < last) {
+          if (straight(path[at], path[last]))
+            good = last;
+          else
+            bad = last;
+        }
+        while (bad - good > 1) {
+          const std::size_t mid = good + (bad - good) / 2;
+          if (straight(path[at], path[mid]))
+            good = mid;
+          else
+            bad = mid;
+        }
+        if (good > at + 1) next = good;
+        if (budget_ == 0) return std::nullopt;
+        // A step between neighbouring cells that would leave the shape (in a
+        // narrow point) ends the search for this kind of way.
+        if (next == at + 1 && !straight(path[at], path[next])) broken = true;
+        kept.push_back(path[next]);
+        at = next;
+      }
+      if (broken) continue;
+      return make_way(kept);
     }
-    if (broken) continue;
-    return make_way(kept);
-  }
-  return std::nullopt;
+    return std::nullopt;
+  };
+  std::optional<Way> way;
+  if (enter(*cf, around(0.5f * margin), around(margin), sewn)) way = search();
+  if (!way && budget_ > 0 && grid_ && !grid_->whole && enter(*cf, whole, whole, sewn)) way = search();
+  return way;
 }
 
 }  // namespace stitches::fill::route

@@ -63,6 +63,9 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // parts that do not meet costs nothing after the first. The work of one
 // fill is bounded by a multiple of its grid's size: past the bound there is
 // no way (the link jumps).
+// A box in the shape's frame (see route.cpp).
+struct ClusterBox;
+
 class InsideTravel {
  public:
   // `exact` is the shape's index in the rings' frame when the caller has
@@ -84,7 +87,7 @@ class InsideTravel {
   struct Grid;
   bool spend(std::uint64_t work);
   void take(const std::vector<Stitch>& sewn);
-  bool enter(std::uint32_t cluster, const std::vector<Stitch>& sewn);
+  bool enter(std::uint32_t cluster, const ClusterBox& need, const ClusterBox& over, const std::vector<Stitch>& sewn);
 
   const std::vector<Polyline>* rings_;
   const edges::EdgeIndex* exact_;
