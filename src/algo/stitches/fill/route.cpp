@@ -512,6 +512,7 @@ constexpr std::int64_t kReach = 10;
 // margin round a link that the grid of its way covers.
 constexpr float kSewnTile = 8.0f;
 constexpr float kWindowMargin = 10.0f;
+constexpr std::uint64_t kSmallGrid = 65536;
 // Open cells near a row end tried as the way's first or last cell.
 constexpr std::size_t kEntryTries = 12;
 // The work one fill may spend on travel: this many steps per cell of its
@@ -1138,15 +1139,17 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       std::uint32_t* stamp = grid.stamp.get();
       using Item = std::pair<float, std::uint32_t>;
       std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-      const Vec2 goal = grid.centre(*g);
-      // The straight distance from c's centre to the goal's in cells, written
-      // out here (the same arithmetic as centre and distance) as the search
-      // asks for it at every step.
-      const float ox = grid.origin.x, oy = grid.origin.y, cw = grid.cell;
+      // The length of the shortest way over free cells from c to the goal
+      // (straight and diagonal steps), in cells: never more than the way
+      // found, so the search stays exact, and closer to it than the straight
+      // distance, so it looks at fewer cells.
+      const std::int64_t gx = static_cast<std::int64_t>(*g % cols), gy = static_cast<std::int64_t>(*g / cols);
+      auto guess_at = [&](std::int64_t x, std::int64_t y) {
+        const float ax = static_cast<float>(std::llabs(x - gx)), ay = static_cast<float>(std::llabs(y - gy));
+        return ax > ay ? ax + 0.41421356f * ay : ay + 0.41421356f * ax;
+      };
       auto guess = [&](std::size_t c) {
-        const float ux = (ox + (static_cast<float>(c % cols) + 0.5f) * cw) - goal.x;
-        const float uy = (oy + (static_cast<float>(c / cols) + 0.5f) * cw) - goal.y;
-        return std::sqrt(ux * ux + uy * uy) / cw;
+        return guess_at(static_cast<std::int64_t>(c % cols), static_cast<std::int64_t>(c / cols));
       };
       // A way hidden under rows to come is looked for in a neighbourhood
       // that grows with the link, not over the whole shape.
@@ -1189,7 +1192,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
               stamp[q] = now;
               cost[q] = cost[c] + w;
               back[q] = c;
-              heap.push({cost[q] + guess(q), static_cast<std::uint32_t>(q)});
+              heap.push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
             }
           }
       }
@@ -1249,8 +1252,12 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
     }
     return std::nullopt;
   };
+  // A cluster not much larger than the window gets one grid for all its
+  // ways.
+  ClusterBox over = around(margin);
+  if (grid_cells(whole) <= std::max<std::uint64_t>(4 * grid_cells(over), kSmallGrid)) over = whole;
   std::optional<Way> way;
-  if (enter(*cf, around(0.5f * margin), around(margin), sewn)) way = search();
+  if (enter(*cf, around(0.5f * margin), over, sewn)) way = search();
   if (!way && budget_ > 0 && grid_ && !grid_->whole && enter(*cf, whole, whole, sewn)) way = search();
   return way;
 }
