@@ -29,6 +29,9 @@ float box_distance(const Box& b, Vec2 q) {
 
 namespace {
 
+// Shapes with more rings than this sort their rings into cells.
+constexpr std::size_t kManyRings = 64;
+
 // Which side of the ring the shape lies on: tested just beside the middle of
 // the ring's longest edge.
 int region_side(const std::vector<Vec2>& pts, const edges::EdgeIndex& shape) {
@@ -217,7 +220,89 @@ Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edge
     if (shape) r.region_side = region_side(pts, *shape);
     out.rings.push_back(std::move(r));
   }
+  if (out.rings.size() > kManyRings) out.cells = RingCells::build(out.rings);
   return out;
+}
+
+RingCells RingCells::build(const std::vector<BoundaryRing>& rings) {
+  RingCells c;
+  Box all{kInf, kInf, -kInf, -kInf};
+  std::size_t used = 0;
+  for (const auto& r : rings) {
+    if (r.points.size() < 2) continue;
+    if (!std::isfinite(r.bounds.min_x) || !std::isfinite(r.bounds.max_x) || !std::isfinite(r.bounds.min_y) ||
+        !std::isfinite(r.bounds.max_y))
+      return c;
+    all = {std::fmin(all.min_x, r.bounds.min_x), std::fmin(all.min_y, r.bounds.min_y), std::fmax(all.max_x, r.bounds.max_x),
+           std::fmax(all.max_y, r.bounds.max_y)};
+    ++used;
+  }
+  if (used == 0) return c;
+  const float w = all.max_x - all.min_x, h = all.max_y - all.min_y;
+  if (!std::isfinite(w) || !std::isfinite(h)) return c;
+  float size = std::sqrt(w * h / static_cast<float>(used));
+  size = std::max({size, w / 2048.0f, h / 2048.0f, 0.001f});
+  c.x0 = all.min_x;
+  c.y0 = all.min_y;
+  c.inv_size = 1.0f / size;
+  c.columns = static_cast<std::uint32_t>(std::ceil(w * c.inv_size)) + 1;
+  c.rows = static_cast<std::uint32_t>(std::ceil(h * c.inv_size)) + 1;
+  auto at = [](float v, std::uint32_t n) {
+    if (!(v > 0.0f)) return std::uint32_t{0};
+    return v >= static_cast<float>(n - 1) ? n - 1 : static_cast<std::uint32_t>(v);
+  };
+  struct Span {
+    std::uint32_t x0, y0, x1, y1;
+  };
+  auto span = [&](const Box& b) {
+    return Span{at((b.min_x - c.x0) * c.inv_size, c.columns), at((b.min_y - c.y0) * c.inv_size, c.rows),
+                at((b.max_x - c.x0) * c.inv_size, c.columns), at((b.max_y - c.y0) * c.inv_size, c.rows)};
+  };
+  auto is_wide = [](const Span& s) { return static_cast<std::uint64_t>(s.x1 - s.x0 + 1) * (s.y1 - s.y0 + 1) > 16; };
+  c.starts.assign(static_cast<std::size_t>(c.columns) * c.rows + 1, 0);
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    if (rings[i].points.size() < 2) continue;
+    const Span s = span(rings[i].bounds);
+    if (is_wide(s)) {
+      c.wide.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    for (std::uint32_t y = s.y0; y <= s.y1; ++y)
+      for (std::uint32_t x = s.x0; x <= s.x1; ++x) ++c.starts[static_cast<std::size_t>(y) * c.columns + x + 1];
+  }
+  for (std::size_t i = 1; i < c.starts.size(); ++i) c.starts[i] += c.starts[i - 1];
+  c.ids.assign(c.starts.back(), 0);
+  std::vector<std::uint32_t> fill(c.starts.begin(), c.starts.end() - 1);
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    if (rings[i].points.size() < 2) continue;
+    const Span s = span(rings[i].bounds);
+    if (is_wide(s)) continue;
+    for (std::uint32_t y = s.y0; y <= s.y1; ++y)
+      for (std::uint32_t x = s.x0; x <= s.x1; ++x)
+        c.ids[fill[static_cast<std::size_t>(y) * c.columns + x]++] = static_cast<std::uint32_t>(i);
+  }
+  c.built = true;
+  return c;
+}
+
+void RingCells::near(Vec2 q, float r, std::vector<std::size_t>& out) const {
+  out.clear();
+  auto at = [](double v, std::uint32_t n) {
+    if (!(v > 0.0)) return std::uint32_t{0};
+    return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::uint32_t>(v);
+  };
+  const std::uint32_t xa = at((static_cast<double>(q.x) - r - x0) * inv_size, columns);
+  const std::uint32_t xb = at((static_cast<double>(q.x) + r - x0) * inv_size, columns);
+  const std::uint32_t ya = at((static_cast<double>(q.y) - r - y0) * inv_size, rows);
+  const std::uint32_t yb = at((static_cast<double>(q.y) + r - y0) * inv_size, rows);
+  for (std::uint32_t y = ya; y <= yb; ++y)
+    for (std::uint32_t x = xa; x <= xb; ++x) {
+      const std::size_t cell = static_cast<std::size_t>(y) * columns + x;
+      for (std::uint32_t i = starts[cell]; i < starts[cell + 1]; ++i) out.push_back(ids[i]);
+    }
+  for (std::uint32_t i : wide) out.push_back(i);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) const {
@@ -319,13 +404,42 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
                                                    float max_step, bool always, std::size_t max_points,
                                                    bool hug) {
   std::vector<std::size_t> candidates;
-  for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
-    if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
-  }
-  if (candidates.empty()) return std::nullopt;
   auto cost_bound = [&](const BoundaryRing& r) {
     return box_distance(r.bounds, from) + box_distance(r.bounds, to);
   };
+  auto cost_of = [&](const BoundaryRing& r) {
+    return ::geom::distance(from, r.nearest(from).second) + ::geom::distance(to, r.nearest(to).second);
+  };
+  const RingCells& cells = boundary.cells;
+  bool near_only = false;
+  if (cells.built && std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
+    // Rings near the needle first: the cost of any one of them bounds the
+    // cost of the best, and only rings whose bounds lie within that bound
+    // of the needle can be the best (the nearest ring by the lower bounds
+    // among them is then the nearest of all).
+    const float size = 1.0f / cells.inv_size;
+    for (float r = size; r < 4.0f * size * static_cast<float>(std::max(cells.columns, cells.rows)); r *= 2.0f) {
+      cells.near(from, r, candidates);
+      if (!candidates.empty()) break;
+    }
+    if (!candidates.empty()) {
+      std::size_t seed = candidates[0];
+      for (std::size_t c : candidates)
+        if (cost_bound(boundary.rings[c]) < cost_bound(boundary.rings[seed])) seed = c;
+      const float reach = cost_of(boundary.rings[seed]) + 0.002f;
+      if (std::isfinite(reach)) {
+        cells.near(from, reach, candidates);
+        near_only = true;
+      }
+    }
+  }
+  if (!near_only) {
+    candidates.clear();
+    for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
+      if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
+    }
+  }
+  if (candidates.empty()) return std::nullopt;
   std::size_t r0 = candidates[0];
   float r0_cost = cost_bound(boundary.rings[r0]);
   for (std::size_t c : candidates) {
@@ -335,9 +449,10 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       r0 = c;
     }
   }
-  const auto f0 = boundary.rings[r0].nearest(from);
-  const auto t0 = boundary.rings[r0].nearest(to);
-  const float bound = ::geom::distance(from, f0.second) + ::geom::distance(to, t0.second) + 0.002f;
+  const float bound = cost_of(boundary.rings[r0]) + 0.002f;
+  // Every ring whose lower bound is within the bound lies that near the
+  // needle.
+  if (near_only) cells.near(from, bound, candidates);
 
   // Rings in the order of their lower bounds: once a ring's bound exceeds
   // the best cost found, no later ring can beat it, so a shape with many

@@ -3,6 +3,7 @@
 // way the fills and the driver's travel move the needle around a shape's edge
 // instead of across it.
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,8 +66,25 @@ struct BoundaryRoute {
   Vec2 near_to;
 };
 
+// The rings' bounds sorted into square cells, so that the rings near a
+// point are found without looking at every ring (made for shapes of many
+// rings, such as lettering).
+struct RingCells {
+  bool built = false;
+  float x0 = 0.0f, y0 = 0.0f, inv_size = 1.0f;
+  std::uint32_t columns = 0, rows = 0;
+  std::vector<std::uint32_t> starts, ids;  // per cell, the rings whose bounds touch it
+  std::vector<std::uint32_t> wide;         // rings whose bounds cover many cells
+
+  static RingCells build(const std::vector<BoundaryRing>& rings);
+  // Every ring whose bounds come within r of q (and every wide ring), each
+  // once, in list order.
+  void near(Vec2 q, float r, std::vector<std::size_t>& out) const;
+};
+
 struct Boundary {
   std::vector<BoundaryRing> rings;
+  RingCells cells;
   // With the shape's edge index (built from the same rings), each ring
   // learns which of its sides the shape lies on.
   static Boundary build(const std::vector<std::vector<Vec2>>& rings,

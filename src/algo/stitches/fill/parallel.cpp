@@ -116,6 +116,48 @@ std::vector<Block> build_blocks(const RowTable& t) {
   return blocks;
 }
 
+// The part of the shape each block lies in: blocks whose spans overlap in
+// neighbouring rows share a part (a letter of a text, each island of a
+// shape).
+std::vector<std::uint32_t> block_parts(const RowTable& t, const std::vector<Block>& blocks) {
+  const auto& spans = t.spans;
+  std::vector<std::uint32_t> parent(spans.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint32_t>(i);
+  auto root = [&](std::uint32_t c) {
+    while (parent[c] != c) {
+      parent[c] = parent[parent[c]];
+      c = parent[c];
+    }
+    return c;
+  };
+  for (std::size_t r = 0; r + 1 < t.ranges.size(); ++r) {
+    // Spans of a row are in order along it: the overlapping pairs of two
+    // rows are found in one pass over both.
+    auto [a, ae] = t.ranges[r];
+    auto [b, be] = t.ranges[r + 1];
+    while (a < ae && b < be) {
+      if (overlaps(spans[a], spans[b])) {
+        const std::uint32_t x = root(static_cast<std::uint32_t>(a)), y = root(static_cast<std::uint32_t>(b));
+        if (x != y) parent[std::max(x, y)] = std::min(x, y);
+      }
+      if (spans[a].u1 < spans[b].u1)
+        ++a;
+      else
+        ++b;
+    }
+  }
+  std::vector<std::uint32_t> number(spans.size(), std::numeric_limits<std::uint32_t>::max());
+  std::vector<std::uint32_t> part(blocks.size(), 0);
+  std::uint32_t parts = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].empty()) continue;
+    const std::uint32_t top = root(static_cast<std::uint32_t>(blocks[i].front()));
+    if (number[top] == std::numeric_limits<std::uint32_t>::max()) number[top] = parts++;
+    part[i] = number[top];
+  }
+  return part;
+}
+
 // The entry points of the blocks still to be sewn (each end row's two ends,
 // at the block's first and at its last row), searched for the one nearest
 // the needle without looking at every block: a two-dimensional tree that
@@ -249,7 +291,11 @@ class Sewer {
         const boundary::Boundary& outline, const edges::EdgeIndex& index, const Rings& rings)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
         blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule), sewn_(rows.spans.size(), 0),
-        entries_(blocks, rows.spans) {
+        entries_(blocks, rows.spans), part_(block_parts(rows, blocks)) {
+    for (std::uint32_t p : part_) {
+      if (p >= part_left_.size()) part_left_.resize(p + 1, 0);
+      ++part_left_[p];
+    }
     stagger_ = st.stagger_fraction >= 0.000001f && st.stagger_repeats != 0;
     if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) max_step_ = std::fmax(*st.max_stitch_mm, len_);
   }
@@ -361,8 +407,10 @@ class Sewer {
 
   // Marks a block sewn (or set aside).
   void take(std::vector<char>& done, std::size_t b) {
+    if (!done[b]) --part_left_[part_[b]];
     done[b] = 1;
     entries_.take_block(b);
+    part_now_ = part_[b];
   }
 
   bool choose_and_sew(std::vector<char>& done, bool end_scoring, Vec2 euv) {
@@ -371,14 +419,21 @@ class Sewer {
       // The entry nearest the needle, from the side a block may be entered
       // by: a block with sewn rows beside only one of its end rows starts
       // from the other one.
-      const auto pick = entries_.nearest(cur_, [&](const EntryIndex::Entry& e) {
+      auto enterable = [&](const EntryIndex::Entry& e) {
         const Block& blk = blocks_[e.block];
         const RowSpan& first = spans[blk.front()];
         const RowSpan& last = spans[blk.back()];
         const bool cf = sewn_beside(first, static_cast<std::int64_t>(first.row) - 1);
         const bool cl = sewn_beside(last, static_cast<std::int64_t>(last.row) + 1);
         return cf == cl || e.reversed == cl;
-      });
+      };
+      // The part of the shape the needle is in is finished first: its
+      // blocks are linked inside it, and the fill jumps to another part
+      // once.
+      std::optional<std::size_t> pick;
+      if (part_now_ < part_left_.size() && part_left_[part_now_] > 0)
+        pick = entries_.nearest(cur_, [&](const EntryIndex::Entry& e) { return part_[e.block] == part_now_ && enterable(e); });
+      if (!pick) pick = entries_.nearest(cur_, enterable);
       if (!pick) return false;
       const EntryIndex::Entry e = entries_[*pick];
       take(done, e.block);
@@ -748,6 +803,9 @@ class Sewer {
   route::InsideTravel inside_;
   std::vector<char> sewn_;
   EntryIndex entries_;
+  std::vector<std::uint32_t> part_;       // the part of the shape of each block
+  std::vector<std::size_t> part_left_;    // blocks of each part not yet sewn
+  std::uint32_t part_now_ = 0;            // the part of the block last sewn
   bool stagger_ = false;
   std::optional<float> max_step_;  // the cap of a varied step
   std::vector<Stitch> out_;

@@ -32,6 +32,9 @@ namespace route {
 namespace {
 
 constexpr float kLinkClearance = 0.3f;
+// How far outside the outline a sewn link's samples may lie (on it, as a
+// link along the outline does, but never off the shape).
+constexpr float kLinkSlack = 0.1f;
 constexpr std::uint32_t kMaxGroupLines = 4096;
 
 // ceil(v) as an unsigned count: NaN and negatives give 0, large values saturate.
@@ -322,7 +325,7 @@ bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
   for (std::uint32_t m = 1; m < k; ++m) {
     const float t = static_cast<float>(m) / static_cast<float>(k);
     const Vec2 s{t * n.x + (1.0f - t) * e.x, t * n.y + (1.0f - t) * e.y};
-    if (!index.contains(s) && index.is_clear(s, kLinkClearance)) return false;
+    if (!index.contains(s) && index.is_clear(s, kLinkSlack)) return false;
   }
   return true;
 }

@@ -37,7 +37,7 @@ std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<
                                std::vector<Polyline> rows, float step);
 
 // A straight link from e to n stays in the region: its inner samples (about
-// two per millimetre) are inside or within 0.3 mm of an edge.
+// two per millimetre) are inside or within 0.1 mm of an edge.
 bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 
 // The inner samples of the link from e to n are inside and farther than

@@ -1,0 +1,80 @@
+// Links between the pieces of a fill whose shape falls into many separate
+// parts, as lettering does: travel inside each part, a jump from one part
+// to the next and nowhere else; and the travel search asked directly.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "algo/stitches/fill/region.h"
+#include "algo/stitches/fill/route.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+
+namespace inside_travel {
+
+using namespace fill_test;
+using objects::FillAlgorithm;
+using objects::FillRule;
+using stitches::fill::route::InsideTravel;
+using Rings = std::vector<std::vector<Vec2>>;
+
+// A line of block letters E and C, 18 x 26 mm, side by side with 4 mm
+// between them: one fill over all of them, as a text box's lettering is.
+Rings letter_line(int letters) {
+  Rings rings;
+  for (int i = 0; i < letters; ++i) {
+    const float dx = 22.0f * static_cast<float>(i);
+    std::vector<Vec2> ring;
+    for (Vec2 p : i % 2 == 0 ? letter_e_ring() : letter_c_ring()) ring.push_back({p.x + dx, p.y});
+    rings.push_back(ring);
+  }
+  return rings;
+}
+
+// Each letter after the first is entered by one jump; the arms of each
+// letter are linked inside it, and no needle leaves the letters.
+TEST(InsideTravel, LetteringJumpsOnceALetter) {
+  const Rings line = letter_line(8);
+  const std::vector<std::pair<const char*, FillAlgorithm>> kinds{
+      {"parallel", fine_parallel()}, {"circular", fine_circular()}, {"spiral", fine_spiral()}};
+  for (const auto& [kind, algorithm] : kinds) {
+    const auto st =
+        stitches::fill::fill_region(line, algorithm, std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+    ASSERT_FALSE(st.empty()) << kind;
+    EXPECT_EQ(jump_count(st) - (st.front().jump ? 1 : 0), line.size() - 1) << kind;
+    EXPECT_EQ(points_outside(line, FillRule::EvenOdd, st, 0.1f), 0u) << kind;
+  }
+}
+
+// A way between two separate squares does not exist; one between the two
+// sides of a wall inside a U goes round the wall's end, inside the U, its
+// stitches no longer than the step.
+TEST(InsideTravel, WaysStayInOnePartOfTheShape) {
+  const Rings squares{rect_ring(0, 0, 10, 10), rect_ring(20, 0, 30, 10)};
+  InsideTravel apart(squares, FillRule::EvenOdd);
+  const std::vector<Stitch> none{{2, 5, true, false, false}};
+  EXPECT_FALSE(apart.find(none, {2, 5}, {28, 5}, 2.0f, true));
+  ASSERT_TRUE(apart.find(none, {2, 5}, {8, 5}, 2.0f, true));
+
+  const Rings u{{{0, 0}, {30, 0}, {30, 20}, {20, 20}, {20, 5}, {10, 5}, {10, 20}, {0, 20}}};
+  InsideTravel round(u, FillRule::EvenOdd);
+  const Vec2 from{5, 18}, to{25, 18};
+  const std::vector<Stitch> sewn{{from.x, from.y, true, false, false}};
+  const auto way = round.find(sewn, from, to, 2.0f, true);
+  ASSERT_TRUE(way);
+  ASSERT_FALSE(way->points.empty());
+  EXPECT_EQ(way->points.back().x, to.x);
+  EXPECT_EQ(way->points.back().y, to.y);
+  const auto index = stitches::edges::EdgeIndex::from_rings(u, FillRule::EvenOdd);
+  Vec2 prev = from;
+  for (Vec2 p : way->points) {
+    EXPECT_LE(::geom::distance(prev, p), 2.0f + 1e-4f);
+    EXPECT_TRUE(index.contains(p) || !index.is_clear(p, 0.01f)) << p.x << ", " << p.y;
+    prev = p;
+  }
+}
+
+}  // namespace inside_travel
