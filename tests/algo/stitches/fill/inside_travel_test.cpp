@@ -49,6 +49,20 @@ TEST(InsideTravel, LetteringJumpsOnceALetter) {
   }
 }
 
+// The rings of a circular or spiral fill broken by a star's points are
+// linked inside the star, through its narrow tips where they must.
+TEST(InsideTravel, RadialRowsOnAStarJumpOnlyToTheirFirstStitch) {
+  const Rings star{star_ring({15, 15}, 14, 6)};
+  for (const auto& [kind, algorithm] :
+       std::vector<std::pair<const char*, FillAlgorithm>>{{"circular", fine_circular()}, {"spiral", fine_spiral()}}) {
+    const auto st = stitches::fill::fill_region(star, algorithm, std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+    ASSERT_FALSE(st.empty()) << kind;
+    const FillFaults f = fill_faults(star, FillRule::EvenOdd, st);
+    EXPECT_EQ(f.later_jumps, 0u) << kind;
+    EXPECT_EQ(f.outside, 0u) << kind;
+  }
+}
+
 // A way between two separate squares does not exist; one between the two
 // sides of a wall inside a U goes round the wall's end, inside the U, its
 // stitches no longer than the step.
