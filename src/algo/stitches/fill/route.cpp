@@ -978,7 +978,9 @@ bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const Cl
       std::vector<Polyline> own;
       own.reserve(cl.rings[cluster].size());
       for (std::uint32_t r : cl.rings[cluster]) own.push_back((*rings_)[r]);
-      cl.index = edges::EdgeIndex::from_rings(own, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd);
+      // The grid measures clearance itself: the index answers inside and
+      // crossing questions only.
+      cl.index = edges::EdgeIndex::from_rings(own, non_zero_ ? objects::FillRule::NonZero : objects::FillRule::EvenOdd, false);
       cl.index_of = cluster;
       if (!spend(2 * cl.index->edges.size())) return false;
     }

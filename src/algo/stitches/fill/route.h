@@ -51,8 +51,9 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // are first sorted into clusters (rings whose bounding boxes overlap, link
 // by link): no way inside the shape leads from one cluster to another, so a
 // link between clusters (the letters of a text) is answered at once. The
-// cluster a way is asked for is laid on a grid, built when first needed; a
-// cell is open when its centre is inside and a cell's width clear of the
+// part of the cluster round the link (the whole cluster when it is small, or
+// when no way is found nearer) is laid on a grid, built when a way is first
+// asked for there, with the stitches sewn over it; a cell is open when its centre is inside and a cell's width clear of the
 // outline, so a way through open cells keeps clear of the outline and never
 // runs along it. Each cell remembers whether a sewn stitch of the fill has
 // passed through it (the stitches are read from the fill's output as it
