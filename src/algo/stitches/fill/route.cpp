@@ -577,6 +577,9 @@ struct InsideTravel::Clusters {
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sewn;
   std::vector<std::uint32_t> sewn_seen;  // the last marking that met a stitch
   std::uint32_t marking = 0;
+  std::size_t tiled = 1;  // the stitches before this one are in the tiles
+  std::uint64_t last_key = 0;
+  std::vector<std::uint32_t>* last_list = nullptr;
   // The index of the cluster last entered (when the shape's own is not used).
   std::uint32_t index_of = kNone;
   std::optional<edges::EdgeIndex> index;
@@ -586,8 +589,13 @@ struct InsideTravel::Clusters {
   }
   void add_sewn(std::uint32_t i, Vec2 a, Vec2 b) {
     walk_cells(a.x / kSewnTile, a.y / kSewnTile, b.x / kSewnTile, b.y / kSewnTile, [&](std::int64_t x, std::int64_t y) {
-      auto& list = sewn[tile_key(x, y)];
-      if (list.empty() || list.back() != i) list.push_back(i);
+      // Stitches one after another mostly stay in one tile.
+      const std::uint64_t key = tile_key(x, y);
+      if (!last_list || key != last_key) {
+        last_list = &sewn[key];
+        last_key = key;
+      }
+      if (last_list->empty() || last_list->back() != i) last_list->push_back(i);
       return true;
     });
   }
@@ -952,16 +960,22 @@ bool InsideTravel::spend(std::uint64_t work) {
   return true;
 }
 
+namespace {
+
+// Stitch i of the output (with the one before it) covers what it passes:
+// a sewn stitch, not a jump nor travel, at finite points.
+bool covers(const std::vector<Stitch>& sewn, std::size_t i) {
+  if (sewn[i].jump || sewn[i].travel || sewn[i - 1].travel) return false;
+  return std::isfinite(sewn[i - 1].x) && std::isfinite(sewn[i - 1].y) && std::isfinite(sewn[i].x) &&
+         std::isfinite(sewn[i].y);
+}
+
+}  // namespace
+
 void InsideTravel::take(const std::vector<Stitch>& sewn) {
-  Clusters& cl = *clusters_;
-  for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i) {
-    if (sewn[i].jump || sewn[i].travel || sewn[i - 1].travel) continue;
-    const Vec2 a{sewn[i - 1].x, sewn[i - 1].y}, b{sewn[i].x, sewn[i].y};
-    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) continue;
-    if (i > std::numeric_limits<std::uint32_t>::max()) break;
-    cl.add_sewn(static_cast<std::uint32_t>(i), a, b);
-    if (grid_ && grid_->cols > 0) grid_->mark(a, b);
-  }
+  if (grid_ && grid_->cols > 0)
+    for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i)
+      if (covers(sewn, i)) grid_->mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
   taken_ = std::max(taken_, sewn.size());
 }
 
@@ -1006,11 +1020,22 @@ bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const Cl
   const ClusterBox reach{grid.origin.x, grid.origin.y, grid.origin.x + static_cast<float>(grid.cols) * grid.cell,
                          grid.origin.y + static_cast<float>(grid.rows) * grid.cell};
   std::uint64_t work = 0;
-  cl.sewn_in(reach, sewn.size(), [&](std::uint32_t i) {
+  auto mark = [&](std::size_t i) {
     const Vec2 p{sewn[i - 1].x, sewn[i - 1].y}, q{sewn[i].x, sewn[i].y};
     work += grid.length(p, q);
     grid.mark(p, q);
-  });
+  };
+  if (grid.whole && cl.rings.size() == 1) {
+    // The grid covers the whole shape: every stitch may pass it.
+    for (std::size_t i = 1; i < sewn.size(); ++i)
+      if (covers(sewn, i)) mark(i);
+    return spend(work);
+  }
+  // The tiles learn the stitches sewn since a grid last asked them.
+  for (std::size_t i = std::max<std::size_t>(cl.tiled, 1); i < sewn.size() && i <= kNone; ++i)
+    if (covers(sewn, i)) cl.add_sewn(static_cast<std::uint32_t>(i), {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+  cl.tiled = std::max(cl.tiled, sewn.size());
+  cl.sewn_in(reach, sewn.size(), mark);
   return spend(work);
 }
 

@@ -95,7 +95,7 @@ class InsideTravel {
   bool non_zero_;
   std::unique_ptr<Clusters> clusters_;  // made on the first way asked for
   std::unique_ptr<Grid> grid_;          // the grid of the cluster last asked for
-  std::size_t taken_ = 0;               // stitches of the output already sorted into clusters
+  std::size_t taken_ = 0;               // stitches of the output already marked in the grid
   std::uint64_t budget_ = 0;
 };
 
