@@ -519,6 +519,50 @@ struct CornerReach {
   }
 };
 
+// How far from the corner's point the inner pivot may lie. The needle goes
+// from the pivot to the fan round the outside, which lies at most the
+// outer extent from the point, so a pivot within twice the inner extent
+// plus the outer one keeps every stitch of the corner within twice the
+// band's width.
+float pivot_reach(const ZigzagCorner& c) { return 2.0f * c.inner_extent + c.outer_extent; }
+
+// Fits a corner to the needle and returns its inner pivot.
+// - Where the inner edges cross within the pivot's reach, the corner is
+//   sewn as laid out: the inner drops go to the crossing.
+// - Where a neighbour shortened the zones of a corner of up to 150 degrees
+//   and the pivot stays within reach, both zones take the shorter length:
+//   the pivot serves both legs alike, and no stretch of the longer zone is
+//   left without rows on its inner side.
+// - A sharper turn puts its crossing far back between the legs (or has
+//   none), and a pivot there pulls floats across the whole fan and leaves
+//   the legs' inner sides unsewn where they part. Such a corner is sewn to
+//   its point: the rows of both legs run up to the turn, and the fan goes
+//   round the outside of the point with every inner drop on the point
+//   itself, the outer side being the side the path turns away from.
+Vec2 fit_corner_to_needle(ZigzagCorner& c) {
+  const Vec2 v = zigzag::inner_pivot(c);
+  if (zigzag::is_reversal(c)) return v;
+  const bool crossing = c.crossing_found && std::fabs(c.crossing_before - c.zone_before) < 0.00001f &&
+                        std::fabs(c.crossing_after - c.zone_after) < 0.00001f;
+  const bool in_reach = distance(v, c.point) <= pivot_reach(c);
+  if (in_reach && crossing) return v;
+  if (in_reach && c.turn <= zigzag::kHairpinTurn) {
+    const float z = std::fmin(c.zone_before, c.zone_after);
+    c.zone_before = z;
+    c.zone_after = z;
+    return v;
+  }
+  const float cr = c.dir_before.x * c.dir_after.y - c.dir_before.y * c.dir_after.x;
+  const float side = cr >= 0.0f ? 1.0f : -1.0f;
+  if (side != c.side) {
+    c.side = side;
+    std::swap(c.inner_extent, c.outer_extent);
+  }
+  c.zone_before = 0.0f;
+  c.zone_after = 0.0f;
+  return c.point;
+}
+
 struct Sewer {
   const Frame& frame;
   float h;
@@ -560,10 +604,10 @@ struct Sewer {
     row.clear();
   }
 
-  void corner(const ZigzagCorner& c) {
+  void corner(const ZigzagCorner& c, Vec2 pivot) {
     const std::vector<Vec2> fan = zigzag::corner_fan(frame, c, h);
     const CornerReach band(frame, c);
-    const Vec2 v = band.kept_in_band(zigzag::inner_pivot(c));
+    const Vec2 v = band.kept_in_band(pivot);
     std::size_t i = 0;
     bool toggle = false;
     while (i < fan.size()) {
@@ -623,8 +667,13 @@ std::vector<Stitch> zigzag_entry(const ZigzagPath& path, const ZigzagSettings& s
   // A path too long for its spacing is sampled more coarsely, never without bound.
   h = std::fmax(h, total / static_cast<float>(zigzag::kMaxSamples - 1));
   const Frame frame{path, profile, total};
-  const auto layout = zigzag::zigzag_stitches(frame, h);
+  auto layout = zigzag::zigzag_stitches(frame, h);
   if (!layout) return {};
+  std::vector<Vec2> pivots;
+  pivots.reserve(layout->corners.size());
+  for (ZigzagCorner& c : layout->corners) pivots.push_back(fit_corner_to_needle(c));
+  std::optional<Vec2> seam_pivot;
+  if (layout->seam_corner) seam_pivot = fit_corner_to_needle(*layout->seam_corner);
   const std::vector<float> offsets = satin_pattern::active_offsets(settings.pattern);
 
   Sewer sew{frame, h, offsets, {}, 1.0f};
@@ -635,7 +684,7 @@ std::vector<Stitch> zigzag_entry(const ZigzagPath& path, const ZigzagSettings& s
   for (const ZigzagSample& s : layout->samples) {
     while (i < corners.size() && s.position >= corners[i].position) {
       sew.flush_row(row);
-      sew.corner(corners[i]);
+      sew.corner(corners[i], pivots[i]);
       ++i;
     }
     const bool skip = (i > 0 && in_zone(corners[i - 1], s.position, total)) ||
@@ -644,8 +693,8 @@ std::vector<Stitch> zigzag_entry(const ZigzagPath& path, const ZigzagSettings& s
     if (!skip) row.push_back(&s);
   }
   sew.flush_row(row);
-  for (; i < corners.size(); ++i) sew.corner(corners[i]);
-  if (layout->seam_corner) sew.corner(*layout->seam_corner);
+  for (; i < corners.size(); ++i) sew.corner(corners[i], pivots[i]);
+  if (layout->seam_corner) sew.corner(*layout->seam_corner, *seam_pivot);
 
   std::vector<Stitch> out = std::move(sew.out);
   if (settings.max_stitch_mm) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,184 @@ TEST(DegeneratePaths, LineStylesStayOnTheirPath) {
     }
     EXPECT_EQ(failures, 0) << s.name << ", first " << first;
   }
+}
+
+// A path of 2 to 5 straight legs in which every turn is sharp, 120 to 179.9
+// degrees to either side; legs from a third of the band's width to 30 mm.
+// Now and then it closes back to its start (a seam corner of any turn).
+struct SharpPath {
+  std::vector<Vec2> points;
+  bool closed = false;
+};
+
+SharpPath sharp_path(Random& rng, float width) {
+  SharpPath p;
+  Vec2 at{rng.uniform(-300, 300), rng.uniform(-300, 300)};
+  float heading = rng.uniform(0.0f, 6.2831853f);
+  p.points.push_back(at);
+  const int legs = 2 + static_cast<int>(rng.next() % 4u);
+  for (int l = 0; l < legs; ++l) {
+    if (l > 0) {
+      const float turn = rng.uniform(120.0f, 179.9f) * 3.14159265f / 180.0f;
+      heading += rng.chance(50) ? turn : -turn;
+    }
+    const float len = rng.chance(50) ? width * rng.uniform(0.3f, 6.0f) : rng.uniform(1.0f, 30.0f);
+    at = {at.x + len * std::cos(heading), at.y + len * std::sin(heading)};
+    p.points.push_back(at);
+  }
+  p.closed = rng.chance(20);
+  return p;
+}
+
+// The sewn segments of a stitch list (jumps and travel aside), bucketed on a
+// grid so that the nearest one to a point is found without a pass over all.
+struct SewnSegments {
+  float cell;
+  std::vector<std::pair<Vec2, Vec2>> segments;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> grid;
+
+  SewnSegments(const std::vector<stitches::Stitch>& st, float cell_mm) : cell(cell_mm) {
+    for (std::size_t i = 1; i < st.size(); ++i) {
+      if (st[i].jump || st[i].travel || st[i - 1].travel) continue;
+      const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
+      const std::size_t k = segments.size();
+      segments.push_back({a, b});
+      for (int x = key(std::min(a.x, b.x)); x <= key(std::max(a.x, b.x)); ++x)
+        for (int y = key(std::min(a.y, b.y)); y <= key(std::max(a.y, b.y)); ++y) grid[cell_key(x, y)].push_back(k);
+    }
+  }
+  int key(float v) const { return static_cast<int>(std::floor(v / cell)); }
+  static std::uint64_t cell_key(int x, int y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+  }
+  // Distance to the nearest sewn segment, or the cell size when none lies nearer.
+  float nearest(Vec2 p) const {
+    float best = cell;
+    for (int x = key(p.x) - 1; x <= key(p.x) + 1; ++x)
+      for (int y = key(p.y) - 1; y <= key(p.y) + 1; ++y) {
+        const auto it = grid.find(cell_key(x, y));
+        if (it == grid.end()) continue;
+        for (std::size_t k : it->second)
+          best = std::min(best, band_test::distance_to_segment(p, segments[k].first, segments[k].second));
+      }
+    return best;
+  }
+  float longest() const {
+    float l = 0.0f;
+    for (const auto& [a, b] : segments) l = std::max(l, objects::distance(a, b));
+    return l;
+  }
+};
+
+// What a sharp-cornered zigzag was measured at: its longest stitch against
+// the bound, its farthest drop against the band, its widest gap.
+struct CornerMeasure {
+  float longest = 0.0f, bound = 0.0f;
+  float farthest = 0.0f, reach = 0.0f;
+  float gap = 0.0f, gap_allowed = 0.0f;
+  Vec2 gap_at;
+};
+
+CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag& z) {
+  DesignObject o = objects::new_object(1, "stroke");
+  o.stitch_style = z;
+  o.subpaths = {stitches_test::polyline_path(p.points, p.closed)};
+  stitches::ArcTableCache cache;
+  stitches::generate_object_stitches(o, cache, {});
+  CornerMeasure m;
+  // The band reaches w/2 (1 + |align|) + pull compensation from the path on
+  // its wider side, and is w + 2 x pull compensation wide in all.
+  const float wide = z.width_mm + 2.0f * z.pull_comp_mm;
+  m.reach = z.width_mm * 0.5f * (1.0f + std::fabs(z.align)) + z.pull_comp_mm;
+  m.farthest = band_test::farthest_from_path(o, o.stitches).distance;
+  // A stitch crosses the band: at most its width, a little more where it
+  // also moves along the path. Round a corner the needle goes from a pivot
+  // inside the turn to the fan round its outside, so a stitch may be as
+  // long as the pivot's reach plus the outer extent; nowhere should it float
+  // more than twice across the band (and 2 mm for the fan's steps along it).
+  m.bound = 2.0f * wide + 2.0f;
+  // Where the rows run, no point of the band's core lies farther than a
+  // quarter spacing from a stitch; round a corner the fan's outer drops
+  // are about a spacing apart. A gap wider than a spacing (at least 0.3 mm,
+  // a thread's width, and 0.05 mm more: drops that close are merged) shows
+  // what lies below.
+  m.gap_allowed = std::max(z.spacing_mm, 0.3f) + 0.05f;
+  const float left = z.width_mm * 0.5f * (1.0f + z.align) + z.pull_comp_mm;
+  const float right = z.width_mm * 0.5f * (1.0f - z.align) + z.pull_comp_mm;
+  const SewnSegments sewn(o.stitches, m.gap_allowed * 2.0f);
+  m.longest = sewn.longest();
+  // The core of the band: its middle three fifths across, along every leg,
+  // and (for a centred band) round every turn's point; the first and last
+  // spacing plus a band's width of an open path aside.
+  const float mid = (left - right) * 0.5f, half = 0.3f * (left + right);
+  const float reach_core = std::fabs(mid) + half;
+  std::vector<Vec2> pts = p.points;
+  if (p.closed) pts.push_back(pts.front());
+  float total = 0.0f;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) total += objects::distance(pts[i], pts[i + 1]);
+  const float margin = p.closed ? -1.0f : z.spacing_mm + wide;
+  const float step = 0.1f;
+  auto probe = [&](Vec2 q) {
+    const float d = sewn.nearest(q);
+    if (d > m.gap) {
+      m.gap = d;
+      m.gap_at = q;
+    }
+  };
+  float along = 0.0f;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const Vec2 a = pts[i], b = pts[i + 1];
+    const float len = objects::distance(a, b);
+    const Vec2 t = (b - a) * (1.0f / len);
+    const Vec2 n{-t.y, t.x};
+    for (float s = 0.0f; s <= len; s += step) {
+      if (along + s < margin || along + s > total - margin) continue;
+      // Round a turn an off-centre band's core leaves its leg's straight
+      // strip (the fan and the pivot take over): only the stretch beyond
+      // its reach from the turn's point counts.
+      if (z.align != 0.0f && (s < reach_core || s > len - reach_core)) continue;
+      for (int k = -4; k <= 4; ++k) probe(a + t * s + n * (mid + half * static_cast<float>(k) / 4.0f));
+    }
+    along += len;
+    const bool inner_point = i + 1 < pts.size() - 1 || p.closed;
+    if (z.align == 0.0f && inner_point && along > margin && along < total - margin) {
+      for (int k = 0; k < 64; ++k) {
+        const float ang = 6.2831853f * static_cast<float>(k) / 64.0f;
+        probe(b + Vec2{std::cos(ang), std::sin(ang)} * half);
+      }
+    }
+  }
+  return m;
+}
+
+TEST(DegeneratePaths, ZigzagSharpCornersNeitherFloatNorGap) {
+  Random rng{0xC0C0A1u};
+  int long_stitch = 0, outside = 0, gaps = 0;
+  std::string first_long, first_outside, first_gap;
+  float worst_ratio = 0.0f;
+  for (int n = 0; n < 300; ++n) {
+    StitchStyle::Zigzag z;
+    z.width_mm = rng.uniform(0.5f, 6.0f);
+    z.spacing_mm = rng.uniform(0.25f, 0.8f);
+    z.pull_comp_mm = rng.chance(30) ? rng.uniform(0.0f, 0.4f) : 0.0f;
+    z.align = rng.chance(25) ? rng.uniform(-1.0f, 1.0f) : 0.0f;
+    const SharpPath p = sharp_path(rng, z.width_mm);
+    const CornerMeasure m = measure_sharp_zigzag(p, z);
+    const std::string what = "path " + std::to_string(n) + " (width " + std::to_string(z.width_mm) + ", align " +
+                             std::to_string(z.align) + "): ";
+    worst_ratio = std::max(worst_ratio, m.longest / z.width_mm);
+    if (!(m.longest <= m.bound) && long_stitch++ == 0)
+      first_long = what + std::to_string(m.longest) + " mm stitch, bound " + std::to_string(m.bound);
+    if (!(m.farthest <= m.reach + 0.01f) && outside++ == 0)
+      first_outside = what + std::to_string(m.farthest) + " mm from the path, band " + std::to_string(m.reach);
+    if (!(m.gap <= m.gap_allowed) && gaps++ == 0)
+      first_gap = what + std::to_string(m.gap) + " mm gap at " + std::to_string(m.gap_at.x) + "," +
+                  std::to_string(m.gap_at.y) + ", allowed " + std::to_string(m.gap_allowed);
+  }
+  RecordProperty("longest_stitch_per_width", std::to_string(worst_ratio));
+  EXPECT_EQ(long_stitch, 0) << first_long;
+  EXPECT_EQ(outside, 0) << first_outside;
+  EXPECT_EQ(gaps, 0) << first_gap;
 }
 
 // A concave outline in a 20 mm box (a star of 5 to 12 points).
