@@ -221,11 +221,6 @@ struct SewnSegments {
       }
     return best;
   }
-  float longest() const {
-    float l = 0.0f;
-    for (const auto& [a, b] : segments) l = std::max(l, objects::distance(a, b));
-    return l;
-  }
 };
 
 // What a sharp-cornered zigzag was measured at: its longest stitch against
@@ -264,7 +259,7 @@ CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag
   const float left = z.width_mm * 0.5f * (1.0f + z.align) + z.pull_comp_mm;
   const float right = z.width_mm * 0.5f * (1.0f - z.align) + z.pull_comp_mm;
   const SewnSegments sewn(o.stitches, m.gap_allowed * 2.0f);
-  m.longest = sewn.longest();
+  m.longest = band_test::longest_sewn_stitch(o.stitches);
   // The core of the band: its middle three fifths across, along every leg,
   // and (for a centred band) round every turn's point; the first and last
   // spacing plus a band's width of an open path aside.
