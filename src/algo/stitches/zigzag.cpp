@@ -533,18 +533,22 @@ float pivot_reach(const ZigzagCorner& c) { return 2.0f * c.inner_extent + c.oute
 //   and the pivot stays within reach, both zones take the shorter length:
 //   the pivot serves both legs alike, and no stretch of the longer zone is
 //   left without rows on its inner side.
-// - A sharper turn puts its crossing far back between the legs (or has
-//   none), and a pivot there pulls floats across the whole fan and leaves
-//   the legs' inner sides unsewn where they part. Such a corner is sewn to
-//   its point: the rows of both legs run up to the turn, and the fan goes
-//   round the outside of the point with every inner drop on the point
-//   itself, the outer side being the side the path turns away from.
+// - A sharper turn puts its crossing beyond reach, far back between the
+//   legs (or has none), and a pivot there pulls floats across the whole fan
+//   and leaves the legs' inner sides unsewn where they part. Its pivot comes
+//   forward on the line between the legs: at the turn whose crossing lies
+//   at the reach it is that crossing, and its distance shrinks evenly
+//   towards the point itself as the turn nears straight back. Both zones
+//   end where the pivot lies along the legs, so the rows of each leg take
+//   over where the fan ends, and the fan goes round the side the path turns
+//   away from.
 Vec2 fit_corner_to_needle(ZigzagCorner& c) {
   const Vec2 v = zigzag::inner_pivot(c);
   if (zigzag::is_reversal(c)) return v;
+  const float reach = pivot_reach(c);
   const bool crossing = c.crossing_found && std::fabs(c.crossing_before - c.zone_before) < 0.00001f &&
                         std::fabs(c.crossing_after - c.zone_after) < 0.00001f;
-  const bool in_reach = distance(v, c.point) <= pivot_reach(c);
+  const bool in_reach = distance(v, c.point) <= reach;
   if (in_reach && crossing) return v;
   if (in_reach && c.turn <= zigzag::kHairpinTurn) {
     const float z = std::fmin(c.zone_before, c.zone_after);
@@ -558,9 +562,18 @@ Vec2 fit_corner_to_needle(ZigzagCorner& c) {
     c.side = side;
     std::swap(c.inner_extent, c.outer_extent);
   }
-  c.zone_before = 0.0f;
-  c.zone_after = 0.0f;
-  return c.point;
+  if (const auto b = zigzag::normalised(c.dir_before + c.dir_after)) c.bisector = *b * c.side;
+  // Straight legs' inner edges cross at the reach where cos(turn / 2) =
+  // inner extent / reach; the pivot lies sin(turn / 2) of its distance from
+  // the point along each leg.
+  constexpr float kPi = 3.14159265f;
+  const float limit = 2.0f * std::acos(std::clamp(c.inner_extent / reach, 0.0f, 1.0f));
+  const float share = std::clamp((kPi - c.turn) / std::fmax(kPi - limit, 0.001f), 0.0f, 1.0f);
+  const float along = std::sin(c.turn * 0.5f);
+  const float z = std::fmax(std::fmin(std::fmin(c.zone_before, c.zone_after), reach * share * along), 0.0f);
+  c.zone_before = z;
+  c.zone_after = z;
+  return c.point + c.bisector * (z / along);
 }
 
 struct Sewer {

@@ -161,23 +161,23 @@ TEST(DegeneratePaths, LineStylesStayOnTheirPath) {
   }
 }
 
-// A path of 2 to 5 straight legs in which every turn is sharp, 120 to 179.9
-// degrees to either side; legs from a third of the band's width to 30 mm.
+// A path of 2 to 5 straight legs whose every turn lies in a range of
+// degrees, to either side; legs from a third of the band's width to 30 mm.
 // Now and then it closes back to its start (a seam corner of any turn).
-struct SharpPath {
+struct CornerPath {
   std::vector<Vec2> points;
   bool closed = false;
 };
 
-SharpPath sharp_path(Random& rng, float width) {
-  SharpPath p;
+CornerPath corner_path(Random& rng, float width, float min_turn_deg, float max_turn_deg) {
+  CornerPath p;
   Vec2 at{rng.uniform(-300, 300), rng.uniform(-300, 300)};
   float heading = rng.uniform(0.0f, 6.2831853f);
   p.points.push_back(at);
   const int legs = 2 + static_cast<int>(rng.next() % 4u);
   for (int l = 0; l < legs; ++l) {
     if (l > 0) {
-      const float turn = rng.uniform(120.0f, 179.9f) * 3.14159265f / 180.0f;
+      const float turn = rng.uniform(min_turn_deg, max_turn_deg) * 3.14159265f / 180.0f;
       heading += rng.chance(50) ? turn : -turn;
     }
     const float len = rng.chance(50) ? width * rng.uniform(0.3f, 6.0f) : rng.uniform(1.0f, 30.0f);
@@ -223,7 +223,16 @@ struct SewnSegments {
   }
 };
 
-// What a sharp-cornered zigzag was measured at: its longest stitch against
+// Whether q lies nearer to a leg of the polyline other than leg i.
+bool nearer_to_another_leg(const std::vector<Vec2>& pts, std::size_t i, Vec2 q) {
+  const float own = band_test::distance_to_segment(q, pts[i], pts[i + 1]);
+  for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
+    if (j != i && band_test::distance_to_segment(q, pts[j], pts[j + 1]) < own) return true;
+  }
+  return false;
+}
+
+// What a cornered zigzag was measured at: its longest stitch against
 // the bound, its farthest drop against the band, its widest gap.
 struct CornerMeasure {
   float longest = 0.0f, bound = 0.0f;
@@ -232,7 +241,7 @@ struct CornerMeasure {
   Vec2 gap_at;
 };
 
-CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag& z) {
+CornerMeasure measure_corner_zigzag(const CornerPath& p, const StitchStyle::Zigzag& z) {
   DesignObject o = objects::new_object(1, "stroke");
   o.stitch_style = z;
   o.subpaths = {stitches_test::polyline_path(p.points, p.closed)};
@@ -244,11 +253,13 @@ CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag
   const float wide = z.width_mm + 2.0f * z.pull_comp_mm;
   m.reach = z.width_mm * 0.5f * (1.0f + std::fabs(z.align)) + z.pull_comp_mm;
   m.farthest = band_test::farthest_from_path(o, o.stitches).distance;
-  // A stitch crosses the band: at most its width, a little more where it
-  // also moves along the path. Round a corner the needle goes from a pivot
-  // inside the turn to the fan round its outside, so a stitch may be as
-  // long as the pivot's reach plus the outer extent; nowhere should it float
-  // more than twice across the band (and 2 mm for the fan's steps along it).
+  // A row's stitch crosses the band once: its width, a little more where it
+  // also moves along the path. Round a corner the needle goes between the
+  // inner pivot and the fan round the outside; with the pivot no farther
+  // from the corner's point than twice the inner extent plus the outer one,
+  // and the fan no farther than the outer extent, no such stitch floats
+  // more than twice across the band. 2 mm more allow for the step from the
+  // last row into the fan and for the pull of curved legs.
   m.bound = 2.0f * wide + 2.0f;
   // Where the rows run, no point of the band's core lies farther than a
   // quarter spacing from a stitch; round a corner the fan's outer drops
@@ -264,7 +275,6 @@ CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag
   // and (for a centred band) round every turn's point; the first and last
   // spacing plus a band's width of an open path aside.
   const float mid = (left - right) * 0.5f, half = 0.3f * (left + right);
-  const float reach_core = std::fabs(mid) + half;
   std::vector<Vec2> pts = p.points;
   if (p.closed) pts.push_back(pts.front());
   float total = 0.0f;
@@ -286,11 +296,14 @@ CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag
     const Vec2 n{-t.y, t.x};
     for (float s = 0.0f; s <= len; s += step) {
       if (along + s < margin || along + s > total - margin) continue;
-      // Round a turn an off-centre band's core leaves its leg's straight
-      // strip (the fan and the pivot take over): only the stretch beyond
-      // its reach from the turn's point counts.
-      if (z.align != 0.0f && (s < reach_core || s > len - reach_core)) continue;
-      for (int k = -4; k <= 4; ++k) probe(a + t * s + n * (mid + half * static_cast<float>(k) / 4.0f));
+      for (int k = -4; k <= 4; ++k) {
+        const Vec2 q = a + t * s + n * (mid + half * static_cast<float>(k) / 4.0f);
+        // Round a turn the wide side of an off-centre band reaches past
+        // the narrow side of the other leg, where the corner's fan takes
+        // over: a point nearer to another leg than to its own is left out.
+        if (z.align != 0.0f && nearer_to_another_leg(pts, i, q)) continue;
+        probe(q);
+      }
     }
     along += len;
     const bool inner_point = i + 1 < pts.size() - 1 || p.closed;
@@ -304,34 +317,48 @@ CornerMeasure measure_sharp_zigzag(const SharpPath& p, const StitchStyle::Zigzag
   return m;
 }
 
-TEST(DegeneratePaths, ZigzagSharpCornersNeitherFloatNorGap) {
-  Random rng{0xC0C0A1u};
-  int long_stitch = 0, outside = 0, gaps = 0;
-  std::string first_long, first_outside, first_gap;
-  float worst_ratio = 0.0f;
-  for (int n = 0; n < 300; ++n) {
-    StitchStyle::Zigzag z;
-    z.width_mm = rng.uniform(0.5f, 6.0f);
-    z.spacing_mm = rng.uniform(0.25f, 0.8f);
-    z.pull_comp_mm = rng.chance(30) ? rng.uniform(0.0f, 0.4f) : 0.0f;
-    z.align = rng.chance(25) ? rng.uniform(-1.0f, 1.0f) : 0.0f;
-    const SharpPath p = sharp_path(rng, z.width_mm);
-    const CornerMeasure m = measure_sharp_zigzag(p, z);
-    const std::string what = "path " + std::to_string(n) + " (width " + std::to_string(z.width_mm) + ", align " +
-                             std::to_string(z.align) + "): ";
-    worst_ratio = std::max(worst_ratio, m.longest / z.width_mm);
-    if (!(m.longest <= m.bound) && long_stitch++ == 0)
-      first_long = what + std::to_string(m.longest) + " mm stitch, bound " + std::to_string(m.bound);
-    if (!(m.farthest <= m.reach + 0.01f) && outside++ == 0)
-      first_outside = what + std::to_string(m.farthest) + " mm from the path, band " + std::to_string(m.reach);
-    if (!(m.gap <= m.gap_allowed) && gaps++ == 0)
-      first_gap = what + std::to_string(m.gap) + " mm gap at " + std::to_string(m.gap_at.x) + "," +
-                  std::to_string(m.gap_at.y) + ", allowed " + std::to_string(m.gap_allowed);
+TEST(DegeneratePaths, ZigzagCornersNeitherFloatNorGap) {
+  // Sharp turns put the crossing of the band's inner edges far back between
+  // the legs, or give none; ordinary turns meet each other's zones on short
+  // legs. Each range of turns is measured on its own paths.
+  struct Turns {
+    const char* name;
+    float min_deg, max_deg;
+    std::uint64_t seed;
+  };
+  const std::vector<Turns> ranges = {
+      {"sharp", 120.0f, 179.9f, 0xC0C0A1u},
+      {"ordinary", 20.0f, 120.0f, 0xC0C0A2u},
+  };
+  for (const Turns& t : ranges) {
+    Random rng{t.seed};
+    int long_stitch = 0, outside = 0, gaps = 0;
+    std::string first_long, first_outside, first_gap;
+    float worst_ratio = 0.0f;
+    for (int n = 0; n < 200; ++n) {
+      StitchStyle::Zigzag z;
+      z.width_mm = rng.uniform(0.5f, 6.0f);
+      z.spacing_mm = rng.uniform(0.25f, 0.8f);
+      z.pull_comp_mm = rng.chance(30) ? rng.uniform(0.0f, 0.4f) : 0.0f;
+      z.align = rng.chance(25) ? rng.uniform(-1.0f, 1.0f) : 0.0f;
+      const CornerPath p = corner_path(rng, z.width_mm, t.min_deg, t.max_deg);
+      const CornerMeasure m = measure_corner_zigzag(p, z);
+      const std::string what = "path " + std::to_string(n) + " (width " + std::to_string(z.width_mm) +
+                               ", align " + std::to_string(z.align) + "): ";
+      worst_ratio = std::max(worst_ratio, m.longest / z.width_mm);
+      if (!(m.longest <= m.bound) && long_stitch++ == 0)
+        first_long = what + std::to_string(m.longest) + " mm stitch, bound " + std::to_string(m.bound);
+      if (!(m.farthest <= m.reach + 0.01f) && outside++ == 0)
+        first_outside = what + std::to_string(m.farthest) + " mm from the path, band " + std::to_string(m.reach);
+      if (!(m.gap <= m.gap_allowed) && gaps++ == 0)
+        first_gap = what + std::to_string(m.gap) + " mm gap at " + std::to_string(m.gap_at.x) + "," +
+                    std::to_string(m.gap_at.y) + ", allowed " + std::to_string(m.gap_allowed);
+    }
+    RecordProperty(std::string(t.name) + "_longest_stitch_per_width", std::to_string(worst_ratio));
+    EXPECT_EQ(long_stitch, 0) << t.name << ", first " << first_long;
+    EXPECT_EQ(outside, 0) << t.name << ", first " << first_outside;
+    EXPECT_EQ(gaps, 0) << t.name << ", first " << first_gap;
   }
-  RecordProperty("longest_stitch_per_width", std::to_string(worst_ratio));
-  EXPECT_EQ(long_stitch, 0) << first_long;
-  EXPECT_EQ(outside, 0) << first_outside;
-  EXPECT_EQ(gaps, 0) << first_gap;
 }
 
 // A concave outline in a 20 mm box (a star of 5 to 12 points).
