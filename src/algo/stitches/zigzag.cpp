@@ -567,7 +567,8 @@ Vec2 fit_corner_to_needle(ZigzagCorner& c) {
   // inner extent / reach; the pivot lies sin(turn / 2) of its distance from
   // the point along each leg.
   constexpr float kPi = 3.14159265f;
-  const float limit = 2.0f * std::acos(std::clamp(c.inner_extent / reach, 0.0f, 1.0f));
+  const float ratio = reach > 0.0f ? c.inner_extent / reach : 0.0f;
+  const float limit = 2.0f * std::acos(std::clamp(ratio, 0.0f, 1.0f));
   const float share = std::clamp((kPi - c.turn) / std::fmax(kPi - limit, 0.001f), 0.0f, 1.0f);
   const float along = std::sin(c.turn * 0.5f);
   const float z = std::fmax(std::fmin(std::fmin(c.zone_before, c.zone_after), reach * share * along), 0.0f);
