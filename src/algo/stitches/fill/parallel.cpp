@@ -118,7 +118,8 @@ std::vector<Block> build_blocks(const RowTable& t) {
 
 // The part of the shape each block lies in: blocks whose spans overlap in
 // neighbouring rows share a part (a letter of a text, each island of a
-// shape).
+// shape). Spans on either side of a narrow gap that runs across the rows at
+// a slant may overlap too: parts only steer the order blocks are sewn in.
 std::vector<std::uint32_t> block_parts(const RowTable& t, const std::vector<Block>& blocks) {
   const auto& spans = t.spans;
   std::vector<std::uint32_t> parent(spans.size());
@@ -431,8 +432,13 @@ class Sewer {
       // blocks are linked inside it, and the fill jumps to another part
       // once.
       std::optional<std::size_t> pick;
-      if (part_now_ < part_left_.size() && part_left_[part_now_] > 0)
-        pick = entries_.nearest(cur_, [&](const EntryIndex::Entry& e) { return part_[e.block] == part_now_ && enterable(e); });
+      if (part_now_ < part_left_.size() && part_left_[part_now_] > 0) {
+        auto here = [&](const EntryIndex::Entry& e) { return part_[e.block] == part_now_; };
+        pick = entries_.nearest(cur_, [&](const EntryIndex::Entry& e) { return here(e) && enterable(e); });
+        // A block of this part entered from its other side still saves a
+        // jump to another part and back.
+        if (!pick) pick = entries_.nearest(cur_, here);
+      }
       if (!pick) pick = entries_.nearest(cur_, enterable);
       if (!pick) return false;
       const EntryIndex::Entry e = entries_[*pick];
