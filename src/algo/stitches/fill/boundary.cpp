@@ -220,21 +220,25 @@ Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edge
     if (shape) r.region_side = region_side(pts, *shape);
     out.rings.push_back(std::move(r));
   }
-  if (out.rings.size() > kManyRings) out.cells = RingCells::build(out.rings);
+  if (out.rings.size() > kManyRings) {
+    std::vector<Box> bounds;
+    bounds.reserve(out.rings.size());
+    for (const auto& r : out.rings) bounds.push_back(r.points.size() >= 2 ? r.bounds : Box{kInf, kInf, -kInf, -kInf});
+    out.cells = RingCells::build(bounds);
+  }
   return out;
 }
 
-RingCells RingCells::build(const std::vector<BoundaryRing>& rings) {
+RingCells RingCells::build(const std::vector<Box>& boxes) {
   RingCells c;
   Box all{kInf, kInf, -kInf, -kInf};
   std::size_t used = 0;
-  for (const auto& r : rings) {
-    if (r.points.size() < 2) continue;
-    if (!std::isfinite(r.bounds.min_x) || !std::isfinite(r.bounds.max_x) || !std::isfinite(r.bounds.min_y) ||
-        !std::isfinite(r.bounds.max_y))
+  for (const Box& b : boxes) {
+    if (b.min_x > b.max_x) continue;
+    if (!std::isfinite(b.min_x) || !std::isfinite(b.max_x) || !std::isfinite(b.min_y) || !std::isfinite(b.max_y))
       return c;
-    all = {std::fmin(all.min_x, r.bounds.min_x), std::fmin(all.min_y, r.bounds.min_y), std::fmax(all.max_x, r.bounds.max_x),
-           std::fmax(all.max_y, r.bounds.max_y)};
+    all = {std::fmin(all.min_x, b.min_x), std::fmin(all.min_y, b.min_y), std::fmax(all.max_x, b.max_x),
+           std::fmax(all.max_y, b.max_y)};
     ++used;
   }
   if (used == 0) return c;
@@ -260,9 +264,9 @@ RingCells RingCells::build(const std::vector<BoundaryRing>& rings) {
   };
   auto is_wide = [](const Span& s) { return static_cast<std::uint64_t>(s.x1 - s.x0 + 1) * (s.y1 - s.y0 + 1) > 16; };
   c.starts.assign(static_cast<std::size_t>(c.columns) * c.rows + 1, 0);
-  for (std::size_t i = 0; i < rings.size(); ++i) {
-    if (rings[i].points.size() < 2) continue;
-    const Span s = span(rings[i].bounds);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].min_x > boxes[i].max_x) continue;
+    const Span s = span(boxes[i]);
     if (is_wide(s)) {
       c.wide.push_back(static_cast<std::uint32_t>(i));
       continue;
@@ -273,9 +277,9 @@ RingCells RingCells::build(const std::vector<BoundaryRing>& rings) {
   for (std::size_t i = 1; i < c.starts.size(); ++i) c.starts[i] += c.starts[i - 1];
   c.ids.assign(c.starts.back(), 0);
   std::vector<std::uint32_t> fill(c.starts.begin(), c.starts.end() - 1);
-  for (std::size_t i = 0; i < rings.size(); ++i) {
-    if (rings[i].points.size() < 2) continue;
-    const Span s = span(rings[i].bounds);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].min_x > boxes[i].max_x) continue;
+    const Span s = span(boxes[i]);
     if (is_wide(s)) continue;
     for (std::uint32_t y = s.y0; y <= s.y1; ++y)
       for (std::uint32_t x = s.x0; x <= s.x1; ++x)

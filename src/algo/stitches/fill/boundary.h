@@ -76,7 +76,8 @@ struct RingCells {
   std::vector<std::uint32_t> starts, ids;  // per cell, the rings whose bounds touch it
   std::vector<std::uint32_t> wide;         // rings whose bounds cover many cells
 
-  static RingCells build(const std::vector<BoundaryRing>& rings);
+  // Boxes whose minimum lies beyond their maximum (no ring) are left out.
+  static RingCells build(const std::vector<Box>& boxes);
   // Every ring whose bounds come within r of q (and every wide ring), each
   // once, in list order.
   void near(Vec2 q, float r, std::vector<std::size_t>& out) const;

@@ -1,7 +1,6 @@
 #include "algo/stitches/fill/route.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "algo/satin_convert/scanline.h"
+#include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/travel.h"
 
 namespace stitches::fill {
@@ -629,47 +629,34 @@ struct InsideTravel::Clusters {
       }
   }
   ClusterBox all;
-  float inv_h = 1.0f;
-  std::uint32_t cols = 1, rows = 1;
-  std::vector<std::uint32_t> starts, ids, wide;
-
-  std::pair<std::uint32_t, std::uint32_t> cell(Vec2 p) const {
-    auto at = [&](float v, std::uint32_t n) {
-      const float c = std::floor(v * inv_h);
-      if (!(c > 0.0f)) return std::uint32_t{0};
-      return c >= static_cast<float>(n - 1) ? n - 1 : static_cast<std::uint32_t>(c);
-    };
-    return {at(p.x - all.x0, cols), at(p.y - all.y0, rows)};
-  }
+  boundary::RingCells cells;  // the rings' boxes, to find the cluster of a point
+  mutable std::vector<std::size_t> near_rings;
 
   void make(const std::vector<Polyline>& ring_list) {
     const std::size_t n = ring_list.size();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     ring_box.assign(n, {});
     of_ring.assign(n, kNone);
+    std::vector<boundary::Box> bounds(n, boundary::Box{kInf, kInf, -kInf, -kInf});
     std::vector<std::uint32_t> used;
     bool first = true;
     for (std::size_t r = 0; r < n; ++r) {
       if (ring_list[r].size() < 2) continue;
-      ClusterBox b{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+      ClusterBox b{kInf, kInf, -kInf, -kInf};
       for (Vec2 p : ring_list[r]) {
         // A shape with a point that is not finite gets no travel.
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
         b = {std::fmin(b.x0, p.x), std::fmin(b.y0, p.y), std::fmax(b.x1, p.x), std::fmax(b.y1, p.y)};
       }
       ring_box[r] = b;
+      bounds[r] = {b.x0, b.y0, b.x1, b.y1};
       used.push_back(static_cast<std::uint32_t>(r));
       all = first ? b : ClusterBox{std::fmin(all.x0, b.x0), std::fmin(all.y0, b.y0), std::fmax(all.x1, b.x1), std::fmax(all.y1, b.y1)};
       first = false;
     }
     if (used.empty()) return;
-    const float w = all.x1 - all.x0, hgt = all.y1 - all.y0;
-    if (!std::isfinite(w) || !std::isfinite(hgt)) return;
-    float h = std::sqrt(w * hgt / static_cast<float>(used.size()));
-    h = std::max({h, w / 4096.0f, hgt / 4096.0f, 0.001f});
-    inv_h = 1.0f / h;
-    cols = static_cast<std::uint32_t>(std::ceil(w * inv_h)) + 1;
-    rows = static_cast<std::uint32_t>(std::ceil(hgt * inv_h)) + 1;
+    cells = boundary::RingCells::build(bounds);
+    if (!cells.built) return;
     std::vector<std::uint32_t> parent(n);
     for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<std::uint32_t>(i);
     auto root = [&](std::uint32_t c) {
@@ -684,37 +671,12 @@ struct InsideTravel::Clusters {
       b = root(b);
       if (a != b) parent[std::max(a, b)] = std::min(a, b);
     };
-    // Rings in the cells their boxes cover; a box over many cells is kept
-    // aside and compared with every ring.
-    starts.assign(static_cast<std::size_t>(cols) * rows + 1, 0);
-    auto span = [&](std::uint32_t r) {
-      const auto [ax, ay] = cell({ring_box[r].x0, ring_box[r].y0});
-      const auto [bx, by] = cell({ring_box[r].x1, ring_box[r].y1});
-      return std::array<std::uint32_t, 4>{ax, ay, bx, by};
-    };
-    auto is_wide = [](const std::array<std::uint32_t, 4>& s) {
-      return static_cast<std::uint64_t>(s[2] - s[0] + 1) * (s[3] - s[1] + 1) > 16;
-    };
-    for (std::uint32_t r : used) {
-      const auto s = span(r);
-      if (is_wide(s)) {
-        wide.push_back(r);
-        continue;
-      }
-      for (std::uint32_t y = s[1]; y <= s[3]; ++y)
-        for (std::uint32_t x = s[0]; x <= s[2]; ++x) ++starts[static_cast<std::size_t>(y) * cols + x + 1];
-    }
-    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    ids.assign(starts.back(), 0);
-    std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (std::uint32_t r : used) {
-      const auto s = span(r);
-      if (is_wide(s)) continue;
-      for (std::uint32_t y = s[1]; y <= s[3]; ++y)
-        for (std::uint32_t x = s[0]; x <= s[2]; ++x) ids[fill[static_cast<std::size_t>(y) * cols + x]++] = r;
-    }
-    if (wide.size() > 64) {
-      // Many large rings: one cluster (merging only makes clusters larger).
+    // Rings whose boxes overlap share a cluster: boxes that share a cell
+    // are compared (all of a crowded cell are joined, which only makes a
+    // cluster larger), and a box over many cells with every ring.
+    const auto& starts = cells.starts;
+    const auto& ids = cells.ids;
+    if (cells.wide.size() > 64) {
       for (std::uint32_t r : used) unite(used.front(), r);
     } else {
       for (std::size_t c = 0; c + 1 < starts.size(); ++c) {
@@ -727,7 +689,7 @@ struct InsideTravel::Clusters {
           for (std::uint32_t j = i + 1; j < b; ++j)
             if (ring_box[ids[i]].overlaps(ring_box[ids[j]])) unite(ids[i], ids[j]);
       }
-      for (std::uint32_t wr : wide)
+      for (std::uint32_t wr : cells.wide)
         for (std::uint32_t r : used)
           if (r != wr && ring_box[wr].overlaps(ring_box[r])) unite(wr, r);
     }
@@ -753,16 +715,8 @@ struct InsideTravel::Clusters {
     constexpr float kMargin = 0.05f;
     if (!all.holds(p, kMargin)) return std::nullopt;
     if (rings.size() == 1) return 0u;
-    // The cells around p's cell, for boxes that hold p only by the margin.
-    const auto [x0, y0] = cell({p.x - kMargin, p.y - kMargin});
-    const auto [x1, y1] = cell({p.x + kMargin, p.y + kMargin});
-    for (std::uint32_t y = y0; y <= y1; ++y)
-      for (std::uint32_t x = x0; x <= x1; ++x) {
-        const std::size_t c = static_cast<std::size_t>(y) * cols + x;
-        for (std::uint32_t i = starts[c]; i < starts[c + 1]; ++i)
-          if (ring_box[ids[i]].holds(p, kMargin)) return of_ring[ids[i]];
-      }
-    for (std::uint32_t r : wide)
+    cells.near(p, kMargin, near_rings);
+    for (std::size_t r : near_rings)
       if (ring_box[r].holds(p, kMargin)) return of_ring[r];
     return std::nullopt;
   }
