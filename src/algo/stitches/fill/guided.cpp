@@ -883,15 +883,31 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const std::vector<Vec2>& outline = *first;
   const ExtendedGuide eg = extend(outline, guide);
   std::vector<GuidedRow> rows = clip_rows(outline, eg, s);
-  std::erase_if(rows, [](const GuidedRow& r) {
-    float len = 0.0f;
-    for (std::size_t i = 1; i < r.points.size(); ++i) len += distance(r.points[i - 1], r.points[i]);
-    return !(len >= kMinRowMm);
-  });
+  const float sp = at_least(s.spacing_mm, 0.1f);
+  // Rows shorter than the shortest row a fill sews are left out. The pieces
+  // of one row that meet at a fold are sewn as one (a unit) and count as one
+  // row: a tiny piece where a row turns at a fold stays, joining the two
+  // beside it, so that the row is not broken into pieces linked by travel.
+  {
+    std::vector<char> keep(rows.size(), 1);
+    for (const Unit& u : make_units(rows, sp)) {
+      float len = 0.0f;
+      for (std::size_t i = u.first; i <= u.last; ++i)
+        for (std::size_t j = 1; j < rows[i].points.size(); ++j) len += distance(rows[i].points[j - 1], rows[i].points[j]);
+      if (!(len >= kMinRowMm))
+        for (std::size_t i = u.first; i <= u.last; ++i) keep[i] = 0;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!keep[i]) continue;
+      if (kept != i) rows[kept] = std::move(rows[i]);
+      ++kept;
+    }
+    rows.resize(kept);
+  }
   if (rows.empty()) return out;
   const Rings outline_rings{outline};
 
-  const float sp = at_least(s.spacing_mm, 0.1f);
   const float step = at_least(s.stitch_mm, 0.1f);
   const float minimum = s.min_stitch_mm ? *s.min_stitch_mm : 0.25f * step;
   const float maximum = at_least(s.max_stitch_mm ? *s.max_stitch_mm : 1.5f * step, 0.1f);
