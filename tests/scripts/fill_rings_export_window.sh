@@ -21,11 +21,9 @@
 # $1 = the tolvane binary (the DST decoder is built in the same tree).
 set -euo pipefail
 BIN="$1"
-BUILD="$(cd "$(dirname "$1")/.." && pwd)"
-RECORDS_TOOL="$BUILD/tests/dst_records"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
-[ -x "$RECORDS_TOOL" ] || { echo "missing $RECORDS_TOOL"; exit 1; }
+find_records_tool
 prepare_editor_run
 use_dialog_answers
 # Thin thread, no grid, axes or lighting: the fill's rows stand apart on

@@ -13,11 +13,9 @@
 set -euo pipefail
 BIN="$1"
 SRC="$2"
-BUILD="$(cd "$(dirname "$1")/.." && pwd)"
-RECORDS_TOOL="$BUILD/tests/dst_records"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
-[ -x "$RECORDS_TOOL" ] || { echo "missing $RECORDS_TOOL"; exit 1; }
+find_records_tool
 prepare_editor_run
 use_dialog_answers
 DESIGN="$WORK/probe.tlvds"

@@ -18,12 +18,10 @@
 set -euo pipefail
 BIN="$1"
 SRC="$2"
-BUILD="$(cd "$(dirname "$1")/.." && pwd)"
-RECORDS_TOOL="$BUILD/tests/dst_records"
 FONT="$(cd "$(dirname "$1")" && pwd)/assets/fonts/simplex/Simplex Satin.tolvfont"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
-[ -x "$RECORDS_TOOL" ] || { echo "missing $RECORDS_TOOL"; exit 1; }
+find_records_tool
 [ -s "$FONT" ] || { echo "missing $FONT"; exit 1; }
 prepare_editor_run
 use_dialog_answers

@@ -17,12 +17,10 @@
 # $1 = the tolvane binary, $2 = the source folder.
 set -euo pipefail
 BIN="$1"
-BUILD="$(cd "$(dirname "$1")/.." && pwd)"
-RECORDS_TOOL="$BUILD/tests/dst_records"
 FONTS="$(cd "$(dirname "$1")" && pwd)/assets/fonts/simplex"
 
 source "$(dirname "$0")/lib/virtual_display.sh"
-[ -x "$RECORDS_TOOL" ] || { echo "missing $RECORDS_TOOL"; exit 1; }
+find_records_tool
 prepare_editor_run
 use_dialog_answers
 SAVED="$WORK/lettering.tlvds"

@@ -69,6 +69,16 @@ inline Worst farthest_from_path(const objects::DesignObject& o, const std::vecto
   return w;
 }
 
+// The longest sewn stitch of `st` (a jump or travel move is not sewn).
+inline float longest_sewn_stitch(const std::vector<stitches::Stitch>& st) {
+  float longest = 0.0f;
+  for (std::size_t i = 1; i < st.size(); ++i) {
+    if (st[i].jump || st[i].travel || st[i - 1].travel) continue;
+    longest = std::max(longest, std::hypot(st[i].x - st[i - 1].x, st[i].y - st[i - 1].y));
+  }
+  return longest;
+}
+
 // The drop of `st` farthest outside the rings (by the rule); 0 when every
 // drop lies inside.
 inline Worst farthest_outside(const std::vector<std::vector<Vec2>>& rings, objects::FillRule rule,

@@ -519,6 +519,64 @@ struct CornerReach {
   }
 };
 
+// How far from the corner's point the inner pivot may lie. The needle goes
+// from the pivot to the fan round the outside, which lies at most the
+// outer extent from the point, so a pivot within twice the inner extent
+// plus the outer one keeps every stitch of the corner within twice the
+// band's width.
+float pivot_reach(const ZigzagCorner& c) { return 2.0f * c.inner_extent + c.outer_extent; }
+
+// Fits a corner to the needle and returns its inner pivot.
+// - Where the inner edges cross within the pivot's reach, the corner is
+//   sewn as laid out: the inner drops go to the crossing.
+// - Where a neighbour shortened the zones of a corner of up to 150 degrees
+//   and the pivot stays within reach, both zones take the shorter length:
+//   the pivot serves both legs alike, and no stretch of the longer zone is
+//   left without rows on its inner side.
+// - A sharper turn puts its crossing beyond reach, far back between the
+//   legs (or has none), and a pivot there pulls floats across the whole fan
+//   and leaves the legs' inner sides unsewn where they part. Its pivot comes
+//   forward on the line between the legs: at the turn whose crossing lies
+//   at the reach it is that crossing, and its distance shrinks evenly
+//   towards the point itself as the turn nears straight back. Both zones
+//   end where the pivot lies along the legs, so the rows of each leg take
+//   over where the fan ends, and the fan goes round the side the path turns
+//   away from.
+Vec2 fit_corner_to_needle(ZigzagCorner& c) {
+  const Vec2 v = zigzag::inner_pivot(c);
+  if (zigzag::is_reversal(c)) return v;
+  const float reach = pivot_reach(c);
+  const bool crossing = c.crossing_found && std::fabs(c.crossing_before - c.zone_before) < 0.00001f &&
+                        std::fabs(c.crossing_after - c.zone_after) < 0.00001f;
+  const bool in_reach = distance(v, c.point) <= reach;
+  if (in_reach && crossing) return v;
+  if (in_reach && c.turn <= zigzag::kHairpinTurn) {
+    const float z = std::fmin(c.zone_before, c.zone_after);
+    c.zone_before = z;
+    c.zone_after = z;
+    return v;
+  }
+  const float cr = c.dir_before.x * c.dir_after.y - c.dir_before.y * c.dir_after.x;
+  const float side = cr >= 0.0f ? 1.0f : -1.0f;
+  if (side != c.side) {
+    c.side = side;
+    std::swap(c.inner_extent, c.outer_extent);
+  }
+  if (const auto b = zigzag::normalised(c.dir_before + c.dir_after)) c.bisector = *b * c.side;
+  // Straight legs' inner edges cross at the reach where cos(turn / 2) =
+  // inner extent / reach; the pivot lies sin(turn / 2) of its distance from
+  // the point along each leg.
+  constexpr float kPi = 3.14159265f;
+  const float ratio = reach > 0.0f ? c.inner_extent / reach : 0.0f;
+  const float limit = 2.0f * std::acos(std::clamp(ratio, 0.0f, 1.0f));
+  const float share = std::clamp((kPi - c.turn) / std::fmax(kPi - limit, 0.001f), 0.0f, 1.0f);
+  const float along = std::sin(c.turn * 0.5f);
+  const float z = std::fmax(std::fmin(std::fmin(c.zone_before, c.zone_after), reach * share * along), 0.0f);
+  c.zone_before = z;
+  c.zone_after = z;
+  return c.point + c.bisector * (z / along);
+}
+
 struct Sewer {
   const Frame& frame;
   float h;
@@ -560,10 +618,10 @@ struct Sewer {
     row.clear();
   }
 
-  void corner(const ZigzagCorner& c) {
+  void corner(const ZigzagCorner& c, Vec2 pivot) {
     const std::vector<Vec2> fan = zigzag::corner_fan(frame, c, h);
     const CornerReach band(frame, c);
-    const Vec2 v = band.kept_in_band(zigzag::inner_pivot(c));
+    const Vec2 v = band.kept_in_band(pivot);
     std::size_t i = 0;
     bool toggle = false;
     while (i < fan.size()) {
@@ -623,8 +681,13 @@ std::vector<Stitch> zigzag_entry(const ZigzagPath& path, const ZigzagSettings& s
   // A path too long for its spacing is sampled more coarsely, never without bound.
   h = std::fmax(h, total / static_cast<float>(zigzag::kMaxSamples - 1));
   const Frame frame{path, profile, total};
-  const auto layout = zigzag::zigzag_stitches(frame, h);
+  auto layout = zigzag::zigzag_stitches(frame, h);
   if (!layout) return {};
+  std::vector<Vec2> pivots;
+  pivots.reserve(layout->corners.size());
+  for (ZigzagCorner& c : layout->corners) pivots.push_back(fit_corner_to_needle(c));
+  std::optional<Vec2> seam_pivot;
+  if (layout->seam_corner) seam_pivot = fit_corner_to_needle(*layout->seam_corner);
   const std::vector<float> offsets = satin_pattern::active_offsets(settings.pattern);
 
   Sewer sew{frame, h, offsets, {}, 1.0f};
@@ -635,7 +698,7 @@ std::vector<Stitch> zigzag_entry(const ZigzagPath& path, const ZigzagSettings& s
   for (const ZigzagSample& s : layout->samples) {
     while (i < corners.size() && s.position >= corners[i].position) {
       sew.flush_row(row);
-      sew.corner(corners[i]);
+      sew.corner(corners[i], pivots[i]);
       ++i;
     }
     const bool skip = (i > 0 && in_zone(corners[i - 1], s.position, total)) ||
@@ -644,8 +707,8 @@ std::vector<Stitch> zigzag_entry(const ZigzagPath& path, const ZigzagSettings& s
     if (!skip) row.push_back(&s);
   }
   sew.flush_row(row);
-  for (; i < corners.size(); ++i) sew.corner(corners[i]);
-  if (layout->seam_corner) sew.corner(*layout->seam_corner);
+  for (; i < corners.size(); ++i) sew.corner(corners[i], pivots[i]);
+  if (layout->seam_corner) sew.corner(*layout->seam_corner, *seam_pivot);
 
   std::vector<Stitch> out = std::move(sew.out);
   if (settings.max_stitch_mm) {

@@ -7,7 +7,9 @@
 // one pivot where the inner edges of the band cross. Closed paths get the
 // same treatment at their seam. Where the path goes straight back the band
 // turns round the point itself, and no inner drop of a corner leaves the
-// band. The same layout gives the two edges of the band as cubic curves
+// band. A turn so sharp that the inner edges would cross far back between
+// the legs has its pivot brought forward towards the corner's point, so no
+// stitch of a corner floats more than twice across the band. The same layout gives the two edges of the band as cubic curves
 // (zigzag_along_path).
 
 #include <cstdint>

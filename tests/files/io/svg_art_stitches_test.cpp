@@ -1,9 +1,10 @@
 // Small drawings of the kind clip art is full of (hairpins, retraced
-// stretches, zero-length seams, cusps, degenerate and zero-area fill
-// pieces), imported with default options at two scales and at many
-// placements, stitched with the styles the importer gives, and built into a
-// machine pattern: every zigzag drop stays in the band of its path, every
-// fill drop inside its outline, and every pattern builds.
+// stretches, zero-length seams, cusps, sharp spikes, degenerate and
+// zero-area fill pieces), imported with default options at two scales and
+// at many placements, stitched with the styles the importer gives, and
+// built into a machine pattern: every zigzag drop stays in the band of its
+// path and no zigzag stitch floats across it, every fill drop lies inside
+// its outline, and every pattern builds.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ TEST(SvgArtStitches, EveryDropStaysInItsBandAndEveryPatternBuilds) {
       {"zz_retrace.svg"},
       {"zz_seam_h0.svg"},
       {"zz_cusp.svg"},
+      {"zz_sharp_star.svg"},
       {"fill_lead_degenerate.svg", true, 2, 2, 22, 22},
       {"fill_trail_degenerate.svg", true, 2, 2, 22, 22},
       {"fill_sliver.svg", true, 4, 4, 20, 20},
@@ -68,8 +70,8 @@ TEST(SvgArtStitches, EveryDropStaysInItsBandAndEveryPatternBuilds) {
   for (const Fault& f : faults) {
     const std::string text = fixture(f.file);
     for (const float scale : {1.0f, 10.0f}) {
-      int bad_band = 0, bad_fill = 0, unsewn = 0, unbuilt = 0;
-      std::string first;
+      int bad_band = 0, bad_fill = 0, unsewn = 0, unbuilt = 0, long_stitch = 0;
+      std::string first, first_long;
       for (int k = 0; k <= 200; ++k) {
         const float step = 0.37f * static_cast<float>(k);
         const Vec2 offset{step, step};
@@ -81,6 +83,13 @@ TEST(SvgArtStitches, EveryDropStaysInItsBandAndEveryPatternBuilds) {
         for (const objects::DesignObject& o : list.objects) {
           if (const auto* z = o.stitch_style.get_if<StitchStyle::Zigzag>()) {
             const band_test::Worst w = band_test::farthest_from_path(o, o.stitches);
+            // No stitch floats more than twice across its band (and 2 mm
+            // for the fan's steps round a corner).
+            const float wide = z->width_mm + 2.0f * std::fmax(z->pull_comp_mm, 0.0f);
+            const float longest = band_test::longest_sewn_stitch(o.stitches);
+            if (!(longest <= 2.0f * wide + 2.0f) && long_stitch++ == 0)
+              first_long = "offset " + std::to_string(k) + ": a " + std::to_string(longest) + " mm stitch in a " +
+                           std::to_string(wide) + " mm band";
             if (!(w.distance <= band_reach(*z) + 0.01f)) {
               if (bad_band++ == 0)
                 first = "offset " + std::to_string(k) + ": drop " + std::to_string(w.index) + " lies " +
@@ -116,6 +125,7 @@ TEST(SvgArtStitches, EveryDropStaysInItsBandAndEveryPatternBuilds) {
         if (!pattern) ++unbuilt;
       }
       EXPECT_EQ(bad_band, 0) << f.file << " at " << scale << "x, first " << first;
+      EXPECT_EQ(long_stitch, 0) << f.file << " at " << scale << "x, first " << first_long;
       EXPECT_EQ(bad_fill, 0) << f.file << " at " << scale << "x, first " << first;
       EXPECT_EQ(unsewn, 0) << f.file << " at " << scale << "x";
       EXPECT_EQ(unbuilt, 0) << f.file << " at " << scale << "x";

@@ -54,18 +54,27 @@ for y in range(h + 1):
             bands.append((top, y - 1, cols))
         top = None
 off_x, off_y = int(sys.argv[1]), int(sys.argv[2])
+lines = []
 if sys.argv[3] == "columns":
     if bands:
         cols = bands[0][2]
         start = prev = cols[0]
         for c in cols[1:] + [10**9]:
             if c - prev >= 8:
-                print(start + off_x, prev + off_x)
+                lines.append("%d %d" % (start + off_x, prev + off_x))
                 start = c
             prev = c
 else:
     for top, bottom, cols in bands:
-        print(top + off_y, bottom + off_y, cols[0] + off_x, cols[-1] + off_x)
+        lines.append("%d %d %d %d" % (top + off_y, bottom + off_y, cols[0] + off_x, cols[-1] + off_x))
+# One write of every line: a reader that takes the first line and leaves
+# (head -n1) must not fail the script, even with Python unbuffered.
+try:
+    sys.stdout.write("".join(l + "\n" for l in lines))
+    sys.stdout.flush()
+except BrokenPipeError:
+    import os
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 ' "$((PANEL + 4))" 22 "${2:-rows}"
 }
 

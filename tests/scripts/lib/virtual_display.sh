@@ -234,6 +234,16 @@ fail() {
   exit 1
 }
 
+# find_records_tool: sets BUILD to the build tree of the binary $BIN and
+# RECORDS_TOOL to the DST decoder built in it (tests/dst_records), which
+# the export scripts read their machine files back with; ends the script
+# when it is missing.
+find_records_tool() {
+  BUILD="$(cd "$(dirname "$BIN")/.." && pwd)"
+  RECORDS_TOOL="$BUILD/tests/dst_records"
+  [ -x "$RECORDS_TOOL" ] || { echo "missing $RECORDS_TOOL"; exit 1; }
+}
+
 # without_dialog_tools: from here on the editor ($BIN) runs with PATH set to
 # an empty folder, so neither zenity nor kdialog can be started whatever the
 # machine has installed; with_dialog_tools gives back the binary as given.

@@ -170,6 +170,26 @@ TEST(Zigzag, HairpinTurnsStayInsideTheBand) {
   }
 }
 
+TEST(Zigzag, SharpTurnsSewToTheirPointWithoutFloats) {
+  // A 3 mm band along +x that turns back by more than the pivot's reach
+  // allows (the inner edges would cross 4 to 570 mm back): the pivot comes
+  // forward between the legs, so no stitch crosses the band more than
+  // twice and every drop stays in the band, whichever way the path turns.
+  struct Case {
+    float turn_deg;
+    float side;  // +1 turns left, -1 right
+  };
+  const std::vector<Case> cases = {{145, 1}, {145, -1}, {160, 1}, {170, -1}, {179, 1}, {179.9f, -1}};
+  for (const Case& c : cases) {
+    const float a = c.turn_deg * 3.14159265f / 180.0f;
+    const Piece piece(polyline({{0, 0}, {20, 0}, {20 + 15 * std::cos(a), c.side * 15 * std::sin(a)}}));
+    const auto st = sew_zigzag(piece, band(0.4f, 3.0f));
+    ASSERT_FALSE(st.empty());
+    EXPECT_LE(longest_stitch(st), 6.0f) << c.turn_deg << " " << c.side;
+    EXPECT_LE(max_distance_to_path(piece.path, st), 1.5f + 1e-3f) << c.turn_deg << " " << c.side;
+  }
+}
+
 TEST(Zigzag, LongStitchesAreSplitStaggered) {
   // Entries: (0,0), (0,5) at k = 1 (odd: 1/6, 1/2, 5/6), (0.3,0) at k = 2
   // (even: 1/3, 2/3).
