@@ -1,6 +1,7 @@
 #include "algo/stitches/fill/guided.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -316,6 +317,24 @@ float row_distance(const GuidedRow& row, Vec2 p) {
   return best;
 }
 
+// The point of a row's polyline nearest to p, its segment and distance.
+struct RowPoint {
+  Vec2 point;
+  std::size_t segment = 0;
+  float distance = std::numeric_limits<float>::infinity();
+};
+RowPoint nearest_on(const GuidedRow& row, Vec2 p) {
+  RowPoint best;
+  for (std::size_t i = 1; i < row.points.size(); ++i) {
+    const Vec2 a = row.points[i - 1], d = row.points[i] - a;
+    const float w = dot(d, d);
+    const Vec2 q = w < 1e-12f ? a : a + d * std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
+    const float dd = distance(p, q);
+    if (dd < best.distance) best = {q, i - 1, dd};
+  }
+  return best;
+}
+
 }  // namespace
 
 std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 p) {
@@ -471,6 +490,34 @@ void meet_at_fold(GuidedRow& a, GuidedRow& b) {
       return;
     }
   }
+}
+
+// Where a row stops short of a corner of the guide on its inner side and
+// goes on past it (corners so close together that their shifted segments
+// do not meet within the segment between them, as where a drawn corner falls
+// between two samples), the two pieces are carried on along their end
+// segments to the point where those meet, when that lies near both ends and
+// inside the outline: the row turns there, as at a single corner, and no
+// wedge of fabric stays bare between the pieces.
+template <class Inside>
+void close_gap(GuidedRow& a, GuidedRow& b, float sp, const Inside& clip) {
+  const std::size_t na = a.points.size(), nb = b.points.size();
+  if (na < 2 || nb < 2) return;
+  const Vec2 p = a.points[na - 1], q = b.points[0];
+  const float gap = distance(p, q);
+  if (!(gap > 1e-4f && gap <= 3.0f * sp)) return;
+  const Vec2 da = p - a.points[na - 2], db = b.points[1] - q;
+  const float den = cross(da, db);
+  if (!(std::fabs(den) > 1e-9f)) return;
+  const float t = cross(q - p, db) / den;  // where b's line meets p + da t
+  const Vec2 x = p + da * t;
+  const float ea = distance(p, x), eb = distance(x, q);
+  if (!(t > 0.0f && dot(q - x, db) > 0.0f && ea <= 2.0f * sp && eb <= 2.0f * sp)) return;
+  if (!clip.inside(x)) return;
+  a.points.push_back(x);
+  a.positions.push_back(a.positions.back() + ea);
+  b.points.insert(b.points.begin(), x);
+  b.positions.insert(b.positions.begin(), b.positions.front() - eb);
 }
 
 // The offset rows of the extended guide clipped to the outline, and cut
@@ -783,6 +830,7 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     }
     if (piece.points.size() > 1) rows.push_back(piece);
     for (std::size_t i = first_piece + 1; i < rows.size(); ++i) meet_at_fold(rows[i - 1], rows[i]);
+    for (std::size_t i = first_piece + 1; i < rows.size(); ++i) close_gap(rows[i - 1], rows[i], sp, clip);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const GuidedRow& a, const GuidedRow& b) { return a.row < b.row; });
   return rows;
@@ -883,15 +931,31 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const std::vector<Vec2>& outline = *first;
   const ExtendedGuide eg = extend(outline, guide);
   std::vector<GuidedRow> rows = clip_rows(outline, eg, s);
-  std::erase_if(rows, [](const GuidedRow& r) {
-    float len = 0.0f;
-    for (std::size_t i = 1; i < r.points.size(); ++i) len += distance(r.points[i - 1], r.points[i]);
-    return !(len >= kMinRowMm);
-  });
+  const float sp = at_least(s.spacing_mm, 0.1f);
+  // Rows shorter than the shortest row a fill sews are left out. The pieces
+  // of one row that meet at a fold are sewn as one (a unit) and count as one
+  // row: a tiny piece where a row turns at a fold stays, joining the two
+  // beside it, so that the row is not broken into pieces linked by travel.
+  {
+    std::vector<char> keep(rows.size(), 1);
+    for (const Unit& u : make_units(rows, sp)) {
+      float len = 0.0f;
+      for (std::size_t i = u.first; i <= u.last; ++i)
+        for (std::size_t j = 1; j < rows[i].points.size(); ++j) len += distance(rows[i].points[j - 1], rows[i].points[j]);
+      if (!(len >= kMinRowMm))
+        for (std::size_t i = u.first; i <= u.last; ++i) keep[i] = 0;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!keep[i]) continue;
+      if (kept != i) rows[kept] = std::move(rows[i]);
+      ++kept;
+    }
+    rows.resize(kept);
+  }
   if (rows.empty()) return out;
   const Rings outline_rings{outline};
 
-  const float sp = at_least(s.spacing_mm, 0.1f);
   const float step = at_least(s.stitch_mm, 0.1f);
   const float minimum = s.min_stitch_mm ? *s.min_stitch_mm : 0.25f * step;
   const float maximum = at_least(s.max_stitch_mm ? *s.max_stitch_mm : 1.5f * step, 0.1f);
@@ -1008,11 +1072,48 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) push(way->points[i], false, true);
     return true;
   };
+  // Travel from the needle along `piece` to a, its start (a its front, or
+  // its back when reversed), where the needle lies beside the piece: the
+  // stitches that sew the piece next lie over it. False where the needle is
+  // not beside the piece or the way would be only a straight stitch.
+  auto travel_along = [&](Vec2 a, const GuidedRow& piece, bool reversed) {
+    if (piece.points.size() < 2) return false;
+    const Vec2 from = last();
+    const RowPoint near = nearest_on(piece, from);
+    if (!(near.distance <= s.max_link_mm) || !straight_ok(from, near.point)) return false;
+    std::vector<Vec2> pts{near.point};
+    if (reversed) {
+      for (std::size_t j = near.segment + 1; j < piece.points.size(); ++j) pts.push_back(piece.points[j]);
+    } else {
+      for (std::size_t j = near.segment + 1; j-- > 0;) pts.push_back(piece.points[j]);
+    }
+    // Corners nearer than the shortest stitch to the one before or to a are
+    // passed over.
+    std::vector<Vec2> way;
+    Vec2 q = from;
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+      if (distance(pts[k], q) < minimum || distance(pts[k], a) < minimum) continue;
+      way.push_back(pts[k]);
+      q = pts[k];
+    }
+    if (way.empty() || out.size() + way.size() >= parallel::kMaxStitches) return false;
+    way.push_back(a);
+    q = from;
+    for (Vec2 p : way) {
+      const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
+      for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)
+        push(::geom::lerp(q, p, static_cast<float>(i) / static_cast<float>(n)), false, true);
+      push(p, false, p != a);
+      q = p;
+    }
+    return true;
+  };
   // From the needle to a, the start of the next piece: a short straight link
-  // sewn in steps, else travel along the outline or through the shape, and
-  // only where no way inside the shape reaches the piece, a jump.
+  // sewn in steps, else travel along the piece itself where the needle lies
+  // beside it, along the outline or through the shape, and only where no way
+  // inside the shape reaches the piece, a jump.
   bool in_block = false;  // the next piece lies beside the one just sewn
-  auto link_to = [&](Vec2 a) {
+  auto link_to = [&](Vec2 a, const GuidedRow& piece, bool reversed) {
     if (out.empty()) {
       push(a, true, false);
       return;
@@ -1029,6 +1130,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       push(a, false, false);
       return;
     }
+    if (travel_along(a, piece, reversed)) return;
     if (travel_inside(a, false) || travel_to(a) || travel_inside(a, true)) {
       push(a, false, false);
       return;
@@ -1041,7 +1143,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   auto sew_piece = [&](const GuidedRow& row, bool reversed) {
     const Vec2 a = reversed ? row.points.back() : row.points.front();
     const Vec2 z = reversed ? row.points.front() : row.points.back();
-    link_to(a);
+    link_to(a, row, reversed);
     // Needle points on the row's grid: multiples of the stitch length along
     // the extended guide, shifted by the row's stagger.
     float o = 0.0f;
@@ -1135,14 +1237,62 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       in_block = true;  // the next piece of a unit meets this one
     }
   };
-  // Sews the units of a block in the given order, each from its end nearer
-  // the needle; `first_reversed` fixes the direction of the first.
+  // The directions in which to sew the units of a block in the order seq,
+  // the needle starting where it is. A move from the end of one unit to the
+  // start of the next is free when it is a short link, or when the needle
+  // ends beside the next unit's first piece and travels along it; any other
+  // move needs travel through the shape. The plan with the fewest such moves
+  // (then the least travel) is taken, so that where the rows narrow the
+  // needle ends on the side where they go on.
+  auto plan_block = [&](const std::vector<std::size_t>& seq) {
+    const std::size_t n = seq.size();
+    auto entry = [&](const Unit& u, bool rev) { return rev ? unit_back(u) : unit_front(u); };
+    auto exit = [&](const Unit& u, bool rev) { return rev ? unit_front(u) : unit_back(u); };
+    auto move = [&](Vec2 x, const Unit& u, bool rev, bool first) -> double {
+      constexpr double kTravel = 1e-3;  // per millimetre
+      const Vec2 e = entry(u, rev);
+      const float d = distance(x, e);
+      if (d <= (first ? 2.0f * sp : s.max_link_mm)) return kTravel * d;
+      const RowPoint near = nearest_on(rows[rev ? u.last : u.first], x);
+      if (near.distance <= s.max_link_mm) return kTravel * (near.distance + distance(near.point, e));
+      return 1.0 + kTravel * d;
+    };
+    std::vector<std::array<double, 2>> cost(n);
+    std::vector<std::array<char, 2>> back(n);
+    std::vector<char> plan(n, 0);
+    if (n == 0) return plan;
+    for (int r = 0; r < 2; ++r) cost[0][r] = out.empty() ? 0.5e-3 * r : move(last(), units[seq[0]], r != 0, true);
+    for (std::size_t i = 1; i < n; ++i)
+      for (int r = 0; r < 2; ++r) {
+        cost[i][r] = std::numeric_limits<double>::infinity();
+        back[i][r] = 0;
+        for (int q = 0; q < 2; ++q) {
+          const double c = cost[i - 1][q] + move(exit(units[seq[i - 1]], q != 0), units[seq[i]], r != 0, false);
+          if (c < cost[i][r]) {
+            cost[i][r] = c;
+            back[i][r] = static_cast<char>(q);
+          }
+        }
+      }
+    int r = cost[n - 1][1] < cost[n - 1][0] ? 1 : 0;
+    for (std::size_t i = n; i-- > 0;) {
+      plan[i] = static_cast<char>(r);
+      if (i > 0) r = back[i][r];
+    }
+    return plan;
+  };
+  // Sews the units of a block in the given order, in the directions planned
+  // for it; `first_reversed` fixes the direction of the first and `end_at`
+  // the end of the last (each other unit from its end nearer the needle).
   auto sew_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
                        std::optional<Vec2> end_at) {
+    const std::vector<char> plan = !first_reversed && !end_at ? plan_block(seq) : std::vector<char>{};
     for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
       const Unit& u = units[seq[n]];
       bool reversed = false;
-      if (n == 0 && first_reversed) {
+      if (!plan.empty()) {
+        reversed = plan[n] != 0;
+      } else if (n == 0 && first_reversed) {
         reversed = *first_reversed;
       } else if (!out.empty()) {
         reversed = distance(last(), unit_front(u)) > distance(last(), unit_back(u));

@@ -6,8 +6,8 @@
 // side it turns where the shifted segments meet, and where it would fold
 // over its neighbours it is cut. Rows are clipped to the region's outline;
 // holes do not cut them: they are sewn over. Pieces are linked by short
-// stitches, by travel through the shape or along its outline, and jump only
-// where no way inside the shape reaches them.
+// stitches, by travel along the row sewn next, through the shape or along
+// its outline, and jump only where no way inside the shape reaches them.
 
 #include <cstdint>
 #include <optional>

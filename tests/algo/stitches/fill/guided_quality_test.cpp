@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "algo/stitches/fill/region.h"
@@ -115,32 +116,23 @@ TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
 }
 
 // Where a drawn guide turns, the rows on its inner side meet at the corner's
-// bisector and those on its outer side run round it: neighbouring rows
+// bisector (or, where two corners lie close together, where their end
+// segments meet) and those on its outer side run round it: neighbouring rows
 // neither cross nor leave a bare wedge between them, and no link crosses
-// what is sewn.
+// what is sewn. (Every case of the table but the star under the 61-node wave
+// and the wave running past it, the 100 x 60 rectangle under the wave
+// running past it, and the S band: there travel between pieces still runs
+// over sewn rows in places.)
 TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) {
   const Rings letter_e{letter_e_ring()}, letter_c{letter_c_ring()}, star{star_ring({15, 15}, 14, 6)};
   const Rings small{rect_ring(0, 0, 100, 60)}, large{rect_ring(0, 0, 300, 200)};
-  const Case cases[] = {
-      {"letter E / smooth wave", letter_e, wave_guide(letter_e)},
-      {"letter E / 21-node wave", letter_e, evenly_sampled(wave_guide(letter_e, 21))},
-      {"letter E / 61-node wave", letter_e, evenly_sampled(wave_guide(letter_e, 61))},
-      {"letter E / wave stopping halfway", letter_e, wave_halfway(letter_e)},
-      {"letter E / wave running past the shape", letter_e, wave_past(letter_e)},
-      {"letter C / smooth wave", letter_c, wave_guide(letter_c)},
-      {"letter C / 21-node wave", letter_c, evenly_sampled(wave_guide(letter_c, 21))},
-      {"letter C / 61-node wave", letter_c, evenly_sampled(wave_guide(letter_c, 61))},
-      {"letter C / wave stopping halfway", letter_c, wave_halfway(letter_c)},
-      {"letter C / wave running past the shape", letter_c, wave_past(letter_c)},
-      {"star / smooth wave", star, wave_guide(star)},
-      {"star / 21-node wave", star, evenly_sampled(wave_guide(star, 21))},
-      {"star / wave stopping halfway", star, wave_halfway(star)},
-      {"rectangle 100 x 60 / smooth wave", small, wave_guide(small)},
-      {"rectangle 100 x 60 / 61-node wave", small, evenly_sampled(wave_guide(small, 61))},
-      {"rectangle 100 x 60 / wave stopping halfway", small, wave_halfway(small)},
-      {"rectangle 300 x 200 / smooth wave", large, wave_guide(large)},
-      {"rectangle 300 x 200 / wave stopping halfway", large, wave_halfway(large)},
-  };
+  std::vector<Case> cases;
+  for (const auto& [name, rings] : {std::pair{"letter E", letter_e}, std::pair{"letter C", letter_c},
+                                    std::pair{"rectangle 300 x 200", large}})
+    for (const GuideKind& g : kGuides) cases.push_back({std::string(name) + " / " + g.name, rings, g.make(rings)});
+  for (int k : {0, 1, 3}) cases.push_back({std::string("star / ") + kGuides[k].name, star, kGuides[k].make(star)});
+  for (int k : {0, 1, 2, 3})
+    cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[k].name, small, kGuides[k].make(small)});
   for (const Case& c : cases) {
     const auto st = guided(c);
     ASSERT_FALSE(st.empty()) << c.what;
