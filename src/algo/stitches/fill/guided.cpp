@@ -192,6 +192,7 @@ class Clipper {
     for (std::size_t i = 0; i < n; ++i) edges_.push_back({outline[i], outline[(i + 1) % n]});
     bands_ = edges::EdgeBands::build(edges_);
     stamp_.assign(n, 0);
+    build_cells(outline);
   }
 
   // A ray from p toward +x crosses an odd number of edges.
@@ -215,6 +216,37 @@ class Clipper {
     std::uint32_t edge;
     Vec2 p;
   };
+
+  // Whether p is inside, remembered for the last point asked: a row asks
+  // about each of its points twice, as the end of one stretch and the start
+  // of the next.
+  bool inside_cached(Vec2 p) {
+    if (!(p.x == last_.x && p.y == last_.y)) {
+      last_ = p;
+      last_in_ = inside(p);
+    }
+    return last_in_;
+  }
+  void remember(Vec2 p, bool in) {
+    last_ = p;
+    last_in_ = in;
+  }
+
+  // No point of any edge lies in the box of segment a-b widened by the
+  // margin. Then the segment meets no edge, and a and b are inside alike:
+  // the ray test of a and that of b cross edges that lie wholly to the right
+  // of the box and end beside it, and along the closed outline those change
+  // in pairs between the two heights.
+  bool clear(Vec2 a, Vec2 b) const {
+    if (columns_ == 0) return false;
+    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return false;
+    const double x0 = a.x < b.x ? a.x : b.x, x1 = a.x < b.x ? b.x : a.x;
+    const double y0 = a.y < b.y ? a.y : b.y, y1 = a.y < b.y ? b.y : a.y;
+    const std::size_t c0 = column(x0 - margin_), c1 = column(x1 + margin_);
+    const std::size_t r0 = cell_row(y0 - margin_), r1 = cell_row(y1 + margin_);
+    const std::size_t w = columns_ + 1;
+    return sums_[(r1 + 1) * w + c1 + 1] + sums_[r0 * w + c0] == sums_[r0 * w + c1 + 1] + sums_[(r1 + 1) * w + c0];
+  }
 
   // Intersections of segment a-b with the outline, by t along the segment
   // (edges in ring order on equal t).
@@ -249,6 +281,71 @@ class Clipper {
   edges::EdgeBands bands_;
   std::vector<std::uint32_t> stamp_;
   std::uint32_t epoch_ = 0;
+  Vec2 last_{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+  bool last_in_ = false;
+  // Square cells over the outline's box, marked where an edge passes (each
+  // edge's pieces of half a cell, their boxes widened by the margin), and
+  // the marked cells summed over every corner rectangle, so that whether a
+  // box meets a marked cell takes four reads.
+  double x0_ = 0.0, y0_ = 0.0, inv_cell_ = 1.0, margin_ = 0.0;
+  std::size_t columns_ = 0, rows_ = 0;
+  std::vector<std::uint32_t> sums_;  // (rows_ + 1) x (columns_ + 1)
+
+  std::size_t column(double x) const {
+    const double c = std::floor((x - x0_) * inv_cell_);
+    return c <= 0.0 ? 0 : c >= static_cast<double>(columns_ - 1) ? columns_ - 1 : static_cast<std::size_t>(c);
+  }
+  std::size_t cell_row(double y) const {
+    const double r = std::floor((y - y0_) * inv_cell_);
+    return r <= 0.0 ? 0 : r >= static_cast<double>(rows_ - 1) ? rows_ - 1 : static_cast<std::size_t>(r);
+  }
+
+  void build_cells(const std::vector<Vec2>& outline) {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0, perimeter = 0.0;
+    for (const Edge& e : edges_) {
+      if (!(std::isfinite(e.a.x) && std::isfinite(e.a.y))) return;
+      x0 = std::fmin(x0, e.a.x);
+      y0 = std::fmin(y0, e.a.y);
+      x1 = std::fmax(x1, e.a.x);
+      y1 = std::fmax(y1, e.a.y);
+      perimeter += std::hypot(static_cast<double>(e.b.x) - e.a.x, static_cast<double>(e.b.y) - e.a.y);
+    }
+    if (outline.size() < 3 || !(x1 >= x0 && y1 >= y0)) return;
+    const double side = std::fmax(std::fmax(x1 - x0, y1 - y0), 1e-3);
+    // About a millimetre (a 64th of small shapes), at most 1024 cells a side
+    // and a million edge pieces.
+    const double cell = std::fmax(std::fmax(side / 1024.0, perimeter / 1e6), std::fmin(1.0, side / 64.0));
+    const double extent = std::fmax(std::fmax(std::fabs(x0), std::fabs(x1)), std::fmax(std::fabs(y0), std::fabs(y1)));
+    margin_ = 1e-3 + 1e-5 * extent;
+    x0_ = x0 - 2.0 * margin_;
+    y0_ = y0 - 2.0 * margin_;
+    inv_cell_ = 1.0 / cell;
+    columns_ = static_cast<std::size_t>(std::ceil((x1 - x0_ + 2.0 * margin_) * inv_cell_)) + 1;
+    rows_ = static_cast<std::size_t>(std::ceil((y1 - y0_ + 2.0 * margin_) * inv_cell_)) + 1;
+    std::vector<std::uint8_t> marked(columns_ * rows_, 0);
+    for (const Edge& e : edges_) {
+      const double ax = e.a.x, ay = e.a.y, dx = static_cast<double>(e.b.x) - ax, dy = static_cast<double>(e.b.y) - ay;
+      const auto pieces = static_cast<std::size_t>(std::ceil(std::hypot(dx, dy) * 2.0 * inv_cell_)) + 1;
+      for (std::size_t k = 0; k < pieces; ++k) {
+        const double f0 = static_cast<double>(k) / static_cast<double>(pieces);
+        const double f1 = static_cast<double>(k + 1) / static_cast<double>(pieces);
+        const double px0 = ax + dx * f0, py0 = ay + dy * f0, px1 = ax + dx * f1, py1 = ay + dy * f1;
+        const std::size_t c0 = column(std::fmin(px0, px1) - margin_), c1 = column(std::fmax(px0, px1) + margin_);
+        const std::size_t r0 = cell_row(std::fmin(py0, py1) - margin_), r1 = cell_row(std::fmax(py0, py1) + margin_);
+        for (std::size_t r = r0; r <= r1; ++r)
+          for (std::size_t c = c0; c <= c1; ++c) marked[r * columns_ + c] = 1;
+      }
+    }
+    const std::size_t w = columns_ + 1;
+    sums_.assign((rows_ + 1) * w, 0);
+    for (std::size_t r = 0; r < rows_; ++r) {
+      std::uint32_t line = 0;
+      for (std::size_t c = 0; c < columns_; ++c) {
+        line += marked[r * columns_ + c];
+        sums_[(r + 1) * w + c + 1] = sums_[r * w + c + 1] + line;
+      }
+    }
+  }
 };
 
 // Where a row shifted sideways from a bent guide would fold: a point of the
@@ -781,8 +878,21 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     // of the stretch counts only where the crossings and the inside test of
     // b disagree without it.
     auto walk = [&](Vec2 a, Vec2 b, float pa, float pb) {
+      if (clip.clear(a, b)) {
+        // Far from every edge (most stretches): no crossing, and b is
+        // inside exactly where a is.
+        const bool in_b = clip.inside_cached(a);
+        clip.remember(b, in_b);
+        if (in != in_b) {
+          if (in) close();
+          in = in_b;
+        }
+        if (in) add(b, pb);
+        return;
+      }
       clip.hits(a, b, hits);
       const bool in_b = clip.inside(b);
+      clip.remember(b, in_b);
       auto odd = [&]() { return (hits.size() % 2 == 1) != (in != in_b); };
       for (std::size_t q = hits.size(); odd() && q-- > 0;) {
         if (hits[q].t <= 1e-6f || hits[q].t >= 1.0f - 1e-6f) hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(q));
