@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "algo/boolean/polygon.h"
 #include "algo/stitches/edge_index.h"
@@ -965,6 +966,14 @@ struct Unit {
   float p0, p1;             // the position range along the guide
 };
 
+// The block ends nearest to the needle that are tried for a link hidden
+// under rows still to come before the nearest is taken whatever its link.
+constexpr std::size_t kProbedEntries = 8;
+// The cell of the grid on which sewn stitches are looked up, and the
+// distance from every stitch end within which two stitches only touch.
+constexpr float kCrossCell = 2.0f;
+constexpr float kCrossMargin = 0.2f;
+
 bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
 
 std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join) {
@@ -1132,18 +1141,86 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     }
     return true;
   };
-  // Travel along the outline from the needle to a, laid where rows are still
-  // to be sewn so that they cover it; false when no such way exists.
-  auto travel_to = [&](Vec2 a) {
+  // The sewn stitches of the output (travel and jumps left out) bucketed on
+  // a coarse grid, brought up to date when asked.
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> sewn_cells;
+  std::size_t bucketed = 1;
+  auto bucket_of = [](float x, float y) {
+    const auto cx = static_cast<std::int64_t>(std::floor(std::clamp(x, -1e6f, 1e6f) / kCrossCell));
+    const auto cy = static_cast<std::int64_t>(std::floor(std::clamp(y, -1e6f, 1e6f) / kCrossCell));
+    return std::pair<std::int64_t, std::int64_t>{cx, cy};
+  };
+  auto cells_of = [&](Vec2 a, Vec2 b, auto&& f) {
+    const auto [x0, y0] = bucket_of(std::fmin(a.x, b.x), std::fmin(a.y, b.y));
+    const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
+    for (std::int64_t y = y0; y <= y1; ++y)
+      for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
+  };
+  // The segment a-b properly crosses a sewn stitch of the output more than
+  // 0.2 mm from every end of both (where a stitch that ends at a row's end
+  // meets a link along the outline it touches it, which is no crossing).
+  auto crosses_sewn = [&](Vec2 a, Vec2 b) {
+    for (; bucketed < out.size(); ++bucketed) {
+      const Stitch& q = out[bucketed];
+      const Stitch& p = out[bucketed - 1];
+      if (q.jump || q.travel || p.travel) continue;
+      cells_of(Vec2{p.x, p.y}, Vec2{q.x, q.y},
+               [&](std::int64_t k) { sewn_cells[k].push_back(static_cast<std::uint32_t>(bucketed)); });
+    }
+    if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
+    bool hit = false;
+    cells_of(a, b, [&](std::int64_t k) {
+      if (hit) return;
+      const auto it = sewn_cells.find(k);
+      if (it == sewn_cells.end()) return;
+      for (std::uint32_t i : it->second) {
+        const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
+        if (!route::segments_cross(a, b, c, d)) continue;
+        const Vec2 u = b - a, w = d - c;
+        const float den = u.x * w.y - u.y * w.x;
+        if (std::fabs(den) < 1e-12f) continue;
+        const Vec2 ca = c - a;
+        const float t = (ca.x * w.y - ca.y * w.x) / den;
+        const Vec2 x = a + u * t;
+        if (distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
+            distance(x, d) > kCrossMargin) {
+          hit = true;
+          return;
+        }
+      }
+    });
+    return hit;
+  };
+  // The way along the outline from the needle to a, laid where rows are
+  // still to be sewn so that they cover it (and, when `clear`, crossing no
+  // stitch sewn already where it passes row ends); none when no such way
+  // exists.
+  auto outline_way = [&](Vec2 a, bool clear) -> std::optional<std::vector<Vec2>> {
     if (!edge) edge = boundary::Boundary::build({outline}, &outline_index());
     const Vec2 from = last();
     const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
     const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room, true);
-    if (!way) return false;
+    if (!way) return std::nullopt;
     std::vector<Vec2> pts{way->near_from};
     pts.insert(pts.end(), way->points.begin(), way->points.end());
     pts.push_back(way->near_to);
-    if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return false;
+    if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return std::nullopt;
+    if (!clear) return pts;
+    Vec2 q = from;
+    for (Vec2 p : pts) {
+      if (crosses_sewn(q, p)) return std::nullopt;
+      q = p;
+    }
+    if (crosses_sewn(q, a)) return std::nullopt;
+    return pts;
+  };
+  // Travel along the outline from the needle to a (see outline_way); false
+  // when no such way exists.
+  auto travel_to = [&](Vec2 a, bool clear) {
+    const auto found = outline_way(a, clear);
+    if (!found) return false;
+    std::vector<Vec2> pts = *found;
+    const Vec2 from = last();
     // The legs to and from the outline are laid in steps too; a way that
     // leaves no point between the needle and a is still travel (its middle).
     const std::size_t before = out.size();
@@ -1241,7 +1318,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       return;
     }
     if (travel_along(a, piece, reversed)) return;
-    if (travel_inside(a, false) || travel_to(a) || travel_inside(a, true)) {
+    if (travel_inside(a, false) || travel_to(a, true) || travel_to(a, false) || travel_inside(a, true)) {
       push(a, false, false);
       return;
     }
@@ -1354,7 +1431,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // move needs travel through the shape. The plan with the fewest such moves
   // (then the least travel) is taken, so that where the rows narrow the
   // needle ends on the side where they go on.
-  auto plan_block = [&](const std::vector<std::size_t>& seq) {
+  auto plan_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed) {
     const std::size_t n = seq.size();
     auto entry = [&](const Unit& u, bool rev) { return rev ? unit_back(u) : unit_front(u); };
     auto exit = [&](const Unit& u, bool rev) { return rev ? unit_front(u) : unit_back(u); };
@@ -1372,6 +1449,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     std::vector<char> plan(n, 0);
     if (n == 0) return plan;
     for (int r = 0; r < 2; ++r) cost[0][r] = out.empty() ? 0.5e-3 * r : move(last(), units[seq[0]], r != 0, true);
+    if (first_reversed) cost[0][*first_reversed ? 0 : 1] = std::numeric_limits<double>::infinity();
     for (std::size_t i = 1; i < n; ++i)
       for (int r = 0; r < 2; ++r) {
         cost[i][r] = std::numeric_limits<double>::infinity();
@@ -1395,8 +1473,9 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // for it; `first_reversed` fixes the direction of the first and `end_at`
   // the end of the last (each other unit from its end nearer the needle).
   auto sew_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
-                       std::optional<Vec2> end_at) {
-    const std::vector<char> plan = !first_reversed && !end_at ? plan_block(seq) : std::vector<char>{};
+                       std::optional<Vec2> end_at, bool planned = false) {
+    const std::vector<char> plan =
+        (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed) : std::vector<char>{};
     for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
       const Unit& u = units[seq[n]];
       bool reversed = false;
@@ -1435,33 +1514,62 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
               end_pos ? s.hints.end : std::nullopt);
   }
+  // The needle reaches a, the start of `piece`, without crossing what is
+  // sewn: by a short straight link, by travel along the piece, or by travel
+  // through the shape under rows still to come.
+  auto reached_hidden = [&](Vec2 a, const GuidedRow& piece) {
+    const Vec2 from = last();
+    const float d = distance(a, from);
+    if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return true;
+    const RowPoint near = nearest_on(piece, from);
+    if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point)) return true;
+    return inside.find(out, from, a, link_step, false).has_value() || outline_way(a, true).has_value();
+  };
+  struct Entry {
+    float d;
+    std::size_t block;
+    bool at_last, reversed;
+  };
+  std::vector<Entry> entries;
   for (std::size_t it = 0; it < blocks.size() && out.size() < parallel::kMaxStitches; ++it) {
     // The block whose first or last unit has an end nearest to the needle
-    // (the first block without a start: the lowest rows, from their start).
-    std::optional<std::size_t> chosen;
-    bool from_last = false;
-    float best = std::numeric_limits<float>::infinity();
+    // (the first block without a start: the lowest rows, from their start),
+    // unless the needle reaches it only over sewn rows: then the nearest of
+    // the next few that it reaches under rows still to come. A block passed
+    // over is sewn later, when the travel to it has rows of its own round it.
+    entries.clear();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       if (done[b]) continue;
       if (out.empty()) {
-        chosen = b;
+        entries.push_back({0.0f, b, false, false});
         break;
       }
       for (bool at_last : {false, true}) {
         const Unit& u = units[at_last ? blocks[b].back() : blocks[b].front()];
-        const float d = std::fmin(distance(last(), unit_front(u)), distance(last(), unit_back(u)));
-        if (d < best) {
-          best = d;
-          chosen = b;
-          from_last = at_last;
-        }
+        for (bool rev : {false, true}) entries.push_back({distance(last(), rev ? unit_back(u) : unit_front(u)), b, at_last, rev});
       }
     }
-    if (!chosen) break;
-    done[*chosen] = 1;
-    std::vector<std::size_t> seq = blocks[*chosen];
-    if (from_last) std::reverse(seq.begin(), seq.end());
-    sew_block(seq, std::nullopt, std::nullopt);
+    if (entries.empty()) break;
+    const std::size_t tried = std::min<std::size_t>(entries.size(), kProbedEntries);
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(tried), entries.end(),
+                      [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); });
+    std::optional<std::size_t> pick;
+    for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
+      const Entry& e = entries[k];
+      const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
+      if (reached_hidden(e.reversed ? unit_back(u) : unit_front(u), rows[e.reversed ? u.last : u.first])) {
+        pick = k;
+        break;
+      }
+    }
+    const Entry& e = entries[pick ? *pick : 0];
+    done[e.block] = 1;
+    std::vector<std::size_t> seq = blocks[e.block];
+    if (e.at_last) std::reverse(seq.begin(), seq.end());
+    if (pick && *pick > 0)
+      sew_block(seq, e.reversed, std::nullopt, true);
+    else
+      sew_block(seq, std::nullopt, std::nullopt);
   }
   if (reserved) {
     const std::size_t b = block_of[*end_unit];

@@ -122,7 +122,9 @@ TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
 // what is sewn. (Every case of the table but the star under the 61-node wave
 // and the wave running past it, the 100 x 60 rectangle under the wave
 // running past it, and the S band: there travel between pieces still runs
-// over sewn rows in places.)
+// over sewn rows in places, or a few points next to the outline stay bare.
+// The S band under the wave running past it links without a crossing but
+// leaves bare points: it is checked for crossings only.)
 TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) {
   const Rings letter_e{letter_e_ring()}, letter_c{letter_c_ring()}, star{star_ring({15, 15}, 14, 6)};
   const Rings small{rect_ring(0, 0, 100, 60)}, large{rect_ring(0, 0, 300, 200)};
@@ -133,12 +135,18 @@ TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) 
   for (int k : {0, 1, 3}) cases.push_back({std::string("star / ") + kGuides[k].name, star, kGuides[k].make(star)});
   for (int k : {0, 1, 2, 3})
     cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[k].name, small, kGuides[k].make(small)});
-  for (const Case& c : cases) {
+  const Rings band{s_band(kBandCentre, kBandRadius, 4.0f)};
+  const std::size_t with_bare = cases.size();
+  cases.push_back({std::string("S band 90 x 4 / ") + kGuides[4].name, band, kGuides[4].make(band)});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     const auto st = guided(c);
     ASSERT_FALSE(st.empty()) << c.what;
     const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, st);
     EXPECT_EQ(f.crossings, 0u) << c.what;
-    EXPECT_EQ(f.bare, 0u) << c.what;
+    if (i < with_bare) {
+      EXPECT_EQ(f.bare, 0u) << c.what;
+    }
   }
 }
 
