@@ -89,35 +89,8 @@ canvas_shot
 import_svg_from_menu
 sleep 1
 
-# The "Import SVG" dialog is centred on the window, 340 points wide inside
-# 8 points of padding; "Import" is the first button of its last row. The
-# dialog's bottom edge is found down the padding strip at its left (plain
-# dialog background until the edge), the button's centre is 8 points of
-# padding and half an 18-point button above it.
-shot
-LEFT=$((CX - 170 - 8))
-BOTTOM="$("$PY" - "$WORK/shot.png" "$((X + LEFT + 3))" "$((Y + CY))" <<'PYEOF'
-import subprocess, sys
-shot, x, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-out = subprocess.run(['convert', shot, '-crop', f'1x300+{x}+{y0}', '-colorspace', 'gray', '-depth', '8', 'txt:-'],
-                     capture_output=True, text=True, check=True).stdout
-rows = []
-for line in out.splitlines():
-    if line.startswith('#'):
-        continue
-    head, _, rest = line.partition(':')
-    rows.append(int(float(rest.split('(')[1].split(')')[0].split(',')[0])))
-bg = rows[0]
-for i, v in enumerate(rows):
-    if abs(v - bg) > 12:
-        print(i)
-        break
-else:
-    print(-1)
-PYEOF
-)"
-[ "$BOTTOM" -gt 20 ] || fail "the Import SVG dialog did not show (bottom edge at $BOTTOM)"
-click_at $((LEFT + 8 + 20)) $((CY + BOTTOM - 8 - 9))
+find_svg_import_button
+click_at "$IMPORT_X" "$IMPORT_Y"
 
 # The drawing is stitched in the next frames. A missed click on "Import" is
 # repeated while nothing shows (once the dialog is gone it lands on the
@@ -130,7 +103,7 @@ for i in $(tries 60); do
   R="$(coloured "${STROKE[@]}" red)"
   if [ "$G" -gt 3000 ] && [ "$R" -gt 1500 ]; then ok=1; break; fi
   if [ $((i % 10)) = 0 ] && [ "$G" = 0 ] && [ "$R" = 0 ]; then
-    click_at $((LEFT + 8 + 20)) $((CY + BOTTOM - 8 - 9))
+    click_at "$IMPORT_X" "$IMPORT_Y"
   fi
 done
 [ -n "$ok" ] || fail "the imported drawing is not on the canvas (green $G, red $R pixels)"

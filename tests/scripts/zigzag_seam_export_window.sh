@@ -38,34 +38,7 @@ cp "$WORK/shot.png" "$WORK/empty.png"
 
 import_svg_from_menu
 sleep 1
-# The "Import SVG" dialog is centred on the window, 340 points wide inside 8
-# points of padding; "Import" is the first button of its last row, found up
-# from the dialog's bottom edge down the padding strip at its left.
-shot
-LEFT=$((CX - 170 - 8))
-BOTTOM="$("$PY" - "$WORK/shot.png" "$((X + LEFT + 3))" "$((Y + CY))" <<'PYEOF'
-import subprocess, sys
-shot, x, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-out = subprocess.run(['convert', shot, '-crop', f'1x300+{x}+{y0}', '-colorspace', 'gray', '-depth', '8', 'txt:-'],
-                     capture_output=True, text=True, check=True).stdout
-rows = []
-for line in out.splitlines():
-    if line.startswith('#'):
-        continue
-    head, _, rest = line.partition(':')
-    rows.append(int(float(rest.split('(')[1].split(')')[0].split(',')[0])))
-bg = rows[0]
-for i, v in enumerate(rows):
-    if abs(v - bg) > 12:
-        print(i)
-        break
-else:
-    print(-1)
-PYEOF
-)"
-[ "$BOTTOM" -gt 20 ] || fail "the Import SVG dialog did not show (bottom edge at $BOTTOM)"
-IMPORT_X=$((LEFT + 8 + 20))
-IMPORT_Y=$((CY + BOTTOM - 8 - 9))
+find_svg_import_button
 click_at "$IMPORT_X" "$IMPORT_Y"
 # The stroke shows on the canvas once stitched; a missed click on "Import"
 # is repeated (once the dialog is gone it lands on the empty canvas).

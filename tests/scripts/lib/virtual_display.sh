@@ -314,6 +314,42 @@ import_svg_from_menu() {
   fail "File ▸ Import SVG… opened no file dialog"
 }
 
+# find_svg_import_button: sets IMPORT_X and IMPORT_Y (window points) to the
+# "Import" button of the "Import SVG" dialog in a fresh shot; fails when the
+# dialog is not there. The dialog is centred on the window, 340 points wide
+# inside 8 points of padding; "Import" is the first button of its last row.
+# The dialog's bottom edge is found down the padding strip at its left
+# (plain dialog background until the edge); the button's centre is 8 points
+# of padding and half an 18-point button above it.
+find_svg_import_button() {
+  local cx=$((WIDTH / 2)) cy=$((HEIGHT / 2)) left bottom
+  shot
+  left=$((cx - 170 - 8))
+  bottom="$("$PY" - "$WORK/shot.png" "$((X + left + 3))" "$((Y + cy))" <<'PYEOF'
+import subprocess, sys
+shot, x, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out = subprocess.run(['convert', shot, '-crop', f'1x300+{x}+{y0}', '-colorspace', 'gray', '-depth', '8', 'txt:-'],
+                     capture_output=True, text=True, check=True).stdout
+rows = []
+for line in out.splitlines():
+    if line.startswith('#'):
+        continue
+    head, _, rest = line.partition(':')
+    rows.append(int(float(rest.split('(')[1].split(')')[0].split(',')[0])))
+bg = rows[0]
+for i, v in enumerate(rows):
+    if abs(v - bg) > 12:
+        print(i)
+        break
+else:
+    print(-1)
+PYEOF
+)"
+  [ "$bottom" -gt 20 ] || fail "the Import SVG dialog did not show (bottom edge at $bottom)"
+  IMPORT_X=$((left + 8 + 20))
+  IMPORT_Y=$((cy + bottom - 8 - 9))
+}
+
 # launch_editor [arguments]: starts $BIN with the arguments ($APID, output in
 # $WORK/app.log), waits for its window ($WID) and reads the window's geometry
 # ($X, $Y, $WIDTH, $HEIGHT). start_editor also waits for the first frames.
