@@ -39,28 +39,21 @@ inline std::vector<Vec2> letter_c_ring() {
 
 // The row fills the quality tests measure: 0.4 mm rows (the parallel one at
 // 45 degrees), 3 mm stitches, none longer than 3 mm.
-inline objects::style::Parallel fine_parallel() {
-  objects::style::Parallel p;
-  p.spacing_mm = 0.4f;
-  p.angle_deg = 45.0f;
-  p.stitch_mm = 3.0f;
-  p.max_stitch_mm = 3.0f;
-  return p;
-}
-inline objects::style::Circular fine_circular() {
-  objects::style::Circular c;
-  c.spacing_mm = 0.4f;
-  c.stitch_mm = 3.0f;
-  c.max_stitch_mm = 3.0f;
-  return c;
-}
-inline objects::style::Spiral fine_spiral() {
-  objects::style::Spiral s;
+template <class RowStyle>
+RowStyle fine_rows() {
+  RowStyle s;
   s.spacing_mm = 0.4f;
   s.stitch_mm = 3.0f;
   s.max_stitch_mm = 3.0f;
   return s;
 }
+inline objects::style::Parallel fine_parallel() {
+  auto p = fine_rows<objects::style::Parallel>();
+  p.angle_deg = 45.0f;
+  return p;
+}
+inline objects::style::Circular fine_circular() { return fine_rows<objects::style::Circular>(); }
+inline objects::style::Spiral fine_spiral() { return fine_rows<objects::style::Spiral>(); }
 
 // A 40 x 20 mm comb: a 6 mm back with five 2 mm slots cut into it from the
 // top, leaving six teeth.
