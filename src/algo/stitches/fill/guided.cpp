@@ -973,6 +973,9 @@ constexpr std::size_t kProbedEntries = 8;
 // distance from every stitch end within which two stitches only touch.
 constexpr float kCrossCell = 2.0f;
 constexpr float kCrossMargin = 0.2f;
+// The step of a way along the outline laid close to it, where the ordinary
+// way's chords would cut across row ends lying along the outline.
+constexpr float kFineWay = 0.5f;
 
 bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
 
@@ -1195,11 +1198,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // still to be sewn so that they cover it (and, when `clear`, crossing no
   // stitch sewn already where it passes row ends); none when no such way
   // exists.
-  auto outline_way = [&](Vec2 a, bool clear) -> std::optional<std::vector<Vec2>> {
+  auto outline_way = [&](Vec2 a, bool clear, float way_step) -> std::optional<std::vector<Vec2>> {
     if (!edge) edge = boundary::Boundary::build({outline}, &outline_index());
     const Vec2 from = last();
     const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
-    const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room, true);
+    const auto way = boundary::travel_along_boundary(*edge, from, a, way_step, true, room, true);
     if (!way) return std::nullopt;
     std::vector<Vec2> pts{way->near_from};
     pts.insert(pts.end(), way->points.begin(), way->points.end());
@@ -1216,8 +1219,8 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   };
   // Travel along the outline from the needle to a (see outline_way); false
   // when no such way exists.
-  auto travel_to = [&](Vec2 a, bool clear) {
-    const auto found = outline_way(a, clear);
+  auto travel_to = [&](Vec2 a, bool clear, float way_step) {
+    const auto found = outline_way(a, clear, way_step);
     if (!found) return false;
     std::vector<Vec2> pts = *found;
     const Vec2 from = last();
@@ -1225,7 +1228,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // leaves no point between the needle and a is still travel (its middle).
     const std::size_t before = out.size();
     pts.push_back(a);
-    const float most = std::fmin(link_step, maximum);
+    const float most = std::fmin(way_step, maximum);
     for (Vec2 p : pts) {
       const Vec2 q = last();
       const std::uint64_t n = ceil_capped(distance(p, q) / most, 100000);
@@ -1318,7 +1321,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       return;
     }
     if (travel_along(a, piece, reversed)) return;
-    if (travel_inside(a, false) || travel_to(a, true) || travel_to(a, false) || travel_inside(a, true)) {
+    if (travel_inside(a, false) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay) || travel_to(a, false, link_step) || travel_inside(a, true)) {
       push(a, false, false);
       return;
     }
@@ -1523,12 +1526,39 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return true;
     const RowPoint near = nearest_on(piece, from);
     if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point)) return true;
-    return inside.find(out, from, a, link_step, false).has_value() || outline_way(a, true).has_value();
+    return inside.find(out, from, a, link_step, false).has_value() || outline_way(a, true, link_step).has_value() || outline_way(a, true, kFineWay).has_value();
+  };
+  // For each row number, the range of its units.
+  std::vector<std::pair<std::size_t, std::size_t>> row_units(row_pieces.size(), {0, 0});
+  for (std::size_t i = 0; i < units.size();) {
+    std::size_t e = i;
+    while (e < units.size() && units[e].row == units[i].row) ++e;
+    row_units[static_cast<std::size_t>(std::int64_t{units[i].row} - k_first)] = {i, e};
+    i = e;
+  }
+  // A sewn unit of row `row` lies beside unit u.
+  auto sewn_beside = [&](const Unit& u, std::int64_t row) {
+    const std::int64_t k = row - k_first;
+    if (k < 0 || k >= static_cast<std::int64_t>(row_units.size())) return false;
+    const auto [b, e] = row_units[static_cast<std::size_t>(k)];
+    for (std::size_t q = b; q < e; ++q)
+      if (sewn[units[q].first] && overlaps(u, units[q])) return true;
+    return false;
   };
   struct Entry {
     float d;
     std::size_t block;
     bool at_last, reversed;
+  };
+  // A block with sewn rows beside only one of its end units is entered from
+  // that side, so that it is sewn away from what is sewn and the needle ends
+  // beside rows still to come.
+  auto enterable = [&](const Entry& e) {
+    const Unit& f = units[blocks[e.block].front()];
+    const Unit& l = units[blocks[e.block].back()];
+    const bool cf = sewn_beside(f, std::int64_t{f.row} - 1);
+    const bool cl = sewn_beside(l, std::int64_t{l.row} + 1);
+    return cf == cl || e.at_last == cl;
   };
   std::vector<Entry> entries;
   for (std::size_t it = 0; it < blocks.size() && out.size() < parallel::kMaxStitches; ++it) {
@@ -1554,14 +1584,13 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(tried), entries.end(),
                       [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); });
     std::optional<std::size_t> pick;
-    for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
-      const Entry& e = entries[k];
-      const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
-      if (reached_hidden(e.reversed ? unit_back(u) : unit_front(u), rows[e.reversed ? u.last : u.first])) {
-        pick = k;
-        break;
+    for (bool any_side : {false, true})
+      for (std::size_t k = 0; k < tried && !pick && !out.empty() && entries.size() > 1; ++k) {
+        const Entry& e = entries[k];
+        if (!any_side && !enterable(e)) continue;
+        const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
+        if (reached_hidden(e.reversed ? unit_back(u) : unit_front(u), rows[e.reversed ? u.last : u.first])) pick = k;
       }
-    }
     const Entry& e = entries[pick ? *pick : 0];
     done[e.block] = 1;
     std::vector<std::size_t> seq = blocks[e.block];

@@ -119,12 +119,12 @@ TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
 // bisector (or, where two corners lie close together, where their end
 // segments meet) and those on its outer side run round it: neighbouring rows
 // neither cross nor leave a bare wedge between them, and no link crosses
-// what is sewn. (Every case of the table but the star under the 61-node wave
-// and the wave running past it, the 100 x 60 rectangle under the wave
-// running past it, and the S band: there travel between pieces still runs
-// over sewn rows in places, or a few points next to the outline stay bare.
-// The S band under the wave running past it links without a crossing but
-// leaves bare points: it is checked for crossings only.)
+// what is sewn. (Every case of the table but the S band under the 61-node
+// wave and under the wave running past it, where the last pieces are reached
+// only over rows already sewn. The 100 x 60 rectangle under the wave running
+// past it and the S band under its centre line leave a few bare points
+// where rows part at a fold of the guide: they are checked for crossings
+// only.)
 TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) {
   const Rings letter_e{letter_e_ring()}, letter_c{letter_c_ring()}, star{star_ring({15, 15}, 14, 6)};
   const Rings small{rect_ring(0, 0, 100, 60)}, large{rect_ring(0, 0, 300, 200)};
@@ -132,12 +132,15 @@ TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) 
   for (const auto& [name, rings] : {std::pair{"letter E", letter_e}, std::pair{"letter C", letter_c},
                                     std::pair{"rectangle 300 x 200", large}})
     for (const GuideKind& g : kGuides) cases.push_back({std::string(name) + " / " + g.name, rings, g.make(rings)});
-  for (int k : {0, 1, 3}) cases.push_back({std::string("star / ") + kGuides[k].name, star, kGuides[k].make(star)});
+  for (const GuideKind& g : kGuides) cases.push_back({std::string("star / ") + g.name, star, g.make(star)});
   for (int k : {0, 1, 2, 3})
     cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[k].name, small, kGuides[k].make(small)});
   const Rings band{s_band(kBandCentre, kBandRadius, 4.0f)};
+  for (int k : {0, 1, 3}) cases.push_back({std::string("S band 90 x 4 / ") + kGuides[k].name, band, kGuides[k].make(band)});
   const std::size_t with_bare = cases.size();
-  cases.push_back({std::string("S band 90 x 4 / ") + kGuides[4].name, band, kGuides[4].make(band)});
+  cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[4].name, small, kGuides[4].make(small)});
+  cases.push_back({"S band 90 x 4 / centre line as a 101-node polyline", band,
+                   evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))});
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const auto st = guided(c);
@@ -157,21 +160,16 @@ TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
   struct Connected {
     const char* name;
     Rings rings;
-    bool radial;  // circular and spiral fills checked too (a star's tips are
-                  // narrower near their points than the travel grid reaches)
   };
   const Connected shapes[] = {
-      {"star", {star_ring({15, 15}, 14, 6)}, false},
-      {"S band", {s_band(kBandCentre, kBandRadius, 4.0f)}, true},
-      {"comb", {comb_ring()}, true},
-      {"letter E", {letter_e_ring()}, true},
+      {"star", {star_ring({15, 15}, 14, 6)}},
+      {"S band", {s_band(kBandCentre, kBandRadius, 4.0f)}},
+      {"comb", {comb_ring()}},
+      {"letter E", {letter_e_ring()}},
   };
+  const std::pair<const char*, FillAlgorithm> kinds[] = {
+      {"parallel", fine_parallel()}, {"circular", fine_circular()}, {"spiral", fine_spiral()}};
   for (const Connected& shape : shapes) {
-    std::vector<std::pair<const char*, FillAlgorithm>> kinds{{"parallel", fine_parallel()}};
-    if (shape.radial) {
-      kinds.push_back({"circular", fine_circular()});
-      kinds.push_back({"spiral", fine_spiral()});
-    }
     for (const auto& [kind, algorithm] : kinds) {
       const std::string what = std::string(shape.name) + " / " + kind;
       const auto st = stitches::fill::fill_region(shape.rings, algorithm, std::nullopt, std::nullopt, nullptr, 7,
@@ -184,3 +182,4 @@ TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
 }
 
 }  // namespace guided_quality
+namespace stitches::fill::guided { extern std::vector<int> dbg_kinds; }
