@@ -27,7 +27,7 @@ constexpr float kFoldSlack = 0.005f;
 // The longest straight stretch of a row, mm.
 constexpr float kRowStep = 1.5f;
 // How far a stitch may stray from the bent row it sews, in spacings.
-constexpr float kBendTolerance = 0.2f;
+constexpr float kBendTolerance = 0.1f;
 
 // max(v, limit) that gives the limit for NaN.
 float at_least(float v, float limit) { return v > limit ? v : limit; }
@@ -966,9 +966,10 @@ struct Unit {
   float p0, p1;             // the position range along the guide
 };
 
-// The block ends nearest to the needle that are tried for a link hidden
-// under rows still to come before the nearest is taken whatever its link.
-constexpr std::size_t kProbedEntries = 8;
+// The block ends nearest to the needle among which the one the needle
+// reaches by the shortest way hidden under rows still to come is sewn next
+// (the nearest, whatever its link, when none is reached so).
+constexpr std::size_t kProbedEntries = 16;
 // The cell of the grid on which sewn stitches are looked up, and the
 // distance from every stitch end within which two stitches only touch.
 constexpr float kCrossCell = 2.0f;
@@ -976,6 +977,12 @@ constexpr float kCrossMargin = 0.2f;
 // The step of a way along the outline laid close to it, where the ordinary
 // way's chords would cut across row ends lying along the outline.
 constexpr float kFineWay = 0.5f;
+// How far into the shape travel along the outline moves where it passes
+// rows still to be sewn, in spacings.
+constexpr float kHiddenInset = 1.5f;
+// What entering a block from the side away from its sewn neighbours counts
+// for, in millimetres of travel.
+constexpr float kAgainstSewn = 5.0f;
 
 bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
 
@@ -1194,6 +1201,42 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     });
     return hit;
   };
+  // The points of a way along the outline from the needle to a moved a
+  // little into the shape wherever the rows beside them are still to be
+  // sewn: there the travel lies under those rows instead of on the edge,
+  // where it would thicken the outline. Beside sewn rows the way keeps to
+  // the outline, along their ends. Empty when no point moves or when a
+  // stitch of the moved way would leave the shape or cross a sewn stitch.
+  auto hidden_way = [&](Vec2 a, const std::vector<Vec2>& pts) {
+    std::vector<Vec2> moved = pts;
+    const float inset = kHiddenInset * sp;
+    const edges::EdgeIndex& shape = outline_index();
+    bool any = false;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const Vec2 prev = i > 0 ? pts[i - 1] : last();
+      const Vec2 next = i + 1 < pts.size() ? pts[i + 1] : a;
+      const Vec2 t = next - prev;
+      const float len = std::hypot(t.x, t.y);
+      if (!(len > 1e-6f)) continue;
+      const Vec2 n{-t.y / len, t.x / len};
+      for (float side : {1.0f, -1.0f}) {
+        const Vec2 q = pts[i] + n * (side * inset);
+        if (!shape.contains(q) || !shape.is_clear(q, 0.5f * inset) || over_sewn(q)) continue;
+        moved[i] = q;
+        any = true;
+        break;
+      }
+    }
+    if (!any) return std::vector<Vec2>{};
+    Vec2 q = last();
+    moved.push_back(a);
+    for (Vec2 p : moved) {
+      if (!route::link_stays_inside(shape, q, p) || crosses_sewn(q, p)) return std::vector<Vec2>{};
+      q = p;
+    }
+    moved.pop_back();
+    return moved;
+  };
   // The way along the outline from the needle to a, laid where rows are
   // still to be sewn so that they cover it (and, when `clear`, crossing no
   // stitch sewn already where it passes row ends); none when no such way
@@ -1208,6 +1251,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     pts.insert(pts.end(), way->points.begin(), way->points.end());
     pts.push_back(way->near_to);
     if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return std::nullopt;
+    if (std::vector<Vec2> moved = hidden_way(a, pts); !moved.empty()) return moved;
     if (!clear) return pts;
     Vec2 q = from;
     for (Vec2 p : pts) {
@@ -1517,16 +1561,30 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
               end_pos ? s.hints.end : std::nullopt);
   }
-  // The needle reaches a, the start of `piece`, without crossing what is
-  // sewn: by a short straight link, by travel along the piece, or by travel
-  // through the shape under rows still to come.
-  auto reached_hidden = [&](Vec2 a, const GuidedRow& piece) {
+  // The length of the way from the needle to a, the start of `piece`, that
+  // crosses nothing sewn: a short straight link, travel along the piece,
+  // travel through the shape under rows still to come or along the outline,
+  // tried in the order the link itself tries them; infinite when there is
+  // none.
+  auto way_length = [](Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
+    float len = 0.0f;
+    for (Vec2 p : pts) {
+      len += distance(from, p);
+      from = p;
+    }
+    return len + distance(from, to);
+  };
+  auto reached_hidden = [&](Vec2 a, const GuidedRow& piece) -> float {
     const Vec2 from = last();
     const float d = distance(a, from);
-    if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return true;
+    if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return d;
     const RowPoint near = nearest_on(piece, from);
-    if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point)) return true;
-    return inside.find(out, from, a, link_step, false).has_value() || outline_way(a, true, link_step).has_value() || outline_way(a, true, kFineWay).has_value();
+    if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
+      return near.distance + distance(near.point, a);
+    if (const auto way = inside.find(out, from, a, link_step, false)) return way_length(from, way->points, a);
+    for (float step : {link_step, kFineWay})
+      if (const auto way = outline_way(a, true, step)) return way_length(from, *way, a);
+    return std::numeric_limits<float>::infinity();
   };
   // For each row number, the range of its units.
   std::vector<std::pair<std::size_t, std::size_t>> row_units(row_pieces.size(), {0, 0});
@@ -1562,11 +1620,14 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   };
   std::vector<Entry> entries;
   for (std::size_t it = 0; it < blocks.size() && out.size() < parallel::kMaxStitches; ++it) {
-    // The block whose first or last unit has an end nearest to the needle
-    // (the first block without a start: the lowest rows, from their start),
-    // unless the needle reaches it only over sewn rows: then the nearest of
-    // the next few that it reaches under rows still to come. A block passed
-    // over is sewn later, when the travel to it has rows of its own round it.
+    // Of the few block ends nearest to the needle, the one reached by the
+    // shortest way that crosses nothing sewn (a block entered from the side
+    // away from its sewn neighbours counting a little more); the first
+    // block without a start: the lowest rows, from their start. A block
+    // passed over is sewn later, when the travel to it has rows of its own
+    // round it. Comparing the ways, not taking the nearest end reached,
+    // keeps the needle from going round the whole outline to a block across
+    // a narrow band when another lies beside it.
     entries.clear();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       if (done[b]) continue;
@@ -1584,13 +1645,17 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(tried), entries.end(),
                       [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); });
     std::optional<std::size_t> pick;
-    for (bool any_side : {false, true})
-      for (std::size_t k = 0; k < tried && !pick && !out.empty() && entries.size() > 1; ++k) {
-        const Entry& e = entries[k];
-        if (!any_side && !enterable(e)) continue;
-        const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
-        if (reached_hidden(e.reversed ? unit_back(u) : unit_front(u), rows[e.reversed ? u.last : u.first])) pick = k;
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
+      const Entry& e = entries[k];
+      const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
+      const float cost = reached_hidden(e.reversed ? unit_back(u) : unit_front(u), rows[e.reversed ? u.last : u.first]) +
+                         (enterable(e) ? 0.0f : kAgainstSewn);
+      if (cost < best) {
+        best = cost;
+        pick = k;
       }
+    }
     const Entry& e = entries[pick ? *pick : 0];
     done[e.block] = 1;
     std::vector<std::size_t> seq = blocks[e.block];

@@ -119,12 +119,10 @@ TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
 // bisector (or, where two corners lie close together, where their end
 // segments meet) and those on its outer side run round it: neighbouring rows
 // neither cross nor leave a bare wedge between them, and no link crosses
-// what is sewn. (Every case of the table but the S band under the 61-node
-// wave and under the wave running past it, where the last pieces are reached
-// only over rows already sewn. The 100 x 60 rectangle under the wave running
-// past it and the S band under its centre line leave a few bare points
-// where rows part at a fold of the guide: they are checked for crossings
-// only.)
+// what is sewn. (The 100 x 60 rectangle and the S band under the wave
+// running past them and the S band under its centre line leave a few bare
+// points where rows part at a fold of the guide: they are checked for
+// crossings only.)
 TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) {
   const Rings letter_e{letter_e_ring()}, letter_c{letter_c_ring()}, star{star_ring({15, 15}, 14, 6)};
   const Rings small{rect_ring(0, 0, 100, 60)}, large{rect_ring(0, 0, 300, 200)};
@@ -136,9 +134,11 @@ TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) 
   for (int k : {0, 1, 2, 3})
     cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[k].name, small, kGuides[k].make(small)});
   const Rings band{s_band(kBandCentre, kBandRadius, 4.0f)};
-  for (int k : {0, 1, 3}) cases.push_back({std::string("S band 90 x 4 / ") + kGuides[k].name, band, kGuides[k].make(band)});
+  for (int k : {0, 1, 2, 3})
+    cases.push_back({std::string("S band 90 x 4 / ") + kGuides[k].name, band, kGuides[k].make(band)});
   const std::size_t with_bare = cases.size();
   cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[4].name, small, kGuides[4].make(small)});
+  cases.push_back({std::string("S band 90 x 4 / ") + kGuides[4].name, band, kGuides[4].make(band)});
   cases.push_back({"S band 90 x 4 / centre line as a 101-node polyline", band,
                    evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))});
   for (std::size_t i = 0; i < cases.size(); ++i) {
