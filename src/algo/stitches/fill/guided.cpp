@@ -983,6 +983,11 @@ constexpr float kHiddenInset = 1.5f;
 // What entering a block from the side away from its sewn neighbours counts
 // for, in millimetres of travel.
 constexpr float kAgainstSewn = 5.0f;
+// The block ends nearest to the needle among which the one nearest to a
+// candidate block's exit is looked for, and the weight of that distance in
+// the second of the two orders tried.
+constexpr std::size_t kOnwardTargets = 64;
+constexpr float kOnward = 1.0f;
 
 bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
 
@@ -1052,6 +1057,21 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
 
 }  // namespace
 
+namespace {
+
+// A fill's stitches and how much of its travel runs along the outline, mm.
+struct Sewn {
+  std::vector<Stitch> stitches;
+  float outline_mm = 0.0f;
+};
+// Sews the rows, choosing each next block as described where it is chosen;
+// `onward_weight` is what each millimetre from a block's exit to the
+// nearest block end still to be sewn adds to that block's cost.
+Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+              const GuidedSettings& s, float onward_weight);
+
+}  // namespace
+
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
   std::vector<Stitch> out;
   // The rows fill the first ring that can be sewn.
@@ -1083,6 +1103,23 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
+  // The blocks in two orders: sewing next whichever block the needle reaches
+  // by the shortest hidden way, and weighing as well how near the rest of
+  // the fill each block would leave the needle. Neither is better on every
+  // shape; the one with less travel along the outline is sewn.
+  Sewn nearest = sew_rows(outline, eg, rows, s, 0.0f);
+  if (!(nearest.outline_mm > 0.0f)) return std::move(nearest.stitches);
+  Sewn onward = sew_rows(outline, eg, rows, s, kOnward);
+  return std::move(onward.outline_mm < nearest.outline_mm ? onward.stitches : nearest.stitches);
+}
+
+namespace {
+
+Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+              const GuidedSettings& s, float onward_weight) {
+  std::vector<Stitch> out;
+  float outline_mm = 0.0f;
+  const float sp = at_least(s.spacing_mm, 0.1f);
   const Rings outline_rings{outline};
 
   const float step = at_least(s.stitch_mm, 0.1f);
@@ -1261,6 +1298,15 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     if (crosses_sewn(q, a)) return std::nullopt;
     return pts;
   };
+  // The length of a way from `from` through pts to `to`.
+  auto way_length = [](Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
+    float len = 0.0f;
+    for (Vec2 p : pts) {
+      len += distance(from, p);
+      from = p;
+    }
+    return len + distance(from, to);
+  };
   // Travel along the outline from the needle to a (see outline_way); false
   // when no such way exists.
   auto travel_to = [&](Vec2 a, bool clear, float way_step) {
@@ -1268,6 +1314,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     if (!found) return false;
     std::vector<Vec2> pts = *found;
     const Vec2 from = last();
+    outline_mm += way_length(from, pts, a);
     // The legs to and from the outline are laid in steps too; a way that
     // leaves no point between the needle and a is still travel (its middle).
     const std::size_t before = out.size();
@@ -1566,14 +1613,6 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // travel through the shape under rows still to come or along the outline,
   // tried in the order the link itself tries them; infinite when there is
   // none.
-  auto way_length = [](Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
-    float len = 0.0f;
-    for (Vec2 p : pts) {
-      len += distance(from, p);
-      from = p;
-    }
-    return len + distance(from, to);
-  };
   auto reached_hidden = [&](Vec2 a, const GuidedRow& piece) -> float {
     const Vec2 from = last();
     const float d = distance(a, from);
@@ -1641,16 +1680,38 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       }
     }
     if (entries.empty()) break;
+    const std::size_t targets = std::min<std::size_t>(entries.size(), onward_weight > 0.0f ? kOnwardTargets : 0);
     const std::size_t tried = std::min<std::size_t>(entries.size(), kProbedEntries);
-    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(tried), entries.end(),
+    const std::size_t sorted = std::max(targets, tried);
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(),
                       [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); });
+    auto entry_point = [&](const Entry& e) {
+      const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
+      return e.reversed ? unit_back(u) : unit_front(u);
+    };
+    auto block_seq = [&](const Entry& e) {
+      std::vector<std::size_t> seq = blocks[e.block];
+      if (e.at_last) std::reverse(seq.begin(), seq.end());
+      return seq;
+    };
     std::optional<std::size_t> pick;
     float best = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
       const Entry& e = entries[k];
       const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
-      const float cost = reached_hidden(e.reversed ? unit_back(u) : unit_front(u), rows[e.reversed ? u.last : u.first]) +
-                         (enterable(e) ? 0.0f : kAgainstSewn);
+      float cost = reached_hidden(entry_point(e), rows[e.reversed ? u.last : u.first]) + (enterable(e) ? 0.0f : kAgainstSewn);
+      if (!(cost < best)) continue;
+      if (targets > 0) {
+        // Where the block would leave the needle: the farther from the rest
+        // of the fill, the more travel over what it has just sewn.
+        const std::vector<std::size_t> seq = block_seq(e);
+        const std::vector<char> plan = plan_block(seq, e.reversed);
+        const Vec2 exit = plan.back() ? unit_front(units[seq.back()]) : unit_back(units[seq.back()]);
+        float onward = std::numeric_limits<float>::infinity();
+        for (std::size_t j = 0; j < targets; ++j)
+          if (entries[j].block != e.block) onward = std::fmin(onward, distance(exit, entry_point(entries[j])));
+        if (std::isfinite(onward)) cost += onward_weight * onward;
+      }
       if (cost < best) {
         best = cost;
         pick = k;
@@ -1658,9 +1719,8 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     }
     const Entry& e = entries[pick ? *pick : 0];
     done[e.block] = 1;
-    std::vector<std::size_t> seq = blocks[e.block];
-    if (e.at_last) std::reverse(seq.begin(), seq.end());
-    if (pick && *pick > 0)
+    const std::vector<std::size_t> seq = block_seq(e);
+    if (pick)
       sew_block(seq, e.reversed, std::nullopt, true);
     else
       sew_block(seq, std::nullopt, std::nullopt);
@@ -1670,7 +1730,9 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
     sew_block(seq, std::nullopt, s.hints.end);
   }
-  return out;
+  return {std::move(out), outline_mm};
 }
+
+}  // namespace
 
 }  // namespace stitches::fill::guided
