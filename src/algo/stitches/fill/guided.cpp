@@ -1658,6 +1658,8 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
     return cf == cl || e.at_last == cl;
   };
   std::vector<Entry> entries;
+  std::vector<Vec2> exits(onward_weight > 0.0f ? 4 * blocks.size() : 0);
+  std::vector<char> exit_known(exits.size(), 0);
   for (std::size_t it = 0; it < blocks.size() && out.size() < parallel::kMaxStitches; ++it) {
     // Of the few block ends nearest to the needle, the one reached by the
     // shortest way that crosses nothing sewn (a block entered from the side
@@ -1694,6 +1696,19 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
       if (e.at_last) std::reverse(seq.begin(), seq.end());
       return seq;
     };
+    // Where a block entered by e leaves the needle, its units sewn in the
+    // directions planned for them (worked out once for each block end: the
+    // plan hardly depends on where the needle comes from).
+    auto block_exit = [&](const Entry& e) {
+      const std::size_t slot = e.block * 4 + (e.at_last ? 2 : 0) + (e.reversed ? 1 : 0);
+      if (!exit_known[slot]) {
+        const std::vector<std::size_t> seq = block_seq(e);
+        const std::vector<char> plan = plan_block(seq, e.reversed);
+        exits[slot] = plan.back() ? unit_front(units[seq.back()]) : unit_back(units[seq.back()]);
+        exit_known[slot] = 1;
+      }
+      return exits[slot];
+    };
     std::optional<std::size_t> pick;
     float best = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
@@ -1704,9 +1719,7 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
       if (targets > 0) {
         // Where the block would leave the needle: the farther from the rest
         // of the fill, the more travel over what it has just sewn.
-        const std::vector<std::size_t> seq = block_seq(e);
-        const std::vector<char> plan = plan_block(seq, e.reversed);
-        const Vec2 exit = plan.back() ? unit_front(units[seq.back()]) : unit_back(units[seq.back()]);
+        const Vec2 exit = block_exit(e);
         float onward = std::numeric_limits<float>::infinity();
         for (std::size_t j = 0; j < targets; ++j)
           if (entries[j].block != e.block) onward = std::fmin(onward, distance(exit, entry_point(entries[j])));

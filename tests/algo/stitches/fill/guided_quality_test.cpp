@@ -182,4 +182,3 @@ TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
 }
 
 }  // namespace guided_quality
-namespace stitches::fill::guided { extern std::vector<int> dbg_kinds; }
