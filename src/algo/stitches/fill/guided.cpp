@@ -391,6 +391,26 @@ class FoldTest {
     return false;
   }
 
+  // The distance from p to the nearest guide segment, or `cap` where every
+  // segment lies at least that far away.
+  float nearest(Vec2 p, float cap) const {
+    float best2 = cap > 0.0f ? cap * cap : 0.0f;
+    for (const Chunk& c : chunks_) {
+      const float dx = std::fmax(std::fmax(c.x0 - p.x, 0.0f), p.x - c.x1);
+      const float dy = std::fmax(std::fmax(c.y0 - p.y, 0.0f), p.y - c.y1);
+      if (dx * dx + dy * dy >= best2) continue;
+      for (std::size_t i = c.begin; i < c.end; ++i) {
+        const Vec2 a = e_[i - 1], d = e_[i] - a;
+        const float w = dot(d, d);
+        if (!(w > 1e-12f)) continue;
+        const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
+        const Vec2 off = p - (a + d * t);
+        best2 = std::fmin(best2, dot(off, off));
+      }
+    }
+    return std::sqrt(best2);
+  }
+
  private:
   static constexpr std::size_t kChunk = 16;
   struct Chunk {
@@ -860,6 +880,34 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
       q = pk + (pd - pk) * lo;
       return ::geom::lerp(keep, drop, lo);
     };
+    // A point of the stretch a-b, as a fraction of it, that is not folded
+    // where both ends are: the distance to the guide grows no faster than
+    // along the stretch, so a part between ends d0 and d1 nearer than the
+    // reach, f0 to f1 of the stretch, holds no such point when
+    // (d0 + d1 + its length) / 2 falls short of the reach; other parts are
+    // halved (to a 64th of the stretch).
+    auto unfolded_between = [&](Vec2 a, Vec2 b) -> std::optional<float> {
+      const float len = distance(a, b);
+      if (!(len > 0.0f && reach > 0.0f)) return std::nullopt;
+      struct Part {
+        float f0, f1, d0, d1;
+        int depth;
+      };
+      std::array<Part, 16> stack;
+      std::size_t top = 0;
+      stack[top++] = {0.0f, 1.0f, fold.nearest(a, reach), fold.nearest(b, reach), 0};
+      while (top > 0) {
+        const Part q = stack[--top];
+        if (0.5f * (q.d0 + q.d1 + (q.f1 - q.f0) * len) < reach || q.depth >= 6) continue;
+        const float fm = 0.5f * (q.f0 + q.f1);
+        const float dm = fold.nearest(::geom::lerp(a, b, fm), reach);
+        if (dm >= reach) return fm;
+        // The nearer half first: its kept point lies nearer to a.
+        stack[top++] = {fm, q.f1, dm, q.d1, q.depth + 1};
+        stack[top++] = {q.f0, fm, q.d0, dm, q.depth + 1};
+      }
+      return std::nullopt;
+    };
     bool in = !cut[0] && clip.inside(r[0]);
     GuidedRow piece;
     piece.row = static_cast<std::int32_t>(k);
@@ -937,6 +985,22 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
         in = clip.inside(g);
         if (in) add(g, pg);
         walk(g, r[j + 1], pg, pos[j + 1]);
+      } else if (const auto m = unfolded_between(r[j], r[j + 1])) {
+        // Both ends folded, by different parts of the guide, with a stretch
+        // between them that is not: a short piece of the row between a
+        // corner's meeting point and a fold. It is kept, or the rows either
+        // side of it leave a gap where it should lie.
+        const Vec2 mp = ::geom::lerp(r[j], r[j + 1], *m);
+        const float pm = pos[j] + (pos[j + 1] - pos[j]) * *m;
+        float pg = pm, pf = pm;
+        const Vec2 g = fold_edge(mp, r[j], pm, pos[j], pg);
+        const Vec2 f = fold_edge(mp, r[j + 1], pm, pos[j + 1], pf);
+        close();
+        in = clip.inside(g);
+        if (in) add(g, pg);
+        walk(g, f, pg, pf);
+        close();
+        in = false;
       }
     }
     if (piece.points.size() > 1) rows.push_back(piece);
