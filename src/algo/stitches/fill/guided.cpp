@@ -374,27 +374,24 @@ class FoldTest {
   bool folded(Vec2 p, float reach) const {
     if (!(reach > 0.0f)) return false;
     const float r2 = reach * reach;
-    for (const Chunk& c : chunks_) {
-      const float dx = std::fmax(std::fmax(c.x0 - p.x, 0.0f), p.x - c.x1);
-      const float dy = std::fmax(std::fmax(c.y0 - p.y, 0.0f), p.y - c.y1);
-      if (dx * dx + dy * dy >= r2) continue;
-      for (std::size_t i = c.begin; i < c.end; ++i) {
-        const Vec2 a = e_[i - 1], d = e_[i] - a;
-        const float w = dot(d, d);
-        if (!(w > 1e-12f)) continue;
-        const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
-        const Vec2 q = a + d * t;
-        const Vec2 off = p - q;
-        if (dot(off, off) < r2) return true;
-      }
-    }
-    return false;
+    return nearest_squared(p, r2, true) < r2;
   }
 
   // The distance from p to the nearest guide segment, or `cap` where every
   // segment lies at least that far away.
   float nearest(Vec2 p, float cap) const {
-    float best2 = cap > 0.0f ? cap * cap : 0.0f;
+    if (!(cap > 0.0f)) return 0.0f;
+    const float c2 = cap * cap;
+    const float d2 = nearest_squared(p, c2, false);
+    return d2 < c2 ? std::sqrt(d2) : cap;
+  }
+
+ private:
+  // The squared distance from p to the nearest guide segment nearer than
+  // the cap (the cap where there is none); with `any`, that of the first
+  // such segment found.
+  float nearest_squared(Vec2 p, float cap2, bool any) const {
+    float best2 = cap2;
     for (const Chunk& c : chunks_) {
       const float dx = std::fmax(std::fmax(c.x0 - p.x, 0.0f), p.x - c.x1);
       const float dy = std::fmax(std::fmax(c.y0 - p.y, 0.0f), p.y - c.y1);
@@ -405,13 +402,16 @@ class FoldTest {
         if (!(w > 1e-12f)) continue;
         const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
         const Vec2 off = p - (a + d * t);
-        best2 = std::fmin(best2, dot(off, off));
+        const float o2 = dot(off, off);
+        if (o2 < best2) {
+          best2 = o2;
+          if (any) return best2;
+        }
       }
     }
-    return std::sqrt(best2);
+    return best2;
   }
 
- private:
   static constexpr std::size_t kChunk = 16;
   struct Chunk {
     std::size_t begin, end;
