@@ -374,24 +374,44 @@ class FoldTest {
   bool folded(Vec2 p, float reach) const {
     if (!(reach > 0.0f)) return false;
     const float r2 = reach * reach;
+    return nearest_squared(p, r2, true) < r2;
+  }
+
+  // The distance from p to the nearest guide segment, or `cap` where every
+  // segment lies at least that far away.
+  float nearest(Vec2 p, float cap) const {
+    if (!(cap > 0.0f)) return 0.0f;
+    const float c2 = cap * cap;
+    const float d2 = nearest_squared(p, c2, false);
+    return d2 < c2 ? std::sqrt(d2) : cap;
+  }
+
+ private:
+  // The squared distance from p to the nearest guide segment nearer than
+  // the cap (the cap where there is none); with `any`, that of the first
+  // such segment found.
+  float nearest_squared(Vec2 p, float cap2, bool any) const {
+    float best2 = cap2;
     for (const Chunk& c : chunks_) {
       const float dx = std::fmax(std::fmax(c.x0 - p.x, 0.0f), p.x - c.x1);
       const float dy = std::fmax(std::fmax(c.y0 - p.y, 0.0f), p.y - c.y1);
-      if (dx * dx + dy * dy >= r2) continue;
+      if (dx * dx + dy * dy >= best2) continue;
       for (std::size_t i = c.begin; i < c.end; ++i) {
         const Vec2 a = e_[i - 1], d = e_[i] - a;
         const float w = dot(d, d);
         if (!(w > 1e-12f)) continue;
         const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
-        const Vec2 q = a + d * t;
-        const Vec2 off = p - q;
-        if (dot(off, off) < r2) return true;
+        const Vec2 off = p - (a + d * t);
+        const float o2 = dot(off, off);
+        if (o2 < best2) {
+          best2 = o2;
+          if (any) return best2;
+        }
       }
     }
-    return false;
+    return best2;
   }
 
- private:
   static constexpr std::size_t kChunk = 16;
   struct Chunk {
     std::size_t begin, end;
@@ -618,12 +638,159 @@ void close_gap(GuidedRow& a, GuidedRow& b, float sp, const Inside& clip) {
   b.positions.insert(b.positions.begin(), b.positions.front() - eb);
 }
 
+// The distance between segments a-b and c-d (0 where they cross).
+float segment_distance(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  auto to_segment = [](Vec2 p, Vec2 u, Vec2 w) {
+    const Vec2 e = w - u;
+    const float l = dot(e, e);
+    return distance(p, l < 1e-12f ? u : u + e * std::clamp(dot(p - u, e) / l, 0.0f, 1.0f));
+  };
+  const float d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
+  if (((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) && ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f)))
+    return 0.0f;
+  return std::fmin(std::fmin(to_segment(a, c, d), to_segment(b, c, d)), std::fmin(to_segment(c, a, b), to_segment(d, a, b)));
+}
+
+// Where two pieces of one row meet at a fold they make a V pointing toward
+// the guide, and the next row's V lies nested in it, its point one spacing
+// divided by the sine of half the V's angle farther out. In a sharp V
+// (half its angle under about 25 degrees) the fabric along the fold between
+// the point of one V and that of the next lies farther than three quarters
+// of a spacing from both rows: a bare wedge. The row is carried from its
+// point back along the fold, toward the guide, far enough to cover it, and
+// returns to the point: the spur stays nearer to the guide than its own
+// row and farther than the row before, so it meets no other row. It is cut
+// where it would leave the outline, and left out where it would be shorter
+// than the shortest stitch.
+void spur_sharp_folds(std::vector<GuidedRow>& rows, std::size_t first, float t, float sp, float shortest,
+                      float longest, const FoldTest& fold, Clipper& clip, std::vector<Clipper::Hit>& hits) {
+  if (!(t > sp * 0.5f) || rows.size() < first + 2) return;
+  struct End {
+    Vec2 p;
+    std::size_t piece;
+    bool back;
+  };
+  std::vector<End> ends;
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    if (rows[i].points.size() < 2) continue;
+    ends.push_back({rows[i].points.front(), i, false});
+    ends.push_back({rows[i].points.back(), i, true});
+  }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) {
+    return a.p.x < b.p.x || (a.p.x == b.p.x && (a.piece < b.piece || (a.piece == b.piece && a.back < b.back)));
+  });
+  // The direction from an end of a piece into it, half a spacing along.
+  auto arm = [&](const End& e) {
+    const std::vector<Vec2>& pts = rows[e.piece].points;
+    const std::size_t n = pts.size();
+    Vec2 q = e.p;
+    for (std::size_t k = 1; k < n; ++k) {
+      q = pts[e.back ? n - 1 - k : k];
+      if (distance(q, e.p) >= 0.5f * sp) break;
+    }
+    const float len = distance(q, e.p);
+    return len > 1e-6f ? (q - e.p) / len : Vec2{0.0f, 0.0f};
+  };
+  const float tol = 0.05f * sp;
+  std::vector<char> spurred(rows.size(), 0);
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Box> boxes;
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    Box b{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (Vec2 p : rows[i].points) b = {std::fmin(b.x0, p.x), std::fmin(b.y0, p.y), std::fmax(b.x1, p.x), std::fmax(b.y1, p.y)};
+    boxes.push_back(b);
+  }
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    for (std::size_t j = i + 1; j < ends.size() && ends[j].p.x - ends[i].p.x <= tol; ++j) {
+      const End& e1 = ends[i];
+      const End& e2 = ends[j];
+      if (e1.piece == e2.piece || std::fabs(e1.p.y - e2.p.y) > tol || distance(e1.p, e2.p) > tol) continue;
+      // The spur goes on the piece that starts at the point (the one of the
+      // two ending there when neither does); each piece carries one.
+      const End& host = !e1.back || e2.back ? e1 : e2;
+      if (spurred[host.piece]) continue;
+      const Vec2 u1 = arm(e1), u2 = arm(e2);
+      const Vec2 sum = u1 + u2;
+      const float sl = ::geom::length(sum);
+      // sin of half the V's angle: the arms' sum is 2 cos of it long.
+      const float sin_half = std::sqrt(std::fmax(0.0f, 1.0f - 0.25f * sl * sl));
+      if (!(sl > 1e-3f) || !(sin_half < 3.0f / 7.0f) || !(sin_half > 0.05f)) continue;
+      const Vec2 dir = sum * (-1.0f / sl);
+      const Vec2 x = host.p;
+      // Long enough that no point along the fold lies farther than 0.6 of a
+      // spacing from the spur or the row before.
+      // (And a little longer than the shortest stitch, which is sewn.)
+      const float least = 1.02f * shortest + 1e-3f;
+      float len = std::fmin(std::fmax(0.4f * sp / sin_half + 0.6f * sp, least), longest);
+      Vec2 tip = x + dir * len;
+      clip.hits(x, tip, hits);
+      for (const Clipper::Hit& hit : hits) {
+        if (hit.t <= 1e-6f) continue;
+        tip = hit.p;
+        len = distance(x, tip);
+        break;
+      }
+      if (!(len >= least) || !clip.inside(::geom::lerp(x, tip, 0.5f))) continue;
+      // Between the two rows all the way: nearer to the guide than its row,
+      // ever more so (a spur along a piece of its own row, where a row
+      // doubles back at a fold, is none), and farther than the row before
+      // by a quarter of a spacing.
+      bool between = true;
+      for (int k = 1; k <= 4 && between; ++k) {
+        const float f = 0.25f * static_cast<float>(k);
+        const float d = fold.nearest(::geom::lerp(x, tip, f), t + sp);
+        between = d >= t - 0.75f * sp && d <= t - 0.2f * sp * f;
+      }
+      // Clear of the V's arms as they part, and of the row's other pieces
+      // by half a spacing past its first quarter (where a row doubles back
+      // at a fold, a piece of it runs on from the point along the spur).
+      for (int k = 1; k <= 4 && between; ++k) {
+        const float f = 0.25f * static_cast<float>(k);
+        const Vec2 q = ::geom::lerp(x, tip, f);
+        const float clear = 0.5f * f * len * sin_half;
+        between = row_distance(rows[e1.piece], q) >= clear && row_distance(rows[e2.piece], q) >= clear;
+      }
+      const Vec2 from = ::geom::lerp(x, tip, 0.25f);
+      const float apart = 0.5f * sp;
+      for (std::size_t i = first; i < rows.size() && between; ++i) {
+        if (i == e1.piece || i == e2.piece) continue;
+        const Box& b = boxes[i - first];
+        if (std::fmax(from.x, tip.x) < b.x0 - apart || std::fmin(from.x, tip.x) > b.x1 + apart ||
+            std::fmax(from.y, tip.y) < b.y0 - apart || std::fmin(from.y, tip.y) > b.y1 + apart)
+          continue;
+        const std::vector<Vec2>& pts = rows[i].points;
+        for (std::size_t j = 1; j < pts.size() && between; ++j)
+          between = segment_distance(from, tip, pts[j - 1], pts[j]) >= apart;
+      }
+      if (!between) continue;
+      GuidedRow& r = rows[host.piece];
+      if (host.back) {
+        const float p = r.positions.back();
+        r.points.insert(r.points.end(), {tip, x});
+        r.positions.insert(r.positions.end(), {p, p});
+      } else {
+        const float p = r.positions.front();
+        r.points.insert(r.points.begin(), {x, tip});
+        r.positions.insert(r.positions.begin(), {p, p});
+      }
+      Box& b = boxes[host.piece - first];
+      b = {std::fmin(b.x0, tip.x), std::fmin(b.y0, tip.y), std::fmax(b.x1, tip.x), std::fmax(b.y1, tip.y)};
+      spurred[host.piece] = 1;
+    }
+  }
+}
+
 // The offset rows of the extended guide clipped to the outline, and cut
 // where they would fold (see FoldTest).
 std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const GuidedSettings& s) {
   std::vector<GuidedRow> rows;
   const float sp = at_least(s.spacing_mm, 0.1f);
   const float h = at_least(s.stitch_mm, 1.0f);
+  // The shortest stitch the fill sews (see guided_fill).
+  const float shortest = s.min_stitch_mm ? *s.min_stitch_mm : 0.25f * at_least(s.stitch_mm, 0.1f);
   if (!std::isfinite(eg.total)) return rows;
 
   // The offsets the outline reaches, taken along its edges and not only at
@@ -860,6 +1027,34 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
       q = pk + (pd - pk) * lo;
       return ::geom::lerp(keep, drop, lo);
     };
+    // A point of the stretch a-b, as a fraction of it, that is not folded
+    // where both ends are: the distance to the guide grows no faster than
+    // along the stretch, so a part between ends d0 and d1 nearer than the
+    // reach, f0 to f1 of the stretch, holds no such point when
+    // (d0 + d1 + its length) / 2 falls short of the reach; other parts are
+    // halved (to a 64th of the stretch).
+    auto unfolded_between = [&](Vec2 a, Vec2 b) -> std::optional<float> {
+      const float len = distance(a, b);
+      if (!(len > 0.0f && reach > 0.0f)) return std::nullopt;
+      struct Part {
+        float f0, f1, d0, d1;
+        int depth;
+      };
+      std::array<Part, 16> stack;
+      std::size_t top = 0;
+      stack[top++] = {0.0f, 1.0f, fold.nearest(a, reach), fold.nearest(b, reach), 0};
+      while (top > 0) {
+        const Part q = stack[--top];
+        if (0.5f * (q.d0 + q.d1 + (q.f1 - q.f0) * len) < reach || q.depth >= 6) continue;
+        const float fm = 0.5f * (q.f0 + q.f1);
+        const float dm = fold.nearest(::geom::lerp(a, b, fm), reach);
+        if (dm >= reach) return fm;
+        // The nearer half first: its kept point lies nearer to a.
+        stack[top++] = {fm, q.f1, dm, q.d1, q.depth + 1};
+        stack[top++] = {q.f0, fm, q.d0, dm, q.depth + 1};
+      }
+      return std::nullopt;
+    };
     bool in = !cut[0] && clip.inside(r[0]);
     GuidedRow piece;
     piece.row = static_cast<std::int32_t>(k);
@@ -937,11 +1132,28 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
         in = clip.inside(g);
         if (in) add(g, pg);
         walk(g, r[j + 1], pg, pos[j + 1]);
+      } else if (const auto m = unfolded_between(r[j], r[j + 1])) {
+        // Both ends folded, by different parts of the guide, with a stretch
+        // between them that is not: a short piece of the row between a
+        // corner's meeting point and a fold. It is kept, or the rows either
+        // side of it leave a gap where it should lie.
+        const Vec2 mp = ::geom::lerp(r[j], r[j + 1], *m);
+        const float pm = pos[j] + (pos[j + 1] - pos[j]) * *m;
+        float pg = pm, pf = pm;
+        const Vec2 g = fold_edge(mp, r[j], pm, pos[j], pg);
+        const Vec2 f = fold_edge(mp, r[j + 1], pm, pos[j + 1], pf);
+        close();
+        in = clip.inside(g);
+        if (in) add(g, pg);
+        walk(g, f, pg, pf);
+        close();
+        in = false;
       }
     }
     if (piece.points.size() > 1) rows.push_back(piece);
     for (std::size_t i = first_piece + 1; i < rows.size(); ++i) meet_at_fold(rows[i - 1], rows[i]);
     for (std::size_t i = first_piece + 1; i < rows.size(); ++i) close_gap(rows[i - 1], rows[i], sp, clip);
+    if (ak != 0) spur_sharp_folds(rows, first_piece, t, sp, shortest, h, fold, clip, hits);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const GuidedRow& a, const GuidedRow& b) { return a.row < b.row; });
   return rows;
@@ -1475,6 +1687,17 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
         }
         walked += d;
         part.push_back(b);
+        // Where the row turns back on itself (a spur at a sharp fold) the
+        // turn is a needle: the simplification measures how far points lie
+        // from the line through a part's ends, and a point beyond an end
+        // lies on it. (Steps shorter than a quarter of a spacing are
+        // rounding, not turns.)
+        if (i + 1 < chain.size() && d >= 0.25f * sp && distance(chain[i + 1], b) >= 0.25f * sp &&
+            dot(b - a, chain[i + 1] - b) < -0.5f * d * distance(chain[i + 1], b)) {
+          flush();
+          collected.push_back(b);
+          part.assign(1, b);
+        }
       }
       flush();
     };

@@ -101,14 +101,28 @@ std::vector<Stitch> guided(const Case& c) {
                                      FillRule::EvenOdd, {});
 }
 
+// Every case of the table sewn once, for the tests that look at it.
+struct Sewn {
+  std::string what;
+  Rings rings;
+  std::vector<Stitch> stitches;
+};
+const std::vector<Sewn>& sewn_cases() {
+  static const std::vector<Sewn> sewn = [] {
+    std::vector<Sewn> out;
+    for (const Case& c : all_cases()) out.push_back({c.what, c.rings, guided(c)});
+    return out;
+  }();
+  return sewn;
+}
+
 // On every guide: no needle off the shape (guides that end inside it or run
 // out of it included), no stitch longer than the maximum, and no jump once
 // the fill has begun.
 TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
-  for (const Case& c : all_cases()) {
-    const auto st = guided(c);
-    ASSERT_FALSE(st.empty()) << c.what;
-    const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, st);
+  for (const Sewn& c : sewn_cases()) {
+    ASSERT_FALSE(c.stitches.empty()) << c.what;
+    const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, c.stitches);
     EXPECT_EQ(f.outside, 0u) << c.what;
     EXPECT_LE(f.longest, 3.0f + 1e-3f) << c.what;
     EXPECT_EQ(f.later_jumps, 0u) << c.what;
@@ -117,39 +131,36 @@ TEST(GuidedQuality, RowsUnderEveryGuideStayInTheShapeAndLinkWithoutJumps) {
 
 // Where a drawn guide turns, the rows on its inner side meet at the corner's
 // bisector (or, where two corners lie close together, where their end
-// segments meet) and those on its outer side run round it: neighbouring rows
-// neither cross nor leave a bare wedge between them, and no link crosses
-// what is sewn. (The 100 x 60 rectangle and the S band under the wave
-// running past them and the S band under its centre line leave a few bare
-// points where rows part at a fold of the guide: they are checked for
-// crossings only.)
+// segments meet) and those on its outer side run round it; where rows fold,
+// the short pieces between a corner and the fold are kept and the point of
+// a sharp fold is carried back along it: neighbouring rows neither cross nor
+// leave a bare wedge between them, and no link crosses what is sewn.
 TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) {
-  const Rings letter_e{letter_e_ring()}, letter_c{letter_c_ring()}, star{star_ring({15, 15}, 14, 6)};
-  const Rings small{rect_ring(0, 0, 100, 60)}, large{rect_ring(0, 0, 300, 200)};
-  std::vector<Case> cases;
-  for (const auto& [name, rings] : {std::pair{"letter E", letter_e}, std::pair{"letter C", letter_c},
-                                    std::pair{"rectangle 300 x 200", large}})
-    for (const GuideKind& g : kGuides) cases.push_back({std::string(name) + " / " + g.name, rings, g.make(rings)});
-  for (const GuideKind& g : kGuides) cases.push_back({std::string("star / ") + g.name, star, g.make(star)});
-  for (int k : {0, 1, 2, 3})
-    cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[k].name, small, kGuides[k].make(small)});
-  const Rings band{s_band(kBandCentre, kBandRadius, 4.0f)};
-  for (int k : {0, 1, 2, 3})
-    cases.push_back({std::string("S band 90 x 4 / ") + kGuides[k].name, band, kGuides[k].make(band)});
-  const std::size_t with_bare = cases.size();
-  cases.push_back({std::string("rectangle 100 x 60 / ") + kGuides[4].name, small, kGuides[4].make(small)});
-  cases.push_back({std::string("S band 90 x 4 / ") + kGuides[4].name, band, kGuides[4].make(band)});
-  cases.push_back({"S band 90 x 4 / centre line as a 101-node polyline", band,
-                   evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))});
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+  for (const Sewn& c : sewn_cases()) {
+    ASSERT_FALSE(c.stitches.empty()) << c.what;
+    const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, c.stitches);
+    EXPECT_EQ(f.crossings, 0u) << c.what;
+    EXPECT_EQ(f.bare, 0u) << c.what;
+  }
+}
+
+// A guide drawn with a sharp corner below the shape: the rows on its inner
+// side fold along the corner's bisector into nested V's, whose points lie a
+// spacing over the sine of half the corner's angle apart. Between the point
+// of one V and the next the fabric stays bare unless the row is carried on
+// along the fold.
+TEST(GuidedQuality, RowsFoldedAtASharpCornerLeaveNoBareWedgeAlongTheFold) {
+  for (const float half_deg : {8.0f, 12.0f, 16.0f}) {
+    const float run = 30.0f * std::tan(half_deg * 3.14159265f / 180.0f);
+    const Case c{"corner of half " + std::to_string(half_deg) + " degrees", {rect_ring(-5, 8, 5, 24)},
+                 evenly_sampled({{-run, 30.0f}, {0.0f, 0.0f}, {run, 30.0f}})};
     const auto st = guided(c);
     ASSERT_FALSE(st.empty()) << c.what;
     const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, st);
+    EXPECT_EQ(f.bare, 0u) << c.what;
     EXPECT_EQ(f.crossings, 0u) << c.what;
-    if (i < with_bare) {
-      EXPECT_EQ(f.bare, 0u) << c.what;
-    }
+    EXPECT_EQ(f.outside, 0u) << c.what;
+    EXPECT_EQ(f.later_jumps, 0u) << c.what;
   }
 }
 
