@@ -377,6 +377,16 @@ class FoldTest {
     return nearest_squared(p, r2, true) < r2;
   }
 
+  // Some guide segment lies nearer than `reach` to both a and b.
+  bool folds_both(Vec2 a, Vec2 b, float reach) const {
+    if (!(reach > 0.0f)) return false;
+    const float r2 = reach * reach;
+    const std::size_t sa = first_within(a, r2);
+    if (sa < e_.size() && segment_distance2(sa, b) < r2) return true;
+    const std::size_t sb = first_within(b, r2);
+    return sb < e_.size() && segment_distance2(sb, a) < r2;
+  }
+
   // The distance from p to the nearest guide segment, or `cap` where every
   // segment lies at least that far away.
   float nearest(Vec2 p, float cap) const {
@@ -390,12 +400,35 @@ class FoldTest {
   // The squared distance from p to the nearest guide segment nearer than
   // the cap (the cap where there is none); with `any`, that of the first
   // such segment found.
+  float segment_distance2(std::size_t i, Vec2 p) const {
+    const Vec2 a = e_[i - 1], d = e_[i] - a;
+    const float w = dot(d, d);
+    const float t = w > 1e-12f ? std::clamp(dot(p - a, d) / w, 0.0f, 1.0f) : 0.0f;
+    const Vec2 off = p - (a + d * t);
+    return dot(off, off);
+  }
+  // The end index of the first segment nearer than the cap to p (the
+  // guide's size where there is none).
+  std::size_t first_within(Vec2 p, float cap2) const {
+    for (const Chunk& c : chunks_) {
+      const float dx = std::max(std::max(c.x0 - p.x, 0.0f), p.x - c.x1);
+      const float dy = std::max(std::max(c.y0 - p.y, 0.0f), p.y - c.y1);
+      if (!(dx * dx + dy * dy < cap2)) continue;
+      for (std::size_t i = c.begin; i < c.end; ++i)
+        if (dot(e_[i] - e_[i - 1], e_[i] - e_[i - 1]) > 1e-12f && segment_distance2(i, p) < cap2) return i;
+    }
+    return e_.size();
+  }
+  // Without `any`, the chunk whose box lies nearest is looked at first, so
+  // that the distance found there rules out most of the others.
   float nearest_squared(Vec2 p, float cap2, bool any) const {
     float best2 = cap2;
-    for (const Chunk& c : chunks_) {
-      const float dx = std::fmax(std::fmax(c.x0 - p.x, 0.0f), p.x - c.x1);
-      const float dy = std::fmax(std::fmax(c.y0 - p.y, 0.0f), p.y - c.y1);
-      if (dx * dx + dy * dy >= best2) continue;
+    auto box_distance2 = [&](const Chunk& c) {
+      const float dx = std::max(std::max(c.x0 - p.x, 0.0f), p.x - c.x1);
+      const float dy = std::max(std::max(c.y0 - p.y, 0.0f), p.y - c.y1);
+      return dx * dx + dy * dy;
+    };
+    auto scan = [&](const Chunk& c) {
       for (std::size_t i = c.begin; i < c.end; ++i) {
         const Vec2 a = e_[i - 1], d = e_[i] - a;
         const float w = dot(d, d);
@@ -405,9 +438,26 @@ class FoldTest {
         const float o2 = dot(off, off);
         if (o2 < best2) {
           best2 = o2;
-          if (any) return best2;
+          if (any) return true;
         }
       }
+      return false;
+    };
+    std::size_t seed = chunks_.size();
+    if (!any) {
+      float seed_d2 = best2;
+      for (std::size_t k = 0; k < chunks_.size(); ++k) {
+        const float d2 = box_distance2(chunks_[k]);
+        if (d2 < seed_d2) {
+          seed_d2 = d2;
+          seed = k;
+        }
+      }
+      if (seed < chunks_.size()) scan(chunks_[seed]);
+    }
+    for (std::size_t k = 0; k < chunks_.size(); ++k) {
+      if (k == seed || !(box_distance2(chunks_[k]) < best2)) continue;
+      if (scan(chunks_[k])) return best2;
     }
     return best2;
   }
@@ -1036,6 +1086,11 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     auto unfolded_between = [&](Vec2 a, Vec2 b) -> std::optional<float> {
       const float len = distance(a, b);
       if (!(len > 0.0f && reach > 0.0f)) return std::nullopt;
+      // One guide segment nearer than the reach to both ends is nearer than
+      // that to every point between them (the distance to a segment is
+      // convex along a line): the whole stretch is folded by the same part
+      // of the guide, as along most of a fold.
+      if (fold.folds_both(a, b, reach)) return std::nullopt;
       struct Part {
         float f0, f1, d0, d1;
         int depth;
