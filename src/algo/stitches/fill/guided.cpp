@@ -1991,6 +1991,9 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
     float best = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
       const Entry& e = entries[k];
+      // No way is shorter than the straight distance, and the ends are in
+      // order of it: none further on can cost less than the best.
+      if (!(e.d < best)) break;
       const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
       float cost = reached_hidden(entry_point(e), rows[e.reversed ? u.last : u.first]) + (enterable(e) ? 0.0f : kAgainstSewn);
       if (!(cost < best)) continue;
