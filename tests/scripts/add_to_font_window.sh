@@ -115,13 +115,25 @@ for _ in 1 2 3; do
   [ -n "$ticked" ] && break
 done
 [ -n "$ticked" ] || fail "\"Colour font\" showed no colour slot row"
-SX=$((L + 17)); SY=$((T + 521))
-PICKER=($((SX + 100)) $((SY - 110)))
-UNDER="$(pixel_at "${PICKER[@]}")"
+# The dialog sizes itself to its contents over a frame or two: the swatch is
+# found once its top has stopped moving (and again before every try).
+settle_top() {
+  for _ in $(tries 10); do
+    sleep 0.3
+    shot
+    read -r _ T2 _ _ <<<"$(dialog_box)"
+    [ "$T2" = "$T" ] && break
+    T=$T2
+  done
+  SX=$((L + 17)); SY=$((T + 521))
+  PICKER=($((SX + 100)) $((SY - 110)))
+  UNDER="$(pixel_at "${PICKER[@]}")"
+}
 popup_open() { [ "$(pixel_at "${PICKER[@]}")" != "$UNDER" ]; }
 popup_closed() { [ "$(pixel_at "${PICKER[@]}")" = "$UNDER" ]; }
 orange=""
 for _ in 1 2 3; do
+  settle_top
   click_until "$SX" "$SY" popup_open || continue
   click_at $((SX + 60)) $((SY - 14))
   xdotool key --delay 100 ctrl+a
