@@ -29,6 +29,13 @@ constexpr float kRowStep = 1.5f;
 // How far a stitch may stray from the bent row it sews, in spacings.
 constexpr float kBendTolerance = 0.1f;
 
+// The point of segment a-b nearest to p (a for a segment of no length).
+Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 d = b - a;
+  const float w = dot(d, d);
+  return w < 1e-12f ? a : a + d * std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
+}
+
 // max(v, limit) that gives the limit for NaN.
 float at_least(float v, float limit) { return v > limit ? v : limit; }
 
@@ -401,10 +408,7 @@ class FoldTest {
   // the cap (the cap where there is none); with `any`, that of the first
   // such segment found.
   float segment_distance2(std::size_t i, Vec2 p) const {
-    const Vec2 a = e_[i - 1], d = e_[i] - a;
-    const float w = dot(d, d);
-    const float t = w > 1e-12f ? std::clamp(dot(p - a, d) / w, 0.0f, 1.0f) : 0.0f;
-    const Vec2 off = p - (a + d * t);
+    const Vec2 off = p - closest_on_segment(p, e_[i - 1], e_[i]);
     return dot(off, off);
   }
   // The end index of the first segment nearer than the cap to p (the
@@ -430,12 +434,9 @@ class FoldTest {
     };
     auto scan = [&](const Chunk& c) {
       for (std::size_t i = c.begin; i < c.end; ++i) {
-        const Vec2 a = e_[i - 1], d = e_[i] - a;
-        const float w = dot(d, d);
-        if (!(w > 1e-12f)) continue;
-        const float t = std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
-        const Vec2 off = p - (a + d * t);
-        const float o2 = dot(off, off);
+        const Vec2 d = e_[i] - e_[i - 1];
+        if (!(dot(d, d) > 1e-12f)) continue;
+        const float o2 = segment_distance2(i, p);
         if (o2 < best2) {
           best2 = o2;
           if (any) return true;
@@ -476,10 +477,7 @@ float row_distance(const GuidedRow& row, Vec2 p) {
   if (row.points.size() == 1) return distance(row.points[0], p);
   float best = std::numeric_limits<float>::infinity();
   for (std::size_t i = 1; i < row.points.size(); ++i) {
-    const Vec2 a = row.points[i - 1], d = row.points[i] - a;
-    const float w = dot(d, d);
-    Vec2 q = a;
-    if (!(w < 1e-12f)) q = a + d * std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
+    const Vec2 q = closest_on_segment(p, row.points[i - 1], row.points[i]);
     best = std::fmin(best, distance(p, q));
   }
   return best;
@@ -494,9 +492,7 @@ struct RowPoint {
 RowPoint nearest_on(const GuidedRow& row, Vec2 p) {
   RowPoint best;
   for (std::size_t i = 1; i < row.points.size(); ++i) {
-    const Vec2 a = row.points[i - 1], d = row.points[i] - a;
-    const float w = dot(d, d);
-    const Vec2 q = w < 1e-12f ? a : a + d * std::clamp(dot(p - a, d) / w, 0.0f, 1.0f);
+    const Vec2 q = closest_on_segment(p, row.points[i - 1], row.points[i]);
     const float dd = distance(p, q);
     if (dd < best.distance) best = {q, i - 1, dd};
   }
@@ -690,11 +686,7 @@ void close_gap(GuidedRow& a, GuidedRow& b, float sp, const Inside& clip) {
 
 // The distance between segments a-b and c-d (0 where they cross).
 float segment_distance(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-  auto to_segment = [](Vec2 p, Vec2 u, Vec2 w) {
-    const Vec2 e = w - u;
-    const float l = dot(e, e);
-    return distance(p, l < 1e-12f ? u : u + e * std::clamp(dot(p - u, e) / l, 0.0f, 1.0f));
-  };
+  auto to_segment = [](Vec2 p, Vec2 u, Vec2 w) { return distance(p, closest_on_segment(p, u, w)); };
   const float d1 = cross(b - a, c - a), d2 = cross(b - a, d - a), d3 = cross(d - c, a - c), d4 = cross(d - c, b - c);
   if (((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) && ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f)))
     return 0.0f;
