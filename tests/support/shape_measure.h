@@ -66,6 +66,8 @@ inline float outline_thread(const std::vector<std::vector<Vec2>>& rings, const E
     if (st[i].jump) continue;
     const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
     const float len = std::hypot(b.x - a.x, b.y - a.y);
+    // Every point of the stitch lies within half its length of its middle.
+    if (shape.is_clear({0.5f * (a.x + b.x), 0.5f * (a.y + b.y)}, 0.5f * len + reach)) continue;
     const int n = std::max(1, static_cast<int>(std::ceil(len / kStep)));
     for (int k = 0; k < n; ++k) {
       const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);

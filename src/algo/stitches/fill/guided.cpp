@@ -1247,6 +1247,14 @@ constexpr float kAgainstSewn = 5.0f;
 // the second of the two orders tried.
 constexpr std::size_t kOnwardTargets = 64;
 constexpr float kOnward = 1.0f;
+// What each millimetre between where a block leaves the needle and the unit
+// to be sewn after it counts for, against a travel move's 1 (see plan_block).
+constexpr double kTowardWeight = 2e-3;
+// How near the outline travel lies on it.
+constexpr float kOnOutline = 0.05f;
+// How near, in spacings, the ends of two units of neighbouring rows lie when
+// their blocks count as beside one another.
+constexpr float kBesideReach = 3.0f;
 
 bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
 
@@ -1318,16 +1326,17 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
 
 namespace {
 
-// A fill's stitches and how much of its travel runs along the outline, mm.
+// A fill's stitches and how much of its travel lies on the outline, mm.
 struct Sewn {
   std::vector<Stitch> stitches;
   float outline_mm = 0.0f;
+  bool crossing = false;  // some link crosses sewn stitches, or jumps
 };
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
 // nearest block end still to be sewn adds to that block's cost.
 Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight);
+              const GuidedSettings& s, float onward_weight, bool tour);
 
 }  // namespace
 
@@ -1362,20 +1371,28 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
-  // The blocks in two orders: sewing next whichever block the needle reaches
-  // by the shortest hidden way, and weighing as well how near the rest of
-  // the fill each block would leave the needle. Neither is better on every
-  // shape; the one with less travel along the outline is sewn.
-  Sewn nearest = sew_rows(outline, eg, rows, s, 0.0f);
-  if (!(nearest.outline_mm > 0.0f)) return std::move(nearest.stitches);
-  Sewn onward = sew_rows(outline, eg, rows, s, kOnward);
-  return std::move(onward.outline_mm < nearest.outline_mm ? onward.stitches : nearest.stitches);
+  // The blocks in up to three orders: a tour of the blocks planned ahead
+  // (without hints), sewing next whichever block the needle reaches by the
+  // shortest hidden way, and weighing as well how near the rest of the fill
+  // each block would leave the needle. None is best on every shape; the one
+  // whose links cross nothing sewn and with the least travel on the outline
+  // is sewn, and an order with none ends the search.
+  const bool hinted = s.hints.start || s.hints.end;
+  std::optional<Sewn> best;
+  for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
+    if (tour && hinted) continue;
+    Sewn sewn = sew_rows(outline, eg, rows, s, weight, tour);
+    if (!best || std::pair{sewn.crossing, sewn.outline_mm} < std::pair{best->crossing, best->outline_mm})
+      best = std::move(sewn);
+    if (!best->crossing && !(best->outline_mm > 0.0f)) break;
+  }
+  return std::move(best->stitches);
 }
 
 namespace {
 
 Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight) {
+              const GuidedSettings& s, float onward_weight, bool tour) {
   std::vector<Stitch> out;
   float outline_mm = 0.0f;
   const float sp = at_least(s.spacing_mm, 0.1f);
@@ -1573,7 +1590,6 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
     if (!found) return false;
     std::vector<Vec2> pts = *found;
     const Vec2 from = last();
-    outline_mm += way_length(from, pts, a);
     // The legs to and from the outline are laid in steps too; a way that
     // leaves no point between the needle and a is still travel (its middle).
     const std::size_t before = out.size();
@@ -1653,6 +1669,7 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   // beside it, along the outline or through the shape, and only where no way
   // inside the shape reaches the piece, a jump.
   bool in_block = false;  // the next piece lies beside the one just sewn
+  bool crossing = false;  // a link was laid that crosses sewn stitches, or jumps
   auto link_to = [&](Vec2 a, const GuidedRow& piece, bool reversed) {
     if (out.empty()) {
       push(a, true, false);
@@ -1671,10 +1688,19 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
       return;
     }
     if (travel_along(a, piece, reversed)) return;
-    if (travel_inside(a, false) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay) || travel_to(a, false, link_step) || travel_inside(a, true)) {
+    if (travel_inside(a, false) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay)) {
       push(a, false, false);
       return;
     }
+    // Past here the way may cross stitches sewn already, or jump.
+    const std::size_t before = out.size();
+    if (travel_to(a, false, link_step) || travel_inside(a, true)) {
+      push(a, false, false);
+      for (std::size_t i = before; i < out.size() && !crossing; ++i)
+        crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
+      return;
+    }
+    crossing = true;
     push(a, true, false);
   };
 
@@ -1795,7 +1821,8 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   // move needs travel through the shape. The plan with the fewest such moves
   // (then the least travel) is taken, so that where the rows narrow the
   // needle ends on the side where they go on.
-  auto plan_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed) {
+  auto plan_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
+                        std::optional<std::size_t> toward = std::nullopt) {
     const std::size_t n = seq.size();
     auto entry = [&](const Unit& u, bool rev) { return rev ? unit_back(u) : unit_front(u); };
     auto exit = [&](const Unit& u, bool rev) { return rev ? unit_front(u) : unit_back(u); };
@@ -1826,6 +1853,13 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
           }
         }
       }
+    // Where the needle should end: beside the unit sewn next.
+    if (toward)
+      for (int q = 0; q < 2; ++q) {
+        const Vec2 x = exit(units[seq[n - 1]], q != 0);
+        const Unit& t = units[*toward];
+        cost[n - 1][q] += kTowardWeight * std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
+      }
     int r = cost[n - 1][1] < cost[n - 1][0] ? 1 : 0;
     for (std::size_t i = n; i-- > 0;) {
       plan[i] = static_cast<char>(r);
@@ -1837,9 +1871,9 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   // for it; `first_reversed` fixes the direction of the first and `end_at`
   // the end of the last (each other unit from its end nearer the needle).
   auto sew_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
-                       std::optional<Vec2> end_at, bool planned = false) {
+                       std::optional<Vec2> end_at, bool planned = false, std::optional<std::size_t> toward = std::nullopt) {
     const std::vector<char> plan =
-        (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed) : std::vector<char>{};
+        (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed, toward) : std::vector<char>{};
     for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
       const Unit& u = units[seq[n]];
       bool reversed = false;
@@ -1927,6 +1961,140 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
     const bool cl = sewn_beside(l, std::int64_t{l.row} + 1);
     return cf == cl || e.at_last == cl;
   };
+  // The blocks beside one end of block b: those with a unit in the row
+  // after its last unit (`high`) or before its first overlapping that unit.
+  // The units of a row lie in order along it.
+  std::vector<std::size_t> beside;
+  auto neighbours = [&](std::size_t b, bool high) {
+    beside.clear();
+    const Unit& u = units[high ? blocks[b].back() : blocks[b].front()];
+    const std::int64_t k = std::int64_t{u.row} + (high ? 1 : -1) - k_first;
+    if (k < 0 || k >= static_cast<std::int64_t>(row_units.size())) return;
+    const auto [rb, re] = row_units[static_cast<std::size_t>(k)];
+    // Units whose ends lie within a few spacings count as well: where the
+    // outline crosses the rows at a slant (a star's tip) pieces of
+    // neighbouring rows lie end to end.
+    const float reach = kBesideReach * sp;
+    auto ends_meet = [&](const Unit& q) {
+      for (Vec2 x : {unit_front(u), unit_back(u)})
+        for (Vec2 y : {unit_front(q), unit_back(q)})
+          if (distance(x, y) <= reach) return true;
+      return false;
+    };
+    for (std::size_t q = rb; q < re; ++q) {
+      if (!overlaps(u, units[q]) && !ends_meet(units[q])) continue;
+      const std::size_t nb = block_of[q];
+      if (nb != b && std::find(beside.begin(), beside.end(), nb) == beside.end()) beside.push_back(nb);
+    }
+  };
+  // Sews the blocks reached from block `root` through blocks beside one
+  // another, entered at its last unit when `at_last`, so that travel
+  // between them runs under rows still to come: where the blocks beyond
+  // one end branch, every branch but the largest is sewn from its far end
+  // back to the branching, the needle travelling out to that end under the
+  // branch's own rows, and the largest is sewn last, outward. Sewing one
+  // branch outward first would leave the others behind rows already sewn,
+  // to be reached by travel along the outline beside them.
+  std::vector<char> enter_high(blocks.size(), 0);
+  std::vector<std::size_t> seen(blocks.size(), 0);  // the tour whose tree holds the block
+  std::size_t tours = 0;
+  std::vector<std::vector<std::size_t>> near_kids(blocks.size()), far_kids(blocks.size());
+  std::vector<std::size_t> weight(blocks.size(), 0), found, stack;
+  constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
+  enum class Step { Outward, Back, SewOutward, SewBack };
+  struct Act {
+    Step step;
+    std::size_t block;
+    std::size_t next;  // the unit sewn after this: the needle ends beside it (kNoUnit: none known)
+  };
+  std::vector<Act> acts, later;
+  // The unit of block b on its high end or its low end.
+  auto block_end = [&](std::size_t b, bool high) { return high ? blocks[b].back() : blocks[b].front(); };
+  // The unit by which block b is entered from the block it was reached from.
+  auto facing = [&](std::size_t b) { return block_end(b, enter_high[b] != 0); };
+  auto sew_tour = [&](std::size_t root, bool at_last) {
+    // A tree of the blocks still to be sewn, from the root.
+    found.clear();
+    stack.assign(1, root);
+    seen[root] = ++tours;
+    enter_high[root] = at_last ? 1 : 0;
+    while (!stack.empty()) {
+      const std::size_t b = stack.back();
+      stack.pop_back();
+      found.push_back(b);
+      near_kids[b].clear();
+      far_kids[b].clear();
+      for (bool high : {false, true}) {
+        neighbours(b, high);
+        for (std::size_t c : beside) {
+          if (done[c] || seen[c] == tours) continue;
+          seen[c] = tours;
+          enter_high[c] = high ? 0 : 1;
+          (high != (enter_high[b] != 0) ? far_kids : near_kids)[b].push_back(c);
+          stack.push_back(c);
+        }
+      }
+    }
+    for (std::size_t i = found.size(); i-- > 0;) {
+      const std::size_t b = found[i];
+      weight[b] = blocks[b].size();
+      for (std::size_t c : near_kids[b]) weight[b] += weight[c];
+      for (std::size_t c : far_kids[b]) weight[b] += weight[c];
+      std::stable_sort(far_kids[b].begin(), far_kids[b].end(),
+                       [&](std::size_t x, std::size_t y) { return weight[x] < weight[y]; });
+    }
+    // Each act is replaced by the acts it stands for, in sewing order; each
+    // one knows the unit sewn after it.
+    acts.assign(1, {Step::Outward, root, kNoUnit});
+    while (!acts.empty() && out.size() < parallel::kMaxStitches) {
+      const Act a = acts.back();
+      acts.pop_back();
+      const std::size_t b = a.block;
+      const auto& fk = far_kids[b];
+      const auto& nk = near_kids[b];
+      later.clear();
+      // Branches sewn back to where they meet, one after another, and then
+      // the act `then` (whose first unit is `then_unit`).
+      auto branches = [&](const std::vector<std::size_t>& kids, std::size_t count, std::size_t then_unit) {
+        for (std::size_t i = 0; i < count; ++i)
+          later.push_back({Step::Back, kids[i], i + 1 < count ? facing(kids[i + 1]) : then_unit});
+      };
+      if (a.step == Step::Outward) {
+        // Branches at the end entered, the block, every branch beyond it
+        // but the largest, and that one outward.
+        const std::size_t own = block_end(b, enter_high[b] != 0);
+        branches(nk, nk.size(), own);
+        const std::size_t after = fk.empty() ? a.next : facing(fk.front());
+        later.push_back({Step::SewOutward, b, after});
+        if (!fk.empty()) {
+          branches(fk, fk.size() - 1, facing(fk.back()));
+          later.push_back({Step::Outward, fk.back(), a.next});
+        }
+      } else if (a.step == Step::Back) {
+        // The branches beyond the block, the block towards where it was
+        // entered, and the branches there.
+        branches(fk, fk.size(), block_end(b, enter_high[b] == 0));
+        later.push_back({Step::SewBack, b, nk.empty() ? a.next : facing(nk.front())});
+        branches(nk, nk.size(), a.next);
+      } else {
+        std::vector<std::size_t> seq = blocks[b];
+        if ((enter_high[b] != 0) == (a.step == Step::SewOutward)) std::reverse(seq.begin(), seq.end());
+        // A block that no way crossing nothing sewn reaches is left for
+        // the blocks sewn one by one after the tour.
+        if (!out.empty()) {
+          const Unit& u = units[seq.front()];
+          if (!std::isfinite(reached_hidden(unit_front(u), rows[u.first])) &&
+              !std::isfinite(reached_hidden(unit_back(u), rows[u.last]))) {
+            continue;
+          }
+        }
+        done[b] = 1;
+        sew_block(seq, std::nullopt, std::nullopt, true, a.next == kNoUnit ? std::nullopt : std::optional<std::size_t>(a.next));
+        continue;
+      }
+      for (std::size_t i = later.size(); i-- > 0;) acts.push_back(later[i]);
+    }
+  };
   std::vector<Entry> entries;
   std::vector<Vec2> exits(onward_weight > 0.0f ? 4 * blocks.size() : 0);
   std::vector<char> exit_known(exits.size(), 0);
@@ -2004,6 +2172,10 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
       }
     }
     const Entry& e = entries[pick ? *pick : 0];
+    if (tour) {
+      sew_tour(e.block, e.at_last);
+      continue;
+    }
     done[e.block] = 1;
     const std::vector<std::size_t> seq = block_seq(e);
     if (pick)
@@ -2016,7 +2188,17 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
     sew_block(seq, std::nullopt, s.hints.end);
   }
-  return {std::move(out), outline_mm};
+  // Travel on the outline (within 0.05 mm of it, sampled along each
+  // travel stitch): what thickens the outline.
+  const edges::EdgeIndex& shape_edges = outline_index();
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    if (out[i].jump || !(out[i].travel || out[i - 1].travel)) continue;
+    const Vec2 a{out[i - 1].x, out[i - 1].y}, b{out[i].x, out[i].y};
+    int near = 0;
+    for (float t : {0.25f, 0.5f, 0.75f}) near += shape_edges.is_clear(::geom::lerp(a, b, t), kOnOutline) ? 0 : 1;
+    outline_mm += distance(a, b) * static_cast<float>(near) / 3.0f;
+  }
+  return {std::move(out), outline_mm, crossing};
 }
 
 }  // namespace

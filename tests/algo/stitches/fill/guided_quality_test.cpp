@@ -15,6 +15,7 @@
 #include "support/fill_helpers.h"
 #include "support/fill_quality.h"
 #include "support/fill_shapes.h"
+#include "support/shape_measure.h"
 
 namespace guided_quality {
 
@@ -65,17 +66,20 @@ struct Shape {
   const char* name;
   Rings rings;
   std::vector<std::vector<Vec2>> extra_guides;  // guides tried on this shape only
+  // The most thread on the outline a guided fill may lay, as a multiple of
+  // the parallel fill's on the same shape (0: not bounded).
+  float outline_over_parallel;
 };
 
 std::vector<Shape> shapes() {
   return {
-      {"letter E", {letter_e_ring()}, {}},
-      {"letter C", {letter_c_ring()}, {}},
-      {"star", {star_ring({15, 15}, 14, 6)}, {}},
-      {"rectangle 100 x 60", {rect_ring(0, 0, 100, 60)}, {}},
-      {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, {}},
+      {"letter E", {letter_e_ring()}, {}, 1.15f},
+      {"letter C", {letter_c_ring()}, {}, 1.15f},
+      {"star", {star_ring({15, 15}, 14, 6)}, {}, 0.0f},
+      {"rectangle 100 x 60", {rect_ring(0, 0, 100, 60)}, {}, 1.0f},
+      {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, {}, 1.0f},
       {"S band 90 x 4", {s_band(kBandCentre, kBandRadius, 4.0f)},
-       {evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))}},
+       {evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))}, 0.0f},
   };
 }
 
@@ -83,15 +87,19 @@ struct Case {
   std::string what;
   Rings rings;
   std::vector<Vec2> guide;
+  std::size_t shape;  // in shapes()
 };
 
 // Every shape under every guide kind (and the S band under its centre line).
 std::vector<Case> all_cases() {
   std::vector<Case> out;
-  for (const Shape& shape : shapes()) {
-    for (const GuideKind& g : kGuides) out.push_back({std::string(shape.name) + " / " + g.name, shape.rings, g.make(shape.rings)});
+  const std::vector<Shape> all = shapes();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Shape& shape = all[i];
+    for (const GuideKind& g : kGuides)
+      out.push_back({std::string(shape.name) + " / " + g.name, shape.rings, g.make(shape.rings), i});
     for (const auto& g : shape.extra_guides)
-      out.push_back({std::string(shape.name) + " / centre line as a 101-node polyline", shape.rings, g});
+      out.push_back({std::string(shape.name) + " / centre line as a 101-node polyline", shape.rings, g, i});
   }
   return out;
 }
@@ -106,11 +114,12 @@ struct Sewn {
   std::string what;
   Rings rings;
   std::vector<Stitch> stitches;
+  std::size_t shape;
 };
 const std::vector<Sewn>& sewn_cases() {
   static const std::vector<Sewn> sewn = [] {
     std::vector<Sewn> out;
-    for (const Case& c : all_cases()) out.push_back({c.what, c.rings, guided(c)});
+    for (const Case& c : all_cases()) out.push_back({c.what, c.rings, guided(c), c.shape});
     return out;
   }();
   return sewn;
@@ -144,6 +153,32 @@ TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) 
   }
 }
 
+// Where the rows break into blocks (a letter's arms, the wave's crests
+// along a rectangle's sides), the blocks are toured so that the needle
+// travels to the next one under rows still to come, not along the outline
+// beside rows already sewn: under every guide, no more thread lies on the
+// outline than on the parallel fill's (a little more on the letters, whose
+// arms the guided rows cross at a slant). Sewing one arm of the E outward
+// first left the others to be reached along its sewn edges: half as much
+// thread again.
+TEST(GuidedQuality, TravelBetweenBlocksKeepsOffTheOutlineBesideSewnRows) {
+  const std::vector<Shape> all = shapes();
+  std::vector<float> parallel(all.size(), 0.0f);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!(all[i].outline_over_parallel > 0.0f)) continue;
+    const auto st = stitches::fill::fill_region(all[i].rings, fine_parallel(), std::nullopt, std::nullopt, nullptr, 7,
+                                                FillRule::EvenOdd, {});
+    parallel[i] = shape_test::outline_thread(all[i].rings, stitches::edges::EdgeIndex::from_rings(all[i].rings, FillRule::EvenOdd), st);
+  }
+  for (const Sewn& c : sewn_cases()) {
+    const float bound = all[c.shape].outline_over_parallel;
+    if (!(bound > 0.0f)) continue;
+    ASSERT_FALSE(c.stitches.empty()) << c.what;
+    const float on = shape_test::outline_thread(c.rings, stitches::edges::EdgeIndex::from_rings(c.rings, FillRule::EvenOdd), c.stitches);
+    EXPECT_LE(on, bound * parallel[c.shape]) << c.what << ": parallel " << parallel[c.shape];
+  }
+}
+
 // A guide drawn with a sharp corner below the shape: the rows on its inner
 // side fold along the corner's bisector into nested V's, whose points lie a
 // spacing over the sine of half the corner's angle apart. Between the point
@@ -153,7 +188,7 @@ TEST(GuidedQuality, RowsFoldedAtASharpCornerLeaveNoBareWedgeAlongTheFold) {
   for (const float half_deg : {8.0f, 12.0f, 16.0f}) {
     const float run = 30.0f * std::tan(half_deg * 3.14159265f / 180.0f);
     const Case c{"corner of half " + std::to_string(half_deg) + " degrees", {rect_ring(-5, 8, 5, 24)},
-                 evenly_sampled({{-run, 30.0f}, {0.0f, 0.0f}, {run, 30.0f}})};
+                 evenly_sampled({{-run, 30.0f}, {0.0f, 0.0f}, {run, 30.0f}}), 0};
     const auto st = guided(c);
     ASSERT_FALSE(st.empty()) << c.what;
     const FillFaults f = fill_faults(c.rings, FillRule::EvenOdd, st);
