@@ -1030,9 +1030,27 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       if (!hidden && !may_cross) break;
       auto free_cell = [&](std::size_t c) { return !hidden || !grid.covered[c]; };
       auto open_cell = [&](std::size_t c) { return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c); };
-      // A leg from a row end stays in the shape.
+      // The segment a-b properly crosses a sewn stitch (the tiles learn the
+      // stitches sewn since they were last asked).
+      auto crosses_sewn = [&](Vec2 a, Vec2 b) {
+        Clusters& cl = *clusters_;
+        for (std::size_t i = std::max<std::size_t>(cl.tiled, 1); i < sewn.size() && i <= kNone; ++i)
+          if (covers(sewn, i)) cl.add_sewn(static_cast<std::uint32_t>(i), {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+        cl.tiled = std::max(cl.tiled, sewn.size());
+        const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+        bool crossed = false;
+        cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
+          if (!crossed && segments_cross(a, b, {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y})) crossed = true;
+        });
+        return crossed;
+      };
+      // A leg from a row end stays in the shape. A hidden one passes free
+      // cells, or covered ones without crossing a sewn stitch: from the end
+      // of the row just sewn the way into the rows still to come runs beside
+      // that row, through the cells it covers.
       auto leg = [&](Vec2 a, Vec2 b) {
-        return grid.line_through(a, b, free_cell) && travel::segment_valid(exact, a, b, 0.0f);
+        if (!travel::segment_valid(exact, a, b, 0.0f)) return false;
+        return grid.line_through(a, b, free_cell) || (hidden && !crosses_sewn(a, b));
       };
       // A straight piece of a way: through open cells (within a few cells of
       // the two ends, where the way leaves and meets the rows at the outline,
@@ -1041,15 +1059,23 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       auto straight = [&](Vec2 a, Vec2 b) {
         if (!spend(grid.length(a, b))) return false;
         bool loose_cells = false;  // the line passes cells that are not open
+        bool covered_end = false;  // and covered ones near an end of the way it begins or ends
+        const bool at_end = a == from || b == to;
         const bool through = grid.line_through(a, b, [&](std::size_t c) {
           if (open_cell(c)) return true;
           const Vec2 cc = grid.centre(c);
           const bool near_end =
               distance(cc, from) <= (kReach + 0.5f) * grid.cell || distance(cc, to) <= (kReach + 0.5f) * grid.cell;
           loose_cells = true;
-          return near_end && free_cell(c);
+          if (!near_end) return false;
+          if (free_cell(c)) return true;
+          // As for a leg: the first and last pieces of a hidden way may pass
+          // covered cells near its ends where they cross no sewn stitch.
+          if (!(hidden && at_end)) return false;
+          covered_end = true;
+          return true;
         });
-        if (!through) return false;
+        if (!through || (covered_end && crosses_sewn(a, b))) return false;
         return !(loose_cells || loose || a == from || b == to) || travel::segment_valid(exact, a, b, 0.0f);
       };
       auto make_way = [&](const std::vector<Vec2>& kept) {

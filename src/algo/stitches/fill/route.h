@@ -58,7 +58,10 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // runs along it. Each cell remembers whether a sewn stitch of the fill has
 // passed through it (the stitches are read from the fill's output as it
 // grows). A way runs through open cells no stitch has covered yet, so that
-// the rows still to come hide it; with `may_cross`, where no such way
+// the rows still to come hide it (near its two ends, where it leaves and
+// meets the rows, also through covered cells where it crosses no sewn
+// stitch: the way from the end of the row just sewn runs beside that row,
+// through the cells it covers); with `may_cross`, where no such way
 // exists, through any open cells, as few covered ones as it can. The parts
 // of the grid that open cells link are labelled once, so a way between
 // parts that do not meet costs nothing after the first. The work of one
