@@ -2059,7 +2059,26 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
         for (std::size_t i = 0; i < count; ++i)
           later.push_back({Step::Back, kids[i], i + 1 < count ? facing(kids[i + 1]) : then_unit});
       };
-      if (a.step == Step::Outward) {
+      // The largest branch at the end entered, when it outweighs every
+      // branch beyond the block.
+      std::optional<std::size_t> big_near;
+      for (std::size_t i = 0; i < nk.size(); ++i)
+        if ((fk.empty() || weight[nk[i]] > weight[fk.back()]) && (!big_near || weight[nk[i]] > weight[nk[*big_near]]))
+          big_near = i;
+      if (a.step == Step::Outward && big_near) {
+        // Where the rows go on from the end entered (the block is a cap
+        // where two stacks of rows meet): the branches beyond the block and
+        // the block sewn back to that end, the other branches there, and
+        // the largest outward.
+        branches(fk, fk.size(), block_end(b, enter_high[b] == 0));
+        std::vector<std::size_t> rest;
+        for (std::size_t i = 0; i < nk.size(); ++i)
+          if (i != *big_near) rest.push_back(nk[i]);
+        const std::size_t onward = nk[*big_near];
+        later.push_back({Step::SewBack, b, rest.empty() ? facing(onward) : facing(rest.front())});
+        branches(rest, rest.size(), facing(onward));
+        later.push_back({Step::Outward, onward, a.next});
+      } else if (a.step == Step::Outward) {
         // Branches at the end entered, the block, every branch beyond it
         // but the largest, and that one outward.
         const std::size_t own = block_end(b, enter_high[b] != 0);

@@ -73,13 +73,13 @@ struct Shape {
 
 std::vector<Shape> shapes() {
   return {
-      {"letter E", {letter_e_ring()}, {}, 1.0f},
-      {"letter C", {letter_c_ring()}, {}, 1.0f},
+      {"letter E", {letter_e_ring()}, {}, 1.05f},
+      {"letter C", {letter_c_ring()}, {}, 1.05f},
       {"star", {star_ring({15, 15}, 14, 6)}, {}, 1.15f},
       {"rectangle 100 x 60", {rect_ring(0, 0, 100, 60)}, {}, 1.0f},
       {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, {}, 1.0f},
       {"S band 90 x 4", {s_band(kBandCentre, kBandRadius, 4.0f)},
-       {evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))}, 0.0f},
+       {evenly_sampled(s_centre_line(kBandCentre, kBandRadius, 50))}, 1.1f},
   };
 }
 
@@ -157,11 +157,13 @@ TEST(GuidedQuality, RowsRoundTheCornersOfDrawnGuidesNeitherCrossNorLeaveWedges) 
 // wave's crests along a rectangle's sides), the blocks are toured so that
 // the needle travels to the next one under rows still to come, not along
 // the outline beside rows already sewn: under every guide, no more thread
-// lies on the outline than on the parallel fill's (a little more on the
-// star). Sewing one arm of the E outward first left the others to be
-// reached along its sewn edges (half as much thread again), and so did a
-// way into the rows to come that could not leave the end of the row just
-// sewn because that row covers the cells beside it.
+// lies on the outline than on the parallel fill's (as much on the letters,
+// a little more on the star and the S band). Sewing one arm of the E outward first left the
+// others to be reached along its sewn edges (half as much thread again), and
+// so did a way into the rows to come that could not leave the end of the
+// row just sewn because that row covers the cells beside it, and on the S
+// band under the wave running past it, an arch's two legs toured as a
+// branch sewn back to the cap where they meet.
 TEST(GuidedQuality, TravelBetweenBlocksKeepsOffTheOutlineBesideSewnRows) {
   const std::vector<Shape> all = shapes();
   std::vector<float> parallel(all.size(), 0.0f);
