@@ -1252,6 +1252,9 @@ constexpr float kOnward = 1.0f;
 constexpr double kTowardWeight = 2e-3;
 // How near the outline travel lies on it.
 constexpr float kOnOutline = 0.05f;
+// The travel on the outline, as a share of its length, up to which a tour
+// of the blocks is sewn without trying the orders chosen block by block.
+constexpr float kTourEnough = 0.1f;
 // How near, in spacings, the ends of two units of neighbouring rows lie when
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
@@ -1377,14 +1380,18 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // each block would leave the needle. None is best on every shape; the one
   // whose links cross nothing sewn and with the least travel on the outline
   // is sewn, and an order with none ends the search.
+  // The tour is the best of the three wherever its plan holds; where it
+  // leaves at most a little travel on the outline the others are not sewn.
   const bool hinted = s.hints.start || s.hints.end;
+  float perimeter = 0.0f;
+  for (std::size_t i = 0; i < outline.size(); ++i) perimeter += distance(outline[i], outline[(i + 1) % outline.size()]);
   std::optional<Sewn> best;
   for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
     if (tour && hinted) continue;
     Sewn sewn = sew_rows(outline, eg, rows, s, weight, tour);
     if (!best || std::pair{sewn.crossing, sewn.outline_mm} < std::pair{best->crossing, best->outline_mm})
       best = std::move(sewn);
-    if (!best->crossing && !(best->outline_mm > 0.0f)) break;
+    if (!best->crossing && !(best->outline_mm > (tour ? kTourEnough * perimeter : 0.0f))) break;
   }
   return std::move(best->stitches);
 }
