@@ -2106,8 +2106,9 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
         std::vector<std::size_t> seq = blocks[b];
         if ((enter_high[b] != 0) == (a.step == Step::SewOutward)) std::reverse(seq.begin(), seq.end());
         // A block that no way crossing nothing sewn reaches is left for
-        // the blocks sewn one by one after the tour.
-        if (!out.empty()) {
+        // the blocks sewn one by one after the tour (but for the root,
+        // which those chose: each tour sews at least it).
+        if (!out.empty() && b != root) {
           const Unit& u = units[seq.front()];
           if (!std::isfinite(reached_hidden(unit_front(u), rows[u.first])) &&
               !std::isfinite(reached_hidden(unit_back(u), rows[u.last]))) {
