@@ -1377,11 +1377,10 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // The blocks in up to three orders: a tour of the blocks planned ahead
   // (without hints), sewing next whichever block the needle reaches by the
   // shortest hidden way, and weighing as well how near the rest of the fill
-  // each block would leave the needle. None is best on every shape; the one
-  // whose links cross nothing sewn and with the least travel on the outline
-  // is sewn, and an order with none ends the search.
-  // The tour is the best of the three wherever its plan holds; where it
-  // leaves at most a little travel on the outline the others are not sewn.
+  // each block would leave the needle. The one whose links cross nothing
+  // sewn and with the least travel on the outline is sewn. The tour is the
+  // best wherever its plan holds: where it leaves at most a little travel
+  // on the outline (or another order none) the search ends.
   const bool hinted = s.hints.start || s.hints.end;
   float perimeter = 0.0f;
   for (std::size_t i = 0; i < outline.size(); ++i) perimeter += distance(outline[i], outline[(i + 1) % outline.size()]);
@@ -1401,7 +1400,6 @@ namespace {
 Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
               const GuidedSettings& s, float onward_weight, bool tour) {
   std::vector<Stitch> out;
-  float outline_mm = 0.0f;
   const float sp = at_least(s.spacing_mm, 0.1f);
   const Rings outline_rings{outline};
 
@@ -1970,7 +1968,6 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   };
   // The blocks beside one end of block b: those with a unit in the row
   // after its last unit (`high`) or before its first overlapping that unit.
-  // The units of a row lie in order along it.
   std::vector<std::size_t> beside;
   auto neighbours = [&](std::size_t b, bool high) {
     beside.clear();
@@ -2066,13 +2063,13 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
         for (std::size_t i = 0; i < count; ++i)
           later.push_back({Step::Back, kids[i], i + 1 < count ? facing(kids[i + 1]) : then_unit});
       };
-      // The largest branch at the end entered, when it outweighs every
-      // branch beyond the block.
+      // Outward: the largest branch at the end entered, when it outweighs
+      // every branch beyond the block.
       std::optional<std::size_t> big_near;
-      for (std::size_t i = 0; i < nk.size(); ++i)
+      for (std::size_t i = 0; i < nk.size() && a.step == Step::Outward; ++i)
         if ((fk.empty() || weight[nk[i]] > weight[fk.back()]) && (!big_near || weight[nk[i]] > weight[nk[*big_near]]))
           big_near = i;
-      if (a.step == Step::Outward && big_near) {
+      if (big_near) {
         // Where the rows go on from the end entered (the block is a cap
         // where two stacks of rows meet): the branches beyond the block and
         // the block sewn back to that end, the other branches there, and
@@ -2218,6 +2215,7 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   // Travel on the outline (within 0.05 mm of it, sampled along each
   // travel stitch): what thickens the outline.
   const edges::EdgeIndex& shape_edges = outline_index();
+  float outline_mm = 0.0f;
   for (std::size_t i = 1; i < out.size(); ++i) {
     if (out[i].jump || !(out[i].travel || out[i - 1].travel)) continue;
     const Vec2 a{out[i - 1].x, out[i - 1].y}, b{out[i].x, out[i].y};

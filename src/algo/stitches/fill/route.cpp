@@ -587,6 +587,9 @@ struct InsideTravel::Clusters {
   static std::uint64_t tile_key(std::int64_t x, std::int64_t y) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
   }
+  // The tiles learn the stitches of `output` sewn since they were last
+  // asked (defined below, with what a sewn stitch is).
+  void learn(const std::vector<Stitch>& output);
   void add_sewn(std::uint32_t i, Vec2 a, Vec2 b) {
     walk_cells(a.x / kSewnTile, a.y / kSewnTile, b.x / kSewnTile, b.y / kSewnTile, [&](std::int64_t x, std::int64_t y) {
       // Stitches one after another mostly stay in one tile.
@@ -926,6 +929,12 @@ bool covers(const std::vector<Stitch>& sewn, std::size_t i) {
 
 }  // namespace
 
+void InsideTravel::Clusters::learn(const std::vector<Stitch>& output) {
+  for (std::size_t i = std::max<std::size_t>(tiled, 1); i < output.size() && i <= kNone; ++i)
+    if (covers(output, i)) add_sewn(static_cast<std::uint32_t>(i), {output[i - 1].x, output[i - 1].y}, {output[i].x, output[i].y});
+  tiled = std::max(tiled, output.size());
+}
+
 void InsideTravel::take(const std::vector<Stitch>& sewn) {
   if (grid_ && grid_->cols > 0)
     for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i)
@@ -985,10 +994,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const Cl
       if (covers(sewn, i)) mark(i);
     return spend(work);
   }
-  // The tiles learn the stitches sewn since a grid last asked them.
-  for (std::size_t i = std::max<std::size_t>(cl.tiled, 1); i < sewn.size() && i <= kNone; ++i)
-    if (covers(sewn, i)) cl.add_sewn(static_cast<std::uint32_t>(i), {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
-  cl.tiled = std::max(cl.tiled, sewn.size());
+  cl.learn(sewn);
   cl.sewn_in(reach, sewn.size(), mark);
   return spend(work);
 }
@@ -1030,13 +1036,10 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       if (!hidden && !may_cross) break;
       auto free_cell = [&](std::size_t c) { return !hidden || !grid.covered[c]; };
       auto open_cell = [&](std::size_t c) { return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c); };
-      // The segment a-b properly crosses a sewn stitch (the tiles learn the
-      // stitches sewn since they were last asked).
+      // The segment a-b properly crosses a sewn stitch.
       auto crosses_sewn = [&](Vec2 a, Vec2 b) {
         Clusters& cl = *clusters_;
-        for (std::size_t i = std::max<std::size_t>(cl.tiled, 1); i < sewn.size() && i <= kNone; ++i)
-          if (covers(sewn, i)) cl.add_sewn(static_cast<std::uint32_t>(i), {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
-        cl.tiled = std::max(cl.tiled, sewn.size());
+        cl.learn(sewn);
         const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
         bool crossed = false;
         cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
