@@ -1,14 +1,56 @@
 #include "app/pickers/object_preview/thumbnail.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "algo/stitches/arc_table.h"
 #include "app/pickers/swatch_picker/swatch_canvas.h"
 
 namespace object_preview {
+
+namespace {
+
+// A point of the thumbnail to an eighth of a pixel, x and y in 16 bits each.
+std::uint32_t thumbnail_cell(double px, double py) {
+  const auto q = [](double v) {
+    const double c = std::clamp(std::round(v * 8.0), 0.0, 65535.0);
+    return static_cast<std::uint32_t>(std::isnan(c) ? 0.0 : c);
+  };
+  return (q(px) << 16) | q(py);
+}
+
+// A segment's points as bits, the same for the segment and its reverse.
+using SegmentKey = std::array<std::uint32_t, 8>;
+
+struct SegmentKeyHash {
+  std::size_t operator()(const SegmentKey& k) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+SegmentKey segment_key(const objects::CubicSegment& s) {
+  const objects::Vec2 forward[4] = {s.p0, s.p1, s.p2, s.p3};
+  SegmentKey a{}, b{};
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = std::bit_cast<std::uint32_t>(forward[i].x);
+    a[2 * i + 1] = std::bit_cast<std::uint32_t>(forward[i].y);
+    b[2 * i] = std::bit_cast<std::uint32_t>(forward[3 - i].x);
+    b[2 * i + 1] = std::bit_cast<std::uint32_t>(forward[3 - i].y);
+  }
+  return std::min(a, b);
+}
+
+}  // namespace
 
 std::vector<std::vector<objects::Vec2>> object_polylines(const objects::DesignObject& object) {
   std::vector<std::vector<objects::Vec2>> out;
@@ -22,8 +64,37 @@ std::vector<std::vector<objects::Vec2>> object_polylines(const objects::DesignOb
     if (!current.empty()) out.push_back(std::move(current));
     return out;
   }
-  for (const auto& sp : object.subpaths)
-    if (!sp.segments.empty()) out.push_back(stitches::flatten_segments(sp.segments));
+  // Each segment is flattened once: a segment given again (the same four
+  // points, either way round), as when an outline runs over its own curve
+  // again and again, ends the polyline there and is not drawn again.
+  // A subpath given again whole is passed over at the cost of one compare.
+  std::unordered_set<SegmentKey, SegmentKeyHash> seen;
+  std::unordered_multimap<std::size_t, const objects::Subpath*> by_bytes;
+  std::vector<objects::CubicSegment> run;
+  const auto flush = [&] {
+    if (!run.empty()) out.push_back(stitches::flatten_segments(run));
+    run.clear();
+  };
+  for (const auto& sp : object.subpaths) {
+    const std::string_view bytes(reinterpret_cast<const char*>(sp.segments.data()),
+                                 sp.segments.size() * sizeof(objects::CubicSegment));
+    const std::size_t h = std::hash<std::string_view>{}(bytes);
+    const auto [from, to] = by_bytes.equal_range(h);
+    const bool repeated = std::any_of(from, to, [&](const auto& e) {
+      return e.second->segments.size() == sp.segments.size() &&
+             std::equal(e.second->segments.begin(), e.second->segments.end(), sp.segments.begin());
+    });
+    if (repeated) continue;
+    by_bytes.emplace(h, &sp);
+    for (const auto& seg : sp.segments) {
+      if (seen.insert(segment_key(seg)).second) {
+        run.push_back(seg);
+      } else {
+        flush();
+      }
+    }
+    flush();
+  }
   return out;
 }
 
@@ -76,23 +147,57 @@ void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const Previ
   std::vector<objects::Rgb> colours;
   for (const auto& run : runs)
     if (std::find(colours.begin(), colours.end(), run.color) == colours.end()) colours.push_back(run.color);
-  for (const objects::Rgb& c : colours) {
-    bool line = false;
+  // Each colour's segments as drawn, a segment that runs where one of its
+  // colour already runs (to an eighth of a pixel, either way round) left
+  // out: an outline given many times over is stroked once.
+  struct Piece {
+    double x0, y0, x1, y1;
+    bool joined;  // starts where the piece before it ends
+  };
+  std::vector<std::vector<Piece>> pieces(colours.size());
+  std::unordered_set<std::uint64_t> seen;
+  std::size_t total = 0;
+  for (std::size_t ci = 0; ci < colours.size(); ++ci) {
+    seen.clear();
     for (const auto& run : runs) {
-      if (!(run.color == c)) continue;
+      if (!(run.color == colours[ci])) continue;
+      bool joined = false;
+      double qx = 0.0, qy = 0.0;
+      std::uint32_t q = 0;
       for (std::size_t k = 0; k < run.points.size(); ++k) {
         const double px = (double(run.points[k].x) - min_x) * s + ox;
         const double py = s * (max_y - double(run.points[k].y)) + oy;
-        if (k == 0) {
-          canvas.move_to(px, py);
-        } else {
-          canvas.line_to(px, py);
-          line = true;
+        const std::uint32_t key = thumbnail_cell(px, py);
+        if (k > 0) {
+          const std::uint64_t edge = key < q ? (std::uint64_t{key} << 32) | q : (std::uint64_t{q} << 32) | key;
+          if (seen.insert(edge).second) {
+            pieces[ci].push_back({qx, qy, px, py, joined});
+            ++total;
+            joined = true;
+          } else {
+            joined = false;
+          }
         }
+        qx = px;
+        qy = py;
+        q = key;
       }
     }
+  }
+  // Past the budget every stride-th piece is drawn, spread over the object.
+  const std::size_t stride = (total + kMaxThumbnailSegments - 1) / kMaxThumbnailSegments;
+  for (std::size_t ci = 0; ci < colours.size(); ++ci) {
+    bool line = false;
+    bool pen_at_end = false;
+    for (std::size_t i = 0; i < pieces[ci].size(); i += std::max<std::size_t>(stride, 1)) {
+      const Piece& piece = pieces[ci][i];
+      if (!(pen_at_end && piece.joined && stride <= 1)) canvas.move_to(piece.x0, piece.y0);
+      canvas.line_to(piece.x1, piece.y1);
+      line = true;
+      pen_at_end = true;
+    }
     // A path of lone points strokes nothing and must not join the next colour's.
-    if (line) canvas.stroke(c, stroke, swatch_picker::Join::Round);
+    if (line) canvas.stroke(colours[ci], stroke, swatch_picker::Join::Round);
     else canvas.clear_path();
   }
 }
