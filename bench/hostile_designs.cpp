@@ -6,6 +6,12 @@
 // its three runs) and the largest peak of heap bytes any object's
 // regeneration held. Each should stay a small fraction of a second and a
 // few megabytes: the cost follows the stitches, not the coordinates.
+//
+// Further rows compare a hostile design with its ordinary twin in one run
+// and report the ratio: a fill with a point 10 m out against the same point
+// 1 m out, a fill whose hole is given 30 times against the hole once (side
+// panel thumbnails and the editor's first frames); and the memory a damaged
+// lossless WebP takes before it is refused.
 
 #include <benchmark/benchmark.h>
 

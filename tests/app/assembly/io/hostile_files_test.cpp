@@ -422,7 +422,8 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
        [](const fs::path& p) { far_point_sews_the_square(p, true); }},
       {"design_circular_fill_point_10m_away.tlvds", [](const fs::path& p) { far_point_sews_the_square(p, false); }},
       // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
-      // right after its header: refused before the picture is reserved.
+      // after its header: refused as damaged (the picture's 500 MB were
+      // reserved and cleared first).
       {"webp_lossless_claims_16384x7812_padded_16000B.webp", webp_is_refused_as_damaged},
       // A text box's pull compensation added to its letters' own.
       {"design_text_box_and_glyph_pullcomp_sum_2mm.tlvds", lettering_pull_comp_in_range},
