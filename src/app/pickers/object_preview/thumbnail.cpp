@@ -123,8 +123,7 @@ std::vector<PreviewRun> collect_preview_runs(const objects::DesignObject& object
   return out;
 }
 
-void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const PreviewRun> runs, float margin,
-                            float stroke) {
+std::vector<ThumbnailPath> thumbnail_paths(std::span<const PreviewRun> runs, int width, int height, float margin) {
   double min_x = std::numeric_limits<double>::infinity(), min_y = min_x;
   double max_x = -min_x, max_y = -min_x;
   bool any = false;
@@ -136,9 +135,9 @@ void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const Previ
       min_y = std::min(min_y, double(p.y));
       max_y = std::max(max_y, double(p.y));
     }
-  if (!any) return;
+  if (!any) return {};
   const double m = margin;
-  const double w = canvas.width(), h = canvas.height();
+  const double w = width, h = height;
   const double ex = std::max(max_x - min_x, 0.001), ey = std::max(max_y - min_y, 0.001);
   const double sx = (w - 2 * m) / ex, sy = (h - 2 * m) / ey;
   const double s = std::isnan(sx) ? sy : std::isnan(sy) ? sx : std::min(sx, sy);
@@ -151,7 +150,7 @@ void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const Previ
   // colour already runs (to an eighth of a pixel, either way round) left
   // out: an outline given many times over is stroked once.
   struct Piece {
-    double x0, y0, x1, y1;
+    PixelPoint from, to;
     bool joined;  // starts where the piece before it ends
   };
   std::vector<std::vector<Piece>> pieces(colours.size());
@@ -162,43 +161,50 @@ void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const Previ
     for (const auto& run : runs) {
       if (!(run.color == colours[ci])) continue;
       bool joined = false;
-      double qx = 0.0, qy = 0.0;
+      PixelPoint prev{};
       std::uint32_t q = 0;
       for (std::size_t k = 0; k < run.points.size(); ++k) {
-        const double px = (double(run.points[k].x) - min_x) * s + ox;
-        const double py = s * (max_y - double(run.points[k].y)) + oy;
-        const std::uint32_t key = thumbnail_cell(px, py);
+        const PixelPoint at{(double(run.points[k].x) - min_x) * s + ox, s * (max_y - double(run.points[k].y)) + oy};
+        const std::uint32_t key = thumbnail_cell(at.x, at.y);
         if (k > 0) {
           const std::uint64_t edge = key < q ? (std::uint64_t{key} << 32) | q : (std::uint64_t{q} << 32) | key;
           if (seen.insert(edge).second) {
-            pieces[ci].push_back({qx, qy, px, py, joined});
+            pieces[ci].push_back({prev, at, joined});
             ++total;
             joined = true;
           } else {
             joined = false;
           }
         }
-        qx = px;
-        qy = py;
+        prev = at;
         q = key;
       }
     }
   }
   // Past the budget every stride-th piece is drawn, spread over the object.
-  const std::size_t stride = (total + kMaxThumbnailSegments - 1) / kMaxThumbnailSegments;
+  const std::size_t stride = std::max<std::size_t>((total + kMaxThumbnailSegments - 1) / kMaxThumbnailSegments, 1);
+  std::vector<ThumbnailPath> paths(colours.size());
   for (std::size_t ci = 0; ci < colours.size(); ++ci) {
-    bool line = false;
-    bool pen_at_end = false;
-    for (std::size_t i = 0; i < pieces[ci].size(); i += std::max<std::size_t>(stride, 1)) {
+    paths[ci].color = colours[ci];
+    auto& lines = paths[ci].lines;
+    for (std::size_t i = 0; i < pieces[ci].size(); i += stride) {
       const Piece& piece = pieces[ci][i];
-      if (!(pen_at_end && piece.joined && stride <= 1)) canvas.move_to(piece.x0, piece.y0);
-      canvas.line_to(piece.x1, piece.y1);
-      line = true;
-      pen_at_end = true;
+      if (lines.empty() || !piece.joined || stride > 1) lines.push_back({piece.from});
+      lines.back().push_back(piece.to);
     }
-    // A path of lone points strokes nothing and must not join the next colour's.
-    if (line) canvas.stroke(colours[ci], stroke, swatch_picker::Join::Round);
-    else canvas.clear_path();
+  }
+  return paths;
+}
+
+void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const PreviewRun> runs, float margin,
+                            float stroke) {
+  for (const ThumbnailPath& path : thumbnail_paths(runs, canvas.width(), canvas.height(), margin)) {
+    for (const auto& line : path.lines) {
+      canvas.move_to(line.front().x, line.front().y);
+      for (std::size_t k = 1; k < line.size(); ++k) canvas.line_to(line[k].x, line[k].y);
+    }
+    // A colour of lone points strokes nothing and must not join the next colour's.
+    if (!path.lines.empty()) canvas.stroke(path.color, stroke, swatch_picker::Join::Round);
   }
 }
 

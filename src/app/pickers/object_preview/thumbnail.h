@@ -35,12 +35,29 @@ std::vector<PreviewRun> collect_preview_runs(const objects::DesignObject& object
 // n-th, so that no object costs the frame more than these.
 inline constexpr std::size_t kMaxThumbnailSegments = 16384;
 
-// Fits all runs into the canvas with `margin` pixels on every side, keeping
-// proportions and centring, design y up, and strokes one path per distinct
-// colour (in order of first appearance) `stroke` pixels wide with round caps
-// and joins. A segment lying where one of its colour was already drawn, to
-// an eighth of a pixel, is drawn once. Draws nothing when the runs hold no
-// point.
+// A point of a picture, in pixels from its top left.
+struct PixelPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// What a picture of the runs strokes in one colour: polylines in pixels.
+struct ThumbnailPath {
+  objects::Rgb color;
+  std::vector<std::vector<PixelPoint>> lines;
+};
+
+// The runs fitted into a width x height picture with `margin` pixels on
+// every side, keeping proportions and centring, design y up: one path per
+// distinct colour (in order of first appearance). A segment lying where one
+// of its colour already lies, to an eighth of a pixel either way round, is
+// given once, and past kMaxThumbnailSegments distinct segments every n-th
+// is given, each as a line of its own. Nothing when the runs hold no point;
+// a colour of lone points has no lines.
+std::vector<ThumbnailPath> thumbnail_paths(std::span<const PreviewRun> runs, int width, int height, float margin);
+
+// Strokes the runs' thumbnail_paths into the canvas, `stroke` pixels wide
+// with round caps and joins.
 void paint_stitch_thumbnail(swatch_picker::Canvas& canvas, std::span<const PreviewRun> runs, float margin,
                             float stroke);
 
