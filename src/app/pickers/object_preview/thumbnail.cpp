@@ -27,6 +27,20 @@ std::uint32_t thumbnail_cell(double px, double py) {
   return (q(px) << 16) | q(py);
 }
 
+// A segment of a picture in one colour: its two ends' cells, the smaller
+// first, and the colour's index.
+struct SeenEdge {
+  std::uint64_t ends;
+  std::size_t colour;
+  bool operator==(const SeenEdge&) const = default;
+};
+
+struct SeenEdgeHash {
+  std::size_t operator()(const SeenEdge& e) const {
+    return static_cast<std::size_t>((e.ends ^ (e.ends >> 29)) * 0x9E3779B97F4A7C15ull + e.colour);
+  }
+};
+
 // A segment's points as bits, the same for the segment and its reverse.
 using SegmentKey = std::array<std::uint32_t, 8>;
 
@@ -143,9 +157,17 @@ std::vector<ThumbnailPath> thumbnail_paths(std::span<const PreviewRun> runs, int
   const double s = std::isnan(sx) ? sy : std::isnan(sy) ? sx : std::min(sx, sy);
   const double ox = m + ((w - 2 * m) - ex * s) / 2, oy = m + ((h - 2 * m) - ey * s) / 2;
 
+  // The colours in order of first appearance, and each run's among them.
   std::vector<objects::Rgb> colours;
-  for (const auto& run : runs)
-    if (std::find(colours.begin(), colours.end(), run.color) == colours.end()) colours.push_back(run.color);
+  std::vector<std::size_t> colour_of(runs.size());
+  std::unordered_map<std::uint32_t, std::size_t> index_of;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const objects::Rgb c = runs[r].color;
+    const std::uint32_t packed = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+    const auto [at, added] = index_of.emplace(packed, colours.size());
+    if (added) colours.push_back(c);
+    colour_of[r] = at->second;
+  }
   // Each colour's segments as drawn, a segment that runs where one of its
   // colour already runs (to an eighth of a pixel, either way round) left
   // out: an outline given many times over is stroked once.
@@ -154,31 +176,29 @@ std::vector<ThumbnailPath> thumbnail_paths(std::span<const PreviewRun> runs, int
     bool joined;  // starts where the piece before it ends
   };
   std::vector<std::vector<Piece>> pieces(colours.size());
-  std::unordered_set<std::uint64_t> seen;
+  std::unordered_set<SeenEdge, SeenEdgeHash> seen;
   std::size_t total = 0;
-  for (std::size_t ci = 0; ci < colours.size(); ++ci) {
-    seen.clear();
-    for (const auto& run : runs) {
-      if (!(run.color == colours[ci])) continue;
-      bool joined = false;
-      PixelPoint prev{};
-      std::uint32_t q = 0;
-      for (std::size_t k = 0; k < run.points.size(); ++k) {
-        const PixelPoint at{(double(run.points[k].x) - min_x) * s + ox, s * (max_y - double(run.points[k].y)) + oy};
-        const std::uint32_t key = thumbnail_cell(at.x, at.y);
-        if (k > 0) {
-          const std::uint64_t edge = key < q ? (std::uint64_t{key} << 32) | q : (std::uint64_t{q} << 32) | key;
-          if (seen.insert(edge).second) {
-            pieces[ci].push_back({prev, at, joined});
-            ++total;
-            joined = true;
-          } else {
-            joined = false;
-          }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t ci = colour_of[r];
+    const auto& run = runs[r];
+    bool joined = false;
+    PixelPoint prev{};
+    std::uint32_t q = 0;
+    for (std::size_t k = 0; k < run.points.size(); ++k) {
+      const PixelPoint at{(double(run.points[k].x) - min_x) * s + ox, s * (max_y - double(run.points[k].y)) + oy};
+      const std::uint32_t key = thumbnail_cell(at.x, at.y);
+      if (k > 0) {
+        const std::uint64_t edge = key < q ? (std::uint64_t{key} << 32) | q : (std::uint64_t{q} << 32) | key;
+        if (seen.insert({edge, ci}).second) {
+          pieces[ci].push_back({prev, at, joined});
+          ++total;
+          joined = true;
+        } else {
+          joined = false;
         }
-        prev = at;
-        q = key;
       }
+      prev = at;
+      q = key;
     }
   }
   // Past the budget every stride-th piece is drawn, spread over the object.
