@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,14 +21,17 @@
 
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/driver.h"
+#include "files/io/machine_export.h"
 #include "files/io/machine_pattern.h"
 #include "files/io/sewing_runs.h"
 #include "files/io/svg_import.h"
 #include "support/band_measure.h"
+#include "support/dst_decode.h"
 #include "support/stitch_helpers.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using objects::StitchStyle;
 using objects::Vec2;
 
@@ -207,6 +211,20 @@ TEST(SvgArtStitches, ABowTieSewsBothTriangles) {
       EXPECT_NEAR(got.y0, want.y0, kRow) << "triangle " << t << " at " << scale << "x";
       EXPECT_NEAR(got.y1, want.y1, kRow) << "triangle " << t << " at " << scale << "x";
     }
+    // And they reach the machine: the DST holds them, not only its end.
+    const fs::path dir = fs::path(TOLVANE_BINARY_DIR) / "tests" / "svg_bow_tie";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "bow_tie.dst").string();
+    const auto written = io::export_machine_files(path, "bow tie", list, {}, {});
+    ASSERT_TRUE(written) << written.error().message;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(bytes.size(), 512u);
+    const auto records = dst_test::decode_dst_body(bytes, 512, "dst");
+    const auto sewn = std::count_if(records.begin(), records.end(), [](const dst_test::Rec& r) { return r.kind == 'S'; });
+    EXPECT_GE(static_cast<double>(sewn), 0.9 * static_cast<double>(tie.stitches.size())) << scale;
+    fs::remove_all(dir);
   }
 }
 
