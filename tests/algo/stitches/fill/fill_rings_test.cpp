@@ -123,6 +123,53 @@ TEST(SewableRings, AFillSewsItsShapeWhereverThePiecesOfNothingLie) {
   }
 }
 
+TEST(SewableRings, EveryAlgorithmSewsBothLobesOfABowTie) {
+  // A 12 mm bow-tie, its two triangles running opposite ways, sews about
+  // twice what one of its triangles does under every algorithm and rule,
+  // with both underlays, and every needle lies in one of the triangles.
+  const objects::Subpath tie = stitches_test::polyline_path({{0, 0}, {12, 0}, {0, -12}, {12, -12}}, true);
+  const objects::Subpath triangle = stitches_test::polyline_path({{0, 0}, {12, 0}, {6, -6}}, true);
+  struct Algorithm {
+    const char* name;
+    objects::FillAlgorithm algorithm;
+  };
+  const std::vector<Algorithm> algorithms = {
+      {"parallel", objects::style::Parallel{}}, {"circular", objects::style::Circular{}},
+      {"spiral", objects::style::Spiral{}},     {"meander", objects::style::Meander{}},
+      {"satin", objects::style::Satin{}},
+  };
+  for (const Algorithm& a : algorithms) {
+    for (const objects::FillRule rule : {objects::FillRule::NonZero, objects::FillRule::EvenOdd}) {
+      const std::string name = std::string(a.name) + (rule == objects::FillRule::EvenOdd ? ", even-odd" : "");
+      std::size_t count[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        objects::DesignObject o = objects::new_object(1, "bow-tie");
+        objects::StitchStyle::Fill fill;
+        fill.algorithm = a.algorithm;
+        fill.fill_rule = rule;
+        fill.underlay.contour = true;
+        fill.underlay.tatami = true;
+        o.stitch_style = fill;
+        o.subpaths = {k == 0 ? tie : triangle};
+        stitches::ArcTableCache cache;
+        stitches::generate_object_stitches(o, cache, {});
+        count[k] = o.stitches.size();
+        if (k != 0) continue;
+        for (const auto& st : o.stitches) {
+          // Within 0.1 mm of the triangle above or below the crossing.
+          const float half = std::fabs(st.y + 6.0f);
+          ASSERT_TRUE(st.y >= -12.1f && st.y <= 0.1f && std::fabs(st.x - 6.0f) <= half + 0.15f)
+              << name << ": " << st.x << ", " << st.y;
+        }
+      }
+      ASSERT_GT(count[1], 20u) << name;
+      const double ratio = static_cast<double>(count[0]) / static_cast<double>(count[1]);
+      EXPECT_GT(ratio, 1.6) << name;
+      EXPECT_LT(ratio, 2.4) << name;
+    }
+  }
+}
+
 TEST(ShortRows, ASliverBesideTheShapeAddsNoLine) {
   // A column 0.02 mm wide and 10 mm tall (0.2 mm², so a ring of its own)
   // 3 mm left of a square: each row across it is far shorter than a needle
