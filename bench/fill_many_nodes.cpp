@@ -6,7 +6,9 @@
 // outwards with sharp nodes between them (a comb of spikes far narrower
 // than the underlay's inset), around a hole: its contour underlay should
 // cost about what the plain ring's does, growing with the segments no
-// faster than they.
+// faster than they. A figure-eight of as many segments, whose two lobes
+// run opposite ways, should cost about what the circle of its segments
+// does: judging what its outline encloses follows the nodes.
 
 #include <benchmark/benchmark.h>
 
@@ -116,5 +118,25 @@ void BM_PlateWithHoles(benchmark::State& state) {
   run_driver_benchmark(state, o);
 }
 BENCHMARK(BM_PlateWithHoles)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A figure-eight (a lemniscate about 60 mm wide) of n straight segments.
+Subpath figure_eight(Vec2 c, float r, int n) {
+  Subpath sp;
+  std::vector<Vec2> pts;
+  for (int i = 0; i < n; ++i) {
+    const float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    const float d = 1.0f + std::sin(t) * std::sin(t);
+    pts.push_back({c.x + r * std::cos(t) / d, c.y + r * std::sin(t) * std::cos(t) / d});
+  }
+  for (int i = 0; i < n; ++i) sp.segments.push_back(straight(pts[i], pts[(i + 1) % n]));
+  sp.closed = true;
+  return sp;
+}
+
+void BM_FigureEightOfSegments(benchmark::State& state) {
+  objects::DesignObject o = fill_object({figure_eight({30, 30}, 30, static_cast<int>(state.range(0)))});
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_FigureEightOfSegments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
