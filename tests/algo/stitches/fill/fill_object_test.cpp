@@ -146,10 +146,6 @@ TEST(FillObject, SerialAndParallelGenerationGiveTheSameBits) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A red-to-blue gradient along x with hard bands: red blocks first, and each
 // colour's needles on its own side of the middle. Bands share their meeting
 // needle and fold in fragments under 1.5 mm, so a needle may lie up to one
