@@ -26,6 +26,8 @@ constexpr float kTravelStitch = 2.0f;
 // How many stitches back into the piece just sewn, or on into the next, a
 // link between an underlay and what follows may start or end.
 constexpr std::size_t kStitchesBack = 8;
+// How many searches of the grid such a link may make from those stitches.
+constexpr std::size_t kMostSearches = 3;
 
 }  // namespace
 
@@ -271,23 +273,44 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
   // point of the shape (a star's tip, where rows meet the outline a hair
   // outside it): the way then leaves from a stitch a little before the end
   // of the piece just sewn and back along it, or reaches a stitch a little
-  // into the next piece and runs back along it to its start. Either stretch
-  // is sewn over again (by the next piece, or by the top stitching over the
-  // underlay), so it stays hidden.
+  // into the next piece and runs back along it to its start, on the side
+  // whose end lies on the outline. Either stretch is sewn over again (by the
+  // next piece, or by the top stitching over the underlay), so it stays
+  // hidden. A way that fails costs a search of the grid: straight lines from
+  // those stitches are tried first, then a few searches from the stitches
+  // inside.
+  const auto clear = [&](Vec2 p) { return index.contains(p) && index.is_clear(p, grid.clearance); };
   const auto travel_between = [&](const Run& before, const Run& after) -> std::optional<std::vector<Vec2>> {
     const std::size_t nb = before.points.size(), na = after.points.size();
-    for (std::size_t k = 0; k <= kStitchesBack && (k < nb || k < na); ++k) {
-      const std::size_t back = std::min(k, nb - 1), on = std::min(k, na - 1);
-      const Vec2 a = before.points[nb - 1 - back], b = after.points[on];
-      const auto route = travel_route(index, grid, rings, a, b);
-      if (!route) continue;
+    const bool from_clear = clear(before.points.back()), to_clear = clear(after.points.front());
+    const auto way_from = [&](std::size_t k, const std::vector<Vec2>& route) {
+      const std::size_t back = from_clear ? 0 : std::min(k, nb - 1), on = to_clear ? 0 : std::min(k, na - 1);
       std::vector<Vec2> way(before.points.rbegin() + 1, before.points.rbegin() + 1 + static_cast<std::ptrdiff_t>(back));
-      way.insert(way.end(), route->begin(), route->end());
+      way.insert(way.end(), route.begin(), route.end());
       if (on > 0) {
-        way.push_back(b);
-        way.insert(way.end(), after.points.rend() - static_cast<std::ptrdiff_t>(on), after.points.rend() - 1);
+        way.insert(way.end(), after.points.rend() - 1 - static_cast<std::ptrdiff_t>(on), after.points.rend() - 1);
       }
       return travel_points(before.points.back(), way, after.points.front());
+    };
+    const auto ends = [&](std::size_t k) {
+      const std::size_t back = from_clear ? 0 : std::min(k, nb - 1), on = to_clear ? 0 : std::min(k, na - 1);
+      return std::pair{before.points[nb - 1 - back], after.points[on]};
+    };
+    if (const auto route = travel_route(index, grid, rings, before.points.back(), after.points.front())) {
+      return way_from(0, *route);
+    }
+    if (from_clear && to_clear) return std::nullopt;
+    const std::size_t last = std::min(kStitchesBack, std::max(nb, na) - 1);
+    for (std::size_t k = 1; k <= last; ++k) {
+      const auto [a, b] = ends(k);
+      if (segment_valid(index, a, b, 0.0f)) return way_from(k, {});
+    }
+    std::size_t searches = 0;
+    for (std::size_t k = 1; k <= last && searches < kMostSearches; ++k) {
+      const auto [a, b] = ends(k);
+      if (!index.contains(a) || !index.contains(b)) continue;
+      ++searches;
+      if (const auto route = travel_route(index, grid, rings, a, b)) return way_from(k, *route);
     }
     return std::nullopt;
   };
