@@ -298,15 +298,13 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   auto at = [&](std::uint64_t node) { return node_pos[static_cast<std::size_t>(node)]; };
 
   // Candidate links to the +x and +y neighbours, where the two steps of the
-  // line across the shared side stay in the region, tested along their
-  // length: a step between two teeth of a comb has both ends and its middle
-  // inside and still crosses the slot between them.
+  // line across the shared side stay in the region: their middles pass the
+  // region test and they cross no edge (a step between two teeth of a comb
+  // has both ends and its middle inside and still crosses the slot between
+  // them).
   const auto step_inside = [&](std::uint64_t p, std::uint64_t q) {
-    constexpr int kSamples = 8;
     const Vec2 a = at(p), b = at(q);
-    for (int k = 1; k < kSamples; ++k)
-      if (!region.usable(a + (b - a) * (static_cast<float>(k) / kSamples))) return false;
-    return true;
+    return region.usable((a + b) * 0.5f) && !index.crosses(a, b);
   };
   std::vector<std::uint8_t> link_x(cells, 0), link_y(cells, 0);
   for (std::uint64_t r = 0; r < rows; ++r)
