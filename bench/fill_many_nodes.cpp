@@ -119,6 +119,18 @@ void BM_BowedRingUnderlay(benchmark::State& state) {
 }
 BENCHMARK(BM_BowedRingUnderlay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The ring of 2,000 segments in a meander fill: the maze parts into many
+// loops in the bumps along the outline, each linked to the next.
+void BM_BowedRingMeander(benchmark::State& state) {
+  objects::DesignObject o =
+      fill_object({bowed_circle({40, 40}, 35, 2000, 0.3f), circle({40, 40}, 12, 8, true)}, false, false);
+  objects::StitchStyle::Fill f = *o.stitch_style.get_if<objects::StitchStyle::Fill>();
+  f.algorithm = objects::FillAlgorithm::Meander{};
+  o.stitch_style = f;
+  run_driver_benchmark(state, o);
+}
+BENCHMARK(BM_BowedRingMeander)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // The ring of n segments as the fill flattens it.
 boolean::ContourSet bowed_ring_points(int n) {
   boolean::ContourSet set;
