@@ -63,6 +63,8 @@ struct Host {
   FontDefinitions wanted = FontDefinitions::defaults();
   bool fonts_dirty = true;  // the atlas is built at the first install
   float baked_scale = 0.0f;
+  // Whether the GL renderer has made its objects (at the first pass).
+  bool renderer_ready = false;
   std::map<std::string, std::vector<std::pair<float, ImFont*>>, std::less<>> baked;
   bool repaint_now = false;
   std::optional<Clock::time_point> deadline;
@@ -100,11 +102,24 @@ Host& host() {
   return h;
 }
 
-// Glyph ranges of the UI texts: Latin-1 and Latin Extended-A, Greek,
-// punctuation, super- and subscripts, arrows, mathematical operators and
-// miscellaneous technical symbols.
+// Glyph ranges of the interface's own texts: Latin-1 and Latin Extended-A,
+// Greek, punctuation, super- and subscripts, arrows, mathematical operators
+// and miscellaneous technical symbols.
 const ImWchar kRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F,
                            0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0};
+// The further ranges of names and typed text, as far as the font carries
+// them: Latin Extended-B, IPA and spacing modifier letters, combining
+// diacritical marks (names stored decomposed), Cyrillic and its supplement,
+// Latin Extended Additional (Vietnamese), currency signs and the marks set
+// over symbols, letterlike symbols and number forms. They are baked into
+// every font, so a name shows the same wherever it is drawn; at two
+// horizontal samples a pixel instead of three, which keeps the atlas within
+// twice the size it has with the interface's ranges alone. What the font
+// lacks (right-to-left scripts and scripts that need shaping, which the
+// toolkit cannot lay out, CJK, emoji) draws as the fallback mark.
+const ImWchar kTextRanges[] = {0x0180, 0x036F, 0x0400, 0x052F, 0x1E00, 0x1EFF,
+                               0x20A0, 0x20FF, 0x2100, 0x218F, 0};
+constexpr int kTextOversampleH = 2;
 
 void add_font(ImFontAtlas* atlas, const FontDefinitions& defs, const std::string& name, float px, bool merge) {
   ImFontConfig cfg;
@@ -118,8 +133,13 @@ void add_font(ImFontAtlas* atlas, const FontDefinitions& defs, const std::string
     if (n != name) continue;
     cfg.FontDataOwnedByAtlas = false;  // compiled-in data lives for the run
     std::snprintf(cfg.Name, sizeof cfg.Name, "%s, %.1fpx", name.c_str(), px);
-    atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), px, &cfg,
-                                kRanges);
+    auto* data = const_cast<std::uint8_t*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    atlas->AddFontFromMemoryTTF(data, size, px, &cfg, kRanges);
+    ImFontConfig text = cfg;
+    text.MergeMode = true;
+    text.OversampleH = kTextOversampleH;
+    atlas->AddFontFromMemoryTTF(data, size, px, &text, kTextRanges);
     return;
   }
 }
@@ -129,6 +149,9 @@ bool rebuild_atlas(float scale) {
   ImGuiIO& io = ImGui::GetIO();
   if (h.backend == gui_pass::Backend::SdlOpenGl) ImGui_ImplOpenGL3_DestroyFontsTexture();
   io.Fonts->Clear();
+  // The texture is as tall as its glyphs, not rounded up to a power of two
+  // (which would nearly double it for a few rows).
+  io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   h.baked.clear();
   const FontDefinitions& d = h.wanted;
   for (const auto& [family, list] : d.families) {
@@ -152,11 +175,12 @@ bool rebuild_atlas(float scale) {
   if (h.backend == gui_pass::Backend::SdlOpenGl) {
     ImGui_ImplOpenGL3_CreateFontsTexture();
   } else {
-    unsigned char* px = nullptr;
-    int w = 0, hgt = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &hgt);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
   }
+  // The glyphs' pixels live in the texture; the atlas keeps only where each
+  // glyph lies in it. Until the renderer has made its objects (in the first
+  // pass) it uploads the atlas once more from them, so they stay till then.
+  if (h.backend != gui_pass::Backend::SdlOpenGl || h.renderer_ready) io.Fonts->ClearTexData();
   h.current = h.wanted;
   h.fonts_dirty = false;
   h.baked_scale = scale;
@@ -442,7 +466,13 @@ void begin(const PassInput& in) {
   if (!h.context || h.pass_open) return;
   ImGuiIO& io = ImGui::GetIO();
   if (h.backend == Backend::SdlOpenGl) {
+    // The first call makes the renderer's objects, the font texture among
+    // them; the atlas's pixels are not needed after that.
     ImGui_ImplOpenGL3_NewFrame();
+    if (!h.renderer_ready) {
+      h.renderer_ready = true;
+      io.Fonts->ClearTexData();
+    }
     ImGui_ImplSDL2_NewFrame();
     // The buttons are as the events handed over leave them, not as the
     // mouse is now, which can be frames ahead (see frame_share.h). A press

@@ -75,7 +75,8 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$written" ] || fail "Ctrl+Shift+S wrote no file"
 grep -q -- "--save" "$WORK/dialogs.log" || fail "no save dialog was shown"
-grep -q -- "--filename=rose.tlvds" "$WORK/dialogs.log" || fail "the dialog did not propose rose.tlvds"
+# The dialog opens in the design's folder with its name proposed.
+grep -qF -- "--filename=$WORK/designs/rose.tlvds" "$WORK/dialogs.log" || fail "the dialog did not propose rose.tlvds in its folder"
 cmp -s "$TARGET" "$WORK/designs/rose.tlvds" || fail "the saved file differs from the design"
 ls -A "$WORK/designs" | grep -q '\.tmp$' && fail "a temporary file was left behind"
 

@@ -10,7 +10,6 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace boolean {
@@ -130,18 +129,85 @@ IntPath without_repeated_points(const IntPath& in) {
   return out;
 }
 
-struct PointHash {
-  std::size_t operator()(const ClipperLib::IntPoint& p) const {
-    const auto x = static_cast<std::uint64_t>(p.X), y = static_cast<std::uint64_t>(p.Y);
-    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
+// Whether some edge (either way) comes kRepeatedEdge times or more, the
+// rings read through `key` (a point to overlay integers). Each edge is
+// hashed into one 64-bit word and the words are sorted: no word given that
+// often means no edge is, at the cost of one sort of the edges; only the
+// edges whose words come that often are compared exactly. Consecutive
+// equal points give no edge, and the ring closes from its last point back
+// to its first.
+template <class Rings, class Key>
+bool some_edge_repeats(const Rings& rings, Key key) {
+  struct Edge {
+    ClipperLib::IntPoint lo, hi;
+    bool operator<(const Edge& o) const {
+      if (lo.X != o.lo.X) return lo.X < o.lo.X;
+      if (lo.Y != o.lo.Y) return lo.Y < o.lo.Y;
+      if (hi.X != o.hi.X) return hi.X < o.hi.X;
+      return hi.Y < o.hi.Y;
+    }
+    bool operator==(const Edge& o) const { return lo == o.lo && hi == o.hi; }
+  };
+  const auto mix = [](std::uint64_t v) {
+    v ^= v >> 30;
+    v *= 0xBF58476D1CE4E5B9ull;
+    v ^= v >> 27;
+    v *= 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+  };
+  const auto word = [&](const Edge& e) {
+    std::uint64_t h = mix(static_cast<std::uint64_t>(e.lo.X) + 0x9E3779B97F4A7C15ull);
+    h = mix(h ^ static_cast<std::uint64_t>(e.lo.Y));
+    h = mix(h ^ static_cast<std::uint64_t>(e.hi.X));
+    return mix(h ^ static_cast<std::uint64_t>(e.hi.Y));
+  };
+  const auto undirected = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+    const bool a_first = a.X < b.X || (a.X == b.X && a.Y < b.Y);
+    return a_first ? Edge{a, b} : Edge{b, a};
+  };
+  // Calls f(edge) for every edge of every ring.
+  const auto each_edge = [&](auto&& f) {
+    for (const auto& ring : rings) {
+      if (ring.size() < 2) continue;
+      const ClipperLib::IntPoint first = key(ring[0]);
+      ClipperLib::IntPoint last = first;
+      for (std::size_t i = 1; i < ring.size(); ++i) {
+        const ClipperLib::IntPoint p = key(ring[i]);
+        if (p == last) continue;
+        f(undirected(last, p));
+        last = p;
+      }
+      if (!(last == first)) f(undirected(last, first));
+    }
+  };
+  std::size_t count = 0;
+  for (const auto& ring : rings) count += ring.size();
+  if (count < kRepeatedEdge) return false;
+  std::vector<std::uint64_t> words;
+  words.reserve(count);
+  each_edge([&](const Edge& e) { words.push_back(word(e)); });
+  std::sort(words.begin(), words.end());
+  std::vector<std::uint64_t> often;  // words given kRepeatedEdge times or more, ascending
+  for (std::size_t i = 0; i + kRepeatedEdge <= words.size();) {
+    std::size_t j = i + 1;
+    while (j < words.size() && words[j] == words[i]) ++j;
+    if (j - i >= kRepeatedEdge) often.push_back(words[i]);
+    i = j;
   }
-};
+  if (often.empty()) return false;
+  std::vector<Edge> suspects;
+  each_edge([&](const Edge& e) {
+    if (std::binary_search(often.begin(), often.end(), word(e))) suspects.push_back(e);
+  });
+  std::sort(suspects.begin(), suspects.end());
+  for (std::size_t i = 0; i + kRepeatedEdge <= suspects.size(); ++i)
+    if (suspects[i + kRepeatedEdge - 1] == suspects[i]) return true;
+  return false;
+}
 
-struct EdgeHash {
-  std::size_t operator()(const std::pair<std::size_t, std::size_t>& e) const {
-    return static_cast<std::size_t>(e.first * 0x9E3779B97F4A7C15ull ^ (e.second + 0x632BE59BD9B4E019ull));
-  }
-};
+bool less_point(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+  return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+}
 
 // How many times at most a closed path winds round any point: half the
 // most edges any level line crosses (the path crosses a line up as often
@@ -166,46 +232,85 @@ double most_winding(const IntPath& loop) {
 }
 
 // The paths with their edges counted and their counts lowered as the fill
-// rule allows; the paths themselves when no edge comes often enough, so that
-// ordinary outlines go to the overlay exactly as they came.
-ClipperLib::Paths collapse_repeated_edges(const ClipperLib::Paths& in, ClipperLib::PolyFillType fill) {
-  std::unordered_map<ClipperLib::IntPoint, std::size_t, PointHash> vertex_of;
-  std::vector<ClipperLib::IntPoint> vertices;
-  const auto vertex = [&](const ClipperLib::IntPoint& p) {
-    const auto [it, fresh] = vertex_of.try_emplace(p, vertices.size());
-    if (fresh) vertices.push_back(p);
-    return it->second;
-  };
-  // Net count of each edge, kept the way it runs more often.
-  std::unordered_map<std::pair<std::size_t, std::size_t>, long long, EdgeHash> net;
-  std::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, EdgeHash> met;  // either way
-  bool repeated = false;
+// rule allows; nothing when no edge comes often enough, so that ordinary
+// outlines go to the overlay exactly as they came.
+std::optional<ClipperLib::Paths> collapse_repeated_edges(const ClipperLib::Paths& in,
+                                                         ClipperLib::PolyFillType fill) {
+  if (!some_edge_repeats(in, [](const ClipperLib::IntPoint& p) { return p; })) return std::nullopt;
+  // The points of the rings in order; each distinct point is numbered by
+  // where it first comes.
+  std::vector<IntPath> rings;
+  rings.reserve(in.size());
+  std::vector<ClipperLib::IntPoint> points;
   for (const IntPath& path : in) {
-    const IntPath ring = without_repeated_points(path);
+    IntPath ring = without_repeated_points(path);
     if (ring.size() < 2) continue;
+    points.insert(points.end(), ring.begin(), ring.end());
+    rings.push_back(std::move(ring));
+  }
+  std::vector<std::uint32_t> by_point(points.size());
+  for (std::size_t i = 0; i < by_point.size(); ++i) by_point[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(by_point.begin(), by_point.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return less_point(points[a], points[b]); });
+  // first[k]: where the k-th distinct point (in sorted order) first comes.
+  std::vector<std::uint32_t> first, group(points.size());
+  for (std::size_t i = 0; i < by_point.size(); ++i) {
+    if (i == 0 || !(points[by_point[i]] == points[by_point[i - 1]])) first.push_back(by_point[i]);
+    group[by_point[i]] = static_cast<std::uint32_t>(first.size() - 1);
+  }
+  std::vector<std::uint32_t> groups_by_first(first.size());
+  for (std::size_t k = 0; k < first.size(); ++k) groups_by_first[k] = static_cast<std::uint32_t>(k);
+  std::sort(groups_by_first.begin(), groups_by_first.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return first[a] < first[b]; });
+  std::vector<std::uint32_t> number_of_group(first.size());
+  std::vector<ClipperLib::IntPoint> vertices(first.size());
+  for (std::size_t v = 0; v < groups_by_first.size(); ++v) {
+    number_of_group[groups_by_first[v]] = static_cast<std::uint32_t>(v);
+    vertices[v] = points[first[groups_by_first[v]]];
+  }
+  // Every edge once, as (smaller number, larger number) with +1 when it runs
+  // from the smaller to the larger and -1 the other way; the sum over each
+  // run of one edge is its net count.
+  struct Step {
+    std::uint32_t lo, hi;
+    int way;
+  };
+  std::vector<Step> steps;
+  steps.reserve(points.size());
+  std::size_t at = 0;
+  for (const IntPath& ring : rings) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
-      const std::size_t a = vertex(ring[i]), b = vertex(ring[(i + 1) % ring.size()]);
-      if (a == b) continue;
-      if (++met[{std::min(a, b), std::max(a, b)}] >= kRepeatedEdge) repeated = true;
-      if (const auto back = net.find({b, a}); back != net.end()) {
-        if (--back->second == 0) net.erase(back);
-      } else {
-        ++net[{a, b}];
-      }
+      const std::uint32_t a = number_of_group[group[at + i]];
+      const std::uint32_t b = number_of_group[group[at + (i + 1) % ring.size()]];
+      if (a != b) steps.push_back(a < b ? Step{a, b, 1} : Step{b, a, -1});
     }
+    at += ring.size();
   }
-  if (!repeated) return in;
-  // The net count can run the other way once an edge's reverse outnumbers it.
-  std::vector<std::vector<std::pair<std::size_t, long long>>> out_edges(vertices.size());
-  {
-    std::vector<std::pair<std::pair<std::size_t, std::size_t>, long long>> edges(net.begin(), net.end());
-    // Walked in a fixed order, so that the paths come out the same each run.
-    std::sort(edges.begin(), edges.end());
-    for (const auto& [e, count] : edges) {
-      if (count > 0) out_edges[e.first].push_back({e.second, count});
-      if (count < 0) out_edges[e.second].push_back({e.first, -count});
-    }
+  std::sort(steps.begin(), steps.end(),
+            [](const Step& x, const Step& y) { return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi; });
+  // The edges with count left, the way they run more often, each point's
+  // going out in order of the point they go to (a fixed order, so that the
+  // paths come out the same each run).
+  struct Out {
+    std::uint32_t from;
+    std::size_t to;
+    long long count;
+  };
+  std::vector<Out> outs;
+  for (std::size_t i = 0; i < steps.size();) {
+    std::size_t j = i;
+    long long net = 0;
+    for (; j < steps.size() && steps[j].lo == steps[i].lo && steps[j].hi == steps[i].hi; ++j) net += steps[j].way;
+    if (net > 0) outs.push_back({steps[i].lo, steps[i].hi, net});
+    if (net < 0) outs.push_back({steps[i].hi, steps[i].lo, -net});
+    i = j;
   }
+  std::sort(outs.begin(), outs.end(),
+            [](const Out& x, const Out& y) { return x.from != y.from ? x.from < y.from : x.to < y.to; });
+  // out_begin[v] .. out_begin[v + 1]: the edges out of point v.
+  std::vector<std::size_t> out_begin(vertices.size() + 1, 0);
+  for (const Out& o : outs) ++out_begin[o.from + 1];
+  for (std::size_t v = 1; v < out_begin.size(); ++v) out_begin[v] += out_begin[v - 1];
   // Every point has as much count in as out: walks along edges with count
   // left close into loops, each taken out with its smallest count.
   struct Loop {
@@ -213,12 +318,11 @@ ClipperLib::Paths collapse_repeated_edges(const ClipperLib::Paths& in, ClipperLi
     long long count = 0;
   };
   std::vector<Loop> loops;
-  std::vector<std::size_t> next_edge(vertices.size(), 0);
+  std::vector<std::size_t> next_edge(out_begin.begin(), out_begin.end() - 1);
   std::vector<std::ptrdiff_t> on_walk(vertices.size(), -1);
-  const auto first_left = [&](std::size_t v) -> std::pair<std::size_t, long long>* {
-    auto& list = out_edges[v];
-    while (next_edge[v] < list.size() && list[next_edge[v]].second == 0) ++next_edge[v];
-    return next_edge[v] < list.size() ? &list[next_edge[v]] : nullptr;
+  const auto first_left = [&](std::size_t v) -> Out* {
+    while (next_edge[v] < out_begin[v + 1] && outs[next_edge[v]].count == 0) ++next_edge[v];
+    return next_edge[v] < out_begin[v + 1] ? &outs[next_edge[v]] : nullptr;
   };
   std::vector<std::size_t> walk;
   for (std::size_t start = 0; start < vertices.size(); ++start) {
@@ -228,7 +332,7 @@ ClipperLib::Paths collapse_repeated_edges(const ClipperLib::Paths& in, ClipperLi
       while (!walk.empty()) {
         auto* e = first_left(walk.back());
         if (!e) break;  // cannot happen while counts balance
-        const std::size_t to = e->first;
+        const std::size_t to = e->to;
         if (on_walk[to] < 0) {
           on_walk[to] = static_cast<std::ptrdiff_t>(walk.size());
           walk.push_back(to);
@@ -237,12 +341,12 @@ ClipperLib::Paths collapse_repeated_edges(const ClipperLib::Paths& in, ClipperLi
         // A loop from `to` round to it again.
         const auto from = static_cast<std::size_t>(on_walk[to]);
         long long smallest = std::numeric_limits<long long>::max();
-        for (std::size_t k = from; k < walk.size(); ++k) smallest = std::min(smallest, first_left(walk[k])->second);
+        for (std::size_t k = from; k < walk.size(); ++k) smallest = std::min(smallest, first_left(walk[k])->count);
         Loop loop;
         loop.count = smallest;
         for (std::size_t k = from; k < walk.size(); ++k) {
           loop.points.push_back(vertices[walk[k]]);
-          first_left(walk[k])->second -= smallest;
+          first_left(walk[k])->count -= smallest;
         }
         loops.push_back(std::move(loop));
         for (std::size_t k = from + 1; k < walk.size(); ++k) on_walk[walk[k]] = -1;
@@ -416,20 +520,23 @@ ContourSet collapse_repeated_edges(const ContourSet& rings, objects::FillRule fi
     const auto b = static_cast<std::int32_t>(k);
     return std::bit_cast<float>(b < 0 ? static_cast<std::int32_t>(b ^ 0x7FFFFFFF) : b);
   };
+  const auto point_key = [&](const Point& q) { return ClipperLib::IntPoint(key(q.x), key(q.y)); };
+  // Most outlines repeat no edge: they are answered without a copy.
+  if (!some_edge_repeats(rings, point_key)) return rings;
   ClipperLib::Paths paths;
   paths.reserve(rings.size());
   for (const Contour& c : rings) {
     ClipperLib::Path p;
     p.reserve(c.size());
-    for (const Point& q : c) p.emplace_back(key(q.x), key(q.y));
+    for (const Point& q : c) p.push_back(point_key(q));
     paths.push_back(std::move(p));
   }
-  const ClipperLib::Paths collapsed = collapse_repeated_edges(
+  const std::optional<ClipperLib::Paths> collapsed = collapse_repeated_edges(
       paths, fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
-  if (collapsed == paths) return rings;
+  if (!collapsed) return rings;
   ContourSet out;
-  out.reserve(collapsed.size());
-  for (const ClipperLib::Path& p : collapsed) {
+  out.reserve(collapsed->size());
+  for (const ClipperLib::Path& p : *collapsed) {
     Contour c;
     c.reserve(p.size());
     for (const auto& q : p) c.push_back({value(q.X), value(q.Y)});
@@ -485,7 +592,8 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     // shrank by 6 %.)
     // Edges given many times over go in as few times as give the same
     // region.
-    ClipperLib::Paths input = collapse_repeated_edges(to_paths(region), fill);
+    ClipperLib::Paths input = to_paths(region);
+    if (auto collapsed = collapse_repeated_edges(input, fill)) input = std::move(*collapsed);
     for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(input, ClipperLib::ptSubject, true);

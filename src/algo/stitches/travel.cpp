@@ -21,6 +21,13 @@ constexpr std::uint32_t kMaxCells = 194; // grid side cap
 constexpr std::uint32_t kMaxSamples = 1u << 20;
 // Travel stitches per leg at most (a leg of 2000 m).
 constexpr std::uint32_t kMaxLegPieces = 1u << 20;
+// The longest travel stitch, mm (travel_points cuts its legs so).
+constexpr float kTravelStitch = 2.0f;
+// How many stitches back into the piece just sewn, or on into the next, a
+// link between an underlay and what follows may start or end.
+constexpr std::size_t kStitchesBack = 8;
+// How many searches of the grid such a link may make from those stitches.
+constexpr std::size_t kMostSearches = 3;
 
 }  // namespace
 
@@ -246,7 +253,7 @@ std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2
   Vec2 start = a;
   auto leg = [&](Vec2 end) {
     const std::uint32_t n =
-        std::clamp<std::uint32_t>(sat_u32(std::ceil(::geom::distance(start, end) * 0.5f)), 1, kMaxLegPieces);
+        std::clamp<std::uint32_t>(sat_u32(std::ceil(::geom::distance(start, end) / kTravelStitch)), 1, kMaxLegPieces);
     for (std::uint32_t k = 1; k < n; ++k) {
       out.push_back(::geom::lerp(start, end, static_cast<float>(k) / static_cast<float>(n)));
     }
@@ -262,6 +269,51 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
   if (rings.empty()) return;
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rings, rule);
   TravelGrid grid;
+  // A piece may begin or end where no way on the grid reaches, in a narrow
+  // point of the shape (a star's tip, where rows meet the outline a hair
+  // outside it): the way then leaves from a stitch a little before the end
+  // of the piece just sewn and back along it, or reaches a stitch a little
+  // into the next piece and runs back along it to its start, on the side
+  // whose end lies on the outline. Either stretch is sewn over again (by the
+  // next piece, or by the top stitching over the underlay), so it stays
+  // hidden. A way that fails costs a search of the grid: straight lines from
+  // those stitches are tried first, then a few searches from the stitches
+  // inside.
+  const auto clear = [&](Vec2 p) { return index.contains(p) && index.is_clear(p, grid.clearance); };
+  const auto travel_between = [&](const Run& before, const Run& after) -> std::optional<std::vector<Vec2>> {
+    const std::size_t nb = before.points.size(), na = after.points.size();
+    const bool from_clear = clear(before.points.back()), to_clear = clear(after.points.front());
+    const auto way_from = [&](std::size_t k, const std::vector<Vec2>& route) {
+      const std::size_t back = from_clear ? 0 : std::min(k, nb - 1), on = to_clear ? 0 : std::min(k, na - 1);
+      std::vector<Vec2> way(before.points.rbegin() + 1, before.points.rbegin() + 1 + static_cast<std::ptrdiff_t>(back));
+      way.insert(way.end(), route.begin(), route.end());
+      if (on > 0) {
+        way.insert(way.end(), after.points.rend() - 1 - static_cast<std::ptrdiff_t>(on), after.points.rend() - 1);
+      }
+      return travel_points(before.points.back(), way, after.points.front());
+    };
+    const auto ends = [&](std::size_t k) {
+      const std::size_t back = from_clear ? 0 : std::min(k, nb - 1), on = to_clear ? 0 : std::min(k, na - 1);
+      return std::pair{before.points[nb - 1 - back], after.points[on]};
+    };
+    if (const auto route = travel_route(index, grid, rings, before.points.back(), after.points.front())) {
+      return way_from(0, *route);
+    }
+    if (from_clear && to_clear) return std::nullopt;
+    const std::size_t last = std::min(kStitchesBack, std::max(nb, na) - 1);
+    for (std::size_t k = 1; k <= last; ++k) {
+      const auto [a, b] = ends(k);
+      if (segment_valid(index, a, b, 0.0f)) return way_from(k, {});
+    }
+    std::size_t searches = 0;
+    for (std::size_t k = 1; k <= last && searches < kMostSearches; ++k) {
+      const auto [a, b] = ends(k);
+      if (!index.contains(a) || !index.contains(b)) continue;
+      ++searches;
+      if (const auto route = travel_route(index, grid, rings, a, b)) return way_from(k, *route);
+    }
+    return std::nullopt;
+  };
   // A new list with the travel runs in place: inserting each into the old
   // one would move every later run again, quadratic in a shape of many runs.
   std::vector<Run> out;
@@ -269,13 +321,11 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
   for (std::size_t j = 0; j < runs.size(); ++j) {
     if (j + 1 < runs.size() && is_underlay(runs[j].kind) && !runs[j].points.empty() &&
         !runs[j + 1].points.empty()) {
-      const Vec2 from = runs[j].points.back();
-      const Vec2 to = runs[j + 1].points.front();
-      if (const auto route = travel_route(index, grid, rings, from, to)) {
+      if (auto points = travel_between(runs[j], runs[j + 1])) {
         runs[j].connected = true;
         Run travel;
         travel.color_slot = runs[j].color_slot;
-        travel.points = travel_points(from, *route, to);
+        travel.points = std::move(*points);
         travel.connected = true;
         travel.kind = RunKind::Travel;
         out.push_back(std::move(runs[j]));

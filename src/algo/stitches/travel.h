@@ -57,7 +57,10 @@ std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, Tra
 std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2 b);
 
 // Links each underlay run to the run after it by a travel run when a route
-// inside the shape exists. Nothing happens without rings.
+// inside the shape exists: between their ends, or, where an end lies on the
+// outline in a narrow point that no route reaches, from a few stitches back
+// along the underlay or to a few stitches into the next run and back along
+// them (stitches sewn over again). Nothing happens without rings.
 void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule);
 
 struct TravelContext {

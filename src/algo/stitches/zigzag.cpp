@@ -161,7 +161,13 @@ std::optional<ZigzagCorner> corner_between(const Frame& f, const ZigzagSample& a
     const Vec2 db = needle_direction(f.profile, xb, tb->dir);
     const Vec2 da = needle_direction(f.profile, xa, ta->dir);
     const float t2 = clamped_acos(dot(db, da));
-    if (t2 > kCornerTurn) {
+    // The path either side of the corner runs on as the samples do, so the
+    // corner is the one turn between them; where it turns again before the
+    // next sample (a hair's step back before it turns, a tight cluster of
+    // nodes), the samples' tangents give the turn the band makes.
+    const bool one_turn = clamped_acos(dot(tb->dir, a.tangent)) <= kCornerTurn &&
+                          clamped_acos(dot(ta->dir, b.tangent)) <= kCornerTurn;
+    if (t2 > kCornerTurn && one_turn) {
       c.tangent_before = tb->dir;
       c.tangent_after = ta->dir;
       c.dir_before = db;

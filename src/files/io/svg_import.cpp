@@ -260,27 +260,129 @@ boolean::ContourSet flatten_shapes(boolean::ShapeList shapes) {
   return out;
 }
 
+// Points of a subpath closer than this share of the stroke's width to its
+// start draw no line of their own: the stroke is its caps alone, a dot.
+constexpr double kDotSpread = 1e-3;
+
+// The outline a cap draws at a dot of the given centre (user units): a disc
+// of the stroke's width for round caps, a square of that side for square
+// caps with two sides along `along` (a unit vector), none for butt caps.
+void cap_outline(std::vector<svg::Command>& out, svg::LineCap cap, svg::Point c, double width, svg::Point along) {
+  const double r = width / 2.0;
+  if (cap == svg::LineCap::Round) {
+    svg::ellipse_commands(out, c.x, c.y, r, r);
+  } else if (cap == svg::LineCap::Square) {
+    const svg::Point u{along.x * r, along.y * r}, v{-along.y * r, along.x * r};
+    out.push_back({svg::Verb::Move, {{c.x + u.x + v.x, c.y + u.y + v.y}, {}, {}}});
+    out.push_back({svg::Verb::Line, {{c.x - u.x + v.x, c.y - u.y + v.y}, {}, {}}});
+    out.push_back({svg::Verb::Line, {{c.x - u.x - v.x, c.y - u.y - v.y}, {}, {}}});
+    out.push_back({svg::Verb::Line, {{c.x + u.x - v.x, c.y + u.y - v.y}, {}, {}}});
+    out.push_back({svg::Verb::Close, {}});
+  }
+}
+
+// What a path's stroke draws, as an SVG renderer strokes it: a band along
+// the subpaths with a length, and the caps alone at the spot of a subpath of
+// no length (a move and a line, curve or close that stays on its spot, such
+// as "M 10 10 L 10 10", "M 10 10 h 0" or "M 10 10 z"); a lone move draws
+// nothing.
+struct StrokeParts {
+  // The subpaths with a length; unset when that is the whole path.
+  std::optional<std::vector<svg::Command>> lines;
+  std::vector<svg::Command> caps;  // the caps' outlines, user units
+};
+
+StrokeParts stroke_parts(const svg::DrawnPath& path) {
+  StrokeParts parts;
+  const std::vector<svg::Command>& cmds = path.commands;
+  const double spread = path.stroke_width * kDotSpread;
+  // The subpaths (from one move to the next) without a length, in order.
+  std::vector<std::pair<std::size_t, std::size_t>> spots;
+  for (std::size_t k = 0; k < cmds.size();) {
+    std::size_t end = k + 1;
+    while (end < cmds.size() && cmds[end].verb != svg::Verb::Move) ++end;
+    if (cmds[k].verb == svg::Verb::Move) {
+      const svg::Point start = cmds[k].p[0];
+      // How far the subpath strays from its start, and its first step away.
+      double farthest = 0.0;
+      std::optional<svg::Point> step;
+      for (std::size_t i = k + 1; i < end; ++i) {
+        const svg::Command& c = cmds[i];
+        const int used =
+            c.verb == svg::Verb::Close ? 0 : c.verb == svg::Verb::Cubic ? 3 : c.verb == svg::Verb::Quad ? 2 : 1;
+        for (int j = 0; j < used; ++j) {
+          const svg::Point d{c.p[j].x - start.x, c.p[j].y - start.y};
+          const double len = std::hypot(d.x, d.y);
+          farthest = std::max(farthest, len);
+          if (!step && len > 0.0) step = svg::Point{d.x / len, d.y / len};
+        }
+      }
+      if (farthest <= spread) {
+        spots.emplace_back(k, end);
+        if (end > k + 1)
+          cap_outline(parts.caps, path.line_cap, start, path.stroke_width, step.value_or(svg::Point{1.0, 0.0}));
+      }
+    }
+    k = end;
+  }
+  if (spots.empty()) return parts;
+  parts.lines.emplace();
+  std::size_t from = 0;
+  for (const auto& [begin, end] : spots) {
+    parts.lines->insert(parts.lines->end(), cmds.begin() + static_cast<std::ptrdiff_t>(from),
+                        cmds.begin() + static_cast<std::ptrdiff_t>(begin));
+    from = end;
+  }
+  parts.lines->insert(parts.lines->end(), cmds.begin() + static_cast<std::ptrdiff_t>(from), cmds.end());
+  return parts;
+}
+
 }  // namespace
 
 void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list, std::uint32_t& next_id) {
   for (const svg::DrawnPath& path : drawing.paths) {
     std::vector<Subpath> subpaths = outline_subpaths(path);
-    if (subpaths.empty()) continue;
-    if (path.fill && path.stroke) {
-      const std::uint32_t fill_id = next_id++;
-      list.objects.push_back(make_object(fill_id, "SVG Path " + std::to_string(fill_id) + " Fill",
-                                         imported_fill_style(path.even_odd), *path.fill, subpaths));
-    }
-    const std::uint32_t id = next_id++;
     if (path.stroke) {
-      const double width_mm =
-          path.stroke_width * std::sqrt(std::abs(path.transform.determinant())) / kSvgPixelsPerMm;
-      // A stroke width beyond the zigzag's range is kept at its end.
-      const float width = std::isfinite(width_mm) ? static_cast<float>(std::clamp(width_mm, 0.1, 100.0)) : 1.0f;
-      list.objects.push_back(make_object(id, "SVG Path " + std::to_string(id) + " Stroke",
-                                         imported_zigzag_style(width), *path.stroke,
-                                         std::move(subpaths)));
-    } else if (path.fill) {
+      // The stroke's band along the subpaths with a length, then the caps of
+      // those without as one filled shape, both in the stroke's colour and
+      // place; a stroke of dots with butt caps draws nothing.
+      StrokeParts parts = stroke_parts(path);
+      svg::DrawnPath part = path;
+      std::vector<Subpath> lines;
+      if (parts.lines) {
+        part.commands = std::move(*parts.lines);
+        lines = outline_subpaths(part);
+      } else if (path.fill) {
+        lines = subpaths;
+      } else {
+        lines = std::move(subpaths);
+      }
+      part.commands = std::move(parts.caps);
+      std::vector<Subpath> caps = outline_subpaths(part);
+      if (path.fill && !subpaths.empty()) {
+        const std::uint32_t fill_id = next_id++;
+        list.objects.push_back(make_object(fill_id, "SVG Path " + std::to_string(fill_id) + " Fill",
+                                           imported_fill_style(path.even_odd), *path.fill, std::move(subpaths)));
+      }
+      if (!lines.empty()) {
+        const std::uint32_t id = next_id++;
+        const double width_mm =
+            path.stroke_width * std::sqrt(std::abs(path.transform.determinant())) / kSvgPixelsPerMm;
+        // A stroke width beyond the zigzag's range is kept at its end.
+        const float width = std::isfinite(width_mm) ? static_cast<float>(std::clamp(width_mm, 0.1, 100.0)) : 1.0f;
+        list.objects.push_back(make_object(id, "SVG Path " + std::to_string(id) + " Stroke",
+                                           imported_zigzag_style(width), *path.stroke, std::move(lines)));
+      }
+      if (!caps.empty()) {
+        const std::uint32_t id = next_id++;
+        list.objects.push_back(make_object(id, "SVG Path " + std::to_string(id) + " Stroke",
+                                           imported_fill_style(false), *path.stroke, std::move(caps)));
+      }
+      continue;
+    }
+    if (subpaths.empty()) continue;
+    const std::uint32_t id = next_id++;
+    if (path.fill) {
       list.objects.push_back(
           make_object(id, "SVG Path " + std::to_string(id), imported_fill_style(path.even_odd), *path.fill,
                       std::move(subpaths)));

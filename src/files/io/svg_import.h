@@ -1,7 +1,9 @@
 #pragma once
 // SVG drawings brought into a design: every drawn path becomes one object
 // (two when it is both filled and stroked) with a stitch style chosen from
-// its paint, its colour as thread, and its outline in millimetres. The new
+// its paint, its colour as thread, and its outline in millimetres. A stroke
+// draws its dots (subpaths of no length) as its caps do: a filled disc or
+// square of the stroke's width in the stroke's colour, sewn as a fill. The new
 // objects go to the back of the list, are placed around a point or by a
 // transform, and may have the parts hidden under other shapes removed.
 
@@ -82,7 +84,10 @@ base::Result<SvgImportReport> import_svg(std::string_view bytes, objects::Object
                                          const std::function<bool(float)>& progress = {});
 
 // Appends the objects of every drawn path, in drawing order, to the list,
-// taking ids from `next_id` one per object.
+// taking ids from `next_id` one per object. A stroke gives a Zigzag object
+// along its subpaths with a length and, after it, a Fill object of the caps
+// of those without (discs for round caps, squares for square caps, nothing
+// for butt caps), both named "SVG Path {} Stroke".
 void svg_tree_to_objects(const svg::Drawing& drawing, objects::ObjectList& list, std::uint32_t& next_id);
 
 // Trims the Fill objects (topmost first) by the union of the Fill objects

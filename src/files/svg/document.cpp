@@ -140,16 +140,6 @@ std::vector<Point> parse_points(std::string_view text) {
   return out;
 }
 
-void ellipse_commands(std::vector<Command>& out, double cx, double cy, double rx, double ry) {
-  const double kx = rx * kKappa, ky = ry * kKappa;
-  out.push_back({Verb::Move, {{cx + rx, cy}, {}, {}}});
-  out.push_back({Verb::Cubic, {{cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry}}});
-  out.push_back({Verb::Cubic, {{cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy}}});
-  out.push_back({Verb::Cubic, {{cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry}}});
-  out.push_back({Verb::Cubic, {{cx + kx, cy - ry}, {cx + rx, cy - ky}, {cx + rx, cy}}});
-  out.push_back({Verb::Close, {}});
-}
-
 class Walker {
  public:
   explicit Walker(const pugi::xml_document& doc) : doc_(doc) {}
@@ -492,6 +482,16 @@ class Walker {
 };
 
 }  // namespace
+
+void ellipse_commands(std::vector<Command>& out, double cx, double cy, double rx, double ry) {
+  const double kx = rx * kKappa, ky = ry * kKappa;
+  out.push_back({Verb::Move, {{cx + rx, cy}, {}, {}}});
+  out.push_back({Verb::Cubic, {{cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry}}});
+  out.push_back({Verb::Cubic, {{cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy}}});
+  out.push_back({Verb::Cubic, {{cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry}}});
+  out.push_back({Verb::Cubic, {{cx + kx, cy - ry}, {cx + rx, cy - ky}, {cx + rx, cy}}});
+  out.push_back({Verb::Close, {}});
+}
 
 base::Result<Drawing> parse(std::string_view text) {
   if (text.size() > kMaxBytes)

@@ -110,6 +110,10 @@ std::optional<Matrix> parse_transform(std::string_view text);
 // made (what was made so far is returned).
 std::vector<Command> parse_path_data(std::string_view text, std::size_t max_commands, bool* over_limit);
 
+// An ellipse of centre (cx, cy) and radii rx, ry as a closed outline of four
+// cubic quarters, appended to `out`.
+void ellipse_commands(std::vector<Command>& out, double cx, double cy, double rx, double ry);
+
 // A length in pixels: a number with px, mm, cm, in, pt, pc, em or ex (or
 // none); a percentage of `percent_base`. None when malformed.
 std::optional<double> parse_length(std::string_view text, double percent_base);

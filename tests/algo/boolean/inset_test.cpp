@@ -321,4 +321,64 @@ TEST(CollapseRepeatedEdges, FewPathsOfTheSameRegion) {
   }
 }
 
+
+// One edge given once to four times, either way, alone or beside edges
+// given once: an outline whose edges each come at most twice goes back
+// untouched; from three copies on it comes back as paths of the same
+// region, the copies counted with their directions.
+TEST(CollapseRepeatedEdges, EdgesGivenOnceToFourTimes) {
+  using objects::FillRule;
+  const Contour square = polygon({{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+  const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  const Contour reversed = looped(square, 1, true);
+  // The square with its first point given twice and its last point given
+  // again as the closing point.
+  const Contour stuttering = polygon({{10, 10}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}});
+  // Squares beside the first: the right one shares its left side, run the
+  // other way; a triangle shares that side a third time.
+  const Contour right = polygon({{20, 10}, {30, 10}, {30, 20}, {20, 20}});
+  const Contour wedge = polygon({{20, 10}, {20, 20}, {15, 15}});
+  struct Case {
+    const char* name;
+    ContourSet rings;
+    FillRule rule;
+    bool same;            // returned as given
+    std::size_t points;   // points in the collapsed paths, when not the same
+  };
+  const Case cases[] = {
+      {"once", {square}, FillRule::NonZero, true, 0},
+      {"twice", {square, square}, FillRule::NonZero, true, 0},
+      {"once each way", {square, reversed}, FillRule::NonZero, true, 0},
+      {"twice in one ring", {looped(square, 2)}, FillRule::EvenOdd, true, 0},
+      {"three times", {square, square, square}, FillRule::NonZero, false, 4},
+      {"three times, even-odd", {square, square, square}, FillRule::EvenOdd, false, 4},
+      {"four times, even-odd", {square, square, square, square}, FillRule::EvenOdd, false, 0},
+      {"four times, non-zero", {looped(square, 4)}, FillRule::NonZero, false, 4},
+      {"three times one way, once the other", {square, square, reversed, square}, FillRule::NonZero, false, 4},
+      {"twice each way", {square, reversed, reversed, square}, FillRule::NonZero, false, 0},
+      {"three times with repeated points", {stuttering, stuttering, stuttering}, FillRule::NonZero, false, 4},
+      // Inside the square the windings add to 1 - 3: two copies stay.
+      {"three times reversed inside a plate", {plate, looped(square, 3, true)}, FillRule::NonZero, false, 12},
+      {"three times inside a plate, even-odd", {plate, square, square, square}, FillRule::EvenOdd, false, 8},
+      {"one side shared by three rings", {square, right, wedge}, FillRule::NonZero, false, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContourSet got = boolean::collapse_repeated_edges(c.rings, c.rule);
+    // The same input gives the same paths, bit for bit.
+    EXPECT_EQ(got, boolean::collapse_repeated_edges(c.rings, c.rule));
+    if (c.same) {
+      EXPECT_EQ(got, c.rings);
+      continue;
+    }
+    std::size_t points = 0;
+    for (const Contour& k : got) points += k.size();
+    if (c.points > 0) {
+      EXPECT_EQ(points, c.points);
+    }
+    const Region given{c.rings, c.rule}, collapsed{got, c.rule};
+    EXPECT_EQ(points_that_differ(given, collapsed, 0.7f, 0.001), 0u);
+  }
+}
+
 }  // namespace

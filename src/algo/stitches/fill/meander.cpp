@@ -8,6 +8,7 @@
 #include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/fill/route.h"
 #include "algo/stitches/numeric.h"
+#include "algo/stitches/travel.h"
 
 namespace stitches::fill::meander {
 namespace {
@@ -297,20 +298,25 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   auto at = [&](std::uint64_t node) { return node_pos[static_cast<std::size_t>(node)]; };
 
   // Candidate links to the +x and +y neighbours, where the two steps of the
-  // line across the shared side stay in the region (tested at their middles).
+  // line across the shared side stay in the region: their middles pass the
+  // region test and they cross no edge (a step between two teeth of a comb
+  // has both ends and its middle inside and still crosses the slot between
+  // them).
+  const auto step_inside = [&](std::uint64_t p, std::uint64_t q) {
+    const Vec2 a = at(p), b = at(q);
+    return region.usable((a + b) * 0.5f) && !index.crosses(a, b);
+  };
   std::vector<std::uint8_t> link_x(cells, 0), link_y(cells, 0);
   for (std::uint64_t r = 0; r < rows; ++r)
     for (std::uint64_t c = 0; c < cols; ++c) {
       const std::size_t id = static_cast<std::size_t>(r * cols + c);
       if (!open[id] || !has_buckets) continue;
-      if (c + 1 < cols && open[id + 1] &&
-          region.usable((at(node_at(2 * c + 1, 2 * r)) + at(node_at(2 * c + 2, 2 * r))) * 0.5f) &&
-          region.usable((at(node_at(2 * c + 1, 2 * r + 1)) + at(node_at(2 * c + 2, 2 * r + 1))) * 0.5f)) {
+      if (c + 1 < cols && open[id + 1] && step_inside(node_at(2 * c + 1, 2 * r), node_at(2 * c + 2, 2 * r)) &&
+          step_inside(node_at(2 * c + 1, 2 * r + 1), node_at(2 * c + 2, 2 * r + 1))) {
         link_x[id] = 1;
       }
-      if (r + 1 < rows && open[id + cols] &&
-          region.usable((at(node_at(2 * c, 2 * r + 1)) + at(node_at(2 * c, 2 * r + 2))) * 0.5f) &&
-          region.usable((at(node_at(2 * c + 1, 2 * r + 1)) + at(node_at(2 * c + 1, 2 * r + 2))) * 0.5f)) {
+      if (r + 1 < rows && open[id + cols] && step_inside(node_at(2 * c, 2 * r + 1), node_at(2 * c, 2 * r + 2)) &&
+          step_inside(node_at(2 * c + 1, 2 * r + 1), node_at(2 * c + 1, 2 * r + 2))) {
         link_y[id] = 1;
       }
     }
@@ -561,6 +567,7 @@ std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, con
   std::vector<std::size_t> list(loops.size()), place(loops.size());
   for (std::size_t i = 0; i < loops.size(); ++i) list[i] = place[i] = i;
   LoopPoints points(loops);
+  route::InsideTravel inside(rings, rule, &index);
   while (!list.empty() && out.size() < parallel::kMaxStitches) {
     std::size_t id = list[0], pi = 0;
     if (!out.empty()) std::tie(id, pi) = points.nearest({out.back().x, out.back().y}, place);
@@ -595,33 +602,37 @@ std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, con
       }
       const float l = distance(q[seg], q[seg + 1]);
       const float u = (target - before) / std::fmax(l, 0.000001f);
-      const Vec2 p = q[seg + 1] * u + q[seg] * (1.0f - u);
+      Vec2 p = q[seg + 1] * u + q[seg] * (1.0f - u);
+      // Where the rounded line cuts across a bend of the outline, the
+      // needle goes in on the outline, on the way from the stitch before.
+      const Vec2 last{sts.back().x, sts.back().y};
+      if (!index.contains(p) && index.contains(last)) p = find_boundary_crossing(index, last, p, 0.0f);
       sts.push_back({p.x, p.y, false, false, false});
     }
     sts.push_back({q[n].x, q[n].y, false, false, false});
 
     if (!out.empty()) {
+      // The link to the loop: straight where it stays in the shape, else
+      // travel through the shape (within one connected part of it), else a
+      // jump.
       const Vec2 a{out.back().x, out.back().y}, b = q[0];
       const float dd = distance(a, b);
-      const float mf = std::ceil(2.0f * dd);
-      const std::uint64_t m = !(mf > 4.0f) ? 4 : mf >= 200.0f ? 200 : static_cast<std::uint64_t>(mf);
-      bool ok = true;
-      for (std::uint64_t k = 1; k < m && ok; ++k) {
-        const float f = static_cast<float>(k) / static_cast<float>(m);
-        const Vec2 p = b * f + a * (1.0f - f);
-        ok = index.contains(p) || !index.is_clear(p, 0.3f);
-      }
-      if (!ok) {
-        sts.front().jump = true;
-      } else if (dd > step) {
-        const Vec2 dir = (b - a) / std::fmax(dd, 0.000001f);
-        // The distance stops growing once the step falls below its
-        // precision (a link of thousands of kilometres): the link ends there.
-        for (float t = step; t < dd && out.size() < parallel::kMaxStitches; t += step) {
-          const Vec2 p = a + dir * t;
-          out.push_back({p.x, p.y, false, true, false});
-          if (t + step == t) break;
+      if (travel::segment_valid(index, a, b, 0.0f)) {
+        if (dd > step) {
+          const Vec2 dir = (b - a) / std::fmax(dd, 0.000001f);
+          // The distance stops growing once the step falls below its
+          // precision (a link of thousands of kilometres): the link ends there.
+          for (float t = step; t < dd && out.size() < parallel::kMaxStitches; t += step) {
+            const Vec2 p = a + dir * t;
+            out.push_back({p.x, p.y, false, true, false});
+            if (t + step == t) break;
+          }
         }
+      } else if (auto way = inside.find(out, a, b, step, true)) {
+        way->points.pop_back();  // the loop's first stitch
+        for (const Vec2 p : way->points) out.push_back({p.x, p.y, false, true, false});
+      } else {
+        sts.front().jump = true;
       }
     }
     out.insert(out.end(), sts.begin(), sts.end());

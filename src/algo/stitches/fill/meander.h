@@ -25,8 +25,11 @@ struct MeanderSettings {
   std::uint32_t seed = 0;
 };
 
-// Stitches in sewing order: loop after loop, a loop not linked to the
-// previous one starting with a jump, link stitches marked travel.
+// Stitches in sewing order: loop after loop, each linked to the one before
+// by travel stitches (marked travel) along a straight line where it stays in
+// the shape, else through the shape; a loop that no way inside reaches (in
+// another part of the region) starts with a jump. No needle goes down
+// outside the shape.
 std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, const MeanderSettings& settings);
 
 // The closed loops, one per connected group of open cells.

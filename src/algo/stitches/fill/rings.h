@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/objects/path.h"
+#include "model/objects/style.h"
 
 namespace stitches::fill {
 
@@ -17,8 +18,11 @@ inline constexpr float kMinRingArea = 0.01f;
 // whatever lies between them.
 inline constexpr float kMinRowMm = 0.05f;
 
-// The rings with at least three distinct points and an area of at least
-// kMinRingArea, in their order and unchanged.
-std::vector<std::vector<objects::Vec2>> sewable_rings(std::vector<std::vector<objects::Vec2>> rings);
+// The rings with at least three distinct points that enclose at least
+// kMinRingArea, in their order and unchanged. A ring encloses the region it
+// bounds on its own under the fill rule: every lobe of a ring that crosses
+// itself counts, whichever way it runs.
+std::vector<std::vector<objects::Vec2>> sewable_rings(std::vector<std::vector<objects::Vec2>> rings,
+                                                      objects::FillRule rule);
 
 }  // namespace stitches::fill

@@ -99,7 +99,10 @@ void IoPlugin::build(engine::App& app) {
                                 engine::system("io::handle_close_requested", &handle_close_requested),
                                 engine::system("io::quit_modal", &quit_modal).on_main_thread())
                       .in_set(UiSet::Menu));
-  app.add_systems(engine::Schedule::Update, engine::system("io::update_window_title", &update_window_title));
+  // After the menu bar and the dialogs, so that a save or an open shows in
+  // the title in its own frame.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("io::update_window_title", &update_window_title).after(UiSet::Menu));
 }
 
 }  // namespace io

@@ -9,7 +9,6 @@
 #include "app/document/incoming/incoming.h"
 #include "app/document/io/design_files.h"
 #include "app/shell/resource/resource.h"
-#include "engine/platform.h"
 #include "files/disk/disk.h"
 #include "files/io/codec.h"
 #include "files/io/deco_file.h"
@@ -20,13 +19,7 @@ namespace incoming {
 namespace fs = std::filesystem;
 
 bool desktop_question(const std::string& title, const std::string& text) {
-  if (!engine::platform::has_display()) return false;
-  if (auto r = engine::platform::run_process({"zenity", "--question", "--no-markup", "--title=" + title, "--text=" + text}))
-    return r->exit_code == 0;
-  if (auto r = engine::platform::run_process(
-          {"kdialog", "--title", title, "--yesno", file_dialog::kdialog_message_text(text)}))
-    return r->exit_code == 0;
-  return false;
+  return file_dialog::ask_question(title, text);
 }
 
 namespace {

@@ -42,6 +42,8 @@ struct Shared {
   std::vector<ChooserRequest> queued;
   std::optional<engine::LoopWake> wake;
   std::optional<fs::path> design_folder;
+  // The folder of the last pick this session, made here or in a helper.
+  std::optional<fs::path> last_folder;
   std::atomic<bool> open{false};
 };
 
@@ -69,8 +71,6 @@ struct Chooser {
   bool caret_pending = false;  // the path field's caret goes to the end of its text
   bool scroll_to_selected = false;
   std::vector<KeyCode> keys;  // this frame's keys, taken from the editor
-  // Kept for the session: the folder of the last pick.
-  std::optional<fs::path> last_folder;
 };
 
 Chooser& chooser() {
@@ -87,6 +87,12 @@ std::optional<fs::path> design_folder() {
   Shared& s = shared();
   std::lock_guard lock(s.mutex);
   return s.design_folder;
+}
+
+std::optional<fs::path> last_folder() {
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  return s.last_folder;
 }
 
 bool is_folder(const fs::path& p) {
@@ -109,13 +115,7 @@ void enter_folder(Chooser& c, const fs::path& folder) {
 }
 
 void open_request(Chooser& c, ChooserRequest request) {
-  std::vector<std::optional<fs::path>> places{request.start, c.last_folder, design_folder(), home_folder()};
-  fs::path start = "/";
-  for (const auto& p : places)
-    if (p && !p->empty() && is_folder(*p)) {
-      start = *p;
-      break;
-    }
+  const fs::path start = pick_start_folder(request.start);
   c.name_field = request.suggested;
   c.focus_name = request.mode == ChooserMode::Save;
   c.focus_path = false;
@@ -127,7 +127,7 @@ void open_request(Chooser& c, ChooserRequest request) {
 void finish(Chooser& c, std::optional<fs::path> chosen) {
   const std::string key = c.request->key;
   if (chosen) {
-    c.last_folder = c.request->mode == ChooserMode::Folder ? *chosen : chosen->parent_path();
+    remember_pick(c.request->mode, *chosen);
     store_result(key, std::move(*chosen));
   } else {
     cancel_pick(key);
@@ -195,7 +195,7 @@ void submit_name(Chooser& c) {
     enter_folder(c, *p);
     return;
   }
-  accept_save(c, p->parent_path() / with_extension(p->filename().string(), c.request->filter));
+  accept_save(c, path_with_extension(*p, c.request->filter));
 }
 
 void submit_path(Chooser& c) {
@@ -211,7 +211,7 @@ void submit_path(Chooser& c) {
   switch (c.request->mode) {
     case ChooserMode::Open: accept_open(c, *p); return;
     case ChooserMode::Save:
-      accept_save(c, p->parent_path() / with_extension(p->filename().string(), c.request->filter));
+      accept_save(c, path_with_extension(*p, c.request->filter));
       return;
     case ChooserMode::Folder: c.message = shown(*p) + " is not a folder."; return;
   }
@@ -503,7 +503,7 @@ void draw(Chooser& c) {
     return;
   }
 
-  place_button(c, "Last folder", c.last_folder);
+  place_button(c, "Last folder", last_folder());
   ImGui::SameLine();
   place_button(c, "Design folder", design_folder());
   ImGui::SameLine();
@@ -650,6 +650,25 @@ void set_design_folder(std::optional<fs::path> folder) {
   Shared& s = shared();
   std::lock_guard lock(s.mutex);
   s.design_folder = std::move(folder);
+}
+
+fs::path pick_start_folder(const std::optional<fs::path>& asked) {
+  StartPlaces places{asked, {}, {}, home_folder()};
+  {
+    Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    places.last = s.last_folder;
+    places.design = s.design_folder;
+  }
+  return starting_folder(places, is_folder);
+}
+
+void remember_pick(ChooserMode mode, const fs::path& chosen) {
+  fs::path folder = mode == ChooserMode::Folder ? chosen : chosen.parent_path();
+  if (folder.empty()) return;
+  Shared& s = shared();
+  std::lock_guard lock(s.mutex);
+  s.last_folder = std::move(folder);
 }
 
 bool chooser_open() { return shared().open.load(); }

@@ -38,6 +38,15 @@ void wake_frames();
 // design never saved.
 void set_design_folder(std::optional<std::filesystem::path> folder);
 
+// Any thread: the folder a pick opens in, the chooser's and the desktop
+// helpers' alike: `asked` when it is a folder, else the last folder used
+// this session, else the design's folder, else home (starting_folder).
+std::filesystem::path pick_start_folder(const std::optional<std::filesystem::path>& asked);
+
+// Any thread: a pick of `mode` ended with `chosen`; the folder it was made
+// in (the folder picked, or the chosen file's) is the last one used.
+void remember_pick(ChooserMode mode, const std::filesystem::path& chosen);
+
 // Whether the chooser is open (drawn this frame or about to be).
 bool chooser_open();
 

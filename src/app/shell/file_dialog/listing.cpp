@@ -126,6 +126,17 @@ std::string with_extension(std::string name, const Filter& filter) {
   return name + "." + filter.extensions.front();
 }
 
+fs::path path_with_extension(const fs::path& chosen, const Filter& filter) {
+  if (!chosen.has_filename()) return chosen;
+  return chosen.parent_path() / with_extension(chosen.filename().string(), filter);
+}
+
+fs::path starting_folder(const StartPlaces& places, const std::function<bool(const fs::path&)>& is_folder) {
+  for (const std::optional<fs::path>& p : {places.asked, places.last, places.design, std::optional(places.home)})
+    if (p && !p->empty() && is_folder(*p)) return *p;
+  return "/";
+}
+
 std::vector<std::size_t> offered_rows(const std::vector<Entry>& entries, const Filter& filter, ChooserMode mode,
                                       bool show_hidden) {
   std::vector<std::size_t> rows;

@@ -53,6 +53,23 @@ bool matches_filter(std::string_view name, const Filter& filter);
 // of the filter's extensions ("rose" and "rose." -> "rose.tlvds";
 // "rose.TLVDS" stays).
 std::string with_extension(std::string name, const Filter& filter);
+// The same rule for a whole path a save pick answered: its file name gets
+// the extension ("/d/rose" -> "/d/rose.tlvds"); a path without a file name
+// stays as it is.
+std::filesystem::path path_with_extension(const std::filesystem::path& chosen, const Filter& filter);
+
+// The places a pick may start in, in the order they are tried.
+struct StartPlaces {
+  std::optional<std::filesystem::path> asked;   // the folder the request names
+  std::optional<std::filesystem::path> last;    // the folder of the last pick this session
+  std::optional<std::filesystem::path> design;  // the current design's folder
+  std::filesystem::path home;
+};
+// The folder a pick opens in, the in-window chooser's and the desktop
+// helpers' alike: the first of the places that `is_folder` takes (an
+// empty path never), else "/".
+std::filesystem::path starting_folder(const StartPlaces& places,
+                                      const std::function<bool(const std::filesystem::path&)>& is_folder);
 
 // The indices of the entries a dialog offers, in list order: folders (also
 // for the folder pick), the files matching the filter (none for the folder

@@ -52,29 +52,32 @@ struct Pick {
   std::optional<std::filesystem::path> start;
 };
 
-std::vector<std::string> helper_argv(Tool tool, const Pick& p) {
-  const std::string from = p.start && !p.start->empty() ? p.start->string() : std::string();
+// A path argument that begins with a dash would be read as an option.
+std::string path_argument(const std::filesystem::path& p) {
+  std::string s = p.string();
+  return !s.empty() && s[0] == '-' ? "./" + s : s;
+}
+
+// The helper's dialog for the pick, opening in `from` (a folder), with the
+// suggested name for a save.
+std::vector<std::string> helper_argv(Tool tool, const Pick& p, const std::filesystem::path& from) {
+  // "folder/" opens the folder itself; "folder/name" also fills the name.
+  const std::string in_folder = path_argument(from / "");
+  const std::string with_name = path_argument(from / p.suggested);
   if (tool == Tool::Zenity) {
     switch (p.mode) {
       case ChooserMode::Save:
-        return {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=" + p.suggested,
+        return {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=" + with_name,
                 "--file-filter=" + zenity_filter(p.filter)};
-      case ChooserMode::Open: return {"zenity", "--file-selection", "--file-filter=" + zenity_filter(p.filter)};
-      case ChooserMode::Folder: {
-        std::vector<std::string> argv{"zenity", "--file-selection", "--directory"};
-        if (!from.empty()) argv.push_back("--filename=" + from + "/");
-        return argv;
-      }
+      case ChooserMode::Open:
+        return {"zenity", "--file-selection", "--filename=" + in_folder, "--file-filter=" + zenity_filter(p.filter)};
+      case ChooserMode::Folder: return {"zenity", "--file-selection", "--directory", "--filename=" + in_folder};
     }
   }
   switch (p.mode) {
-    case ChooserMode::Save: {
-      // A name that starts with a dash would be read as an option.
-      const std::string start = !p.suggested.empty() && p.suggested[0] == '-' ? "./" + p.suggested : p.suggested;
-      return {"kdialog", "--getsavefilename", start, kdialog_filter(p.filter)};
-    }
-    case ChooserMode::Open: return {"kdialog", "--getopenfilename", ".", kdialog_filter(p.filter)};
-    case ChooserMode::Folder: return {"kdialog", "--getexistingdirectory", from.empty() ? "." : from};
+    case ChooserMode::Save: return {"kdialog", "--getsavefilename", with_name, kdialog_filter(p.filter)};
+    case ChooserMode::Open: return {"kdialog", "--getopenfilename", in_folder, kdialog_filter(p.filter)};
+    case ChooserMode::Folder: return {"kdialog", "--getexistingdirectory", in_folder};
   }
   return {};
 }
@@ -88,20 +91,55 @@ std::optional<std::filesystem::path> chosen_path(const engine::platform::Process
   return std::filesystem::path(line);
 }
 
-// Runs the pick with the first helper that starts (blocking the calling
-// thread). Nothing when none could be started; else the helper's answer.
-std::optional<std::optional<std::filesystem::path>> ask_helper(const Pick& p) {
-  if (!engine::platform::has_display()) return std::nullopt;
+// Runs the pick's dialog with the first helper that starts (blocking the
+// calling thread). Nothing when none could be started; else its answer.
+std::optional<std::optional<std::filesystem::path>> run_helper(const Pick& p) {
+  const std::filesystem::path from = pick_start_folder(p.start);
   for (const Tool tool : {Tool::Zenity, Tool::Kdialog}) {
     const Tool known = known_tool();
     if (known != Tool::Unknown && known != tool) continue;
-    const auto r = engine::platform::run_process(helper_argv(tool, p));
+    const auto r = engine::platform::run_process(helper_argv(tool, p, from));
     if (!r) continue;
     g_tool.store(static_cast<int>(tool));
     return chosen_path(*r);
   }
   g_tool.store(static_cast<int>(Tool::None));
   return std::nullopt;
+}
+
+// Whether a file other than a folder is at the path.
+bool file_there(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto type = std::filesystem::symlink_status(p, ec).type();
+  return !ec && type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::directory;
+}
+
+// A save asked again this many times after "No" to the replace question
+// counts as cancelled.
+constexpr int kSaveRounds = 16;
+
+// Runs the pick with the desktop's helper (blocking the calling thread).
+// Nothing when none could be started; else the answer. A save's answer
+// gets the filter's extension as the in-window chooser gives it; where
+// that names a file the helper did not ask about, the user is asked
+// whether to replace it, and "No" shows the save dialog again.
+std::optional<std::optional<std::filesystem::path>> ask_helper(const Pick& p) {
+  if (!engine::platform::has_display()) return std::nullopt;
+  Pick ask = p;
+  for (int round = 0; round < kSaveRounds; ++round) {
+    auto answer = run_helper(ask);
+    if (!answer || !*answer) return answer;
+    std::filesystem::path chosen = p.mode == ChooserMode::Save ? path_with_extension(**answer, p.filter) : **answer;
+    const bool unasked = chosen != **answer && file_there(chosen);
+    if (!unasked || ask_question("Save As", "\u201c" + chosen.filename().string() +
+                                                "\u201d already exists. Replace it?")) {
+      remember_pick(p.mode, chosen);
+      return std::optional(std::move(chosen));
+    }
+    ask.suggested = chosen.filename().string();
+    ask.start = chosen.parent_path();
+  }
+  return std::optional<std::optional<std::filesystem::path>>(std::in_place);
 }
 
 void open_chooser(Pick p) {
@@ -197,6 +235,20 @@ void NativeDialogs::request_open(std::string_view key, const Filter& filter) {
 void NativeDialogs::request_folder(std::string_view key, const std::optional<std::filesystem::path>& start) {
   begin_pick(key);
   answer_pick(key, pick_folder(start));
+}
+
+bool ask_question(const std::string& title, const std::string& text) {
+  if (!engine::platform::has_display()) return false;
+  for (const Tool tool : {Tool::Zenity, Tool::Kdialog}) {
+    const Tool known = known_tool();
+    if (known != Tool::Unknown && known != Tool::None && known != tool) continue;
+    const auto r = engine::platform::run_process(
+        tool == Tool::Zenity
+            ? std::vector<std::string>{"zenity", "--question", "--no-markup", "--title=" + title, "--text=" + text}
+            : std::vector<std::string>{"kdialog", "--title", title, "--yesno", kdialog_message_text(text)});
+    if (r) return r->exit_code == 0;
+  }
+  return false;
 }
 
 std::string kdialog_message_text(std::string_view text) {

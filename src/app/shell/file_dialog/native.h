@@ -53,6 +53,12 @@ std::shared_ptr<NativeDialogs> desktop_dialogs();
 // chosen path, if any, arrives under the key.
 void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key);
 
+// Asks a yes/no question in the desktop's dialog (blocking): zenity without
+// markup, else kdialog with the text made safe by kdialog_message_text.
+// True for "Yes"; false for "No", a closed box, or without a display or
+// either program.
+bool ask_question(const std::string& title, const std::string& text);
+
 // The line an error box writes to standard error: "title: text", or the
 // text alone when it already begins with "title:".
 std::string error_line(std::string_view title, std::string_view text);

@@ -15,6 +15,7 @@
 #include "app/document/io/export.h"
 #include "files/io/machine_export.h"
 #include "app/document/stitches/plugin.h"
+#include "engine/input.h"
 #include "engine/tasks.h"
 
 namespace bulk_export {
@@ -195,8 +196,9 @@ const char* running_caption(const BulkExportRun& run) {
 }
 
 // Opens the dialog's frame; false when it is not shown this frame. Escape
-// or a click on the dimmed backdrop ask to close it.
-bool begin_dialog(Actions& a) {
+// (`escape`: it went down this frame and reached the editor) or a click on
+// the dimmed backdrop ask to close it.
+bool begin_dialog(Actions& a, bool escape) {
   if (!ImGui::IsPopupOpen(kModalId)) ImGui::OpenPopup(kModalId);
   const ImVec2 center = ImGui::GetMainViewport()->GetCenter();
   ImGui::SetNextWindowPos(center, ImGuiCond_Appearing, {0.5f, 0.5f});
@@ -204,7 +206,7 @@ bool begin_dialog(Actions& a) {
                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                   ImGuiWindowFlags_NoSavedSettings))
     return false;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) a.close = true;
+  if (escape) a.close = true;
   if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
       !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
     a.close = true;
@@ -429,8 +431,11 @@ void render_modal(engine::Ctx& ctx) {
     }
     return;
   }
+  // The editor's keys, not the toolkit's: an Escape that a file chooser
+  // took (and closed with) this frame is not the dialog's.
+  const auto* keys = ctx.try_res<engine::ButtonInput<engine::KeyCode>>();
   Actions a;
-  if (!begin_dialog(a)) return;
+  if (!begin_dialog(a, keys && keys->just_pressed(engine::KeyCode::Escape))) return;
   if (run.stitching.waiting || run.job) {
     // The dialog stays open while the export waits or runs: Escape, a click
     // outside and Cancel stop it, and the form comes back.

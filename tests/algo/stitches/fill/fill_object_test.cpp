@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "support/fill_helpers.h"
+#include "support/fill_shapes.h"
 #include "model/objects/object.h"
 #include "algo/stitches/driver.h"
+
 
 namespace {
 
@@ -143,10 +146,6 @@ TEST(FillObject, SerialAndParallelGenerationGiveTheSameBits) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A red-to-blue gradient along x with hard bands: red blocks first, and each
 // colour's needles on its own side of the middle. Bands share their meeting
 // needle and fold in fragments under 1.5 mm, so a needle may lie up to one
@@ -173,6 +172,43 @@ TEST(FillObject, GradientBandsComeInStopOrder) {
       else
         EXPECT_GE(s.x, 10.0f - 4.5f) << i;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FillObject, RowsFollowTheUnderlayWithoutAJump) {
+  // The underlay and the rows are pieces of one fill: the rows begin where
+  // the underlay ends or travel there inside the shape, also where the rows
+  // begin in a star's tip. Only the object's first stitch is reached by a
+  // jump.
+  const std::vector<Vec2> star = star_ring({32, 32}, 30, 12);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vec2>> rings;
+    bool contour, tatami;
+  };
+  const Case cases[] = {
+      {"star, tatami", {star}, false, true},
+      {"star, contour and tatami", {star}, true, true},
+      {"letter E, tatami", {letter_e_ring()}, false, true},
+      {"letter E, contour", {letter_e_ring()}, true, false},
+      {"donut, tatami", {circle({15, 15}, 12, 192, false), circle({15, 15}, 5, 96, true)}, false, true},
+  };
+  for (const Case& c : cases) {
+    DesignObject o = fill_object(1, 0, 0, 1, 1, c.contour, c.tatami);
+    o.subpaths.clear();
+    for (const auto& ring : c.rings) o.subpaths.push_back(closed_path(ring));
+    stitches::ArcTableCache cache;
+    stitches::generate_object_stitches(o, cache, {});
+    ASSERT_FALSE(o.stitches.empty()) << c.what;
+    for (std::size_t i = 1; i < o.stitches.size(); ++i) {
+      EXPECT_FALSE(o.stitches[i].jump) << c.what << ": stitch " << i << " jumps "
+                                       << dist(pos(o.stitches[i - 1]), pos(o.stitches[i])) << " mm";
+    }
+    EXPECT_EQ(points_outside(c.rings, objects::FillRule::EvenOdd, o.stitches, 0.05f), 0u) << c.what;
   }
 }
 

@@ -24,24 +24,44 @@ using Rings = std::vector<std::vector<Vec2>>;
 using stitches_test::rect_ring;
 
 TEST(SewableRings, KeepOnlyRingsThatEncloseSomething) {
+  using objects::FillRule;
+  // A bow-tie: a ring that crosses itself at (w / 2, h / 2), its two
+  // triangles of w h / 4 each running opposite ways.
+  const auto bow_tie = [](float w, float h) { return std::vector<Vec2>{{0, 0}, {w, 0}, {0, h}, {w, h}}; };
+  // A square of side 1 drawn round twice in one ring.
+  const std::vector<Vec2> twice{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
   struct Case {
     const char* name;
     std::vector<Vec2> ring;
+    FillRule rule;
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"a lone point", {{1, 1}}, false},
-      {"a point drawn three times", {{1, 1}, {1, 1}, {1, 1}}, false},
-      {"a line out and back", {{0, 0}, {20, 5}, {0, 0}}, false},
-      {"two points and a repeat of the first", {{0, 0}, {0, 0}, {20, 5}, {0, 0}}, false},
-      {"three points in a row", {{0, 0}, {5, 0}, {10, 0}}, false},
-      {"a sliver of 0.008 mm²", {{0, 0}, {16, 0}, {8, 0.001f}}, false},
-      {"a square of 0.04 mm²", rect_ring(0, 0, 0.2f, 0.2f), true},
-      {"a square of 0.04 mm² a kilometre away", rect_ring(1e6f, 1e6f, 1e6f + 0.25f, 1e6f + 0.25f), true},
-      {"a triangle with a repeated corner", {{0, 0}, {5, 0}, {5, 0}, {0, 5}}, true},
+      {"a lone point", {{1, 1}}, FillRule::EvenOdd, false},
+      {"a point drawn three times", {{1, 1}, {1, 1}, {1, 1}}, FillRule::NonZero, false},
+      {"a line out and back", {{0, 0}, {20, 5}, {0, 0}}, FillRule::EvenOdd, false},
+      {"two points and a repeat of the first", {{0, 0}, {0, 0}, {20, 5}, {0, 0}}, FillRule::NonZero, false},
+      {"three points in a row", {{0, 0}, {5, 0}, {10, 0}}, FillRule::EvenOdd, false},
+      {"a sliver of 0.008 mm²", {{0, 0}, {16, 0}, {8, 0.001f}}, FillRule::NonZero, false},
+      {"a square of 0.04 mm²", rect_ring(0, 0, 0.2f, 0.2f), FillRule::EvenOdd, true},
+      {"a square of 0.04 mm² a kilometre away", rect_ring(1e6f, 1e6f, 1e6f + 0.25f, 1e6f + 0.25f),
+       FillRule::NonZero, true},
+      {"a triangle with a repeated corner", {{0, 0}, {5, 0}, {5, 0}, {0, 5}}, FillRule::EvenOdd, true},
+      // Its signed area is nothing, but both triangles are there to sew.
+      {"a bow-tie of 40 by 40", bow_tie(40, 40), FillRule::NonZero, true},
+      {"a bow-tie of 40 by 40, even-odd", bow_tie(40, 40), FillRule::EvenOdd, true},
+      {"a bow-tie of two 0.006 mm² triangles", bow_tie(0.2f, 0.12f), FillRule::NonZero, true},
+      {"a bow-tie of two 0.004 mm² triangles", bow_tie(0.2f, 0.08f), FillRule::EvenOdd, false},
+      {"a bow-tie pinched at a node", {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2}, {1, 1}}, FillRule::NonZero, true},
+      {"a bow-tie far out", {{1e5f, 1e5f}, {1e5f + 4, 1e5f}, {1e5f, 1e5f + 4}, {1e5f + 4, 1e5f + 4}},
+       FillRule::NonZero, true},
+      // Drawn round twice, the square winds twice: filled under the
+      // non-zero rule, not under the even-odd one.
+      {"a square drawn round twice", twice, FillRule::NonZero, true},
+      {"a square drawn round twice, even-odd", twice, FillRule::EvenOdd, false},
   };
   for (const Case& c : cases) {
-    const Rings kept = stitches::fill::sewable_rings({c.ring});
+    const Rings kept = stitches::fill::sewable_rings({c.ring}, c.rule);
     EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
     if (c.kept && !kept.empty()) {
       EXPECT_EQ(kept.front(), c.ring) << c.name;  // unchanged
@@ -49,7 +69,8 @@ TEST(SewableRings, KeepOnlyRingsThatEncloseSomething) {
   }
   // The others keep their order.
   const Rings mixed{{{1, 1}}, rect_ring(0, 0, 5, 5), {{0, 0}, {9, 9}}, rect_ring(1, 1, 2, 2)};
-  EXPECT_EQ(stitches::fill::sewable_rings(mixed), (Rings{rect_ring(0, 0, 5, 5), rect_ring(1, 1, 2, 2)}));
+  EXPECT_EQ(stitches::fill::sewable_rings(mixed, objects::FillRule::NonZero),
+            (Rings{rect_ring(0, 0, 5, 5), rect_ring(1, 1, 2, 2)}));
 }
 
 TEST(SewableRings, AFillSewsItsShapeWhereverThePiecesOfNothingLie) {
@@ -98,6 +119,53 @@ TEST(SewableRings, AFillSewsItsShapeWhereverThePiecesOfNothingLie) {
         ASSERT_TRUE(s.x >= -0.1f && s.x <= 10.1f && s.y >= -0.1f && s.y <= 10.1f)
             << a.name << ", " << l.name << ": " << s.x << ", " << s.y;
       }
+    }
+  }
+}
+
+TEST(SewableRings, EveryAlgorithmSewsBothLobesOfABowTie) {
+  // A 12 mm bow-tie, its two triangles running opposite ways, sews about
+  // twice what one of its triangles does under every algorithm and rule,
+  // with both underlays, and every needle lies in one of the triangles.
+  const objects::Subpath tie = stitches_test::polyline_path({{0, 0}, {12, 0}, {0, -12}, {12, -12}}, true);
+  const objects::Subpath triangle = stitches_test::polyline_path({{0, 0}, {12, 0}, {6, -6}}, true);
+  struct Algorithm {
+    const char* name;
+    objects::FillAlgorithm algorithm;
+  };
+  const std::vector<Algorithm> algorithms = {
+      {"parallel", objects::style::Parallel{}}, {"circular", objects::style::Circular{}},
+      {"spiral", objects::style::Spiral{}},     {"meander", objects::style::Meander{}},
+      {"satin", objects::style::Satin{}},
+  };
+  for (const Algorithm& a : algorithms) {
+    for (const objects::FillRule rule : {objects::FillRule::NonZero, objects::FillRule::EvenOdd}) {
+      const std::string name = std::string(a.name) + (rule == objects::FillRule::EvenOdd ? ", even-odd" : "");
+      std::size_t count[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        objects::DesignObject o = objects::new_object(1, "bow-tie");
+        objects::StitchStyle::Fill fill;
+        fill.algorithm = a.algorithm;
+        fill.fill_rule = rule;
+        fill.underlay.contour = true;
+        fill.underlay.tatami = true;
+        o.stitch_style = fill;
+        o.subpaths = {k == 0 ? tie : triangle};
+        stitches::ArcTableCache cache;
+        stitches::generate_object_stitches(o, cache, {});
+        count[k] = o.stitches.size();
+        if (k != 0) continue;
+        for (const auto& st : o.stitches) {
+          // Within 0.1 mm of the triangle above or below the crossing.
+          const float half = std::fabs(st.y + 6.0f);
+          ASSERT_TRUE(st.y >= -12.1f && st.y <= 0.1f && std::fabs(st.x - 6.0f) <= half + 0.15f)
+              << name << ": " << st.x << ", " << st.y;
+        }
+      }
+      ASSERT_GT(count[1], 20u) << name;
+      const double ratio = static_cast<double>(count[0]) / static_cast<double>(count[1]);
+      EXPECT_GT(ratio, 1.6) << name;
+      EXPECT_LT(ratio, 2.4) << name;
     }
   }
 }

@@ -278,4 +278,29 @@ TEST(MeanderFill, HostileValuesEndQuicklyWithFiniteStitches) {
   }
 }
 
+TEST(MeanderFill, LinksBetweenLoopsTravelInsideOneConnectedPart) {
+  // Shapes narrower than a cell in places, so that the maze parts into many
+  // loops: the links between them stay in the shape and travel through it,
+  // and no needle of the loops goes down in a comb's slots or outside the
+  // band's bends.
+  struct Case {
+    const char* what;
+    Rings rings;
+    MeanderSettings s;
+  };
+  const Case cases[] = {
+      {"S band 90 x 4 mm", {s_band({15, 25}, 9.55f, 4)}, meander(2.5f, 1.5f, 0.5f)},
+      {"S band 90 x 4 mm, fine maze", {s_band({15, 25}, 9.55f, 4)}, meander(1.0f, 0.5f, 0.0f)},
+      {"comb", {comb_ring()}, meander(2.5f, 1.5f, 0.5f)},
+      {"comb, fine maze", {comb_ring()}, meander(1.0f, 0.5f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    const auto st = meander_fill(c.rings, FillRule::EvenOdd, c.s);
+    ASSERT_FALSE(st.empty()) << c.what;
+    const JumpMeasure j = jumps(st);
+    EXPECT_EQ(j.count, 0u) << c.what << ": " << j.total_mm << " mm";
+    EXPECT_EQ(points_outside(c.rings, FillRule::EvenOdd, st, 0.01f), 0u) << c.what;
+  }
+}
+
 }  // namespace

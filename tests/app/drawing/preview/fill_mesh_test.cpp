@@ -57,6 +57,10 @@ TEST(FillMesh, OutlineAndHolesByTheFillRule) {
       {"a hole winding the same way, non-zero", {outer, hole}, FillRule::NonZero, 100},
       {"a hole winding the other way, non-zero", {outer, reversed(hole)}, FillRule::NonZero, 84},
       {"an open path is closed", {poly({{0, 0}, {10, 0}, {10, 10}}, false)}, FillRule::EvenOdd, 50},
+      // Outlines drawn over themselves are meshed from their counted edges.
+      {"a square drawn three times, even-odd", {outer, outer, outer}, FillRule::EvenOdd, 100},
+      {"a square and a hole each drawn three times, non-zero",
+       {outer, reversed(hole), outer, reversed(hole), outer, reversed(hole)}, FillRule::NonZero, 84},
   };
   for (const auto& c : cases) {
     const auto m = preview::build_fill_mesh(c.paths, c.rule);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace file_dialog {
@@ -46,6 +47,50 @@ TEST(ChooserFilter, SaveNamesGetTheFilterExtensionWhenTheyHaveNone) {
   };
   for (const auto& [typed, saved] : cases) EXPECT_EQ(with_extension(typed, kDesign), saved) << typed;
   EXPECT_EQ(with_extension("any", Filter{"All files", {}}), "any");
+}
+
+TEST(ChooserFilter, ASavePickAnswerGetsTheExtensionOnItsFileNameOnly) {
+  // What a desktop dialog answered, and the path the design is written to.
+  const std::tuple<const char*, const Filter*, const char*> cases[] = {
+      {"/d/zen_saved", &kDesign, "/d/zen_saved.tlvds"},
+      {"/d/zen_saved.tlvds", &kDesign, "/d/zen_saved.tlvds"},
+      {"/d/ZEN.TLVDS", &kDesign, "/d/ZEN.TLVDS"},
+      {"/d/my rose.", &kDesign, "/d/my rose.tlvds"},
+      {"/d.tlvds/rose", &kDesign, "/d.tlvds/rose.tlvds"},
+      {"/d/\u0420\u043e\u0437\u0430", &kDesign, "/d/\u0420\u043e\u0437\u0430.tlvds"},
+      {"/d/photo.jpeg", &kImages, "/d/photo.jpeg"},
+      {"/d/photo.gif", &kImages, "/d/photo.gif.png"},
+      {"/d/", &kDesign, "/d/"},
+  };
+  for (const auto& [chosen, filter, saved] : cases)
+    EXPECT_EQ(path_with_extension(chosen, *filter), fs::path(saved)) << chosen;
+}
+
+TEST(ChooserStart, APickOpensInTheFirstPlaceThatIsAFolder) {
+  const fs::path asked = "/work/asked", last = "/work/last", design = "/work/design", home = "/home/ann";
+  struct Case {
+    const char* what;
+    std::set<fs::path> folders;  // the places that are folders on the disk
+    bool with_asked, with_last, with_design;
+    fs::path start;
+  };
+  const Case cases[] = {
+      {"the asked folder first", {asked, last, design, home}, true, true, true, asked},
+      {"then the last folder used", {last, design, home}, true, true, true, last},
+      {"then the design's folder", {design, home}, false, false, true, design},
+      {"a gone last folder is passed over", {design, home}, false, true, true, design},
+      {"home for a new design and no pick yet", {home}, false, false, false, home},
+      {"the root when home is gone too", {}, true, true, true, "/"},
+  };
+  for (const Case& c : cases) {
+    StartPlaces places{c.with_asked ? std::optional(asked) : std::nullopt,
+                       c.with_last ? std::optional(last) : std::nullopt,
+                       c.with_design ? std::optional(design) : std::nullopt, home};
+    const auto is_folder = [&](const fs::path& p) { return c.folders.count(p) > 0; };
+    EXPECT_EQ(starting_folder(places, is_folder), c.start) << c.what;
+  }
+  // An empty path is no folder, whatever the disk says.
+  EXPECT_EQ(starting_folder({fs::path(), {}, {}, home}, [](const fs::path&) { return true; }), home);
 }
 
 TEST(ChooserPathField, TypedTextBecomesAnAbsolutePath) {

@@ -263,6 +263,20 @@ struct DialogApp {
       frame();
     }
   }
+  // Escape pressed in one frame and let go in the next, as a window hands
+  // it over: to the editor's keys and to the toolkit alike.
+  void escape() {
+    engine::KeyboardInput k;
+    k.key_code = engine::KeyCode::Escape;
+    k.window = window();
+    engine::headless::send(app, k);
+    engine::gui_pass::feed_headless_key(ImGuiKey_Escape, true);
+    frame();
+    k.state = engine::ButtonState::Released;
+    engine::headless::send(app, k);
+    engine::gui_pass::feed_headless_key(ImGuiKey_Escape, false);
+    frame();
+  }
   void click(std::string_view label) {
     const auto r = bulk_export::item_rect(label);
     ASSERT_TRUE(r.has_value()) << label;
@@ -347,10 +361,7 @@ TEST_F(BulkDir, ChooseFolderAndCancel) {
   p.frame();
   EXPECT_TRUE(p.state().open);
   EXPECT_EQ(p.state().folder, dir_);
-  engine::gui_pass::feed_headless_key(ImGuiKey_Escape, true);
-  p.frame();
-  engine::gui_pass::feed_headless_key(ImGuiKey_Escape, false);
-  p.frame();
+  p.escape();
   EXPECT_FALSE(p.state().open);
   EXPECT_EQ(p.state().folder, dir_);
 }
@@ -409,12 +420,7 @@ TEST_F(BulkDir, ExportWaitsForStitchingStillOutInTheDialog) {
          p.click_at({r->centre_x(), r->centre_y()});
        }},
       {"Escape",
-       [](DialogApp& p) {
-         engine::gui_pass::feed_headless_key(ImGuiKey_Escape, true);
-         p.frame();
-         engine::gui_pass::feed_headless_key(ImGuiKey_Escape, false);
-         p.frame();
-       }},
+       [](DialogApp& p) { p.escape(); }},
   };
   struct Gate {
     std::mutex m;

@@ -3,7 +3,10 @@
 // is chosen, a click on "Choose…" takes the folder the (scripted) folder
 // dialog returns, a click on "Export" writes the files and shows "written"
 // in the success colour, and Escape closes it. The screen is read with
-// ImageMagick's import, clicks and keys come from xdotool.
+// ImageMagick's import, clicks and keys come from xdotool. A second run
+// answers "Choose…" in the file chooser drawn in the window (as a desktop
+// without zenity or kdialog does), where Escape closes the chooser alone,
+// as its Cancel does.
 // Needs a display (tests/scripts/bulk_export_window.sh); skips without one.
 
 #include <gtest/gtest.h>
@@ -24,7 +27,9 @@
 #include <vector>
 
 #include "app/windows/bulk_export/bulk_export.h"
+#include "app/shell/file_dialog/chooser.h"
 #include "app/shell/file_dialog/native.h"
+#include "app/shell/file_dialog/results.h"
 #include "app/lib/lib.h"
 #include "engine/app.h"
 #include "engine/platform.h"
@@ -165,6 +170,79 @@ TEST(BulkExportWindow, ChooseExportAndEscape) {
   app.run();
   driver.join();
   fs::remove_all(dir);
+  findings.report();
+}
+
+// Folder picks answered in the file chooser drawn in the window, as on a
+// desktop without zenity or kdialog.
+struct InWindowFolder final : file_dialog::NativeDialogs {
+  std::optional<fs::path> save_file(const file_dialog::Filter&, const std::string&) override { return {}; }
+  std::optional<fs::path> open_file(const file_dialog::Filter&) override { return {}; }
+  std::optional<fs::path> pick_folder(const std::optional<fs::path>&) override { return {}; }
+  void error_box(const std::string&, const std::string&) override {}
+  void request_folder(std::string_view key, const std::optional<fs::path>& start) override {
+    file_dialog::begin_pick(key);
+    file_dialog::post_chooser_request({file_dialog::ChooserMode::Folder, std::string(key), {}, {}, start});
+  }
+};
+
+TEST(BulkExportWindow, EscapeInTheFolderChooserLeavesTheDialogOpen) {
+  if (!engine::platform::has_display()) GTEST_SKIP() << "no display";
+  for (const char* tool : {"xdotool", "import"}) ASSERT_TRUE(have(tool)) << "missing " << tool;
+
+  engine::App app;
+  lib::assemble(app, lib::Mode::Windowed);
+  app.insert_resource(file_dialog::Dialogs{std::make_shared<InWindowFolder>()});
+  app.insert_resource(export_test::fidelity_design());
+
+  Probe probe;
+  std::atomic<bool> chooser{false};
+  std::atomic<int> closed_at{-1};  // the frame the dialog was first seen closed
+  app.add_systems(engine::Schedule::Last, engine::system("test::probe", [&](engine::Ctx& ctx) {
+                    const int frame = ++probe.frames;
+                    if (frame == 3) ctx.write(bulk_export::BulkExportRequest{});
+                    probe.open = ctx.res<bulk_export::BulkExportState>().open;
+                    if (frame > 3 && !probe.open && closed_at < 0) closed_at = frame;
+                    chooser = file_dialog::chooser_open();
+                    {
+                      std::lock_guard lock(probe.m);
+                      probe.choose = bulk_export::item_rect("Choose\u2026");
+                    }
+                    ctx.write(engine::RequestRedraw{});
+                    if (probe.quit) ctx.write(engine::AppExit{});
+                  }));
+
+  screen_test::Findings findings(probe.quit);
+  std::thread driver([&] {
+    if (!wait_until([&] { return probe.open && probe.choose.has_value(); }, 60000ms)) return findings.finish("no dialog");
+    const std::string wid = own_window_id();
+    std::this_thread::sleep_for(700ms);
+    geom::Vec2 c;
+    {
+      std::lock_guard lock(probe.m);
+      c = (probe.choose->first + probe.choose->second) / 2.0f;
+    }
+    std::system(("xdotool mousemove --window " + wid + " " + std::to_string(int(c.x)) + " " +
+                 std::to_string(int(c.y)) + " sleep 0.2 click 1")
+                    .c_str());
+    if (!wait_until([&] { return chooser.load(); }, 10000ms)) return findings.finish("Choose… opened no chooser");
+    std::this_thread::sleep_for(700ms);
+    const auto escape = [&] {
+      std::system(("xdotool windowfocus --sync " + wid + " keydown Escape sleep 0.3 keyup Escape").c_str());
+    };
+    escape();
+    findings.check(wait_until([&] { return !chooser.load(); }, 5000ms), "Escape closes the chooser");
+    // Some frames later the dialog is still there.
+    const int seen = probe.frames;
+    wait_until([&] { return probe.frames > seen + 20; }, 5000ms);
+    findings.check(probe.open && closed_at < 0, "the export dialog stays open after Escape in its chooser");
+    // With the chooser gone, Escape is the dialog's again.
+    escape();
+    findings.check(wait_until([&] { return !probe.open; }, 5000ms), "a second Escape closes the dialog");
+    probe.quit = true;
+  });
+  app.run();
+  driver.join();
   findings.report();
 }
 
