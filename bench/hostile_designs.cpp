@@ -6,19 +6,36 @@
 // its three runs) and the largest peak of heap bytes any object's
 // regeneration held. Each should stay a small fraction of a second and a
 // few megabytes: the cost follows the stitches, not the coordinates.
+//
+// Further rows compare a hostile design with its ordinary twin in one run
+// and report the ratio: a fill with a point 10 m out against the same point
+// 1 m out, a fill whose hole is given 30 times against the hole once (side
+// panel thumbnails and the editor's first frames); and the memory a damaged
+// lossless WebP takes before it is refused.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "algo/shape/regenerate.h"
 #include "algo/stitches/regen.h"
+#include "app/document/reference/plugin.h"
+#include "app/document/stitches/plugin.h"
+#include "app/document/stitches/restitch.h"
 #include "app/drawing/text_box/relayout.h"
+#include "app/lib/lib.h"
+#include "app/panel/ui_side_panel/thumbnails.h"
+#include "engine/app.h"
+#include "engine/time.h"
 #include "files/font/store.h"
 #include "files/font_reconcile/reconcile.h"
 #include "files/io/design.h"
@@ -29,6 +46,7 @@
 #include "model/hoop/hoops.h"
 #include "model/objects/object_list.h"
 #include "model/reference/reference.h"
+#include "model/terms/terms.h"
 
 namespace {
 
@@ -269,5 +287,214 @@ BENCHMARK_CAPTURE(BM_HostileDesignOpenStitchExport, object_at_the_top_id,
                   "design_object_id_4294967295_duplicate_object_ids.tlvds")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The design with every coordinate beyond 5 m brought in to `mm` on its
+// side of the origin: the far point of a far-point design, nearer.
+objects::ObjectList with_far_point_at(objects::ObjectList list, float mm) {
+  const auto bring = [&](float& v) {
+    if (std::fabs(v) > 5000.0f) v = std::copysign(mm, v);
+  };
+  for (auto& o : list.objects)
+    for (auto& sp : o.subpaths)
+      for (auto& seg : sp.segments)
+        for (objects::Vec2* p : {&seg.p0, &seg.p1, &seg.p2, &seg.p3}) {
+          bring(p->x);
+          bring(p->y);
+        }
+  return list;
+}
+
+// A fill whose outline has one point 10 m away, stitched, against the same
+// design with that point 1 m away: the far one should cost what its
+// stitches cost, at most twice the near one ("ratio").
+void BM_FarPointAgainstOneMetre(benchmark::State& state, const char* name) {
+  const auto far = load(name);
+  if (!far) {
+    state.SkipWithError("the design did not load");
+    return;
+  }
+  const objects::ObjectList near = with_far_point_at(*far, 1000.0f);
+  Worst wf, wn;
+  for (auto _ : state) {
+    wf = regenerate_each(*far);
+    wn = regenerate_each(near);
+  }
+  state.counters["far_s"] = wf.seconds;
+  state.counters["one_metre_s"] = wn.seconds;
+  state.counters["ratio"] = wn.seconds > 0.0 ? wf.seconds / wn.seconds : 0.0;
+  state.counters["far_MB"] = wf.megabytes;
+  state.counters["one_metre_MB"] = wn.megabytes;
+}
+BENCHMARK_CAPTURE(BM_FarPointAgainstOneMetre, satin_fill_open_outline,
+                  "design_satin_fill_open_outline_point_10m_away.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_FarPointAgainstOneMetre, circular_fill, "design_circular_fill_point_10m_away.tlvds")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The design with each object's repeated extra subpaths given once.
+objects::ObjectList with_repeats_dropped(objects::ObjectList list) {
+  const auto same = [](const objects::Subpath& a, const objects::Subpath& b) {
+    return a.segments.size() == b.segments.size() &&
+           std::memcmp(a.segments.data(), b.segments.data(), a.segments.size() * sizeof(a.segments[0])) == 0;
+  };
+  for (auto& o : list.objects) {
+    std::vector<objects::Subpath> kept;
+    for (auto& sp : o.subpaths)
+      if (std::none_of(kept.begin(), kept.end(), [&](const objects::Subpath& k) { return same(k, sp); }))
+        kept.push_back(std::move(sp));
+    o.subpaths = std::move(kept);
+  }
+  return list;
+}
+
+// The median of three runs of `work`, in milliseconds.
+template <class Work>
+double median_ms(const Work& work) {
+  double t[3];
+  for (double& v : t) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    v = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  std::sort(std::begin(t), std::end(t));
+  return t[1];
+}
+
+struct PanelCost {
+  double outline_thumbnails_ms = 0.0;  // before the stitches are in
+  double stitch_thumbnails_ms = 0.0;
+  double first_frame_ms = 0.0;
+  double longest_frame_ms = 0.0;  // of the frames until the stitches are in
+};
+
+// The side panel's thumbnails of every object (of their outlines, as the
+// first frame draws them, and of their stitches once sewn), and the frames
+// of the assembled editor without a window on the design, slow objects
+// stitched on the pool as in the window: the first frame, and the longest
+// until every object's stitches are in.
+PanelCost panel_cost(const objects::ObjectList& design) {
+  PanelCost cost;
+  const auto thumbnails = [](const objects::ObjectList& list) {
+    for (const auto& o : list.objects) {
+      const objects::DesignObject* one[] = {&o};
+      benchmark::DoNotOptimize(ui_side_panel::render_thumbnail(ui_side_panel::thumbnail_color(o), one));
+    }
+  };
+  objects::ObjectList bare = design;
+  for (auto& o : bare.objects) o.stitches.clear();
+  cost.outline_thumbnails_ms = median_ms([&] { thumbnails(bare); });
+  objects::ObjectList sewn = design;
+  for (auto& o : sewn.objects) o.stale = true;
+  stitches::ArcTableCache cache;
+  stitches::ResampleCost costs;
+  stitches::resample_design(sewn, cache, costs, false, nullptr);
+  cost.stitch_thumbnails_ms = median_ms([&] { thumbnails(sewn); });
+
+  // The editor's per-user files go where the frame benches put them.
+  engine::App app;
+  lib::assemble(app, lib::Mode::Headless);
+  app.insert_resource(stitches::RestitchBudget{});
+  app.set_clock(std::make_shared<engine::ManualClock>());
+  app.insert_resource(terms::TermsState{terms::TERMS_VERSION, false, true});
+  objects::ObjectList list = bare;
+  for (auto& o : list.objects) o.stale = true;
+  app.world().insert_resource(std::move(list));
+  const auto timed = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    app.update();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  cost.first_frame_ms = timed();
+  cost.longest_frame_ms = cost.first_frame_ms;
+  const auto sewn_all = [&] {
+    const auto& objects = app.world().res<objects::ObjectList>().objects;
+    return stitches::stitching_jobs(app.world()) == 0 &&
+           std::all_of(objects.begin(), objects.end(), [](const auto& o) { return !o.stale; });
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!sewn_all() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cost.longest_frame_ms = std::max(cost.longest_frame_ms, timed());
+  }
+  for (int i = 0; i < 3; ++i) cost.longest_frame_ms = std::max(cost.longest_frame_ms, timed());
+  return cost;
+}
+
+// A fill whose hole is given 30 times over, against the same design with
+// the hole given once: the side panel's thumbnails and the first frame
+// should cost at most twice as much ("*_ratio"). The design with its hole
+// once is stitched inside its first frame (it is small enough); the other
+// on the pool.
+void BM_RepeatedHolePanelAndFirstFrame(benchmark::State& state) {
+  const auto repeated = load("design_fill_hole_300_coincident_segments_x30.tlvds");
+  if (!repeated) {
+    state.SkipWithError("the design did not load");
+    return;
+  }
+  const objects::ObjectList once = with_repeats_dropped(*repeated);
+  PanelCost r, o;
+  for (auto _ : state) {
+    r = panel_cost(*repeated);
+    o = panel_cost(once);
+  }
+  const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
+  state.counters["outline_thumbnail_ms"] = r.outline_thumbnails_ms;
+  state.counters["outline_thumbnail_ratio"] = ratio(r.outline_thumbnails_ms, o.outline_thumbnails_ms);
+  state.counters["stitch_thumbnail_ms"] = r.stitch_thumbnails_ms;
+  state.counters["stitch_thumbnail_ratio"] = ratio(r.stitch_thumbnails_ms, o.stitch_thumbnails_ms);
+  state.counters["first_frame_ms"] = r.first_frame_ms;
+  state.counters["first_frame_ratio"] = ratio(r.first_frame_ms, o.first_frame_ms);
+  state.counters["longest_frame_ms"] = r.longest_frame_ms;
+  state.counters["longest_frame_ratio"] = ratio(r.longest_frame_ms, o.longest_frame_ms);
+}
+BENCHMARK(BM_RepeatedHolePanelAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The most memory the process held at once while `work` ran, above what it
+// held before, in MB: the kernel's high-water mark of resident pages (reset
+// first), which counts libwebp's own allocations as well as ours. Negative
+// when the mark cannot be reset.
+template <class Work>
+double resident_peak_mb(const Work& work) {
+  const auto status_kb = [](const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1.0;
+    char line[256];
+    double kb = -1.0;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
+    std::fclose(f);
+    return kb;
+  };
+  std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+  if (!clear) return -1.0;
+  const bool reset = std::fputs("5", clear) >= 0;
+  if (std::fclose(clear) != 0 || !reset) return -1.0;
+  const double before = status_kb("VmRSS:");
+  work();
+  return (status_kb("VmHWM:") - before) / 1024.0;
+}
+
+// A damaged lossless WebP whose header claims 16384 x 7812 pixels, read as
+// a reference picture: refused, and the peak of memory taken on the way
+// ("peak_MB", should stay under 64).
+void BM_DamagedLosslessWebP(benchmark::State& state) {
+  const auto path = std::filesystem::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" /
+                    "webp_lossless_claims_16384x7812_padded_16000B.webp";
+  double peak = 0.0, heap = 0.0;
+  bool refused = false;
+  for (auto _ : state) {
+    const std::int64_t before = bench_heap::live_bytes();
+    bench_heap::reset_peak();
+    peak = resident_peak_mb([&] { refused = !reference::load_picture(path).ok(); });
+    heap = static_cast<double>(bench_heap::peak_bytes() - before) / double(1 << 20);
+  }
+  if (!refused) state.SkipWithError("the picture was not refused");
+  state.counters["peak_MB"] = peak;
+  state.counters["heap_MB"] = heap;
+}
+BENCHMARK(BM_DamagedLosslessWebP)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -106,13 +106,43 @@ constexpr std::uint64_t kWebPLossyPixelsPerByte = 16 * 16 * 8;
 // A lossless WebP can code a one-colour area in no bits at all, so no ratio
 // bounds it exactly. One byte for every 8192 pixels (a thousandth of a bit a
 // pixel) is far less than any picture with something on it to trace needs,
-// and keeps a file of a few kilobytes from claiming the whole pixel budget:
-// the picture's memory is taken before libwebp reads its first pixel.
+// and keeps a file of a few kilobytes from claiming the whole pixel budget.
 constexpr std::uint64_t kWebPLosslessPixelsPerByte = 1u << 13;
+
+// A lossless WebP decoded by libwebp into memory of its own. libwebp reads
+// the whole bitstream header (transforms, colour cache, prefix codes) before
+// it reserves the picture, and its fresh pages are only taken as rows are
+// written, so a file damaged in its header or early rows is refused holding
+// little more than the file. The rows move into the picture once the whole
+// of it decoded.
+base::Result<RgbaImage> decode_webp_lossless(std::span<const std::uint8_t> bytes, std::uint32_t w, std::uint32_t h) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return base::error("damaged WebP picture");
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 0;
+  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+  const WebPRGBABuffer& rgba = config.output.u.RGBA;
+  const std::size_t row = std::size_t{w} * 4;
+  if (status != VP8_STATUS_OK || !rgba.rgba || config.output.width != int(w) || config.output.height != int(h) ||
+      rgba.stride < int(row)) {
+    WebPFreeDecBuffer(&config.output);
+    return base::error("damaged WebP picture");
+  }
+  RgbaImage img;
+  img.width = w;
+  img.height = h;
+  img.pixels.reserve(row * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* from = rgba.rgba + std::size_t{y} * std::size_t(rgba.stride);
+    img.pixels.insert(img.pixels.end(), from, from + row);
+  }
+  WebPFreeDecBuffer(&config.output);
+  return img;
+}
 
 // WebP through libwebp: the size comes from the headers alone, so an
 // oversized picture, or one its file cannot hold, is refused before any
-// pixel is decoded (libwebp itself would allocate the whole picture first).
+// pixel is decoded.
 base::Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
   WebPBitstreamFeatures f;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &f) != VP8_STATUS_OK) return base::error("damaged WebP picture");
@@ -120,12 +150,17 @@ base::Result<RgbaImage> decode_webp(std::span<const std::uint8_t> bytes) {
   if (const char* why = size_refusal(std::uint64_t(f.width), std::uint64_t(f.height))) return base::error(why);
   if (f.has_animation) return base::error("animated WebP pictures are not supported");
   // format 1 is lossy; lossless and undetermined ones get the looser ratio.
-  const std::uint64_t per_byte = f.format == 1 ? kWebPLossyPixelsPerByte : kWebPLosslessPixelsPerByte;
+  const bool lossy = f.format == 1;
+  const std::uint64_t per_byte = lossy ? kWebPLossyPixelsPerByte : kWebPLosslessPixelsPerByte;
   if (claims_beyond_file(std::uint64_t(f.width), std::uint64_t(f.height), bytes.size(), per_byte))
     return base::error(kTooSmall);
+  // The lossless ratio lets a small file claim a large picture: its header
+  // is checked before the picture's memory is taken.
+  if (!lossy) return decode_webp_lossless(bytes, std::uint32_t(f.width), std::uint32_t(f.height));
+  // A lossy picture decodes into our own buffer: its file holds every block,
+  // and the decoder checks the stride and the buffer size against the
+  // picture's real size.
   auto img = blank_image(std::uint32_t(f.width), std::uint32_t(f.height));
-  // Decoding into our own buffer: the decoder checks the stride and the
-  // buffer size against the picture's real size.
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img->pixels.data(), img->pixels.size(), f.width * 4))
     return base::error("damaged WebP picture");
   return img;

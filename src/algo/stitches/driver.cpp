@@ -8,6 +8,7 @@
 #include "algo/stitches/decorative.h"
 #include "algo/stitches/fill/entry.h"
 #include "algo/stitches/fill/parallel.h"
+#include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/rings.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/motif.h"
@@ -115,8 +116,10 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
     out.runs = decorative_stitches(object, *decorative, cache);
   } else if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
     // Pieces that enclose nothing leave the outline here, once for every
-    // algorithm, its underlays and the travel inside the shape.
-    out.rings = fill::sewable_rings(flatten_subpaths(object.subpaths), fill->fill_rule);
+    // algorithm, its underlays and the travel inside the shape: spikes that
+    // run out and back over themselves, then rings of no area.
+    out.rings =
+        fill::sewable_rings(fill::without_doubled_spikes(flatten_subpaths(object.subpaths)), fill->fill_rule);
     out.fill_rule = fill->fill_rule;
     out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
     // A fill that reached its stitch cap stopped early.

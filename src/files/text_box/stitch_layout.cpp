@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "files/io/convert.h"
+#include "model/objects/style_ranges.h"
 #include "model/objects/translate.h"
 #include "model/shape/transform.h"
 
@@ -200,12 +201,15 @@ std::pair<std::uint64_t, objects::DesignObject> instantiate_glyph_object(
   }
   objects::translate(o, pos.x, pos.y);
   if (box.pull_comp_mm != 0.0f) {
+    // The box's compensation adds to the glyph's own; the sum keeps to the
+    // range the style editor offers, as each part does alone.
+    const auto added = [&](float own) { return objects::style_range::kPullComp.clamp(own + box.pull_comp_mm, 0.0f); };
     if (auto* z = o.stitch_style.get_if<objects::StitchStyle::Zigzag>()) {
-      z->pull_comp_mm = std::max(z->pull_comp_mm + box.pull_comp_mm, 0.0f);
+      z->pull_comp_mm = added(z->pull_comp_mm);
     } else if (auto* sc = o.stitch_style.get_if<objects::StitchStyle::SatinColumn>()) {
-      sc->pull_comp_mm = std::max(sc->pull_comp_mm + box.pull_comp_mm, 0.0f);
+      sc->pull_comp_mm = added(sc->pull_comp_mm);
     } else if (auto* ap = o.stitch_style.get_if<objects::StitchStyle::Applique>()) {
-      ap->border_pull_comp_mm = std::max(ap->border_pull_comp_mm + box.pull_comp_mm, 0.0f);
+      ap->border_pull_comp_mm = added(ap->border_pull_comp_mm);
     }
   }
   o.thread_color = box.thread_color;

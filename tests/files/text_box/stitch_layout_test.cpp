@@ -239,4 +239,64 @@ TEST(StitchLayout, TurnedOnAGuideAndPullCompensated) {
   EXPECT_FLOAT_EQ(o.stitch_style.get_if<objects::StitchStyle::Zigzag>()->pull_comp_mm, 0.0f);
 }
 
+// A letter's pull compensation is its own plus the box's, kept within the
+// 0 to 1 mm the style editor offers, for each style that carries one.
+TEST(StitchLayout, BoxPullCompensationAddsWithinTheStyleRange) {
+  struct Style {
+    const char* name;
+    objects::StitchStyle (*make)(float own);
+    float (*read)(const objects::StitchStyle&);
+  };
+  const Style styles[] = {
+      {"zigzag",
+       [](float own) {
+         objects::StitchStyle::Zigzag z;
+         z.pull_comp_mm = own;
+         return objects::StitchStyle{z};
+       },
+       [](const objects::StitchStyle& st) { return st.get_if<objects::StitchStyle::Zigzag>()->pull_comp_mm; }},
+      {"satin column",
+       [](float own) {
+         objects::StitchStyle::SatinColumn c;
+         c.pull_comp_mm = own;
+         return objects::StitchStyle{c};
+       },
+       [](const objects::StitchStyle& st) { return st.get_if<objects::StitchStyle::SatinColumn>()->pull_comp_mm; }},
+      {"applique",
+       [](float own) {
+         objects::StitchStyle::Applique a;
+         a.border_pull_comp_mm = own;
+         return objects::StitchStyle{a};
+       },
+       [](const objects::StitchStyle& st) {
+         return st.get_if<objects::StitchStyle::Applique>()->border_pull_comp_mm;
+       }},
+  };
+  struct Case {
+    float own, box, expect;
+  };
+  const Case cases[] = {{1.0f, 1.0f, 1.0f}, {0.6f, 0.7f, 1.0f}, {0.3f, 0.4f, 0.7f},
+                        {0.5f, -0.2f, 0.3f}, {0.2f, -5.0f, 0.0f}, {0.0f, 1.0f, 1.0f}};
+  for (const Style& style : styles) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(style.name);
+      SCOPED_TRACE(c.own);
+      SCOPED_TRACE(c.box);
+      TolvFont f;
+      f.em_mm = 10.0f;
+      TextBox b = box_with("z", 10.0f);
+      b.pull_comp_mm = c.box;
+      objects::DesignObject letter;
+      objects::Subpath sp;
+      sp.segments.push_back({{0, 0}, {0, 0}, {1, 0}, {1, 0}});
+      letter.subpaths = {sp, sp};
+      letter.stitch_style = style.make(c.own);
+      std::uint32_t next = 0;
+      const auto [key, o] = instantiate_glyph_object(b, next, 1.0f, {0, 0}, std::nullopt, false, f,
+                                                     io::object_to_saved(letter), 0, "z");
+      EXPECT_NEAR(style.read(o.stitch_style), c.expect, 1e-6f);
+    }
+  }
+}
+
 }  // namespace

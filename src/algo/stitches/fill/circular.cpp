@@ -15,8 +15,9 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kSampleStep = 0.3f;
-// Hostile sizes (a tiny spacing over a large shape, a centre far away) would
-// ask for billions of samples: a fill stops adding curves past this many.
+// Hostile sizes (a tiny spacing over a large shape) would ask for billions
+// of samples: a fill stops adding curves once it has tested this many
+// samples and crossings.
 constexpr std::uint64_t kMaxSamples = 20'000'000;
 
 float stitch_length(const RadialSettings& s) {
@@ -100,41 +101,198 @@ void cap_row(std::vector<Vec2>& row, std::optional<float> max_stitch) {
   row = std::move(out);
 }
 
-// The inside arcs of one sampled circle.
-std::vector<std::vector<Vec2>> circle_arcs(const Region& region, const std::vector<Vec2>& p) {
-  const std::size_t n = p.size();
-  std::vector<bool> ok(n);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) count += (ok[i] = region.usable(p[i])) ? 1 : 0;
-  if (count == 0) return {};
-  if (count == n) return {p};
-  std::size_t s = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!ok[i] && ok[(i + 1) % n]) {
-      s = i;
-      break;
+// The region's edges by their distance from the centre, for the circles in
+// growing radius: each circle is given the edges it meets, so that a circle
+// far from most of the outline costs the few edges that reach it.
+class RadialEdges {
+ public:
+  RadialEdges(const std::vector<edges::Edge>& all, Vec2 o) : o_(o) {
+    by_near_.reserve(all.size());
+    for (const auto& e : all) {
+      const float near = segment_distance(e.a, e.b);
+      const float far = std::max(distance(e.a, o), distance(e.b, o));
+      if (!std::isfinite(near) || !std::isfinite(far)) {
+        finite_ = false;
+        continue;
+      }
+      by_near_.push_back({e.a, e.b, near, far});
     }
-  std::vector<std::vector<Vec2>> arcs;
-  std::vector<Vec2> arc;
-  bool open = false;
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::size_t v = (s + j) % n;
-    if (!ok[v]) continue;  // an arc is closed as soon as its next sample fails
-    if (!open) {
-      open = true;
-      const std::size_t prev = (v + n - 1) % n;
-      if (!ok[prev]) arc.push_back(region.crossing(p[v], p[prev]));
-    }
-    arc.push_back(p[v]);
-    const std::size_t next = (v + 1) % n;
-    if (!ok[next]) {
-      arc.push_back(region.crossing(p[v], p[next]));
-      arcs.push_back(std::move(arc));
-      arc.clear();
-      open = false;
-    }
+    std::sort(by_near_.begin(), by_near_.end(), [](const Item& x, const Item& y) { return x.near < y.near; });
   }
-  if (open) arcs.push_back(std::move(arc));
+
+  // False when an edge lies beyond float range: its circles are then
+  // tested at every sample.
+  bool finite() const { return finite_; }
+
+  // Where the circle of radius r meets the edges, as angles about the
+  // centre; an edge that passes within `margin` of the circle without
+  // meeting it gives the angle of its nearest point. Radii only grow from
+  // call to call.
+  const std::vector<double>& crossings(float r, float margin) {
+    while (next_ < by_near_.size() && by_near_[next_].near <= r + margin) active_.push_back(by_near_[next_++]);
+    std::erase_if(active_, [&](const Item& e) { return e.far < r - margin; });
+    angles_.clear();
+    for (const Item& e : active_) add_crossings(e, double(r));
+    return angles_;
+  }
+
+ private:
+  struct Item {
+    Vec2 a, b;
+    float near, far;
+  };
+
+  float segment_distance(Vec2 a, Vec2 b) const {
+    const Vec2 d = b - a;
+    const float dd = d.x * d.x + d.y * d.y;
+    const float t = dd > 0.0f ? std::clamp(((o_.x - a.x) * d.x + (o_.y - a.y) * d.y) / dd, 0.0f, 1.0f) : 0.0f;
+    return distance(a + d * t, o_);
+  }
+
+  void add_angle(double x, double y) { angles_.push_back(std::atan2(y - double(o_.y), x - double(o_.x))); }
+
+  void add_crossings(const Item& e, double r) {
+    const double ax = double(e.a.x), ay = double(e.a.y);
+    const double dx = double(e.b.x) - ax, dy = double(e.b.y) - ay;
+    const double fx = ax - double(o_.x), fy = ay - double(o_.y);
+    const double qa = dx * dx + dy * dy, qb = fx * dx + fy * dy, qc = fx * fx + fy * fy - r * r;
+    if (qa > 0.0) {
+      const double disc = qb * qb - qa * qc;
+      bool met = false;
+      if (disc >= 0.0) {
+        const double root = std::sqrt(disc);
+        for (const double t : {(-qb - root) / qa, (-qb + root) / qa}) {
+          if (t < 0.0 || t > 1.0) continue;
+          add_angle(ax + dx * t, ay + dy * t);
+          met = true;
+        }
+      }
+      if (met) return;
+    }
+    // Near the circle without meeting it: the point of the edge whose
+    // distance from the centre is nearest the radius.
+    double best_t = 0.0, best = std::numeric_limits<double>::infinity();
+    const double closest = qa > 0.0 ? std::clamp(-qb / qa, 0.0, 1.0) : 0.0;
+    for (const double t : {0.0, 1.0, closest}) {
+      const double off = std::fabs(std::hypot(fx + dx * t, fy + dy * t) - r);
+      if (off < best) {
+        best = off;
+        best_t = t;
+      }
+    }
+    add_angle(ax + dx * best_t, ay + dy * best_t);
+  }
+
+  Vec2 o_;
+  std::vector<Item> by_near_;
+  std::size_t next_ = 0;
+  std::vector<Item> active_;
+  std::vector<double> angles_;
+  bool finite_ = true;
+};
+
+// Samples within this many places of a crossing are always tested: the
+// samples' angles are rounded in float, the crossings' are not.
+constexpr std::int64_t kCrossingMargin = 3;
+
+// The samples of one circle that are usable, in increasing order. Between
+// two crossings with the edges a circle is wholly inside or wholly outside,
+// so a stretch is judged by its middle sample and only an inside stretch,
+// and the samples next to each crossing, are tested one by one: the work
+// follows the samples that get sewn. `at(i)` is sample i of n.
+template <class At>
+std::vector<std::uint32_t> usable_samples(const Region& region, std::uint32_t n, const std::vector<double>& angles,
+                                          double phase, const At& at, std::uint64_t& tested) {
+  std::vector<std::uint32_t> ok;
+  const auto test = [&](std::int64_t i) {
+    const auto v = static_cast<std::uint32_t>(((i % n) + n) % n);
+    ++tested;
+    if (region.usable(at(v))) ok.push_back(v);
+  };
+  const auto test_run = [&](std::int64_t from, std::int64_t to) {  // [from, to)
+    for (std::int64_t i = from; i < to; ++i) test(i);
+  };
+  if (angles.empty()) {
+    ++tested;
+    if (region.index.contains(at(0))) test_run(0, n);
+    return ok;
+  }
+  const double nn = double(n);
+  std::vector<double> places;
+  places.reserve(angles.size());
+  for (const double a : angles) {
+    double t = std::fmod((a - phase) / double(kTwoPi) * nn, nn);
+    if (t < 0.0) t += nn;
+    places.push_back(std::isfinite(t) ? t : 0.0);
+  }
+  std::sort(places.begin(), places.end());
+  const std::int64_t m = kCrossingMargin;
+  for (std::size_t j = 0; j < places.size(); ++j) {
+    // The samples after crossing j up to and including the next crossing's
+    // neighbours, as unwrapped places.
+    const double here = places[j];
+    const double there = j + 1 < places.size() ? places[j + 1] : places[0] + nn;
+    const auto lo = static_cast<std::int64_t>(std::floor(here)) - m;
+    const auto hi = static_cast<std::int64_t>(std::floor(there)) - m;  // first near the next crossing
+    if (hi - lo <= 2 * m + 1) {
+      test_run(lo, hi);
+      continue;
+    }
+    test_run(lo, lo + 2 * m + 1);
+    const std::int64_t mid = lo + 2 * m + 1 + (hi - lo - 2 * m - 1) / 2;
+    ++tested;
+    if (region.index.contains(at(static_cast<std::uint32_t>(((mid % n) + n) % n)))) test_run(lo + 2 * m + 1, hi);
+  }
+  std::sort(ok.begin(), ok.end());
+  ok.erase(std::unique(ok.begin(), ok.end()), ok.end());
+  return ok;
+}
+
+// The inside arcs of one circle of n samples, given its usable samples in
+// increasing order: each arc runs over consecutive usable samples (round
+// the circle's end), from and to the boundary crossings next to it, and the
+// arcs come in the order of the samples from the first unusable sample
+// that a usable one follows.
+template <class At>
+std::vector<std::vector<Vec2>> circle_arcs(const Region& region, std::uint32_t n, const std::vector<std::uint32_t>& ok,
+                                           const At& at) {
+  if (ok.empty()) return {};
+  if (ok.size() == n) {
+    std::vector<Vec2> whole(n);
+    for (std::uint32_t i = 0; i < n; ++i) whole[i] = at(i);
+    return {std::move(whole)};
+  }
+  struct Run {
+    std::uint32_t first, last;
+  };
+  std::vector<Run> runs;
+  for (const std::uint32_t v : ok) {
+    if (!runs.empty() && runs.back().last + 1 == v) runs.back().last = v;
+    else runs.push_back({v, v});
+  }
+  // A run through sample 0 goes after the others, joined to a run that
+  // ends at the last sample.
+  std::vector<std::vector<std::uint32_t>> order;
+  const bool starts_at_zero = runs.front().first == 0;
+  for (std::size_t r = starts_at_zero ? 1 : 0; r < runs.size(); ++r) {
+    auto& arc = order.emplace_back();
+    for (std::uint32_t v = runs[r].first; v <= runs[r].last; ++v) arc.push_back(v);
+  }
+  if (starts_at_zero) {
+    if (order.empty() || runs.back().last + 1 != n) order.emplace_back();
+    auto& arc = order.back();
+    for (std::uint32_t v = 0; v <= runs.front().last; ++v) arc.push_back(v);
+  }
+  std::vector<std::vector<Vec2>> arcs;
+  arcs.reserve(order.size());
+  for (const auto& samples : order) {
+    auto& arc = arcs.emplace_back();
+    arc.reserve(samples.size() + 2);
+    const std::uint32_t first = samples.front(), last = samples.back();
+    arc.push_back(region.crossing(at(first), at((first + n - 1) % n)));
+    for (const std::uint32_t v : samples) arc.push_back(at(v));
+    arc.push_back(region.crossing(at(last), at((last + 1) % n)));
+  }
   return arcs;
 }
 
@@ -148,8 +306,11 @@ std::uint32_t circle_point_count(float r) {
   return std::min<std::uint32_t>(n, 4000);
 }
 
-std::vector<std::vector<Vec2>> circular_rows(const Rings& rings, const RadialSettings& s) {
+std::vector<std::vector<Vec2>> circular_rows(const Rings& outline, const RadialSettings& s) {
   if (!(s.spacing_mm > 0.0f)) return {};
+  // The circles reach the farthest point: a spike that encloses nothing
+  // must not be that point (nor pull the centre).
+  const Rings rings = without_doubled_spikes(outline);
   const float l = stitch_length(s);
   const Vec2 o = radial_centre(rings, s.centre);
   const float big_r = max_radius(rings, o);
@@ -158,6 +319,7 @@ std::vector<std::vector<Vec2>> circular_rows(const Rings& rings, const RadialSet
   const float r_end = big_r + 0.000001f;
   const float near = min_radius(rings, o);
   const float seam = s.seam_offset_deg * kDegToRad;
+  RadialEdges radial(region.index.edges, o);
   std::vector<std::vector<Vec2>> rows;
   std::uint64_t samples = 0;
   float r = 0.5f * s.spacing_mm;
@@ -165,15 +327,24 @@ std::vector<std::vector<Vec2>> circular_rows(const Rings& rings, const RadialSet
     // Circles that cannot reach the region's bounding box give nothing.
     if (r + kSampleStep >= near) {
       const std::uint32_t n = circle_point_count(r);
-      samples += n;
       if (samples > kMaxSamples) break;
-      std::vector<Vec2> p(n);
       const float nf = static_cast<float>(n);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const float a = (static_cast<float>(i) / nf) * kTwoPi + static_cast<float>(k) * seam;
-        p[i] = {o.x + r * std::cos(a), o.y + r * std::sin(a)};
+      const float turn = static_cast<float>(k) * seam;
+      const auto at = [&](std::uint32_t i) {
+        const float a = (static_cast<float>(i) / nf) * kTwoPi + turn;
+        return Vec2{o.x + r * std::cos(a), o.y + r * std::sin(a)};
+      };
+      std::vector<std::uint32_t> ok;
+      if (radial.finite()) {
+        const auto& angles = radial.crossings(r, 0.01f + r * 1e-5f);
+        samples += angles.size();
+        ok = usable_samples(region, n, angles, double(turn), at, samples);
+      } else {
+        for (std::uint32_t i = 0; i < n; ++i)
+          if (region.usable(at(i))) ok.push_back(i);
+        samples += n;
       }
-      for (const auto& arc : circle_arcs(region, p)) {
+      for (const auto& arc : circle_arcs(region, n, ok, at)) {
         auto row = resample(arc, l, s.min_stitch_mm);
         cap_row(row, s.max_stitch_mm);
         if (!row.empty()) rows.push_back(std::move(row));
@@ -186,13 +357,15 @@ std::vector<std::vector<Vec2>> circular_rows(const Rings& rings, const RadialSet
   return rows;
 }
 
-std::vector<Stitch> circular_fill(const Rings& rings, const RadialSettings& s) {
+std::vector<Stitch> circular_fill(const Rings& outline, const RadialSettings& s) {
+  const Rings rings = without_doubled_spikes(outline);
   return route::route_rows(edges::EdgeIndex::from_rings(rings, s.fill_rule), rings, circular_rows(rings, s),
                            stitch_length(s));
 }
 
-std::vector<std::vector<Vec2>> spiral_rows(const Rings& rings, const RadialSettings& s) {
+std::vector<std::vector<Vec2>> spiral_rows(const Rings& outline, const RadialSettings& s) {
   if (!(s.spacing_mm > 0.0f)) return {};
+  const Rings rings = without_doubled_spikes(outline);
   const float l = stitch_length(s);
   const Vec2 o = radial_centre(rings, s.centre);
   const float big_r = max_radius(rings, o);
@@ -265,7 +438,8 @@ std::vector<std::vector<Vec2>> spiral_rows(const Rings& rings, const RadialSetti
   return rows;
 }
 
-std::vector<Stitch> spiral_fill(const Rings& rings, const RadialSettings& s) {
+std::vector<Stitch> spiral_fill(const Rings& outline, const RadialSettings& s) {
+  const Rings rings = without_doubled_spikes(outline);
   return route::route_rows(edges::EdgeIndex::from_rings(rings, s.fill_rule), rings, spiral_rows(rings, s),
                            stitch_length(s));
 }

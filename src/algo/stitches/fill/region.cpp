@@ -92,6 +92,60 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
   return {};
 }
 
+namespace {
+
+// Whether the way a -> p -> b turns straight back at p: the shorter leg's end
+// lies within 0.001 mm of the longer leg's line, on its way back.
+bool doubles_back(Vec2 a, Vec2 p, Vec2 b) {
+  const double ux = double(p.x) - a.x, uy = double(p.y) - a.y;
+  const double vx = double(b.x) - p.x, vy = double(b.y) - p.y;
+  if (!(ux * vx + uy * vy < 0.0)) return false;
+  const double longer = std::max(std::hypot(ux, uy), std::hypot(vx, vy));
+  return std::fabs(ux * vy - uy * vx) <= 0.001 * longer;
+}
+
+}  // namespace
+
+Rings without_doubled_spikes(const Rings& rings) {
+  Rings out;
+  out.reserve(rings.size());
+  for (const auto& ring : rings) {
+    std::vector<Vec2> kept;
+    kept.reserve(ring.size());
+    for (const Vec2 p : ring) {
+      if (!kept.empty() && kept.back() == p) continue;
+      kept.push_back(p);
+      // Each tip taken off may leave the point before it a tip in turn.
+      while (kept.size() >= 3) {
+        const std::size_t n = kept.size();
+        if (kept[n - 3] == kept[n - 1]) {
+          kept.resize(n - 2);
+        } else if (doubles_back(kept[n - 3], kept[n - 2], kept[n - 1])) {
+          kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(n - 2));
+        } else {
+          break;
+        }
+      }
+    }
+    // Round the closing edge: tips at the ring's end and at its start.
+    std::size_t first = 0;
+    for (bool changed = true; changed && kept.size() - first >= 3;) {
+      const std::size_t n = kept.size();
+      changed = true;
+      if (kept[n - 1] == kept[first] || doubles_back(kept[n - 2], kept[n - 1], kept[first])) {
+        kept.pop_back();
+      } else if (doubles_back(kept[n - 1], kept[first], kept[first + 1])) {
+        ++first;
+      } else {
+        changed = false;
+      }
+    }
+    if (kept.size() - first < 3) continue;
+    out.emplace_back(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
+  }
+  return out;
+}
+
 Vec2 radial_centre(const Rings& rings, std::optional<Vec2> fill_center) {
   if (fill_center) return *fill_center;
   Vec2 sum{0.0f, 0.0f};

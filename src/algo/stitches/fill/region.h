@@ -35,6 +35,15 @@ struct RowFrame {
   float row_spacing = 0.01f;
 };
 
+// The rings without their doubled-back spikes: where an outline runs out
+// and straight back over itself (the far point of an open outline closed
+// up, a line drawn there and back), the tip is taken off, again and again,
+// until the outline turns. A spike is one whose return runs within 0.001 mm
+// of its way out; it encloses nothing a needle could sew, but its length
+// would set the reach of rows or circles scanned over the outline's extent.
+// Repeated points are dropped, rings left with fewer than three points go.
+Rings without_doubled_spikes(const Rings& rings);
+
 // The centre of a radial gradient (and of circular fills): the fill centre
 // when set, else the mean of every ring point ((0, 0) without points).
 Vec2 radial_centre(const Rings& rings, std::optional<Vec2> fill_center);

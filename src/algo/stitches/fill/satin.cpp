@@ -6,6 +6,8 @@
 #include <limits>
 #include <tuple>
 
+#include "algo/stitches/fill/region.h"
+#include "algo/stitches/fill/rings.h"
 #include "algo/stitches/numeric.h"
 
 namespace stitches::fill::satin {
@@ -512,7 +514,9 @@ std::optional<SatinPlan> build_plan(const Rings& rings, const SatinSettings& st)
   Rings rot;
   rot.reserve(rings.size());
   float ymin = std::numeric_limits<float>::infinity(), ymax = -ymin;
-  for (const auto& ring : rings) {
+  // The lines are scanned over the rings' extent: a spike that encloses
+  // nothing must not stretch it.
+  for (const auto& ring : without_doubled_spikes(rings)) {
     auto& r = rot.emplace_back();
     r.reserve(ring.size());
     for (Vec2 p : ring) {
@@ -538,6 +542,7 @@ std::optional<SatinPlan> build_plan(const Rings& rings, const SatinSettings& st)
   const float limit = ymax - st.inset + 0.000001f;
   for (std::uint64_t line = 0; y <= limit && line < parallel::kMaxRows; ++line, y += st.spacing_mm) {
     bool first_on_line = true;
+    const std::size_t line_start = spans.size();
     for (const auto& piece : plan.index.scanline_spans(y)) {
       const float x0 = piece.x_start + st.inset, x1 = piece.x_end - st.inset;
       if (!(x1 - x0 > 0.0001f)) continue;
@@ -548,6 +553,13 @@ std::optional<SatinPlan> build_plan(const Rings& rings, const SatinSettings& st)
       spans.push_back({line, y, x0, x1});
       first_on_line = false;
     }
+    // A span too short to sew is left out, as other fills leave such rows
+    // out: an outline doubled back on itself far out (a point moved metres
+    // away) gives thousands of them, each a column of its own, as wide as
+    // float rounding makes the doubled line.
+    spans.erase(std::remove_if(spans.begin() + static_cast<std::ptrdiff_t>(line_start), spans.end(),
+                               [](const SatinSpan& sp) { return !(sp.x1 - sp.x0 >= kMinRowMm); }),
+                spans.end());
   }
   if (spans.empty()) return std::nullopt;
   const std::size_t line_count = static_cast<std::size_t>(spans.back().line) + 1;

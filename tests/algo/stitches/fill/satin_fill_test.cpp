@@ -85,6 +85,9 @@ TEST(SatinFillPlan, MergingAndPullCompensation) {
       {"-0.3 keeps a 0.5 mm span, narrows 1 mm to 0.4", {rect_ring(0, 0, 0.5f, 2), rect_ring(2, 0, 3, 2)}, -0.3f,
        {0.5f, 0.4f}},
       {"+0.2 widens every span", {rect_ring(0, 0, 0.5f, 2), rect_ring(2, 0, 3, 2)}, 0.2f, {0.9f, 1.4f}},
+      // A span too short to sew is left out before pull compensation.
+      {"0.03 mm wide: left out", {rect_ring(0, 0, 5, 2), rect_ring(6, 0, 6.03f, 2)}, 0.2f, {5.4f}},
+      {"0.06 mm wide: sewn", {rect_ring(0, 0, 5, 2), rect_ring(6, 0, 6.06f, 2)}, 0.0f, {5.0f, 0.06f}},
   };
   for (const Case& c : cases) {
     FillSatinSettings s = fill_satin(0.5f, 0);

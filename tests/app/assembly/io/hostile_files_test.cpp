@@ -25,6 +25,8 @@
 #include "files/io/meander_file.h"
 #include "files/io/svg_import.h"
 #include "app/panel/ui_side_panel/panel_model.h"
+#include "app/panel/ui_side_panel/thumbnails.h"
+#include "app/pickers/object_preview/thumbnail.h"
 #include "app/shell/gui/elide.h"
 #include "app/shell/hdri/hdri.h"
 #include "app/drawing/text_box/relayout.h"
@@ -254,6 +256,112 @@ void svg_is_narrowed(const fs::path& path) {
   EXPECT_EQ(shapes.size(), list.objects.size() / 10);
 }
 
+// The design as the open command leaves it, before anything is stitched.
+objects::ObjectList open_only(const fs::path& path) {
+  engine::App app;
+  io::insert_design_resources(app.world());
+  const auto opened = io::open_design(app.world(), path);
+  EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().message);
+  return app.world().res<objects::ObjectList>();
+}
+
+// A fill whose hole is given 30 times over: the side panel's thumbnail of
+// its outline (as the first frame draws it, before the stitches are in) is
+// the picture of the same outline with the hole given once, and shows it.
+void repeated_hole_thumbnail_as_once(const fs::path& path) {
+  const objects::ObjectList list = open_only(path);
+  ASSERT_EQ(list.objects.size(), 1u);
+  objects::DesignObject repeated = list.objects[0];
+  repeated.stitches.clear();
+  ASSERT_GT(repeated.subpaths.size(), 20u);
+  objects::DesignObject once = repeated;
+  const auto same = [](const objects::Subpath& a, const objects::Subpath& b) { return a.segments == b.segments; };
+  once.subpaths.erase(std::unique(once.subpaths.begin() + 1, once.subpaths.end(), same), once.subpaths.end());
+  ASSERT_EQ(once.subpaths.size(), 2u);
+  // Drawn from as many points as the outline with the hole once.
+  const auto points = [](const objects::DesignObject& d) {
+    std::size_t n = 0;
+    for (const auto& line : object_preview::object_polylines(d)) n += line.size();
+    return n;
+  };
+  EXPECT_EQ(points(repeated), points(once));
+  const objects::DesignObject* r[] = {&repeated};
+  const objects::DesignObject* o[] = {&once};
+  const auto colour = ui_side_panel::thumbnail_color(repeated);
+  const auto picture = ui_side_panel::render_thumbnail(colour, r);
+  EXPECT_TRUE(picture.rgba == ui_side_panel::render_thumbnail(colour, o).rgba);
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+    drawn += picture.rgba[i] == colour.r && picture.rgba[i + 1] == colour.g && picture.rgba[i + 2] == colour.b;
+  EXPECT_GT(drawn, 150u);
+}
+
+// A 20 mm fill square one of whose points lies 10 m away, on a line the
+// outline runs back over: sewn as the square alone, every stitch on the
+// square, and as with the point 1 m away: the same stitches, or (a circular
+// fill, whose centre is the mean of the outline's points) as many within 2%.
+void far_point_sews_the_square(const fs::path& path, bool same_stitches) {
+  objects::ObjectList list = open_and_stitch(path);
+  ASSERT_EQ(list.objects.size(), 1u);
+  const auto far = list.objects[0].stitches;
+  EXPECT_GT(far.size(), 50u);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  bool moved = false;
+  for (auto& sp : list.objects[0].subpaths)
+    for (auto& seg : sp.segments)
+      for (objects::Vec2* p : {&seg.p0, &seg.p1, &seg.p2, &seg.p3}) {
+        for (float* v : {&p->x, &p->y})
+          if (std::fabs(*v) > 5000.0f) {
+            *v = std::copysign(1000.0f, *v);
+            moved = true;
+          }
+        if (std::fabs(p->x) < 900.0f && std::fabs(p->y) < 900.0f) {
+          x0 = std::min(x0, p->x), y0 = std::min(y0, p->y);
+          x1 = std::max(x1, p->x), y1 = std::max(y1, p->y);
+        }
+      }
+  ASSERT_TRUE(moved);
+  for (const auto& s : far) {
+    ASSERT_TRUE(s.x >= x0 - 0.5f && s.x <= x1 + 0.5f && s.y >= y0 - 0.5f && s.y <= y1 + 0.5f) << s.x << ", " << s.y;
+  }
+  list.objects[0].stale = true;
+  stitches::ArcTableCache cache;
+  stitches::ResampleCost costs;
+  stitches::resample_design(list, cache, costs, false, nullptr);
+  const auto& near = list.objects[0].stitches;
+  if (!same_stitches) {
+    EXPECT_NEAR(double(far.size()), double(near.size()), 0.02 * double(near.size()));
+    return;
+  }
+  ASSERT_EQ(far.size(), near.size());
+  for (std::size_t i = 0; i < far.size(); ++i)
+    EXPECT_TRUE(far[i].x == near[i].x && far[i].y == near[i].y && far[i].jump == near[i].jump) << i;
+}
+
+// A text box whose pull compensation of 1 mm adds to its stitch font's own
+// of 1 mm: the letters carry at most the style's 1 mm, and some carry that.
+void lettering_pull_comp_in_range(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path, true);
+  float most = 0.0f;
+  std::size_t letters = 0;
+  for (const auto& o : list.objects) {
+    if (!o.text_box_id) continue;
+    ++letters;
+    float pc = 0.0f;
+    if (const auto* z = o.stitch_style.get_if<objects::StitchStyle::Zigzag>()) pc = z->pull_comp_mm;
+    if (const auto* sc = o.stitch_style.get_if<objects::StitchStyle::SatinColumn>()) pc = sc->pull_comp_mm;
+    if (const auto* ap = o.stitch_style.get_if<objects::StitchStyle::Applique>()) pc = ap->border_pull_comp_mm;
+    EXPECT_LE(pc, 1.0f) << o.name;
+    most = std::max(most, pc);
+    EXPECT_GT(o.stitches.size(), 10u) << o.name;
+  }
+  EXPECT_GT(letters, 0u);
+  EXPECT_EQ(most, 1.0f);
+  stitches_are_finite(list);
+}
+
+void webp_is_refused_as_damaged(const fs::path& path) { picture_is_refused_with(path, "damaged WebP picture"); }
+
 TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
   struct Case {
     const char* file;
@@ -304,6 +412,21 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       // and objects sharing ids.
       {"design_textbox_id_4294967295_duplicate_generator_ids.tlvds", ids_are_unique_at_the_top},
       {"design_object_id_4294967295_duplicate_object_ids.tlvds", ids_are_unique_at_the_top},
+      // A fill's hole given 30 times over (its 300 segments on one curve
+      // each time): the side panel drew every copy on the frame.
+      {"design_fill_hole_300_coincident_segments_x30.tlvds", repeated_hole_thumbnail_as_once},
+      // A satin and a circular fill square with one point moved 10 m away
+      // along the line of its edge: the rows and circles were scanned out
+      // to it.
+      {"design_satin_fill_open_outline_point_10m_away.tlvds",
+       [](const fs::path& p) { far_point_sews_the_square(p, true); }},
+      {"design_circular_fill_point_10m_away.tlvds", [](const fs::path& p) { far_point_sews_the_square(p, false); }},
+      // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
+      // after its header: refused as damaged (the picture's 500 MB were
+      // reserved and cleared first).
+      {"webp_lossless_claims_16384x7812_padded_16000B.webp", webp_is_refused_as_damaged},
+      // A text box's pull compensation added to its letters' own.
+      {"design_text_box_and_glyph_pullcomp_sum_2mm.tlvds", lettering_pull_comp_in_range},
   };
   std::set<std::string> listed;
   for (const Case& c : cases) {

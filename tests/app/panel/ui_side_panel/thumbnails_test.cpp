@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -153,6 +154,74 @@ struct HeadlessGui {
   HeadlessGui() { engine::gui_pass::create(engine::gui_pass::Backend::Headless); }
   ~HeadlessGui() { engine::gui_pass::destroy(); }
 };
+
+std::size_t segment_count(const std::vector<object_preview::ThumbnailPath>& paths) {
+  std::size_t n = 0;
+  for (const auto& p : paths)
+    for (const auto& line : p.lines) n += line.size() - 1;
+  return n;
+}
+
+// Copies of a run, either way round or off by far less than a pixel, are
+// stroked once: the paths are those of the run alone.
+TEST(ThumbnailPaths, RepeatedRunsAreStrokedOnce) {
+  const PreviewRun zig{{{0, 0}, {4, 3}, {8, 0}, {12, 3}}, kRed};
+  const auto reversed = [](PreviewRun r) {
+    std::reverse(r.points.begin(), r.points.end());
+    return r;
+  };
+  const auto nudged = [](PreviewRun r) {
+    for (auto& p : r.points) p.y += 1e-5f;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::vector<PreviewRun> runs;
+  };
+  const Case cases[] = {
+      {"the run given 200 times", std::vector<PreviewRun>(200, zig)},
+      {"the run and its reverse", {zig, reversed(zig)}},
+      {"the run and a copy 0.00001 mm off", {zig, nudged(zig)}},
+      {"the run drawn there and back in one run",
+       {PreviewRun{{{0, 0}, {4, 3}, {8, 0}, {12, 3}, {8, 0}, {4, 3}, {0, 0}}, kRed}}},
+  };
+  const std::vector<PreviewRun> once{zig};
+  const auto expect = object_preview::thumbnail_paths(once, 96, 96, 6.0f);
+  ASSERT_EQ(segment_count(expect), 3u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto paths = object_preview::thumbnail_paths(c.runs, 96, 96, 6.0f);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(segment_count(paths), 3u);
+    ASSERT_FALSE(paths[0].lines.empty());
+    EXPECT_NEAR(paths[0].lines[0][0].x, expect[0].lines[0][0].x, 0.01);
+  }
+  // The same run in another colour is stroked in that colour as well.
+  PreviewRun blue = zig;
+  blue.color = kBlue;
+  EXPECT_EQ(object_preview::thumbnail_paths(std::vector<PreviewRun>{zig, blue}, 96, 96, 6.0f).size(), 2u);
+}
+
+// A run of 200,000 stitches going every way over a 100 mm square strokes
+// at most the budget of segments, spread over the whole picture.
+TEST(ThumbnailPaths, ManyStitchesKeepToTheBudget) {
+  PreviewRun run{{}, kRed};
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * 100.0f;
+  };
+  for (int i = 0; i < 200'000; ++i) run.points.push_back({next(), next()});
+  const auto paths = object_preview::thumbnail_paths(std::vector<PreviewRun>{run}, 96, 96, 6.0f);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_LE(segment_count(paths), object_preview::kMaxThumbnailSegments);
+  EXPECT_GT(segment_count(paths), object_preview::kMaxThumbnailSegments / 2);
+  double lo = 1e9, hi = -1e9;
+  for (const auto& line : paths[0].lines)
+    for (const auto& p : line) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+  EXPECT_LT(lo, 7.0);
+  EXPECT_GT(hi, 89.0);
+}
 
 TEST(ThumbnailCache, RepaintsOnlyOnChangedStitchesOrColour) {
   HeadlessGui gui;
