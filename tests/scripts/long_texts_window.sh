@@ -29,21 +29,7 @@ for NAME in design_text_box_300k_chars design_object_name_100k_chars; do
   LIMIT="$(scaled 5)"
   launch_editor "$DESIGN"
   # The title names the design once it is open; the frame after that shows it.
-  SHOWN=""
-  while awk -v a="$START" -v b="$(now)" -v l="$LIMIT" 'BEGIN { exit !(b - a < l) }'; do
-    if xdotool getwindowname "$WID" 2>/dev/null | grep -qF "$NAME.tlvds"; then
-      frames_drawn
-      OPENED="$FRAMES"
-      while awk -v a="$START" -v b="$(now)" -v l="$LIMIT" 'BEGIN { exit !(b - a < l) }'; do
-        frames_drawn
-        [ "$FRAMES" -gt "$OPENED" ] && { SHOWN=1; break; }
-        sleep 0.05
-      done
-      break
-    fi
-    sleep 0.05
-  done
-  [ -n "$SHOWN" ] || fail "$NAME: no frame showing the design within $LIMIT s ($(elapsed_since "$START") s)"
+  await_design_shown "$NAME.tlvds" "$START" "$LIMIT"
   echo "$NAME: shown after $(elapsed_since "$START") s"
 
   # The Stitches list (the first tab) holds the rows: the first one starts

@@ -406,6 +406,28 @@ frames_drawn() {
   [ -n "${TOLVANE_FRAME_COUNT_FILE:-}" ] && { read -r FRAMES 2>/dev/null <"$TOLVANE_FRAME_COUNT_FILE" || true; }
   FRAMES="${FRAMES:-0}"
 }
+# await_design_shown <file name> <start> <limit s>: waits until the
+# window's title names the design and a frame has been drawn after that
+# (the frame that shows it), at most <limit s> seconds after <start> (a
+# `date +%s.%N` reading); fails with the time it took otherwise.
+await_design_shown() {
+  local name="$1" start="$2" limit="$3" opened
+  local -a within=(awk -v a="$start" -v l="$limit" 'BEGIN { "date +%s.%N" | getline b; exit !(b - a < l) }')
+  while "${within[@]}"; do
+    if xdotool getwindowname "$WID" 2>/dev/null | grep -qF "$name"; then
+      frames_drawn
+      opened="$FRAMES"
+      while "${within[@]}"; do
+        frames_drawn
+        [ "$FRAMES" -gt "$opened" ] && return 0
+        sleep 0.05
+      done
+      break
+    fi
+    sleep 0.05
+  done
+  fail "$name: no frame showing the design within $limit s ($(awk -v a="$start" 'BEGIN { "date +%s.%N" | getline b; printf "%.1f", b - a }') s)"
+}
 # input_then_frames <tenths> <xdotool args...>: sends the input, then waits
 # until the editor has drawn two frames more than before it (the first may
 # have begun before the input came; the second has seen it), at most
