@@ -91,17 +91,6 @@ chmod +x "$WORK/kbin/kdialog"
 
 title_is() { [ "$(xdotool getwindowname "$WID")" = "$1" ]; }
 asked() { [ "$(grep -c -- "$1" "$WORK/dialogs.log" 2>/dev/null)" -ge "$2" ]; }
-chord() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.3
-  # shellcheck disable=SC2086
-  xdotool keydown $1
-  sleep 0.3
-  xdotool key "$2"
-  sleep 0.3
-  # shellcheck disable=SC2086
-  xdotool keyup $1
-}
 # save_as_until <n>: Ctrl+Shift+S until the save dialog has been asked for
 # n times in all (tried again while the keys may have come before the focus).
 save_as_until() {

@@ -60,19 +60,6 @@ wide_panel() {
 chooser_shown() {
   poll 20 wide_panel && wait_for_dialog 2 || fail "no file chooser with its two buttons appeared"
 }
-# chord <modifiers> <key>: the key with the modifiers held across frames, as
-# a hand does ("ctrl", "ctrl shift").
-chord() {
-  xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 0.3
-  # shellcheck disable=SC2086
-  xdotool keydown $1
-  sleep 0.3
-  xdotool key "$2"
-  sleep 0.3
-  # shellcheck disable=SC2086
-  xdotool keyup $1
-}
 # two_buttons_soon: a panel with two buttons within some seconds.
 two_buttons_soon() {
   local _

@@ -428,6 +428,19 @@ await_design_shown() {
   done
   fail "$name: no frame showing the design within $limit s ($(awk -v a="$start" 'BEGIN { "date +%s.%N" | getline b; printf "%.1f", b - a }') s)"
 }
+# chord <modifiers> <key>: the key with the modifiers held across frames, as
+# a hand does ("ctrl", "ctrl shift").
+chord() {
+  xdotool windowfocus "$WID" 2>/dev/null || true
+  sleep 0.3
+  # shellcheck disable=SC2086
+  xdotool keydown $1
+  sleep 0.3
+  xdotool key "$2"
+  sleep 0.3
+  # shellcheck disable=SC2086
+  xdotool keyup $1
+}
 # input_then_frames <tenths> <xdotool args...>: sends the input, then waits
 # until the editor has drawn two frames more than before it (the first may
 # have begun before the input came; the second has seen it), at most
