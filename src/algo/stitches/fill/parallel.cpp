@@ -291,7 +291,7 @@ class Sewer {
         float r0, const RowTable& rows, const std::vector<Block>& blocks,
         const boundary::Boundary& outline, const edges::EdgeIndex& index, const Rings& rings)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
-        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule), sewn_(rows.spans.size(), 0),
+        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule, nullptr, 0.5f * st.spacing_mm), sewn_(rows.spans.size(), 0),
         entries_(blocks, rows.spans), part_(block_parts(rows, blocks)) {
     for (std::uint32_t p : part_) {
       if (p >= part_left_.size()) part_left_.resize(p + 1, 0);
@@ -634,7 +634,8 @@ class Sewer {
         emit(::geom::lerp(cur_, entry, static_cast<float>(i) / static_cast<float>(n)), false, true);
       return true;
     }
-    const auto way = inside_.find(out_, fr_.to_xy(cur_.x, cur_.y), fr_.to_xy(entry.x, entry.y), len_, true);
+    const auto way = inside_.find(out_, fr_.to_xy(cur_.x, cur_.y), fr_.to_xy(entry.x, entry.y), len_,
+                                  route::InsideTravel::Over::Outline);
     if (!way || out_.size() + way->points.size() > kMaxStitches) return false;
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) out_.push_back({way->points[i].x, way->points[i].y, false, true, false});
     return true;
