@@ -594,6 +594,8 @@ struct InsideTravel::Clusters {
   std::size_t tiled = 1;  // the stitches before this one are in the tiles
   std::uint64_t last_key = 0;
   std::vector<std::uint32_t>* last_list = nullptr;
+  // The frame of the rings, to read the output's stitches in.
+  StitchFrame frame;
   // The index of the cluster last entered (when the shape's own is not used).
   std::uint32_t index_of = kNone;
   std::optional<edges::EdgeIndex> index;
@@ -663,7 +665,7 @@ struct InsideTravel::Clusters {
       for (Vec2 p : ring_list[r]) {
         // A shape with a point that is not finite gets no travel.
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-        b = {std::fmin(b.x0, p.x), std::fmin(b.y0, p.y), std::fmax(b.x1, p.x), std::fmax(b.y1, p.y)};
+        b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
       }
       ring_box[r] = b;
       bounds[r] = {b.x0, b.y0, b.x1, b.y1};
@@ -757,8 +759,9 @@ struct InsideTravel::Grid {
   bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
 
   // The segment a-b, between points inside, meets an edge of the outline
-  // (touching counts): only the edges of the cells it passes can meet it.
-  bool meets_outline(Vec2 a, Vec2 b) const {
+  // (touching counts, unless only crossings are asked for): only the edges
+  // of the cells it passes can meet it.
+  bool meets_outline(Vec2 a, Vec2 b, bool touching = true) const {
     bool met = false;
     walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
                [&](std::int64_t x, std::int64_t y) {
@@ -766,7 +769,7 @@ struct InsideTravel::Grid {
                  const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
                  for (std::uint32_t k = edge_start[c]; k < edge_start[c + 1]; ++k) {
                    const auto& e = (*edges)[edge_list[k]];
-                   if (segments_meet(a, b, e.a, e.b)) return !(met = true);
+                   if (touching ? segments_meet(a, b, e.a, e.b) : segments_cross(a, b, e.a, e.b)) return !(met = true);
                  }
                  return true;
                });
@@ -775,7 +778,7 @@ struct InsideTravel::Grid {
   // Labels of the parts that open cells (pass 0) and cells inside (pass 1)
   // link, made once a search has failed; 0 while a cell's part is not
   // labelled yet.
-  std::vector<std::uint32_t> label[2];
+  std::vector<std::uint32_t> label[3];
   std::uint32_t labels = 0;
   bool failed = false;
   // The search's scratch, made on the first search: a cell's cost and way
@@ -790,7 +793,8 @@ struct InsideTravel::Grid {
   std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
 
   std::optional<std::size_t> cell_of(Vec2 p) const {
-    const float gx = std::floor((p.x - origin.x) / cell), gy = std::floor((p.y - origin.y) / cell);
+    // Within the grid the coordinates are not negative: truncation floors.
+    const float gx = (p.x - origin.x) / cell, gy = (p.y - origin.y) / cell;
     if (!(gx >= 0.0f && gy >= 0.0f && gx < static_cast<float>(cols) && gy < static_cast<float>(rows))) return std::nullopt;
     return static_cast<std::size_t>(gy) * cols + static_cast<std::size_t>(gx);
   }
@@ -836,13 +840,24 @@ struct InsideTravel::Grid {
                            origin.y + static_cast<float>(rows) * cell};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge)
     hits.reserve(index.edges.size() + index.edges.size() / 2);
+    const float inv = 1.0f / cell;
+    const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
     for (std::size_t id = 0; id < index.edges.size(); ++id) {
       const auto& e = index.edges[id];
       const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
                           std::max(e.a.y, e.b.y)};
       if (!grown.overlaps(eb)) continue;
-      walk_cells((e.a.x - origin.x) / cell, (e.a.y - origin.y) / cell, (e.b.x - origin.x) / cell,
-                 (e.b.y - origin.y) / cell, [&](std::int64_t x, std::int64_t y) {
+      const float ax = (e.a.x - origin.x) * inv, ay = (e.a.y - origin.y) * inv;
+      const float bx = (e.b.x - origin.x) * inv, by = (e.b.y - origin.y) * inv;
+      // Most edges of a finely sampled outline lie in one cell.
+      if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
+        const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
+        if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
+          hits.push_back({iy * cols + ix, static_cast<std::uint32_t>(id)});
+          continue;
+        }
+      }
+      walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
                    if (x >= 0 && y >= 0 && x < cols && y < rows)
                      hits.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)),
                                      static_cast<std::uint32_t>(id)});
@@ -864,7 +879,10 @@ struct InsideTravel::Grid {
     // a cell to an edge has the nearest point of that edge in its own cell
     // or one of the eight round it: each cell is measured against the edges
     // that pass those cells; every other inside cell is clear.
+    // A cell an edge passes has a point of that edge within half its
+    // diagonal of its centre: it is near without measuring.
     std::vector<std::uint8_t> near(n, 0);
+    for (std::size_t c = 0; c < n; ++c) near[c] = edge_start[c + 1] > edge_start[c] ? 1 : 0;
     const float r2 = cell * cell;
     for (std::size_t ce = 0; ce < n; ++ce) {
       const std::uint32_t e0 = edge_start[ce], e1 = edge_start[ce + 1];
@@ -877,13 +895,24 @@ struct InsideTravel::Grid {
           const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
           if (near[c] || !inside[c]) continue;
           const Vec2 p = centre(c);
+          // The distance to each edge compared without a division: past
+          // either end the distance to that end, else the cross product
+          // against the edge's length.
           for (std::uint32_t k = e0; k < e1 && !near[c]; ++k) {
             const auto& e = index.edges[edge_list[k]];
-            const Vec2 d = e.b - e.a;
-            const float dd = d.x * d.x + d.y * d.y;
-            const float t = dd > 0.0f ? std::clamp(((p.x - e.a.x) * d.x + (p.y - e.a.y) * d.y) / dd, 0.0f, 1.0f) : 0.0f;
-            const float qx = p.x - (e.a.x + d.x * t), qy = p.y - (e.a.y + d.y * t);
-            if (qx * qx + qy * qy < r2) near[c] = 1;
+            const Vec2 d = e.b - e.a, w = p - e.a;
+            const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
+            bool hit;
+            if (along <= 0.0f || !(dd > 0.0f)) {
+              hit = w.x * w.x + w.y * w.y < r2;
+            } else if (along >= dd) {
+              const Vec2 v = p - e.b;
+              hit = v.x * v.x + v.y * v.y < r2;
+            } else {
+              const float across = w.x * d.y - w.y * d.x;
+              hit = across * across < r2 * dd;
+            }
+            if (hit) near[c] = 1;
           }
         }
     }
@@ -944,10 +973,12 @@ struct InsideTravel::Grid {
   const std::vector<std::uint8_t>& cells_of(bool loose) const { return loose ? inside : open; }
 
   // The label of c's part of the graph, labelling the part first; returns
-  // the cells labelled in `work`.
-  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work) {
-    std::vector<std::uint32_t>& lab = label[loose ? 1 : 0];
-    const std::vector<std::uint8_t>& ok = cells_of(loose);
+  // the cells labelled in `work`. With `any_corner`, the graph of cells
+  // inside whose diagonal steps need no cell beside them: it links every
+  // pair of cells that a way along the outline can link.
+  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work, bool any_corner = false) {
+    std::vector<std::uint32_t>& lab = label[any_corner ? 2 : loose ? 1 : 0];
+    const std::vector<std::uint8_t>& ok = cells_of(loose || any_corner);
     if (!ok[c]) return 0;
     if (lab.empty()) lab.assign(count(), 0);
     if (lab[c] != 0) return lab[c];
@@ -969,7 +1000,7 @@ struct InsideTravel::Grid {
           if (dx != 0 && dy != 0) {
             const bool a = ok[static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)] != 0;
             const bool b = ok[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx)] != 0;
-            if (loose ? !(a || b) : !(a && b)) continue;
+            if (!any_corner && (loose ? !(a || b) : !(a && b))) continue;
           }
           lab[r] = id;
           stack.push_back(static_cast<std::uint32_t>(r));
@@ -980,9 +1011,9 @@ struct InsideTravel::Grid {
 };
 
 InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact,
-                           float cover)
+                           float cover, StitchFrame frame)
     : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero),
-      cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f) {}
+      cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f), frame_(frame) {}
 
 InsideTravel::~InsideTravel() = default;
 
@@ -1009,14 +1040,14 @@ bool covers(const std::vector<Stitch>& sewn, std::size_t i) {
 
 void InsideTravel::Clusters::learn(const std::vector<Stitch>& output) {
   for (std::size_t i = std::max<std::size_t>(tiled, 1); i < output.size() && i <= kNone; ++i)
-    if (covers(output, i)) add_sewn(static_cast<std::uint32_t>(i), {output[i - 1].x, output[i - 1].y}, {output[i].x, output[i].y});
+    if (covers(output, i)) add_sewn(static_cast<std::uint32_t>(i), frame.at(output[i - 1]), frame.at(output[i]));
   tiled = std::max(tiled, output.size());
 }
 
 void InsideTravel::take(const std::vector<Stitch>& sewn) {
   if (grid_ && grid_->cols > 0)
     for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i)
-      if (covers(sewn, i)) grid_->mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+      if (covers(sewn, i)) grid_->mark(frame_.at(sewn[i - 1]), frame_.at(sewn[i]));
   taken_ = std::max(taken_, sewn.size());
 }
 
@@ -1045,8 +1076,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
   grid.reach = cover_;
   grid.failed = false;
   grid.labels = 0;
-  grid.label[0].clear();
-  grid.label[1].clear();
+  for (auto& l : grid.label) l.clear();
   grid.cost.reset();
   grid.back.reset();
   grid.stamp.reset();
@@ -1059,7 +1089,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
                          grid.origin.y + static_cast<float>(grid.rows) * grid.cell};
   std::uint64_t work = 0;
   auto mark = [&](std::size_t i) {
-    const Vec2 p{sewn[i - 1].x, sewn[i - 1].y}, q{sewn[i].x, sewn[i].y};
+    const Vec2 p = frame_.at(sewn[i - 1]), q = frame_.at(sewn[i]);
     work += grid.length(p, q);
     grid.mark(p, q);
   };
@@ -1083,6 +1113,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
                                                     Over over) {
   if (!clusters_) {
     clusters_ = std::make_unique<Clusters>();
+    clusters_->frame = frame_;
     clusters_->make(*rings_);
     std::uint64_t cells = 0;
     for (const ClusterBox& b : clusters_->box) cells += grid_cells(b);
@@ -1130,7 +1161,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
         bool crossed = false;
         cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
-          if (!crossed && segments_cross(a, b, {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y})) crossed = true;
+          if (!crossed && segments_cross(a, b, frame_.at(sewn[i - 1]), frame_.at(sewn[i]))) crossed = true;
         });
         return crossed;
       };
@@ -1138,8 +1169,20 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       // cells, or covered ones without crossing a sewn stitch: from the end
       // of the row just sewn the way into the rows still to come runs beside
       // that row, through the cells it covers.
+      // A segment from a row end (on the outline, or a rounding off it)
+      // stays inside: along the outline, its ends trimmed by a few
+      // micrometres, it crosses no edge of the cells it passes and its
+      // middle is inside; else it is checked against the whole outline.
+      auto from_end_valid = [&](Vec2 a, Vec2 b) {
+        if (!edge) return travel::segment_valid(exact, a, b, 0.0f);
+        const float len = distance(a, b);
+        if (!(len > 0.0f)) return true;
+        const float trim = std::fmin(0.02f, 0.25f * len) / len;
+        return !grid.meets_outline(::geom::lerp(a, b, trim), ::geom::lerp(a, b, 1.0f - trim), false) &&
+               exact.contains(::geom::lerp(a, b, 0.5f));
+      };
       auto leg = [&](Vec2 a, Vec2 b) {
-        if (!travel::segment_valid(exact, a, b, 0.0f)) return false;
+        if (!from_end_valid(a, b)) return false;
         // Along the outline a leg within two cells of the row end stays by
         // the outline, whatever row ends it passes there.
         if (edge) return distance(a, b) <= 2.0f * grid.cell || grid.line_through(a, b, open_cell) || !crosses_sewn(a, b);
@@ -1188,7 +1231,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         // Along the outline a piece between two cell centres (both inside)
         // stays inside where it meets no edge of the cells it passes.
         if (edge && a != from && b != to) return !grid.meets_outline(a, b);
-        return travel::segment_valid(exact, a, b, 0.0f);
+        return from_end_valid(a, b);
       };
       auto make_way = [&](const std::vector<Vec2>& kept) {
         Way way;
@@ -1261,9 +1304,17 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       if (!g) continue;
       first_cell = grid.centre(*s);
       last_cell = grid.centre(*g);
+      // Along the outline, cells in parts that no cells inside link need no
+      // search (the glyphs of an icon within its frame).
+      if (edge) {
+        std::uint64_t work = 0;
+        const std::uint32_t ps = grid.part(*s, true, work, true), pg = grid.part(*g, true, work, true);
+        spend(work);
+        if (ps == 0 || ps != pg) continue;
+      }
       // Once a search has failed, cells in parts that no open cells link
       // need no search.
-      if (grid.failed) {
+      if (grid.failed && !edge) {
         std::uint64_t work = 0;
         const std::uint32_t ps = grid.part(*s, loose || edge, work), pg = grid.part(*g, loose || edge, work);
         spend(work);

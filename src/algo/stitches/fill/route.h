@@ -71,6 +71,15 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // A box in the shape's frame (see route.cpp).
 struct ClusterBox;
 
+// The frame a fill's rings are given in, turned by the angle whose cosine
+// and sine are c and s from the frame of its stitches (rows along the
+// turned x axis): a stitch (x, y) lies at (x c + y s, y c - x s).
+struct StitchFrame {
+  float c = 1.0f;
+  float s = 0.0f;
+  Vec2 at(const Stitch& st) const { return {st.x * c + st.y * s, st.y * c - st.x * s}; }
+};
+
 class InsideTravel {
  public:
   // `exact` is the shape's index in the rings' frame when the caller has
@@ -78,8 +87,10 @@ class InsideTravel {
   // passes and, with `cover` > 0 (half the spacing of sparse rows), every
   // cell within that distance of it, so that no hidden way runs between
   // rows already sewn or grazes them.
+  // With `frame`, the rings (and `exact`, from, to and the ways) are in
+  // that turned frame, the output's stitches are not.
   InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact = nullptr,
-               float cover = 0.0f);
+               float cover = 0.0f, StitchFrame frame = {});
   ~InsideTravel();
   InsideTravel(const InsideTravel&) = delete;
   InsideTravel& operator=(const InsideTravel&) = delete;
@@ -113,6 +124,7 @@ class InsideTravel {
   std::size_t taken_ = 0;               // stitches of the output already marked in the grid
   std::uint64_t budget_ = 0;
   float cover_ = 0.0f;
+  StitchFrame frame_;
 };
 
 }  // namespace route
