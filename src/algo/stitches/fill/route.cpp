@@ -758,17 +758,48 @@ struct InsideTravel::Grid {
 
   bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
 
+  // The step between the centres of neighbouring cells c and q meets no
+  // edge; worked out once for each pair and kept (bit k of known and clear
+  // for the neighbour in direction k), as ways along the outline ask for
+  // the same steps link after link.
+  std::vector<std::uint8_t> step_known, step_is_clear;
+  bool step_clear(std::size_t c, std::size_t q) {
+    if (step_known.empty()) {
+      step_known.assign(count(), 0);
+      step_is_clear.assign(count(), 0);
+    }
+    const std::int64_t dx = static_cast<std::int64_t>(q % cols) - static_cast<std::int64_t>(c % cols);
+    const std::int64_t dy = static_cast<std::int64_t>(q / cols) - static_cast<std::int64_t>(c / cols);
+    const int k = static_cast<int>((dy + 1) * 3 + (dx + 1));  // 0..8, 4 is c itself
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (k < 4 ? k : k - 1));
+    const std::uint8_t back = static_cast<std::uint8_t>(1u << (8 - k < 4 ? 8 - k : 7 - k));
+    if (!(step_known[c] & bit)) {
+      const bool clear = !meets_outline(centre(c), centre(q));
+      step_known[c] |= bit;
+      step_known[q] |= back;
+      if (clear) {
+        step_is_clear[c] |= bit;
+        step_is_clear[q] |= back;
+      }
+    }
+    return (step_is_clear[c] & bit) != 0;
+  }
+
   // The segment a-b, between points inside, meets an edge of the outline
   // (touching counts, unless only crossings are asked for): only the edges
   // of the cells it passes can meet it.
   bool meets_outline(Vec2 a, Vec2 b, bool touching = true) const {
     bool met = false;
+    const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
                [&](std::int64_t x, std::int64_t y) {
                  if (x < 0 || y < 0 || x >= cols || y >= rows) return !(met = true);
                  const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
                  for (std::uint32_t k = edge_start[c]; k < edge_start[c + 1]; ++k) {
                    const auto& e = (*edges)[edge_list[k]];
+                   if (std::max(e.a.x, e.b.x) < x0 || std::min(e.a.x, e.b.x) > x1 || std::max(e.a.y, e.b.y) < y0 ||
+                       std::min(e.a.y, e.b.y) > y1)
+                     continue;
                    if (touching ? segments_meet(a, b, e.a, e.b) : segments_cross(a, b, e.a, e.b)) return !(met = true);
                  }
                  return true;
@@ -1075,6 +1106,8 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
   grid.cluster = cluster;
   grid.reach = cover_;
   grid.failed = false;
+  grid.step_known.clear();
+  grid.step_is_clear.clear();
   grid.labels = 0;
   for (auto& l : grid.label) l.clear();
   grid.cost.reset();
@@ -1262,10 +1295,12 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
           for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
             if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
             const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-            const float d = distance(p, grid.centre(c));
+            // Squared distances: the order is the same.
+            const Vec2 q = grid.centre(c) - p;
+            const float d = q.x * q.x + q.y * q.y;
             if (open_cell(c))
               near.push_back({d, c});
-            else if (edge && grid.inside[c] && d <= 2.0f * grid.cell)
+            else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
               next_to.push_back({d, c});
           }
         // Nearest first: the first whose leg stays in the shape.
@@ -1288,7 +1323,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
               if (x < 0 || y < 0 || x >= cols || y >= rows || (x == cx && y == cy)) continue;
               const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-              if (open_cell(q) && !grid.meets_outline(grid.centre(c), grid.centre(q))) return true;
+              if (open_cell(q) && grid.step_clear(c, q)) return true;
             }
           return false;
         };
@@ -1398,8 +1433,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             // Along the outline cells may touch at corners only (a slanting
             // edge), and an edge through a cell may come between two
             // centres (a notch): such a step is checked against the outline.
-            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && grid.meets_outline(grid.centre(c), grid.centre(q)))
-              continue;
+            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q)) continue;
             const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
             if (stamp[q] != now || cost[c] + w < cost[q]) {
               stamp[q] = now;
