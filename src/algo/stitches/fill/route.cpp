@@ -1339,9 +1339,10 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       if (!g) continue;
       first_cell = grid.centre(*s);
       last_cell = grid.centre(*g);
-      // Along the outline, cells in parts that no cells inside link need no
-      // search (the glyphs of an icon within its frame).
-      if (edge) {
+      // Along the outline, once a search has failed, cells in parts that no
+      // cells inside link need no search (the glyphs of an icon within its
+      // frame).
+      if (edge && grid.failed) {
         std::uint64_t work = 0;
         const std::uint32_t ps = grid.part(*s, true, work, true), pg = grid.part(*g, true, work, true);
         spend(work);
