@@ -970,6 +970,22 @@ struct InsideTravel::Grid {
       line(a, b);
       return;
     }
+    if (std::fabs(a.y - b.y) <= 0.01f * cell) {
+      // A stitch along a grid row (the rows of a fill in their own frame,
+      // up to rounding): the cells within reach of it lie in a box.
+      const float fx0 = std::floor((std::min(a.x, b.x) - reach - origin.x) / cell);
+      const float fx1 = std::floor((std::max(a.x, b.x) + reach - origin.x) / cell);
+      const float fy0 = std::floor((std::min(a.y, b.y) - reach - origin.y) / cell);
+      const float fy1 = std::floor((std::max(a.y, b.y) + reach - origin.y) / cell);
+      if (!(fx1 >= 0.0f && fy1 >= 0.0f && fx0 < static_cast<float>(cols) && fy0 < static_cast<float>(rows))) return;
+      const std::size_t x0 = fx0 > 0.0f ? static_cast<std::size_t>(fx0) : 0, y0 = fy0 > 0.0f ? static_cast<std::size_t>(fy0) : 0;
+      const std::size_t x1 = std::min<std::size_t>(static_cast<std::size_t>(fx1), cols - 1);
+      const std::size_t y1 = std::min<std::size_t>(static_cast<std::size_t>(fy1), rows - 1);
+      for (std::size_t y = y0; y <= y1; ++y)
+        std::fill(covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x0),
+                  covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x1 + 1), std::uint8_t{1});
+      return;
+    }
     const float len = distance(a, b);
     const Vec2 u = len > 1e-6f ? (b - a) * (1.0f / len) : Vec2{1.0f, 0.0f};
     const Vec2 side{-u.y, u.x};
