@@ -291,7 +291,7 @@ class Sewer {
         float r0, const RowTable& rows, const std::vector<Block>& blocks,
         const boundary::Boundary& outline, const edges::EdgeIndex& index, const Rings& rings)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
-        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule), sewn_(rows.spans.size(), 0),
+        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule, &index, 0.5f * st.spacing_mm, {fr.c, fr.s}), sewn_(rows.spans.size(), 0),
         entries_(blocks, rows.spans), part_(block_parts(rows, blocks)) {
     for (std::uint32_t p : part_) {
       if (p >= part_left_.size()) part_left_.resize(p + 1, 0);
@@ -634,9 +634,9 @@ class Sewer {
         emit(::geom::lerp(cur_, entry, static_cast<float>(i) / static_cast<float>(n)), false, true);
       return true;
     }
-    const auto way = inside_.find(out_, fr_.to_xy(cur_.x, cur_.y), fr_.to_xy(entry.x, entry.y), len_, true);
+    const auto way = inside_.find(out_, cur_, entry, len_, route::InsideTravel::Over::Outline);
     if (!way || out_.size() + way->points.size() > kMaxStitches) return false;
-    for (std::size_t i = 0; i + 1 < way->points.size(); ++i) out_.push_back({way->points[i].x, way->points[i].y, false, true, false});
+    for (std::size_t i = 0; i + 1 < way->points.size(); ++i) emit(way->points[i], false, true);
     return true;
   }
 
@@ -968,7 +968,8 @@ std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st
   const std::vector<Block> blocks = build_blocks(rows);
   const boundary::Boundary outline = boundary::Boundary::build(rot, &index);
   const float r0 = vmin + st.inset + 0.5f * st.spacing_mm;
-  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline, index, rings);
+  // Travel through the shape works in the rows' frame, on the rows' index.
+  Sewer sewer(st, fr, len, std::move(pattern), r0, rows, blocks, outline, index, rot);
   return sewer.run();
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <queue>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -509,13 +510,11 @@ constexpr std::uint64_t kMaxTravelCells = std::uint64_t{1} << 20;
 // cells stay small beside the rows.
 constexpr float kGridCells = static_cast<float>(kMaxTravelCells);
 constexpr float kCoveredPenalty = 12.0f;
+constexpr float kEdgeCoveredPenalty = 1.0f;
 // How far from a row end, in cells, a way may begin or end in the open.
 constexpr std::int64_t kReach = 10;
-// The side of the tiles the sewn stitches are sorted into, and the least
-// margin round a link that the grid of its way covers.
+// The side of the tiles the sewn stitches are sorted into.
 constexpr float kSewnTile = 8.0f;
-constexpr float kWindowMargin = 10.0f;
-constexpr std::uint64_t kSmallGrid = 65536;
 // Open cells near a row end tried as the way's first or last cell.
 constexpr std::size_t kEntryTries = 12;
 // The work one fill may spend on travel: this many steps per cell of its
@@ -554,6 +553,20 @@ void walk_cells(float ax, float ay, float bx, float by, F&& f) {
 }
 
 
+// Segments p-q and a-b meet: they cross, or an end of one lies on the other.
+bool segments_meet(Vec2 p, Vec2 q, Vec2 a, Vec2 b) {
+  using geom::cross;
+  const float d1 = cross(b - a, p - a), d2 = cross(b - a, q - a);
+  const float d3 = cross(q - p, a - p), d4 = cross(q - p, b - p);
+  if (((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) && ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f)))
+    return true;
+  auto within = [](Vec2 s, Vec2 t, Vec2 r) {
+    return std::fmin(s.x, t.x) <= r.x && r.x <= std::fmax(s.x, t.x) && std::fmin(s.y, t.y) <= r.y && r.y <= std::fmax(s.y, t.y);
+  };
+  return (d1 == 0.0f && within(a, b, p)) || (d2 == 0.0f && within(a, b, q)) || (d3 == 0.0f && within(p, q, a)) ||
+         (d4 == 0.0f && within(p, q, b));
+}
+
 // The cells of a box at the travel cell size, coarsened as the grid is.
 std::uint64_t grid_cells(const ClusterBox& b) {
   const float w = b.x1 - b.x0, h = b.y1 - b.y0;
@@ -572,14 +585,17 @@ struct InsideTravel::Clusters {
   std::vector<std::vector<std::uint32_t>> rings;  // the rings of each cluster
   std::vector<ClusterBox> box;                       // the box of each cluster
   // The sewn stitches (by their index in the output, each with the one
-  // before it) in square tiles of kSewnTile mm, so that a grid over part of
-  // a cluster marks only the stitches near it.
+  // before it) in square tiles of kSewnTile mm, so that the grid of one
+  // cluster of a shape of many marks only the stitches near it, and a
+  // crossing test looks only at stitches near the line.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sewn;
   std::vector<std::uint32_t> sewn_seen;  // the last marking that met a stitch
   std::uint32_t marking = 0;
   std::size_t tiled = 1;  // the stitches before this one are in the tiles
   std::uint64_t last_key = 0;
   std::vector<std::uint32_t>* last_list = nullptr;
+  // The frame of the rings, to read the output's stitches in.
+  StitchFrame frame;
   // The index of the cluster last entered (when the shape's own is not used).
   std::uint32_t index_of = kNone;
   std::optional<edges::EdgeIndex> index;
@@ -649,7 +665,7 @@ struct InsideTravel::Clusters {
       for (Vec2 p : ring_list[r]) {
         // A shape with a point that is not finite gets no travel.
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-        b = {std::fmin(b.x0, p.x), std::fmin(b.y0, p.y), std::fmax(b.x1, p.x), std::fmax(b.y1, p.y)};
+        b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
       }
       ring_box[r] = b;
       bounds[r] = {b.x0, b.y0, b.x1, b.y1};
@@ -729,16 +745,71 @@ struct InsideTravel::Clusters {
 struct InsideTravel::Grid {
   std::uint32_t cluster = kNone;
   ClusterBox box;      // the part of the cluster the grid covers
-  bool whole = false;  // the grid covers the whole cluster
   const edges::EdgeIndex* exact = nullptr;
   float cell = 1.0f;
   Vec2 origin{0.0f, 0.0f};
   std::uint32_t cols = 0, rows = 0;
+  float reach = 0.0f;  // how far from a sewn stitch a cell counts as covered
   std::vector<std::uint8_t> inside, open, covered;
+  // The edges of the outline that pass each cell: cell c's are
+  // edge_list[edge_start[c] .. edge_start[c + 1]), indices into *edges.
+  std::vector<std::uint32_t> edge_start, edge_list;
+  const std::vector<edges::Edge>* edges = nullptr;
+
+  bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
+
+  // The step between the centres of neighbouring cells c and q meets no
+  // edge; worked out once for each pair and kept (bit k of known and clear
+  // for the neighbour in direction k), as ways along the outline ask for
+  // the same steps link after link.
+  std::vector<std::uint8_t> step_known, step_is_clear;
+  bool step_clear(std::size_t c, std::size_t q) {
+    if (step_known.empty()) {
+      step_known.assign(count(), 0);
+      step_is_clear.assign(count(), 0);
+    }
+    const std::int64_t dx = static_cast<std::int64_t>(q % cols) - static_cast<std::int64_t>(c % cols);
+    const std::int64_t dy = static_cast<std::int64_t>(q / cols) - static_cast<std::int64_t>(c / cols);
+    const int k = static_cast<int>((dy + 1) * 3 + (dx + 1));  // 0..8, 4 is c itself
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (k < 4 ? k : k - 1));
+    const std::uint8_t back = static_cast<std::uint8_t>(1u << (8 - k < 4 ? 8 - k : 7 - k));
+    if (!(step_known[c] & bit)) {
+      const bool clear = !meets_outline(centre(c), centre(q));
+      step_known[c] |= bit;
+      step_known[q] |= back;
+      if (clear) {
+        step_is_clear[c] |= bit;
+        step_is_clear[q] |= back;
+      }
+    }
+    return (step_is_clear[c] & bit) != 0;
+  }
+
+  // The segment a-b, between points inside, meets an edge of the outline
+  // (touching counts, unless only crossings are asked for): only the edges
+  // of the cells it passes can meet it.
+  bool meets_outline(Vec2 a, Vec2 b, bool touching = true) const {
+    bool met = false;
+    const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
+               [&](std::int64_t x, std::int64_t y) {
+                 if (x < 0 || y < 0 || x >= cols || y >= rows) return !(met = true);
+                 const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+                 for (std::uint32_t k = edge_start[c]; k < edge_start[c + 1]; ++k) {
+                   const auto& e = (*edges)[edge_list[k]];
+                   if (std::max(e.a.x, e.b.x) < x0 || std::min(e.a.x, e.b.x) > x1 || std::max(e.a.y, e.b.y) < y0 ||
+                       std::min(e.a.y, e.b.y) > y1)
+                     continue;
+                   if (touching ? segments_meet(a, b, e.a, e.b) : segments_cross(a, b, e.a, e.b)) return !(met = true);
+                 }
+                 return true;
+               });
+    return met;
+  }
   // Labels of the parts that open cells (pass 0) and cells inside (pass 1)
   // link, made once a search has failed; 0 while a cell's part is not
   // labelled yet.
-  std::vector<std::uint32_t> label[2];
+  std::vector<std::uint32_t> label[3];
   std::uint32_t labels = 0;
   bool failed = false;
   // The search's scratch, made on the first search: a cell's cost and way
@@ -753,7 +824,8 @@ struct InsideTravel::Grid {
   std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
 
   std::optional<std::size_t> cell_of(Vec2 p) const {
-    const float gx = std::floor((p.x - origin.x) / cell), gy = std::floor((p.y - origin.y) / cell);
+    // Within the grid the coordinates are not negative: truncation floors.
+    const float gx = (p.x - origin.x) / cell, gy = (p.y - origin.y) / cell;
     if (!(gx >= 0.0f && gy >= 0.0f && gx < static_cast<float>(cols) && gy < static_cast<float>(rows))) return std::nullopt;
     return static_cast<std::size_t>(gy) * cols + static_cast<std::size_t>(gx);
   }
@@ -792,43 +864,88 @@ struct InsideTravel::Grid {
           inside[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(c)] = 1;
       }
     }
-    // Any point of a line through open cells lies within half a cell's
-    // diagonal of an open centre, so inside the shape.
-    // A centre nearer than a cell to an edge lies at most a cell from a cell
-    // the edge passes through: only cells within two cells of an edge's cells
-    // (one for the distance, one for rounding in the walk) are measured
-    // against that edge; every other inside cell is clear.
-    std::vector<std::uint8_t> near(n, 0);
+    // The edges that pass each cell, in cell order: every edge of the index
+    // (the cluster's own, or the shape's when it is one cluster) that the
+    // grid's box meets, walked cell by cell.
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
                            origin.y + static_cast<float>(rows) * cell};
-    const float r2 = cell * cell;
-    // The edges of the bands the grid spans, each once (in the first of
-    // its bands that the grid spans).
-    const std::size_t b0 = index.band(grown.y0), b1 = index.band(grown.y1);
-    for (std::size_t k = b0; k <= b1 && k < index.buckets.size(); ++k)
-    for (std::uint32_t id : index.buckets[k]) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge)
+    hits.reserve(index.edges.size() + index.edges.size() / 2);
+    const float inv = 1.0f / cell;
+    const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
+    for (std::size_t id = 0; id < index.edges.size(); ++id) {
       const auto& e = index.edges[id];
-      if (std::max(index.band(std::fmin(e.a.y, e.b.y)), b0) != k) continue;
-      const ClusterBox eb{std::fmin(e.a.x, e.b.x), std::fmin(e.a.y, e.b.y), std::fmax(e.a.x, e.b.x), std::fmax(e.a.y, e.b.y)};
+      const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
+                          std::max(e.a.y, e.b.y)};
       if (!grown.overlaps(eb)) continue;
-      const Vec2 d = e.b - e.a;
-      const float dd = d.x * d.x + d.y * d.y;
-      walk_cells((e.a.x - origin.x) / cell, (e.a.y - origin.y) / cell, (e.b.x - origin.x) / cell,
-                 (e.b.y - origin.y) / cell, [&](std::int64_t x, std::int64_t y) {
-                   const std::int64_t xa = std::max<std::int64_t>(x - 2, 0), ya = std::max<std::int64_t>(y - 2, 0);
-                   const std::int64_t xb = std::min<std::int64_t>(x + 2, std::int64_t{cols} - 1);
-                   const std::int64_t yb = std::min<std::int64_t>(y + 2, std::int64_t{rows} - 1);
-                   for (std::int64_t v = ya; v <= yb; ++v)
-                     for (std::int64_t u = xa; u <= xb; ++u) {
-                       const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
-                       if (near[c] || !inside[c]) continue;
-                       const Vec2 p = centre(c);
-                       const float t = dd > 0.0f ? std::clamp(((p.x - e.a.x) * d.x + (p.y - e.a.y) * d.y) / dd, 0.0f, 1.0f) : 0.0f;
-                       const float qx = p.x - (e.a.x + d.x * t), qy = p.y - (e.a.y + d.y * t);
-                       if (qx * qx + qy * qy < r2) near[c] = 1;
-                     }
+      const float ax = (e.a.x - origin.x) * inv, ay = (e.a.y - origin.y) * inv;
+      const float bx = (e.b.x - origin.x) * inv, by = (e.b.y - origin.y) * inv;
+      // Most edges of a finely sampled outline lie in one cell.
+      if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
+        const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
+        if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
+          hits.push_back({iy * cols + ix, static_cast<std::uint32_t>(id)});
+          continue;
+        }
+      }
+      walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
+                   if (x >= 0 && y >= 0 && x < cols && y < rows)
+                     hits.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)),
+                                     static_cast<std::uint32_t>(id)});
                    return true;
                  });
+    }
+    // Counted into place, cell by cell.
+    edge_start.assign(n + 1, 0);
+    for (const auto& h : hits) ++edge_start[h.first + 1];
+    for (std::size_t c = 0; c < n; ++c) edge_start[c + 1] += edge_start[c];
+    edge_list.resize(hits.size());
+    {
+      std::vector<std::uint32_t> at(edge_start.begin(), edge_start.end() - 1);
+      for (const auto& h : hits) edge_list[at[h.first]++] = h.second;
+    }
+    edges = &index.edges;
+    // Any point of a line through open cells lies within half a cell's
+    // diagonal of an open centre, so inside the shape. A centre nearer than
+    // a cell to an edge has the nearest point of that edge in its own cell
+    // or one of the eight round it: each cell is measured against the edges
+    // that pass those cells; every other inside cell is clear.
+    // A cell an edge passes has a point of that edge within half its
+    // diagonal of its centre: it is near without measuring.
+    std::vector<std::uint8_t> near(n, 0);
+    for (std::size_t c = 0; c < n; ++c) near[c] = edge_start[c + 1] > edge_start[c] ? 1 : 0;
+    const float r2 = cell * cell;
+    for (std::size_t ce = 0; ce < n; ++ce) {
+      const std::uint32_t e0 = edge_start[ce], e1 = edge_start[ce + 1];
+      if (e0 == e1) continue;
+      const std::int64_t ex = static_cast<std::int64_t>(ce % cols), ey = static_cast<std::int64_t>(ce / cols);
+      const std::int64_t v0 = std::max<std::int64_t>(ey - 1, 0), v1 = std::min<std::int64_t>(ey + 1, std::int64_t{rows} - 1);
+      const std::int64_t u0 = std::max<std::int64_t>(ex - 1, 0), u1 = std::min<std::int64_t>(ex + 1, std::int64_t{cols} - 1);
+      for (std::int64_t v = v0; v <= v1; ++v)
+        for (std::int64_t u = u0; u <= u1; ++u) {
+          const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
+          if (near[c] || !inside[c]) continue;
+          const Vec2 p = centre(c);
+          // The distance to each edge compared without a division: past
+          // either end the distance to that end, else the cross product
+          // against the edge's length.
+          for (std::uint32_t k = e0; k < e1 && !near[c]; ++k) {
+            const auto& e = index.edges[edge_list[k]];
+            const Vec2 d = e.b - e.a, w = p - e.a;
+            const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
+            bool hit;
+            if (along <= 0.0f || !(dd > 0.0f)) {
+              hit = w.x * w.x + w.y * w.y < r2;
+            } else if (along >= dd) {
+              const Vec2 v = p - e.b;
+              hit = v.x * v.x + v.y * v.y < r2;
+            } else {
+              const float across = w.x * d.y - w.y * d.x;
+              hit = across * across < r2 * dd;
+            }
+            if (hit) near[c] = 1;
+          }
+        }
     }
     open.assign(n, 0);
     for (std::size_t c = 0; c < n; ++c) open[c] = inside[c] && !near[c] ? 1 : 0;
@@ -836,13 +953,48 @@ struct InsideTravel::Grid {
     return true;
   }
 
+  // Marks the cells the stitch a-b covers: those it passes, and with a
+  // reach, every cell that comes within reach of it. The reach is walked as
+  // parallel lines, capped square at both ends, closer together than a
+  // cell is wide, so no cell can lie between two of them untouched.
   void mark(Vec2 a, Vec2 b) {
-    walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
-               [&](std::int64_t x, std::int64_t y) {
-                 if (x >= 0 && y >= 0 && x < cols && y < rows)
-                   covered[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] = 1;
-                 return true;
-               });
+    auto line = [&](Vec2 p, Vec2 q) {
+      walk_cells((p.x - origin.x) / cell, (p.y - origin.y) / cell, (q.x - origin.x) / cell, (q.y - origin.y) / cell,
+                 [&](std::int64_t x, std::int64_t y) {
+                   if (x >= 0 && y >= 0 && x < cols && y < rows)
+                     covered[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] = 1;
+                   return true;
+                 });
+    };
+    if (!(reach > 0.0f)) {
+      line(a, b);
+      return;
+    }
+    if (std::fabs(a.y - b.y) <= 0.01f * cell) {
+      // A stitch along a grid row (the rows of a fill in their own frame,
+      // up to rounding): the cells within reach of it lie in a box.
+      const float fx0 = std::floor((std::min(a.x, b.x) - reach - origin.x) / cell);
+      const float fx1 = std::floor((std::max(a.x, b.x) + reach - origin.x) / cell);
+      const float fy0 = std::floor((std::min(a.y, b.y) - reach - origin.y) / cell);
+      const float fy1 = std::floor((std::max(a.y, b.y) + reach - origin.y) / cell);
+      if (!(fx1 >= 0.0f && fy1 >= 0.0f && fx0 < static_cast<float>(cols) && fy0 < static_cast<float>(rows))) return;
+      const std::size_t x0 = fx0 > 0.0f ? static_cast<std::size_t>(fx0) : 0, y0 = fy0 > 0.0f ? static_cast<std::size_t>(fy0) : 0;
+      const std::size_t x1 = std::min<std::size_t>(static_cast<std::size_t>(fx1), cols - 1);
+      const std::size_t y1 = std::min<std::size_t>(static_cast<std::size_t>(fy1), rows - 1);
+      for (std::size_t y = y0; y <= y1; ++y)
+        std::fill(covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x0),
+                  covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x1 + 1), std::uint8_t{1});
+      return;
+    }
+    const float len = distance(a, b);
+    const Vec2 u = len > 1e-6f ? (b - a) * (1.0f / len) : Vec2{1.0f, 0.0f};
+    const Vec2 side{-u.y, u.x};
+    const Vec2 a0 = a - u * reach, b0 = b + u * reach;
+    const std::uint32_t strips = std::clamp<std::uint32_t>(ceil_count(2.0f * reach / (0.9f * cell)), 1, 64);
+    for (std::uint32_t k = 0; k <= strips; ++k) {
+      const float off = reach * (2.0f * static_cast<float>(k) / static_cast<float>(strips) - 1.0f);
+      line(a0 + side * off, b0 + side * off);
+    }
   }
 
   // The straight line a-b passes only through cells that pass `ok`, the
@@ -868,10 +1020,12 @@ struct InsideTravel::Grid {
   const std::vector<std::uint8_t>& cells_of(bool loose) const { return loose ? inside : open; }
 
   // The label of c's part of the graph, labelling the part first; returns
-  // the cells labelled in `work`.
-  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work) {
-    std::vector<std::uint32_t>& lab = label[loose ? 1 : 0];
-    const std::vector<std::uint8_t>& ok = cells_of(loose);
+  // the cells labelled in `work`. With `any_corner`, the graph of cells
+  // inside whose diagonal steps need no cell beside them: it links every
+  // pair of cells that a way along the outline can link.
+  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work, bool any_corner = false) {
+    std::vector<std::uint32_t>& lab = label[any_corner ? 2 : loose ? 1 : 0];
+    const std::vector<std::uint8_t>& ok = cells_of(loose || any_corner);
     if (!ok[c]) return 0;
     if (lab.empty()) lab.assign(count(), 0);
     if (lab[c] != 0) return lab[c];
@@ -893,7 +1047,7 @@ struct InsideTravel::Grid {
           if (dx != 0 && dy != 0) {
             const bool a = ok[static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)] != 0;
             const bool b = ok[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx)] != 0;
-            if (loose ? !(a || b) : !(a && b)) continue;
+            if (!any_corner && (loose ? !(a || b) : !(a && b))) continue;
           }
           lab[r] = id;
           stack.push_back(static_cast<std::uint32_t>(r));
@@ -903,8 +1057,10 @@ struct InsideTravel::Grid {
   }
 };
 
-InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact)
-    : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero) {}
+InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact,
+                           float cover, StitchFrame frame)
+    : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero),
+      cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f), frame_(frame) {}
 
 InsideTravel::~InsideTravel() = default;
 
@@ -931,23 +1087,21 @@ bool covers(const std::vector<Stitch>& sewn, std::size_t i) {
 
 void InsideTravel::Clusters::learn(const std::vector<Stitch>& output) {
   for (std::size_t i = std::max<std::size_t>(tiled, 1); i < output.size() && i <= kNone; ++i)
-    if (covers(output, i)) add_sewn(static_cast<std::uint32_t>(i), {output[i - 1].x, output[i - 1].y}, {output[i].x, output[i].y});
+    if (covers(output, i)) add_sewn(static_cast<std::uint32_t>(i), frame.at(output[i - 1]), frame.at(output[i]));
   tiled = std::max(tiled, output.size());
 }
 
 void InsideTravel::take(const std::vector<Stitch>& sewn) {
   if (grid_ && grid_->cols > 0)
     for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i)
-      if (covers(sewn, i)) grid_->mark({sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y});
+      if (covers(sewn, i)) grid_->mark(frame_.at(sewn[i - 1]), frame_.at(sewn[i]));
   taken_ = std::max(taken_, sewn.size());
 }
 
-bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const ClusterBox& over,
-                         const std::vector<Stitch>& sewn) {
-  if (grid_ && grid_->cluster == cluster && grid_->cols > 0 && grid_->box.x0 <= need.x0 && grid_->box.y0 <= need.y0 &&
-      grid_->box.x1 >= need.x1 && grid_->box.y1 >= need.y1)
-    return true;
+bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn) {
+  if (grid_ && grid_->cluster == cluster) return grid_->cols > 0;
   Clusters& cl = *clusters_;
+  const ClusterBox over = clusters_->box[cluster];
   if (!spend(grid_cells(over))) return false;
   const edges::EdgeIndex* index = exact_;
   if (!index || cl.rings.size() > 1) {
@@ -966,12 +1120,12 @@ bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const Cl
   if (!grid_) grid_ = std::make_unique<Grid>();
   Grid& grid = *grid_;
   grid.cluster = cluster;
-  grid.whole = over.x0 <= cl.box[cluster].x0 && over.y0 <= cl.box[cluster].y0 && over.x1 >= cl.box[cluster].x1 &&
-               over.y1 >= cl.box[cluster].y1;
+  grid.reach = cover_;
   grid.failed = false;
+  grid.step_known.clear();
+  grid.step_is_clear.clear();
   grid.labels = 0;
-  grid.label[0].clear();
-  grid.label[1].clear();
+  for (auto& l : grid.label) l.clear();
   grid.cost.reset();
   grid.back.reset();
   grid.stamp.reset();
@@ -984,11 +1138,11 @@ bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const Cl
                          grid.origin.y + static_cast<float>(grid.rows) * grid.cell};
   std::uint64_t work = 0;
   auto mark = [&](std::size_t i) {
-    const Vec2 p{sewn[i - 1].x, sewn[i - 1].y}, q{sewn[i].x, sewn[i].y};
+    const Vec2 p = frame_.at(sewn[i - 1]), q = frame_.at(sewn[i]);
     work += grid.length(p, q);
     grid.mark(p, q);
   };
-  if (grid.whole && cl.rings.size() == 1) {
+  if (cl.rings.size() == 1) {
     // The grid covers the whole shape: every stitch may pass it.
     for (std::size_t i = 1; i < sewn.size(); ++i)
       if (covers(sewn, i)) mark(i);
@@ -1001,8 +1155,14 @@ bool InsideTravel::enter(std::uint32_t cluster, const ClusterBox& need, const Cl
 
 std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
                                                     bool may_cross) {
+  return find(sewn, from, to, step, may_cross ? Over::Anywhere : Over::Hidden);
+}
+
+std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
+                                                    Over over) {
   if (!clusters_) {
     clusters_ = std::make_unique<Clusters>();
+    clusters_->frame = frame_;
     clusters_->make(*rings_);
     std::uint64_t cells = 0;
     for (const ClusterBox& b : clusters_->box) cells += grid_cells(b);
@@ -1014,14 +1174,6 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   // No way leads from one cluster to another.
   const auto cf = clusters_->of(from), ct = clusters_->of(to);
   if (!cf || !ct || *cf != *ct) return std::nullopt;
-  // The grid covers the link and a margin round it; where no way is found
-  // there, the whole cluster.
-  const ClusterBox& whole = clusters_->box[*cf];
-  const float margin = std::fmax(kWindowMargin, 0.5f * distance(from, to));
-  auto around = [&](float g) {
-    return ClusterBox{std::fmax(std::fmin(from.x, to.x) - g, whole.x0), std::fmax(std::fmin(from.y, to.y) - g, whole.y0),
-                      std::fmin(std::fmax(from.x, to.x) + g, whole.x1), std::fmin(std::fmax(from.y, to.y) + g, whole.y1)};
-  };
   auto search = [&]() -> std::optional<Way> {
     Grid& grid = *grid_;
     const edges::EdgeIndex& exact = *grid.exact;
@@ -1029,13 +1181,28 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
     const std::uint32_t cols = grid.cols, rows = grid.rows;
     // Ways under rows still to come first; then over sewn ones through the
     // open cells; last, in the shape's narrow points (a star's tips) where no
-    // open cell lies near, through any cell whose centre is inside.
-    for (const int pass : {0, 1, 2}) {
-      const bool hidden = pass == 0;
-      const bool loose = pass == 2;
-      if (!hidden && !may_cross) break;
-      auto free_cell = [&](std::size_t c) { return !hidden || !grid.covered[c]; };
-      auto open_cell = [&](std::size_t c) { return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c); };
+    // open cell lies near, through any cell whose centre is inside. A way
+    // that may run along the outline has a pass of its own: through open
+    // cells no stitch has covered and the cells along the outline, covered
+    // or not, so it crosses sewn rows only where their ends hide it.
+    constexpr int kHiddenPass = 0, kLoosePass = 2, kEdgePass = 3;
+    static constexpr int kHiddenOnly[] = {kHiddenPass};
+    static constexpr int kAnywhere[] = {kHiddenPass, 1, kLoosePass};
+    static constexpr int kAlongEdge[] = {kEdgePass};
+    const std::span<const int> passes = over == Over::Hidden    ? std::span<const int>(kHiddenOnly)
+                                        : over == Over::Outline ? std::span<const int>(kAlongEdge)
+                                                                : std::span<const int>(kAnywhere);
+    for (const int pass : passes) {
+      const bool hidden = pass == kHiddenPass;
+      const bool loose = pass == kLoosePass;
+      const bool edge = pass == kEdgePass;
+      // A cell along the outline: its centre inside, but not clear of it.
+      auto band = [&](std::size_t c) { return grid.inside[c] != 0 && grid.open[c] == 0; };
+      auto free_cell = [&](std::size_t c) { return !(hidden || edge) || !grid.covered[c]; };
+      auto open_cell = [&](std::size_t c) {
+        if (edge) return (grid.open[c] && !grid.covered[c]) || band(c);
+        return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c);
+      };
       // The segment a-b properly crosses a sewn stitch.
       auto crosses_sewn = [&](Vec2 a, Vec2 b) {
         Clusters& cl = *clusters_;
@@ -1043,7 +1210,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
         bool crossed = false;
         cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
-          if (!crossed && segments_cross(a, b, {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y})) crossed = true;
+          if (!crossed && segments_cross(a, b, frame_.at(sewn[i - 1]), frame_.at(sewn[i]))) crossed = true;
         });
         return crossed;
       };
@@ -1051,35 +1218,69 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       // cells, or covered ones without crossing a sewn stitch: from the end
       // of the row just sewn the way into the rows still to come runs beside
       // that row, through the cells it covers.
+      // A segment from a row end (on the outline, or a rounding off it)
+      // stays inside: along the outline, its ends trimmed by a few
+      // micrometres, it crosses no edge of the cells it passes and its
+      // middle is inside; else it is checked against the whole outline.
+      auto from_end_valid = [&](Vec2 a, Vec2 b) {
+        if (!edge) return travel::segment_valid(exact, a, b, 0.0f);
+        const float len = distance(a, b);
+        if (!(len > 0.0f)) return true;
+        const float trim = std::fmin(0.02f, 0.25f * len) / len;
+        return !grid.meets_outline(::geom::lerp(a, b, trim), ::geom::lerp(a, b, 1.0f - trim), false) &&
+               exact.contains(::geom::lerp(a, b, 0.5f));
+      };
       auto leg = [&](Vec2 a, Vec2 b) {
-        if (!travel::segment_valid(exact, a, b, 0.0f)) return false;
+        if (!from_end_valid(a, b)) return false;
+        // Along the outline a leg within two cells of the row end stays by
+        // the outline, whatever row ends it passes there.
+        if (edge) return distance(a, b) <= 2.0f * grid.cell || grid.line_through(a, b, open_cell) || !crosses_sewn(a, b);
         return grid.line_through(a, b, free_cell) || (hidden && !crosses_sewn(a, b));
       };
       // A straight piece of a way: through open cells (within a few cells of
       // the two ends, where the way leaves and meets the rows at the outline,
       // through cells inside), and checked against the outline where it
       // passes cells that are not open, or begins or ends the way.
+      std::optional<Vec2> first_cell, last_cell;  // the centres the legs reach
       auto straight = [&](Vec2 a, Vec2 b) {
         if (!spend(grid.length(a, b))) return false;
+        // A step between cells that touch at a corner (the cells along a
+        // slanting outline) passes the two beside it at that corner only.
+        if (edge && a != from && b != to && distance(a, b) <= 1.5f * grid.cell) return !grid.meets_outline(a, b);
+        // The legs to the first and last cells were checked as legs.
+        if (edge && ((a == from && first_cell && b == *first_cell) || (b == to && last_cell && a == *last_cell)))
+          return true;
         bool loose_cells = false;  // the line passes cells that are not open
         bool covered_end = false;  // and covered ones near an end of the way it begins or ends
         const bool at_end = a == from || b == to;
         const bool through = grid.line_through(a, b, [&](std::size_t c) {
-          if (open_cell(c)) return true;
+          if (open_cell(c)) {
+            // Along the outline a line between cells inside may still cut
+            // a corner outside: it is checked against the outline.
+            if (edge && band(c)) loose_cells = true;
+            return true;
+          }
           const Vec2 cc = grid.centre(c);
+          // Along the outline a way leaves and meets the rows in the cells
+          // next to its ends only: farther on it would lie beside a row.
+          const float end_reach = edge ? 1.5f : kReach + 0.5f;
           const bool near_end =
-              distance(cc, from) <= (kReach + 0.5f) * grid.cell || distance(cc, to) <= (kReach + 0.5f) * grid.cell;
+              distance(cc, from) <= end_reach * grid.cell || distance(cc, to) <= end_reach * grid.cell;
           loose_cells = true;
           if (!near_end) return false;
           if (free_cell(c)) return true;
           // As for a leg: the first and last pieces of a hidden way may pass
           // covered cells near its ends where they cross no sewn stitch.
-          if (!(hidden && at_end)) return false;
+          if (!((hidden || edge) && at_end)) return false;
           covered_end = true;
           return true;
         });
         if (!through || (covered_end && crosses_sewn(a, b))) return false;
-        return !(loose_cells || loose || a == from || b == to) || travel::segment_valid(exact, a, b, 0.0f);
+        if (!(loose_cells || loose || a == from || b == to)) return true;
+        // Along the outline a piece between two cell centres (both inside)
+        // stays inside where it meets no edge of the cells it passes.
+        if (edge && a != from && b != to) return !grid.meets_outline(a, b);
+        return from_end_valid(a, b);
       };
       auto make_way = [&](const std::vector<Vec2>& kept) {
         Way way;
@@ -1105,12 +1306,18 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         const auto pc = grid.cell_of(p);
         if (!pc) return std::nullopt;
         const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
-        std::vector<std::pair<float, std::size_t>> near;
+        std::vector<std::pair<float, std::size_t>> near, next_to;
         for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
           for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
             if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
             const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-            if (open_cell(c)) near.push_back({distance(p, grid.centre(c)), c});
+            // Squared distances: the order is the same.
+            const Vec2 q = grid.centre(c) - p;
+            const float d = q.x * q.x + q.y * q.y;
+            if (open_cell(c))
+              near.push_back({d, c});
+            else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
+              next_to.push_back({d, c});
           }
         // Nearest first: the first whose leg stays in the shape.
         if (near.size() > kEntryTries) {
@@ -1118,9 +1325,27 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
           near.resize(kEntryTries);
         }
         std::sort(near.begin(), near.end());
+        // Along the outline, where no such leg exists (a notched outline
+        // leaves no cell along it that a straight leg reaches), the way may
+        // begin in any cell inside next to the row end.
+        std::sort(next_to.begin(), next_to.end());
+        near.insert(near.end(), next_to.begin(), next_to.end());
+        // A cell the outline passes may be a pocket (a spike of a notched
+        // outline) that no step to a neighbour leaves.
+        auto way_out = [&](std::size_t c) {
+          if (!edge || !grid.on_edge(c)) return true;
+          const std::int64_t cx = static_cast<std::int64_t>(c % cols), cy = static_cast<std::int64_t>(c / cols);
+          for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
+            for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
+              if (x < 0 || y < 0 || x >= cols || y >= rows || (x == cx && y == cy)) continue;
+              const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+              if (open_cell(q) && grid.step_clear(c, q)) return true;
+            }
+          return false;
+        };
         for (const auto& e : near) {
           if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
-          if (leg(p, grid.centre(e.second))) return std::optional<std::size_t>(e.second);
+          if (leg(p, grid.centre(e.second)) && way_out(e.second)) return std::optional<std::size_t>(e.second);
         }
         return std::optional<std::size_t>();
       };
@@ -1128,11 +1353,22 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       if (!s) continue;
       const auto g = entry(to);
       if (!g) continue;
+      first_cell = grid.centre(*s);
+      last_cell = grid.centre(*g);
+      // Along the outline, once a search has failed, cells in parts that no
+      // cells inside link need no search (the glyphs of an icon within its
+      // frame).
+      if (edge && grid.failed) {
+        std::uint64_t work = 0;
+        const std::uint32_t ps = grid.part(*s, true, work, true), pg = grid.part(*g, true, work, true);
+        spend(work);
+        if (ps == 0 || ps != pg) continue;
+      }
       // Once a search has failed, cells in parts that no open cells link
       // need no search.
-      if (grid.failed) {
+      if (grid.failed && !edge) {
         std::uint64_t work = 0;
-        const std::uint32_t ps = grid.part(*s, loose, work), pg = grid.part(*g, loose, work);
+        const std::uint32_t ps = grid.part(*s, loose || edge, work), pg = grid.part(*g, loose || edge, work);
         spend(work);
         if (ps == 0 || ps != pg) continue;
       }
@@ -1170,8 +1406,15 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       std::uint64_t cap = budget_;
       if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
       const std::uint8_t* allowed = loose ? grid.inside.data() : grid.open.data();
+      const std::uint8_t* inside = grid.inside.data();
       const std::uint8_t* covered = grid.covered.data();
-      auto step_cell = [&](std::size_t c) { return allowed[c] != 0 && (!hidden || covered[c] == 0); };
+      auto step_cell = [&](std::size_t c) {
+        if (edge) return inside[c] != 0 && (covered[c] == 0 || allowed[c] == 0);
+        return allowed[c] != 0 && (!hidden || covered[c] == 0);
+      };
+      // Along the outline, sewn row ends cost a little more than cells
+      // still bare, so the way keeps under rows to come where it can.
+      const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
       cost[*s] = 0.0f;
       stamp[*s] = now;
       heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
@@ -1193,14 +1436,22 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             const std::int64_t x = cx + dx, y = cy + dy;
             if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
             const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-            if (!step_cell(q)) continue;
+            // The goal may be a cell next to the row end that is not open
+            // itself (see entry).
+            if (!step_cell(q) && q != *g) continue;
+            bool sides = true;  // both cells beside a diagonal step may be stepped to
             if (dx != 0 && dy != 0) {
               const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
               const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
+              sides = a && b;
               // In a narrow point the cells inside may touch at corners only.
-              if (loose ? !(a || b) : !(a && b)) continue;
+              if (!edge && (loose ? !(a || b) : !(a && b))) continue;
             }
-            const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? kCoveredPenalty : 0.0f);
+            // Along the outline cells may touch at corners only (a slanting
+            // edge), and an edge through a cell may come between two
+            // centres (a notch): such a step is checked against the outline.
+            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q)) continue;
+            const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
             if (stamp[q] != now || cost[c] + w < cost[q]) {
               stamp[q] = now;
               cost[q] = cost[c] + w;
@@ -1265,14 +1516,10 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
     }
     return std::nullopt;
   };
-  // A cluster not much larger than the window gets one grid for all its
-  // ways.
-  ClusterBox over = around(margin);
-  if (grid_cells(whole) <= std::max<std::uint64_t>(4 * grid_cells(over), kSmallGrid)) over = whole;
-  std::optional<Way> way;
-  if (enter(*cf, around(0.5f * margin), over, sewn)) way = search();
-  if (!way && budget_ > 0 && grid_ && !grid_->whole && enter(*cf, whole, whole, sewn)) way = search();
-  return way;
+  // One grid for the whole cluster, built on its first way and kept for
+  // every later way there: it learns only the stitches sewn since.
+  if (!enter(*cf, sewn)) return std::nullopt;
+  return search();
 }
 
 }  // namespace stitches::fill::route

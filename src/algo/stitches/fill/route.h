@@ -50,10 +50,11 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // Travel inside a shape between the pieces of one fill. The shape's rings
 // are first sorted into clusters (rings whose bounding boxes overlap, link
 // by link): no way inside the shape leads from one cluster to another, so a
-// link between clusters (the letters of a text) is answered at once. The
-// part of the cluster round the link (the whole cluster when it is small, or
-// when no way is found nearer) is laid on a grid, built when a way is first
-// asked for there, with the stitches sewn over it; a cell is open when its centre is inside and a cell's width clear of the
+// link between clusters (the letters of a text) is answered at once. A
+// cluster is laid on one grid, built when a way is first asked for there
+// and kept for every later way in it (only the stitches sewn since are
+// marked), so a fill of many links pays for its grid once; a cell is open
+// when its centre is inside and a cell's width clear of the
 // outline, so a way through open cells keeps clear of the outline and never
 // runs along it. Each cell remembers whether a sewn stitch of the fill has
 // passed through it (the stitches are read from the fill's output as it
@@ -70,11 +71,26 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // A box in the shape's frame (see route.cpp).
 struct ClusterBox;
 
+// The frame a fill's rings are given in, turned by the angle whose cosine
+// and sine are c and s from the frame of its stitches (rows along the
+// turned x axis): a stitch (x, y) lies at (x c + y s, y c - x s).
+struct StitchFrame {
+  float c = 1.0f;
+  float s = 0.0f;
+  Vec2 at(const Stitch& st) const { return {st.x * c + st.y * s, st.y * c - st.x * s}; }
+};
+
 class InsideTravel {
  public:
   // `exact` is the shape's index in the rings' frame when the caller has
-  // one; else one is built with the grid.
-  InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact = nullptr);
+  // one; else one is built with the grid. A sewn stitch covers the cells it
+  // passes and, with `cover` > 0 (half the spacing of sparse rows), every
+  // cell within that distance of it, so that no hidden way runs between
+  // rows already sewn or grazes them.
+  // With `frame`, the rings (and `exact`, from, to and the ways) are in
+  // that turned frame, the output's stitches are not.
+  InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact = nullptr,
+               float cover = 0.0f, StitchFrame frame = {});
   ~InsideTravel();
   InsideTravel(const InsideTravel&) = delete;
   InsideTravel& operator=(const InsideTravel&) = delete;
@@ -83,7 +99,14 @@ class InsideTravel {
     std::vector<Vec2> points;  // travel stitches after `from`, `to` last, none longer than the step
     bool hidden = true;        // no stitch of it crosses a covered cell
   };
+  // How a way may pass rows already sewn: never (under rows still to come
+  // only), along the outline (through the cells along it, where the border
+  // and the row ends hide it, never across sewn rows away from it), or
+  // anywhere (as few covered cells as it can, after a hidden way).
+  enum class Over { Hidden, Outline, Anywhere };
   // `sewn` is the fill's output so far; its last stitch is `from`.
+  std::optional<Way> find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, Over over);
+  // As above: Anywhere with `may_cross`, else Hidden.
   std::optional<Way> find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, bool may_cross);
 
  private:
@@ -91,7 +114,7 @@ class InsideTravel {
   struct Grid;
   bool spend(std::uint64_t work);
   void take(const std::vector<Stitch>& sewn);
-  bool enter(std::uint32_t cluster, const ClusterBox& need, const ClusterBox& over, const std::vector<Stitch>& sewn);
+  bool enter(std::uint32_t cluster, const std::vector<Stitch>& sewn);
 
   const std::vector<Polyline>* rings_;
   const edges::EdgeIndex* exact_;
@@ -100,6 +123,8 @@ class InsideTravel {
   std::unique_ptr<Grid> grid_;          // the grid of the cluster last asked for
   std::size_t taken_ = 0;               // stitches of the output already marked in the grid
   std::uint64_t budget_ = 0;
+  float cover_ = 0.0f;
+  StitchFrame frame_;
 };
 
 }  // namespace route
