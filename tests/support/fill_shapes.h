@@ -179,10 +179,6 @@ inline FillFaults fill_faults(const std::vector<std::vector<Vec2>>& rings, objec
   return f;
 }
 
-inline bool all_finite(const std::vector<Stitch>& st) {
-  for (const Stitch& s : st)
-    if (!std::isfinite(s.x) || !std::isfinite(s.y)) return false;
-  return true;
-}
+using stitches_test::all_finite;
 
 }  // namespace fill_test

@@ -1,7 +1,9 @@
 #pragma once
 // Small builders shared by the stitch-engine tests.
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +52,12 @@ inline bool same_bits(const std::vector<stitches::Stitch>& a, const std::vector<
     }
   }
   return true;
+}
+
+// True when every needle has finite coordinates.
+inline bool all_finite(const std::vector<stitches::Stitch>& st) {
+  return std::all_of(st.begin(), st.end(),
+                     [](const stitches::Stitch& s) { return std::isfinite(s.x) && std::isfinite(s.y); });
 }
 
 }  // namespace stitches_test

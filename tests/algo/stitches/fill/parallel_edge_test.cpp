@@ -29,12 +29,7 @@ ParallelSettings plain(float spacing, float stitch) {
   return s;
 }
 
-bool all_finite(const std::vector<Stitch>& st) {
-  for (const Stitch& s : st) {
-    if (!std::isfinite(s.x) || !std::isfinite(s.y)) return false;
-  }
-  return true;
-}
+using stitches_test::all_finite;
 
 // The first needle of the first row of a 10 x 10 square is one stitch length
 // from the row start: the length comes from the stitch length, capped by the

@@ -101,10 +101,7 @@ inline float longest_stitch(const std::vector<Stitch>& st) {
   return worst;
 }
 
-inline bool all_finite(const std::vector<Stitch>& st) {
-  return std::all_of(st.begin(), st.end(),
-                     [](const Stitch& s) { return std::isfinite(s.x) && std::isfinite(s.y); });
-}
+using stitches_test::all_finite;
 
 inline Vec2 at(const std::vector<Stitch>& st, std::size_t i) { return {st[i].x, st[i].y}; }
 
