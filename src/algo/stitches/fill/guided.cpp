@@ -72,13 +72,15 @@ struct ExtendedGuide {
   }
 };
 
-ExtendedGuide extend(const std::vector<Vec2>& outline, const std::vector<Vec2>& g) {
+ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
   float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (Vec2 p : outline) {
-    x0 = std::fmin(x0, p.x);
-    y0 = std::fmin(y0, p.y);
-    x1 = std::fmax(x1, p.x);
-    y1 = std::fmax(y1, p.y);
+  for (const auto& ring : rings) {
+    for (Vec2 p : ring) {
+      x0 = std::fmin(x0, p.x);
+      y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x);
+      y1 = std::fmax(y1, p.y);
+    }
   }
   const float diag = std::hypot(x1 - x0, y1 - y0);
   const float x = (diag + 1.0f) * 2.0f;
@@ -190,22 +192,34 @@ Projection project(const ExtendedGuide& eg, Vec2 p) {
 
 float signed_offset(const ExtendedGuide& eg, Vec2 p) { return project(eg, p).offset; }
 
-// The outline's edges, banded by y so that a row segment is tested only
-// against the edges near its own y range.
+float rings_perimeter(const Rings& rings) {
+  float perimeter = 0.0f;
+  for (const auto& ring : rings)
+    for (std::size_t i = 0; i < ring.size(); ++i) perimeter += distance(ring[i], ring[(i + 1) % ring.size()]);
+  return perimeter;
+}
+
+// The region's edges (every ring's), banded by y so that a row segment is
+// tested only against the edges near its own y range. Whether a point is
+// inside follows the fill rule from the rings' winding round it, so holes
+// stay out and every island is in, whatever order the rings come in.
 class Clipper {
  public:
-  explicit Clipper(const std::vector<Vec2>& outline) {
-    const std::size_t n = outline.size();
-    edges_.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) edges_.push_back({outline[i], outline[(i + 1) % n]});
+  Clipper(const Rings& rings, objects::FillRule rule) : non_zero_(rule == objects::FillRule::NonZero) {
+    for (const auto& ring : rings) {
+      const std::size_t n = ring.size();
+      if (n < 3) continue;
+      for (std::size_t i = 0; i < n; ++i) edges_.push_back({ring[i], ring[(i + 1) % n]});
+    }
     bands_ = edges::EdgeBands::build(edges_);
-    stamp_.assign(n, 0);
-    build_cells(outline);
+    stamp_.assign(edges_.size(), 0);
+    build_cells();
   }
 
-  // A ray from p toward +x crosses an odd number of edges.
-  bool inside(Vec2 p) const {
-    bool in = false;
+  // The rings' winding round p: edges crossing the ray from p toward +x,
+  // upward ones counted +1 and downward ones -1.
+  std::int32_t winding(Vec2 p) const {
+    std::int32_t w = 0;
     for (std::uint32_t i : bands_.buckets[bands_.band(p.y)]) {
       const Edge& e = edges_[i];
       // Edge i runs from point i to point i + 1; the crossing formula is
@@ -213,31 +227,34 @@ class Clipper {
       const Vec2 pi = e.b, pj = e.a;
       if ((pi.y > p.y) != (pj.y > p.y)) {
         const float x = pi.x + (p.y - pi.y) * (pj.x - pi.x) / (pj.y - pi.y);
-        if (x > p.x) in = !in;
+        if (x > p.x) w += e.b.y > e.a.y ? 1 : -1;
       }
     }
-    return in;
+    return w;
   }
+  bool filled(std::int32_t w) const { return non_zero_ ? w != 0 : (w & 1) != 0; }
+  bool inside(Vec2 p) const { return filled(winding(p)); }
 
   struct Hit {
     float t;
     std::uint32_t edge;
     Vec2 p;
+    std::int32_t turn;  // what crossing the edge here adds to the winding
   };
 
-  // Whether p is inside, remembered for the last point asked: a row asks
+  // The winding round p, remembered for the last point asked: a row asks
   // about each of its points twice, as the end of one stretch and the start
   // of the next.
-  bool inside_cached(Vec2 p) {
+  std::int32_t winding_cached(Vec2 p) {
     if (!(p.x == last_.x && p.y == last_.y)) {
       last_ = p;
-      last_in_ = inside(p);
+      last_w_ = winding(p);
     }
-    return last_in_;
+    return last_w_;
   }
-  void remember(Vec2 p, bool in) {
+  void remember(Vec2 p, std::int32_t w) {
     last_ = p;
-    last_in_ = in;
+    last_w_ = w;
   }
 
   // No point of any edge lies in the box of segment a-b widened by the
@@ -276,7 +293,10 @@ class Clipper {
         if (std::fabs(den) < 1e-12f) continue;
         const float t = ((e1.y - e0.y) * (e0.x - a.x) - (e1.x - e0.x) * (e0.y - a.y)) / den;
         const float w = ((e0.x - a.x) * (b.y - a.y) - (e0.y - a.y) * (b.x - a.x)) / den;
-        if (t >= 0.0f && t <= 1.0f && w >= 0.0f && w <= 1.0f) out.push_back({t, i, b * t + a * (1.0f - t)});
+        // Moving across an upward edge from its left to its right leaves it
+        // off the ray: the winding falls by one.
+        if (t >= 0.0f && t <= 1.0f && w >= 0.0f && w <= 1.0f)
+          out.push_back({t, i, b * t + a * (1.0f - t), den > 0.0f ? -1 : 1});
       }
     }
     std::sort(out.begin(), out.end(),
@@ -289,9 +309,10 @@ class Clipper {
   edges::EdgeBands bands_;
   std::vector<std::uint32_t> stamp_;
   std::uint32_t epoch_ = 0;
+  bool non_zero_ = false;
   Vec2 last_{std::numeric_limits<float>::quiet_NaN(), 0.0f};
-  bool last_in_ = false;
-  // Square cells over the outline's box, marked where an edge passes (each
+  std::int32_t last_w_ = 0;
+  // Square cells over the region's box, marked where an edge passes (each
   // edge's pieces of half a cell, their boxes widened by the margin), and
   // the marked cells summed over every corner rectangle, so that whether a
   // box meets a marked cell takes four reads.
@@ -308,7 +329,7 @@ class Clipper {
     return r <= 0.0 ? 0 : r >= static_cast<double>(rows_ - 1) ? rows_ - 1 : static_cast<std::size_t>(r);
   }
 
-  void build_cells(const std::vector<Vec2>& outline) {
+  void build_cells() {
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0, perimeter = 0.0;
     for (const Edge& e : edges_) {
       if (!(std::isfinite(e.a.x) && std::isfinite(e.a.y))) return;
@@ -318,7 +339,7 @@ class Clipper {
       y1 = std::fmax(y1, e.a.y);
       perimeter += std::hypot(static_cast<double>(e.b.x) - e.a.x, static_cast<double>(e.b.y) - e.a.y);
     }
-    if (outline.size() < 3 || !(x1 >= x0 && y1 >= y0)) return;
+    if (edges_.size() < 3 || !(x1 >= x0 && y1 >= y0)) return;
     const double side = std::fmax(std::fmax(x1 - x0, y1 - y0), 1e-3);
     // About a millimetre (a 64th of small shapes), at most 1024 cells a side
     // and a million edge pieces.
@@ -827,7 +848,7 @@ void spur_sharp_folds(std::vector<GuidedRow>& rows, std::size_t first, float t, 
 
 // The offset rows of the extended guide clipped to the outline, and cut
 // where they would fold (see FoldTest).
-std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const GuidedSettings& s) {
+std::vector<GuidedRow> clip_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s) {
   std::vector<GuidedRow> rows;
   const float sp = at_least(s.spacing_mm, 0.1f);
   const float h = at_least(s.stitch_mm, 1.0f);
@@ -840,8 +861,7 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
   // (or farther from it) than either end. The samples lie at most `step`
   // apart, and the offset changes no faster than the position, so the range
   // is widened by one step.
-  float perimeter = 0.0f;
-  for (std::size_t i = 0; i < outline.size(); ++i) perimeter += distance(outline[i], outline[(i + 1) % outline.size()]);
+  const float perimeter = rings_perimeter(rings);
   const float step = std::fmax(std::fmax(2.0f * sp, h), perimeter / 4096.0f);
   float o_min = std::numeric_limits<float>::infinity(), o_max = -o_min;
   auto take = [&](Vec2 p) {
@@ -849,11 +869,13 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
     o_min = std::fmin(o_min, o);
     o_max = std::fmax(o_max, o);
   };
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    const Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
-    take(a);
-    const std::uint64_t n = ceil_capped(distance(a, b) / step, 4096);
-    for (std::uint64_t k = 1; k < n; ++k) take(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
+  for (const auto& outline : rings) {
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+      const Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+      take(a);
+      const std::uint64_t n = ceil_capped(distance(a, b) / step, 4096);
+      for (std::uint64_t k = 1; k < n; ++k) take(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
+    }
   }
   if (!(o_max >= o_min)) return rows;
   const float margin = std::isfinite(step) ? step : 0.0f;
@@ -872,14 +894,16 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
   const SideRays right = side_rays(eg, -1.0f, sub, widest_right, cap + 1);
   if (left.rays.size() > cap || right.rays.size() > cap) return rows;
 
-  Clipper clip(outline);
+  Clipper clip(rings, s.fill_rule);
   const FoldTest fold(eg.e);
   float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
-  for (Vec2 p : outline) {
-    bx0 = std::fmin(bx0, p.x);
-    by0 = std::fmin(by0, p.y);
-    bx1 = std::fmax(bx1, p.x);
-    by1 = std::fmax(by1, p.y);
+  for (const auto& outline : rings) {
+    for (Vec2 p : outline) {
+      bx0 = std::fmin(bx0, p.x);
+      by0 = std::fmin(by0, p.y);
+      bx1 = std::fmax(bx1, p.x);
+      by1 = std::fmax(by1, p.y);
+    }
   }
   // Points farther than a row step from the outline's box are never sewn;
   // they are not tested for folds.
@@ -1124,8 +1148,9 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
       if (clip.clear(a, b)) {
         // Far from every edge (most stretches): no crossing, and b is
         // inside exactly where a is.
-        const bool in_b = clip.inside_cached(a);
-        clip.remember(b, in_b);
+        const std::int32_t w_b = clip.winding_cached(a);
+        const bool in_b = clip.filled(w_b);
+        clip.remember(b, w_b);
         if (in != in_b) {
           if (in) close();
           in = in_b;
@@ -1133,17 +1158,30 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
         if (in) add(b, pb);
         return;
       }
+      const std::int32_t w_a = clip.winding_cached(a);
       clip.hits(a, b, hits);
-      const bool in_b = clip.inside(b);
-      clip.remember(b, in_b);
-      auto odd = [&]() { return (hits.size() % 2 == 1) != (in != in_b); };
-      for (std::size_t q = hits.size(); odd() && q-- > 0;) {
+      const std::int32_t w_b = clip.winding(b);
+      const bool in_b = clip.filled(w_b);
+      clip.remember(b, w_b);
+      auto disagree = [&]() {
+        std::int32_t sum = 0;
+        for (const auto& hit : hits) sum += hit.turn;
+        return sum != w_b - w_a;
+      };
+      for (std::size_t q = hits.size(); disagree() && q-- > 0;) {
         if (hits[q].t <= 1e-6f || hits[q].t >= 1.0f - 1e-6f) hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(q));
       }
+      // A piece closes and opens where the winding crosses the fill rule's
+      // line (an edge between two overlapping rings under the non-zero rule
+      // does not end the row).
+      std::int32_t w = w_a;
       for (const auto& hit : hits) {
+        const bool was = clip.filled(w);
+        w += hit.turn;
+        if (was == clip.filled(w)) continue;
         add(hit.p, pa + (pb - pa) * hit.t);
         if (in) close();
-        in = !in;
+        in = !was;
       }
       if (in != in_b) {
         if (in) close();
@@ -1208,10 +1246,10 @@ std::vector<GuidedRow> clip_rows(const std::vector<Vec2>& outline, const Extende
 
 }  // namespace
 
-std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
-                                   const GuidedSettings& s) {
-  if (outline.size() < 3 || guide.size() < 2) return {};
-  return clip_rows(outline, extend(outline, guide), s);
+std::vector<GuidedRow> guided_rows(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
+  const Rings kept = sewable_rings(rings);
+  if (kept.empty() || guide.size() < 2) return {};
+  return clip_rows(kept, extend(kept, guide), s);
 }
 
 namespace {
@@ -1338,19 +1376,18 @@ struct Sewn {
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
 // nearest block end still to be sewn adds to that block's cost.
-Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
               const GuidedSettings& s, float onward_weight, bool tour);
 
 }  // namespace
 
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
   std::vector<Stitch> out;
-  // The rows fill the first ring that can be sewn.
-  const auto first = std::find_if(rings.begin(), rings.end(), [](const auto& r) { return r.size() >= 3; });
-  if (first == rings.end() || guide.size() < 2) return out;
-  const std::vector<Vec2>& outline = *first;
-  const ExtendedGuide eg = extend(outline, guide);
-  std::vector<GuidedRow> rows = clip_rows(outline, eg, s);
+  // The rows fill the whole region by its fill rule: every ring counts.
+  const Rings region = sewable_rings(rings);
+  if (region.empty() || guide.size() < 2) return out;
+  const ExtendedGuide eg = extend(region, guide);
+  std::vector<GuidedRow> rows = clip_rows(region, eg, s);
   const float sp = at_least(s.spacing_mm, 0.1f);
   // Rows shorter than the shortest row a fill sews are left out. The pieces
   // of one row that meet at a fold are sewn as one (a unit) and count as one
@@ -1382,12 +1419,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // best wherever its plan holds: where it leaves at most a little travel
   // on the outline (or another order none) the search ends.
   const bool hinted = s.hints.start || s.hints.end;
-  float perimeter = 0.0f;
-  for (std::size_t i = 0; i < outline.size(); ++i) perimeter += distance(outline[i], outline[(i + 1) % outline.size()]);
+  const float perimeter = rings_perimeter(region);
   std::optional<Sewn> best;
   for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
     if (tour && hinted) continue;
-    Sewn sewn = sew_rows(outline, eg, rows, s, weight, tour);
+    Sewn sewn = sew_rows(region, eg, rows, s, weight, tour);
     if (!best || std::pair{sewn.crossing, sewn.outline_mm} < std::pair{best->crossing, best->outline_mm})
       best = std::move(sewn);
     if (!best->crossing && !(best->outline_mm > (tour ? kTourEnough * perimeter : 0.0f))) break;
@@ -1397,11 +1433,10 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
 
 namespace {
 
-Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
               const GuidedSettings& s, float onward_weight, bool tour) {
   std::vector<Stitch> out;
   const float sp = at_least(s.spacing_mm, 0.1f);
-  const Rings outline_rings{outline};
 
   const float step = at_least(s.stitch_mm, 0.1f);
   const float minimum = s.min_stitch_mm ? *s.min_stitch_mm : 0.25f * step;
@@ -1436,7 +1471,7 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   std::optional<edges::EdgeIndex> index;
   std::optional<boundary::Boundary> edge;
   auto outline_index = [&]() -> const edges::EdgeIndex& {
-    if (!index) index = edges::EdgeIndex::from_rings({outline}, objects::FillRule::EvenOdd);
+    if (!index) index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
     return *index;
   };
   // p lies on rows already sewn: within half a spacing of a sewn piece, away
@@ -1560,7 +1595,7 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   // stitch sewn already where it passes row ends); none when no such way
   // exists.
   auto outline_way = [&](Vec2 a, bool clear, float way_step) -> std::optional<std::vector<Vec2>> {
-    if (!edge) edge = boundary::Boundary::build({outline}, &outline_index());
+    if (!edge) edge = boundary::Boundary::build(outline_rings, &outline_index());
     const Vec2 from = last();
     const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
     const auto way = boundary::travel_along_boundary(*edge, from, a, way_step, true, room, true);
@@ -1625,8 +1660,8 @@ Sewn sew_rows(const std::vector<Vec2>& outline, const ExtendedGuide& eg, const s
   // Travel through the shape from the needle to a: under rows still to be
   // sewn, or (with `may_cross`, where no such way exists) over as few sewn
   // ones as it can; false when no way inside the shape reaches a.
-  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, objects::FillRule::EvenOdd);
-  route::InsideTravel inside(outline_rings, objects::FillRule::EvenOdd, &shape_index);
+  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
+  route::InsideTravel inside(outline_rings, s.fill_rule, &shape_index);
   auto travel_inside = [&](Vec2 a, bool may_cross) {
     const auto way = inside.find(out, last(), a, link_step, may_cross);
     if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;

@@ -4,8 +4,9 @@
 // shifted sideways by a whole number of row spacings: round the outer side
 // of a corner of the guide it runs as an arc about the corner, on the inner
 // side it turns where the shifted segments meet, and where it would fold
-// over its neighbours it is cut. Rows are clipped to the region's outline;
-// holes do not cut them: they are sewn over. Pieces are linked by short
+// over its neighbours it is cut. Rows are clipped to the whole region by its
+// fill rule: holes stay bare and every island is sewn, whatever order the
+// rings come in. Pieces are linked by short
 // stitches, by travel along the row sewn next, through the shape or along
 // its outline, and jump only where no way inside the shape reaches them.
 
@@ -30,6 +31,7 @@ struct GuidedSettings {
   float stagger_fraction = 0.0f;
   std::uint32_t stagger_repeats = 0;
   float max_link_mm = 2.0f;
+  objects::FillRule fill_rule = objects::FillRule::EvenOdd;
   Hints hints;
 };
 
@@ -45,13 +47,17 @@ struct GuidedRow {
 inline constexpr std::uint64_t kMaxRowSamples = 20'000'000;
 
 // The stitches in sewing order; empty when the guide has fewer than 2 points,
-// the region has no outline of 3 points, or no row reaches the outline.
+// the region has no ring a fill can sew, or no row reaches the region.
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide,
                                 const GuidedSettings& settings);
 
 // The clipped rows, sorted by row number (pieces of one row in guide order).
-std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
-                                   const GuidedSettings& settings);
+std::vector<GuidedRow> guided_rows(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& settings);
+// The same for a region of one ring.
+inline std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
+                                          const GuidedSettings& settings) {
+  return guided_rows(Rings{outline}, guide, settings);
+}
 
 // The row whose polyline passes nearest to p (the first on ties); none
 // without rows.

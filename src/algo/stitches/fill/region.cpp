@@ -59,6 +59,7 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
     g.stagger_fraction = p->stagger_fraction;
     g.stagger_repeats = p->stagger_repeats;
     g.max_link_mm = p->max_link_mm;
+    g.fill_rule = rule;
     g.hints = hints;
     return guided::guided_fill(rings, *guide, g);
   }

@@ -76,14 +76,45 @@ TEST(GuidedFill, GuideOutsideTheShapeStillCoversIt) {
   EXPECT_EQ(points_outside(rect, FillRule::EvenOdd, st, 0.01f), 0u);
 }
 
-TEST(GuidedFill, HolesAreSewnOverOnPurpose) {
-  // Guided rows are clipped by the outline only: the rows run straight
-  // across the hole (the fill sews over it by design).
-  const Rings rings{rect_ring(0, 0, 20, 20), {{5, 5}, {5, 15}, {15, 15}, {15, 5}}};
-  const auto st = guided_fill(rings, {{0, 10}, {20, 10}}, settings(1, 3));
-  std::size_t in_hole = 0;
-  for (const Stitch& s : st) in_hole += (s.x > 5.5f && s.x < 14.5f && s.y > 5.5f && s.y < 14.5f) ? 1 : 0;
-  EXPECT_GT(in_hole, 20u);
+// The rows fill the region the rings and the fill rule make, whatever order
+// the rings come in: a hole stays bare (clipping by the first ring only
+// sewed straight over it, or sewed only the hole where its ring came
+// first), a second island is sewn, and under the non-zero rule an inner
+// ring wound the same way as the outline adds nothing to cut.
+TEST(GuidedFill, EveryRingCountsByTheFillRule) {
+  const std::vector<Vec2> outer = rect_ring(0, 0, 20, 20);
+  const std::vector<Vec2> hole{{5, 5}, {5, 15}, {15, 15}, {15, 5}};  // wound against the outline
+  const std::vector<Vec2> same_way = rect_ring(5, 5, 15, 15);
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  struct Case {
+    const char* what;
+    Rings rings;
+    FillRule rule;
+    std::vector<Box> bare;  // no needle more than 0.3 mm inside these
+  };
+  const Case cases[] = {
+      {"hole after the outline", {outer, hole}, FillRule::EvenOdd, {{5, 5, 15, 15}}},
+      {"hole before the outline", {hole, outer}, FillRule::EvenOdd, {{5, 5, 15, 15}}},
+      {"hole wound against the outline, non-zero", {outer, hole}, FillRule::NonZero, {{5, 5, 15, 15}}},
+      {"inner ring wound the same way, non-zero", {same_way, outer}, FillRule::NonZero, {}},
+      {"inner ring wound the same way, even-odd", {same_way, outer}, FillRule::EvenOdd, {{5, 5, 15, 15}}},
+      {"two islands", {rect_ring(0, 0, 8, 20), rect_ring(12, 0, 20, 20)}, FillRule::EvenOdd, {{8, 0, 12, 20}}},
+  };
+  for (const Case& c : cases) {
+    GuidedSettings s = settings(1, 3);
+    s.fill_rule = c.rule;
+    const auto st = guided_fill(c.rings, {{0, 10}, {20, 10}}, s);
+    ASSERT_FALSE(st.empty()) << c.what;
+    std::size_t in_bare = 0;
+    for (const Stitch& p : st)
+      for (const Box& b : c.bare)
+        in_bare += (p.x > b.x0 + 0.3f && p.x < b.x1 - 0.3f && p.y > b.y0 + 0.3f && p.y < b.y1 - 0.3f) ? 1 : 0;
+    EXPECT_EQ(in_bare, 0u) << c.what;
+    EXPECT_GE(measure(c.rings, c.rule, st, 1.0f, 20, 20, 0.1f).covered, 0.97f) << c.what;
+    EXPECT_EQ(points_outside(c.rings, c.rule, st, 0.1f), 0u) << c.what;
+  }
 }
 
 TEST(GuidedFill, DirectionAlternatesWithoutHintsAndFollowsTheStartHint) {
@@ -257,7 +288,8 @@ TEST(GuidedFill, DispatchedForAParallelFillWithAGuide) {
   const auto via_region = stitches::fill::fill_region(rect, objects::FillAlgorithm{p}, 3.0f, Vec2{1, 1}, &guide,
                                                       77, FillRule::NonZero, {});
   GuidedSettings s = settings(2, 3);
-  EXPECT_TRUE(same_bits(via_region, guided_fill(rect, guide, s)));  // inset, centre, seed, rule unread
+  s.fill_rule = FillRule::NonZero;
+  EXPECT_TRUE(same_bits(via_region, guided_fill(rect, guide, s)));  // inset, centre, seed unread
 }
 
 TEST(GuidedFill, QualityOnShapesWithACurvedGuide) {
