@@ -205,11 +205,28 @@ void add_rows(const ExtendedGuide& eg, const std::vector<Vec2>& line, const std:
   if (n < 2) return;
   // A spur's points take the side and the position of the point it leaves
   // from: it is sewn with the row it grows from.
+  std::vector<float> pos(n), off(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j > 0 && spur[j]) {
+      pos[j] = pos[j - 1];
+      off[j] = off[j - 1];
+      continue;
+    }
+    const Projection pr = project(eg, line[j]);
+    pos[j] = pr.position;
+    off[j] = pr.offset;
+  }
+  // A segment lies on the side of the guide both its ends lie on; where
+  // they differ (a ridge between the sides) its middle decides.
   std::vector<int> side(n - 1);
-  for (std::size_t j = 0; j + 1 < n; ++j)
-    side[j] = j > 0 && spur[j + 1] ? side[j - 1] : project(eg, (line[j] + line[j + 1]) * 0.5f).offset >= 0.0f ? 1 : -1;
-  std::vector<float> pos(n);
-  for (std::size_t j = 0; j < n; ++j) pos[j] = j > 0 && spur[j] ? pos[j - 1] : project(eg, line[j]).position;
+  for (std::size_t j = 0; j + 1 < n; ++j) {
+    if (j > 0 && spur[j + 1])
+      side[j] = side[j - 1];
+    else if ((off[j] >= 0.0f) == (off[j + 1] >= 0.0f))
+      side[j] = off[j] >= 0.0f ? 1 : -1;
+    else
+      side[j] = project(eg, (line[j] + line[j + 1]) * 0.5f).offset >= 0.0f ? 1 : -1;
+  }
   for (std::size_t b = 0; b + 1 < n;) {
     std::size_t e = b + 1;  // segments b..e-1 share a side
     while (e + 1 < n && side[e] == side[b]) ++e;
@@ -290,7 +307,7 @@ bool region_contains(const Rings& rings, objects::FillRule rule, Vec2 p) {
 // along the ridge, and the fabric between the two points lies up to a
 // spacing over one plus that sine from both lines: a bare stripe where the
 // V is narrow. The line is carried from its point along the ridge, into the
-// V, to half a spacing short of the next level's point, and back: the spur
+// V, to a little short of the next level's point, and back: the spur
 // stays nearer to the guide than the next level and farther than its own,
 // so it meets no other row. It stops where it would leave the region. The
 // points added are marked in `spur`.
@@ -320,9 +337,13 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
     auto between = [&](Vec2 q) {
       const float o = project(eg, q).offset;
       return (o >= 0.0f) == (side_in >= 0.0f) && std::fabs(o) >= level_mm - 0.05f * sp &&
-             std::fabs(o) <= level_mm + 0.95f * sp;
+             std::fabs(o) <= level_mm + 0.9f * sp;
     };
-    const float want = std::fmin(sp / std::fmax(sine, 0.02f) - 0.5f * sp, 20.0f * sp);
+    // Along a straight-armed V the next level's point lies sp / sine on;
+    // where the arms bend apart it lies farther, so the spur runs on while
+    // it stays nearer to the guide than the next level by a tenth of a
+    // spacing.
+    const float want = 40.0f * sp;
     float len = 0.0f;
     const float probe = 0.25f * sp;
     while (len + probe <= want && region_contains(rings, rule, p + dir * (len + probe)) &&
@@ -337,9 +358,10 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
   line = std::move(out);
 }
 
-// The pieces of the closed level lines inside the region, those that meet
-// at a line's first point (where it was opened to be clipped) joined.
-std::vector<CPath> clip_level(const CPaths& lines, const CPaths& region, ClipperLib::PolyFillType rule) {
+// The pieces of the closed level lines inside the region; with `join`,
+// those that meet at a line's first point (where it was opened to be
+// clipped) are joined.
+std::vector<CPath> clip_level(const CPaths& lines, const CPaths& region, ClipperLib::PolyFillType rule, bool join) {
   ClipperLib::Clipper clip;
   clip.AddPaths(region, ClipperLib::ptClip, true);
   CPaths open;
@@ -357,6 +379,7 @@ std::vector<CPath> clip_level(const CPaths& lines, const CPaths& region, Clipper
   // A piece ending where another begins (the point a closed line was opened
   // at) is one stretch of the line.
   auto same = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) { return a.X == b.X && a.Y == b.Y; };
+  if (!join) return pieces;
   for (const CPath& c : lines) {
     if (c.size() < 2) continue;
     std::size_t ends = pieces.size(), starts = pieces.size();
@@ -461,9 +484,64 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   offset.ArcTolerance = kArcTolerance * f.scale;
   offset.AddPath(f.path(eg.e), ClipperLib::jtRound, ClipperLib::etOpenButt);
   std::uint64_t points = 0;
-  CPaths lines;
+  CPaths lines, batch, alone;  // a level's lines: opened outside the region's box, or lying over it
   std::vector<Vec2> line;
   std::vector<char> spurs;
+  // The region's box in Clipper's units: a closed level line is opened at
+  // a point outside it, so that no piece of it inside runs through the
+  // point it was opened at.
+  ClipperLib::cInt bx0 = std::numeric_limits<ClipperLib::cInt>::max(), by0 = bx0;
+  ClipperLib::cInt bx1 = std::numeric_limits<ClipperLib::cInt>::min(), by1 = bx1;
+  for (const CPath& r : region)
+    for (const auto& q : r) {
+      bx0 = std::min(bx0, q.X);
+      by0 = std::min(by0, q.Y);
+      bx1 = std::max(bx1, q.X);
+      by1 = std::max(by1, q.Y);
+    }
+  auto sew_pieces = [&](const CPaths& pieces) {
+    for (const CPath& piece : pieces) {
+      if (piece.size() < 2) continue;
+      points += piece.size();
+      if (points > kMaxRowSamples) return false;
+      line.clear();
+      for (const auto& q : piece) {
+        const Vec2 v = f.from(q);
+        if (line.empty() || distance(v, line.back()) > 1e-5f) line.push_back(v);
+      }
+      if (line.size() < 2) continue;
+      // Which level the piece lies on: its distance from the guide in
+      // spacings (levels lie a spacing apart, row 0 on the guide).
+      const float o = std::fabs(project(eg, (line[0] + line[1]) * 0.5f).offset);
+      const std::int64_t level = static_cast<std::int64_t>(std::llround(o / sp));
+      const bool row_zero = level == 0;
+      if (row_zero)
+        spurs.assign(line.size(), 0);
+      else
+        spur_ridges(eg, static_cast<float>(level) * sp, line, spurs, sp, rings, s.fill_rule);
+      add_rows(eg, line, spurs, level, row_zero, sp, k_lo, k_hi, rows);
+    }
+    return true;
+  };
+  auto flush = [&]() {
+    const bool ok = (batch.empty() || sew_pieces(clip_level(batch, region, rule, false))) &&
+                    (alone.empty() || sew_pieces(clip_level(alone, region, rule, true)));
+    batch.clear();
+    alone.clear();
+    return ok;
+  };
+  // Away from the guide the levels are offset from the guide simplified at
+  // a quarter of a spacing (at most 0.1 mm): levels offset from one line
+  // keep their spacing exactly, the one step from the finely simplified
+  // guide to the coarser one moves a level by at most that much, and the
+  // work of the many small stretches that cross one another on the inner
+  // side of every bend is saved.
+  ClipperLib::ClipperOffset coarse;
+  coarse.ArcTolerance = offset.ArcTolerance;
+  coarse.AddPath(f.path(::boolean::simplify_chain(eg.e, std::fmin(0.1, 0.25 * static_cast<double>(sp)))),
+                 ClipperLib::jtRound, ClipperLib::etOpenButt);
+  constexpr double kFineReach = 5.0;  // mm
+  const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 600), 1, 8);
   // No level farther out than this meets the region.
   const double reach = std::fmax(std::fabs(static_cast<double>(o_min)), std::fabs(static_cast<double>(o_max))) + margin;
   for (std::int64_t level = 0; level <= levels; ++level) {
@@ -472,23 +550,28 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     // One offset of the guide per level, never an offset of an offset.
     const double d = row_zero ? kRowZero : static_cast<double>(level) * static_cast<double>(sp);
     if (d > reach) break;
-    offset.Execute(lines, d * f.scale);
-    for (const CPath& piece : clip_level(lines, region, rule)) {
-      if (piece.size() < 2) continue;
-      points += piece.size();
-      if (points > kMaxRowSamples) return {};
-      line.clear();
-      for (const auto& p : piece) {
-        const Vec2 q = f.from(p);
-        if (line.empty() || distance(q, line.back()) > 1e-5f) line.push_back(q);
+    (d <= kFineReach ? offset : coarse).Execute(lines, d * f.scale);
+    for (CPath& c : lines) {
+      if (c.size() < 2) continue;
+      const auto out = std::find_if(c.begin(), c.end(), [&](const ClipperLib::IntPoint& q) {
+        return q.X < bx0 || q.X > bx1 || q.Y < by0 || q.Y > by1;
+      });
+      if (out == c.end()) {
+        // Wholly over the region's box (a ring inside a closed guide): its
+        // pieces meeting where it was opened are joined, so it is clipped
+        // with others of its kind.
+        alone.push_back(std::move(c));
+        continue;
       }
-      if (row_zero)
-        spurs.assign(line.size(), 0);
-      else
-        spur_ridges(eg, static_cast<float>(d), line, spurs, sp, rings, s.fill_rule);
-      add_rows(eg, line, spurs, level, row_zero, sp, k_lo, k_hi, rows);
+      std::rotate(c.begin(), out, c.end());
+      batch.push_back(std::move(c));
     }
+    // A few levels are clipped at a time: each pass over the region's
+    // edges serves them all, while the pass's work grows with the lines it
+    // holds side by side.
+    if (level % levels_per_clip == levels_per_clip - 1 && !flush()) return {};
   }
+  if (!flush()) return {};
   std::stable_sort(rows.begin(), rows.end(), [](const GuidedRow& a, const GuidedRow& b) {
     return a.row < b.row || (a.row == b.row && a.positions.front() < b.positions.front());
   });

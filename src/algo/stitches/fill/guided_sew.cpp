@@ -194,8 +194,12 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     if (!route::link_stays_inside(outline_index(), a, b)) return false;
     const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
     const float clear = 0.75f * sp;
+    const edges::EdgeIndex& shape = outline_index();
     for (std::uint64_t i = 1; i < n; ++i) {
       const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
+      // Short links too are sampled every half spacing: one across a notch
+      // between two row ends leaves the shape between the samples above.
+      if (!shape.contains(p) && shape.is_clear(p, 0.05f)) return false;
       if (distance(p, a) > clear && distance(p, b) > clear && over_sewn(p)) return false;
     }
     return true;
@@ -361,6 +365,10 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   auto travel_inside = [&](Vec2 a, bool may_cross) {
     const auto way = inside.find(out, last(), a, link_step, may_cross);
     if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
+    // A needle of the way off the shape (a short way straight across a
+    // notch between two row ends) is no way inside it.
+    for (Vec2 p : way->points)
+      if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) push(way->points[i], false, true);
     return true;
   };
@@ -379,17 +387,21 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     } else {
       for (std::size_t j = near.segment + 1; j-- > 0;) pts.push_back(piece.points[j]);
     }
-    // Corners nearer than the shortest stitch to the one before or to a are
-    // passed over.
-    std::vector<Vec2> way;
+    // The piece's points that the way would stray from by more than a
+    // fraction of a spacing are kept (a corner cut short could leave the
+    // shape or cross the row beside it); the others are passed over.
+    std::vector<Vec2> chain{from};
+    chain.insert(chain.end(), pts.begin(), pts.end() - 1);
+    chain.push_back(a);
+    const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
+    std::vector<Vec2> way(kept.begin() + 1, kept.end());
+    if (way.size() < 2 || out.size() + way.size() >= parallel::kMaxStitches) return false;
+    const edges::EdgeIndex& shape = outline_index();
     Vec2 q = from;
-    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-      if (distance(pts[k], q) < minimum || distance(pts[k], a) < minimum) continue;
-      way.push_back(pts[k]);
-      q = pts[k];
+    for (Vec2 p : way) {
+      if (!route::link_stays_inside(shape, q, p) || (!shape.contains(p) && shape.is_clear(p, 0.05f))) return false;
+      q = p;
     }
-    if (way.empty() || out.size() + way.size() >= parallel::kMaxStitches) return false;
-    way.push_back(a);
     q = from;
     for (Vec2 p : way) {
       const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);

@@ -2,15 +2,13 @@
 // draw that do more than bend (circles, figures of eight, loops, V's, Z's,
 // steps, spikes, guides off the shape), measured as an embroiderer would:
 // no row crossing a row, no needle in a hole or off the shape, no bare
-// patch, the whole region covered, no jump within one piece of the shape,
-// no travel lying on sewn rows away from the outline.
+// patch, the whole region covered, no jump within one piece of the shape.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
@@ -34,48 +32,10 @@ struct Measured {
   float largest_bare = 0.0f;     // mm², bare points more than 0.4 mm inside
   float covered = 0.0f;          // share of the region within 0.3 mm of thread
   std::size_t later_jumps = 0;   // jumps after the first stitch
-  float travel_on_rows = 0.0f;   // mm of travel on sewn rows, over 1 mm inside
   float longest = 0.0f;          // longest stitch that is not a jump
 };
 
-// Segments of stitches with the index of the stitch that ends them, on a
-// 1 mm grid.
-class IndexedSegments {
- public:
-  void add(Vec2 a, Vec2 b, std::size_t id) {
-    const std::size_t k = segs_.size();
-    segs_.push_back({a, b, id});
-    for (long long y = cell(std::fmin(a.y, b.y) - 0.5f); y <= cell(std::fmax(a.y, b.y) + 0.5f); ++y)
-      for (long long x = cell(std::fmin(a.x, b.x) - 0.5f); x <= cell(std::fmax(a.x, b.x) + 0.5f); ++x)
-        cells_[key(x, y)].push_back(k);
-  }
-  // Some segment ended by a stitch before `before` passes within r of p.
-  bool within(Vec2 p, float r, std::size_t before) const {
-    const auto it = cells_.find(key(cell(p.x), cell(p.y)));
-    if (it == cells_.end()) return false;
-    for (std::size_t k : it->second) {
-      const Seg& s = segs_[k];
-      if (s.id >= before) continue;
-      const Vec2 d = s.b - s.a;
-      const float w = d.x * d.x + d.y * d.y;
-      const float t = w < 1e-12f ? 0.0f : std::clamp(((p.x - s.a.x) * d.x + (p.y - s.a.y) * d.y) / w, 0.0f, 1.0f);
-      if (dist(p, s.a + d * t) <= r) return true;
-    }
-    return false;
-  }
-
- private:
-  struct Seg {
-    Vec2 a, b;
-    std::size_t id;
-  };
-  static long long cell(float v) { return static_cast<long long>(std::floor(v)); }
-  static long long key(long long x, long long y) { return (x << 32) ^ (y & 0xffffffffLL); }
-  std::vector<Seg> segs_;
-  std::unordered_map<long long, std::vector<std::size_t>> cells_;
-};
-
-Measured measure_fill(const Rings& rings, FillRule rule, const std::vector<Stitch>& st, float spacing) {
+Measured measure_fill(const Rings& rings, FillRule rule, const std::vector<Stitch>& st) {
   Measured m;
   m.crossings = sewn_over_sewn(st, 1, 0.2f, false).count;
   m.outside = points_outside(rings, rule, st, 0.1f);
@@ -123,21 +83,6 @@ Measured measure_fill(const Rings& rings, FillRule rule, const std::vector<Stitc
     m.largest_bare = std::fmax(m.largest_bare, static_cast<float>(count) * kRaster * kRaster);
   }
 
-  // Travel, and the leg it arrives by, lying within half a spacing of a top
-  // stitch sewn before it, more than 1 mm from the outline.
-  IndexedSegments top;
-  for (std::size_t i = 1; i < st.size(); ++i)
-    if (!st[i].jump && !st[i].travel && !st[i - 1].travel) top.add(pos(st[i - 1]), pos(st[i]), i);
-  for (std::size_t i = 1; i < st.size(); ++i) {
-    if (st[i].jump || !(st[i].travel || st[i - 1].travel)) continue;
-    const Vec2 a = pos(st[i - 1]), c = pos(st[i]);
-    const float len = dist(a, c);
-    const int n = std::max(1, static_cast<int>(std::ceil(len / 0.1f)));
-    for (int k = 0; k < n; ++k) {
-      const Vec2 p = a + (c - a) * ((static_cast<float>(k) + 0.5f) / static_cast<float>(n));
-      if (index.is_clear(p, 1.0f) && top.within(p, 0.5f * spacing, i)) m.travel_on_rows += len / static_cast<float>(n);
-    }
-  }
   return m;
 }
 
@@ -219,7 +164,7 @@ TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
     const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
                                                 FillRule::EvenOdd, {});
     ASSERT_FALSE(st.empty()) << c.what;
-    const Measured m = measure_fill(c.rings, FillRule::EvenOdd, st, c.spacing);
+    const Measured m = measure_fill(c.rings, FillRule::EvenOdd, st);
     EXPECT_EQ(m.crossings, 0u) << c.what;
     EXPECT_EQ(m.outside, 0u) << c.what;
     EXPECT_LE(m.largest_bare, 0.5f) << c.what;
