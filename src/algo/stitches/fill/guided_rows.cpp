@@ -166,7 +166,7 @@ using CPaths = ClipperLib::Paths;
 constexpr double kScale = 1e4;
 constexpr double kFastRange = 1e9;
 // How far round an arc a level line's chords may stray from it, mm.
-constexpr double kArcTolerance = 0.005;
+constexpr double kArcTolerance = 0.01;
 // Row 0 is the left side of the line this near the guide (the guide itself,
 // but sewn once where the guide crosses itself), mm.
 constexpr double kRowZero = 0.0005;
@@ -531,14 +531,15 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     return ok;
   };
   // Away from the guide the levels are offset from the guide simplified at
-  // a quarter of a spacing (at most 0.1 mm): levels offset from one line
+  // an eighth of a spacing (at most 0.05 mm): levels offset from one line
   // keep their spacing exactly, the one step from the finely simplified
   // guide to the coarser one moves a level by at most that much, and the
   // work of the many small stretches that cross one another on the inner
-  // side of every bend is saved.
+  // side of every bend is saved. (Coarser still, the rows' small corners
+  // cost the sewing more than the offsets save.)
   ClipperLib::ClipperOffset coarse;
   coarse.ArcTolerance = offset.ArcTolerance;
-  coarse.AddPath(f.path(::boolean::simplify_chain(eg.e, std::fmin(0.1, 0.25 * static_cast<double>(sp)))),
+  coarse.AddPath(f.path(::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)))),
                  ClipperLib::jtRound, ClipperLib::etOpenButt);
   constexpr double kFineReach = 5.0;  // mm
   const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 600), 1, 8);

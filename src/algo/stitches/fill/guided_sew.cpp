@@ -194,12 +194,15 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     if (!route::link_stays_inside(outline_index(), a, b)) return false;
     const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
     const float clear = 0.75f * sp;
-    const edges::EdgeIndex& shape = outline_index();
+    // A link too short for the samples above is tested at its middle: one
+    // across a notch between two row ends leaves the shape there.
+    if (distance(a, b) < 1.0f) {
+      const edges::EdgeIndex& shape = outline_index();
+      const Vec2 mid = ::geom::lerp(a, b, 0.5f);
+      if (!shape.contains(mid) && shape.is_clear(mid, 0.05f)) return false;
+    }
     for (std::uint64_t i = 1; i < n; ++i) {
       const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
-      // Short links too are sampled every half spacing: one across a notch
-      // between two row ends leaves the shape between the samples above.
-      if (!shape.contains(p) && shape.is_clear(p, 0.05f)) return false;
       if (distance(p, a) > clear && distance(p, b) > clear && over_sewn(p)) return false;
     }
     return true;
