@@ -40,7 +40,9 @@ inline std::uint64_t ceil_capped(float v, std::uint64_t cap) {
 
 // The guide (its points within 0.01 mm of the chord between their
 // neighbours dropped) lengthened at both ends along its end directions, far
-// enough to reach past the region from anywhere on the guide.
+// enough to reach past the region from anywhere on the guide (an extension
+// that would come back into the shape turns outside it to leave the
+// shape's box instead).
 struct ExtendedGuide {
   std::vector<Vec2> e;
   std::vector<float> a;  // cumulative length, a[0] = 0

@@ -31,6 +31,78 @@ namespace {
 // still be dropped, mm.
 constexpr float kSimplify = 0.01f;
 
+// Whether p lies inside any of the rings (a hole's inside counts: the
+// question is whether a line has left the shape, not what is sewn).
+bool inside_any(const Rings& rings, Vec2 p) {
+  for (const auto& ring : rings) {
+    bool in = false;
+    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+      const Vec2 a = ring[i], b = ring[(i + 1) % n];
+      if ((a.y > p.y) != (b.y > p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) > p.x) in = !in;
+    }
+    if (in) return true;
+  }
+  return false;
+}
+
+// The fractions along a-b at which it crosses the rings' edges, sorted,
+// and whether it crosses any at all.
+std::vector<double> crossings(const Rings& rings, Vec2 a, Vec2 b) {
+  std::vector<double> out;
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  for (const auto& ring : rings)
+    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+      const Vec2 p = ring[i], q = ring[(i + 1) % n];
+      const double ex = static_cast<double>(q.x) - p.x, ey = static_cast<double>(q.y) - p.y;
+      const double den = dx * ey - dy * ex;
+      if (den == 0.0) continue;
+      const double fx = static_cast<double>(p.x) - a.x, fy = static_cast<double>(p.y) - a.y;
+      const double t = (fx * ey - fy * ex) / den, u = (fx * dy - fy * dx) / den;
+      if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u < 1.0) out.push_back(t);
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The points that lengthen the guide from its end g along its end
+// direction d by `length`. A straight extension that leaves the shape and
+// comes back into it would lay rows along itself through the shape's far
+// part, where they meet the rows of the guide proper at narrow angles: such
+// an extension turns, halfway between where it leaves the shape and where
+// it would come back, to leave the shape's box by the way that crosses no
+// edge and turns least. The last point is the far end.
+std::vector<Vec2> end_extension(const Rings& rings, Vec2 g, Vec2 d, float length) {
+  const Vec2 far = g + d * length;
+  std::vector<double> ts = crossings(rings, g, far);
+  // Past this many crossings the extension is left straight: the work stays
+  // bounded on outlines the line zigzags through.
+  constexpr std::size_t kMaxCrossings = 64;
+  if (ts.empty() || ts.size() > kMaxCrossings) return {far};
+  ts.insert(ts.begin(), 0.0);
+  ts.push_back(1.0);
+  auto at = [&](double t) { return g + d * static_cast<float>(t * static_cast<double>(length)); };
+  double left = -1.0, back = -1.0;
+  for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+    if (!(ts[i + 1] > ts[i])) continue;
+    const bool in = inside_any(rings, at(0.5 * (ts[i] + ts[i + 1])));
+    if (!in && left < 0.0) left = ts[i];
+    if (in && left >= 0.0) {
+      back = ts[i];
+      break;
+    }
+  }
+  if (back < 0.0) return {far};
+  const Vec2 corner = at(0.5 * (left + back));
+  const Vec2 ways[] = {{-d.y, d.x}, {d.y, -d.x}, {1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+  const Vec2* best = nullptr;
+  for (const Vec2& w : ways) {
+    if (dot(w, d) < -0.5f || (best && !(dot(w, d) > dot(*best, d)))) continue;
+    if (crossings(rings, corner, corner + w * length).empty()) best = &w;
+  }
+  if (!best) return {far};
+  return {corner, corner + *best * length};
+}
+
 }  // namespace
 
 ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
@@ -59,11 +131,13 @@ ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
   const std::size_t m = gk.size();
   const Vec2 d0 = out.unit_or_x(gk[0] - gk[1]);
   const Vec2 d1 = out.unit_or_x(gk[m - 1] - gk[m - 2]);
-  out.e.reserve(m + 2);
-  out.e.push_back(gk[0] + d0 * x);
+  const std::vector<Vec2> head = end_extension(rings, gk[0], d0, x);
+  const std::vector<Vec2> tail = end_extension(rings, gk[m - 1], d1, x);
+  out.e.reserve(m + head.size() + tail.size());
+  out.e.insert(out.e.end(), head.rbegin(), head.rend());
   out.e.insert(out.e.end(), gk.begin(), gk.end());
-  out.e.push_back(gk[m - 1] + d1 * x);
-  out.a.reserve(m + 2);
+  out.e.insert(out.e.end(), tail.begin(), tail.end());
+  out.a.reserve(out.e.size());
   out.a.push_back(0.0f);
   for (std::size_t i = 1; i < out.e.size(); ++i) out.a.push_back(out.a.back() + distance(out.e[i], out.e[i - 1]));
   out.total = out.a.back();
