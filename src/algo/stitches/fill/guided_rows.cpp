@@ -605,17 +605,21 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     return ok;
   };
   // Away from the guide the levels are offset from the guide simplified at
-  // an eighth of a spacing (at most 0.05 mm): levels offset from one line
-  // keep their spacing exactly, the one step from the finely simplified
-  // guide to the coarser one moves a level by at most that much, and the
-  // work of the many small stretches that cross one another on the inner
-  // side of every bend is saved. (Coarser still, the rows' small corners
-  // cost the sewing more than the offsets save.)
-  ClipperLib::ClipperOffset coarse;
+  // an eighth of a spacing (at most 0.05 mm), and farther out at a quarter
+  // (at most 0.1 mm), each from the one before: levels offset from one line
+  // keep their spacing exactly, each step to a coarser line moves a level
+  // by at most its tolerance, and the work of the many small stretches that
+  // cross one another on the inner side of every bend (which grows with the
+  // square of the guide's points once a level lies farther out than the
+  // bend's radius) is saved.
+  const std::vector<Vec2> mid_line = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)));
+  ClipperLib::ClipperOffset coarse, coarser;
   coarse.ArcTolerance = offset.ArcTolerance;
-  coarse.AddPath(f.path(::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)))),
-                 ClipperLib::jtRound, ClipperLib::etOpenButt);
-  constexpr double kFineReach = 5.0;  // mm
+  coarse.AddPath(f.path(mid_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
+  coarser.ArcTolerance = offset.ArcTolerance;
+  coarser.AddPath(f.path(::boolean::simplify_chain(mid_line, std::fmin(0.1, 0.25 * static_cast<double>(sp)))),
+                  ClipperLib::jtRound, ClipperLib::etOpenButt);
+  constexpr double kFineReach = 5.0, kCoarseReach = 30.0;  // mm
   const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 600), 1, 8);
   // No level farther out than this meets the region.
   const double reach = std::fmax(std::fabs(static_cast<double>(o_min)), std::fabs(static_cast<double>(o_max))) + margin;
@@ -625,7 +629,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     // One offset of the guide per level, never an offset of an offset.
     const double d = row_zero ? kRowZero : static_cast<double>(level) * static_cast<double>(sp);
     if (d > reach) break;
-    (d <= kFineReach ? offset : coarse).Execute(lines, d * f.scale);
+    (d <= kFineReach ? offset : d <= kCoarseReach ? coarse : coarser).Execute(lines, d * f.scale);
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
       const auto out = std::find_if(c.begin(), c.end(), [&](const ClipperLib::IntPoint& q) {
