@@ -605,14 +605,22 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     return ok;
   };
   // Away from the guide the levels are offset from the guide simplified at
-  // an eighth of a spacing (at most 0.05 mm), and farther out at a quarter
-  // (at most 0.1 mm), each from the one before: levels offset from one line
-  // keep their spacing exactly, each step to a coarser line moves a level
-  // by at most its tolerance, and the work of the many small stretches that
-  // cross one another on the inner side of every bend (which grows with the
-  // square of the guide's points once a level lies farther out than the
-  // bend's radius) is saved.
+  // an eighth of a spacing (at most 0.05 mm), and, once they lie farther
+  // out than the guide's tightest bend, at a quarter (at most 0.1 mm), each
+  // from the one before: levels offset from one line keep their spacing
+  // exactly, each step to a coarser line moves a level by at most its
+  // tolerance, and the work of the many small stretches that cross one
+  // another on the inner side of every bend is saved (past a bend's radius
+  // it grows with the square of the guide's points).
   const std::vector<Vec2> mid_line = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)));
+  double tightest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 1; i + 1 < mid_line.size(); ++i) {
+    // The radius of the circle through three consecutive points.
+    const Vec2 a = mid_line[i - 1], b = mid_line[i], c = mid_line[i + 1];
+    const double twice_area = std::fabs(static_cast<double>(cross(b - a, c - a)));
+    const double r = static_cast<double>(distance(a, b)) * distance(b, c) * distance(c, a) / std::fmax(2.0 * twice_area, 1e-30);
+    tightest = std::fmin(tightest, r);
+  }
   ClipperLib::ClipperOffset coarse, coarser;
   coarse.ArcTolerance = offset.ArcTolerance;
   coarse.AddPath(f.path(mid_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
@@ -629,7 +637,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     // One offset of the guide per level, never an offset of an offset.
     const double d = row_zero ? kRowZero : static_cast<double>(level) * static_cast<double>(sp);
     if (d > reach) break;
-    (d <= kFineReach ? offset : d <= kCoarseReach ? coarse : coarser).Execute(lines, d * f.scale);
+    (d <= kFineReach ? offset : d <= std::fmax(kCoarseReach, tightest) ? coarse : coarser).Execute(lines, d * f.scale);
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
       const auto out = std::find_if(c.begin(), c.end(), [&](const ClipperLib::IntPoint& q) {
