@@ -605,13 +605,17 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     return ok;
   };
   // Away from the guide the levels are offset from the guide simplified at
-  // an eighth of a spacing (at most 0.05 mm), and, once they lie farther
-  // out than the guide's tightest bend, at a quarter (at most 0.1 mm), each
-  // from the one before: levels offset from one line keep their spacing
-  // exactly, each step to a coarser line moves a level by at most its
-  // tolerance, and the work of the many small stretches that cross one
-  // another on the inner side of every bend is saved (past a bend's radius
-  // it grows with the square of the guide's points).
+  // an eighth of a spacing (at most 0.05 mm), and, once they lie 30 mm out
+  // and farther than half the radius of the guide's tightest bend, at a
+  // quarter (at most 0.1 mm), each from the one before: levels offset from
+  // one line keep their spacing exactly, each step to a coarser line moves
+  // a level by at most its tolerance, and the work of the many small
+  // stretches that cross one another on the inner side of every bend is
+  // saved (there, past half a bend's radius, the offset stretches of the
+  // guide's points lie at least twice as close as the points and pile onto
+  // one another; past the radius their crossings grow with the square of
+  // the points). Closer in, or under a gentle guide, the finer line is kept:
+  // rows along the coarser one cost the links of a detailed outline more.
   const std::vector<Vec2> mid_line = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)));
   double tightest = std::numeric_limits<double>::infinity();
   for (std::size_t i = 1; i + 1 < mid_line.size(); ++i) {
@@ -637,7 +641,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     // One offset of the guide per level, never an offset of an offset.
     const double d = row_zero ? kRowZero : static_cast<double>(level) * static_cast<double>(sp);
     if (d > reach) break;
-    (d <= kFineReach ? offset : d <= std::fmax(kCoarseReach, tightest) ? coarse : coarser).Execute(lines, d * f.scale);
+    (d <= kFineReach ? offset : d <= std::fmax(kCoarseReach, 0.5 * tightest) ? coarse : coarser).Execute(lines, d * f.scale);
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
       const auto out = std::find_if(c.begin(), c.end(), [&](const ClipperLib::IntPoint& q) {
