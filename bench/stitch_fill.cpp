@@ -207,8 +207,8 @@ void BM_CircularFillLettering(benchmark::State& state) {
 BENCHMARK(BM_CircularFillLettering)->Arg(64)->Arg(512)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // Rows following a curved guide, clipped by outlines of 500 to 5,000
-// points: the banded edges keep the clipping near the rows, so the time
-// grows far slower than the node count.
+// points: each level line is clipped against the whole outline, so the
+// time grows with the node count times the levels.
 void BM_GuidedFillOutlineNodes(benchmark::State& state) {
   const std::vector<std::vector<Vec2>> rings{wavy_disc(static_cast<int>(state.range(0)))};
   std::vector<Vec2> guide;

@@ -1,14 +1,14 @@
 #pragma once
 // The guided fill: parallel rows that follow a guide line instead of a fixed
-// angle. Every row is the guide (extended at both ends beyond the shape)
-// shifted sideways by a whole number of row spacings: round the outer side
-// of a corner of the guide it runs as an arc about the corner, on the inner
-// side it turns where the shifted segments meet, and where it would fold
-// over its neighbours it is cut. Rows are clipped to the whole region by its
-// fill rule: holes stay bare and every island is sewn, whatever order the
-// rings come in. Pieces are linked by short
-// stitches, by travel along the row sewn next, through the shape or along
-// its outline, and jump only where no way inside the shape reaches them.
+// angle. Row k is made of the points k row spacings from the guide (extended
+// at both ends beyond the shape; k > 0 on its left): round the outer side of
+// a corner of the guide it runs as an arc about the corner, on the inner
+// side it turns where the shifted segments meet, inside a closed guide it is
+// a ring, and rows of different numbers never meet. Rows are clipped to the
+// whole region by its fill rule: holes stay bare and every island is sewn,
+// whatever order the rings come in. Pieces are linked by short stitches, by
+// travel along the row sewn next, through the shape or along its outline,
+// and jump only where no way inside the shape reaches them.
 
 #include <cstdint>
 #include <optional>

@@ -50,22 +50,25 @@ TEST(GuidedFill, StraightGuideGivesRowsParallelToItAcrossTheRectangle) {
 }
 
 TEST(GuidedFill, RowsBendWithTheGuide) {
-  // A guide with a right-angle corner: every sample is shifted along the
-  // normal of its own guide segment, so the row one spacing to the left
-  // runs along y = 1 on the first leg and along x = 9 on the second.
+  // A guide with a right-angle corner: the row one spacing to its left runs
+  // along y = 1 on the first leg and along x = 9 on the second, turning
+  // where the two meet, with no piece anywhere else.
   const auto rows = guided_rows(rect_ring(0, 0, 20, 20), {{0, 0}, {10, 0}, {10, 20}}, settings(1, 1));
-  std::size_t first_leg = 0, second_leg = 0;
+  float first_leg = 0.0f, second_leg = 0.0f;
   for (const auto& r : rows) {
     if (r.row != 1) continue;
     for (Vec2 p : r.points) {
       const bool on_first = std::fabs(p.y - 1.0f) < 1e-3f, on_second = std::fabs(p.x - 9.0f) < 1e-3f;
       EXPECT_TRUE(on_first || on_second) << p.x << ", " << p.y;
-      first_leg += on_first ? 1 : 0;
-      second_leg += on_second ? 1 : 0;
+    }
+    for (std::size_t i = 1; i < r.points.size(); ++i) {
+      const Vec2 a = r.points[i - 1], b = r.points[i];
+      if (std::fabs(a.y - 1.0f) < 1e-3f && std::fabs(b.y - 1.0f) < 1e-3f) first_leg += std::fabs(b.x - a.x);
+      if (std::fabs(a.x - 9.0f) < 1e-3f && std::fabs(b.x - 9.0f) < 1e-3f) second_leg += std::fabs(b.y - a.y);
     }
   }
-  EXPECT_GE(first_leg, 8u);
-  EXPECT_GE(second_leg, 18u);
+  EXPECT_NEAR(first_leg, 9.0f, 0.01f);
+  EXPECT_NEAR(second_leg, 19.0f, 0.01f);
 }
 
 TEST(GuidedFill, GuideOutsideTheShapeStillCoversIt) {

@@ -1,0 +1,102 @@
+#pragma once
+// What the guided fill's own files share: the extended guide and the
+// projection onto it, small numeric helpers, and the units and blocks the
+// rows are sewn in. Not for use outside the guided fill.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "algo/stitches/fill/guided.h"
+#include "algo/stitches/numeric.h"
+
+namespace stitches::fill::guided::detail {
+
+// The point of segment a-b nearest to p (a for a segment of no length).
+inline Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 d = b - a;
+  const float w = ::geom::dot(d, d);
+  return w < 1e-12f ? a : a + d * std::clamp(::geom::dot(p - a, d) / w, 0.0f, 1.0f);
+}
+
+// max(v, limit) that gives the limit for NaN.
+inline float at_least(float v, float limit) { return v > limit ? v : limit; }
+
+inline std::int32_t sat_i32(float v) {
+  const std::int64_t w = sat_i64(v);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(w, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+// Unsigned ceiling, saturating at a cap (NaN and negatives give 0).
+inline std::uint64_t ceil_capped(float v, std::uint64_t cap) {
+  const float c = std::ceil(v);
+  if (!(c > 0.0f)) return 0;
+  if (c >= static_cast<float>(cap)) return cap;
+  return static_cast<std::uint64_t>(c);
+}
+
+// The guide (its points within 0.01 mm of the chord between their
+// neighbours dropped) lengthened at both ends along its end directions, far
+// enough to reach past the region from anywhere on the guide (an extension
+// that would come back into the shape turns outside it to leave the
+// shape's box instead).
+struct ExtendedGuide {
+  std::vector<Vec2> e;
+  std::vector<float> a;  // cumulative length, a[0] = 0
+  float total = 0.0f;
+  // The boxes (x0, y0, x1, y1) of the segments taken kBoxSegments at a time
+  // in order, so that a nearest point is looked for only where it can lie.
+  static constexpr std::size_t kBoxSegments = 16;
+  std::vector<float> boxes;
+
+  Vec2 unit_or_x(Vec2 d) const {
+    const float len = ::geom::length(d);
+    const float inv = 1.0f / len;
+    if (!(std::isfinite(inv) && inv > 0.0f)) return {1.0f, 0.0f};
+    return d / len;
+  }
+};
+
+ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& guide);
+
+// The nearest point of the extended guide to p: p's signed distance from
+// the guide (+ on its left) and that point's arc length along the guide.
+struct Projection {
+  float offset;
+  float position;
+};
+Projection project(const ExtendedGuide& eg, Vec2 p);
+
+float rings_perimeter(const Rings& rings);
+
+// The rows of the region (sewable rings) under the extended guide, sorted
+// by row number, pieces of one row in guide order.
+std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s);
+
+// The point of a row's polyline nearest to p, its segment and distance.
+struct RowPoint {
+  Vec2 point;
+  std::size_t segment = 0;
+  float distance = std::numeric_limits<float>::infinity();
+};
+RowPoint nearest_on(const GuidedRow& row, Vec2 p);
+
+// Consecutive pieces of one row that meet end to start (a row split where
+// its position along the guide starts again, round a closed guide) are sewn
+// as one: a unit.
+struct Unit {
+  std::int32_t row;
+  std::size_t first, last;  // piece indices, inclusive
+  float p0, p1;             // the position range along the guide
+};
+inline bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
+
+std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join);
+
+// Stacks of units in consecutive rows (see guided_blocks.cpp).
+std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units);
+
+}  // namespace stitches::fill::guided::detail

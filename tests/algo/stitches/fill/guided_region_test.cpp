@@ -1,0 +1,177 @@
+// Guided fills on shapes with holes and islands and under the guides users
+// draw that do more than bend (circles, figures of eight, loops, V's, Z's,
+// steps, spikes, guides off the shape), measured as an embroiderer would:
+// no row crossing a row, no needle in a hole or off the shape, no bare
+// patch, the whole region covered, no jump within one piece of the shape.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/region.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+
+namespace guided_region {
+
+using namespace fill_test;
+using objects::FillAlgorithm;
+using objects::FillRule;
+using stitches::edges::EdgeIndex;
+using Rings = std::vector<std::vector<Vec2>>;
+
+// What the table measures on one fill.
+struct Measured {
+  std::size_t crossings = 0;     // top stitches crossing an earlier top stitch
+  std::size_t outside = 0;       // needles off the region grown by 0.1 mm
+  float largest_bare = 0.0f;     // mm², bare points more than 0.4 mm inside
+  float covered = 0.0f;          // share of the region within 0.3 mm of thread
+  std::size_t later_jumps = 0;   // jumps after the first stitch
+  float longest = 0.0f;          // longest stitch that is not a jump
+};
+
+Measured measure_fill(const Rings& rings, FillRule rule, const std::vector<Stitch>& st) {
+  Measured m;
+  m.crossings = sewn_over_sewn(st, 1, 0.2f, false).count;
+  m.outside = points_outside(rings, rule, st, 0.1f);
+  m.longest = longest_sewn(st);
+  m.later_jumps = jump_count(st) - (!st.empty() && st.front().jump ? 1 : 0);
+  const EdgeIndex index = EdgeIndex::from_rings(rings, rule);
+
+  // Coverage and bare patches on one raster of 0.1 mm.
+  const SegmentGrid thread(st, 0.3f);
+  const RingBox b = ring_box(rings);
+  constexpr float kRaster = 0.1f;
+  const auto nx = static_cast<std::size_t>(std::ceil((b.x1 - b.x0) / kRaster));
+  const auto ny = static_cast<std::size_t>(std::ceil((b.y1 - b.y0) / kRaster));
+  std::vector<std::uint8_t> bare(nx * ny, 0);
+  std::size_t inside = 0, near = 0;
+  for (std::size_t j = 0; j < ny; ++j) {
+    for (std::size_t i = 0; i < nx; ++i) {
+      const Vec2 p{b.x0 + (static_cast<float>(i) + 0.5f) * kRaster, b.y0 + (static_cast<float>(j) + 0.5f) * kRaster};
+      if (!index.contains(p)) continue;
+      ++inside;
+      const bool covered = thread.within(p, 0.3f);
+      near += covered ? 1 : 0;
+      if (!covered && index.is_clear(p, 0.4f)) bare[j * nx + i] = 1;
+    }
+  }
+  m.covered = inside ? static_cast<float>(near) / static_cast<float>(inside) : 0.0f;
+  std::vector<std::size_t> stack;
+  for (std::size_t start = 0; start < bare.size(); ++start) {
+    if (bare[start] != 1) continue;
+    std::size_t count = 0;
+    bare[start] = 2;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const std::size_t c = stack.back();
+      stack.pop_back();
+      ++count;
+      const std::size_t i = c % nx, j = c / nx;
+      const std::size_t next[4] = {i > 0 ? c - 1 : c, i + 1 < nx ? c + 1 : c, j > 0 ? c - nx : c, j + 1 < ny ? c + nx : c};
+      for (std::size_t n : next)
+        if (bare[n] == 1) {
+          bare[n] = 2;
+          stack.push_back(n);
+        }
+    }
+    m.largest_bare = std::fmax(m.largest_bare, static_cast<float>(count) * kRaster * kRaster);
+  }
+
+  return m;
+}
+
+std::vector<Vec2> closed(std::vector<Vec2> pts) {
+  pts.push_back(pts.front());
+  return pts;
+}
+
+// One sine period across the 100 mm rectangle and 5 mm past each side.
+std::vector<Vec2> wave(float amplitude, int nodes) {
+  std::vector<Vec2> g;
+  for (int i = 0; i < nodes; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(nodes - 1);
+    g.push_back({-5.0f + 110.0f * f, 30.0f + amplitude * std::sin(6.2831853f * f)});
+  }
+  return g;
+}
+
+struct Case {
+  std::string what;
+  Rings rings;
+  std::vector<Vec2> guide;  // as the editor samples it
+  std::size_t parts = 1;    // connected pieces of the region
+  float spacing = 0.4f;
+  bool stagger = false;
+};
+
+std::vector<Case> cases() {
+  const std::vector<Vec2> rect = rect_ring(0, 0, 100, 60);
+  const std::vector<Vec2> hole = circle({50, 30}, 12, 96, true);
+  const std::vector<Vec2> the_wave = wave(9.0f, 400);
+  std::vector<Vec2> eight;
+  for (int i = 0; i <= 40; ++i) {
+    const float t = 6.2831853f * static_cast<float>(i) / 40.0f;
+    eight.push_back({50.0f + 40.0f * std::sin(t), 30.0f + 20.0f * std::sin(2.0f * t)});
+  }
+  std::vector<Vec2> loop{{-5, 30}};
+  for (int i = 0; i <= 32; ++i) {
+    const float a = -1.5707963f + 6.2831853f * static_cast<float>(i) / 32.0f;
+    loop.push_back({50.0f + 10.0f * std::cos(a), 40.0f + 10.0f * std::sin(a)});
+  }
+  loop.push_back({105, 30});
+  std::vector<Vec2> step, spike = wave(9.0f, 21);
+  for (int i = 0; i < 21; ++i) step.push_back({-5.0f + 5.5f * static_cast<float>(i), i == 10 ? 50.0f : 30.0f});
+  spike[10].y += 25.0f;
+  const std::vector<Vec2> pentagon{{0, 0}, {79, 0}, {79, 52}, {39.5f, 82}, {0, 52}};
+  const std::vector<Vec2> pen_guide{{-5, 20}, {60, 35}, {15, 62}, {85, 84}};
+  return {
+      {"hole under the wave", {rect, hole}, the_wave},
+      {"donut under the wave", {circle({50, 30}, 30, 192, false), hole}, the_wave},
+      {"hole listed first", {hole, rect}, the_wave},
+      {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2},
+      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24)))},
+      {"figure of eight", {rect}, evenly_sampled(eight)},
+      {"loop", {rect}, evenly_sampled(loop)},
+      {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
+      {"step", {rect}, evenly_sampled(step)},
+      {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},
+      {"spike", {rect}, evenly_sampled(spike)},
+      {"2-node guide outside the shape", {rect}, evenly_sampled({{-5, 80}, {105, 90}})},
+      {"wave leaving the shape and returning", {rect}, evenly_sampled(wave(45.0f, 400))},
+      {"pentagon under a drawn corner", {pentagon}, evenly_sampled(pen_guide)},
+      {"pentagon under a drawn corner, 0.3 mm rows staggered", {pentagon}, evenly_sampled(pen_guide), 1, 0.3f, true},
+  };
+}
+
+// Every case: no row crossing a row, no needle in a hole or off the
+// region, no bare patch over 0.5 mm², at least 99 % of the region within
+// 0.3 mm of thread, one jump to each further island at most, and no stitch
+// over the maximum.
+TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
+  for (const Case& c : cases()) {
+    auto p = fine_parallel();
+    p.spacing_mm = c.spacing;
+    if (c.stagger) {
+      p.stagger_fraction = 0.25f;
+      p.stagger_repeats = 4;
+    }
+    const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
+                                                FillRule::EvenOdd, {});
+    ASSERT_FALSE(st.empty()) << c.what;
+    const Measured m = measure_fill(c.rings, FillRule::EvenOdd, st);
+    EXPECT_EQ(m.crossings, 0u) << c.what;
+    EXPECT_EQ(m.outside, 0u) << c.what;
+    EXPECT_LE(m.largest_bare, 0.5f) << c.what;
+    EXPECT_GE(m.covered, 0.99f) << c.what;
+    EXPECT_LE(m.later_jumps, c.parts - 1) << c.what;
+    EXPECT_LE(m.longest, 3.0f + 1e-3f) << c.what;
+  }
+}
+
+}  // namespace guided_region
