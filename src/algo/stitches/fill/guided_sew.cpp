@@ -361,12 +361,13 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     push(w, false, false);
   };
   // Travel through the shape from the needle to a: under rows still to be
-  // sewn, or (with `may_cross`, where no such way exists) over as few sewn
-  // ones as it can; false when no way inside the shape reaches a.
+  // sewn (Hidden), else also through the cells along the outline, where the
+  // row ends hide it (Outline), or over as few sewn rows as it can
+  // (Anywhere); false when no way inside the shape reaches a.
   const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
   route::InsideTravel inside(outline_rings, s.fill_rule, &shape_index);
-  auto travel_inside = [&](Vec2 a, bool may_cross) {
-    const auto way = inside.find(out, last(), a, link_step, may_cross);
+  auto travel_inside = [&](Vec2 a, route::InsideTravel::Over over) {
+    const auto way = inside.find(out, last(), a, link_step, over);
     if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
     // A needle of the way off the shape (a short way straight across a
     // notch between two row ends) is no way inside it.
@@ -439,13 +440,15 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       return;
     }
     if (travel_along(a, piece, reversed)) return;
-    if (travel_inside(a, false) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay)) {
+    using Over = route::InsideTravel::Over;
+    if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay) ||
+        travel_inside(a, Over::Outline)) {
       push(a, false, false);
       return;
     }
     // Past here the way may cross stitches sewn already, or jump.
     const std::size_t before = out.size();
-    if (travel_to(a, false, link_step) || travel_inside(a, true)) {
+    if (travel_to(a, false, link_step) || travel_inside(a, Over::Anywhere)) {
       push(a, false, false);
       for (std::size_t i = before; i < out.size() && !crossing; ++i)
         crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
