@@ -179,6 +179,18 @@ inline FillFaults fill_faults(const std::vector<std::vector<Vec2>>& rings, objec
   return f;
 }
 
+// A wavy blob of n nodes about c, 17 to 25 mm from it: traced artwork's
+// many-node outline.
+inline std::vector<Vec2> blob(Vec2 c, int n) {
+  std::vector<Vec2> pts;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    const float r = 20.0f + 3.0f * std::sin(5.0f * a) + 2.0f * std::cos(3.0f * a);
+    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return pts;
+}
+
 using stitches_test::all_finite;
 
 }  // namespace fill_test

@@ -33,16 +33,6 @@ struct TableShape {
   unsigned tags;
 };
 
-std::vector<Vec2> blob(Vec2 c, int n) {
-  std::vector<Vec2> pts;
-  for (int i = 0; i < n; ++i) {
-    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-    const float r = 20.0f + 3.0f * std::sin(5.0f * a) + 2.0f * std::cos(3.0f * a);
-    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-  }
-  return pts;
-}
-
 std::vector<TableShape> table_shapes() {
   const std::vector<Vec2> letter_l{{2, 2}, {18, 2}, {18, 7}, {8, 7}, {8, 30}, {2, 30}};
   return {

@@ -150,16 +150,6 @@ std::vector<Vec2> bowed_ring(Vec2 c, float r, int n, float bow, int per) {
   return pts;
 }
 
-std::vector<Vec2> wavy_blob(Vec2 c, int n) {
-  std::vector<Vec2> pts;
-  for (int i = 0; i < n; ++i) {
-    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-    const float r = 20.0f + 3.0f * std::sin(5.0f * a) + 2.0f * std::cos(3.0f * a);
-    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-  }
-  return pts;
-}
-
 struct Shape {
   const char* name;
   Rings rings;
@@ -170,7 +160,7 @@ std::vector<Shape> connected_shapes() {
       {"star 60 mm", {star_ring({30, 30}, 30, 13)}},
       {"letter E", {letter_e_ring()}},
       {"letter C", {letter_c_ring()}},
-      {"5000-node blob", {wavy_blob({25, 25}, 5000)}},
+      {"5000-node blob", {blob({25, 25}, 5000)}},
       {"donut 30/12 mm", {circle({15, 15}, 15, 192, false), circle({15, 15}, 6, 96, true)}},
       {"comb", {comb_ring()}},
       {"bowed ring with a hole", {bowed_ring({40, 40}, 35, 2000, 0.3f, 6), circle({40, 40}, 12, 96, true)}},
