@@ -27,6 +27,19 @@ float box_distance(const Box& b, Vec2 q) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+Box rings_box(const std::vector<std::vector<Vec2>>& rings) {
+  const float inf = std::numeric_limits<float>::infinity();
+  Box b{inf, inf, -inf, -inf};
+  for (const auto& ring : rings)
+    for (Vec2 p : ring) {
+      b.min_x = std::fmin(b.min_x, p.x);
+      b.min_y = std::fmin(b.min_y, p.y);
+      b.max_x = std::fmax(b.max_x, p.x);
+      b.max_y = std::fmax(b.max_y, p.y);
+    }
+  return b;
+}
+
 namespace {
 
 // Shapes with more rings than this sort their rings into cells.

@@ -25,6 +25,10 @@ struct Box {
 // Distance from q to a box (0 inside it).
 float box_distance(const Box& b, Vec2 q);
 
+// The box of every point of the rings; without points an empty box (its
+// minimum above its maximum: +infinity and -infinity).
+Box rings_box(const std::vector<std::vector<Vec2>>& rings);
+
 // One closed ring: edge k runs from point k to point (k + 1) mod n.
 struct BoundaryRing {
   std::vector<float> arc;   // n + 1 cumulative lengths; arc[n] is the perimeter

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/route.h"
 
@@ -39,18 +40,9 @@ float max_radius(const Rings& rings, Vec2 o) {
 // The smallest distance from o to the rings' bounding box (0 inside it): no
 // curve closer to o than this can reach the region.
 float min_radius(const Rings& rings, Vec2 o) {
-  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const auto& ring : rings)
-    for (Vec2 p : ring) {
-      x0 = std::fmin(x0, p.x);
-      y0 = std::fmin(y0, p.y);
-      x1 = std::fmax(x1, p.x);
-      y1 = std::fmax(y1, p.y);
-    }
-  if (!(x1 >= x0) || !(y1 >= y0)) return 0.0f;
-  const float dx = std::max({x0 - o.x, 0.0f, o.x - x1});
-  const float dy = std::max({y0 - o.y, 0.0f, o.y - y1});
-  const float d = std::sqrt(dx * dx + dy * dy);
+  const boundary::Box b = boundary::rings_box(rings);
+  if (!(b.max_x >= b.min_x) || !(b.max_y >= b.min_y)) return 0.0f;
+  const float d = boundary::box_distance(b, o);
   return std::isfinite(d) ? d : 0.0f;
 }
 

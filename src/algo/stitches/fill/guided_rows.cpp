@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "algo/boolean/polygon.h"
+#include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/guided_parts.h"
 #include "algo/stitches/fill/rings.h"
 
@@ -106,16 +107,8 @@ std::vector<Vec2> end_extension(const Rings& rings, Vec2 g, Vec2 d, float length
 }  // namespace
 
 ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
-  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const auto& ring : rings) {
-    for (Vec2 p : ring) {
-      x0 = std::fmin(x0, p.x);
-      y0 = std::fmin(y0, p.y);
-      x1 = std::fmax(x1, p.x);
-      y1 = std::fmax(y1, p.y);
-    }
-  }
-  const float diag = std::hypot(x1 - x0, y1 - y0);
+  const boundary::Box box = boundary::rings_box(rings);
+  const float diag = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y);
   const float x = (diag + 1.0f) * 2.0f;
   ExtendedGuide out;
   // Repeated points make segments without a direction: they are left out.
@@ -512,14 +505,8 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   // largest away from the outline: a grid over the region's box, each of
   // its points within half a cell's diagonal of every point of its cell,
   // bounds it there.
-  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (const auto& ring : rings)
-    for (Vec2 p : ring) {
-      x0 = std::fmin(x0, p.x);
-      y0 = std::fmin(y0, p.y);
-      x1 = std::fmax(x1, p.x);
-      y1 = std::fmax(y1, p.y);
-    }
+  const boundary::Box box = boundary::rings_box(rings);
+  const float x0 = box.min_x, y0 = box.min_y, x1 = box.max_x, y1 = box.max_y;
   const float cell = std::fmax(step, std::fmax(x1 - x0, y1 - y0) / 64.0f);
   const std::uint64_t cols = ceil_capped((x1 - x0) / cell, 64) + 1, lines_y = ceil_capped((y1 - y0) / cell, 64) + 1;
   for (std::uint64_t j = 0; j < lines_y; ++j)
