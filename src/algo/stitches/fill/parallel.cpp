@@ -604,10 +604,17 @@ class Sewer {
   // one and back. Those within a short link of the needle are sewn as it
   // passes them, the rest later, nearest first.
   void sew_crumbs_near(std::vector<char>& done) {
-    const float reach = std::fmax(st_.max_link_mm, 2.0f * st_.spacing_mm);
+    const float reach = std::fmax(std::fmax(st_.max_link_mm, 2.0f * st_.spacing_mm), 2.0f * len_);
     while (!full()) {
       const auto pick = entries_.nearest(
-          cur_, [&](const EntryIndex::Entry& e) { return crumb_[e.block] != 0; }, reach);
+          cur_,
+          [&](const EntryIndex::Entry& e) {
+            // A crumb of another part (a piece cut off from the rows, or
+            // another island) only by a straight link inside the shape.
+            return crumb_[e.block] != 0 &&
+                   (part_[e.block] == part_now_ || travel::segment_valid(index_, cur_, e.p, 0.0f));
+          },
+          reach);
       if (!pick) return;
       const EntryIndex::Entry e = entries_[*pick];
       take(done, e.block);
