@@ -789,13 +789,15 @@ class Sewer {
     const float d = ::geom::distance(cur_, entry);
     if (first_row_) {
       emit(entry, true, false);
-    } else if (d > st_.max_link_mm) {
+    } else if (d > st_.max_link_mm && !(in_tour_ && d <= len_ && leaves_region(cur_, entry))) {
       emit(entry, !travel_inside(entry), false);
     } else if (d <= 0.0001f) {
       // already there
     } else if (leaves_region(cur_, entry)) {
       // A link past an inward corner of the outline (or the edge of a hole)
-      // follows the outline round it instead of cutting across.
+      // follows the outline round it instead of cutting across; in a tour,
+      // one as long as a stitch does (the rows there are sewn beside one
+      // another, not reached from afar).
       if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true, room())) {
         emit_route_point(route->near_from, false);
         for (Vec2 p : route->points) emit_route_point(p, false);
