@@ -1,12 +1,14 @@
 #include "algo/stitches/fill/parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 
 #include "algo/satin_convert/scanline.h"
 #include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/block_tour.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/rings.h"
 #include "algo/stitches/fill/route.h"
@@ -194,11 +196,12 @@ class EntryIndex {
   const Entry& operator[](std::size_t i) const { return entries_[i]; }
 
   // The lowest-numbered entry at the least distance from q among those left
-  // that `allowed` accepts.
+  // that `allowed` accepts (closer than `within`).
   template <class Allowed>
-  std::optional<std::size_t> nearest(Vec2 q, const Allowed& allowed) const {
+  std::optional<std::size_t> nearest(Vec2 q, const Allowed& allowed,
+                                     float within = std::numeric_limits<float>::infinity()) const {
     std::optional<std::size_t> best;
-    float best_d = std::numeric_limits<float>::infinity();
+    float best_d = within;
     search(0, order_.size(), true, q, allowed, best, best_d);
     return best;
   }
@@ -292,11 +295,29 @@ class Sewer {
         const boundary::Boundary& outline, const edges::EdgeIndex& index, const Rings& rings)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
         blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule, &index, 0.5f * st.spacing_mm, {fr.c, fr.s}), sewn_(rows.spans.size(), 0),
-        entries_(blocks, rows.spans), part_(block_parts(rows, blocks)) {
+        entries_(blocks, rows.spans), part_(block_parts(rows, blocks)), tour_(block_sizes(blocks)),
+        block_of_(rows.spans.size(), 0) {
+    crumb_.assign(blocks.size(), 0);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      float sewn = 0.0f;
+      for (std::size_t si : blocks[b]) {
+        block_of_[si] = b;
+        sewn += rows.spans[si].u1 - rows.spans[si].u0;
+      }
+      crumb_[b] = sewn < stitch_len ? 1 : 0;
+    }
+
     for (std::uint32_t p : part_) {
       if (p >= part_left_.size()) part_left_.resize(p + 1, 0);
       ++part_left_[p];
     }
+    // Where most of a part's blocks are crumbs (an outline jagged all along,
+    // its rows broken round every spike into short stacks), a tour would
+    // run out along the stacks and back; such a part is sewn nearest first.
+    std::vector<std::size_t> crumbs(part_left_.size(), 0);
+    for (std::size_t b = 0; b < blocks.size(); ++b) crumbs[part_[b]] += crumb_[b];
+    toured_part_.resize(part_left_.size());
+    for (std::size_t p = 0; p < part_left_.size(); ++p) toured_part_[p] = 2 * crumbs[p] <= part_left_[p] ? 1 : 0;
     stagger_ = st.stagger_fraction >= 0.000001f && st.stagger_repeats != 0;
     if (st.max_stitch_mm && !std::isnan(*st.max_stitch_mm)) max_step_ = std::fmax(*st.max_stitch_mm, len_);
   }
@@ -316,9 +337,13 @@ class Sewer {
       end_sp = nearest_span(blocks_, spans, euv);
     }
     const bool reserved = end_sp && !(start_sp && start_sp->block == end_sp->block);
+    left_ = nb;
     if (reserved) take(done, end_sp->block);
 
-    for (std::size_t it = 0; it < nb && !full(); ++it) {
+    // Without an end to finish at, the blocks are sewn in tours planned
+    // ahead; with one, nearest first, so that the last block can be chosen.
+    tours_ = !end_sp;
+    for (std::size_t it = 0; left_ > 0 && !full(); ++it) {
       if (it == 0 && start_sp) {
         const Block& blk = blocks_[start_sp->block];
         take(done, start_sp->block);
@@ -329,20 +354,19 @@ class Sewer {
         sew_block(seq, std::fabs(suv.x - f.u0) > std::fabs(suv.x - f.u1));
         continue;
       }
-      if (it + 1 == nb && reserved) {
-        const Block& blk = blocks_[end_sp->block];
-        const auto seq = in_order(blk, row_order(blk.size(), std::nullopt, end_sp->position));
-        bool at_u1;
-        if (seq.size() == 1) {
-          const RowSpan& f = spans[seq.front()];
-          at_u1 = ::geom::distance({f.u1, f.v}, euv) > ::geom::distance({f.u0, f.v}, euv);
-        } else {
-          at_u1 = ::geom::distance(simulate(seq, true), euv) < ::geom::distance(simulate(seq, false), euv);
-        }
-        sew_block(seq, at_u1);
-        continue;
+      if (!choose_and_sew(done, left_ == 1 && end_sp && !reserved, euv)) break;
+    }
+    if (reserved && !full()) {
+      const Block& blk = blocks_[end_sp->block];
+      const auto seq = in_order(blk, row_order(blk.size(), std::nullopt, end_sp->position));
+      bool at_u1;
+      if (seq.size() == 1) {
+        const RowSpan& f = spans[seq.front()];
+        at_u1 = ::geom::distance({f.u1, f.v}, euv) > ::geom::distance({f.u0, f.v}, euv);
+      } else {
+        at_u1 = ::geom::distance(simulate(seq, true), euv) < ::geom::distance(simulate(seq, false), euv);
       }
-      if (!choose_and_sew(done, it + 1 == nb && end_sp && !reserved, euv)) break;
+      sew_block(seq, at_u1);
     }
     return std::move(out_);
   }
@@ -408,7 +432,10 @@ class Sewer {
 
   // Marks a block sewn (or set aside).
   void take(std::vector<char>& done, std::size_t b) {
-    if (!done[b]) --part_left_[part_[b]];
+    if (!done[b]) {
+      --part_left_[part_[b]];
+      --left_;
+    }
     done[b] = 1;
     entries_.take_block(b);
     part_now_ = part_[b];
@@ -442,8 +469,7 @@ class Sewer {
       if (!pick) pick = entries_.nearest(cur_, enterable);
       if (!pick) return false;
       const EntryIndex::Entry e = entries_[*pick];
-      take(done, e.block);
-      sew_block(sequence(blocks_[e.block], e.reversed), std::nullopt);
+      sew_from(done, e.block, e.reversed);
       return true;
     }
     std::optional<std::size_t> chosen;
@@ -496,9 +522,125 @@ class Sewer {
       }
     }
     if (!chosen) return false;
+    if (!chosen_at_u1) {
+      sew_from(done, *chosen, chosen_reversed);
+      return true;
+    }
     take(done, *chosen);
     sew_block(sequence(blocks_[*chosen], chosen_reversed), chosen_at_u1);
     return true;
+  }
+
+  // Sews block b from its last row when `reversed` (else its first), and
+  // when tours are planned, the blocks toured from it.
+  void sew_from(std::vector<char>& done, std::size_t b, bool reversed) {
+    if (!tours_ || !toured_part_[part_[b]]) {
+      take(done, b);
+      sew_block(sequence(blocks_[b], reversed), std::nullopt);
+      return;
+    }
+    in_tour_ = true;
+    tour_.run(
+        b, reversed, done,
+        [&](std::size_t block, bool high, std::vector<std::size_t>& out) { beside_end(block, high, out); },
+        [&](std::size_t block, bool from_high, std::optional<tour::BlockEnd> next) {
+          take(done, block);
+          const auto seq = sequence(blocks_[block], from_high);
+          std::vector<char> plan;
+          if (next && !first_row_) {
+            const RowSpan& t = rows_.spans[next->high ? blocks_[next->block].back() : blocks_[next->block].front()];
+            plan = plan_rows(seq, {t.u0, t.v}, {t.u1, t.v});
+          }
+          sew_block(seq, std::nullopt, plan);
+          sew_crumbs_near(done);
+          return !full();
+        });
+    in_tour_ = false;
+  }
+
+  // The ends at which the rows of a block sewn in this row sequence are
+  // entered (1: at u1) so that the links from the needle into the first
+  // row, from row to row, and from the last row on to a or b (where the
+  // next block begins) are the shortest together. Entering each row at its
+  // end nearer the last exit may leave the needle at the far side of the
+  // block, where the rows near a tip shift along the outline; a row entered
+  // at its other end (a short one, near the tip) brings it back.
+  std::vector<char> plan_rows(const std::vector<std::size_t>& seq, Vec2 a, Vec2 b) const {
+    const auto& spans = rows_.spans;
+    const std::size_t n = seq.size();
+    auto end_of = [&](const RowSpan& r, int at_u1) { return Vec2{at_u1 ? r.u1 : r.u0, r.v}; };
+    std::vector<std::array<char, 2>> from(n, {0, 0});
+    std::array<double, 2> cost{};
+    for (int e = 0; e < 2; ++e) cost[e] = ::geom::distance(cur_, end_of(spans[seq[0]], e));
+    for (std::size_t i = 1; i < n; ++i) {
+      const RowSpan& prev = spans[seq[i - 1]];
+      const RowSpan& r = spans[seq[i]];
+      std::array<double, 2> next{};
+      for (int e = 0; e < 2; ++e) {
+        // Entered at e, the row before was left at its other end.
+        const double c0 = cost[0] + ::geom::distance(end_of(prev, 1), end_of(r, e));
+        const double c1 = cost[1] + ::geom::distance(end_of(prev, 0), end_of(r, e));
+        from[i][e] = c1 < c0 ? 1 : 0;
+        next[e] = std::min(c0, c1);
+      }
+      cost = next;
+    }
+    const RowSpan& last = spans[seq[n - 1]];
+    for (int e = 0; e < 2; ++e) {
+      const Vec2 exit = end_of(last, 1 - e);
+      cost[e] += std::fmin(::geom::distance(exit, a), ::geom::distance(exit, b));
+    }
+    std::vector<char> plan(n, 0);
+    int e = cost[1] < cost[0] ? 1 : 0;
+    for (std::size_t i = n; i-- > 0;) {
+      plan[i] = static_cast<char>(e);
+      e = from[i][e];
+    }
+    return plan;
+  }
+
+  // Crumbs (blocks sewing less than a stitch, as where rows graze a jagged
+  // outline) are left out of the tours: a tour would travel out to each
+  // one and back. Those within a short link of the needle are sewn as it
+  // passes them, the rest later, nearest first.
+  void sew_crumbs_near(std::vector<char>& done) {
+    const float reach = std::fmax(std::fmax(st_.max_link_mm, 2.0f * st_.spacing_mm), 2.0f * len_);
+    while (!full()) {
+      const auto pick = entries_.nearest(
+          cur_,
+          [&](const EntryIndex::Entry& e) {
+            // A crumb of another part (a piece cut off from the rows, or
+            // another island) only by a straight link inside the shape.
+            return crumb_[e.block] != 0 &&
+                   (part_[e.block] == part_now_ || travel::segment_valid(index_, cur_, e.p, 0.0f));
+          },
+          reach);
+      if (!pick) return;
+      const EntryIndex::Entry e = entries_[*pick];
+      take(done, e.block);
+      sew_block(sequence(blocks_[e.block], e.reversed), std::nullopt);
+    }
+  }
+
+  // The blocks with a span in the row after block b's last (`high`) or
+  // before its first that overlaps that end's span (crumbs left out).
+  void beside_end(std::size_t b, bool high, std::vector<std::size_t>& out) const {
+    out.clear();
+    const RowSpan& s = rows_.spans[high ? blocks_[b].back() : blocks_[b].front()];
+    const std::int64_t row = static_cast<std::int64_t>(s.row) + (high ? 1 : -1);
+    if (row < 0 || static_cast<std::uint64_t>(row) >= rows_.row_count) return;
+    const auto [rb, re] = rows_.ranges[static_cast<std::size_t>(row)];
+    for (std::size_t q = rb; q < re; ++q) {
+      if (!overlaps(s, rows_.spans[q])) continue;
+      const std::size_t c = block_of_[q];
+      if (c != b && !crumb_[c] && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+  }
+
+  static std::vector<std::size_t> block_sizes(const std::vector<Block>& blocks) {
+    std::vector<std::size_t> n(blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) n[b] = blocks[b].size();
+    return n;
   }
 
   static std::vector<std::size_t> sequence(const Block& blk, bool reversed) {
@@ -647,13 +789,15 @@ class Sewer {
     const float d = ::geom::distance(cur_, entry);
     if (first_row_) {
       emit(entry, true, false);
-    } else if (d > st_.max_link_mm) {
+    } else if (d > st_.max_link_mm && !(in_tour_ && d <= len_ && leaves_region(cur_, entry))) {
       emit(entry, !travel_inside(entry), false);
     } else if (d <= 0.0001f) {
       // already there
     } else if (leaves_region(cur_, entry)) {
       // A link past an inward corner of the outline (or the edge of a hole)
-      // follows the outline round it instead of cutting across.
+      // follows the outline round it instead of cutting across; in a tour,
+      // one as long as a stitch does (the rows there are sewn beside one
+      // another, not reached from afar).
       if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true, room())) {
         emit_route_point(route->near_from, false);
         for (Vec2 p : route->points) emit_route_point(p, false);
@@ -767,13 +911,17 @@ class Sewer {
   }
 
   // Sews the rows of one block in the given order; first_at_u1 fixes how the
-  // first row is entered (else the nearer end, u0 on ties).
-  void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_at_u1) {
+  // first row is entered, a plan (see plan_rows) how every row is (else the
+  // nearer end, u0 on ties).
+  void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_at_u1,
+                 const std::vector<char>& plan = {}) {
     const auto& spans = rows_.spans;
     for (std::size_t p = 0; p < seq.size() && !full(); ++p) {
       const RowSpan& sp = spans[seq[p]];
       bool at_u1;
-      if (p == 0 && first_at_u1) {
+      if (!plan.empty()) {
+        at_u1 = plan[p] != 0;
+      } else if (p == 0 && first_at_u1) {
         at_u1 = *first_at_u1;
       } else if (first_row_) {
         at_u1 = false;
@@ -782,7 +930,9 @@ class Sewer {
       }
       const Vec2 entry{at_u1 ? sp.u1 : sp.u0, sp.v};
       if (p == 0 && blocks_sewn_ > 0) {
-        travel_to(entry, false);
+        // A tour's link runs through the shape, under rows still to come
+        // where it can, rather than along the outline.
+        if (!in_tour_) travel_to(entry, false);
       } else if (p > 0 && prev_row_) {
         const std::uint64_t gap = sp.row > *prev_row_ ? sp.row - *prev_row_ : *prev_row_ - sp.row;
         if (gap >= 2) travel_to(entry, true);
@@ -812,6 +962,13 @@ class Sewer {
   std::vector<std::uint32_t> part_;       // the part of the shape of each block
   std::vector<std::size_t> part_left_;    // blocks of each part not yet sewn
   std::uint32_t part_now_ = 0;            // the part of the block last sewn
+  std::size_t left_ = 0;                  // blocks not yet sewn (nor set aside)
+  bool tours_ = false;                    // blocks are sewn in tours planned ahead
+  bool in_tour_ = false;                  // a tour is being sewn
+  tour::BlockTour tour_;
+  std::vector<std::size_t> block_of_;     // the block of each span
+  std::vector<char> crumb_;               // blocks sewing less than a stitch
+  std::vector<char> toured_part_;         // parts whose blocks are sewn in tours
   bool stagger_ = false;
   std::optional<float> max_step_;  // the cap of a varied step
   std::vector<Stitch> out_;

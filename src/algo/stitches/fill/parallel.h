@@ -2,9 +2,11 @@
 // The parallel (tatami) fill: straight parallel rows at an angle and spacing,
 // sewn back and forth in blocks of overlapping rows, with the needle grid
 // staggered from row to row, taken from a row pattern or jittered at random.
-// Blocks are sewn nearest first, joined along the outline, by short running
-// links or by travel through the shape; a jump only where no way inside the
-// shape links them.
+// Blocks are sewn in tours planned ahead (see block_tour.h), so that travel
+// between them lies under rows still to come (nearest first where the fill
+// must end at a given point, or where an outline jagged all along breaks the
+// rows into crumbs), joined by short running links or by travel through the
+// shape; a jump only where no way inside the shape links them.
 
 #include <cstdint>
 #include <optional>

@@ -119,21 +119,23 @@ std::vector<Vec2> row_entries(const std::vector<Stitch>& st) {
   return out;
 }
 
-// A 10 x 10 square with a 2 x 2 hole in the middle: the lower part, the left
-// side (the nearest candidate, next to sewn rows at its lower end), the upper
-// part, then the right side from its nearer end.
-TEST(ParallelFillBlocks, SquareWithHoleSewsBlocksNearestFirst) {
+// A 10 x 10 square with a 2 x 2 hole in the middle, its blocks toured: the
+// lower part, the right side upwards, then the upper part from its top row
+// down (the needle travels up under its rows still to come), so that it
+// ends beside the left side, sewn last downwards. Sewing the upper part
+// upwards would leave the left side behind sewn rows.
+TEST(ParallelFillBlocks, SquareWithHoleSewsBlocksInAPlannedTour) {
   const Rings shape{rect_ring(0, 0, 10, 10), rect_ring(4, 4, 6, 6)};
   const auto st = parallel_fill(shape, plain(1.0f, 3.0f));
-  const std::vector<Vec2> want{{0, 0.5f}, {10, 1.5f}, {0, 2.5f}, {10, 3.5f}, {0, 4.5f}, {4, 5.5f},
-                               {0, 6.5f}, {10, 7.5f}, {0, 8.5f}, {10, 9.5f}, {6, 5.5f}, {10, 4.5f}};
+  const std::vector<Vec2> want{{0, 0.5f}, {10, 1.5f}, {0, 2.5f}, {10, 3.5f}, {6, 4.5f}, {10, 5.5f},
+                               {0, 9.5f}, {10, 8.5f}, {0, 7.5f}, {10, 6.5f}, {0, 5.5f}, {4, 4.5f}};
   const auto got = row_entries(st);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(got[i].x, want[i].x, 1e-4f) << "row " << i;
     EXPECT_NEAR(got[i].y, want[i].y, 1e-4f) << "row " << i;
   }
-  // The right side lies 7 mm away along no short way: it is reached by travel
+  // The top row lies 7 mm away along no short way: it is reached by travel
   // through the shape, not by a jump; only the first stitch jumps.
   EXPECT_EQ(jump_count(st), 1u);
   EXPECT_TRUE(std::any_of(st.begin(), st.end(), [](const Stitch& p) { return p.travel; }));
@@ -149,7 +151,7 @@ TEST(ParallelFillBlocks, HintsChooseTheFirstAndLastRows) {
     Vec2 first, last;
   };
   const Case cases[] = {
-      {"no hints", std::nullopt, std::nullopt, {0, 0.5f}, {6, 4.5f}},
+      {"no hints", std::nullopt, std::nullopt, {0, 0.5f}, {0, 4.5f}},
       // The end lies in the left side block: that block is kept for last and
       // sewn downwards so that it finishes at (0, 4.5), nearest the end.
       {"end in another block", std::nullopt, Vec2{1, 5}, {0, 0.5f}, {0, 4.5f}},

@@ -219,4 +219,35 @@ TEST(ParallelTravel, ConnectedShapesTravelOutOfSight) {
   }
 }
 
+
+// The pieces' order is planned ahead: branches of a shape are sewn from
+// their far end back to where they meet the rest, the needle travelling out
+// under their own rows, so that little travel is left to lie over rows
+// already sewn even along the outline. Sewing the nearest piece next
+// instead leaves the needle at the tip of each finished branch, to travel
+// back beside its rows (star 30 mm, E 33 mm, C 9 mm, comb 107 mm).
+TEST(ParallelTravel, PlannedOrderKeepsTravelOffSewnRows) {
+  // A negative band makes measure_travel count travel over sewn rows
+  // wherever it lies, along the outline too.
+  constexpr float kAnywhere = -kEdgeBand;
+  struct Case {
+    const char* name;
+    Rings rings;
+    float max_on_sewn_mm;
+  };
+  const std::vector<Case> cases = {
+      {"star 60 mm", {star_ring({30, 30}, 30, 13)}, 5.0f},
+      {"letter E", {letter_e_ring()}, 3.0f},
+      {"letter C", {letter_c_ring()}, 2.0f},
+      {"comb", {comb_ring()}, 6.0f},
+  };
+  for (const Case& c : cases) {
+    const auto st = passes().front().sew(c.rings);
+    const TravelMeasure m = measure_travel(c.rings, FillRule::EvenOdd, st, 0.4f, kAnywhere);
+    EXPECT_EQ(m.later_jumps, 0u) << c.name;
+    EXPECT_LE(m.exposed_mm, c.max_on_sewn_mm) << c.name << ": near " << m.worst.x << ", " << m.worst.y << " of "
+                                              << m.travel_mm << " mm of travel";
+  }
+}
+
 }  // namespace parallel_travel
