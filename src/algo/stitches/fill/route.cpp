@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <queue>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -607,7 +606,7 @@ struct InsideTravel::Clusters {
   // asked (defined below, with what a sewn stitch is).
   void learn(const std::vector<Stitch>& output);
   void add_sewn(std::uint32_t i, Vec2 a, Vec2 b) {
-    walk_cells(a.x / kSewnTile, a.y / kSewnTile, b.x / kSewnTile, b.y / kSewnTile, [&](std::int64_t x, std::int64_t y) {
+    auto add = [&](std::int64_t x, std::int64_t y) {
       // Stitches one after another mostly stay in one tile.
       const std::uint64_t key = tile_key(x, y);
       if (!last_list || key != last_key) {
@@ -616,7 +615,15 @@ struct InsideTravel::Clusters {
       }
       if (last_list->empty() || last_list->back() != i) last_list->push_back(i);
       return true;
-    });
+    };
+    const float ax = a.x / kSewnTile, ay = a.y / kSewnTile, bx = b.x / kSewnTile, by = b.y / kSewnTile;
+    const float tx = std::floor(ax), ty = std::floor(ay);
+    // A stitch within one tile (most are) is in that tile only.
+    if (tx == std::floor(bx) && ty == std::floor(by)) {
+      add(static_cast<std::int64_t>(tx), static_cast<std::int64_t>(ty));
+      return;
+    }
+    walk_cells(ax, ay, bx, by, add);
   }
   // Every sewn stitch in the tiles box overlaps, once each.
   template <class F>
@@ -755,6 +762,7 @@ struct InsideTravel::Grid {
   // edge_list[edge_start[c] .. edge_start[c + 1]), indices into *edges.
   std::vector<std::uint32_t> edge_start, edge_list;
   const std::vector<edges::Edge>* edges = nullptr;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge), kept for its memory
 
   bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
 
@@ -812,14 +820,33 @@ struct InsideTravel::Grid {
   std::vector<std::uint32_t> label[3];
   std::uint32_t labels = 0;
   bool failed = false;
-  // The search's scratch, made on the first search: a cell's cost and way
-  // back hold only while its stamp is the search's (the stamps start zeroed
-  // without touching the memory, so a search pays only for the cells it
-  // reaches).
+  // The search's scratch, made on the first search and kept for later
+  // grids no larger: a cell's cost and way back hold only while its stamp
+  // is the search's (the stamps start zeroed without touching the memory,
+  // so a search pays only for the cells it reaches, and a later search's
+  // number is larger than any stamp left).
   std::unique_ptr<float[]> cost;
   std::unique_ptr<std::uint32_t[]> back;
   std::unique_ptr<std::uint32_t, void (*)(void*)> stamp{nullptr, std::free};
+  std::size_t scratch_cells = 0;
   std::uint32_t search = 0;
+  std::vector<std::pair<float, std::uint32_t>> heap;  // the search's open cells, a binary heap
+
+  // Scratch for a search over count() cells; false when out of memory.
+  bool make_scratch() {
+    const std::size_t n = count();
+    if (search == std::numeric_limits<std::uint32_t>::max()) scratch_cells = 0;
+    if (scratch_cells >= n && stamp) return true;
+    cost.reset(new float[n]);
+    back.reset(new std::uint32_t[n]);
+    stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
+    search = 0;
+    scratch_cells = stamp ? n : 0;
+    return stamp != nullptr;
+  }
+
+  // The memory a grid holds, to decide whether it is worth keeping.
+  std::size_t held_cells() const { return std::max({inside.capacity(), edge_start.capacity(), scratch_cells}); }
 
   std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
 
@@ -845,6 +872,7 @@ struct InsideTravel::Grid {
   bool build(const ClusterBox& over, const edges::EdgeIndex& index) {
     exact = &index;
     box = over;
+    held = {};
     const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
     if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
     cell = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / kGridCells));
@@ -869,7 +897,7 @@ struct InsideTravel::Grid {
     // grid's box meets, walked cell by cell.
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
                            origin.y + static_cast<float>(rows) * cell};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge)
+    hits.clear();
     hits.reserve(index.edges.size() + index.edges.size() / 2);
     const float inv = 1.0f / cell;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
@@ -895,15 +923,16 @@ struct InsideTravel::Grid {
                    return true;
                  });
     }
-    // Counted into place, cell by cell.
+    // Counted into place, cell by cell: each hit moves its cell's start on
+    // by one, so that afterwards a cell's start is where the next cell's
+    // edges begin, and the starts are shifted back into place.
     edge_start.assign(n + 1, 0);
     for (const auto& h : hits) ++edge_start[h.first + 1];
     for (std::size_t c = 0; c < n; ++c) edge_start[c + 1] += edge_start[c];
     edge_list.resize(hits.size());
-    {
-      std::vector<std::uint32_t> at(edge_start.begin(), edge_start.end() - 1);
-      for (const auto& h : hits) edge_list[at[h.first]++] = h.second;
-    }
+    for (const auto& h : hits) edge_list[edge_start[h.first]++] = h.second;
+    std::copy_backward(edge_start.begin(), edge_start.end() - 1, edge_start.end());
+    edge_start[0] = 0;
     edges = &index.edges;
     // Any point of a line through open cells lies within half a cell's
     // diagonal of an open centre, so inside the shape. A centre nearer than
@@ -911,25 +940,42 @@ struct InsideTravel::Grid {
     // or one of the eight round it: each cell is measured against the edges
     // that pass those cells; every other inside cell is clear.
     // A cell an edge passes has a point of that edge within half its
-    // diagonal of its centre: it is near without measuring.
-    std::vector<std::uint8_t> near(n, 0);
-    for (std::size_t c = 0; c < n; ++c) near[c] = edge_start[c + 1] > edge_start[c] ? 1 : 0;
+    // diagonal of its centre: it is near without measuring. Only the cells
+    // round the outline are visited, each cell an edge passes once (the
+    // cells are marked done in `covered`, cleared after).
+    open = inside;
+    covered.assign(n, 0);
+    for (const auto& h : hits) open[h.first] = 0;
     const float r2 = cell * cell;
-    for (std::size_t ce = 0; ce < n; ++ce) {
+    for (const auto& h : hits) {
+      const std::size_t ce = h.first;
+      if (covered[ce]) continue;
+      covered[ce] = 1;
       const std::uint32_t e0 = edge_start[ce], e1 = edge_start[ce + 1];
-      if (e0 == e1) continue;
       const std::int64_t ex = static_cast<std::int64_t>(ce % cols), ey = static_cast<std::int64_t>(ce / cols);
       const std::int64_t v0 = std::max<std::int64_t>(ey - 1, 0), v1 = std::min<std::int64_t>(ey + 1, std::int64_t{rows} - 1);
       const std::int64_t u0 = std::max<std::int64_t>(ex - 1, 0), u1 = std::min<std::int64_t>(ex + 1, std::int64_t{cols} - 1);
+      // The box of the cell's edges: a centre farther than a cell from it
+      // (with a margin well beyond rounding) is farther from every edge.
+      float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
+      for (std::uint32_t k = e0; k < e1; ++k) {
+        const auto& e = index.edges[edge_list[k]];
+        bx0 = std::fmin(bx0, std::fmin(e.a.x, e.b.x));
+        bx1 = std::fmax(bx1, std::fmax(e.a.x, e.b.x));
+        by0 = std::fmin(by0, std::fmin(e.a.y, e.b.y));
+        by1 = std::fmax(by1, std::fmax(e.a.y, e.b.y));
+      }
       for (std::int64_t v = v0; v <= v1; ++v)
         for (std::int64_t u = u0; u <= u1; ++u) {
           const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
-          if (near[c] || !inside[c]) continue;
+          if (!open[c]) continue;
           const Vec2 p = centre(c);
+          const float gx = std::fmax(0.0f, std::fmax(bx0 - p.x, p.x - bx1)), gy = std::fmax(0.0f, std::fmax(by0 - p.y, p.y - by1));
+          if (gx * gx + gy * gy > 1.02f * r2) continue;
           // The distance to each edge compared without a division: past
           // either end the distance to that end, else the cross product
           // against the edge's length.
-          for (std::uint32_t k = e0; k < e1 && !near[c]; ++k) {
+          for (std::uint32_t k = e0; k < e1 && open[c]; ++k) {
             const auto& e = index.edges[edge_list[k]];
             const Vec2 d = e.b - e.a, w = p - e.a;
             const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
@@ -943,13 +989,11 @@ struct InsideTravel::Grid {
               const float across = w.x * d.y - w.y * d.x;
               hit = across * across < r2 * dd;
             }
-            if (hit) near[c] = 1;
+            if (hit) open[c] = 0;
           }
         }
     }
-    open.assign(n, 0);
-    for (std::size_t c = 0; c < n; ++c) open[c] = inside[c] && !near[c] ? 1 : 0;
-    covered.assign(n, 0);
+    for (const auto& h : hits) covered[h.first] = 0;
     return true;
   }
 
@@ -957,6 +1001,18 @@ struct InsideTravel::Grid {
   // reach, every cell that comes within reach of it. The reach is walked as
   // parallel lines, capped square at both ends, closer together than a
   // cell is wide, so no cell can lie between two of them untouched.
+  // The box of cells that row stitches marked last, not filled yet
+  // (x0 > x1: none); fill_held() fills it, before the cells are read.
+  struct CellBox {
+    std::size_t x0 = 1, y0 = 0, x1 = 0, y1 = 0;
+  } held;
+  void fill_held() {
+    if (held.x0 > held.x1) return;
+    for (std::size_t y = held.y0; y <= held.y1; ++y)
+      std::fill(covered.begin() + static_cast<std::ptrdiff_t>(y * cols + held.x0),
+                covered.begin() + static_cast<std::ptrdiff_t>(y * cols + held.x1 + 1), std::uint8_t{1});
+    held = {};
+  }
   void mark(Vec2 a, Vec2 b) {
     auto line = [&](Vec2 p, Vec2 q) {
       walk_cells((p.x - origin.x) / cell, (p.y - origin.y) / cell, (q.x - origin.x) / cell, (q.y - origin.y) / cell,
@@ -981,9 +1037,15 @@ struct InsideTravel::Grid {
       const std::size_t x0 = fx0 > 0.0f ? static_cast<std::size_t>(fx0) : 0, y0 = fy0 > 0.0f ? static_cast<std::size_t>(fy0) : 0;
       const std::size_t x1 = std::min<std::size_t>(static_cast<std::size_t>(fx1), cols - 1);
       const std::size_t y1 = std::min<std::size_t>(static_cast<std::size_t>(fy1), rows - 1);
-      for (std::size_t y = y0; y <= y1; ++y)
-        std::fill(covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x0),
-                  covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x1 + 1), std::uint8_t{1});
+      // The stitches of one row give boxes over the same grid rows that
+      // meet end to end: they are gathered into one box, filled once.
+      if (held.y1 == y1 && held.y0 == y0 && x0 <= held.x1 + 1 && x1 + 1 >= held.x0 && held.x0 <= held.x1) {
+        held.x0 = std::min(held.x0, x0);
+        held.x1 = std::max(held.x1, x1);
+        return;
+      }
+      fill_held();
+      held = {x0, y0, x1, y1};
       return;
     }
     const float len = distance(a, b);
@@ -1062,7 +1124,22 @@ InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule
     : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero),
       cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f), frame_(frame) {}
 
-InsideTravel::~InsideTravel() = default;
+// A grid no larger than this many cells is kept for the next fill on the
+// same thread, so that fill after fill reuses its memory (about 20 bytes a
+// cell) instead of asking the system for fresh pages.
+constexpr std::size_t kKeptGridCells = std::size_t{1} << 18;
+
+std::unique_ptr<InsideTravel::Grid>& InsideTravel::spare_grid() {
+  thread_local std::unique_ptr<Grid> spare;
+  return spare;
+}
+
+InsideTravel::~InsideTravel() {
+  if (grid_ && grid_->held_cells() <= kKeptGridCells) {
+    grid_->cluster = kNone;
+    spare_grid() = std::move(grid_);
+  }
+}
 
 bool InsideTravel::spend(std::uint64_t work) {
   if (work >= budget_) {
@@ -1095,6 +1172,7 @@ void InsideTravel::take(const std::vector<Stitch>& sewn) {
   if (grid_ && grid_->cols > 0)
     for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i)
       if (covers(sewn, i)) grid_->mark(frame_.at(sewn[i - 1]), frame_.at(sewn[i]));
+  if (grid_) grid_->fill_held();
   taken_ = std::max(taken_, sewn.size());
 }
 
@@ -1117,6 +1195,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
     }
     index = &*cl.index;
   }
+  if (!grid_) grid_ = std::move(spare_grid());
   if (!grid_) grid_ = std::make_unique<Grid>();
   Grid& grid = *grid_;
   grid.cluster = cluster;
@@ -1126,9 +1205,6 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
   grid.step_is_clear.clear();
   grid.labels = 0;
   for (auto& l : grid.label) l.clear();
-  grid.cost.reset();
-  grid.back.reset();
-  grid.stamp.reset();
   if (!grid.build(over, *index)) {
     grid.cols = 0;
     return false;
@@ -1146,10 +1222,12 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
     // The grid covers the whole shape: every stitch may pass it.
     for (std::size_t i = 1; i < sewn.size(); ++i)
       if (covers(sewn, i)) mark(i);
+    grid.fill_held();
     return spend(work);
   }
   cl.learn(sewn);
   cl.sewn_in(reach, sewn.size(), mark);
+  grid.fill_held();
   return spend(work);
 }
 
@@ -1177,7 +1255,6 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   auto search = [&]() -> std::optional<Way> {
     Grid& grid = *grid_;
     const edges::EdgeIndex& exact = *grid.exact;
-    const std::size_t n = grid.count();
     const std::uint32_t cols = grid.cols, rows = grid.rows;
     // Ways under rows still to come first; then over sewn ones through the
     // open cells; last, in the shape's narrow points (a star's tips) where no
@@ -1376,18 +1453,21 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       // open cells beside it); covered cells cost more where they may be used.
       // The search's scratch is kept between ways; only the cells it touched
       // are reset.
-      if (!grid.cost) {
-        grid.cost.reset(new float[n]);
-        grid.back.reset(new std::uint32_t[n]);
-        grid.stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
-        if (!grid.stamp) return std::nullopt;
-      }
+      if (!grid.make_scratch()) return std::nullopt;
       const std::uint32_t now = ++grid.search;
       float* cost = grid.cost.get();
       std::uint32_t* back = grid.back.get();
       std::uint32_t* stamp = grid.stamp.get();
       using Item = std::pair<float, std::uint32_t>;
-      std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+      // A min-heap of (estimate, cell): the pair orders ties by cell, so the
+      // order the cells come out in is fixed.
+      std::vector<Item>& heap = grid.heap;
+      heap.clear();
+      const auto later = std::greater<Item>();
+      auto push = [&](Item item) {
+        heap.push_back(item);
+        std::push_heap(heap.begin(), heap.end(), later);
+      };
       // The length of the shortest way over free cells from c to the goal
       // (straight and diagonal steps), in cells: never more than the way
       // found, so the search stays exact, and closer to it than the straight
@@ -1417,12 +1497,13 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
       cost[*s] = 0.0f;
       stamp[*s] = now;
-      heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
+      push({guess(*s), static_cast<std::uint32_t>(*s)});
       bool reached = false;
       std::uint64_t pops = 0;
       while (!heap.empty() && pops < cap) {
-        const auto [f, c] = heap.top();
-        heap.pop();
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const auto [f, c] = heap.back();
+        heap.pop_back();
         ++pops;
         if (c == *g) {
           reached = true;
@@ -1456,7 +1537,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
               stamp[q] = now;
               cost[q] = cost[c] + w;
               back[q] = c;
-              heap.push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
+              push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
             }
           }
       }
