@@ -586,13 +586,24 @@ struct InsideTravel::Clusters {
   // The sewn stitches (by their index in the output, each with the one
   // before it) in square tiles of kSewnTile mm, so that the grid of one
   // cluster of a shape of many marks only the stitches near it, and a
-  // crossing test looks only at stitches near the line.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sewn;
+  // crossing test looks only at stitches near the line. A tile's stitches
+  // are a chain through one shared list (stitch, next entry of the tile),
+  // first sewn first, so that a tile costs no memory of its own.
+  struct Tile {
+    std::uint32_t head = kNone, tail = kNone;
+  };
+  std::unordered_map<std::uint64_t, Tile> sewn;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
   std::vector<std::uint32_t> sewn_seen;  // the last marking that met a stitch
   std::uint32_t marking = 0;
   std::size_t tiled = 1;  // the stitches before this one are in the tiles
   std::uint64_t last_key = 0;
-  std::vector<std::uint32_t>* last_list = nullptr;
+  Tile* last_tile = nullptr;
+  // Each stitch of a tile, in the order they were sewn.
+  template <class F>
+  void each_in(const Tile& t, F&& f) const {
+    for (std::uint32_t k = t.head; k != kNone; k = entries[k].second) f(entries[k].first);
+  }
   // The frame of the rings, to read the output's stitches in.
   StitchFrame frame;
   // The index of the cluster last entered (when the shape's own is not used).
@@ -609,11 +620,19 @@ struct InsideTravel::Clusters {
     auto add = [&](std::int64_t x, std::int64_t y) {
       // Stitches one after another mostly stay in one tile.
       const std::uint64_t key = tile_key(x, y);
-      if (!last_list || key != last_key) {
-        last_list = &sewn[key];
+      if (!last_tile || key != last_key) {
+        last_tile = &sewn[key];
         last_key = key;
       }
-      if (last_list->empty() || last_list->back() != i) last_list->push_back(i);
+      Tile& t = *last_tile;
+      if (t.tail != kNone && entries[t.tail].first == i) return true;
+      const auto at = static_cast<std::uint32_t>(entries.size());
+      entries.push_back({i, kNone});
+      if (t.tail == kNone)
+        t.head = at;
+      else
+        entries[t.tail].second = at;
+      t.tail = at;
       return true;
     };
     const float ax = a.x / kSewnTile, ay = a.y / kSewnTile, bx = b.x / kSewnTile, by = b.y / kSewnTile;
@@ -635,23 +654,25 @@ struct InsideTravel::Clusters {
     const double ty0 = std::floor(box.y0 / kSewnTile), ty1 = std::floor(box.y1 / kSewnTile);
     if (!((tx1 - tx0 + 1.0) * (ty1 - ty0 + 1.0) <= 4.0 * static_cast<double>(sewn.size()) + 64.0)) {
       // More tiles in the box than tiles sewn: every sewn tile is looked at.
-      for (const auto& [key, list] : sewn)
-        for (std::uint32_t i : list)
+      for (const auto& [key, tile] : sewn)
+        each_in(tile, [&](std::uint32_t i) {
           if (sewn_seen[i] != now) {
             sewn_seen[i] = now;
             f(i);
           }
+        });
       return;
     }
     for (auto y = static_cast<std::int64_t>(ty0); y <= static_cast<std::int64_t>(ty1); ++y)
       for (auto x = static_cast<std::int64_t>(tx0); x <= static_cast<std::int64_t>(tx1); ++x) {
         const auto it = sewn.find(tile_key(x, y));
         if (it == sewn.end()) continue;
-        for (std::uint32_t i : it->second)
+        each_in(it->second, [&](std::uint32_t i) {
           if (sewn_seen[i] != now) {
             sewn_seen[i] = now;
             f(i);
           }
+        });
       }
   }
   ClusterBox all;
@@ -763,6 +784,18 @@ struct InsideTravel::Grid {
   std::vector<std::uint32_t> edge_start, edge_list;
   const std::vector<edges::Edge>* edges = nullptr;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge), kept for its memory
+  // A few edges of one cell's list and their box.
+  struct EdgeRun {
+    float x0, y0, x1, y1;
+    std::uint32_t k0, k1;
+    // The squared distance from p to the box.
+    float gap2(Vec2 p) const {
+      const float gx = std::max(0.0f, std::max(x0 - p.x, p.x - x1)), gy = std::max(0.0f, std::max(y0 - p.y, p.y - y1));
+      return gx * gx + gy * gy;
+    }
+  };
+  static constexpr std::uint32_t kRunEdges = 4;
+  std::vector<EdgeRun> runs;
 
   bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
 
@@ -772,12 +805,16 @@ struct InsideTravel::Grid {
   // the same steps link after link.
   std::vector<std::uint8_t> step_known, step_is_clear;
   bool step_clear(std::size_t c, std::size_t q) {
+    const std::int64_t dx = static_cast<std::int64_t>(q % cols) - static_cast<std::int64_t>(c % cols);
+    const std::int64_t dy = static_cast<std::int64_t>(q / cols) - static_cast<std::int64_t>(c / cols);
+    return step_clear(c, q, dx, dy);
+  }
+  // As above, for the neighbour q of c that lies dx, dy cells away.
+  bool step_clear(std::size_t c, std::size_t q, std::int64_t dx, std::int64_t dy) {
     if (step_known.empty()) {
       step_known.assign(count(), 0);
       step_is_clear.assign(count(), 0);
     }
-    const std::int64_t dx = static_cast<std::int64_t>(q % cols) - static_cast<std::int64_t>(c % cols);
-    const std::int64_t dy = static_cast<std::int64_t>(q / cols) - static_cast<std::int64_t>(c / cols);
     const int k = static_cast<int>((dy + 1) * 3 + (dx + 1));  // 0..8, 4 is c itself
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (k < 4 ? k : k - 1));
     const std::uint8_t back = static_cast<std::uint8_t>(1u << (8 - k < 4 ? 8 - k : 7 - k));
@@ -831,6 +868,8 @@ struct InsideTravel::Grid {
   std::size_t scratch_cells = 0;
   std::uint32_t search = 0;
   std::vector<std::pair<float, std::uint32_t>> heap;  // the search's open cells, a binary heap
+  // The cells near a row end a way may begin or end in, (squared distance, cell).
+  std::vector<std::pair<float, std::size_t>> near_cells, next_cells;
 
   // Scratch for a search over count() cells; false when out of memory.
   bool make_scratch() {
@@ -857,8 +896,10 @@ struct InsideTravel::Grid {
     return static_cast<std::size_t>(gy) * cols + static_cast<std::size_t>(gx);
   }
 
-  Vec2 centre(std::size_t c) const {
-    return {origin.x + (static_cast<float>(c % cols) + 0.5f) * cell, origin.y + (static_cast<float>(c / cols) + 0.5f) * cell};
+  Vec2 centre(std::size_t c) const { return centre_at(c % cols, c / cols); }
+  // The centre of the cell in column x, row y.
+  Vec2 centre_at(std::size_t x, std::size_t y) const {
+    return {origin.x + (static_cast<float>(x) + 0.5f) * cell, origin.y + (static_cast<float>(y) + 0.5f) * cell};
   }
 
   // The cells the line a-b passes, counted.
@@ -903,12 +944,10 @@ struct InsideTravel::Grid {
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
     for (std::size_t id = 0; id < index.edges.size(); ++id) {
       const auto& e = index.edges[id];
-      const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
-                          std::max(e.a.y, e.b.y)};
-      if (!grown.overlaps(eb)) continue;
       const float ax = (e.a.x - origin.x) * inv, ay = (e.a.y - origin.y) * inv;
       const float bx = (e.b.x - origin.x) * inv, by = (e.b.y - origin.y) * inv;
-      // Most edges of a finely sampled outline lie in one cell.
+      // Most edges of a finely sampled outline lie in one cell (of the
+      // grid, so the grid's box meets them).
       if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
         const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
         if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
@@ -916,6 +955,9 @@ struct InsideTravel::Grid {
           continue;
         }
       }
+      const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
+                          std::max(e.a.y, e.b.y)};
+      if (!grown.overlaps(eb)) continue;
       walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
                    if (x >= 0 && y >= 0 && x < cols && y < rows)
                      hits.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)),
@@ -955,27 +997,41 @@ struct InsideTravel::Grid {
       const std::int64_t ex = static_cast<std::int64_t>(ce % cols), ey = static_cast<std::int64_t>(ce / cols);
       const std::int64_t v0 = std::max<std::int64_t>(ey - 1, 0), v1 = std::min<std::int64_t>(ey + 1, std::int64_t{rows} - 1);
       const std::int64_t u0 = std::max<std::int64_t>(ex - 1, 0), u1 = std::min<std::int64_t>(ex + 1, std::int64_t{cols} - 1);
-      // The box of the cell's edges: a centre farther than a cell from it
-      // (with a margin well beyond rounding) is farther from every edge.
-      float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
-      for (std::uint32_t k = e0; k < e1; ++k) {
-        const auto& e = index.edges[edge_list[k]];
-        bx0 = std::fmin(bx0, std::fmin(e.a.x, e.b.x));
-        bx1 = std::fmax(bx1, std::fmax(e.a.x, e.b.x));
-        by0 = std::fmin(by0, std::fmin(e.a.y, e.b.y));
-        by1 = std::fmax(by1, std::fmax(e.a.y, e.b.y));
+      // The cell's edges in runs of a few (neighbours along the outline, as
+      // their order is), each with its box, and the box of them all: a
+      // centre farther than a cell from a box (with a margin well beyond
+      // rounding) is farther than that from every edge in it.
+      runs.clear();
+      EdgeRun all{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), e0, e1};
+      for (std::uint32_t k0 = e0; k0 < e1; k0 += kRunEdges) {
+        EdgeRun run{all.x0, all.y0, all.x1, all.y1, k0, std::min(e1, k0 + kRunEdges)};
+        run.x0 = run.y0 = std::numeric_limits<float>::infinity();
+        run.x1 = run.y1 = -std::numeric_limits<float>::infinity();
+        for (std::uint32_t k = run.k0; k < run.k1; ++k) {
+          const auto& e = index.edges[edge_list[k]];
+          run.x0 = std::min(run.x0, std::min(e.a.x, e.b.x));
+          run.x1 = std::max(run.x1, std::max(e.a.x, e.b.x));
+          run.y0 = std::min(run.y0, std::min(e.a.y, e.b.y));
+          run.y1 = std::max(run.y1, std::max(e.a.y, e.b.y));
+        }
+        all = {std::min(all.x0, run.x0), std::min(all.y0, run.y0), std::max(all.x1, run.x1), std::max(all.y1, run.y1), e0, e1};
+        runs.push_back(run);
       }
       for (std::int64_t v = v0; v <= v1; ++v)
         for (std::int64_t u = u0; u <= u1; ++u) {
           const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
           if (!open[c]) continue;
           const Vec2 p = centre(c);
-          const float gx = std::fmax(0.0f, std::fmax(bx0 - p.x, p.x - bx1)), gy = std::fmax(0.0f, std::fmax(by0 - p.y, p.y - by1));
-          if (gx * gx + gy * gy > 1.02f * r2) continue;
+          const float far = 1.02f * r2;
+          if (all.gap2(p) > far) continue;
           // The distance to each edge compared without a division: past
           // either end the distance to that end, else the cross product
           // against the edge's length.
-          for (std::uint32_t k = e0; k < e1 && open[c]; ++k) {
+          for (const EdgeRun& run : runs) {
+          if (!open[c]) break;
+          if (run.gap2(p) > far) continue;
+          for (std::uint32_t k = run.k0; k < run.k1 && open[c]; ++k) {
             const auto& e = index.edges[edge_list[k]];
             const Vec2 d = e.b - e.a, w = p - e.a;
             const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
@@ -990,6 +1046,7 @@ struct InsideTravel::Grid {
               hit = across * across < r2 * dd;
             }
             if (hit) open[c] = 0;
+          }
           }
         }
     }
@@ -1383,13 +1440,16 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         const auto pc = grid.cell_of(p);
         if (!pc) return std::nullopt;
         const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
-        std::vector<std::pair<float, std::size_t>> near, next_to;
+        std::vector<std::pair<float, std::size_t>>& near = grid.near_cells;
+        std::vector<std::pair<float, std::size_t>>& next_to = grid.next_cells;
+        near.clear();
+        next_to.clear();
         for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
           for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
             if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
             const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
             // Squared distances: the order is the same.
-            const Vec2 q = grid.centre(c) - p;
+            const Vec2 q = grid.centre_at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) - p;
             const float d = q.x * q.x + q.y * q.y;
             if (open_cell(c))
               near.push_back({d, c});
@@ -1416,7 +1476,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
               if (x < 0 || y < 0 || x >= cols || y >= rows || (x == cx && y == cy)) continue;
               const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-              if (open_cell(q) && grid.step_clear(c, q)) return true;
+              if (open_cell(q) && grid.step_clear(c, q, x - cx, y - cy)) return true;
             }
           return false;
         };
@@ -1509,8 +1569,8 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
           reached = true;
           break;
         }
-        if (f - guess(c) > cost[c] + 1e-3f) continue;
         const std::int64_t cx = c % cols, cy = c / cols;
+        if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
@@ -1531,7 +1591,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             // Along the outline cells may touch at corners only (a slanting
             // edge), and an edge through a cell may come between two
             // centres (a notch): such a step is checked against the outline.
-            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q)) continue;
+            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q, dx, dy)) continue;
             const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
             if (stamp[q] != now || cost[c] + w < cost[q]) {
               stamp[q] = now;
