@@ -1444,18 +1444,42 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         std::vector<std::pair<float, std::size_t>>& next_to = grid.next_cells;
         near.clear();
         next_to.clear();
-        for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
-          for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
-            if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
-            const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-            // Squared distances: the order is the same.
-            const Vec2 q = grid.centre_at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) - p;
-            const float d = q.x * q.x + q.y * q.y;
-            if (open_cell(c))
-              near.push_back({d, c});
-            else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
-              next_to.push_back({d, c});
+        auto visit = [&](std::int64_t x, std::int64_t y) {
+          if (x < 0 || y < 0 || x >= cols || y >= rows) return;
+          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          // Squared distances: the order is the same.
+          const Vec2 q = grid.centre_at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) - p;
+          const float d = q.x * q.x + q.y * q.y;
+          if (open_cell(c))
+            near.push_back({d, c});
+          else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
+            next_to.push_back({d, c});
+        };
+        // The square of cells round p's, ring by ring (ring r: r cells
+        // away across or down): the centres of ring r lie at least r - 1/2
+        // cells from p, so once the nearest tries found so far are all
+        // nearer than that (by a margin beyond rounding), no farther ring
+        // holds a nearer one. The cells within two of p (for `next_to`)
+        // lie in the first three rings.
+        for (std::int64_t r = 0; r <= kReach; ++r) {
+          if (r > 3 && near.size() >= kEntryTries) {
+            std::nth_element(near.begin(), near.begin() + (kEntryTries - 1), near.end());
+            const float lower = (static_cast<float>(r) - 0.5f) * grid.cell * 0.999f;
+            if (lower * lower > near[kEntryTries - 1].first * 1.001f) break;
           }
+          if (r == 0) {
+            visit(px, py);
+            continue;
+          }
+          for (std::int64_t x = px - r; x <= px + r; ++x) {
+            visit(x, py - r);
+            visit(x, py + r);
+          }
+          for (std::int64_t y = py - r + 1; y <= py + r - 1; ++y) {
+            visit(px - r, y);
+            visit(px + r, y);
+          }
+        }
         // Nearest first: the first whose leg stays in the shape.
         if (near.size() > kEntryTries) {
           std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
