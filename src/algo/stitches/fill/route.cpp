@@ -938,8 +938,15 @@ struct InsideTravel::Grid {
     // grid's box meets, walked cell by cell.
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
                            origin.y + static_cast<float>(rows) * cell};
-    hits.clear();
-    hits.reserve(index.edges.size() + index.edges.size() / 2);
+    // Written in place (the vector is kept from grid to grid), cut to the
+    // hits made at the end.
+    std::size_t made = 0;
+    if (hits.size() < index.edges.size() + index.edges.size() / 2 + 16)
+      hits.resize(index.edges.size() + index.edges.size() / 2 + 16);
+    auto hit = [&](std::size_t c, std::size_t id) {
+      if (made == hits.size()) hits.resize(2 * made);
+      hits[made++] = {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id)};
+    };
     const float inv = 1.0f / cell;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
     for (std::size_t id = 0; id < index.edges.size(); ++id) {
@@ -951,7 +958,7 @@ struct InsideTravel::Grid {
       if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
         const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
         if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
-          hits.push_back({iy * cols + ix, static_cast<std::uint32_t>(id)});
+          hit(static_cast<std::size_t>(iy) * cols + ix, id);
           continue;
         }
       }
@@ -960,11 +967,11 @@ struct InsideTravel::Grid {
       if (!grown.overlaps(eb)) continue;
       walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
                    if (x >= 0 && y >= 0 && x < cols && y < rows)
-                     hits.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)),
-                                     static_cast<std::uint32_t>(id)});
+                     hit(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x), id);
                    return true;
                  });
     }
+    hits.resize(made);
     // Counted into place, cell by cell: each hit moves its cell's start on
     // by one, so that afterwards a cell's start is where the next cell's
     // edges begin, and the starts are shifted back into place.
@@ -997,6 +1004,12 @@ struct InsideTravel::Grid {
       const std::int64_t ex = static_cast<std::int64_t>(ce % cols), ey = static_cast<std::int64_t>(ce / cols);
       const std::int64_t v0 = std::max<std::int64_t>(ey - 1, 0), v1 = std::min<std::int64_t>(ey + 1, std::int64_t{rows} - 1);
       const std::int64_t u0 = std::max<std::int64_t>(ex - 1, 0), u1 = std::min<std::int64_t>(ex + 1, std::int64_t{cols} - 1);
+      // Most cells round an edge cell are edge cells or outside already.
+      bool any_open = false;
+      for (std::int64_t v = v0; v <= v1 && !any_open; ++v)
+        for (std::int64_t u = u0; u <= u1; ++u)
+          if (open[static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u)]) any_open = true;
+      if (!any_open) continue;
       // The cell's edges in runs of a few (neighbours along the outline, as
       // their order is), each with its box, and the box of them all: a
       // centre farther than a cell from a box (with a margin well beyond
