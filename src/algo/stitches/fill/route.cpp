@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <queue>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -587,13 +586,24 @@ struct InsideTravel::Clusters {
   // The sewn stitches (by their index in the output, each with the one
   // before it) in square tiles of kSewnTile mm, so that the grid of one
   // cluster of a shape of many marks only the stitches near it, and a
-  // crossing test looks only at stitches near the line.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> sewn;
+  // crossing test looks only at stitches near the line. A tile's stitches
+  // are a chain through one shared list (stitch, next entry of the tile),
+  // first sewn first, so that a tile costs no memory of its own.
+  struct Tile {
+    std::uint32_t head = kNone, tail = kNone;
+  };
+  std::unordered_map<std::uint64_t, Tile> sewn;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
   std::vector<std::uint32_t> sewn_seen;  // the last marking that met a stitch
   std::uint32_t marking = 0;
   std::size_t tiled = 1;  // the stitches before this one are in the tiles
   std::uint64_t last_key = 0;
-  std::vector<std::uint32_t>* last_list = nullptr;
+  Tile* last_tile = nullptr;
+  // Each stitch of a tile, in the order they were sewn.
+  template <class F>
+  void each_in(const Tile& t, F&& f) const {
+    for (std::uint32_t k = t.head; k != kNone; k = entries[k].second) f(entries[k].first);
+  }
   // The frame of the rings, to read the output's stitches in.
   StitchFrame frame;
   // The index of the cluster last entered (when the shape's own is not used).
@@ -607,16 +617,32 @@ struct InsideTravel::Clusters {
   // asked (defined below, with what a sewn stitch is).
   void learn(const std::vector<Stitch>& output);
   void add_sewn(std::uint32_t i, Vec2 a, Vec2 b) {
-    walk_cells(a.x / kSewnTile, a.y / kSewnTile, b.x / kSewnTile, b.y / kSewnTile, [&](std::int64_t x, std::int64_t y) {
+    auto add = [&](std::int64_t x, std::int64_t y) {
       // Stitches one after another mostly stay in one tile.
       const std::uint64_t key = tile_key(x, y);
-      if (!last_list || key != last_key) {
-        last_list = &sewn[key];
+      if (!last_tile || key != last_key) {
+        last_tile = &sewn[key];
         last_key = key;
       }
-      if (last_list->empty() || last_list->back() != i) last_list->push_back(i);
+      Tile& t = *last_tile;
+      if (t.tail != kNone && entries[t.tail].first == i) return true;
+      const auto at = static_cast<std::uint32_t>(entries.size());
+      entries.push_back({i, kNone});
+      if (t.tail == kNone)
+        t.head = at;
+      else
+        entries[t.tail].second = at;
+      t.tail = at;
       return true;
-    });
+    };
+    const float ax = a.x / kSewnTile, ay = a.y / kSewnTile, bx = b.x / kSewnTile, by = b.y / kSewnTile;
+    const float tx = std::floor(ax), ty = std::floor(ay);
+    // A stitch within one tile (most are) is in that tile only.
+    if (tx == std::floor(bx) && ty == std::floor(by)) {
+      add(static_cast<std::int64_t>(tx), static_cast<std::int64_t>(ty));
+      return;
+    }
+    walk_cells(ax, ay, bx, by, add);
   }
   // Every sewn stitch in the tiles box overlaps, once each.
   template <class F>
@@ -628,23 +654,25 @@ struct InsideTravel::Clusters {
     const double ty0 = std::floor(box.y0 / kSewnTile), ty1 = std::floor(box.y1 / kSewnTile);
     if (!((tx1 - tx0 + 1.0) * (ty1 - ty0 + 1.0) <= 4.0 * static_cast<double>(sewn.size()) + 64.0)) {
       // More tiles in the box than tiles sewn: every sewn tile is looked at.
-      for (const auto& [key, list] : sewn)
-        for (std::uint32_t i : list)
+      for (const auto& [key, tile] : sewn)
+        each_in(tile, [&](std::uint32_t i) {
           if (sewn_seen[i] != now) {
             sewn_seen[i] = now;
             f(i);
           }
+        });
       return;
     }
     for (auto y = static_cast<std::int64_t>(ty0); y <= static_cast<std::int64_t>(ty1); ++y)
       for (auto x = static_cast<std::int64_t>(tx0); x <= static_cast<std::int64_t>(tx1); ++x) {
         const auto it = sewn.find(tile_key(x, y));
         if (it == sewn.end()) continue;
-        for (std::uint32_t i : it->second)
+        each_in(it->second, [&](std::uint32_t i) {
           if (sewn_seen[i] != now) {
             sewn_seen[i] = now;
             f(i);
           }
+        });
       }
   }
   ClusterBox all;
@@ -755,6 +783,19 @@ struct InsideTravel::Grid {
   // edge_list[edge_start[c] .. edge_start[c + 1]), indices into *edges.
   std::vector<std::uint32_t> edge_start, edge_list;
   const std::vector<edges::Edge>* edges = nullptr;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge), kept for its memory
+  // A few edges of one cell's list and their box.
+  struct EdgeRun {
+    float x0, y0, x1, y1;
+    std::uint32_t k0, k1;
+    // The squared distance from p to the box.
+    float gap2(Vec2 p) const {
+      const float gx = std::max(0.0f, std::max(x0 - p.x, p.x - x1)), gy = std::max(0.0f, std::max(y0 - p.y, p.y - y1));
+      return gx * gx + gy * gy;
+    }
+  };
+  static constexpr std::uint32_t kRunEdges = 4;
+  std::vector<EdgeRun> runs;
 
   bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
 
@@ -764,12 +805,16 @@ struct InsideTravel::Grid {
   // the same steps link after link.
   std::vector<std::uint8_t> step_known, step_is_clear;
   bool step_clear(std::size_t c, std::size_t q) {
+    const std::int64_t dx = static_cast<std::int64_t>(q % cols) - static_cast<std::int64_t>(c % cols);
+    const std::int64_t dy = static_cast<std::int64_t>(q / cols) - static_cast<std::int64_t>(c / cols);
+    return step_clear(c, q, dx, dy);
+  }
+  // As above, for the neighbour q of c that lies dx, dy cells away.
+  bool step_clear(std::size_t c, std::size_t q, std::int64_t dx, std::int64_t dy) {
     if (step_known.empty()) {
       step_known.assign(count(), 0);
       step_is_clear.assign(count(), 0);
     }
-    const std::int64_t dx = static_cast<std::int64_t>(q % cols) - static_cast<std::int64_t>(c % cols);
-    const std::int64_t dy = static_cast<std::int64_t>(q / cols) - static_cast<std::int64_t>(c / cols);
     const int k = static_cast<int>((dy + 1) * 3 + (dx + 1));  // 0..8, 4 is c itself
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (k < 4 ? k : k - 1));
     const std::uint8_t back = static_cast<std::uint8_t>(1u << (8 - k < 4 ? 8 - k : 7 - k));
@@ -812,14 +857,35 @@ struct InsideTravel::Grid {
   std::vector<std::uint32_t> label[3];
   std::uint32_t labels = 0;
   bool failed = false;
-  // The search's scratch, made on the first search: a cell's cost and way
-  // back hold only while its stamp is the search's (the stamps start zeroed
-  // without touching the memory, so a search pays only for the cells it
-  // reaches).
+  // The search's scratch, made on the first search and kept for later
+  // grids no larger: a cell's cost and way back hold only while its stamp
+  // is the search's (the stamps start zeroed without touching the memory,
+  // so a search pays only for the cells it reaches, and a later search's
+  // number is larger than any stamp left).
   std::unique_ptr<float[]> cost;
   std::unique_ptr<std::uint32_t[]> back;
   std::unique_ptr<std::uint32_t, void (*)(void*)> stamp{nullptr, std::free};
+  std::size_t scratch_cells = 0;
   std::uint32_t search = 0;
+  std::vector<std::pair<float, std::uint32_t>> heap;  // the search's open cells, a binary heap
+  // The cells near a row end a way may begin or end in, (squared distance, cell).
+  std::vector<std::pair<float, std::size_t>> near_cells, next_cells;
+
+  // Scratch for a search over count() cells; false when out of memory.
+  bool make_scratch() {
+    const std::size_t n = count();
+    if (search == std::numeric_limits<std::uint32_t>::max()) scratch_cells = 0;
+    if (scratch_cells >= n && stamp) return true;
+    cost.reset(new float[n]);
+    back.reset(new std::uint32_t[n]);
+    stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
+    search = 0;
+    scratch_cells = stamp ? n : 0;
+    return stamp != nullptr;
+  }
+
+  // The memory a grid holds, to decide whether it is worth keeping.
+  std::size_t held_cells() const { return std::max({inside.capacity(), edge_start.capacity(), scratch_cells}); }
 
   std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
 
@@ -830,8 +896,10 @@ struct InsideTravel::Grid {
     return static_cast<std::size_t>(gy) * cols + static_cast<std::size_t>(gx);
   }
 
-  Vec2 centre(std::size_t c) const {
-    return {origin.x + (static_cast<float>(c % cols) + 0.5f) * cell, origin.y + (static_cast<float>(c / cols) + 0.5f) * cell};
+  Vec2 centre(std::size_t c) const { return centre_at(c % cols, c / cols); }
+  // The centre of the cell in column x, row y.
+  Vec2 centre_at(std::size_t x, std::size_t y) const {
+    return {origin.x + (static_cast<float>(x) + 0.5f) * cell, origin.y + (static_cast<float>(y) + 0.5f) * cell};
   }
 
   // The cells the line a-b passes, counted.
@@ -845,6 +913,7 @@ struct InsideTravel::Grid {
   bool build(const ClusterBox& over, const edges::EdgeIndex& index) {
     exact = &index;
     box = over;
+    held = {};
     const float x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
     if (!(x1 > x0 && y1 > y0) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
     cell = std::fmax(kTravelCell, std::sqrt((x1 - x0) * (y1 - y0) / kGridCells));
@@ -869,41 +938,50 @@ struct InsideTravel::Grid {
     // grid's box meets, walked cell by cell.
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
                            origin.y + static_cast<float>(rows) * cell};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge)
-    hits.reserve(index.edges.size() + index.edges.size() / 2);
+    // Written in place (the vector is kept from grid to grid), cut to the
+    // hits made at the end.
+    std::size_t made = 0;
+    if (hits.size() < index.edges.size() + index.edges.size() / 2 + 16)
+      hits.resize(index.edges.size() + index.edges.size() / 2 + 16);
+    auto hit = [&](std::size_t c, std::size_t id) {
+      if (made == hits.size()) hits.resize(2 * made);
+      hits[made++] = {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id)};
+    };
     const float inv = 1.0f / cell;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
     for (std::size_t id = 0; id < index.edges.size(); ++id) {
       const auto& e = index.edges[id];
-      const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
-                          std::max(e.a.y, e.b.y)};
-      if (!grown.overlaps(eb)) continue;
       const float ax = (e.a.x - origin.x) * inv, ay = (e.a.y - origin.y) * inv;
       const float bx = (e.b.x - origin.x) * inv, by = (e.b.y - origin.y) * inv;
-      // Most edges of a finely sampled outline lie in one cell.
+      // Most edges of a finely sampled outline lie in one cell (of the
+      // grid, so the grid's box meets them).
       if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
         const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
         if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
-          hits.push_back({iy * cols + ix, static_cast<std::uint32_t>(id)});
+          hit(static_cast<std::size_t>(iy) * cols + ix, id);
           continue;
         }
       }
+      const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
+                          std::max(e.a.y, e.b.y)};
+      if (!grown.overlaps(eb)) continue;
       walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
                    if (x >= 0 && y >= 0 && x < cols && y < rows)
-                     hits.push_back({static_cast<std::uint32_t>(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)),
-                                     static_cast<std::uint32_t>(id)});
+                     hit(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x), id);
                    return true;
                  });
     }
-    // Counted into place, cell by cell.
+    hits.resize(made);
+    // Counted into place, cell by cell: each hit moves its cell's start on
+    // by one, so that afterwards a cell's start is where the next cell's
+    // edges begin, and the starts are shifted back into place.
     edge_start.assign(n + 1, 0);
     for (const auto& h : hits) ++edge_start[h.first + 1];
     for (std::size_t c = 0; c < n; ++c) edge_start[c + 1] += edge_start[c];
     edge_list.resize(hits.size());
-    {
-      std::vector<std::uint32_t> at(edge_start.begin(), edge_start.end() - 1);
-      for (const auto& h : hits) edge_list[at[h.first]++] = h.second;
-    }
+    for (const auto& h : hits) edge_list[edge_start[h.first]++] = h.second;
+    std::copy_backward(edge_start.begin(), edge_start.end() - 1, edge_start.end());
+    edge_start[0] = 0;
     edges = &index.edges;
     // Any point of a line through open cells lies within half a cell's
     // diagonal of an open centre, so inside the shape. A centre nearer than
@@ -911,25 +989,62 @@ struct InsideTravel::Grid {
     // or one of the eight round it: each cell is measured against the edges
     // that pass those cells; every other inside cell is clear.
     // A cell an edge passes has a point of that edge within half its
-    // diagonal of its centre: it is near without measuring.
-    std::vector<std::uint8_t> near(n, 0);
-    for (std::size_t c = 0; c < n; ++c) near[c] = edge_start[c + 1] > edge_start[c] ? 1 : 0;
+    // diagonal of its centre: it is near without measuring. Only the cells
+    // round the outline are visited, each cell an edge passes once (the
+    // cells are marked done in `covered`, cleared after).
+    open = inside;
+    covered.assign(n, 0);
+    for (const auto& h : hits) open[h.first] = 0;
     const float r2 = cell * cell;
-    for (std::size_t ce = 0; ce < n; ++ce) {
+    for (const auto& h : hits) {
+      const std::size_t ce = h.first;
+      if (covered[ce]) continue;
+      covered[ce] = 1;
       const std::uint32_t e0 = edge_start[ce], e1 = edge_start[ce + 1];
-      if (e0 == e1) continue;
       const std::int64_t ex = static_cast<std::int64_t>(ce % cols), ey = static_cast<std::int64_t>(ce / cols);
       const std::int64_t v0 = std::max<std::int64_t>(ey - 1, 0), v1 = std::min<std::int64_t>(ey + 1, std::int64_t{rows} - 1);
       const std::int64_t u0 = std::max<std::int64_t>(ex - 1, 0), u1 = std::min<std::int64_t>(ex + 1, std::int64_t{cols} - 1);
+      // Most cells round an edge cell are edge cells or outside already.
+      bool any_open = false;
+      for (std::int64_t v = v0; v <= v1 && !any_open; ++v)
+        for (std::int64_t u = u0; u <= u1; ++u)
+          if (open[static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u)]) any_open = true;
+      if (!any_open) continue;
+      // The cell's edges in runs of a few (neighbours along the outline, as
+      // their order is), each with its box, and the box of them all: a
+      // centre farther than a cell from a box (with a margin well beyond
+      // rounding) is farther than that from every edge in it.
+      runs.clear();
+      EdgeRun all{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), e0, e1};
+      for (std::uint32_t k0 = e0; k0 < e1; k0 += kRunEdges) {
+        EdgeRun run{all.x0, all.y0, all.x1, all.y1, k0, std::min(e1, k0 + kRunEdges)};
+        run.x0 = run.y0 = std::numeric_limits<float>::infinity();
+        run.x1 = run.y1 = -std::numeric_limits<float>::infinity();
+        for (std::uint32_t k = run.k0; k < run.k1; ++k) {
+          const auto& e = index.edges[edge_list[k]];
+          run.x0 = std::min(run.x0, std::min(e.a.x, e.b.x));
+          run.x1 = std::max(run.x1, std::max(e.a.x, e.b.x));
+          run.y0 = std::min(run.y0, std::min(e.a.y, e.b.y));
+          run.y1 = std::max(run.y1, std::max(e.a.y, e.b.y));
+        }
+        all = {std::min(all.x0, run.x0), std::min(all.y0, run.y0), std::max(all.x1, run.x1), std::max(all.y1, run.y1), e0, e1};
+        runs.push_back(run);
+      }
       for (std::int64_t v = v0; v <= v1; ++v)
         for (std::int64_t u = u0; u <= u1; ++u) {
           const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
-          if (near[c] || !inside[c]) continue;
+          if (!open[c]) continue;
           const Vec2 p = centre(c);
+          const float far = 1.02f * r2;
+          if (all.gap2(p) > far) continue;
           // The distance to each edge compared without a division: past
           // either end the distance to that end, else the cross product
           // against the edge's length.
-          for (std::uint32_t k = e0; k < e1 && !near[c]; ++k) {
+          for (const EdgeRun& run : runs) {
+          if (!open[c]) break;
+          if (run.gap2(p) > far) continue;
+          for (std::uint32_t k = run.k0; k < run.k1 && open[c]; ++k) {
             const auto& e = index.edges[edge_list[k]];
             const Vec2 d = e.b - e.a, w = p - e.a;
             const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
@@ -943,13 +1058,12 @@ struct InsideTravel::Grid {
               const float across = w.x * d.y - w.y * d.x;
               hit = across * across < r2 * dd;
             }
-            if (hit) near[c] = 1;
+            if (hit) open[c] = 0;
+          }
           }
         }
     }
-    open.assign(n, 0);
-    for (std::size_t c = 0; c < n; ++c) open[c] = inside[c] && !near[c] ? 1 : 0;
-    covered.assign(n, 0);
+    for (const auto& h : hits) covered[h.first] = 0;
     return true;
   }
 
@@ -957,6 +1071,18 @@ struct InsideTravel::Grid {
   // reach, every cell that comes within reach of it. The reach is walked as
   // parallel lines, capped square at both ends, closer together than a
   // cell is wide, so no cell can lie between two of them untouched.
+  // The box of cells that row stitches marked last, not filled yet
+  // (x0 > x1: none); fill_held() fills it, before the cells are read.
+  struct CellBox {
+    std::size_t x0 = 1, y0 = 0, x1 = 0, y1 = 0;
+  } held;
+  void fill_held() {
+    if (held.x0 > held.x1) return;
+    for (std::size_t y = held.y0; y <= held.y1; ++y)
+      std::fill(covered.begin() + static_cast<std::ptrdiff_t>(y * cols + held.x0),
+                covered.begin() + static_cast<std::ptrdiff_t>(y * cols + held.x1 + 1), std::uint8_t{1});
+    held = {};
+  }
   void mark(Vec2 a, Vec2 b) {
     auto line = [&](Vec2 p, Vec2 q) {
       walk_cells((p.x - origin.x) / cell, (p.y - origin.y) / cell, (q.x - origin.x) / cell, (q.y - origin.y) / cell,
@@ -981,9 +1107,15 @@ struct InsideTravel::Grid {
       const std::size_t x0 = fx0 > 0.0f ? static_cast<std::size_t>(fx0) : 0, y0 = fy0 > 0.0f ? static_cast<std::size_t>(fy0) : 0;
       const std::size_t x1 = std::min<std::size_t>(static_cast<std::size_t>(fx1), cols - 1);
       const std::size_t y1 = std::min<std::size_t>(static_cast<std::size_t>(fy1), rows - 1);
-      for (std::size_t y = y0; y <= y1; ++y)
-        std::fill(covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x0),
-                  covered.begin() + static_cast<std::ptrdiff_t>(y * cols + x1 + 1), std::uint8_t{1});
+      // The stitches of one row give boxes over the same grid rows that
+      // meet end to end: they are gathered into one box, filled once.
+      if (held.y1 == y1 && held.y0 == y0 && x0 <= held.x1 + 1 && x1 + 1 >= held.x0 && held.x0 <= held.x1) {
+        held.x0 = std::min(held.x0, x0);
+        held.x1 = std::max(held.x1, x1);
+        return;
+      }
+      fill_held();
+      held = {x0, y0, x1, y1};
       return;
     }
     const float len = distance(a, b);
@@ -1062,7 +1194,22 @@ InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule
     : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero),
       cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f), frame_(frame) {}
 
-InsideTravel::~InsideTravel() = default;
+// A grid no larger than this many cells is kept for the next fill on the
+// same thread, so that fill after fill reuses its memory (about 20 bytes a
+// cell) instead of asking the system for fresh pages.
+constexpr std::size_t kKeptGridCells = std::size_t{1} << 18;
+
+std::unique_ptr<InsideTravel::Grid>& InsideTravel::spare_grid() {
+  thread_local std::unique_ptr<Grid> spare;
+  return spare;
+}
+
+InsideTravel::~InsideTravel() {
+  if (grid_ && grid_->held_cells() <= kKeptGridCells) {
+    grid_->cluster = kNone;
+    spare_grid() = std::move(grid_);
+  }
+}
 
 bool InsideTravel::spend(std::uint64_t work) {
   if (work >= budget_) {
@@ -1095,6 +1242,7 @@ void InsideTravel::take(const std::vector<Stitch>& sewn) {
   if (grid_ && grid_->cols > 0)
     for (std::size_t i = std::max<std::size_t>(taken_, 1); i < sewn.size(); ++i)
       if (covers(sewn, i)) grid_->mark(frame_.at(sewn[i - 1]), frame_.at(sewn[i]));
+  if (grid_) grid_->fill_held();
   taken_ = std::max(taken_, sewn.size());
 }
 
@@ -1117,6 +1265,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
     }
     index = &*cl.index;
   }
+  if (!grid_) grid_ = std::move(spare_grid());
   if (!grid_) grid_ = std::make_unique<Grid>();
   Grid& grid = *grid_;
   grid.cluster = cluster;
@@ -1126,9 +1275,6 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
   grid.step_is_clear.clear();
   grid.labels = 0;
   for (auto& l : grid.label) l.clear();
-  grid.cost.reset();
-  grid.back.reset();
-  grid.stamp.reset();
   if (!grid.build(over, *index)) {
     grid.cols = 0;
     return false;
@@ -1146,10 +1292,12 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
     // The grid covers the whole shape: every stitch may pass it.
     for (std::size_t i = 1; i < sewn.size(); ++i)
       if (covers(sewn, i)) mark(i);
+    grid.fill_held();
     return spend(work);
   }
   cl.learn(sewn);
   cl.sewn_in(reach, sewn.size(), mark);
+  grid.fill_held();
   return spend(work);
 }
 
@@ -1177,7 +1325,6 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   auto search = [&]() -> std::optional<Way> {
     Grid& grid = *grid_;
     const edges::EdgeIndex& exact = *grid.exact;
-    const std::size_t n = grid.count();
     const std::uint32_t cols = grid.cols, rows = grid.rows;
     // Ways under rows still to come first; then over sewn ones through the
     // open cells; last, in the shape's narrow points (a star's tips) where no
@@ -1306,19 +1453,46 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         const auto pc = grid.cell_of(p);
         if (!pc) return std::nullopt;
         const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
-        std::vector<std::pair<float, std::size_t>> near, next_to;
-        for (std::int64_t y = py - kReach; y <= py + kReach; ++y)
-          for (std::int64_t x = px - kReach; x <= px + kReach; ++x) {
-            if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
-            const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-            // Squared distances: the order is the same.
-            const Vec2 q = grid.centre(c) - p;
-            const float d = q.x * q.x + q.y * q.y;
-            if (open_cell(c))
-              near.push_back({d, c});
-            else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
-              next_to.push_back({d, c});
+        std::vector<std::pair<float, std::size_t>>& near = grid.near_cells;
+        std::vector<std::pair<float, std::size_t>>& next_to = grid.next_cells;
+        near.clear();
+        next_to.clear();
+        auto visit = [&](std::int64_t x, std::int64_t y) {
+          if (x < 0 || y < 0 || x >= cols || y >= rows) return;
+          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          // Squared distances: the order is the same.
+          const Vec2 q = grid.centre_at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) - p;
+          const float d = q.x * q.x + q.y * q.y;
+          if (open_cell(c))
+            near.push_back({d, c});
+          else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
+            next_to.push_back({d, c});
+        };
+        // The square of cells round p's, ring by ring (ring r: r cells
+        // away across or down): the centres of ring r lie at least r - 1/2
+        // cells from p, so once the nearest tries found so far are all
+        // nearer than that (by a margin beyond rounding), no farther ring
+        // holds a nearer one. The cells within two of p (for `next_to`)
+        // lie in the first three rings.
+        for (std::int64_t r = 0; r <= kReach; ++r) {
+          if (r > 3 && near.size() >= kEntryTries) {
+            std::nth_element(near.begin(), near.begin() + (kEntryTries - 1), near.end());
+            const float lower = (static_cast<float>(r) - 0.5f) * grid.cell * 0.999f;
+            if (lower * lower > near[kEntryTries - 1].first * 1.001f) break;
           }
+          if (r == 0) {
+            visit(px, py);
+            continue;
+          }
+          for (std::int64_t x = px - r; x <= px + r; ++x) {
+            visit(x, py - r);
+            visit(x, py + r);
+          }
+          for (std::int64_t y = py - r + 1; y <= py + r - 1; ++y) {
+            visit(px - r, y);
+            visit(px + r, y);
+          }
+        }
         // Nearest first: the first whose leg stays in the shape.
         if (near.size() > kEntryTries) {
           std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
@@ -1339,7 +1513,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
               if (x < 0 || y < 0 || x >= cols || y >= rows || (x == cx && y == cy)) continue;
               const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-              if (open_cell(q) && grid.step_clear(c, q)) return true;
+              if (open_cell(q) && grid.step_clear(c, q, x - cx, y - cy)) return true;
             }
           return false;
         };
@@ -1376,18 +1550,21 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       // open cells beside it); covered cells cost more where they may be used.
       // The search's scratch is kept between ways; only the cells it touched
       // are reset.
-      if (!grid.cost) {
-        grid.cost.reset(new float[n]);
-        grid.back.reset(new std::uint32_t[n]);
-        grid.stamp.reset(static_cast<std::uint32_t*>(std::calloc(n, sizeof(std::uint32_t))));
-        if (!grid.stamp) return std::nullopt;
-      }
+      if (!grid.make_scratch()) return std::nullopt;
       const std::uint32_t now = ++grid.search;
       float* cost = grid.cost.get();
       std::uint32_t* back = grid.back.get();
       std::uint32_t* stamp = grid.stamp.get();
       using Item = std::pair<float, std::uint32_t>;
-      std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+      // A min-heap of (estimate, cell): the pair orders ties by cell, so the
+      // order the cells come out in is fixed.
+      std::vector<Item>& heap = grid.heap;
+      heap.clear();
+      const auto later = std::greater<Item>();
+      auto push = [&](Item item) {
+        heap.push_back(item);
+        std::push_heap(heap.begin(), heap.end(), later);
+      };
       // The length of the shortest way over free cells from c to the goal
       // (straight and diagonal steps), in cells: never more than the way
       // found, so the search stays exact, and closer to it than the straight
@@ -1417,19 +1594,20 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
       cost[*s] = 0.0f;
       stamp[*s] = now;
-      heap.push({guess(*s), static_cast<std::uint32_t>(*s)});
+      push({guess(*s), static_cast<std::uint32_t>(*s)});
       bool reached = false;
       std::uint64_t pops = 0;
       while (!heap.empty() && pops < cap) {
-        const auto [f, c] = heap.top();
-        heap.pop();
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const auto [f, c] = heap.back();
+        heap.pop_back();
         ++pops;
         if (c == *g) {
           reached = true;
           break;
         }
-        if (f - guess(c) > cost[c] + 1e-3f) continue;
         const std::int64_t cx = c % cols, cy = c / cols;
+        if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
@@ -1450,13 +1628,13 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
             // Along the outline cells may touch at corners only (a slanting
             // edge), and an edge through a cell may come between two
             // centres (a notch): such a step is checked against the outline.
-            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q)) continue;
+            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q, dx, dy)) continue;
             const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
             if (stamp[q] != now || cost[c] + w < cost[q]) {
               stamp[q] = now;
               cost[q] = cost[c] + w;
               back[q] = c;
-              heap.push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
+              push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
             }
           }
       }

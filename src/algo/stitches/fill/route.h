@@ -115,6 +115,8 @@ class InsideTravel {
   bool spend(std::uint64_t work);
   void take(const std::vector<Stitch>& sewn);
   bool enter(std::uint32_t cluster, const std::vector<Stitch>& sewn);
+  // The grid the last travel of this thread left, kept for its memory.
+  static std::unique_ptr<Grid>& spare_grid();
 
   const std::vector<Polyline>* rings_;
   const edges::EdgeIndex* exact_;

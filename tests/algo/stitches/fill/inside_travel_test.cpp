@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "algo/stitches/fill/region.h"
@@ -88,6 +90,40 @@ TEST(InsideTravel, WaysStayInOnePartOfTheShape) {
     EXPECT_LE(::geom::distance(prev, p), 2.0f + 1e-4f);
     EXPECT_TRUE(index.contains(p) || !index.is_clear(p, 0.01f)) << p.x << ", " << p.y;
     prev = p;
+  }
+}
+
+// The travel search keeps its memory for the next fill on the same thread:
+// a fill's stitches do not depend on what was filled there before it, a
+// larger shape, a smaller one, the same one or one of many parts.
+TEST(InsideTravel, FillsDoNotDependOnTheFillBeforeThem) {
+  const Rings letters = letter_line(2);
+  auto fill = [](const Rings& rings, const FillAlgorithm& algorithm) {
+    return stitches::fill::fill_region(rings, algorithm, std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
+  };
+  // Runs work on a thread of its own, so that nothing is left from before.
+  auto on_fresh_thread = [](const std::function<void()>& work) {
+    std::thread t(work);
+    t.join();
+  };
+  const std::vector<std::pair<const char*, Rings>> before{{"nothing", {}},
+                                                          {"a larger shape", {star_ring({40, 40}, 38, 6)}},
+                                                          {"a smaller shape", {letter_e_ring()}},
+                                                          {"the same shape", letters},
+                                                          {"more letters", letter_line(4)}};
+  for (const auto& [kind, algorithm] :
+       std::vector<std::pair<const char*, FillAlgorithm>>{{"parallel", fine_parallel()}, {"circular", fine_circular()}}) {
+    std::vector<Stitch> alone;
+    on_fresh_thread([&] { alone = fill(letters, algorithm); });
+    ASSERT_FALSE(alone.empty()) << kind;
+    for (const auto& [what, first] : before) {
+      std::vector<Stitch> after;
+      on_fresh_thread([&] {
+        if (!first.empty()) fill(first, algorithm);
+        after = fill(letters, algorithm);
+      });
+      EXPECT_TRUE(same_bits(alone, after)) << kind << " after " << what;
+    }
   }
 }
 
