@@ -40,6 +40,14 @@ struct GuidedRow {
   std::vector<Vec2> points;
   std::int32_t row = 0;          // spacings to the left of the guide (negative: right)
   std::vector<float> positions;  // each point's position along the extended guide, mm
+  // Where a row runs on across a ridge of the distance (a fold of the guide
+  // seen from the shape) as the row of the same level on the guide's other
+  // side, the points before `head_from` and after `head_to` are that row's,
+  // number `other_row`; the points between are this row's. Rows from
+  // guided_rows() are one row each (head_to of 0 meaning the last point).
+  std::size_t head_from = 0;
+  std::size_t head_to = 0;
+  std::int32_t other_row = 0;
 };
 
 // Work limit: a fill whose offset rows would need more samples than this in
