@@ -34,6 +34,9 @@ constexpr float kBendTolerance = 0.1f;
 // reaches by the shortest way hidden under rows still to come is sewn next
 // (the nearest, whatever its link, when none is reached so).
 constexpr std::size_t kProbedEntries = 16;
+// How many farther block ends are looked at, nearest first, where none of
+// those is reached so.
+constexpr std::size_t kFarEntries = 48;
 // The cell of the grid on which sewn stitches are looked up, and the
 // distance from every stitch end within which two stitches only touch.
 constexpr float kCrossCell = 2.0f;
@@ -83,29 +86,64 @@ struct Sewn {
   float outline_mm = 0.0f;
   float exposed_mm = 0.0f;
   std::size_t jumps = 0;  // after the first stitch
-  bool crossing = false;  // some link crosses sewn stitches
-  // The order of preference: fewest jumps, no link across sewn stitches,
-  // and the least travel on the outline, each millimetre of travel on
-  // sewn rows counting as kExposedWeight of it.
+  bool crossing = false;     // some link crosses sewn stitches
+  std::size_t rows_crossed = 0;    // top stitches crossing earlier ones
+  std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
+  // The order of preference: fewest top stitches across others, fewest
+  // jumps, no link across sewn stitches, and the least travel on the
+  // outline, each millimetre of travel on sewn rows counting as
+  // kExposedWeight of it.
   float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
   bool better_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
+    return std::tuple{rows_crossed, jumps, crossing, cost()} < std::tuple{o.rows_crossed, o.jumps, o.crossing, o.cost()};
   }
 };
 
-// The travel of `st` (with the legs it leaves and arrives by) lying on
-// rows sewn before it away from the outline, mm: what shows on top of the
-// finished fill. The sewn stitches are bucketed on a grid of cells of a
-// millimetre as the stitches are walked.
-float exposed_travel(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing) {
+// What of `st` shows on the finished fill: the travel (with the legs it
+// leaves and arrives by) lying on rows sewn before it away from the
+// outline, mm, and the stitches, top stitches and travel apart, that
+// properly cross an earlier top stitch (neither travel nor its legs) more
+// than kCrossMargin from every end. The
+// top stitches are bucketed on a grid of cells of a millimetre as the
+// stitches are walked.
+struct Shown {
+  float exposed_mm = 0.0f;
+  std::size_t crossings = 0;         // by top stitches
+  std::size_t travel_crossings = 0;  // by travel and its legs
+};
+Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing) {
   const float near = 0.5f * spacing;
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
+  std::vector<std::uint32_t> stamp(st.size(), 0);
   auto cell = [](float v) { return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f))); };
   auto key = [](std::int64_t x, std::int64_t y) { return x * 4000003 + y; };
-  float exposed = 0.0f;
+  Shown shown;
   for (std::size_t i = 1; i < st.size(); ++i) {
     if (st[i].jump) continue;
     const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
+    {
+      bool crosses = false;
+      for (std::int64_t y = cell(std::fmin(a.y, b.y)); y <= cell(std::fmax(a.y, b.y)) && !crosses; ++y)
+        for (std::int64_t x = cell(std::fmin(a.x, b.x)); x <= cell(std::fmax(a.x, b.x)) && !crosses; ++x) {
+          const auto it = cells.find(key(x, y));
+          if (it == cells.end()) continue;
+          for (std::uint32_t j : it->second) {
+            if (stamp[j] == i) continue;
+            stamp[j] = static_cast<std::uint32_t>(i);
+            const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
+            if (!route::segments_cross(a, b, c, d)) continue;
+            const float den = cross(b - a, d - c);
+            if (std::fabs(den) < 1e-12f) continue;
+            const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
+            if (distance(q, a) > kCrossMargin && distance(q, b) > kCrossMargin && distance(q, c) > kCrossMargin &&
+                distance(q, d) > kCrossMargin) {
+              crosses = true;
+              break;
+            }
+          }
+        }
+      (st[i].travel || st[i - 1].travel ? shown.travel_crossings : shown.crossings) += crosses ? 1 : 0;
+    }
     if (!(st[i].travel || st[i - 1].travel)) {
       for (std::int64_t y = cell(std::fmin(a.y, b.y) - near); y <= cell(std::fmax(a.y, b.y) + near); ++y)
         for (std::int64_t x = cell(std::fmin(a.x, b.x) - near); x <= cell(std::fmax(a.x, b.x) + near); ++x)
@@ -127,10 +165,10 @@ float exposed_travel(const std::vector<Stitch>& st, const edges::EdgeIndex& shap
           break;
         }
       }
-      if (on && shape.is_clear(p, kEdgeHides)) exposed += piece;
+      if (on && shape.is_clear(p, kEdgeHides)) shown.exposed_mm += piece;
     }
   }
-  return exposed;
+  return shown;
 }
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
@@ -145,8 +183,11 @@ Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<Gui
 // inside the shape, where any travel onward would start on the rows just
 // sewn. The piece keeps the number, place and guide direction of the row
 // on the guide's left (k > 0); the other row's points, in the order sewn,
-// come before or after it (see GuidedRow::head_from).
-void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeIndex& shape) {
+// come before or after it (see GuidedRow::head_from). Pieces of one row
+// that fold back on themselves there join too, and with `restarts` also
+// pieces of one row meeting end to start (the row's position along the
+// guide going on past a ridge) that do not lie next to one another.
+void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeIndex& shape, bool restarts) {
   // The pieces of each row number lie together, rows ascending.
   auto range_of = [&](std::int32_t row) {
     const auto lo = std::lower_bound(rows.begin(), rows.end(), row,
@@ -161,35 +202,45 @@ void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeI
   std::vector<char> changed(rows.size(), 0);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const GuidedRow& head = rows[i];
-    if (head.row <= 0 || head.points.size() < 2) continue;
-    const auto [b, e] = range_of(-head.row);
-    if (b == e) continue;
-    // The nearest free end of a piece of the other row to each end of this
-    // one: its piece and whether that is its back.
-    auto partner = [&](Vec2 p) -> std::optional<std::pair<std::size_t, bool>> {
+    if (head.row == 0 || taken[i] || head.points.size() < 2) continue;
+    // Rows on the guide's left meet the other side's row or their own (a
+    // ridge on one side, where the row folds back on itself); those on its
+    // right meet their own here, the left's from the left.
+    const std::pair<std::size_t, std::size_t> ranges[2] = {range_of(head.row), range_of(-head.row)};
+    const std::size_t kinds = head.row > 0 ? 2 : 1;
+    // The nearest free end of a piece of those rows to p, this piece's back
+    // when `at_back`: its piece and whether that is its back.
+    auto partner = [&](Vec2 p, bool at_back) -> std::optional<std::pair<std::size_t, bool>> {
       if (!shape.contains(p) || !shape.is_clear(p, kEdgeHides)) return std::nullopt;
       std::optional<std::pair<std::size_t, bool>> best;
       float nearest = join;
-      for (std::size_t j = b; j < e; ++j) {
-        if (taken[j] || rows[j].points.size() < 2) continue;
-        for (bool back : {false, true}) {
-          const float d = distance(p, back ? rows[j].points.back() : rows[j].points.front());
-          if (d <= nearest) {
-            nearest = d;
-            best = std::pair{j, back};
+      for (std::size_t r = 0; r < kinds; ++r)
+        for (std::size_t j = ranges[r].first; j < ranges[r].second; ++j) {
+          if (j == i || taken[j] || changed[j] || rows[j].points.size() < 2) continue;
+          for (bool back : {false, true}) {
+            // Pieces of one row meeting end to start where they lie next to
+            // one another are one unit already (see make_units); others
+            // join only with `restarts`.
+            if (r == 0 && back != at_back && !restarts) continue;
+            const float d = distance(p, back ? rows[j].points.back() : rows[j].points.front());
+            if (d <= nearest) {
+              nearest = d;
+              best = std::pair{j, back};
+            }
           }
         }
-      }
       return best;
     };
-    const auto before = partner(head.points.front());
+    const auto before = partner(head.points.front(), false);
     if (before) taken[before->first] = 1;
-    const auto after = partner(head.points.back());
+    auto after = partner(head.points.back(), true);
+    // One other row number a piece: a second partner of another row stays.
+    if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
     if (after) taken[after->first] = 1;
     if (!before && !after) continue;
     GuidedRow m;
     m.row = head.row;
-    m.other_row = -head.row;
+    m.other_row = rows[before ? before->first : after->first].row;
     // The other row's piece sewn into the ridge: ending there when it comes
     // before this one, starting there when after.
     auto add_other = [&](std::size_t j, bool reverse) {
@@ -253,24 +304,42 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
-  join_at_ridges(rows, 0.5f * sp, edges::EdgeIndex::from_rings(region, s.fill_rule));
+  const edges::EdgeIndex shape = edges::EdgeIndex::from_rings(region, s.fill_rule);
+  std::vector<GuidedRow> restarted = rows;
+  join_at_ridges(rows, 0.5f * sp, shape, false);
+  join_at_ridges(restarted, 0.5f * sp, shape, true);
+  const bool more = restarted.size() != rows.size();
   // The blocks in up to three orders: a tour of the blocks planned ahead
   // (without hints), sewing next whichever block the needle reaches by the
   // shortest hidden way, and weighing as well how near the rest of the fill
-  // each block would leave the needle. The one with the fewest jumps, then
-  // with no link across sewn stitches, then with the least travel on the
+  // each block would leave the needle. The one with the fewest top stitches
+  // across others, then the fewest jumps, then with no link across sewn
+  // stitches, then with the least travel on the
   // outline and on sewn rows away from it (measured on the stitches as they
-  // would show, and counting far more) is sewn. The tour is the best wherever its plan holds: where it lays no
-  // travel on sewn rows and at most a little on the outline (or another
-  // order none) the search ends.
+  // would show, and counting far more) is sewn. The tour is the best
+  // wherever its plan holds: where it lays no travel on sewn rows and at
+  // most a little on the outline (or another order none) the search ends.
+  // Where every order leaves travel on sewn rows, the three are tried again
+  // on the rows joined wherever pieces of one row meet end to start (where
+  // their travel crosses no more sewn stitches).
   const bool hinted = s.hints.start || s.hints.end;
   const float perimeter = rings_perimeter(region);
   std::optional<Sewn> best;
-  for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
-    if (tour && hinted) continue;
-    Sewn sewn = sew_rows(region, eg, rows, s, weight, tour);
-    if (!best || sewn.better_than(*best)) best = std::move(sewn);
-    if (!(best->exposed_mm > 0.0f) && !(best->outline_mm > (tour ? kTourEnough * perimeter : 0.0f))) break;
+  for (const bool restarts : {false, true}) {
+    if (restarts && !more) break;
+    for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
+      if (tour && hinted) continue;
+      Sewn sewn = sew_rows(region, eg, restarts ? restarted : rows, s, weight, tour);
+      // The rows joined end to start are sewn only where their travel
+      // crosses no more sewn stitches than the best order of the rows as
+      // they are.
+      if (restarts && sewn.travel_crossed > best->travel_crossed) continue;
+      if (!best || sewn.better_than(*best)) best = std::move(sewn);
+      if (best->rows_crossed == 0 && !(best->exposed_mm > 0.0f) &&
+          !(best->outline_mm > (tour ? kTourEnough * perimeter : 0.0f)))
+        break;
+    }
+    if (!(best->exposed_mm > 0.0f)) break;
   }
   return std::move(best->stitches);
 }
@@ -1100,8 +1169,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::size_t targets = std::min<std::size_t>(entries.size(), onward_weight > 0.0f ? kOnwardTargets : 0);
     const std::size_t tried = std::min<std::size_t>(entries.size(), kProbedEntries);
     const std::size_t sorted = std::max(targets, tried);
-    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(),
-                      [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); });
+    auto by_distance = [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); };
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(), by_distance);
     auto entry_point = [&](const Entry& e) {
       const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
       return e.reversed ? unit_back(u) : unit_front(u);
@@ -1148,6 +1217,18 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
         pick = k;
       }
     }
+    // Where none of the nearest ends is reached without crossing sewn
+    // rows, the nearest of the farther ones that is, before a way across.
+    if (!pick && !out.empty() && entries.size() > tried) {
+      const std::size_t far = std::min(entries.size(), tried + kFarEntries);
+      std::partial_sort(entries.begin() + static_cast<std::ptrdiff_t>(tried),
+                        entries.begin() + static_cast<std::ptrdiff_t>(far), entries.end(), by_distance);
+      for (std::size_t k = tried; k < far && !pick; ++k) {
+        const Entry& e = entries[k];
+        const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
+        if (std::isfinite(reached_hidden(entry_point(e), rows[e.reversed ? u.last : u.first]))) pick = k;
+      }
+    }
     const Entry& e = entries[pick ? *pick : 0];
     if (tour) {
       sew_tour(e.block, e.at_last);
@@ -1176,10 +1257,10 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     for (float t : {0.25f, 0.5f, 0.75f}) near += shape_edges.is_clear(::geom::lerp(a, b, t), kOnOutline) ? 0 : 1;
     outline_mm += distance(a, b) * static_cast<float>(near) / 3.0f;
   }
-  const float exposed_mm = exposed_travel(out, shape_edges, sp);
+  const Shown shown = shown_faults(out, shape_edges, sp);
   std::size_t jumps = 0;
   for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
-  return {std::move(out), outline_mm, exposed_mm, jumps, crossing};
+  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings, shown.travel_crossings};
 }
 
 }  // namespace
