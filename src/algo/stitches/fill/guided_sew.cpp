@@ -86,70 +86,73 @@ struct Sewn {
   float outline_mm = 0.0f;
   float exposed_mm = 0.0f;
   std::size_t jumps = 0;  // after the first stitch
-  bool crossing = false;     // some link crosses sewn stitches
-  std::size_t rows_crossed = 0;    // top stitches crossing earlier ones
+  bool crossing = false;           // some link crosses sewn stitches
   std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
-  // The order of preference: fewest top stitches across others, fewest
-  // jumps, no link across sewn stitches, and the least travel on the
-  // outline, each millimetre of travel on sewn rows counting as
-  // kExposedWeight of it.
+  // The order of preference: fewest jumps, no link across sewn stitches,
+  // and the least travel on the outline, each millimetre of travel on sewn
+  // rows counting as kExposedWeight of it.
   float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
   bool better_than(const Sewn& o) const {
-    return std::tuple{rows_crossed, jumps, crossing, cost()} < std::tuple{o.rows_crossed, o.jumps, o.crossing, o.cost()};
+    return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
   }
 };
 
 // What of `st` shows on the finished fill: the travel (with the legs it
 // leaves and arrives by) lying on rows sewn before it away from the
-// outline, mm, and the stitches, top stitches and travel apart, that
-// properly cross an earlier top stitch (neither travel nor its legs) more
-// than kCrossMargin from every end. The
-// top stitches are bucketed on a grid of cells of a millimetre as the
-// stitches are walked.
+// outline, mm, and the travel stitches that properly cross a top stitch
+// (neither travel nor its legs) sewn before them more than kCrossMargin
+// from every end. Only the top stitches near travel are looked at: they
+// are bucketed on a grid of cells of a millimetre, the cells the travel
+// passes marked first.
 struct Shown {
   float exposed_mm = 0.0f;
-  std::size_t crossings = 0;         // by top stitches
-  std::size_t travel_crossings = 0;  // by travel and its legs
+  std::size_t crossings = 0;
 };
 Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing) {
   const float near = 0.5f * spacing;
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
-  std::vector<std::uint32_t> stamp(st.size(), 0);
   auto cell = [](float v) { return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f))); };
   auto key = [](std::int64_t x, std::int64_t y) { return x * 4000003 + y; };
+  auto is_travel = [&](std::size_t i) { return st[i].travel || st[i - 1].travel; };
+  auto for_cells = [&](Vec2 a, Vec2 b, float grow, auto&& f) {
+    for (std::int64_t y = cell(std::fmin(a.y, b.y) - grow); y <= cell(std::fmax(a.y, b.y) + grow); ++y)
+      for (std::int64_t x = cell(std::fmin(a.x, b.x) - grow); x <= cell(std::fmax(a.x, b.x) + grow); ++x) f(key(x, y));
+  };
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
+  for (std::size_t i = 1; i < st.size(); ++i)
+    if (!st[i].jump && is_travel(i))
+      for_cells(Vec2{st[i - 1].x, st[i - 1].y}, Vec2{st[i].x, st[i].y}, 0.0f, [&](std::int64_t k) { cells[k]; });
   Shown shown;
+  if (cells.empty()) return shown;
+  std::vector<std::uint32_t> stamp(st.size(), 0);
   for (std::size_t i = 1; i < st.size(); ++i) {
     if (st[i].jump) continue;
     const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
-    {
-      bool crosses = false;
-      for (std::int64_t y = cell(std::fmin(a.y, b.y)); y <= cell(std::fmax(a.y, b.y)) && !crosses; ++y)
-        for (std::int64_t x = cell(std::fmin(a.x, b.x)); x <= cell(std::fmax(a.x, b.x)) && !crosses; ++x) {
-          const auto it = cells.find(key(x, y));
-          if (it == cells.end()) continue;
-          for (std::uint32_t j : it->second) {
-            if (stamp[j] == i) continue;
-            stamp[j] = static_cast<std::uint32_t>(i);
-            const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
-            if (!route::segments_cross(a, b, c, d)) continue;
-            const float den = cross(b - a, d - c);
-            if (std::fabs(den) < 1e-12f) continue;
-            const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
-            if (distance(q, a) > kCrossMargin && distance(q, b) > kCrossMargin && distance(q, c) > kCrossMargin &&
-                distance(q, d) > kCrossMargin) {
-              crosses = true;
-              break;
-            }
-          }
-        }
-      (st[i].travel || st[i - 1].travel ? shown.travel_crossings : shown.crossings) += crosses ? 1 : 0;
-    }
-    if (!(st[i].travel || st[i - 1].travel)) {
-      for (std::int64_t y = cell(std::fmin(a.y, b.y) - near); y <= cell(std::fmax(a.y, b.y) + near); ++y)
-        for (std::int64_t x = cell(std::fmin(a.x, b.x) - near); x <= cell(std::fmax(a.x, b.x) + near); ++x)
-          cells[key(x, y)].push_back(static_cast<std::uint32_t>(i));
+    if (!is_travel(i)) {
+      for_cells(a, b, near, [&](std::int64_t k) {
+        if (const auto it = cells.find(k); it != cells.end()) it->second.push_back(static_cast<std::uint32_t>(i));
+      });
       continue;
     }
+    bool crosses = false;
+    for_cells(a, b, 0.0f, [&](std::int64_t k) {
+      const auto it = cells.find(k);
+      if (crosses || it == cells.end()) return;
+      for (std::uint32_t j : it->second) {
+        if (stamp[j] == i) continue;
+        stamp[j] = static_cast<std::uint32_t>(i);
+        const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
+        if (!route::segments_cross(a, b, c, d)) continue;
+        const float den = cross(b - a, d - c);
+        if (std::fabs(den) < 1e-12f) continue;
+        const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
+        if (distance(q, a) > kCrossMargin && distance(q, b) > kCrossMargin && distance(q, c) > kCrossMargin &&
+            distance(q, d) > kCrossMargin) {
+          crosses = true;
+          return;
+        }
+      }
+    });
+    shown.crossings += crosses ? 1 : 0;
     const float len = distance(a, b);
     const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(len / kExposedSample, 1u << 20), 1);
     const float piece = len / static_cast<float>(n);
@@ -305,41 +308,44 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   }
   if (rows.empty()) return out;
   const edges::EdgeIndex shape = edges::EdgeIndex::from_rings(region, s.fill_rule);
-  std::vector<GuidedRow> restarted = rows;
+  const std::vector<GuidedRow> plain = rows;
   join_at_ridges(rows, 0.5f * sp, shape, false);
-  join_at_ridges(restarted, 0.5f * sp, shape, true);
-  const bool more = restarted.size() != rows.size();
   // The blocks in up to three orders: a tour of the blocks planned ahead
   // (without hints), sewing next whichever block the needle reaches by the
   // shortest hidden way, and weighing as well how near the rest of the fill
-  // each block would leave the needle. The one with the fewest top stitches
-  // across others, then the fewest jumps, then with no link across sewn
-  // stitches, then with the least travel on the
-  // outline and on sewn rows away from it (measured on the stitches as they
-  // would show, and counting far more) is sewn. The tour is the best
-  // wherever its plan holds: where it lays no travel on sewn rows and at
-  // most a little on the outline (or another order none) the search ends.
-  // Where every order leaves travel on sewn rows, the three are tried again
-  // on the rows joined wherever pieces of one row meet end to start (where
-  // their travel crosses no more sewn stitches).
+  // each block would leave the needle; each on the rows as they are and on
+  // the rows joined also wherever pieces of one row meet end to start
+  // (taken only where their travel crosses no more sewn stitches). The one
+  // with the fewest jumps, then with no link across sewn stitches, then
+  // with the least travel on the outline and on sewn rows away from it
+  // (measured on the stitches as they would show, and counting far more)
+  // is sewn. The tours come first: wherever the plan holds it is the best.
+  // Where an order crosses nothing and its travel weighs at most a little
+  // (a tour's) or nothing (another's) the search ends.
   const bool hinted = s.hints.start || s.hints.end;
   const float perimeter = rings_perimeter(region);
   std::optional<Sewn> best;
-  for (const bool restarts : {false, true}) {
-    if (restarts && !more) break;
-    for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
-      if (tour && hinted) continue;
-      Sewn sewn = sew_rows(region, eg, restarts ? restarted : rows, s, weight, tour);
-      // The rows joined end to start are sewn only where their travel
-      // crosses no more sewn stitches than the best order of the rows as
-      // they are.
-      if (restarts && sewn.travel_crossed > best->travel_crossed) continue;
-      if (!best || sewn.better_than(*best)) best = std::move(sewn);
-      if (best->rows_crossed == 0 && !(best->exposed_mm > 0.0f) &&
-          !(best->outline_mm > (tour ? kTourEnough * perimeter : 0.0f)))
-        break;
+  std::optional<std::vector<GuidedRow>> restarted;
+  struct Pass {
+    bool restarts;
+    float weight;
+    bool tour;
+  };
+  for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
+                           Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
+    if (pass.tour && hinted) continue;
+    if (pass.restarts && !restarted) {
+      restarted = plain;
+      join_at_ridges(*restarted, 0.5f * sp, shape, true);
     }
-    if (!(best->exposed_mm > 0.0f)) break;
+    if (pass.restarts && restarted->size() == rows.size()) continue;
+    Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour);
+    // The rows joined end to start are sewn only where their travel
+    // crosses no more sewn stitches than the best order of the rows as
+    // they are.
+    if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
+    if (!best || sewn.better_than(*best)) best = std::move(sewn);
+    if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
   }
   return std::move(best->stitches);
 }
@@ -1260,7 +1266,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   const Shown shown = shown_faults(out, shape_edges, sp);
   std::size_t jumps = 0;
   for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
-  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings, shown.travel_crossings};
+  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings};
 }
 
 }  // namespace
