@@ -156,12 +156,19 @@ Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape,
     const float len = distance(a, b);
     const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(len / kExposedSample, 1u << 20), 1);
     const float piece = len / static_cast<float>(n);
+    std::int64_t at = 0;
+    const std::vector<std::uint32_t>* here = nullptr;  // the stitches of cell `at`
     for (std::uint64_t k = 0; k < n; ++k) {
       const Vec2 p = ::geom::lerp(a, b, (static_cast<float>(k) + 0.5f) / static_cast<float>(n));
-      const auto it = cells.find(key(cell(p.x), cell(p.y)));
-      if (it == cells.end()) continue;
+      const std::int64_t c = key(cell(p.x), cell(p.y));
+      if (k == 0 || c != at) {
+        at = c;
+        const auto it = cells.find(c);
+        here = it == cells.end() ? nullptr : &it->second;
+      }
+      if (!here) continue;
       bool on = false;
-      for (std::uint32_t j : it->second) {
+      for (std::uint32_t j : *here) {
         const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
         if (distance(closest_on_segment(p, c, d), p) <= near) {
           on = true;
@@ -190,7 +197,16 @@ Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<Gui
 // that fold back on themselves there join too, and with `restarts` also
 // pieces of one row meeting end to start (the row's position along the
 // guide going on past a ridge) that do not lie next to one another.
-void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeIndex& shape, bool restarts) {
+// The region's index is built when a meeting point is first looked at.
+// With `apply` false nothing changes: the answer is whether any piece
+// would join.
+bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule,
+                    bool restarts, bool apply) {
+  std::optional<edges::EdgeIndex> index;
+  auto inside = [&](Vec2 p) {
+    if (!index) index = edges::EdgeIndex::from_rings(region, rule);
+    return index->contains(p) && index->is_clear(p, kEdgeHides);
+  };
   // The pieces of each row number lie together, rows ascending.
   auto range_of = [&](std::int32_t row) {
     const auto lo = std::lower_bound(rows.begin(), rows.end(), row,
@@ -214,7 +230,6 @@ void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeI
     // The nearest free end of a piece of those rows to p, this piece's back
     // when `at_back`: its piece and whether that is its back.
     auto partner = [&](Vec2 p, bool at_back) -> std::optional<std::pair<std::size_t, bool>> {
-      if (!shape.contains(p) || !shape.is_clear(p, kEdgeHides)) return std::nullopt;
       std::optional<std::pair<std::size_t, bool>> best;
       float nearest = join;
       for (std::size_t r = 0; r < kinds; ++r)
@@ -232,6 +247,7 @@ void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeI
             }
           }
         }
+      if (best && !inside(p)) best.reset();
       return best;
     };
     const auto before = partner(head.points.front(), false);
@@ -241,6 +257,7 @@ void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeI
     if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
     if (after) taken[after->first] = 1;
     if (!before && !after) continue;
+    if (!apply) return true;
     GuidedRow m;
     m.row = head.row;
     m.other_row = rows[before ? before->first : after->first].row;
@@ -273,6 +290,7 @@ void join_at_ridges(std::vector<GuidedRow>& rows, float join, const edges::EdgeI
     ++kept;
   }
   rows.resize(kept);
+  return kept != taken.size();
 }
 
 }  // namespace
@@ -307,9 +325,15 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
-  const edges::EdgeIndex shape = edges::EdgeIndex::from_rings(region, s.fill_rule);
-  const std::vector<GuidedRow> plain = rows;
-  join_at_ridges(rows, 0.5f * sp, shape, false);
+  // The rows as they are, kept for the joins end to start where any piece
+  // joins at all.
+  const float join = 0.5f * sp;
+  const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
+  std::vector<GuidedRow> plain;
+  if (joins) {
+    plain = rows;
+    join_at_ridges(rows, join, region, s.fill_rule, false, true);
+  }
   // The blocks in up to three orders: a tour of the blocks planned ahead
   // (without hints), sewing next whichever block the needle reaches by the
   // shortest hidden way, and weighing as well how near the rest of the fill
@@ -334,9 +358,10 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
                            Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
     if (pass.tour && hinted) continue;
+    if (pass.restarts && !joins) continue;
     if (pass.restarts && !restarted) {
-      restarted = plain;
-      join_at_ridges(*restarted, 0.5f * sp, shape, true);
+      restarted = std::move(plain);
+      join_at_ridges(*restarted, join, region, s.fill_rule, true, true);
     }
     if (pass.restarts && restarted->size() == rows.size()) continue;
     Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour);
