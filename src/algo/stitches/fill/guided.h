@@ -6,9 +6,11 @@
 // side it turns where the shifted segments meet, inside a closed guide it is
 // a ring, and rows of different numbers never meet. Rows are clipped to the
 // whole region by its fill rule: holes stay bare and every island is sewn,
-// whatever order the rings come in. Pieces are linked by short stitches, by
-// travel along the row sewn next, through the shape or along its outline,
-// and jump only where no way inside the shape reaches them.
+// whatever order the rings come in. Rows from either side of the guide
+// that meet at a ridge inside the shape are sewn through it as one. Pieces
+// are linked by short stitches, by travel along the row sewn next, through
+// the shape or along its outline, and jump only where no way inside the
+// shape reaches them.
 
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
