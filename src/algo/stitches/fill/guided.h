@@ -6,9 +6,11 @@
 // side it turns where the shifted segments meet, inside a closed guide it is
 // a ring, and rows of different numbers never meet. Rows are clipped to the
 // whole region by its fill rule: holes stay bare and every island is sewn,
-// whatever order the rings come in. Pieces are linked by short stitches, by
-// travel along the row sewn next, through the shape or along its outline,
-// and jump only where no way inside the shape reaches them.
+// whatever order the rings come in. Rows from either side of the guide
+// that meet at a ridge inside the shape are sewn through it as one. Pieces
+// are linked by short stitches, by travel along the row sewn next, through
+// the shape or along its outline, and jump only where no way inside the
+// shape reaches them.
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,14 @@ struct GuidedRow {
   std::vector<Vec2> points;
   std::int32_t row = 0;          // spacings to the left of the guide (negative: right)
   std::vector<float> positions;  // each point's position along the extended guide, mm
+  // Where a row runs on across a ridge of the distance (a fold of the guide
+  // seen from the shape) as the row of the same level on the guide's other
+  // side, the points before `head_from` and after `head_to` are that row's,
+  // number `other_row`; the points between are this row's. Rows from
+  // guided_rows() are one row each (head_to of 0 meaning the last point).
+  std::size_t head_from = 0;
+  std::size_t head_to = 0;
+  std::int32_t other_row = 0;
 };
 
 // Work limit: a fill whose offset rows would need more samples than this in

@@ -17,10 +17,10 @@ std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join) {
     if (!units.empty() && units.back().row == r.row &&
         distance(rows[units.back().last].points.back(), r.points.front()) <= join) {
       units.back().last = i;
-      units.back().p1 = std::fmax(units.back().p1, r.positions.back());
+      units.back().p1 = std::fmax(units.back().p1, r.positions[head_end(r)]);
       continue;
     }
-    units.push_back({r.row, i, i, r.positions.front(), r.positions.back()});
+    units.push_back({r.row, i, i, r.positions[r.head_from], r.positions[head_end(r)]});
   }
   return units;
 }

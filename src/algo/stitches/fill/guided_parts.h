@@ -76,6 +76,13 @@ float rings_perimeter(const Rings& rings);
 // by row number, pieces of one row in guide order.
 std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s);
 
+// The last point of a row's own stretch (see GuidedRow::head_to).
+inline std::size_t head_end(const GuidedRow& r) { return r.head_to == 0 ? r.points.size() - 1 : r.head_to; }
+// The row number of the segment from point j to j + 1.
+inline std::int32_t row_of_segment(const GuidedRow& r, std::size_t j) {
+  return j < r.head_from || j >= head_end(r) ? r.other_row : r.row;
+}
+
 // The point of a row's polyline nearest to p, its segment and distance.
 struct RowPoint {
   Vec2 point;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ constexpr float kBendTolerance = 0.1f;
 // reaches by the shortest way hidden under rows still to come is sewn next
 // (the nearest, whatever its link, when none is reached so).
 constexpr std::size_t kProbedEntries = 16;
+// How many farther block ends are looked at, nearest first, where none of
+// those is reached so.
+constexpr std::size_t kFarEntries = 48;
 // The cell of the grid on which sewn stitches are looked up, and the
 // distance from every stitch end within which two stitches only touch.
 constexpr float kCrossCell = 2.0f;
@@ -63,17 +67,231 @@ constexpr float kTourEnough = 0.1f;
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
 
-// A fill's stitches and how much of its travel lies on the outline, mm.
+// How far from the outline travel over sewn rows is hidden by the border
+// and the row ends along it, mm.
+constexpr float kEdgeHides = 1.0f;
+// What a millimetre of travel on sewn rows, which shows on top of the
+// fill, counts for against travel on the outline, which the border and the
+// row ends along it hide.
+constexpr float kExposedWeight = 20.0f;
+// The step at which travel is sampled where it is looked at for sewn rows
+// under it, mm.
+constexpr float kExposedSample = 0.05f;
+
+// A fill's stitches, how much of its travel lies on the outline and how
+// much on sewn rows away from it (within half a spacing of a stitch sewn
+// before it, farther than kEdgeHides from the outline), mm.
 struct Sewn {
   std::vector<Stitch> stitches;
   float outline_mm = 0.0f;
-  bool crossing = false;  // some link crosses sewn stitches, or jumps
+  float exposed_mm = 0.0f;
+  std::size_t jumps = 0;  // after the first stitch
+  bool crossing = false;           // some link crosses sewn stitches
+  std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
+  // The order of preference: fewest jumps, no link across sewn stitches,
+  // and the least travel on the outline, each millimetre of travel on sewn
+  // rows counting as kExposedWeight of it.
+  float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
+  bool better_than(const Sewn& o) const {
+    return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
+  }
 };
+
+// What of `st` shows on the finished fill: the travel (with the legs it
+// leaves and arrives by) lying on rows sewn before it away from the
+// outline, mm, and the travel stitches that properly cross a top stitch
+// (neither travel nor its legs) sewn before them more than kCrossMargin
+// from every end. Only the top stitches near travel are looked at: they
+// are bucketed on a grid of cells of a millimetre, the cells the travel
+// passes marked first.
+struct Shown {
+  float exposed_mm = 0.0f;
+  std::size_t crossings = 0;
+};
+Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing) {
+  const float near = 0.5f * spacing;
+  auto cell = [](float v) { return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f))); };
+  auto key = [](std::int64_t x, std::int64_t y) { return x * 4000003 + y; };
+  auto is_travel = [&](std::size_t i) { return st[i].travel || st[i - 1].travel; };
+  auto for_cells = [&](Vec2 a, Vec2 b, float grow, auto&& f) {
+    for (std::int64_t y = cell(std::fmin(a.y, b.y) - grow); y <= cell(std::fmax(a.y, b.y) + grow); ++y)
+      for (std::int64_t x = cell(std::fmin(a.x, b.x) - grow); x <= cell(std::fmax(a.x, b.x) + grow); ++x) f(key(x, y));
+  };
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells;
+  for (std::size_t i = 1; i < st.size(); ++i)
+    if (!st[i].jump && is_travel(i))
+      for_cells(Vec2{st[i - 1].x, st[i - 1].y}, Vec2{st[i].x, st[i].y}, 0.0f, [&](std::int64_t k) { cells[k]; });
+  Shown shown;
+  if (cells.empty()) return shown;
+  std::vector<std::uint32_t> stamp(st.size(), 0);
+  for (std::size_t i = 1; i < st.size(); ++i) {
+    if (st[i].jump) continue;
+    const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
+    if (!is_travel(i)) {
+      for_cells(a, b, near, [&](std::int64_t k) {
+        if (const auto it = cells.find(k); it != cells.end()) it->second.push_back(static_cast<std::uint32_t>(i));
+      });
+      continue;
+    }
+    bool crosses = false;
+    for_cells(a, b, 0.0f, [&](std::int64_t k) {
+      const auto it = cells.find(k);
+      if (crosses || it == cells.end()) return;
+      for (std::uint32_t j : it->second) {
+        if (stamp[j] == i) continue;
+        stamp[j] = static_cast<std::uint32_t>(i);
+        const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
+        if (!route::segments_cross(a, b, c, d)) continue;
+        const float den = cross(b - a, d - c);
+        if (std::fabs(den) < 1e-12f) continue;
+        const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
+        if (distance(q, a) > kCrossMargin && distance(q, b) > kCrossMargin && distance(q, c) > kCrossMargin &&
+            distance(q, d) > kCrossMargin) {
+          crosses = true;
+          return;
+        }
+      }
+    });
+    shown.crossings += crosses ? 1 : 0;
+    const float len = distance(a, b);
+    const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(len / kExposedSample, 1u << 20), 1);
+    const float piece = len / static_cast<float>(n);
+    std::int64_t at = 0;
+    const std::vector<std::uint32_t>* here = nullptr;  // the stitches of cell `at`
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const Vec2 p = ::geom::lerp(a, b, (static_cast<float>(k) + 0.5f) / static_cast<float>(n));
+      const std::int64_t c = key(cell(p.x), cell(p.y));
+      if (k == 0 || c != at) {
+        at = c;
+        const auto it = cells.find(c);
+        here = it == cells.end() ? nullptr : &it->second;
+      }
+      if (!here) continue;
+      bool on = false;
+      for (std::uint32_t j : *here) {
+        const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
+        if (distance(closest_on_segment(p, c, d), p) <= near) {
+          on = true;
+          break;
+        }
+      }
+      if (on && shape.is_clear(p, kEdgeHides)) shown.exposed_mm += piece;
+    }
+  }
+  return shown;
+}
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
 // nearest block end still to be sewn adds to that block's cost.
 Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
               const GuidedSettings& s, float onward_weight, bool tour);
+
+// Pieces of rows k and -k (one level line, either side of the guide) that
+// meet end to end at a ridge of the distance inside the shape, away from
+// its outline, are made one piece sewn through the ridge: the needle comes
+// to the ridge on one row and goes on along the other instead of stopping
+// inside the shape, where any travel onward would start on the rows just
+// sewn. The piece keeps the number, place and guide direction of the row
+// on the guide's left (k > 0); the other row's points, in the order sewn,
+// come before or after it (see GuidedRow::head_from). Pieces of one row
+// that fold back on themselves there join too, and with `restarts` also
+// pieces of one row meeting end to start (the row's position along the
+// guide going on past a ridge) that do not lie next to one another.
+// The region's index is built when a meeting point is first looked at.
+// With `apply` false nothing changes: the answer is whether any piece
+// would join.
+bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule,
+                    bool restarts, bool apply) {
+  std::optional<edges::EdgeIndex> index;
+  auto inside = [&](Vec2 p) {
+    if (!index) index = edges::EdgeIndex::from_rings(region, rule);
+    return index->contains(p) && index->is_clear(p, kEdgeHides);
+  };
+  // The pieces of each row number lie together, rows ascending.
+  auto range_of = [&](std::int32_t row) {
+    const auto lo = std::lower_bound(rows.begin(), rows.end(), row,
+                                     [](const GuidedRow& r, std::int32_t k) { return r.row < k; });
+    auto hi = lo;
+    while (hi != rows.end() && hi->row == row) ++hi;
+    return std::pair<std::size_t, std::size_t>{static_cast<std::size_t>(lo - rows.begin()),
+                                               static_cast<std::size_t>(hi - rows.begin())};
+  };
+  std::vector<char> taken(rows.size(), 0);
+  std::vector<GuidedRow> merged(rows.size());
+  std::vector<char> changed(rows.size(), 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const GuidedRow& head = rows[i];
+    if (head.row == 0 || taken[i] || head.points.size() < 2) continue;
+    // Rows on the guide's left meet the other side's row or their own (a
+    // ridge on one side, where the row folds back on itself); those on its
+    // right meet their own here, the left's from the left.
+    const std::pair<std::size_t, std::size_t> ranges[2] = {range_of(head.row), range_of(-head.row)};
+    const std::size_t kinds = head.row > 0 ? 2 : 1;
+    // The nearest free end of a piece of those rows to p, this piece's back
+    // when `at_back`: its piece and whether that is its back.
+    auto partner = [&](Vec2 p, bool at_back) -> std::optional<std::pair<std::size_t, bool>> {
+      std::optional<std::pair<std::size_t, bool>> best;
+      float nearest = join;
+      for (std::size_t r = 0; r < kinds; ++r)
+        for (std::size_t j = ranges[r].first; j < ranges[r].second; ++j) {
+          if (j == i || taken[j] || changed[j] || rows[j].points.size() < 2) continue;
+          for (bool back : {false, true}) {
+            // Pieces of one row meeting end to start where they lie next to
+            // one another are one unit already (see make_units); others
+            // join only with `restarts`.
+            if (r == 0 && back != at_back && !restarts) continue;
+            const float d = distance(p, back ? rows[j].points.back() : rows[j].points.front());
+            if (d <= nearest) {
+              nearest = d;
+              best = std::pair{j, back};
+            }
+          }
+        }
+      if (best && !inside(p)) best.reset();
+      return best;
+    };
+    const auto before = partner(head.points.front(), false);
+    if (before) taken[before->first] = 1;
+    auto after = partner(head.points.back(), true);
+    // One other row number a piece: a second partner of another row stays.
+    if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
+    if (after) taken[after->first] = 1;
+    if (!before && !after) continue;
+    if (!apply) return true;
+    GuidedRow m;
+    m.row = head.row;
+    m.other_row = rows[before ? before->first : after->first].row;
+    // The other row's piece sewn into the ridge: ending there when it comes
+    // before this one, starting there when after.
+    auto add_other = [&](std::size_t j, bool reverse) {
+      const GuidedRow& o = rows[j];
+      for (std::size_t q = 0; q < o.points.size(); ++q) {
+        const std::size_t at = reverse ? o.points.size() - 1 - q : q;
+        m.points.push_back(o.points[at]);
+        m.positions.push_back(o.positions[at]);
+      }
+    };
+    if (before) add_other(before->first, !before->second);
+    m.head_from = m.points.size();
+    m.points.insert(m.points.end(), head.points.begin(), head.points.end());
+    m.positions.insert(m.positions.end(), head.positions.begin(), head.positions.end());
+    m.head_to = m.points.size() - 1;
+    if (after) add_other(after->first, after->second);
+    merged[i] = std::move(m);
+    changed[i] = 1;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (taken[i]) continue;
+    if (changed[i])
+      rows[kept] = std::move(merged[i]);
+    else if (kept != i)
+      rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.resize(kept);
+  return kept != taken.size();
+}
 
 }  // namespace
 
@@ -107,22 +325,52 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
+  // The rows as they are, kept for the joins end to start where any piece
+  // joins at all.
+  const float join = 0.5f * sp;
+  const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
+  std::vector<GuidedRow> plain;
+  if (joins) {
+    plain = rows;
+    join_at_ridges(rows, join, region, s.fill_rule, false, true);
+  }
   // The blocks in up to three orders: a tour of the blocks planned ahead
   // (without hints), sewing next whichever block the needle reaches by the
   // shortest hidden way, and weighing as well how near the rest of the fill
-  // each block would leave the needle. The one whose links cross nothing
-  // sewn and with the least travel on the outline is sewn. The tour is the
-  // best wherever its plan holds: where it leaves at most a little travel
-  // on the outline (or another order none) the search ends.
+  // each block would leave the needle; each on the rows as they are and on
+  // the rows joined also wherever pieces of one row meet end to start
+  // (taken only where their travel crosses no more sewn stitches). The one
+  // with the fewest jumps, then with no link across sewn stitches, then
+  // with the least travel on the outline and on sewn rows away from it
+  // (measured on the stitches as they would show, and counting far more)
+  // is sewn. The tours come first: wherever the plan holds it is the best.
+  // Where an order crosses nothing and its travel weighs at most a little
+  // (a tour's) or nothing (another's) the search ends.
   const bool hinted = s.hints.start || s.hints.end;
   const float perimeter = rings_perimeter(region);
   std::optional<Sewn> best;
-  for (const auto& [weight, tour] : {std::pair{0.0f, true}, std::pair{0.0f, false}, std::pair{kOnward, false}}) {
-    if (tour && hinted) continue;
-    Sewn sewn = sew_rows(region, eg, rows, s, weight, tour);
-    if (!best || std::pair{sewn.crossing, sewn.outline_mm} < std::pair{best->crossing, best->outline_mm})
-      best = std::move(sewn);
-    if (!best->crossing && !(best->outline_mm > (tour ? kTourEnough * perimeter : 0.0f))) break;
+  std::optional<std::vector<GuidedRow>> restarted;
+  struct Pass {
+    bool restarts;
+    float weight;
+    bool tour;
+  };
+  for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
+                           Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
+    if (pass.tour && hinted) continue;
+    if (pass.restarts && !joins) continue;
+    if (pass.restarts && !restarted) {
+      restarted = std::move(plain);
+      join_at_ridges(*restarted, join, region, s.fill_rule, true, true);
+    }
+    if (pass.restarts && restarted->size() == rows.size()) continue;
+    Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour);
+    // The rows joined end to start are sewn only where their travel
+    // crosses no more sewn stitches than the best order of the rows as
+    // they are.
+    if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
+    if (!best || sewn.better_than(*best)) best = std::move(sewn);
+    if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
   }
   return std::move(best->stitches);
 }
@@ -162,6 +410,25 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     i = e;
   }
   std::vector<char> sewn(rows.size(), 0);
+  // The stretches of pieces that belong to the row on the guide's other
+  // side (sewn through a ridge), by that row's number, with their range
+  // along the guide.
+  struct OtherPart {
+    std::size_t piece;
+    float lo, hi;
+  };
+  std::unordered_map<std::int32_t, std::vector<OtherPart>> other_parts;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const GuidedRow& r = rows[i];
+    auto add = [&](std::size_t from, std::size_t to) {
+      if (to <= from) return;
+      const auto [lo, hi] = std::minmax_element(r.positions.begin() + static_cast<std::ptrdiff_t>(from),
+                                                r.positions.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+      other_parts[r.other_row].push_back({i, *lo, *hi});
+    };
+    add(0, r.head_from == 0 ? 0 : r.head_from - 1);
+    if (r.head_to != 0) add(r.head_to + 1, r.points.size() - 1);
+  }
 
   // The outline, for links along it, built when a link first needs it.
   std::optional<edges::EdgeIndex> index;
@@ -180,8 +447,12 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     for (std::size_t i = b; i < e; ++i) {
       if (!sewn[i]) continue;
       const GuidedRow& r = rows[i];
-      if (r.positions.front() + 0.5f * sp < pr.position && pr.position < r.positions.back() - 0.5f * sp) return true;
+      if (r.positions[r.head_from] + 0.5f * sp < pr.position && pr.position < r.positions[head_end(r)] - 0.5f * sp)
+        return true;
     }
+    if (const auto it = other_parts.find(static_cast<std::int32_t>(k) + k_first); it != other_parts.end())
+      for (const OtherPart& o : it->second)
+        if (sewn[o.piece] && o.lo + 0.5f * sp < pr.position && pr.position < o.hi - 0.5f * sp) return true;
     return false;
   };
   auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
@@ -421,7 +692,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // beside it, along the outline or through the shape, and only where no way
   // inside the shape reaches the piece, a jump.
   bool in_block = false;  // the next piece lies beside the one just sewn
-  bool crossing = false;  // a link was laid that crosses sewn stitches, or jumps
+  bool crossing = false;  // a link was laid that crosses sewn stitches
   auto link_to = [&](Vec2 a, const GuidedRow& piece, bool reversed) {
     if (out.empty()) {
       push(a, true, false);
@@ -454,7 +725,6 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
         crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
       return;
     }
-    crossing = true;
     push(a, true, false);
   };
 
@@ -467,13 +737,15 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     link_to(a, row, reversed);
     // Needle points on the row's grid: multiples of the stitch length along
     // the extended guide, shifted by the row's stagger.
-    float o = 0.0f;
-    if (stagger) {
-      std::int64_t q = static_cast<std::int64_t>(row.row) % repeats;
+    auto offset_of = [&](std::int32_t k) {
+      if (!stagger) return 0.0f;
+      std::int64_t q = static_cast<std::int64_t>(k) % repeats;
       if (q < 0) q += repeats;
-      o = std::fmod(static_cast<float>(q) * s.stagger_fraction * step, step);
+      float o = std::fmod(static_cast<float>(q) * s.stagger_fraction * step, step);
       if (o < 0.0f) o += step;
-    }
+      return o;
+    };
+    const float own_offset = offset_of(row.row), other_offset = offset_of(row.other_row);
     collected.clear();
     bend.clear();
     // Between two needles the row may bend. Where the row between them is
@@ -552,17 +824,25 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     };
     for (std::size_t j = 0; j + 1 < row.positions.size(); ++j) {
       const float p0 = row.positions[j], p1 = row.positions[j + 1];
-      if (!(p1 - p0 >= 0.000001f)) continue;
+      // The stretch of a piece sewn through a ridge that belongs to the
+      // other row may run against the guide: its grid is walked backwards.
+      const float lo = std::fmin(p0, p1), hi = std::fmax(p0, p1);
+      if (!(hi - lo >= 0.000001f)) continue;
       // Where the row passes a ridge (two parts of the guide equally near)
       // its position leaps ahead over a short stretch: the grid would crowd
       // needles there, and the row's own points are its needles instead.
-      if (p1 - p0 > 2.0f * distance(row.points[j], row.points[j + 1]) + sp) continue;
-      const std::int64_t t0 = sat_i64(std::ceil((p0 - o) / step));
-      const std::uint64_t budget = ceil_capped((p1 - p0) / step, parallel::kMaxStitches) + 2;
-      for (std::uint64_t it = 0; it < budget; ++it) {
-        const float at = step * static_cast<float>(t0 + static_cast<std::int64_t>(it)) + o;
-        if (at >= p1) break;
-        if (at >= p0) {
+      if (hi - lo > 2.0f * distance(row.points[j], row.points[j + 1]) + sp) continue;
+      const float o = row_of_segment(row, j) == row.row ? own_offset : other_offset;
+      const std::int64_t t0 = sat_i64(std::ceil((lo - o) / step));
+      const std::uint64_t budget = ceil_capped((hi - lo) / step, parallel::kMaxStitches) + 2;
+      const bool backwards = p1 < p0;
+      std::int64_t count = 0;
+      for (std::uint64_t it = 0; it < budget; ++it, ++count)
+        if (step * static_cast<float>(t0 + static_cast<std::int64_t>(it)) + o >= hi) break;
+      for (std::int64_t it = 0; it < count; ++it) {
+        const std::int64_t t = backwards ? t0 + count - 1 - it : t0 + it;
+        const float at = step * static_cast<float>(t) + o;
+        if (at >= lo && at < hi) {
           const float f = (at - p0) / (p1 - p0);
           take(row.points[j + 1] * f + row.points[j] * (1.0f - f), j);
         }
@@ -920,8 +1200,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::size_t targets = std::min<std::size_t>(entries.size(), onward_weight > 0.0f ? kOnwardTargets : 0);
     const std::size_t tried = std::min<std::size_t>(entries.size(), kProbedEntries);
     const std::size_t sorted = std::max(targets, tried);
-    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(),
-                      [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); });
+    auto by_distance = [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); };
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(), by_distance);
     auto entry_point = [&](const Entry& e) {
       const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
       return e.reversed ? unit_back(u) : unit_front(u);
@@ -968,6 +1248,18 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
         pick = k;
       }
     }
+    // Where none of the nearest ends is reached without crossing sewn
+    // rows, the nearest of the farther ones that is, before a way across.
+    if (!pick && !out.empty() && entries.size() > tried) {
+      const std::size_t far = std::min(entries.size(), tried + kFarEntries);
+      std::partial_sort(entries.begin() + static_cast<std::ptrdiff_t>(tried),
+                        entries.begin() + static_cast<std::ptrdiff_t>(far), entries.end(), by_distance);
+      for (std::size_t k = tried; k < far && !pick; ++k) {
+        const Entry& e = entries[k];
+        const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
+        if (std::isfinite(reached_hidden(entry_point(e), rows[e.reversed ? u.last : u.first]))) pick = k;
+      }
+    }
     const Entry& e = entries[pick ? *pick : 0];
     if (tour) {
       sew_tour(e.block, e.at_last);
@@ -996,7 +1288,10 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     for (float t : {0.25f, 0.5f, 0.75f}) near += shape_edges.is_clear(::geom::lerp(a, b, t), kOnOutline) ? 0 : 1;
     outline_mm += distance(a, b) * static_cast<float>(near) / 3.0f;
   }
-  return {std::move(out), outline_mm, crossing};
+  const Shown shown = shown_faults(out, shape_edges, sp);
+  std::size_t jumps = 0;
+  for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
+  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings};
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // draw that do more than bend (circles, figures of eight, loops, V's, Z's,
 // steps, spikes, guides off the shape), measured as an embroiderer would:
 // no row crossing a row, no needle in a hole or off the shape, no bare
-// patch, the whole region covered, no jump within one piece of the shape.
+// patch, the whole region covered, no jump within one piece of the shape,
+// and no travel lying on rows already sewn away from the outline.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,11 @@
 
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/region.h"
+#include "algo/stitches/fill/underlay.h"
 #include "support/fill_helpers.h"
 #include "support/fill_quality.h"
 #include "support/fill_shapes.h"
+#include "support/travel_measure.h"
 
 namespace guided_region {
 
@@ -108,6 +111,12 @@ struct Case {
   std::size_t parts = 1;    // connected pieces of the region
   float spacing = 0.4f;
   bool stagger = false;
+  bool underlay = false;  // a tatami underlay sewn first, under the rows
+  // The travel (with its legs) on sewn rows farther than 1 mm from the
+  // outline allowed, mm: none where every row ends on the outline or at a
+  // ridge it is sewn through; rows that end inside the shape (closed rows,
+  // folds) or rings round a hole still leave some.
+  float on_rows = 0.0f;
 };
 
 std::vector<Case> cases() {
@@ -131,28 +140,33 @@ std::vector<Case> cases() {
   const std::vector<Vec2> pentagon{{0, 0}, {79, 0}, {79, 52}, {39.5f, 82}, {0, 52}};
   const std::vector<Vec2> pen_guide{{-5, 20}, {60, 35}, {15, 62}, {85, 84}};
   return {
-      {"hole under the wave", {rect, hole}, the_wave},
+      {"hole under the wave", {rect, hole}, the_wave, 1, 0.4f, false, false, 17.0f},
       {"donut under the wave", {circle({50, 30}, 30, 192, false), hole}, the_wave},
-      {"hole listed first", {hole, rect}, the_wave},
-      {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2},
-      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24)))},
-      {"figure of eight", {rect}, evenly_sampled(eight)},
-      {"loop", {rect}, evenly_sampled(loop)},
+      {"hole listed first", {hole, rect}, the_wave, 1, 0.4f, false, false, 17.0f},
+      {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2, 0.4f, false, false, 12.0f},
+      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 27.0f},
+      {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 40.0f},
+      {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 30.0f},
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
       {"step", {rect}, evenly_sampled(step)},
       {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},
-      {"spike", {rect}, evenly_sampled(spike)},
+      {"spike", {rect}, evenly_sampled(spike), 1, 0.4f, false, false, 1.0f},
       {"2-node guide outside the shape", {rect}, evenly_sampled({{-5, 80}, {105, 90}})},
       {"wave leaving the shape and returning", {rect}, evenly_sampled(wave(45.0f, 400))},
       {"pentagon under a drawn corner", {pentagon}, evenly_sampled(pen_guide)},
       {"pentagon under a drawn corner, 0.3 mm rows staggered", {pentagon}, evenly_sampled(pen_guide), 1, 0.3f, true},
+      {"pentagon under a drawn corner, 0.3 mm rows staggered over tatami underlay", {pentagon},
+       evenly_sampled(pen_guide), 1, 0.3f, true, true},
   };
 }
 
 // Every case: no row crossing a row, no needle in a hole or off the
 // region, no bare patch over 0.5 mm², at least 99 % of the region within
-// 0.3 mm of thread, one jump to each further island at most, and no stitch
-// over the maximum.
+// 0.3 mm of thread, one jump to each further island at most, no stitch
+// over the maximum, and travel (with the leg it arrives by) on sewn rows
+// only within 1 mm of the outline. The rows are measured on their own:
+// an underlay sewn before them neither covers a bare patch nor counts as
+// rows sewn over, but its needles stay on the region too.
 TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
   for (const Case& c : cases()) {
     auto p = fine_parallel();
@@ -171,6 +185,16 @@ TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
     EXPECT_GE(m.covered, 0.99f) << c.what;
     EXPECT_LE(m.later_jumps, c.parts - 1) << c.what;
     EXPECT_LE(m.longest, 3.0f + 1e-3f) << c.what;
+    const TravelMeasure t = measure_travel(c.rings, FillRule::EvenOdd, st, c.spacing, 0.0f);
+    EXPECT_LE(t.exposed_mm, c.on_rows) << c.what << ": near " << t.worst.x << ", " << t.worst.y << " of " << t.travel_mm
+                                  << " mm of travel";
+    if (c.underlay) {
+      std::vector<Stitch> under;
+      for (const auto& run : stitches::fill::tatami_underlay(c.rings, 1.5f, 135.0f, 1.5f, FillRule::EvenOdd))
+        for (Vec2 q : run.points) under.push_back({q.x, q.y, false, false, false});
+      EXPECT_FALSE(under.empty()) << c.what;
+      EXPECT_EQ(points_outside(c.rings, FillRule::EvenOdd, under, 0.1f), 0u) << c.what;
+    }
   }
 }
 
