@@ -237,6 +237,11 @@ constexpr double kArcTolerance = 0.01;
 // Row 0 is the left side of the line this near the guide (the guide itself,
 // but sewn once where the guide crosses itself), mm.
 constexpr double kRowZero = 0.0005;
+// Past the guide's tightest bend (and 60 mm) the levels follow the guide
+// simplified once more, at this many millimetres or this share of a
+// spacing, whichever is less (see level_rows).
+constexpr double kFarTolerance = 0.15;
+constexpr double kFarShare = 0.375;
 
 struct Frame {
   double scale = kScale;
@@ -601,8 +606,11 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   // saved (there, past half a bend's radius, the offset stretches of the
   // guide's points lie at least twice as close as the points and pile onto
   // one another; past the radius their crossings grow with the square of
-  // the points). Closer in, or under a gentle guide, the finer line is kept:
-  // rows along the coarser one cost the links of a detailed outline more.
+  // the points). Past the tightest bend's radius (and 60 mm), where those
+  // crossings grow fastest, the line is simplified once more (see
+  // kFarTolerance). Closer in, or under a gentle guide, the finer line is
+  // kept: rows along the coarser one cost the links of a detailed outline
+  // more.
   const std::vector<Vec2> mid_line = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)));
   double tightest = std::numeric_limits<double>::infinity();
   for (std::size_t i = 1; i + 1 < mid_line.size(); ++i) {
@@ -612,12 +620,15 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     const double r = static_cast<double>(distance(a, b)) * distance(b, c) * distance(c, a) / std::fmax(2.0 * twice_area, 1e-30);
     tightest = std::fmin(tightest, r);
   }
-  ClipperLib::ClipperOffset coarse, coarser;
+  ClipperLib::ClipperOffset coarse, coarser, coarsest;
   coarse.ArcTolerance = offset.ArcTolerance;
   coarse.AddPath(f.path(mid_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
   coarser.ArcTolerance = offset.ArcTolerance;
-  coarser.AddPath(f.path(::boolean::simplify_chain(mid_line, std::fmin(0.1, 0.25 * static_cast<double>(sp)))),
-                  ClipperLib::jtRound, ClipperLib::etOpenButt);
+  const std::vector<Vec2> far_line = ::boolean::simplify_chain(mid_line, std::fmin(0.1, 0.25 * static_cast<double>(sp)));
+  coarser.AddPath(f.path(far_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
+  coarsest.ArcTolerance = offset.ArcTolerance;
+  coarsest.AddPath(f.path(::boolean::simplify_chain(far_line, std::fmin(kFarTolerance, kFarShare * static_cast<double>(sp)))),
+                   ClipperLib::jtRound, ClipperLib::etOpenButt);
   constexpr double kFineReach = 5.0, kCoarseReach = 30.0;  // mm
   const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 600), 1, 8);
   // No level farther out than this meets the region.
@@ -628,7 +639,11 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     // One offset of the guide per level, never an offset of an offset.
     const double d = row_zero ? kRowZero : static_cast<double>(level) * static_cast<double>(sp);
     if (d > reach) break;
-    (d <= kFineReach ? offset : d <= std::fmax(kCoarseReach, 0.5 * tightest) ? coarse : coarser).Execute(lines, d * f.scale);
+    (d <= kFineReach                                ? offset
+     : d <= std::fmax(kCoarseReach, 0.5 * tightest) ? coarse
+     : d <= std::fmax(2.0 * kCoarseReach, tightest) ? coarser
+                                                    : coarsest)
+        .Execute(lines, d * f.scale);
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
       const auto out = std::find_if(c.begin(), c.end(), [&](const ClipperLib::IntPoint& q) {

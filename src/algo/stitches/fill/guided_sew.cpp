@@ -77,6 +77,8 @@ constexpr float kExposedWeight = 20.0f;
 // The step at which travel is sampled where it is looked at for sewn rows
 // under it, mm.
 constexpr float kExposedSample = 0.05f;
+// The largest box, in cells, whose cells the travel passes are mapped.
+constexpr std::int64_t kMarkedCells = std::int64_t{1} << 22;
 
 // A fill's stitches, how much of its travel lies on the outline and how
 // much on sewn rows away from it (within half a spacing of a stitch sewn
@@ -123,11 +125,40 @@ Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape,
       for_cells(Vec2{st[i - 1].x, st[i - 1].y}, Vec2{st[i].x, st[i].y}, 0.0f, [&](std::int64_t k) { cells[k]; });
   Shown shown;
   if (cells.empty()) return shown;
+  // The cells the travel passes, also marked on a map of the box round
+  // them (where that is small enough), which most top stitches miss: the
+  // map answers for them before the table is looked in.
+  std::int64_t cx0 = std::numeric_limits<std::int64_t>::max(), cy0 = cx0, cx1 = std::numeric_limits<std::int64_t>::min(), cy1 = cx1;
+  for (std::size_t i = 1; i < st.size(); ++i)
+    if (!st[i].jump && is_travel(i)) {
+      cx0 = std::min({cx0, cell(st[i - 1].x), cell(st[i].x)});
+      cx1 = std::max({cx1, cell(st[i - 1].x), cell(st[i].x)});
+      cy0 = std::min({cy0, cell(st[i - 1].y), cell(st[i].y)});
+      cy1 = std::max({cy1, cell(st[i - 1].y), cell(st[i].y)});
+    }
+  const std::int64_t mw = cx1 - cx0 + 1, mh = cy1 - cy0 + 1;
+  std::vector<char> marked;
+  if (mw > 0 && mh > 0 && mw <= kMarkedCells / mh) {
+    marked.assign(static_cast<std::size_t>(mw * mh), 0);
+    for (std::size_t i = 1; i < st.size(); ++i)
+      if (!st[i].jump && is_travel(i))
+        for (std::int64_t y = cell(std::fmin(st[i - 1].y, st[i].y)); y <= cell(std::fmax(st[i - 1].y, st[i].y)); ++y)
+          for (std::int64_t x = cell(std::fmin(st[i - 1].x, st[i].x)); x <= cell(std::fmax(st[i - 1].x, st[i].x)); ++x)
+            marked[static_cast<std::size_t>((y - cy0) * mw + (x - cx0))] = 1;
+  }
   std::vector<std::uint32_t> stamp(st.size(), 0);
   for (std::size_t i = 1; i < st.size(); ++i) {
     if (st[i].jump) continue;
     const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
     if (!is_travel(i)) {
+      if (!marked.empty()) {
+        const std::int64_t x0 = std::max(cell(std::fmin(a.x, b.x) - near), cx0), x1 = std::min(cell(std::fmax(a.x, b.x) + near), cx1);
+        const std::int64_t y0 = std::max(cell(std::fmin(a.y, b.y) - near), cy0), y1 = std::min(cell(std::fmax(a.y, b.y) + near), cy1);
+        for (std::int64_t y = y0; y <= y1; ++y)
+          for (std::int64_t x = x0; x <= x1; ++x)
+            if (marked[static_cast<std::size_t>((y - cy0) * mw + (x - cx0))]) cells[key(x, y)].push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
       for_cells(a, b, near, [&](std::int64_t k) {
         if (const auto it = cells.find(k); it != cells.end()) it->second.push_back(static_cast<std::uint32_t>(i));
       });
