@@ -106,4 +106,26 @@ std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join);
 // Stacks of units in consecutive rows (see guided_blocks.cpp).
 std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units);
 
+// Closed rows: the pieces of one row that chain end to start back to the
+// first (each sewn in guide direction, in that order) make a ring; rings of
+// consecutive rows a spacing apart, from one that closes round nothing but
+// its own rows (the centre of a closed guide or a loop) outward, make a
+// nest. A nest is sewn from its innermost ring out: each ring ends where
+// it starts, one step from the next, and the last ends beside the rows
+// round the nest, still to be sewn. Rings round a hole or the outline make
+// none.
+using Nest = std::vector<std::vector<std::size_t>>;  // rings, innermost first
+std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing);
+
+// The stretch of row r from from_point (on its segment `from`) to to_point
+// (on its segment `to`), with positions and its own and other row's
+// stretches as in r.
+GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std::size_t to, Vec2 to_point);
+
+// The blocks with the units left out cut from them (a block cut in the
+// middle goes on as two), each unit left out a block of its own, after
+// all the others.
+std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vector<std::size_t>>& blocks,
+                                                     const std::vector<char>& left_out);
+
 }  // namespace stitches::fill::guided::detail

@@ -421,10 +421,30 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   const std::int64_t repeats = std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s.stagger_repeats)));
 
   const std::vector<Unit> units = make_units(rows, sp);
-  const std::vector<std::vector<std::size_t>> blocks = make_blocks(units);
   std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
   for (std::size_t u = 0; u < units.size(); ++u)
     for (std::size_t i = units[u].first; i <= units[u].last; ++i) unit_of[i] = u;
+  // Nests of rings (without hints, which fix the first and last rows) are
+  // sewn first, and their units are left out of the blocks.
+  std::vector<Nest> nests;
+  if (!s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
+  std::vector<char> nested(units.size(), 0);
+  for (Nest& nest : nests) {
+    // Each ring's units lie wholly in it, else the nest ends before it.
+    std::vector<char> in_ring(rows.size(), 0);
+    std::size_t whole = 0;
+    for (; whole < nest.size(); ++whole) {
+      for (std::size_t i : nest[whole]) in_ring[i] = 1;
+      bool fits = true;
+      for (std::size_t i : nest[whole])
+        for (std::size_t j = units[unit_of[i]].first; j <= units[unit_of[i]].last; ++j) fits = fits && in_ring[j];
+      if (!fits) break;
+    }
+    nest.resize(whole);
+    for (const auto& ring : nest)
+      for (std::size_t i : ring) nested[unit_of[i]] = 1;
+  }
+  const std::vector<std::vector<std::size_t>> blocks = blocks_without(make_blocks(units), nested);
   for (std::size_t b = 0; b < blocks.size(); ++b)
     for (std::size_t i = 0; i < blocks[b].size(); ++i) {
       block_of[blocks[b][i]] = b;
@@ -1000,6 +1020,44 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const Unit& f = units[seq.front()];
     sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
               end_pos ? s.hints.end : std::nullopt);
+  }
+  // The nests, the nearest innermost ring next. A ring starts (and ends)
+  // at its point nearest the needle: one step from the ring inside it.
+  for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
+  std::vector<char> nest_sewn(nests.size(), 0);
+  for (std::size_t n = 0; n < nests.size() && out.size() < parallel::kMaxStitches; ++n) {
+    std::size_t pick = nests.size();
+    float nearest = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < nests.size(); ++k) {
+      if (nest_sewn[k] || nests[k].empty()) continue;
+      const float d = out.empty() ? 0.0f : distance(last(), rows[nests[k].front().front()].points.front());
+      if (d < nearest) {
+        nearest = d;
+        pick = k;
+      }
+    }
+    if (pick == nests.size()) break;
+    nest_sewn[pick] = 1;
+    for (const auto& ring : nests[pick]) {
+      std::size_t at = 0;
+      RowPoint start{rows[ring.front()].points.front(), 0, 0.0f};
+      for (std::size_t c = 0; c < ring.size() && !out.empty(); ++c) {
+        const RowPoint q = nearest_on(rows[ring[c]], last());
+        if (q.distance < start.distance || c == 0) {
+          start = q;
+          at = c;
+        }
+      }
+      const GuidedRow& cut = rows[ring[at]];
+      const std::size_t last_segment = cut.points.size() - 2;
+      in_block = !out.empty();
+      sew_piece(part_of_row(cut, start.segment, start.point, last_segment, cut.points.back()), false);
+      in_block = true;
+      for (std::size_t c = 1; c < ring.size(); ++c) sew_piece(rows[ring[(at + c) % ring.size()]], false);
+      if (distance(cut.points.front(), start.point) > 0.01f * sp)
+        sew_piece(part_of_row(cut, 0, cut.points.front(), start.segment, start.point), false);
+      for (std::size_t i : ring) sewn[i] = 1;
+    }
   }
   // The length of the way from the needle to a, the start of `piece`, that
   // crosses nothing sewn: a short straight link, travel along the piece,

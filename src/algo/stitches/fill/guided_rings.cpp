@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "algo/stitches/fill/guided_parts.h"
+
+// Closed rows of a guided fill (the rings inside a closed guide or a loop)
+// and the nests they make, sewn from the innermost ring outward.
+
+namespace stitches::fill::guided::detail {
+
+using ::geom::distance;
+
+namespace {
+
+// Rows with more pieces than this are not searched for rings (outlines
+// that cut every row into many pieces hold no ring worth sewing apart).
+constexpr std::size_t kMostPieces = 64;
+// How near, in spacings, a ring lies to the next one out for the two to
+// count as neighbours in a nest.
+constexpr float kNestReach = 1.5f;
+// The fewest rings a nest sewn on its own holds.
+constexpr std::size_t kFewestRings = 3;
+
+struct Box {
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+  float x1 = -std::numeric_limits<float>::infinity(), y1 = x1;
+  void add(Vec2 p) {
+    x0 = std::fmin(x0, p.x);
+    y0 = std::fmin(y0, p.y);
+    x1 = std::fmax(x1, p.x);
+    y1 = std::fmax(y1, p.y);
+  }
+  bool holds(Vec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+struct Ring {
+  std::int32_t row;
+  std::vector<std::size_t> pieces;
+  Box box;
+};
+
+float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p) {
+  float best = std::numeric_limits<float>::infinity();
+  for (std::size_t i : r.pieces) best = std::fmin(best, nearest_on(rows[i], p).distance);
+  return best;
+}
+
+}  // namespace
+
+std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing) {
+  const float join = 0.5f * spacing;
+  std::vector<Ring> rings;
+  std::vector<char> used(rows.size(), 0);
+  for (std::size_t b = 0; b < rows.size();) {
+    std::size_t e = b;
+    while (e < rows.size() && rows[e].row == rows[b].row) ++e;
+    if (e - b <= kMostPieces) {
+      // Pieces of the row chained end to start; a chain that comes back to
+      // its first piece's start is a ring.
+      for (std::size_t first = b; first < e; ++first) {
+        if (used[first] || rows[first].points.size() < 2) continue;
+        std::vector<std::size_t> chain{first};
+        bool closed = false;
+        while (chain.size() <= e - b) {
+          const Vec2 at = rows[chain.back()].points.back();
+          if (distance(at, rows[first].points.front()) <= join) {
+            closed = true;
+            break;
+          }
+          std::size_t next = e;
+          float nearest = join;
+          for (std::size_t j = b; j < e; ++j) {
+            if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end()) continue;
+            const float d = distance(at, rows[j].points.front());
+            if (d <= nearest) {
+              nearest = d;
+              next = j;
+            }
+          }
+          if (next == e) break;
+          chain.push_back(next);
+        }
+        if (!closed) continue;
+        Ring ring{rows[b].row, chain, {}};
+        for (std::size_t i : chain) {
+          used[i] = 1;
+          for (Vec2 p : rows[i].points) ring.box.add(p);
+        }
+        rings.push_back(std::move(ring));
+      }
+    }
+    b = e;
+  }
+  // Nests: from each innermost ring (farthest from the guide) outward, ring
+  // by ring while the next one out lies a spacing or so away.
+  std::vector<std::size_t> order(rings.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return std::llabs(rings[x].row) > std::llabs(rings[y].row);
+  });
+  std::vector<char> claimed(rings.size(), 0);
+  std::vector<Nest> nests;
+  for (std::size_t oi : order) {
+    if (claimed[oi] || rings[oi].row == 0) continue;
+    std::vector<std::size_t> nest{oi};
+    claimed[oi] = 1;
+    for (;;) {
+      const Ring& in = rings[nest.back()];
+      const std::int32_t out_row = in.row > 0 ? in.row - 1 : in.row + 1;
+      if (out_row == 0) break;
+      const Vec2 probe = rows[in.pieces.front()].points.front();
+      std::size_t found = rings.size();
+      for (std::size_t j = 0; j < rings.size() && found == rings.size(); ++j)
+        if (!claimed[j] && rings[j].row == out_row && distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
+          found = j;
+      if (found == rings.size()) break;
+      claimed[found] = 1;
+      nest.push_back(found);
+    }
+    if (nest.size() < kFewestRings) continue;
+    // The innermost ring must close round nothing but its own rows: no
+    // outline inside it (a ring round a hole ends on the hole's edge) and
+    // no other piece of the next row farther out.
+    const Ring& inner = rings[nest.front()];
+    bool empty = true;
+    for (const auto& ring : region)
+      for (Vec2 p : ring) empty = empty && !inner.box.holds(p);
+    const std::int32_t beyond = inner.row > 0 ? inner.row + 1 : inner.row - 1;
+    for (const GuidedRow& r : rows)
+      if (r.row == beyond && !r.points.empty()) empty = empty && !inner.box.holds(r.points.front());
+    if (!empty) continue;
+    Nest n;
+    for (std::size_t i : nest) n.push_back(rings[i].pieces);
+    nests.push_back(std::move(n));
+  }
+  return nests;
+}
+
+GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std::size_t to, Vec2 to_point) {
+  // Positions at the cut points, along the segment each lies on.
+  auto position_at = [&](std::size_t seg, Vec2 p) {
+    if (seg + 1 >= r.points.size()) return r.positions.back();
+    const float len = distance(r.points[seg], r.points[seg + 1]);
+    const float f = len > 0.0f ? std::clamp(distance(r.points[seg], p) / len, 0.0f, 1.0f) : 0.0f;
+    return r.positions[seg] + (r.positions[seg + 1] - r.positions[seg]) * f;
+  };
+  GuidedRow out;
+  out.row = r.row;
+  out.other_row = r.other_row;
+  out.points.push_back(from_point);
+  out.positions.push_back(position_at(from, from_point));
+  for (std::size_t j = from + 1; j <= to && j < r.points.size(); ++j) {
+    out.points.push_back(r.points[j]);
+    out.positions.push_back(r.positions[j]);
+  }
+  out.points.push_back(to_point);
+  out.positions.push_back(position_at(to, to_point));
+  // The stretch that is the row's own, mapped onto the part (point j of
+  // the row is point j - from of the part).
+  const std::size_t last = out.points.size() - 1;
+  const std::size_t own_from = r.head_from > from ? std::min(r.head_from - from, last) : 0;
+  const std::size_t own_to = head_end(r) > from ? std::min(head_end(r) - from, last) : 0;
+  if (own_to <= own_from) {
+    // Only the other row's stretch: the part is that row's.
+    if (r.head_from != 0 || r.head_to != 0) out.row = r.other_row;
+    return out;
+  }
+  out.head_from = own_from;
+  out.head_to = own_to == last ? 0 : own_to;
+  return out;
+}
+
+}  // namespace stitches::fill::guided::detail
+
+namespace stitches::fill::guided::detail {
+
+std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vector<std::size_t>>& blocks,
+                                                     const std::vector<char>& left_out) {
+  std::vector<std::vector<std::size_t>> kept, alone;
+  for (const auto& blk : blocks) {
+    std::vector<std::size_t> run;
+    for (std::size_t u : blk) {
+      if (!left_out[u]) {
+        run.push_back(u);
+        continue;
+      }
+      if (!run.empty()) kept.push_back(std::move(run));
+      run.clear();
+      alone.push_back({u});
+    }
+    if (!run.empty()) kept.push_back(std::move(run));
+  }
+  kept.insert(kept.end(), alone.begin(), alone.end());
+  return kept;
+}
+
+}  // namespace stitches::fill::guided::detail
