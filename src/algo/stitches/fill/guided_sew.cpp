@@ -223,7 +223,8 @@ Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<Gui
 // to the ridge on one row and goes on along the other instead of stopping
 // inside the shape, where any travel onward would start on the rows just
 // sewn. The piece keeps the number, place and guide direction of the row
-// on the guide's left (k > 0); the other row's points, in the order sewn,
+// on the guide's left (k > 0), or of the right's where that meets the
+// left's row at both ends; the other row's points, in the order sewn,
 // come before or after it (see GuidedRow::head_from). Pieces of one row
 // that fold back on themselves there join too, and with `restarts` also
 // pieces of one row meeting end to start (the row's position along the
@@ -257,13 +258,13 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
     // ridge on one side, where the row folds back on itself); those on its
     // right meet their own here, the left's from the left.
     const std::pair<std::size_t, std::size_t> ranges[2] = {range_of(head.row), range_of(-head.row)};
-    const std::size_t kinds = head.row > 0 ? 2 : 1;
+    std::size_t first_kind = 0, kinds = head.row > 0 ? 2 : 1;
     // The nearest free end of a piece of those rows to p, this piece's back
     // when `at_back`: its piece and whether that is its back.
     auto partner = [&](Vec2 p, bool at_back) -> std::optional<std::pair<std::size_t, bool>> {
       std::optional<std::pair<std::size_t, bool>> best;
       float nearest = join;
-      for (std::size_t r = 0; r < kinds; ++r)
+      for (std::size_t r = first_kind; r < kinds; ++r)
         for (std::size_t j = ranges[r].first; j < ranges[r].second; ++j) {
           if (j == i || taken[j] || changed[j] || rows[j].points.size() < 2) continue;
           for (bool back : {false, true}) {
@@ -281,9 +282,23 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
       if (best && !inside(p)) best.reset();
       return best;
     };
-    const auto before = partner(head.points.front(), false);
+    // A piece on the guide's right that meets pieces of the left's row at
+    // both ends (a row round the outside of a loop, between the straight
+    // rows on either side of it) is sewn through both ridges, with them
+    // before and after it.
+    std::optional<std::pair<std::size_t, bool>> before, after;
+    if (head.row < 0) {
+      first_kind = 1;
+      kinds = 2;
+      before = partner(head.points.front(), false);
+      after = partner(head.points.back(), true);
+      if (!before || !after || before->first == after->first) before.reset(), after.reset();
+      first_kind = 0;
+      kinds = 1;
+    }
+    if (!before) before = partner(head.points.front(), false);
     if (before) taken[before->first] = 1;
-    auto after = partner(head.points.back(), true);
+    if (!after) after = partner(head.points.back(), true);
     // One other row number a piece: a second partner of another row stays.
     if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
     if (after) taken[after->first] = 1;
