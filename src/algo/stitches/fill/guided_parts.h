@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -127,5 +128,12 @@ GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std
 // all the others.
 std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vector<std::size_t>>& blocks,
                                                      const std::vector<char>& left_out);
+
+// Pieces of one row that meet end to start (a row split where its
+// position along the guide leaps, past a ridge or round a closed guide)
+// made one piece where `joins_at` the meeting point, each row's pieces in
+// guide order of their starts, so that rows meeting at a ridge are joined
+// whole.
+void chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at);
 
 }  // namespace stitches::fill::guided::detail

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -23,6 +24,8 @@ constexpr std::size_t kMostPieces = 64;
 constexpr float kNestReach = 1.5f;
 // The fewest rings a nest sewn on its own holds.
 constexpr std::size_t kFewestRings = 3;
+// The least cosine of the turn between two pieces of a row chained into one.
+constexpr float kSameWay = 0.7f;
 
 struct Box {
   float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
@@ -195,6 +198,73 @@ std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vect
   }
   kept.insert(kept.end(), alone.begin(), alone.end());
   return kept;
+}
+
+}  // namespace stitches::fill::guided::detail
+
+namespace stitches::fill::guided::detail {
+
+void chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at) {
+  std::vector<GuidedRow> out;
+  out.reserve(rows.size());
+  for (std::size_t b = 0; b < rows.size();) {
+    std::size_t e = b;
+    while (e < rows.size() && rows[e].row == rows[b].row) ++e;
+    const std::size_t n = e - b;
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> next(n, kNone), prev(n, kNone);
+    if (n <= kMostPieces)
+      for (std::size_t i = 0; i < n; ++i) {
+        const GuidedRow& a = rows[b + i];
+        if (a.points.size() < 2) continue;
+        std::size_t best = kNone;
+        float nearest = join;
+        for (std::size_t j = 0; j < n; ++j) {
+          if (j == i || prev[j] != kNone || rows[b + j].points.size() < 2) continue;
+          const float d = distance(a.points.back(), rows[b + j].points.front());
+          if (d <= nearest) {
+            nearest = d;
+            best = j;
+          }
+        }
+        // Only pieces that run on in much the same direction: a row that
+        // turns there (round a sharp corner of the guide, at a spur of a
+        // fold) stays in pieces, sewn as the joins at ridges sew it.
+        // And only where the position along the guide leaps: pieces that
+        // go on from the same position were parted on purpose.
+        bool onward = false;
+        if (best != kNone && std::fabs(a.positions.back() - rows[b + best].positions.front()) > 2.0f * join) {
+          const Vec2 u = a.points.back() - a.points[a.points.size() - 2];
+          const Vec2 w = rows[b + best].points[1] - rows[b + best].points[0];
+          onward = ::geom::dot(u, w) > kSameWay * ::geom::length(u) * ::geom::length(w);
+        }
+        if (onward && joins_at(a.points.back())) {
+          next[i] = best;
+          prev[best] = i;
+        }
+      }
+    // Chains from their first piece; a chain that closes on itself from
+    // its lowest piece.
+    std::vector<char> seen(n, 0);
+    const std::size_t first_out = out.size();
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t i = 0; i < n; ++i) {
+        if (seen[i] || (pass == 0 && prev[i] != kNone)) continue;
+        GuidedRow m = std::move(rows[b + i]);
+        seen[i] = 1;
+        for (std::size_t j = next[i]; j != kNone && !seen[j]; j = next[j]) {
+          seen[j] = 1;
+          GuidedRow& r = rows[b + j];
+          m.points.insert(m.points.end(), r.points.begin() + 1, r.points.end());
+          m.positions.insert(m.positions.end(), r.positions.begin() + 1, r.positions.end());
+        }
+        out.push_back(std::move(m));
+      }
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first_out), out.end(),
+                     [](const GuidedRow& x, const GuidedRow& y) { return x.positions.front() < y.positions.front(); });
+    b = e;
+  }
+  rows = std::move(out);
 }
 
 }  // namespace stitches::fill::guided::detail

@@ -371,9 +371,18 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
+  const float join = 0.5f * sp;
+  {
+    // Only away from the outline: pieces meeting there are sewn as the
+    // row ends along it are.
+    std::optional<edges::EdgeIndex> index;
+    chain_pieces(rows, join, [&](Vec2 p) {
+      if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
+      return index->contains(p) && index->is_clear(p, kEdgeHides);
+    });
+  }
   // The rows as they are, kept for the joins end to start where any piece
   // joins at all.
-  const float join = 0.5f * sp;
   const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
   std::vector<GuidedRow> plain;
   if (joins) {
