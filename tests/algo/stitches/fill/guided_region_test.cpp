@@ -115,7 +115,8 @@ struct Case {
   // The travel (with its legs) on sewn rows farther than 1 mm from the
   // outline allowed, mm: none where every row ends on the outline or at a
   // ridge it is sewn through; rows that end inside the shape (closed rows,
-  // folds) or rings round a hole still leave some.
+  // folds) or rings round a hole still leave some, at least the first
+  // fifth of a millimetre of each leg that leaves a row's end there.
   float on_rows = 0.0f;
 };
 
@@ -144,9 +145,9 @@ std::vector<Case> cases() {
       {"donut under the wave", {circle({50, 30}, 30, 192, false), hole}, the_wave},
       {"hole listed first", {hole, rect}, the_wave, 1, 0.4f, false, false, 17.0f},
       {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2, 0.4f, false, false, 12.0f},
-      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 27.0f},
-      {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 40.0f},
-      {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 30.0f},
+      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 0.5f},
+      {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 1.5f},
+      {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 0.3f},
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
       {"step", {rect}, evenly_sampled(step)},
       {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},
