@@ -67,6 +67,9 @@ constexpr float kTourEnough = 0.1f;
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
 
+// The longest step from one ring of a nest to the next, in spacings.
+constexpr float kRingStep = 2.5f;
+
 // How far from the outline travel over sewn rows is hidden by the border
 // and the row ends along it, mm.
 constexpr float kEdgeHides = 1.0f;
@@ -1046,34 +1049,54 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
               end_pos ? s.hints.end : std::nullopt);
   }
   // The nests, the nearest innermost ring next. A ring starts (and ends)
-  // at its point nearest the needle: one step from the ring inside it.
+  // at its point nearest the needle, one step from the ring inside it; the
+  // innermost ring of a nest with another still to come at its point
+  // nearest that one's centre, so that the rings start one beside the
+  // next towards it and the last leaves the needle facing it.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
   std::vector<char> nest_sewn(nests.size(), 0);
-  for (std::size_t n = 0; n < nests.size() && out.size() < parallel::kMaxStitches; ++n) {
+  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
+  // The nest still to be sewn whose centre lies nearest to p.
+  auto nearest_nest = [&](Vec2 p) {
     std::size_t pick = nests.size();
     float nearest = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < nests.size(); ++k) {
       if (nest_sewn[k] || nests[k].empty()) continue;
-      const float d = out.empty() ? 0.0f : distance(last(), rows[nests[k].front().front()].points.front());
+      const float d = distance(p, centre_of(k));
       if (d < nearest) {
         nearest = d;
         pick = k;
       }
     }
+    return pick;
+  };
+  for (std::size_t n = 0; n < nests.size() && out.size() < parallel::kMaxStitches; ++n) {
+    const std::size_t pick = out.empty() ? nearest_nest(Vec2{0.0f, 0.0f}) : nearest_nest(last());
     if (pick == nests.size()) break;
     nest_sewn[pick] = 1;
-    for (const auto& ring : nests[pick]) {
+    const std::size_t then = nearest_nest(centre_of(pick));
+    for (std::size_t r = 0; r < nests[pick].size(); ++r) {
+      const auto& ring = nests[pick][r];
       std::size_t at = 0;
       RowPoint start{rows[ring.front()].points.front(), 0, 0.0f};
-      for (std::size_t c = 0; c < ring.size() && !out.empty(); ++c) {
-        const RowPoint q = nearest_on(rows[ring[c]], last());
-        if (q.distance < start.distance || c == 0) {
-          start = q;
-          at = c;
+      auto nearest_to = [&](Vec2 aim) {
+        for (std::size_t c = 0; c < ring.size(); ++c) {
+          const RowPoint q = nearest_on(rows[ring[c]], aim);
+          if (q.distance < start.distance || c == 0) {
+            start = q;
+            at = c;
+          }
         }
-      }
+      };
+      // Towards the next nest while that keeps the step from the ring
+      // inside short.
+      if (then != nests.size()) nearest_to(centre_of(then));
+      if (!out.empty() && (then == nests.size() || (r > 0 && distance(start.point, last()) > kRingStep * sp))) nearest_to(last());
       const GuidedRow& cut = rows[ring[at]];
       const std::size_t last_segment = cut.points.size() - 2;
+      // The step from the ring inside, across the ridge where the rings
+      // turn a corner, is one short stitch.
+      if (r > 0 && distance(start.point, last()) <= kRingStep * sp) push(start.point, false, false);
       in_block = !out.empty();
       sew_piece(part_of_row(cut, start.segment, start.point, last_segment, cut.points.back()), false);
       in_block = true;
