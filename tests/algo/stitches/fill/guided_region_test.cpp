@@ -146,6 +146,8 @@ std::vector<Case> cases() {
       {"hole listed first", {hole, rect}, the_wave, 1, 0.4f, false, false, 17.0f},
       {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2, 0.4f, false, false, 12.0f},
       {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 0.5f},
+      {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
+       true, false, 0.35f},
       {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.7f},
       {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 0.3f},
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
