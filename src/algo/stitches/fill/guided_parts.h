@@ -133,7 +133,7 @@ std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vect
 // position along the guide leaps, past a ridge or round a closed guide)
 // made one piece where `joins_at` the meeting point, each row's pieces in
 // guide order of their starts, so that rows meeting at a ridge are joined
-// whole.
-void chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at);
+// whole. True where any pieces were joined.
+bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at);
 
 }  // namespace stitches::fill::guided::detail

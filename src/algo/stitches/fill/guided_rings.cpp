@@ -204,7 +204,8 @@ std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vect
 
 namespace stitches::fill::guided::detail {
 
-void chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at) {
+bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at) {
+  bool any = false;
   std::vector<GuidedRow> out;
   out.reserve(rows.size());
   for (std::size_t b = 0; b < rows.size();) {
@@ -239,6 +240,7 @@ void chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<
           onward = ::geom::dot(u, w) > kSameWay * ::geom::length(u) * ::geom::length(w);
         }
         if (onward && joins_at(a.points.back())) {
+          any = true;
           next[i] = best;
           prev[best] = i;
         }
@@ -265,6 +267,7 @@ void chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<
     b = e;
   }
   rows = std::move(out);
+  return any;
 }
 
 }  // namespace stitches::fill::guided::detail

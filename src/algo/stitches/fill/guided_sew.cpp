@@ -77,6 +77,9 @@ constexpr float kEdgeHides = 1.0f;
 // fill, counts for against travel on the outline, which the border and the
 // row ends along it hide.
 constexpr float kExposedWeight = 20.0f;
+// What a millimetre of any travel, hidden under rows or not, counts for
+// against travel on the outline, where two ways of sewing are compared.
+constexpr float kHiddenWeight = 0.02f;
 // The step at which travel is sampled where it is looked at for sewn rows
 // under it, mm.
 constexpr float kExposedSample = 0.05f;
@@ -99,6 +102,19 @@ struct Sewn {
   float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
   bool better_than(const Sewn& o) const {
     return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
+  }
+  // The same order, each millimetre of all travel, hidden or not, counting
+  // as kHiddenWeight of travel on the outline too.
+  float travel_mm() const {
+    float len = 0.0f;
+    for (std::size_t i = 1; i < stitches.size(); ++i)
+      if (!stitches[i].jump && (stitches[i].travel || stitches[i - 1].travel))
+        len += std::hypot(stitches[i].x - stitches[i - 1].x, stitches[i].y - stitches[i - 1].y);
+    return len;
+  }
+  bool shows_less_than(const Sewn& o) const {
+    return std::tuple{jumps, crossing, cost() + kHiddenWeight * travel_mm()} <
+           std::tuple{o.jumps, o.crossing, o.cost() + kHiddenWeight * o.travel_mm()};
   }
 };
 
@@ -216,9 +232,10 @@ Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape,
 }
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
-// nearest block end still to be sewn adds to that block's cost.
+// nearest block end still to be sewn adds to that block's cost; with
+// `in_nests` the rows' nests of rings are sewn first.
 Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour);
+              const GuidedSettings& s, float onward_weight, bool tour, bool in_nests);
 
 // Pieces of rows k and -k (one level line, either side of the guide) that
 // meet end to end at a ridge of the distance inside the shape, away from
@@ -375,68 +392,82 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   }
   if (rows.empty()) return out;
   const float join = 0.5f * sp;
-  {
-    // Only away from the outline: pieces meeting there are sewn as the
-    // row ends along it are.
-    std::optional<edges::EdgeIndex> index;
-    chain_pieces(rows, join, [&](Vec2 p) {
-      if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
-      return index->contains(p) && index->is_clear(p, kEdgeHides);
-    });
-  }
-  // The rows as they are, kept for the joins end to start where any piece
-  // joins at all.
-  const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
-  std::vector<GuidedRow> plain;
-  if (joins) {
-    plain = rows;
-    join_at_ridges(rows, join, region, s.fill_rule, false, true);
-  }
-  // The blocks in up to three orders: a tour of the blocks planned ahead
-  // (without hints), sewing next whichever block the needle reaches by the
-  // shortest hidden way, and weighing as well how near the rest of the fill
-  // each block would leave the needle; each on the rows as they are and on
-  // the rows joined also wherever pieces of one row meet end to start
-  // (taken only where their travel crosses no more sewn stitches). The one
-  // with the fewest jumps, then with no link across sewn stitches, then
-  // with the least travel on the outline and on sewn rows away from it
-  // (measured on the stitches as they would show, and counting far more)
-  // is sewn. The tours come first: wherever the plan holds it is the best.
-  // Where an order crosses nothing and its travel weighs at most a little
-  // (a tour's) or nothing (another's) the search ends.
   const bool hinted = s.hints.start || s.hints.end;
   const float perimeter = rings_perimeter(region);
-  std::optional<Sewn> best;
-  std::optional<std::vector<GuidedRow>> restarted;
-  struct Pass {
-    bool restarts;
-    float weight;
-    bool tour;
-  };
-  for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
-                           Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
-    if (pass.tour && hinted) continue;
-    if (pass.restarts && !joins) continue;
-    if (pass.restarts && !restarted) {
-      restarted = std::move(plain);
-      join_at_ridges(*restarted, join, region, s.fill_rule, true, true);
+  // The rows sewn in the orders below, with their rings sewn in nests
+  // (see ring_nests) or not.
+  auto sew_all = [&](std::vector<GuidedRow> rows, bool nested) {
+    // The rows as they are, kept for the joins end to start where any
+    // piece joins at all.
+    const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
+    std::vector<GuidedRow> plain;
+    if (joins) {
+      plain = rows;
+      join_at_ridges(rows, join, region, s.fill_rule, false, true);
     }
-    if (pass.restarts && restarted->size() == rows.size()) continue;
-    Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour);
-    // The rows joined end to start are sewn only where their travel
-    // crosses no more sewn stitches than the best order of the rows as
-    // they are.
-    if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
-    if (!best || sewn.better_than(*best)) best = std::move(sewn);
-    if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
-  }
-  return std::move(best->stitches);
+    // The blocks in up to three orders: a tour of the blocks planned ahead
+    // (without hints), sewing next whichever block the needle reaches by
+    // the shortest hidden way, and weighing as well how near the rest of
+    // the fill each block would leave the needle; each on the rows as they
+    // are and on the rows joined also wherever pieces of one row meet end
+    // to start (taken only where their travel crosses no more sewn
+    // stitches). The one with the fewest jumps, then with no link across
+    // sewn stitches, then with the least travel on the outline and on sewn
+    // rows away from it (measured on the stitches as they would show, and
+    // counting far more) is sewn. The tours come first: wherever the plan
+    // holds it is the best. Where an order crosses nothing and its travel
+    // weighs at most a little (a tour's) or nothing (another's) the search
+    // ends.
+    std::optional<Sewn> best;
+    std::optional<std::vector<GuidedRow>> restarted;
+    struct Pass {
+      bool restarts;
+      float weight;
+      bool tour;
+    };
+    for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
+                             Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
+      if (pass.tour && hinted) continue;
+      if (pass.restarts && !joins) continue;
+      if (pass.restarts && !restarted) {
+        restarted = std::move(plain);
+        join_at_ridges(*restarted, join, region, s.fill_rule, true, true);
+      }
+      if (pass.restarts && restarted->size() == rows.size()) continue;
+      Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested);
+      // The rows joined end to start are sewn only where their travel
+      // crosses no more sewn stitches than the best order of the rows as
+      // they are.
+      if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
+      if (!best || sewn.better_than(*best)) best = std::move(sewn);
+      if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
+    }
+    return std::move(*best);
+  };
+  // Where the rows hold nests of rings (a closed guide, a loop; never
+  // with hints), they are sewn also with the rings in nests and with the
+  // pieces of a row split where its position along the guide leaps made
+  // one (away from the outline: pieces meeting there are sewn as the row
+  // ends along it are), and the way whose travel shows least, and then is
+  // the shortest, is kept. Neither is always the better; most guides have
+  // no nest and are sewn once.
+  if (hinted) return sew_all(std::move(rows), false).stitches;
+  std::vector<GuidedRow> chained = rows;
+  std::optional<edges::EdgeIndex> index;
+  chain_pieces(chained, join, [&](Vec2 p) {
+    if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
+    return index->contains(p) && index->is_clear(p, kEdgeHides);
+  });
+  if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), false).stitches;
+  Sewn as_they_are = sew_all(std::move(rows), false);
+  Sewn in_nests = sew_all(std::move(chained), true);
+  return std::move(in_nests.shows_less_than(as_they_are) ? in_nests : as_they_are).stitches;
 }
 
 namespace {
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour) {
+              const GuidedSettings& s, float onward_weight, bool tour, bool in_nests) {
   std::vector<Stitch> out;
   const float sp = at_least(s.spacing_mm, 0.1f);
 
@@ -454,7 +485,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // Nests of rings (without hints, which fix the first and last rows) are
   // sewn first, and their units are left out of the blocks.
   std::vector<Nest> nests;
-  if (!s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
+  if (in_nests && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
   std::vector<char> nested(units.size(), 0);
   for (Nest& nest : nests) {
     // Each ring's units lie wholly in it, else the nest ends before it.
