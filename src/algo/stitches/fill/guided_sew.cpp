@@ -1079,11 +1079,11 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
               end_pos ? s.hints.end : std::nullopt);
   }
-  // The nests, the nearest innermost ring next. A ring starts (and ends)
-  // at its point nearest the needle, one step from the ring inside it; the
-  // innermost ring of a nest with another still to come at its point
-  // nearest that one's centre, so that the rings start one beside the
-  // next towards it and the last leaves the needle facing it.
+  // The nests, the nearest innermost ring next (the first: the one nearest
+  // the design's origin). A ring starts (and ends) at its point nearest the
+  // needle, one step from the ring inside it; in a nest with another still
+  // to come, at its point nearest that one's centre wherever that is a
+  // short step too, so that the last ring leaves the needle facing it.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
   std::vector<char> nest_sewn(nests.size(), 0);
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
