@@ -459,8 +459,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     return index->contains(p) && index->is_clear(p, kEdgeHides);
   });
   if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), false).stitches;
-  Sewn as_they_are = sew_all(std::move(rows), false);
+  // The nests first: where they cross nothing and their travel weighs as
+  // little as a tour's may, they are sewn without trying the other way.
   Sewn in_nests = sew_all(std::move(chained), true);
+  if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return std::move(in_nests.stitches);
+  Sewn as_they_are = sew_all(std::move(rows), false);
   return std::move(in_nests.shows_less_than(as_they_are) ? in_nests : as_they_are).stitches;
 }
 
