@@ -69,12 +69,26 @@ struct Projection {
   float position;
 };
 Projection project(const ExtendedGuide& eg, Vec2 p);
+// The point of the extended guide at a position along it.
+Vec2 point_at(const ExtendedGuide& eg, float position);
 
 float rings_perimeter(const Rings& rings);
 
 // The rows of the region (sewable rings) under the extended guide, sorted
 // by row number, pieces of one row in guide order.
 std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s);
+
+// Pieces of one row that continue one another (a piece's first point is
+// exactly another's last: one level line cut where its position along the
+// guide ran back, as it does past the centre of a bend's curvature, where
+// the line folds into short stretches between a ridge and the outline)
+// joined into one piece each, the rows kept sorted. Where the position
+// starts again because the guide closes on itself (its points at the two
+// positions lie together, far apart along it) the pieces stay apart.
+void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg);
+// Some two segments of the line, not neighbours, cross (a line of more than
+// a couple of thousand points counts as crossing itself).
+bool crosses_itself(const std::vector<Vec2>& line);
 
 // The last point of a row's own stretch (see GuidedRow::head_to).
 inline std::size_t head_end(const GuidedRow& r) { return r.head_to == 0 ? r.points.size() - 1 : r.head_to; }

@@ -215,6 +215,14 @@ Projection project(const ExtendedGuide& eg, Vec2 p) {
 }
 
 
+Vec2 point_at(const ExtendedGuide& eg, float position) {
+  const auto it = std::upper_bound(eg.a.begin(), eg.a.end(), position);
+  const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - eg.a.begin()), 1, eg.a.size() - 1);
+  const float len = eg.a[i] - eg.a[i - 1];
+  const float f = len > 0.0f ? std::clamp((position - eg.a[i - 1]) / len, 0.0f, 1.0f) : 0.0f;
+  return ::geom::lerp(eg.e[i - 1], eg.e[i], f);
+}
+
 float rings_perimeter(const Rings& rings) {
   float perimeter = 0.0f;
   for (const auto& ring : rings)
@@ -256,15 +264,6 @@ struct Frame {
     return out;
   }
 };
-
-// The point of the extended guide at a position along it.
-Vec2 point_at(const ExtendedGuide& eg, float position) {
-  const auto it = std::upper_bound(eg.a.begin(), eg.a.end(), position);
-  const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - eg.a.begin()), 1, eg.a.size() - 1);
-  const float len = eg.a[i] - eg.a[i - 1];
-  const float f = len > 0.0f ? std::clamp((position - eg.a[i - 1]) / len, 0.0f, 1.0f) : 0.0f;
-  return ::geom::lerp(eg.e[i - 1], eg.e[i], f);
-}
 
 // One clipped level line split into rows: where it passes from one side of
 // the guide to the other (a ridge of the distance, where two parts of the

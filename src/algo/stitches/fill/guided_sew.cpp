@@ -333,7 +333,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   if (region.empty() || guide.size() < 2) return out;
   const ExtendedGuide eg = extend(region, guide);
   std::vector<GuidedRow> rows = level_rows(region, eg, s);
+  // Under an open guide a level line cut where its position ran back is
+  // one row again; round a guide that closes or crosses itself the position
+  // starts again on every round, and its pieces are sewn as units.
   const float sp = at_least(s.spacing_mm, 0.1f);
+  if (distance(guide.front(), guide.back()) > sp && !crosses_itself(eg.e)) join_folded_pieces(rows, eg);
   // Rows shorter than the shortest row a fill sews are left out. The pieces
   // of one row that meet at a fold are sewn as one (a unit) and count as one
   // row: a tiny piece where a row turns at a fold stays, joining the two
