@@ -90,6 +90,15 @@ void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg);
 // a couple of thousand points counts as crossing itself).
 bool crosses_itself(const std::vector<Vec2>& line);
 
+// Travel from a row's end (the needle, the row sewn to it from row_from)
+// to `first` that leaves at so narrow an angle that it runs along the row
+// beyond `hides` of the needle (the band at the outline that hides it)
+// would show on the row: points 1.5 spacings off the row, on the travel's
+// side, to step to first from, the best first (farther back along the row
+// each, for where the outline meets the row at a slant). None where the
+// leg leaves steeply enough or goes on past the row's end.
+std::vector<Vec2> steeper_leave(Vec2 row_from, Vec2 needle, Vec2 first, float sp, float hides);
+
 // The last point of a row's own stretch (see GuidedRow::head_to).
 inline std::size_t head_end(const GuidedRow& r) { return r.head_to == 0 ? r.points.size() - 1 : r.head_to; }
 // The row number of the segment from point j to j + 1.

@@ -32,6 +32,9 @@ constexpr float kFoldChord = 0.5f;
 // The most guide points whose segments are tested against one another; a
 // longer guide counts as crossing itself.
 constexpr std::size_t kMostCrossingTested = 2048;
+// How far off the row just sewn travel steps first, in spacings.
+constexpr float kLeaveOff = 1.5f;
+constexpr int kLeaveTries = 4;
 
 }  // namespace
 
@@ -122,6 +125,26 @@ void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg) {
     return x.row < y.row || (x.row == y.row && x.positions.front() < y.positions.front());
   });
   rows = std::move(out);
+}
+
+std::vector<Vec2> steeper_leave(Vec2 row_from, Vec2 needle, Vec2 first, float sp, float hides) {
+  const Vec2 r = needle - row_from, v = first - needle;
+  const float rl = ::geom::length(r), vl = ::geom::length(v);
+  if (!(rl > 1e-6f && vl > 1e-6f)) return {};
+  const Vec2 u = r / rl;
+  const float off = ::geom::cross(u, v);   // how far `first` lies off the row's line
+  const float back = -::geom::dot(u, v);   // how far back along the row it lies
+  // Going on past the row's end, or reaching half a spacing off the row
+  // within the band that hides it, the leg shows nothing; a way whose first
+  // point itself lies on the row gains nothing from leaving it sooner.
+  if (!(back > 0.0f) || !(std::fabs(off) >= 0.5f * sp) || 0.5f * sp * vl <= hides * std::fabs(off)) return {};
+  // Straight off the row, then (where the outline meets the row at a slant
+  // and that lies outside) a little farther back along it each time.
+  const Vec2 side = Vec2{-u.y, u.x} * (off > 0.0f ? 1.0f : -1.0f);
+  std::vector<Vec2> out;
+  for (int k = 0; k < kLeaveTries; ++k)
+    out.push_back(needle + side * (kLeaveOff * sp) - u * (0.5f * sp * static_cast<float>(k)));
+  return out;
 }
 
 }  // namespace stitches::fill::guided::detail

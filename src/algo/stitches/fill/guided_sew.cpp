@@ -679,6 +679,20 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     // notch between two row ends) is no way inside it.
     for (Vec2 p : way->points)
       if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
+    // Leaving a row's end on the outline along the row just sewn, the way
+    // first steps off the row within the band the outline hides.
+    const Vec2 from = last();
+    if (out.size() >= 2 && !out.back().travel && !out.back().jump && way->points.size() >= 2 &&
+        !shape_index.is_clear(from, 0.05f)) {
+      const Vec2 first = way->points.front();
+      for (Vec2 off : steeper_leave(Vec2{out[out.size() - 2].x, out[out.size() - 2].y}, from, first, sp, kEdgeHides))
+        if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
+            route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
+            !over_sewn(off) && !crosses_sewn(from, off) && !crosses_sewn(off, first)) {
+          push(off, false, true);
+          break;
+        }
+    }
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) push(way->points[i], false, true);
     return true;
   };

@@ -140,9 +140,9 @@ std::vector<Case> cases() {
   const std::vector<Vec2> pentagon{{0, 0}, {79, 0}, {79, 52}, {39.5f, 82}, {0, 52}};
   const std::vector<Vec2> pen_guide{{-5, 20}, {60, 35}, {15, 62}, {85, 84}};
   return {
-      {"hole under the wave", {rect, hole}, the_wave, 1, 0.4f, false, false, 0.6f},
+      {"hole under the wave", {rect, hole}, the_wave},
       {"donut under the wave", {circle({50, 30}, 30, 192, false), hole}, the_wave},
-      {"hole listed first", {hole, rect}, the_wave, 1, 0.4f, false, false, 0.6f},
+      {"hole listed first", {hole, rect}, the_wave},
       {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2},
       {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 27.0f},
       {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 40.0f},
