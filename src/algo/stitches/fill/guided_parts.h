@@ -99,6 +99,13 @@ bool crosses_itself(const std::vector<Vec2>& line);
 // leg leaves steeply enough or goes on past the row's end.
 std::vector<Vec2> steeper_leave(Vec2 row_from, Vec2 needle, Vec2 first, float sp, float hides);
 
+// A way along a row with its spurs (out to a point and back) left out and
+// its sharp tips (turns of more than 120 degrees) cut by a chord across
+// the V up to `cut` from the tip: where rows meet at a ridge the row sewn
+// before lies nearer than a spacing to the tip, and travel along the tip
+// would lie on it.
+std::vector<Vec2> cut_tips(const std::vector<Vec2>& way, float cut);
+
 // The last point of a row's own stretch (see GuidedRow::head_to).
 inline std::size_t head_end(const GuidedRow& r) { return r.head_to == 0 ? r.points.size() - 1 : r.head_to; }
 // The row number of the segment from point j to j + 1.

@@ -35,6 +35,8 @@ constexpr std::size_t kMostCrossingTested = 2048;
 // How far off the row just sewn travel steps first, in spacings.
 constexpr float kLeaveOff = 1.5f;
 constexpr int kLeaveTries = 4;
+// The cosine of the turn past which a travel way's corner counts as a tip.
+constexpr float kSharpTurn = -0.5f;
 
 }  // namespace
 
@@ -144,6 +146,33 @@ std::vector<Vec2> steeper_leave(Vec2 row_from, Vec2 needle, Vec2 first, float sp
   std::vector<Vec2> out;
   for (int k = 0; k < kLeaveTries; ++k)
     out.push_back(needle + side * (kLeaveOff * sp) - u * (0.5f * sp * static_cast<float>(k)));
+  return out;
+}
+
+std::vector<Vec2> cut_tips(const std::vector<Vec2>& way, float cut) {
+  std::vector<Vec2> out;
+  out.reserve(way.size() + 4);
+  for (std::size_t i = 0; i < way.size(); ++i) {
+    // Out and back along a spur: the spur is left out.
+    if (i > 0 && i + 1 < way.size() && !out.empty() && ::geom::distance(out.back(), way[i + 1]) < 1e-4f) {
+      ++i;
+      continue;
+    }
+    if (out.empty() || i + 1 >= way.size()) {
+      out.push_back(way[i]);
+      continue;
+    }
+    const Vec2 p = way[i], in = p - out.back(), on = way[i + 1] - p;
+    const float li = ::geom::length(in), lo = ::geom::length(on);
+    if (!(li > 1e-6f && lo > 1e-6f) || !(::geom::dot(in, on) < kSharpTurn * li * lo)) {
+      out.push_back(p);
+      continue;
+    }
+    // A sharp tip: the way turns short of it, along a chord across the V.
+    const float c = std::fmin(cut, 0.45f * std::fmin(li, lo));
+    out.push_back(p - in * (c / li));
+    out.push_back(p + on * (c / lo));
+  }
   return out;
 }
 

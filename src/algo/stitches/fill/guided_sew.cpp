@@ -67,6 +67,9 @@ constexpr float kTourEnough = 0.1f;
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
 
+// How far short of a piece's sharp tip travel along it turns, in spacings.
+constexpr float kTipCut = 2.0f;
+
 // How far from the outline travel over sewn rows is hidden by the border
 // and the row ends along it, mm.
 constexpr float kEdgeHides = 1.0f;
@@ -717,6 +720,13 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     std::vector<Vec2> chain{from};
     chain.insert(chain.end(), pts.begin(), pts.end() - 1);
     chain.push_back(a);
+    // Past the sharp tips of the piece (where it meets its neighbours at a
+    // ridge) the way cuts across inside them, where nothing is sewn.
+    if (std::vector<Vec2> cut = cut_tips(chain, kTipCut * sp); cut != chain) {
+      bool clear = true;
+      for (std::size_t i = 1; i + 1 < cut.size() && clear; ++i) clear = !over_sewn(cut[i]);
+      if (clear) chain = std::move(cut);
+    }
     const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
     std::vector<Vec2> way(kept.begin() + 1, kept.end());
     if (way.size() < 2 || out.size() + way.size() >= parallel::kMaxStitches) return false;

@@ -150,7 +150,7 @@ std::vector<Case> cases() {
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
       {"step", {rect}, evenly_sampled(step)},
       {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},
-      {"spike", {rect}, evenly_sampled(spike), 1, 0.4f, false, false, 1.0f},
+      {"spike", {rect}, evenly_sampled(spike)},
       {"2-node guide outside the shape", {rect}, evenly_sampled({{-5, 80}, {105, 90}})},
       {"wave leaving the shape and returning", {rect}, evenly_sampled(wave(45.0f, 400))},
       {"pentagon under a drawn corner", {pentagon}, evenly_sampled(pen_guide)},
