@@ -721,10 +721,14 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     chain.insert(chain.end(), pts.begin(), pts.end() - 1);
     chain.push_back(a);
     // Past the sharp tips of the piece (where it meets its neighbours at a
-    // ridge) the way cuts across inside them, where nothing is sewn.
+    // ridge) the way cuts across inside them, where that stays in the shape
+    // and off sewn rows.
     if (std::vector<Vec2> cut = cut_tips(chain, kTipCut * sp); cut != chain) {
+      const edges::EdgeIndex& shape = outline_index();
       bool clear = true;
-      for (std::size_t i = 1; i + 1 < cut.size() && clear; ++i) clear = !over_sewn(cut[i]);
+      for (std::size_t i = 1; i < cut.size() && clear; ++i)
+        clear = route::link_stays_inside(shape, cut[i - 1], cut[i]) &&
+                (i + 1 == cut.size() || ((shape.contains(cut[i]) || !shape.is_clear(cut[i], 0.05f)) && !over_sewn(cut[i])));
       if (clear) chain = std::move(cut);
     }
     const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
