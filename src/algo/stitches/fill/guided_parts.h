@@ -87,7 +87,8 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
 // positions lie together, far apart along it) the pieces stay apart.
 void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg);
 // Some two segments of the line, not neighbours, cross (a line of more than
-// a couple of thousand points counts as crossing itself).
+// a thousand points counts as crossing itself: the test compares every
+// segment with every other).
 bool crosses_itself(const std::vector<Vec2>& line);
 
 // Travel from a row's end (the needle, the row sewn to it from row_from)

@@ -31,7 +31,7 @@ std::uint64_t point_key(Vec2 p) {
 constexpr float kFoldChord = 0.5f;
 // The most guide points whose segments are tested against one another; a
 // longer guide counts as crossing itself.
-constexpr std::size_t kMostCrossingTested = 2048;
+constexpr std::size_t kMostCrossingTested = 1024;
 // How far off the row just sewn travel steps first, in spacings.
 constexpr float kLeaveOff = 1.5f;
 constexpr int kLeaveTries = 4;
