@@ -70,12 +70,43 @@ struct Projection {
   float position;
 };
 Projection project(const ExtendedGuide& eg, Vec2 p);
+// The point of the extended guide at a position along it.
+Vec2 point_at(const ExtendedGuide& eg, float position);
 
 float rings_perimeter(const Rings& rings);
 
 // The rows of the region (sewable rings) under the extended guide, sorted
 // by row number, pieces of one row in guide order.
 std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s);
+
+// Pieces of one row that continue one another (a piece's first point is
+// exactly another's last: one level line cut where its position along the
+// guide ran back, as it does past the centre of a bend's curvature, where
+// the line folds into short stretches between a ridge and the outline)
+// joined into one piece each, the rows kept sorted. Where the position
+// starts again because the guide closes on itself (its points at the two
+// positions lie together, far apart along it) the pieces stay apart.
+void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg);
+// Some two segments of the line, not neighbours, cross (a line of more than
+// a thousand points counts as crossing itself: the test compares every
+// segment with every other).
+bool crosses_itself(const std::vector<Vec2>& line);
+
+// Travel from a row's end (the needle, the row sewn to it from row_from)
+// to `first` that leaves at so narrow an angle that it runs along the row
+// beyond `hides` of the needle (the band at the outline that hides it)
+// would show on the row: points 1.5 spacings off the row, on the travel's
+// side, to step to first from, the best first (farther back along the row
+// each, for where the outline meets the row at a slant). None where the
+// leg leaves steeply enough or goes on past the row's end.
+std::vector<Vec2> steeper_leave(Vec2 row_from, Vec2 needle, Vec2 first, float sp, float hides);
+
+// A way along a row with its spurs (out to a point and back) left out and
+// its sharp tips (turns of more than 120 degrees) cut by a chord across
+// the V up to `cut` from the tip: where rows meet at a ridge the row sewn
+// before lies nearer than a spacing to the tip, and travel along the tip
+// would lie on it.
+std::vector<Vec2> cut_tips(const std::vector<Vec2>& way, float cut);
 
 // The last point of a row's own stretch (see GuidedRow::head_to).
 inline std::size_t head_end(const GuidedRow& r) { return r.head_to == 0 ? r.points.size() - 1 : r.head_to; }
@@ -117,6 +148,14 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
 // none.
 using Nest = std::vector<std::vector<std::size_t>>;  // rings, innermost first
 std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing);
+
+// The point of a ring (its pieces in `ring`) nearest to p: its piece's
+// place in the ring and the point on that piece.
+struct RingPoint {
+  std::size_t piece = 0;
+  RowPoint at;
+};
+RingPoint nearest_on_ring(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, Vec2 p);
 
 // The stretch of row r from from_point (on its segment `from`) to to_point
 // (on its segment `to`), with positions and its own and other row's

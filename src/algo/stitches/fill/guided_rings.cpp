@@ -142,6 +142,15 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
   return nests;
 }
 
+RingPoint nearest_on_ring(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, Vec2 p) {
+  RingPoint best;
+  for (std::size_t c = 0; c < ring.size(); ++c) {
+    const RowPoint q = nearest_on(rows[ring[c]], p);
+    if (c == 0 || q.distance < best.at.distance) best = {c, q};
+  }
+  return best;
+}
+
 GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std::size_t to, Vec2 to_point) {
   // Positions at the cut points, along the segment each lies on.
   auto position_at = [&](std::size_t seg, Vec2 p) {

@@ -151,6 +151,8 @@ ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
 Projection project(const ExtendedGuide& eg, Vec2 p) {
   float best = std::numeric_limits<float>::infinity();
   Projection out{best, 0.0f};
+  std::size_t best_i = 0;
+  float best_t = 0.5f;
   // The answer is the first segment, in order, nearest to p. A segment
   // whose box lies farther from p than some segment's distance (by more
   // than rounding) cannot be it: the nearest segment of the nearest box
@@ -207,13 +209,37 @@ Projection project(const ExtendedGuide& eg, Vec2 p) {
     const float dist = distance(p, q);
     if (dist < best) {
       best = dist;
+      best_i = i;
+      best_t = t;
       out.offset = cross(dir, p - q) >= 0.0f ? dist : -dist;
       out.position = eg.a[i - 1] + t * (eg.a[i] - eg.a[i - 1]);
     }
   }
+  // Nearest to a corner of the guide, p lies round its outer side, where
+  // the side is the one the two segments' directions together give: the
+  // first segment's own direction alone puts part of the arc round a
+  // corner sharper than a right angle on the wrong side, cutting the
+  // level line there into pieces of the other side's row.
+  std::size_t corner = 0;
+  if (best_t >= 1.0f && best_i + 1 < eg.e.size()) corner = best_i;
+  if (best_t <= 0.0f && best_i >= 2) corner = best_i - 1;
+  if (corner > 0 && best > 0.0f) {
+    const Vec2 v = eg.e[corner];
+    const Vec2 both = eg.unit_or_x(v - eg.e[corner - 1]) + eg.unit_or_x(eg.e[corner + 1] - v);
+    const float side = cross(both, p - v);
+    if (side != 0.0f && std::isfinite(side)) out.offset = side > 0.0f ? best : -best;
+  }
   return out;
 }
 
+
+Vec2 point_at(const ExtendedGuide& eg, float position) {
+  const auto it = std::upper_bound(eg.a.begin(), eg.a.end(), position);
+  const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - eg.a.begin()), 1, eg.a.size() - 1);
+  const float len = eg.a[i] - eg.a[i - 1];
+  const float f = len > 0.0f ? std::clamp((position - eg.a[i - 1]) / len, 0.0f, 1.0f) : 0.0f;
+  return ::geom::lerp(eg.e[i - 1], eg.e[i], f);
+}
 
 float rings_perimeter(const Rings& rings) {
   float perimeter = 0.0f;
@@ -256,15 +282,6 @@ struct Frame {
     return out;
   }
 };
-
-// The point of the extended guide at a position along it.
-Vec2 point_at(const ExtendedGuide& eg, float position) {
-  const auto it = std::upper_bound(eg.a.begin(), eg.a.end(), position);
-  const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - eg.a.begin()), 1, eg.a.size() - 1);
-  const float len = eg.a[i] - eg.a[i - 1];
-  const float f = len > 0.0f ? std::clamp((position - eg.a[i - 1]) / len, 0.0f, 1.0f) : 0.0f;
-  return ::geom::lerp(eg.e[i - 1], eg.e[i], f);
-}
 
 // One clipped level line split into rows: where it passes from one side of
 // the guide to the other (a ridge of the distance, where two parts of the

@@ -69,6 +69,8 @@ constexpr float kBesideReach = 3.0f;
 
 // The longest step from one ring of a nest to the next, in spacings.
 constexpr float kRingStep = 2.5f;
+// How far short of a piece's sharp tip travel along it turns, in spacings.
+constexpr float kTipCut = 2.0f;
 
 // How far from the outline travel over sewn rows is hidden by the border
 // and the row ends along it, mm.
@@ -368,7 +370,11 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   if (region.empty() || guide.size() < 2) return out;
   const ExtendedGuide eg = extend(region, guide);
   std::vector<GuidedRow> rows = level_rows(region, eg, s);
+  // Under an open guide a level line cut where its position ran back is
+  // one row again; round a guide that closes or crosses itself the position
+  // starts again on every round, and its pieces are sewn as units.
   const float sp = at_least(s.spacing_mm, 0.1f);
+  if (distance(guide.front(), guide.back()) > sp && !crosses_itself(eg.e)) join_folded_pieces(rows, eg);
   // Rows shorter than the shortest row a fill sews are left out. The pieces
   // of one row that meet at a fold are sewn as one (a unit) and count as one
   // row: a tiny piece where a row turns at a fold stays, joining the two
@@ -756,6 +762,20 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     // notch between two row ends) is no way inside it.
     for (Vec2 p : way->points)
       if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
+    // Leaving a row's end on the outline along the row just sewn, the way
+    // first steps off the row within the band the outline hides.
+    const Vec2 from = last();
+    if (out.size() >= 2 && !out.back().travel && !out.back().jump && way->points.size() >= 2 &&
+        !shape_index.is_clear(from, 0.05f)) {
+      const Vec2 first = way->points.front();
+      for (Vec2 off : steeper_leave(Vec2{out[out.size() - 2].x, out[out.size() - 2].y}, from, first, sp, kEdgeHides))
+        if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
+            route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
+            !over_sewn(off) && !crosses_sewn(from, off) && !crosses_sewn(off, first)) {
+          push(off, false, true);
+          break;
+        }
+    }
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) push(way->points[i], false, true);
     return true;
   };
@@ -780,6 +800,17 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     std::vector<Vec2> chain{from};
     chain.insert(chain.end(), pts.begin(), pts.end() - 1);
     chain.push_back(a);
+    // Past the sharp tips of the piece (where it meets its neighbours at a
+    // ridge) the way cuts across inside them, where that stays in the shape
+    // and off sewn rows.
+    if (std::vector<Vec2> cut = cut_tips(chain, kTipCut * sp); cut != chain) {
+      const edges::EdgeIndex& shape = outline_index();
+      bool clear = true;
+      for (std::size_t i = 1; i < cut.size() && clear; ++i)
+        clear = route::link_stays_inside(shape, cut[i - 1], cut[i]) &&
+                (i + 1 == cut.size() || ((shape.contains(cut[i]) || !shape.is_clear(cut[i], 0.05f)) && !over_sewn(cut[i])));
+      if (clear) chain = std::move(cut);
+    }
     const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
     std::vector<Vec2> way(kept.begin() + 1, kept.end());
     if (way.size() < 2 || out.size() + way.size() >= parallel::kMaxStitches) return false;
@@ -1111,32 +1142,24 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::size_t then = nearest_nest(centre_of(pick));
     for (std::size_t r = 0; r < nests[pick].size(); ++r) {
       const auto& ring = nests[pick][r];
-      std::size_t at = 0;
-      RowPoint start{rows[ring.front()].points.front(), 0, 0.0f};
-      auto nearest_to = [&](Vec2 aim) {
-        for (std::size_t c = 0; c < ring.size(); ++c) {
-          const RowPoint q = nearest_on(rows[ring[c]], aim);
-          if (q.distance < start.distance || c == 0) {
-            start = q;
-            at = c;
-          }
-        }
-      };
+      RingPoint start{0, {rows[ring.front()].points.front(), 0, 0.0f}};
       // Towards the next nest while that keeps the step from the ring
       // inside short.
-      if (then != nests.size()) nearest_to(centre_of(then));
-      if (!out.empty() && (then == nests.size() || (r > 0 && distance(start.point, last()) > kRingStep * sp))) nearest_to(last());
+      if (then != nests.size()) start = nearest_on_ring(rows, ring, centre_of(then));
+      if (!out.empty() && (then == nests.size() || (r > 0 && distance(start.at.point, last()) > kRingStep * sp)))
+        start = nearest_on_ring(rows, ring, last());
+      const std::size_t at = start.piece;
       const GuidedRow& cut = rows[ring[at]];
       const std::size_t last_segment = cut.points.size() - 2;
       // The step from the ring inside, across the ridge where the rings
       // turn a corner, is one short stitch.
-      if (r > 0 && distance(start.point, last()) <= kRingStep * sp) push(start.point, false, false);
+      if (r > 0 && distance(start.at.point, last()) <= kRingStep * sp) push(start.at.point, false, false);
       in_block = !out.empty();
-      sew_piece(part_of_row(cut, start.segment, start.point, last_segment, cut.points.back()), false);
+      sew_piece(part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back()), false);
       in_block = true;
       for (std::size_t c = 1; c < ring.size(); ++c) sew_piece(rows[ring[(at + c) % ring.size()]], false);
-      if (distance(cut.points.front(), start.point) > 0.01f * sp)
-        sew_piece(part_of_row(cut, 0, cut.points.front(), start.segment, start.point), false);
+      if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
+        sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
       for (std::size_t i : ring) sewn[i] = 1;
     }
   }

@@ -141,10 +141,10 @@ std::vector<Case> cases() {
   const std::vector<Vec2> pentagon{{0, 0}, {79, 0}, {79, 52}, {39.5f, 82}, {0, 52}};
   const std::vector<Vec2> pen_guide{{-5, 20}, {60, 35}, {15, 62}, {85, 84}};
   return {
-      {"hole under the wave", {rect, hole}, the_wave, 1, 0.4f, false, false, 17.0f},
+      {"hole under the wave", {rect, hole}, the_wave},
       {"donut under the wave", {circle({50, 30}, 30, 192, false), hole}, the_wave},
-      {"hole listed first", {hole, rect}, the_wave, 1, 0.4f, false, false, 17.0f},
-      {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2, 0.4f, false, false, 12.0f},
+      {"hole listed first", {hole, rect}, the_wave},
+      {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2},
       {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 0.5f},
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
        true, false, 0.35f},
@@ -153,7 +153,7 @@ std::vector<Case> cases() {
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
       {"step", {rect}, evenly_sampled(step)},
       {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},
-      {"spike", {rect}, evenly_sampled(spike), 1, 0.4f, false, false, 1.0f},
+      {"spike", {rect}, evenly_sampled(spike)},
       {"2-node guide outside the shape", {rect}, evenly_sampled({{-5, 80}, {105, 90}})},
       {"wave leaving the shape and returning", {rect}, evenly_sampled(wave(45.0f, 400))},
       {"pentagon under a drawn corner", {pentagon}, evenly_sampled(pen_guide)},

@@ -71,6 +71,36 @@ TEST(GuidedFill, RowsBendWithTheGuide) {
   EXPECT_NEAR(second_leg, 19.0f, 0.01f);
 }
 
+TEST(GuidedFill, RowsRoundTheOuterSideOfASharpCornerStayOnThatSide) {
+  // A guide rising to a tip at (50, 40) and falling again: above the tip
+  // only rows of the outer side lie (left of a guide turning right, right
+  // of one turning left), each round the tip in one piece, however sharp
+  // the corner.
+  struct Corner {
+    const char* what;
+    std::vector<Vec2> guide;
+    int outer;  // the sign of the outer side's rows
+  };
+  const Corner corners[] = {
+      {"right angle and more, turning right", {{20, -5}, {50, 40}, {80, -5}}, 1},
+      {"a spike turning right", {{40, -5}, {50, 40}, {60, -5}}, 1},
+      {"a spike turning left", {{60, -5}, {50, 40}, {40, -5}}, -1},
+      {"a gentle bend turning right", {{-5, 20}, {50, 40}, {105, 20}}, 1},
+  };
+  for (const Corner& c : corners) {
+    const auto rows = guided_rows(rect_ring(0, 0, 100, 60), c.guide, settings(1, 3));
+    std::vector<int> pieces_above(64, 0);
+    for (const auto& r : rows) {
+      const bool above = std::any_of(r.points.begin(), r.points.end(), [](Vec2 p) { return p.y > 40.01f; });
+      if (!above) continue;
+      EXPECT_EQ(r.row > 0 ? 1 : -1, c.outer) << c.what << ": row " << r.row;
+      const int k = std::abs(r.row);
+      if (k < 64) ++pieces_above[static_cast<std::size_t>(k)];
+    }
+    for (int k = 1; k <= 15; ++k) EXPECT_EQ(pieces_above[static_cast<std::size_t>(k)], 1) << c.what << ": row " << k;
+  }
+}
+
 TEST(GuidedFill, GuideOutsideTheShapeStillCoversIt) {
   const Rings rect{rect_ring(0, 0, 20, 10)};
   const auto st = guided_fill(rect, {{-5, -30}, {25, -28}}, settings(0.4f, 3));
