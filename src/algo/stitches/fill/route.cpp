@@ -691,11 +691,14 @@ struct InsideTravel::Clusters {
     for (std::size_t r = 0; r < n; ++r) {
       if (ring_list[r].size() < 2) continue;
       ClusterBox b{kInf, kInf, -kInf, -kInf};
+      // A shape with a point that is not finite gets no travel. (Each
+      // point is looked at without a branch: a ring's points are many.)
+      bool finite = true;
       for (Vec2 p : ring_list[r]) {
-        // A shape with a point that is not finite gets no travel.
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        finite &= std::isfinite(p.x) & std::isfinite(p.y);
         b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
       }
+      if (!finite) return;
       ring_box[r] = b;
       bounds[r] = {b.x0, b.y0, b.x1, b.y1};
       used.push_back(static_cast<std::uint32_t>(r));
@@ -1011,10 +1014,12 @@ struct InsideTravel::Grid {
     for (std::uint32_t j = 0; j < rows; ++j) {
       const float y = origin.y + (static_cast<float>(j) + 0.5f) * cell;
       for (const auto& span : index.scanline_spans(y)) {
-        const float a = std::ceil((span.x_start - origin.x) / cell - 0.5f);
-        const float b = std::floor((span.x_end - origin.x) / cell - 0.5f);
-        for (float c = std::fmax(a, 0.0f); c <= b && c < static_cast<float>(cols); c += 1.0f)
-          inside[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(c)] = 1;
+        // The columns whose centres lie in the span.
+        const float a = std::fmax(std::ceil((span.x_start - origin.x) / cell - 0.5f), 0.0f);
+        const float b = std::fmin(std::floor((span.x_end - origin.x) / cell - 0.5f), static_cast<float>(cols) - 1.0f);
+        if (!(a <= b)) continue;
+        const auto row = inside.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * cols);
+        std::fill(row + static_cast<std::ptrdiff_t>(a), row + static_cast<std::ptrdiff_t>(b) + 1, std::uint8_t{1});
       }
     }
     label_parts();
@@ -1074,16 +1079,28 @@ struct InsideTravel::Grid {
       const auto& e = index.edges[id];
       const float ax = (e.a.x - origin.x) * inv, ay = (e.a.y - origin.y) * inv;
       const float bx = (e.b.x - origin.x) * inv, by = (e.b.y - origin.y) * inv;
-      const EdgeBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x), std::max(e.a.y, e.b.y)};
+      auto edge_box_of = [&] {
+        return EdgeBox{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x), std::max(e.a.y, e.b.y)};
+      };
       // Most edges of a finely sampled outline lie in one cell (of the
       // grid, so the grid's box meets them).
       if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
         const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
         if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
-          hit(ix, iy, id, eb);
+          // Mostly the run of the edge before goes on.
+          if (ix == run_x && iy == run_y && run_end == id) {
+            run_end = id + 1;
+            run_box.x0 = std::min(run_box.x0, std::min(e.a.x, e.b.x));
+            run_box.y0 = std::min(run_box.y0, std::min(e.a.y, e.b.y));
+            run_box.x1 = std::max(run_box.x1, std::max(e.a.x, e.b.x));
+            run_box.y1 = std::max(run_box.y1, std::max(e.a.y, e.b.y));
+          } else {
+            hit(ix, iy, id, edge_box_of());
+          }
           continue;
         }
       }
+      const EdgeBox eb = edge_box_of();
       if (!grown.overlaps({eb.x0, eb.y0, eb.x1, eb.y1})) continue;
       walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
                    if (x >= 0 && y >= 0 && x < cols && y < rows)
@@ -1111,14 +1128,11 @@ struct InsideTravel::Grid {
     cell_runs.clear();
     for (std::uint32_t j = 0; j < rows; ++j) {
       const std::uint8_t* row = inside.data() + static_cast<std::size_t>(j) * cols;
-      for (std::uint32_t x = 0; x < cols;) {
-        if (!row[x]) {
-          ++x;
-          continue;
-        }
-        const std::uint32_t from = x;
-        while (x < cols && row[x]) ++x;
-        cell_runs.push_back({from, x - 1, kNone});
+      const std::uint8_t* end = row + cols;
+      for (const std::uint8_t* at = std::find(row, end, std::uint8_t{1}); at != end; at = std::find(at, end, std::uint8_t{1})) {
+        const std::uint8_t* past = std::find(at, end, std::uint8_t{0});
+        cell_runs.push_back({static_cast<std::uint32_t>(at - row), static_cast<std::uint32_t>(past - row) - 1, kNone});
+        at = past;
       }
       run_start[j + 1] = static_cast<std::uint32_t>(cell_runs.size());
     }
