@@ -783,12 +783,12 @@ struct InsideTravel::Grid {
   std::uint32_t cols = 0, rows = 0;
   float reach = 0.0f;  // how far from a sewn stitch a cell counts as covered
   std::vector<std::uint8_t> inside, covered;
-  // What is known of each cell. The edges that pass a cell and whether its
-  // centre is clear of the outline are worked out a tile at a time, the
-  // first time a search, a line or a step asks for a cell of the tile, so
-  // a fill pays for the parts of its grid its travel reaches: kListed, the
-  // cell's edges are listed; kMeasured, its clearance is known; kOpen, it
-  // is open (inside and a cell's width clear of the outline).
+  // What is known of each cell. The edges that pass a cell are listed a
+  // tile at a time, and whether its centre is clear of the outline is
+  // measured cell by cell, the first time a search, a line or a step asks,
+  // so a fill pays for the parts of its grid its travel reaches: kListed,
+  // the cell's edges are listed; kMeasured, its clearance is known; kOpen,
+  // it is open (inside and a cell's width clear of the outline).
   static constexpr std::uint8_t kListed = 1, kMeasured = 2, kOpen = 4;
   std::vector<std::uint8_t> known;
   // The edges of the outline that pass each listed cell, as runs of
@@ -837,7 +837,7 @@ struct InsideTravel::Grid {
   std::vector<std::uint8_t> tile_listed;
   std::vector<Hit> hits;  // kept for its memory
   // The runs of cells inside along each row of the grid (row j's are
-  // runs[run_start[j] .. run_start[j + 1]), first and last column) and the
+  // cell_runs[run_start[j] .. run_start[j + 1]), first and last column) and the
   // part each belongs to: cells inside that touch, at a side or a corner,
   // are of one part. No way through the grid links cells of two parts.
   struct Run {
@@ -1184,26 +1184,37 @@ struct InsideTravel::Grid {
   void list_tile(std::uint32_t t) {
     if (tile_listed[t]) return;
     tile_listed[t] = 1;
+    const std::uint32_t tx = (t % tile_cols) * kTile, ty = (t / tile_cols) * kTile;
+    const std::uint32_t h0 = tile_start[t], h1 = tile_start[t + 1];
+    if (h0 == h1) {
+      // Most tiles lie inside or outside, away from the outline.
+      for (std::uint32_t y = ty; y < std::min(ty + kTile, rows); ++y)
+        for (std::uint32_t x = tx; x < std::min(tx + kTile, cols); ++x) {
+          const std::size_t c = static_cast<std::size_t>(y) * cols + x;
+          edge_from[c] = edge_to[c] = 0;
+          known[c] |= kListed;
+        }
+      return;
+    }
     constexpr std::uint32_t kPlaces = kTile * kTile;
     std::uint32_t start[kPlaces + 1] = {};
-    const std::uint32_t h0 = tile_start[t], h1 = tile_start[t + 1];
     for (std::uint32_t k = h0; k < h1; ++k) ++start[(tile_hits[k].key & 63u) + 1];
     for (std::uint32_t p = 0; p < kPlaces; ++p) start[p + 1] += start[p];
     const auto base = static_cast<std::uint32_t>(edge_list.size());
     edge_list.resize(edge_list.size() + (h1 - h0));
     std::uint32_t at[kPlaces];
     std::copy(start, start + kPlaces, at);
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    EdgeBox box_at[kPlaces];
-    std::fill(box_at, box_at + kPlaces, EdgeBox{kInf, kInf, -kInf, -kInf});
+    EdgeBox box_at[kPlaces];  // set by a place's first run
     for (std::uint32_t k = h0; k < h1; ++k) {
       const Hit& h = tile_hits[k];
       const std::uint32_t p = h.key & 63u;
-      edge_list[base + at[p]++] = h.edges;
       EdgeBox& b = box_at[p];
-      b = {std::min(b.x0, h.box.x0), std::min(b.y0, h.box.y0), std::max(b.x1, h.box.x1), std::max(b.y1, h.box.y1)};
+      if (at[p] == start[p])
+        b = h.box;
+      else
+        b = {std::min(b.x0, h.box.x0), std::min(b.y0, h.box.y0), std::max(b.x1, h.box.x1), std::max(b.y1, h.box.y1)};
+      edge_list[base + at[p]++] = h.edges;
     }
-    const std::uint32_t tx = (t % tile_cols) * kTile, ty = (t / tile_cols) * kTile;
     for (std::uint32_t y = ty; y < std::min(ty + kTile, rows); ++y)
       for (std::uint32_t x = tx; x < std::min(tx + kTile, cols); ++x) {
         const std::size_t c = static_cast<std::size_t>(y) * cols + x;
@@ -1211,7 +1222,7 @@ struct InsideTravel::Grid {
         edge_from[c] = base + start[p];
         edge_to[c] = base + start[p + 1];
         known[c] |= kListed;
-        edge_box[c] = box_at[p];
+        if (start[p + 1] > start[p]) edge_box[c] = box_at[p];
       }
   }
 
