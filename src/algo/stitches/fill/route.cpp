@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -690,11 +691,14 @@ struct InsideTravel::Clusters {
     for (std::size_t r = 0; r < n; ++r) {
       if (ring_list[r].size() < 2) continue;
       ClusterBox b{kInf, kInf, -kInf, -kInf};
+      // A shape with a point that is not finite gets no travel. (Each
+      // point is looked at without a branch: a ring's points are many.)
+      bool finite = true;
       for (Vec2 p : ring_list[r]) {
-        // A shape with a point that is not finite gets no travel.
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        finite &= std::isfinite(p.x) & std::isfinite(p.y);
         b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
       }
+      if (!finite) return;
       ring_box[r] = b;
       bounds[r] = {b.x0, b.y0, b.x1, b.y1};
       used.push_back(static_cast<std::uint32_t>(r));
@@ -778,26 +782,107 @@ struct InsideTravel::Grid {
   Vec2 origin{0.0f, 0.0f};
   std::uint32_t cols = 0, rows = 0;
   float reach = 0.0f;  // how far from a sewn stitch a cell counts as covered
-  std::vector<std::uint8_t> inside, open, covered;
-  // The edges of the outline that pass each cell: cell c's are
-  // edge_list[edge_start[c] .. edge_start[c + 1]), indices into *edges.
-  std::vector<std::uint32_t> edge_start, edge_list;
-  const std::vector<edges::Edge>* edges = nullptr;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (cell, edge), kept for its memory
-  // A few edges of one cell's list and their box.
-  struct EdgeRun {
+  std::vector<std::uint8_t> inside, covered;
+  // What is known of each cell. The edges that pass a cell are listed a
+  // tile at a time, and whether its centre is clear of the outline is
+  // measured cell by cell, the first time a search, a line or a step asks,
+  // so a fill pays for the parts of its grid its travel reaches: kListed,
+  // the cell's edges are listed; kMeasured, its clearance is known; kOpen,
+  // it is open (inside and a cell's width clear of the outline).
+  static constexpr std::uint8_t kListed = 1, kMeasured = 2, kOpen = 4;
+  std::vector<std::uint8_t> known;
+  // The edges of the outline that pass each listed cell, as runs of
+  // edges one after another in *edges (an outline's edges follow each
+  // other, and most of a finely sampled one lie in the cell of the edge
+  // before): cell c's are edge_list[edge_from[c] .. edge_to[c]).
+  struct IdRun {
+    std::uint32_t first, count;
+  };
+  std::vector<std::uint32_t> edge_from, edge_to;
+  std::vector<IdRun> edge_list;
+  // The box of each listed cell's edges (when it has any).
+  struct EdgeBox {
     float x0, y0, x1, y1;
-    std::uint32_t k0, k1;
     // The squared distance from p to the box.
     float gap2(Vec2 p) const {
       const float gx = std::max(0.0f, std::max(x0 - p.x, p.x - x1)), gy = std::max(0.0f, std::max(y0 - p.y, p.y - y1));
       return gx * gx + gy * gy;
     }
   };
-  static constexpr std::uint32_t kRunEdges = 4;
-  std::vector<EdgeRun> runs;
+  std::vector<EdgeBox> edge_box;
+  // Each edge of cell c, in order, until f returns true; true if it did.
+  template <class F>
+  bool any_edge(std::size_t c, F&& f) {
+    if (!on_edge(c)) return false;
+    for (std::uint32_t k = edge_from[c]; k < edge_to[c]; ++k)
+      for (std::uint32_t id = edge_list[k].first, end = id + edge_list[k].count; id < end; ++id)
+        if (f((*edges)[id])) return true;
+    return false;
+  }
+  const std::vector<edges::Edge>* edges = nullptr;
+  // The tiles, kTile cells a side. The cells each edge passes are sorted by
+  // tile when the grid is built: tile t's are tile_hits[tile_start[t] ..
+  // tile_start[t + 1]), each the cell's place in its tile (row by row) and
+  // a run of edges that pass it.
+  static constexpr std::uint32_t kTile = 8;
+  static_assert(kTile * kTile == 64, "a cell's place in its tile takes six bits");
+  std::uint32_t tile_cols = 0, tile_rows = 0;
+  std::vector<std::uint32_t> tile_start;
+  struct Hit {
+    std::uint32_t key;  // the tile, times 64, and the cell's place in it
+    IdRun edges;
+    EdgeBox box;  // the box of the run's edges
+  };
+  std::vector<Hit> tile_hits;
+  std::vector<std::uint8_t> tile_listed;
+  std::vector<Hit> hits;  // kept for its memory
+  // The runs of cells inside along each row of the grid (row j's are
+  // cell_runs[run_start[j] .. run_start[j + 1]), first and last column) and the
+  // part each belongs to: cells inside that touch, at a side or a corner,
+  // are of one part. No way through the grid links cells of two parts.
+  struct Run {
+    std::uint32_t x0, x1, part;
+  };
+  std::vector<std::uint32_t> run_start;
+  std::vector<Run> cell_runs;
+  std::vector<std::uint32_t> run_parent;  // kept for its memory
+  std::vector<std::uint32_t> part_cells;    // the cells of each part
+  std::vector<std::uint8_t> part_charged;  // a search has paid for the part's labelling
 
-  bool on_edge(std::size_t c) const { return edge_start[c + 1] > edge_start[c]; }
+  std::uint32_t tile_of(std::size_t c) const {
+    const auto x = static_cast<std::uint32_t>(c % cols), y = static_cast<std::uint32_t>(c / cols);
+    return (y / kTile) * tile_cols + x / kTile;
+  }
+  bool on_edge(std::size_t c) {
+    if (!(known[c] & kListed)) list_tile(tile_of(c));
+    return edge_to[c] > edge_from[c];
+  }
+  bool is_open(std::size_t c) {
+    if (!(known[c] & kMeasured)) measure(c);
+    return (known[c] & kOpen) != 0;
+  }
+  // The part of cell c (kNone: not inside).
+  std::uint32_t part_of(std::size_t c) const {
+    if (!inside[c]) return kNone;
+    const auto x = static_cast<std::uint32_t>(c % cols);
+    const std::size_t y = c / cols;
+    const auto first = cell_runs.begin() + run_start[y], last = cell_runs.begin() + run_start[y + 1];
+    const auto it = std::upper_bound(first, last, x, [](std::uint32_t v, const Run& r) { return v < r.x0; });
+    return it == first ? kNone : std::prev(it)->part;
+  }
+  // Cells c and q lie in parts that no way links.
+  bool apart(std::size_t c, std::size_t q) const {
+    const std::uint32_t a = part_of(c), b = part_of(q);
+    return a != kNone && b != kNone && a != b;
+  }
+  // The cells of c's part the first time it is asked for, else 0: the work
+  // of labelling the part cell by cell.
+  std::uint64_t charge(std::size_t c) {
+    const std::uint32_t p = part_of(c);
+    if (p == kNone || part_charged[p]) return 0;
+    part_charged[p] = 1;
+    return part_cells[p];
+  }
 
   // The step between the centres of neighbouring cells c and q meets no
   // edge; worked out once for each pair and kept (bit k of known and clear
@@ -833,28 +918,30 @@ struct InsideTravel::Grid {
   // The segment a-b, between points inside, meets an edge of the outline
   // (touching counts, unless only crossings are asked for): only the edges
   // of the cells it passes can meet it.
-  bool meets_outline(Vec2 a, Vec2 b, bool touching = true) const {
+  bool meets_outline(Vec2 a, Vec2 b, bool touching = true) {
     bool met = false;
     const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     walk_cells((a.x - origin.x) / cell, (a.y - origin.y) / cell, (b.x - origin.x) / cell, (b.y - origin.y) / cell,
                [&](std::int64_t x, std::int64_t y) {
                  if (x < 0 || y < 0 || x >= cols || y >= rows) return !(met = true);
                  const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-                 for (std::uint32_t k = edge_start[c]; k < edge_start[c + 1]; ++k) {
-                   const auto& e = (*edges)[edge_list[k]];
+                 if (!on_edge(c)) return true;
+                 const EdgeBox& eb = edge_box[c];
+                 if (eb.x1 < x0 || eb.x0 > x1 || eb.y1 < y0 || eb.y0 > y1) return true;
+                 met = any_edge(c, [&](const edges::Edge& e) {
                    if (std::max(e.a.x, e.b.x) < x0 || std::min(e.a.x, e.b.x) > x1 || std::max(e.a.y, e.b.y) < y0 ||
                        std::min(e.a.y, e.b.y) > y1)
-                     continue;
-                   if (touching ? segments_meet(a, b, e.a, e.b) : segments_cross(a, b, e.a, e.b)) return !(met = true);
-                 }
-                 return true;
+                     return false;
+                   return touching ? segments_meet(a, b, e.a, e.b) : segments_cross(a, b, e.a, e.b);
+                 });
+                 return !met;
                });
     return met;
   }
   // Labels of the parts that open cells (pass 0) and cells inside (pass 1)
   // link, made once a search has failed; 0 while a cell's part is not
   // labelled yet.
-  std::vector<std::uint32_t> label[3];
+  std::vector<std::uint32_t> label[2];
   std::uint32_t labels = 0;
   bool failed = false;
   // The search's scratch, made on the first search and kept for later
@@ -885,7 +972,7 @@ struct InsideTravel::Grid {
   }
 
   // The memory a grid holds, to decide whether it is worth keeping.
-  std::size_t held_cells() const { return std::max({inside.capacity(), edge_start.capacity(), scratch_cells}); }
+  std::size_t held_cells() const { return std::max({inside.capacity(), known.capacity(), scratch_cells}); }
 
   std::size_t count() const { return static_cast<std::size_t>(cols) * rows; }
 
@@ -927,144 +1014,258 @@ struct InsideTravel::Grid {
     for (std::uint32_t j = 0; j < rows; ++j) {
       const float y = origin.y + (static_cast<float>(j) + 0.5f) * cell;
       for (const auto& span : index.scanline_spans(y)) {
-        const float a = std::ceil((span.x_start - origin.x) / cell - 0.5f);
-        const float b = std::floor((span.x_end - origin.x) / cell - 0.5f);
-        for (float c = std::fmax(a, 0.0f); c <= b && c < static_cast<float>(cols); c += 1.0f)
-          inside[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(c)] = 1;
+        // The columns whose centres lie in the span.
+        const float a = std::fmax(std::ceil((span.x_start - origin.x) / cell - 0.5f), 0.0f);
+        const float b = std::fmin(std::floor((span.x_end - origin.x) / cell - 0.5f), static_cast<float>(cols) - 1.0f);
+        if (!(a <= b)) continue;
+        const auto row = inside.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * cols);
+        std::fill(row + static_cast<std::ptrdiff_t>(a), row + static_cast<std::ptrdiff_t>(b) + 1, std::uint8_t{1});
       }
     }
-    // The edges that pass each cell, in cell order: every edge of the index
-    // (the cluster's own, or the shape's when it is one cluster) that the
-    // grid's box meets, walked cell by cell.
+    label_parts();
+    covered.assign(n, 0);
+    known.assign(n, 0);
+    // Kept from grid to grid: a cell's entries are read only once listed.
+    edge_from.resize(n);
+    edge_to.resize(n);
+    edge_box.resize(n);
+    tile_cols = (cols + kTile - 1) / kTile;
+    tile_rows = (rows + kTile - 1) / kTile;
+    const std::size_t tiles = static_cast<std::size_t>(tile_cols) * tile_rows;
+    tile_listed.assign(tiles, 0);
+    // The cells each edge passes: every edge of the index (the cluster's
+    // own, or the shape's when it is one cluster) that the grid's box
+    // meets, walked cell by cell, each cell kept with its tile.
     const ClusterBox grown{origin.x, origin.y, origin.x + static_cast<float>(cols) * cell,
                            origin.y + static_cast<float>(rows) * cell};
     // Written in place (the vector is kept from grid to grid), cut to the
     // hits made at the end.
     std::size_t made = 0;
-    if (hits.size() < index.edges.size() + index.edges.size() / 2 + 16)
-      hits.resize(index.edges.size() + index.edges.size() / 2 + 16);
-    auto hit = [&](std::size_t c, std::size_t id) {
+    if (hits.size() < 1024) hits.resize(1024);
+    tile_start.assign(tiles + 1, 0);
+    // The run being gathered: edges one after another in the cell in
+    // column run_x, row run_y (run_x == kNone: none yet), and their box.
+    std::uint32_t run_x = kNone, run_y = 0, run_first = 0, run_end = 0;
+    EdgeBox run_box{};
+    auto flush = [&]() {
+      if (run_x == kNone) return;
+      const std::uint32_t t = (run_y / kTile) * tile_cols + run_x / kTile;
       if (made == hits.size()) hits.resize(2 * made);
-      hits[made++] = {static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(id)};
+      ++tile_start[t + 1];
+      hits[made++] = {(t << 6) | ((run_y % kTile) * kTile + run_x % kTile), {run_first, run_end - run_first}, run_box};
+    };
+    // An edge in the cell of the edge before it extends that edge's run.
+    auto hit = [&](std::uint32_t x, std::uint32_t y, std::uint32_t id, const EdgeBox& eb) {
+      if (x == run_x && y == run_y) {
+        if (run_end == id) {
+          run_end = id + 1;
+          run_box = {std::min(run_box.x0, eb.x0), std::min(run_box.y0, eb.y0), std::max(run_box.x1, eb.x1),
+                     std::max(run_box.y1, eb.y1)};
+          return;
+        }
+        if (run_end == id + 1) return;  // the same edge again (at a corner)
+      }
+      flush();
+      run_x = x;
+      run_y = y;
+      run_first = id;
+      run_end = id + 1;
+      run_box = eb;
     };
     const float inv = 1.0f / cell;
     const float fc = static_cast<float>(cols), fr = static_cast<float>(rows);
-    for (std::size_t id = 0; id < index.edges.size(); ++id) {
+    const auto edge_count = static_cast<std::uint32_t>(std::min<std::size_t>(index.edges.size(), kNone - 1));
+    for (std::uint32_t id = 0; id < edge_count; ++id) {
       const auto& e = index.edges[id];
       const float ax = (e.a.x - origin.x) * inv, ay = (e.a.y - origin.y) * inv;
       const float bx = (e.b.x - origin.x) * inv, by = (e.b.y - origin.y) * inv;
+      auto edge_box_of = [&] {
+        return EdgeBox{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x), std::max(e.a.y, e.b.y)};
+      };
       // Most edges of a finely sampled outline lie in one cell (of the
       // grid, so the grid's box meets them).
       if (ax >= 0.0f && ay >= 0.0f && ax < fc && ay < fr && bx >= 0.0f && by >= 0.0f && bx < fc && by < fr) {
         const auto ix = static_cast<std::uint32_t>(ax), iy = static_cast<std::uint32_t>(ay);
         if (ix == static_cast<std::uint32_t>(bx) && iy == static_cast<std::uint32_t>(by)) {
-          hit(static_cast<std::size_t>(iy) * cols + ix, id);
+          // Mostly the run of the edge before goes on.
+          if (ix == run_x && iy == run_y && run_end == id) {
+            run_end = id + 1;
+            run_box.x0 = std::min(run_box.x0, std::min(e.a.x, e.b.x));
+            run_box.y0 = std::min(run_box.y0, std::min(e.a.y, e.b.y));
+            run_box.x1 = std::max(run_box.x1, std::max(e.a.x, e.b.x));
+            run_box.y1 = std::max(run_box.y1, std::max(e.a.y, e.b.y));
+          } else {
+            hit(ix, iy, id, edge_box_of());
+          }
           continue;
         }
       }
-      const ClusterBox eb{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x),
-                          std::max(e.a.y, e.b.y)};
-      if (!grown.overlaps(eb)) continue;
+      const EdgeBox eb = edge_box_of();
+      if (!grown.overlaps({eb.x0, eb.y0, eb.x1, eb.y1})) continue;
       walk_cells(ax, ay, bx, by, [&](std::int64_t x, std::int64_t y) {
                    if (x >= 0 && y >= 0 && x < cols && y < rows)
-                     hit(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x), id);
+                     hit(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), id, eb);
                    return true;
                  });
     }
-    hits.resize(made);
-    // Counted into place, cell by cell: each hit moves its cell's start on
-    // by one, so that afterwards a cell's start is where the next cell's
-    // edges begin, and the starts are shifted back into place.
-    edge_start.assign(n + 1, 0);
-    for (const auto& h : hits) ++edge_start[h.first + 1];
-    for (std::size_t c = 0; c < n; ++c) edge_start[c + 1] += edge_start[c];
-    edge_list.resize(hits.size());
-    for (const auto& h : hits) edge_list[edge_start[h.first]++] = h.second;
-    std::copy_backward(edge_start.begin(), edge_start.end() - 1, edge_start.end());
-    edge_start[0] = 0;
+    flush();
+    // Counted into place, tile by tile, in the order they were made.
+    for (std::size_t t = 0; t < tiles; ++t) tile_start[t + 1] += tile_start[t];
+    tile_hits.resize(made);
+    for (std::size_t k = 0; k < made; ++k) tile_hits[tile_start[hits[k].key >> 6]++] = hits[k];
+    std::copy_backward(tile_start.begin(), tile_start.end() - 1, tile_start.end());
+    tile_start[0] = 0;
+    edge_list.clear();
+    edge_list.reserve(made);
     edges = &index.edges;
-    // Any point of a line through open cells lies within half a cell's
-    // diagonal of an open centre, so inside the shape. A centre nearer than
-    // a cell to an edge has the nearest point of that edge in its own cell
-    // or one of the eight round it: each cell is measured against the edges
-    // that pass those cells; every other inside cell is clear.
-    // A cell an edge passes has a point of that edge within half its
-    // diagonal of its centre: it is near without measuring. Only the cells
-    // round the outline are visited, each cell an edge passes once (the
-    // cells are marked done in `covered`, cleared after).
-    open = inside;
-    covered.assign(n, 0);
-    for (const auto& h : hits) open[h.first] = 0;
-    const float r2 = cell * cell;
-    for (const auto& h : hits) {
-      const std::size_t ce = h.first;
-      if (covered[ce]) continue;
-      covered[ce] = 1;
-      const std::uint32_t e0 = edge_start[ce], e1 = edge_start[ce + 1];
-      const std::int64_t ex = static_cast<std::int64_t>(ce % cols), ey = static_cast<std::int64_t>(ce / cols);
-      const std::int64_t v0 = std::max<std::int64_t>(ey - 1, 0), v1 = std::min<std::int64_t>(ey + 1, std::int64_t{rows} - 1);
-      const std::int64_t u0 = std::max<std::int64_t>(ex - 1, 0), u1 = std::min<std::int64_t>(ex + 1, std::int64_t{cols} - 1);
-      // Most cells round an edge cell are edge cells or outside already.
-      bool any_open = false;
-      for (std::int64_t v = v0; v <= v1 && !any_open; ++v)
-        for (std::int64_t u = u0; u <= u1; ++u)
-          if (open[static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u)]) any_open = true;
-      if (!any_open) continue;
-      // The cell's edges in runs of a few (neighbours along the outline, as
-      // their order is), each with its box, and the box of them all: a
-      // centre farther than a cell from a box (with a margin well beyond
-      // rounding) is farther than that from every edge in it.
-      runs.clear();
-      EdgeRun all{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                  -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), e0, e1};
-      for (std::uint32_t k0 = e0; k0 < e1; k0 += kRunEdges) {
-        EdgeRun run{all.x0, all.y0, all.x1, all.y1, k0, std::min(e1, k0 + kRunEdges)};
-        run.x0 = run.y0 = std::numeric_limits<float>::infinity();
-        run.x1 = run.y1 = -std::numeric_limits<float>::infinity();
-        for (std::uint32_t k = run.k0; k < run.k1; ++k) {
-          const auto& e = index.edges[edge_list[k]];
-          run.x0 = std::min(run.x0, std::min(e.a.x, e.b.x));
-          run.x1 = std::max(run.x1, std::max(e.a.x, e.b.x));
-          run.y0 = std::min(run.y0, std::min(e.a.y, e.b.y));
-          run.y1 = std::max(run.y1, std::max(e.a.y, e.b.y));
-        }
-        all = {std::min(all.x0, run.x0), std::min(all.y0, run.y0), std::max(all.x1, run.x1), std::max(all.y1, run.y1), e0, e1};
-        runs.push_back(run);
-      }
-      for (std::int64_t v = v0; v <= v1; ++v)
-        for (std::int64_t u = u0; u <= u1; ++u) {
-          const std::size_t c = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
-          if (!open[c]) continue;
-          const Vec2 p = centre(c);
-          const float far = 1.02f * r2;
-          if (all.gap2(p) > far) continue;
-          // The distance to each edge compared without a division: past
-          // either end the distance to that end, else the cross product
-          // against the edge's length.
-          for (const EdgeRun& run : runs) {
-          if (!open[c]) break;
-          if (run.gap2(p) > far) continue;
-          for (std::uint32_t k = run.k0; k < run.k1 && open[c]; ++k) {
-            const auto& e = index.edges[edge_list[k]];
-            const Vec2 d = e.b - e.a, w = p - e.a;
-            const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
-            bool hit;
-            if (along <= 0.0f || !(dd > 0.0f)) {
-              hit = w.x * w.x + w.y * w.y < r2;
-            } else if (along >= dd) {
-              const Vec2 v = p - e.b;
-              hit = v.x * v.x + v.y * v.y < r2;
-            } else {
-              const float across = w.x * d.y - w.y * d.x;
-              hit = across * across < r2 * dd;
-            }
-            if (hit) open[c] = 0;
-          }
-          }
-        }
-    }
-    for (const auto& h : hits) covered[h.first] = 0;
     return true;
+  }
+
+  // The runs of cells inside and their parts: runs of neighbouring rows
+  // that touch (at a corner, too) are joined.
+  void label_parts() {
+    run_start.assign(static_cast<std::size_t>(rows) + 1, 0);
+    cell_runs.clear();
+    for (std::uint32_t j = 0; j < rows; ++j) {
+      const std::uint8_t* row = inside.data() + static_cast<std::size_t>(j) * cols;
+      const std::uint8_t* end = row + cols;
+      for (const std::uint8_t* at = std::find(row, end, std::uint8_t{1}); at != end; at = std::find(at, end, std::uint8_t{1})) {
+        const std::uint8_t* past = std::find(at, end, std::uint8_t{0});
+        cell_runs.push_back({static_cast<std::uint32_t>(at - row), static_cast<std::uint32_t>(past - row) - 1, kNone});
+        at = past;
+      }
+      run_start[j + 1] = static_cast<std::uint32_t>(cell_runs.size());
+    }
+    // Each run's parent while the runs are joined: runs of neighbouring
+    // rows that overlap, or meet at a corner, share a part.
+    std::vector<std::uint32_t>& parent = run_parent;
+    parent.resize(cell_runs.size());
+    for (std::uint32_t r = 0; r < parent.size(); ++r) parent[r] = r;
+    auto root = [&](std::uint32_t r) {
+      while (parent[r] != r) {
+        parent[r] = parent[parent[r]];
+        r = parent[r];
+      }
+      return r;
+    };
+    for (std::uint32_t j = 0; j + 1 < rows; ++j) {
+      std::uint32_t i = run_start[j], k = run_start[j + 1];
+      const std::uint32_t i1 = run_start[j + 1], k1 = run_start[j + 2];
+      while (i < i1 && k < k1) {
+        const Run& a = cell_runs[i];
+        const Run& b = cell_runs[k];
+        if (b.x0 <= a.x1 + 1 && b.x1 + 1 >= a.x0) {
+          const std::uint32_t ra = root(i), rb = root(k);
+          if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+        }
+        if (a.x1 + 1 <= b.x1)
+          ++i;
+        else
+          ++k;
+      }
+    }
+    // Numbered in the order of their first runs (a root comes before the
+    // runs joined to it).
+    part_cells.clear();
+    for (std::uint32_t r = 0; r < cell_runs.size(); ++r) {
+      const std::uint32_t top = root(r);
+      if (top == r) {
+        cell_runs[r].part = static_cast<std::uint32_t>(part_cells.size());
+        part_cells.push_back(0);
+      } else {
+        cell_runs[r].part = cell_runs[top].part;
+      }
+      part_cells[cell_runs[r].part] += cell_runs[r].x1 - cell_runs[r].x0 + 1;
+    }
+    part_charged.assign(part_cells.size(), 0);
+  }
+
+  // Lists the edges of each cell of tile t, in the order of the edges.
+  void list_tile(std::uint32_t t) {
+    if (tile_listed[t]) return;
+    tile_listed[t] = 1;
+    const std::uint32_t tx = (t % tile_cols) * kTile, ty = (t / tile_cols) * kTile;
+    const std::uint32_t h0 = tile_start[t], h1 = tile_start[t + 1];
+    if (h0 == h1) {
+      // Most tiles lie inside or outside, away from the outline.
+      for (std::uint32_t y = ty; y < std::min(ty + kTile, rows); ++y)
+        for (std::uint32_t x = tx; x < std::min(tx + kTile, cols); ++x) {
+          const std::size_t c = static_cast<std::size_t>(y) * cols + x;
+          edge_from[c] = edge_to[c] = 0;
+          known[c] |= kListed;
+        }
+      return;
+    }
+    constexpr std::uint32_t kPlaces = kTile * kTile;
+    std::uint32_t start[kPlaces + 1] = {};
+    for (std::uint32_t k = h0; k < h1; ++k) ++start[(tile_hits[k].key & 63u) + 1];
+    for (std::uint32_t p = 0; p < kPlaces; ++p) start[p + 1] += start[p];
+    const auto base = static_cast<std::uint32_t>(edge_list.size());
+    edge_list.resize(edge_list.size() + (h1 - h0));
+    std::uint32_t at[kPlaces];
+    std::copy(start, start + kPlaces, at);
+    EdgeBox box_at[kPlaces];  // set by a place's first run
+    for (std::uint32_t k = h0; k < h1; ++k) {
+      const Hit& h = tile_hits[k];
+      const std::uint32_t p = h.key & 63u;
+      EdgeBox& b = box_at[p];
+      if (at[p] == start[p])
+        b = h.box;
+      else
+        b = {std::min(b.x0, h.box.x0), std::min(b.y0, h.box.y0), std::max(b.x1, h.box.x1), std::max(b.y1, h.box.y1)};
+      edge_list[base + at[p]++] = h.edges;
+    }
+    for (std::uint32_t y = ty; y < std::min(ty + kTile, rows); ++y)
+      for (std::uint32_t x = tx; x < std::min(tx + kTile, cols); ++x) {
+        const std::size_t c = static_cast<std::size_t>(y) * cols + x;
+        const std::uint32_t p = (y - ty) * kTile + (x - tx);
+        edge_from[c] = base + start[p];
+        edge_to[c] = base + start[p + 1];
+        known[c] |= kListed;
+        if (start[p + 1] > start[p]) edge_box[c] = box_at[p];
+      }
+  }
+
+  // Works out whether cell c is open. Any point of a line through open
+  // cells lies within half a cell's diagonal of an open centre, so inside
+  // the shape. A cell an edge passes has a point of that edge within half
+  // its diagonal of its centre: it is near without measuring. A centre
+  // nearer than a cell to an edge has the nearest point of that edge in
+  // its own cell or one of the eight round it: the cell is measured
+  // against the edges that pass those cells.
+  void measure(std::size_t c) {
+    known[c] |= kMeasured;
+    if (!inside[c] || on_edge(c)) return;
+    const Vec2 p = centre(c);
+    const float r2 = cell * cell;
+    const std::int64_t x = static_cast<std::int64_t>(c % cols), y = static_cast<std::int64_t>(c / cols);
+    for (std::int64_t v = std::max<std::int64_t>(y - 1, 0); v <= std::min<std::int64_t>(y + 1, std::int64_t{rows} - 1); ++v)
+      for (std::int64_t u = std::max<std::int64_t>(x - 1, 0); u <= std::min<std::int64_t>(x + 1, std::int64_t{cols} - 1); ++u) {
+        const std::size_t q = static_cast<std::size_t>(v) * cols + static_cast<std::size_t>(u);
+        // A centre farther than a cell from the box of q's edges (with a
+        // margin well beyond rounding) is farther than that from each.
+        if (q == c || !on_edge(q) || edge_box[q].gap2(p) > 1.02f * r2) continue;
+        // The distance to each edge compared without a division: past
+        // either end the distance to that end, else the cross product
+        // against the edge's length.
+        const bool near = any_edge(q, [&](const edges::Edge& e) {
+          const Vec2 d = e.b - e.a, w = p - e.a;
+          const float dd = d.x * d.x + d.y * d.y, along = w.x * d.x + w.y * d.y;
+          bool hit;
+          if (along <= 0.0f || !(dd > 0.0f)) {
+            hit = w.x * w.x + w.y * w.y < r2;
+          } else if (along >= dd) {
+            const Vec2 b = p - e.b;
+            hit = b.x * b.x + b.y * b.y < r2;
+          } else {
+            const float across = w.x * d.y - w.y * d.x;
+            hit = across * across < r2 * dd;
+          }
+          return hit;
+        });
+        if (near) return;
+      }
+    known[c] |= kOpen;
   }
 
   // Marks the cells the stitch a-b covers: those it passes, and with a
@@ -1149,16 +1350,13 @@ struct InsideTravel::Grid {
   // diagonal steps only between two such cells beside it) or of cells
   // inside (loose = true: in a narrow point cells inside may touch at
   // corners only).
-  const std::vector<std::uint8_t>& cells_of(bool loose) const { return loose ? inside : open; }
+  bool in_graph(std::size_t c, bool loose) { return loose ? inside[c] != 0 : is_open(c); }
 
   // The label of c's part of the graph, labelling the part first; returns
-  // the cells labelled in `work`. With `any_corner`, the graph of cells
-  // inside whose diagonal steps need no cell beside them: it links every
-  // pair of cells that a way along the outline can link.
-  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work, bool any_corner = false) {
-    std::vector<std::uint32_t>& lab = label[any_corner ? 2 : loose ? 1 : 0];
-    const std::vector<std::uint8_t>& ok = cells_of(loose || any_corner);
-    if (!ok[c]) return 0;
+  // the cells labelled in `work`.
+  std::uint32_t part(std::size_t c, bool loose, std::uint64_t& work) {
+    std::vector<std::uint32_t>& lab = label[loose ? 1 : 0];
+    if (!in_graph(c, loose)) return 0;
     if (lab.empty()) lab.assign(count(), 0);
     if (lab[c] != 0) return lab[c];
     const std::uint32_t id = ++labels;
@@ -1175,11 +1373,11 @@ struct InsideTravel::Grid {
           const std::int64_t x = cx + dx, y = cy + dy;
           if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
           const std::size_t r = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-          if (!ok[r] || lab[r] != 0) continue;
+          if (lab[r] != 0 || !in_graph(r, loose)) continue;
           if (dx != 0 && dy != 0) {
-            const bool a = ok[static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)] != 0;
-            const bool b = ok[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx)] != 0;
-            if (!any_corner && (loose ? !(a || b) : !(a && b))) continue;
+            const bool a = in_graph(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x), loose);
+            const bool b = in_graph(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx), loose);
+            if (loose ? !(a || b) : !(a && b)) continue;
           }
           lab[r] = id;
           stack.push_back(static_cast<std::uint32_t>(r));
@@ -1344,11 +1542,13 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       const bool loose = pass == kLoosePass;
       const bool edge = pass == kEdgePass;
       // A cell along the outline: its centre inside, but not clear of it.
-      auto band = [&](std::size_t c) { return grid.inside[c] != 0 && grid.open[c] == 0; };
+      auto band = [&](std::size_t c) { return grid.inside[c] != 0 && !grid.is_open(c); };
       auto free_cell = [&](std::size_t c) { return !(hidden || edge) || !grid.covered[c]; };
       auto open_cell = [&](std::size_t c) {
-        if (edge) return (grid.open[c] && !grid.covered[c]) || band(c);
-        return (loose ? grid.inside[c] : grid.open[c]) && free_cell(c);
+        // Open cells no stitch has covered, and the cells along the
+        // outline: every cell inside but the open covered ones.
+        if (edge) return grid.inside[c] != 0 && (!grid.covered[c] || !grid.is_open(c));
+        return (loose ? grid.inside[c] != 0 : grid.is_open(c)) && free_cell(c);
       };
       // The segment a-b properly crosses a sewn stitch.
       auto crosses_sewn = [&](Vec2 a, Vec2 b) {
@@ -1403,8 +1603,9 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
         const bool through = grid.line_through(a, b, [&](std::size_t c) {
           if (open_cell(c)) {
             // Along the outline a line between cells inside may still cut
-            // a corner outside: it is checked against the outline.
-            if (edge && band(c)) loose_cells = true;
+            // a corner outside: it is checked against the outline (as a
+            // piece that begins or ends the way always is).
+            if (edge && !at_end && !loose_cells && band(c)) loose_cells = true;
             return true;
           }
           const Vec2 cc = grid.centre(c);
@@ -1529,14 +1730,17 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       if (!g) continue;
       first_cell = grid.centre(*s);
       last_cell = grid.centre(*g);
-      // Along the outline, once a search has failed, cells in parts that no
-      // cells inside link need no search (the glyphs of an icon within its
-      // frame).
+      // Cells in parts that no cells inside link need no search (the glyphs
+      // of an icon within its frame): the search would fail. Along the
+      // outline, once a search has failed, the parts are paid for as though
+      // labelled cell by cell, as the search would have.
       if (edge && grid.failed) {
-        std::uint64_t work = 0;
-        const std::uint32_t ps = grid.part(*s, true, work, true), pg = grid.part(*g, true, work, true);
-        spend(work);
-        if (ps == 0 || ps != pg) continue;
+        spend(grid.charge(*s) + grid.charge(*g));
+        const std::uint32_t ps = grid.part_of(*s);
+        if (ps == kNone || ps != grid.part_of(*g)) continue;
+      } else if (grid.apart(*s, *g)) {
+        grid.failed = true;
+        continue;
       }
       // Once a search has failed, cells in parts that no open cells link
       // need no search.
@@ -1582,12 +1786,11 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
       const float span_cells = guess(*s) + 16.0f;
       std::uint64_t cap = budget_;
       if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
-      const std::uint8_t* allowed = loose ? grid.inside.data() : grid.open.data();
       const std::uint8_t* inside = grid.inside.data();
       const std::uint8_t* covered = grid.covered.data();
       auto step_cell = [&](std::size_t c) {
-        if (edge) return inside[c] != 0 && (covered[c] == 0 || allowed[c] == 0);
-        return allowed[c] != 0 && (!hidden || covered[c] == 0);
+        if (edge) return inside[c] != 0 && (covered[c] == 0 || !grid.is_open(c));
+        return (!hidden || covered[c] == 0) && grid.in_graph(c, loose);
       };
       // Along the outline, sewn row ends cost a little more than cells
       // still bare, so the way keeps under rows to come where it can.

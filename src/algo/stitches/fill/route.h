@@ -53,7 +53,9 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // link between clusters (the letters of a text) is answered at once. A
 // cluster is laid on one grid, built when a way is first asked for there
 // and kept for every later way in it (only the stitches sewn since are
-// marked), so a fill of many links pays for its grid once; a cell is open
+// marked), so a fill of many links pays for its grid once; what a cell
+// needs the outline's edges for (which edges pass it, whether it is clear
+// of them) is worked out when a way first reaches it; a cell is open
 // when its centre is inside and a cell's width clear of the
 // outline, so a way through open cells keeps clear of the outline and never
 // runs along it. Each cell remembers whether a sewn stitch of the fill has
@@ -64,8 +66,9 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // stitch: the way from the end of the row just sewn runs beside that row,
 // through the cells it covers); with `may_cross`, where no such way
 // exists, through any open cells, as few covered ones as it can. The parts
-// of the grid that open cells link are labelled once, so a way between
-// parts that do not meet costs nothing after the first. The work of one
+// of the shape that its cells link are known from the runs of cells inside
+// along the grid's rows, so a way between parts that do not meet (the
+// glyphs of an icon within its frame) is not looked for. The work of one
 // fill is bounded by a multiple of its grid's size: past the bound there is
 // no way (the link jumps).
 // A box in the shape's frame (see route.cpp).

@@ -93,6 +93,57 @@ TEST(InsideTravel, WaysStayInOnePartOfTheShape) {
   }
 }
 
+// Ways are found between two points of one part of the shape however far
+// apart they lie (round a hole, along a band winding across the shape, from
+// tooth to tooth of a comb), and never between two parts, even where one
+// lies in the hole of the other: asked in turn of one search, as a fill
+// asks, along the outline and anywhere.
+TEST(InsideTravel, WaysLinkThePointsOfOnePartOnly) {
+  struct Ask {
+    Vec2 from, to;
+    bool way;
+  };
+  struct Case {
+    const char* name;
+    Rings rings;
+    std::vector<Ask> asks;
+  };
+  const Vec2 c{20, 20};
+  const std::vector<Vec2> s_line = s_centre_line({45, 20}, 9, 150);
+  const std::vector<Case> cases{
+      {"donut", {circle(c, 15, 120, false), circle(c, 6, 60, true)}, {{{20, 7}, {20, 33}, true}, {{7, 20}, {33, 20}, true}}},
+      {"ring round an island",
+       {circle(c, 18, 120, false), circle(c, 12, 90, true), rect_ring(16, 16, 24, 24)},
+       {{{20, 4}, {20, 20}, false}, {{20, 4}, {20, 36}, true}, {{17, 17}, {23, 23}, true}, {{36, 20}, {18, 22}, false}}},
+      {"S band", {s_band({45, 20}, 9, 4)}, {{s_line[3], s_line[s_line.size() - 4], true}}},
+      {"comb", {comb_ring()}, {{{1, 18}, {39, 18}, true}, {{39, 18}, {8, 18}, true}}},
+  };
+  for (const auto over : {InsideTravel::Over::Outline, InsideTravel::Over::Anywhere}) {
+    for (const Case& k : cases) {
+      InsideTravel travel(k.rings, FillRule::EvenOdd);
+      const auto index = stitches::edges::EdgeIndex::from_rings(k.rings, FillRule::EvenOdd);
+      std::vector<Stitch> sewn;
+      for (const Ask& ask : k.asks) {
+        const std::string what = std::string(k.name) + " from " + std::to_string(ask.from.x) + ", " +
+                                 std::to_string(ask.from.y) + (over == InsideTravel::Over::Outline ? " along the outline" : "");
+        sewn.push_back({ask.from.x, ask.from.y, true, false, false});
+        const auto way = travel.find(sewn, ask.from, ask.to, 1.5f, over);
+        ASSERT_EQ(way.has_value(), ask.way) << what;
+        if (!way) continue;
+        ASSERT_FALSE(way->points.empty()) << what;
+        EXPECT_EQ(way->points.back().x, ask.to.x) << what;
+        EXPECT_EQ(way->points.back().y, ask.to.y) << what;
+        Vec2 prev = ask.from;
+        for (Vec2 p : way->points) {
+          EXPECT_LE(::geom::distance(prev, p), 1.5f + 1e-4f) << what;
+          EXPECT_TRUE(index.contains(p) || !index.is_clear(p, 0.01f)) << what << ": " << p.x << ", " << p.y;
+          prev = p;
+        }
+      }
+    }
+  }
+}
+
 // The travel search keeps its memory for the next fill on the same thread:
 // a fill's stitches do not depend on what was filled there before it, a
 // larger shape, a smaller one, the same one or one of many parts.
