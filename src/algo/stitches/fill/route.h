@@ -71,7 +71,7 @@ bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 // glyphs of an icon within its frame) is not looked for. The work of one
 // fill is bounded by a multiple of its grid's size: past the bound there is
 // no way (the link jumps).
-// A box in the shape's frame (see route.cpp).
+// A box in the shape's frame (see route_grid.h).
 struct ClusterBox;
 
 // The frame a fill's rings are given in, turned by the angle whose cosine
