@@ -416,6 +416,21 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
   constexpr float kNarrow = 0.4f;  // the sine of half the V's angle below which it gets a spur
   std::vector<Vec2> out;
   spur.clear();
+  // A line thinner than a spacing across (the last level round a ridge,
+  // a sliver whose sides lie almost on it) covers its own V's: a spur
+  // there would run the ridge's length over its own sides and those of
+  // the spur from its other end.
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (Vec2 q : line) {
+    x0 = std::fmin(x0, q.x);
+    y0 = std::fmin(y0, q.y);
+    x1 = std::fmax(x1, q.x);
+    y1 = std::fmax(y1, q.y);
+  }
+  if (std::fmin(x1 - x0, y1 - y0) < sp) {
+    spur.assign(line.size(), 0);
+    return;
+  }
   for (std::size_t j = 0; j < line.size(); ++j) {
     out.push_back(line[j]);
     spur.push_back(0);

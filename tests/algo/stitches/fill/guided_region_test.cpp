@@ -130,6 +130,11 @@ std::vector<Case> cases() {
     const float t = 6.2831853f * static_cast<float>(i) / 40.0f;
     eight.push_back({50.0f + 40.0f * std::sin(t), 30.0f + 20.0f * std::sin(2.0f * t)});
   }
+  std::vector<Vec2> ellipse;
+  for (int i = 0; i < 96; ++i) {
+    const float t = 6.2831853f * static_cast<float>(i) / 96.0f;
+    ellipse.push_back({50.0f + 35.0f * std::cos(t), 30.0f + 15.0f * std::sin(t)});
+  }
   std::vector<Vec2> loop{{-5, 30}};
   for (int i = 0; i <= 32; ++i) {
     const float a = -1.5707963f + 6.2831853f * static_cast<float>(i) / 32.0f;
@@ -149,6 +154,7 @@ std::vector<Case> cases() {
       {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24)))},
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
        true},
+      {"ellipse guide", {rect}, evenly_sampled(closed(ellipse)), 1, 0.4f, false, false, 2.5f},
       {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.65f},
       {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true, false, 3.05f},
       {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 0.3f},
