@@ -13,6 +13,10 @@
 #include "algo/stitches/fill/guided.h"
 #include "algo/stitches/numeric.h"
 
+namespace stitches::edges {
+class EdgeIndex;
+}
+
 namespace stitches::fill::guided::detail {
 
 // The point of segment a-b nearest to p (a for a segment of no length).
@@ -43,11 +47,12 @@ inline std::uint64_t ceil_capped(float v, std::uint64_t cap) {
 // neighbours dropped) lengthened at both ends along its end directions, far
 // enough to reach past the region from anywhere on the guide (an extension
 // that would come back into the shape turns outside it to leave the
-// shape's box instead).
+// shape's box instead; a guide that closes on itself is not lengthened).
 struct ExtendedGuide {
   std::vector<Vec2> e;
   std::vector<float> a;  // cumulative length, a[0] = 0
   float total = 0.0f;
+  bool closed = false;  // the guide closes on itself and is not lengthened
   // The boxes (x0, y0, x1, y1) of the segments taken kBoxSegments at a time
   // in order, so that a nearest point is looked for only where it can lie.
   static constexpr std::size_t kBoxSegments = 16;
@@ -156,6 +161,21 @@ struct RingPoint {
   RowPoint at;
 };
 RingPoint nearest_on_ring(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, Vec2 p);
+
+// The point of a ring nearest the region's outline (`shape` its index),
+// found to a hundredth of `spacing`.
+Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                const edges::EdgeIndex& shape, float spacing);
+
+// Where ring r of a nest starts (and ends). With `toward` (the last nest
+// sewn: the point of its outermost ring nearest the outline) every ring
+// starts at its point nearest that point, so that each step from ring to
+// ring lies on one line out to the outline and the last ring ends beside
+// it, where the needle goes on hidden by the row ends. Else towards
+// `next_centre` (the nest sewn next) while the step from the ring inside
+// stays within `reach`, and at the point nearest the needle otherwise.
+RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, std::size_t r,
+                          const Vec2* needle, const Vec2* toward, const Vec2* next_centre, float reach);
 
 // The stretch of row r from from_point (on its segment `from`) to to_point
 // (on its segment `to`), with positions and its own and other row's

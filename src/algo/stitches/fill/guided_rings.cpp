@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/guided_parts.h"
 
 // Closed rows of a guided fill (the rings inside a closed guide or a loop)
@@ -98,7 +99,9 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     b = e;
   }
   // Nests: from each innermost ring (farthest from the guide) outward, ring
-  // by ring while the next one out lies a spacing or so away.
+  // by ring while the next one out lies a spacing or so away, on through
+  // the guide's own row to the rings round the guide's other side (round a
+  // closed guide the rings go on out to the outline).
   std::vector<std::size_t> order(rings.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -110,10 +113,10 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     if (claimed[oi] || rings[oi].row == 0) continue;
     std::vector<std::size_t> nest{oi};
     claimed[oi] = 1;
+    const std::int32_t outward = rings[oi].row > 0 ? -1 : 1;
     for (;;) {
       const Ring& in = rings[nest.back()];
-      const std::int32_t out_row = in.row > 0 ? in.row - 1 : in.row + 1;
-      if (out_row == 0) break;
+      const std::int32_t out_row = in.row + outward;
       const Vec2 probe = rows[in.pieces.front()].points.front();
       std::size_t found = rings.size();
       for (std::size_t j = 0; j < rings.size() && found == rings.size(); ++j)
@@ -149,6 +152,39 @@ RingPoint nearest_on_ring(const std::vector<GuidedRow>& rows, const std::vector<
     if (c == 0 || q.distance < best.at.distance) best = {c, q};
   }
   return best;
+}
+
+Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                const edges::EdgeIndex& shape, float spacing) {
+  // Each point's clearance from the outline is bisected only where it lies
+  // nearer than the best so far, so most points cost one question.
+  Vec2 best_point = rows[ring.front()].points.front();
+  float best = 1.0f;
+  while (best < 1e5f && shape.is_clear(best_point, best)) best *= 2.0f;
+  const float tolerance = 0.01f * spacing;
+  for (std::size_t i : ring)
+    for (Vec2 p : rows[i].points) {
+      if (p.x == best_point.x && p.y == best_point.y) continue;
+      if (shape.is_clear(p, best)) continue;
+      float lo = 0.0f, hi = best;
+      for (int it = 0; it < 40 && hi - lo > tolerance; ++it) {
+        const float mid = 0.5f * (lo + hi);
+        (shape.is_clear(p, mid) ? lo : hi) = mid;
+      }
+      best = hi;
+      best_point = p;
+    }
+  return best_point;
+}
+
+RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, std::size_t r,
+                          const Vec2* needle, const Vec2* toward, const Vec2* next_centre, float reach) {
+  if (toward) return nearest_on_ring(rows, ring, *toward);
+  RingPoint start{0, {rows[ring.front()].points.front(), 0, 0.0f}};
+  if (next_centre) start = nearest_on_ring(rows, ring, *next_centre);
+  if (needle && (!next_centre || (r > 0 && distance(start.at.point, *needle) > reach)))
+    start = nearest_on_ring(rows, ring, *needle);
+  return start;
 }
 
 GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std::size_t to, Vec2 to_point) {

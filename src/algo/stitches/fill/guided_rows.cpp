@@ -31,6 +31,9 @@ namespace {
 // How far a guide point may lie from the chord between its neighbours and
 // still be dropped, mm.
 constexpr float kSimplify = 0.01f;
+// How near its seam a closed guide may pass elsewhere without crossing
+// itself there, mm.
+constexpr float kSeamClear = 0.1f;
 
 // Whether p lies inside any of the rings (a hole's inside counts: the
 // question is whether a line has left the shape, not what is sewn).
@@ -124,8 +127,16 @@ ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
   const std::size_t m = gk.size();
   const Vec2 d0 = out.unit_or_x(gk[0] - gk[1]);
   const Vec2 d1 = out.unit_or_x(gk[m - 1] - gk[m - 2]);
-  const std::vector<Vec2> head = end_extension(rings, gk[0], d0, x);
-  const std::vector<Vec2> tail = end_extension(rings, gk[m - 1], d1, x);
+  // A guide that closes on itself and crosses itself nowhere (not even
+  // through its seam, as a figure of eight does) is not lengthened: its
+  // level lines close round it, where straight extensions from its seam
+  // would cut across every ring outside it.
+  out.closed = m > 3 && distance(gk[0], gk[m - 1]) <= kSimplify &&
+               !crosses_itself(std::vector<Vec2>(gk.begin(), gk.end() - 1));
+  for (std::size_t i = 2; out.closed && i + 2 < m; ++i)
+    out.closed = distance(closest_on_segment(gk[0], gk[i], gk[i + 1]), gk[0]) > kSeamClear;
+  const std::vector<Vec2> head = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[0], d0, x);
+  const std::vector<Vec2> tail = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[m - 1], d1, x);
   out.e.reserve(m + head.size() + tail.size());
   out.e.insert(out.e.end(), head.rbegin(), head.rend());
   out.e.insert(out.e.end(), gk.begin(), gk.end());
@@ -405,6 +416,21 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
   constexpr float kNarrow = 0.4f;  // the sine of half the V's angle below which it gets a spur
   std::vector<Vec2> out;
   spur.clear();
+  // A line thinner than a spacing across (the last level round a ridge,
+  // a sliver whose sides lie almost on it) covers its own V's: a spur
+  // there would run the ridge's length over its own sides and those of
+  // the spur from its other end.
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (Vec2 q : line) {
+    x0 = std::fmin(x0, q.x);
+    y0 = std::fmin(y0, q.y);
+    x1 = std::fmax(x1, q.x);
+    y1 = std::fmax(y1, q.y);
+  }
+  if (std::fmin(x1 - x0, y1 - y0) < sp) {
+    spur.assign(line.size(), 0);
+    return;
+  }
   for (std::size_t j = 0; j < line.size(); ++j) {
     out.push_back(line[j]);
     spur.push_back(0);
@@ -563,9 +589,17 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   for (const auto& ring : rings) region.push_back(f.path(ring));
   const auto rule = s.fill_rule == objects::FillRule::NonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
 
+  // A closed guide is offset with its first segment once more at its end,
+  // so that its two butt ends leave no notch in the levels at the seam (the
+  // projection onto it keeps the closed line).
+  auto line_path = [&](const std::vector<Vec2>& line) {
+    CPath out = f.path(line);
+    if (eg.closed && line.size() > 2) out.push_back(out[1]);
+    return out;
+  };
   ClipperLib::ClipperOffset offset;
   offset.ArcTolerance = kArcTolerance * f.scale;
-  offset.AddPath(f.path(eg.e), ClipperLib::jtRound, ClipperLib::etOpenButt);
+  offset.AddPath(line_path(eg.e), ClipperLib::jtRound, ClipperLib::etOpenButt);
   std::uint64_t points = 0;
   CPaths lines, batch, alone;  // a level's lines: opened outside the region's box, or lying over it
   std::vector<Vec2> line;
@@ -639,12 +673,12 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   }
   ClipperLib::ClipperOffset coarse, coarser, coarsest;
   coarse.ArcTolerance = offset.ArcTolerance;
-  coarse.AddPath(f.path(mid_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
+  coarse.AddPath(line_path(mid_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
   coarser.ArcTolerance = offset.ArcTolerance;
   const std::vector<Vec2> far_line = ::boolean::simplify_chain(mid_line, std::fmin(0.1, 0.25 * static_cast<double>(sp)));
-  coarser.AddPath(f.path(far_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
+  coarser.AddPath(line_path(far_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
   coarsest.ArcTolerance = offset.ArcTolerance;
-  coarsest.AddPath(f.path(::boolean::simplify_chain(far_line, std::fmin(kFarTolerance, kFarShare * static_cast<double>(sp)))),
+  coarsest.AddPath(line_path(::boolean::simplify_chain(far_line, std::fmin(kFarTolerance, kFarShare * static_cast<double>(sp)))),
                    ClipperLib::jtRound, ClipperLib::etOpenButt);
   constexpr double kFineReach = 5.0, kCoarseReach = 30.0;  // mm
   const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 600), 1, 8);

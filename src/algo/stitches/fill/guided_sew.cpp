@@ -454,8 +454,8 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // with hints), they are sewn also with the rings in nests and with the
   // pieces of a row split where its position along the guide leaps made
   // one (away from the outline: pieces meeting there are sewn as the row
-  // ends along it are), and the way whose travel shows least, and then is
-  // the shortest, is kept. Neither is always the better; most guides have
+  // ends along it are), and the way with less travel on sewn rows, else
+  // whose travel shows least and then is the shortest, is kept. Neither is always the better; most guides have
   // no nest and are sewn once.
   if (hinted) return sew_all(std::move(rows), false).stitches;
   std::vector<GuidedRow> chained = rows;
@@ -470,7 +470,9 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   Sewn in_nests = sew_all(std::move(chained), true);
   if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return std::move(in_nests.stitches);
   Sewn as_they_are = sew_all(std::move(rows), false);
-  return std::move(in_nests.shows_less_than(as_they_are) ? in_nests : as_they_are).stitches;
+  const bool nests_show_less = in_nests.jumps == as_they_are.jumps && in_nests.crossing == as_they_are.crossing &&
+                               in_nests.exposed_mm < as_they_are.exposed_mm;
+  return std::move(nests_show_less || in_nests.shows_less_than(as_they_are) ? in_nests : as_they_are).stitches;
 }
 
 namespace {
@@ -1114,10 +1116,9 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
               end_pos ? s.hints.end : std::nullopt);
   }
   // The nests, the nearest innermost ring next (the first: the one nearest
-  // the design's origin). A ring starts (and ends) at its point nearest the
-  // needle, one step from the ring inside it; in a nest with another still
-  // to come, at its point nearest that one's centre wherever that is a
-  // short step too, so that the last ring leaves the needle facing it.
+  // the design's origin). Where each ring starts: see nest_ring_start; the
+  // last nest's rings start on the way out to the outline where its
+  // outermost ring passes within the band the outline hides.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
   std::vector<char> nest_sewn(nests.size(), 0);
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
@@ -1140,14 +1141,15 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     if (pick == nests.size()) break;
     nest_sewn[pick] = 1;
     const std::size_t then = nearest_nest(centre_of(pick));
+    const std::optional<Vec2> next_centre = then != nests.size() ? std::optional<Vec2>(centre_of(then)) : std::nullopt;
+    std::optional<Vec2> toward;
+    if (!next_centre) toward = ring_point_nearest_outline(rows, nests[pick].back(), shape_index, sp);
+    if (toward && shape_index.is_clear(*toward, kEdgeHides)) toward.reset();
     for (std::size_t r = 0; r < nests[pick].size(); ++r) {
       const auto& ring = nests[pick][r];
-      RingPoint start{0, {rows[ring.front()].points.front(), 0, 0.0f}};
-      // Towards the next nest while that keeps the step from the ring
-      // inside short.
-      if (then != nests.size()) start = nearest_on_ring(rows, ring, centre_of(then));
-      if (!out.empty() && (then == nests.size() || (r > 0 && distance(start.at.point, last()) > kRingStep * sp)))
-        start = nearest_on_ring(rows, ring, last());
+      const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
+      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, toward ? &*toward : nullptr,
+                                              next_centre ? &*next_centre : nullptr, kRingStep * sp);
       const std::size_t at = start.piece;
       const GuidedRow& cut = rows[ring[at]];
       const std::size_t last_segment = cut.points.size() - 2;

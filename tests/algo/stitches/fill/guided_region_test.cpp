@@ -114,9 +114,10 @@ struct Case {
   bool underlay = false;  // a tatami underlay sewn first, under the rows
   // The travel (with its legs) on sewn rows farther than 1 mm from the
   // outline allowed, mm: none where every row ends on the outline or at a
-  // ridge it is sewn through; rows that end inside the shape (closed rows,
-  // folds) or rings round a hole still leave some, at least the first
-  // fifth of a millimetre of each leg that leaves a row's end there.
+  // ridge it is sewn through, or where rings round a closed guide reach
+  // out to the outline; rows that end inside the shape (folds, the rings
+  // of a figure of eight or a loop) still leave some, at least the first
+  // half spacing of each leg that leaves a row's end there.
   float on_rows = 0.0f;
 };
 
@@ -128,6 +129,11 @@ std::vector<Case> cases() {
   for (int i = 0; i <= 40; ++i) {
     const float t = 6.2831853f * static_cast<float>(i) / 40.0f;
     eight.push_back({50.0f + 40.0f * std::sin(t), 30.0f + 20.0f * std::sin(2.0f * t)});
+  }
+  std::vector<Vec2> ellipse;
+  for (int i = 0; i < 96; ++i) {
+    const float t = 6.2831853f * static_cast<float>(i) / 96.0f;
+    ellipse.push_back({50.0f + 35.0f * std::cos(t), 30.0f + 15.0f * std::sin(t)});
   }
   std::vector<Vec2> loop{{-5, 30}};
   for (int i = 0; i <= 32; ++i) {
@@ -145,11 +151,14 @@ std::vector<Case> cases() {
       {"donut under the wave", {circle({50, 30}, 30, 192, false), hole}, the_wave},
       {"hole listed first", {hole, rect}, the_wave},
       {"two islands", {rect_ring(0, 0, 40, 60), rect_ring(60, 0, 100, 60)}, the_wave, 2},
-      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.4f, false, false, 0.5f},
+      {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24)))},
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
-       true, false, 0.35f},
-      {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.7f},
+       true},
+      {"ellipse guide", {rect}, evenly_sampled(closed(ellipse)), 1, 0.4f, false, false, 2.5f},
+      {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.65f},
+      {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true, false, 3.05f},
       {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 0.3f},
+      {"loop, 0.3 mm rows staggered", {rect}, evenly_sampled(loop), 1, 0.3f, true, false, 0.15f},
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
       {"step", {rect}, evenly_sampled(step)},
       {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},
