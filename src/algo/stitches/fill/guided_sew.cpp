@@ -822,6 +822,11 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       if (!route::link_stays_inside(shape, q, p) || (!shape.contains(p) && shape.is_clear(p, 0.05f))) return false;
       q = p;
     }
+    // One step onto the piece and back along it: one straight stitch instead.
+    if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a)) {
+      split_to(a);
+      return true;
+    }
     q = from;
     for (Vec2 p : way) {
       const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
