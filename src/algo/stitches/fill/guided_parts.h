@@ -195,4 +195,18 @@ std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vect
 // whole. True where any pieces were joined.
 bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at);
 
+// What of `st` shows on the finished fill: the travel (with the legs it
+// leaves and arrives by) lying on rows sewn before it away from the
+// outline, mm, and the travel stitches that properly cross a top stitch
+// (neither travel nor its legs) sewn before them more than `cross_margin`
+// from every end. Only the top stitches near travel are looked at: they
+// are bucketed on a grid of cells of a millimetre, the cells the travel
+// passes marked first.
+struct Shown {
+  float exposed_mm = 0.0f;
+  std::size_t crossings = 0;
+};
+Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing, float hides,
+                   float cross_margin);
+
 }  // namespace stitches::fill::guided::detail
