@@ -71,6 +71,8 @@ constexpr float kBesideReach = 3.0f;
 constexpr float kRingStep = 2.5f;
 // How far short of a piece's sharp tip travel along it turns, in spacings.
 constexpr float kTipCut = 2.0f;
+// How far travel setting off back along the row just sewn is moved off it, in spacings.
+constexpr float kOffTheRow = 1.0f;
 
 // How far from the outline travel over sewn rows is hidden by the border
 // and the row ends along it, mm.
@@ -647,12 +649,33 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     // notch between two row ends) is no way inside it.
     for (Vec2 p : way->points)
       if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
+    // A way that sets off from the outline back along the row just sewn is
+    // moved off the row onto the one beside it not yet sewn, where that
+    // keeps it inside and across no sewn stitch.
+    const Vec2 from = last();
+    std::vector<Vec2> pts = way->points;
+    if (out.size() >= 2 && !out.back().travel && !out.back().jump && !shape_index.is_clear(from, 0.05f)) {
+      const Vec2 r = from - Vec2{out[out.size() - 2].x, out[out.size() - 2].y};
+      const float rl = ::geom::length(r);
+      std::vector<Vec2> moved = pts;
+      std::size_t n = 0;
+      for (; rl > 1e-6f && n + 1 < pts.size() && over_sewn(pts[n]); ++n) {
+        const Vec2 side = Vec2{-r.y, r.x} * (kOffTheRow * sp / rl);
+        moved[n] = over_sewn(pts[n] + side) || !shape_index.contains(pts[n] + side) ? pts[n] - side : pts[n] + side;
+        if (over_sewn(moved[n]) || !shape_index.contains(moved[n])) n = pts.size();
+      }
+      bool clear = n > 0 && n < pts.size();
+      for (std::size_t i = 0; i <= n && clear; ++i) {
+        const Vec2 q = i == 0 ? from : moved[i - 1];
+        clear = route::link_stays_inside(shape_index, q, moved[i]) && !crosses_sewn(q, moved[i]);
+      }
+      if (clear) pts = std::move(moved);
+    }
     // Leaving a row's end on the outline along the row just sewn, the way
     // first steps off the row within the band the outline hides.
-    const Vec2 from = last();
-    if (out.size() >= 2 && !out.back().travel && !out.back().jump && way->points.size() >= 2 &&
+    if (out.size() >= 2 && !out.back().travel && !out.back().jump && pts.size() >= 2 &&
         !shape_index.is_clear(from, 0.05f)) {
-      const Vec2 first = way->points.front();
+      const Vec2 first = pts.front();
       for (Vec2 off : steeper_leave(Vec2{out[out.size() - 2].x, out[out.size() - 2].y}, from, first, sp, kEdgeHides))
         if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
             route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
@@ -661,7 +684,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
           break;
         }
     }
-    for (std::size_t i = 0; i + 1 < way->points.size(); ++i) push(way->points[i], false, true);
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
     return true;
   };
   // Travel from the needle along `piece` to a, its start (a its front, or
