@@ -768,8 +768,13 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     }
     if (travel_along(a, piece, reversed)) return;
     using Over = route::InsideTravel::Over;
+    const std::size_t at = out.size();
     if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay) ||
         travel_inside(a, Over::Outline)) {
+      // A step between row ends no longer than one between rings, laid
+      // straight through its middle, is sewn as that step is.
+      if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f)
+        out.back().travel = false;
       push(a, false, false);
       return;
     }
