@@ -11,11 +11,12 @@
 // events in order up to and including one mouse-button press or release, and
 // stops before the second change of one key; a button that follows pointer
 // motion waits for the next frame, so the pointer's new place (over a button
-// or over the canvas) is known to every frame that sees the press; the rest
-// wait for the next
-// frames, which follow at once. The toolkit and the editor's own input get
-// the same share, so a text field a click opens has the keyboard before the
-// keys typed after the click arrive.
+// or over the canvas) is known to every frame that sees the press; a key let
+// go after another key went down waits too, so a chord whose modifier is let
+// go first is still seen whole; the rest wait for the next frames, which
+// follow at once. The toolkit and the editor's own input get the same share,
+// so a text field a click opens has the keyboard before the keys typed after
+// the click arrive.
 
 #include <cstddef>
 #include <vector>
@@ -54,6 +55,11 @@ class Share {
     if (e.kind == Event::Kind::Key && !(e.down && e.repeat)) {
       for (int c : changed_)
         if (c == e.code) return false;
+      // A key let go after another went down waits for the next frame: the
+      // frame that sees the press sees every key held with it still held
+      // (Ctrl let go a moment after Z still makes Ctrl+Z).
+      if (!e.down && pressed_) return false;
+      pressed_ = pressed_ || e.down;
       changed_.push_back(e.code);
     }
     return true;
@@ -62,6 +68,7 @@ class Share {
  private:
   bool closed_ = false;
   bool moved_ = false;        // pointer motion in this share
+  bool pressed_ = false;      // a key went down in this share
   std::vector<int> changed_;  // keys pressed or released in this share
 };
 
