@@ -374,7 +374,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   const bool stagger = s.stagger_fraction > 0.000001f && s.stagger_repeats != 0;
   const std::int64_t repeats = std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s.stagger_repeats)));
 
-  const std::vector<Unit> units = make_units(rows, sp);
+  const std::vector<Unit> units = make_units(rows, sp, eg.closed ? eg.total : 0.0f);
   std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
   for (std::size_t u = 0; u < units.size(); ++u)
     for (std::size_t i = units[u].first; i <= units[u].last; ++i) unit_of[i] = u;
@@ -384,6 +384,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   if (in_nests && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
   std::vector<char> nested(units.size(), 0);
   for (Nest& nest : nests) {
+    innermost_first(rows, nest);
     // Each ring's units lie wholly in it, else the nest ends before it.
     std::vector<char> in_ring(rows.size(), 0);
     std::size_t whole = 0;

@@ -169,7 +169,20 @@ std::vector<Case> cases() {
       {"pentagon under a drawn corner, 0.3 mm rows staggered", {pentagon}, evenly_sampled(pen_guide), 1, 0.3f, true},
       {"pentagon under a drawn corner, 0.3 mm rows staggered over tatami underlay", {pentagon},
        evenly_sampled(pen_guide), 1, 0.3f, true, true},
+      {"small circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 5, 24)))},
   };
+}
+
+// A case sewn as the editor sews a fill under a guide.
+std::vector<Stitch> sew(const Case& c) {
+  auto p = fine_parallel();
+  p.spacing_mm = c.spacing;
+  if (c.stagger) {
+    p.stagger_fraction = 0.25f;
+    p.stagger_repeats = 4;
+  }
+  return stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
+                                     FillRule::EvenOdd, {});
 }
 
 // Every case: no row crossing a row, no needle in a hole or off the
@@ -181,14 +194,7 @@ std::vector<Case> cases() {
 // rows sewn over, but its needles stay on the region too.
 TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
   for (const Case& c : cases()) {
-    auto p = fine_parallel();
-    p.spacing_mm = c.spacing;
-    if (c.stagger) {
-      p.stagger_fraction = 0.25f;
-      p.stagger_repeats = 4;
-    }
-    const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
-                                                FillRule::EvenOdd, {});
+    const auto st = sew(c);
     ASSERT_FALSE(st.empty()) << c.what;
     const Measured m = measure_fill(c.rings, FillRule::EvenOdd, st);
     EXPECT_EQ(m.crossings, 0u) << c.what;
