@@ -216,4 +216,33 @@ TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
   }
 }
 
+// Rows round a closed guide, outside it, pass the guide's seam (where the
+// position along it starts again): they stack into blocks sewn back and
+// forth as rows do everywhere else, and the needle does not swing across
+// the shape from row to row with long travel hidden under the fill. The
+// rings round the guide are sewn from the innermost outward whether more
+// of them lie inside the guide or outside it, and rows meeting the
+// outline at a slant beyond them are sewn back and forth. Bounds: all
+// travel, hidden or not, mm (it was 286 mm for the small circle, with
+// every row that passes the seam sewn on its own and its rings sewn from
+// the outside in, 469 and 628 mm for the circle, 414 mm for the ellipse).
+TEST(GuidedRegion, RowsRoundAClosedGuideStackAcrossItsSeam) {
+  const struct {
+    const char* what;
+    float most_travel;
+  } bounds[] = {
+      {"small circle guide", 130.0f},
+      {"circle guide", 240.0f},
+      {"circle guide, 0.3 mm rows staggered", 350.0f},
+      {"ellipse guide", 350.0f},
+  };
+  const std::vector<Case> all = cases();
+  for (const auto& b : bounds) {
+    const auto c = std::find_if(all.begin(), all.end(), [&](const Case& x) { return x.what == b.what; });
+    ASSERT_NE(c, all.end()) << b.what;
+    const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, sew(*c), c->spacing, 0.0f);
+    EXPECT_LE(t.travel_mm, b.most_travel) << b.what;
+  }
+}
+
 }  // namespace guided_region
