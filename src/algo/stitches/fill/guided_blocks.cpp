@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -10,7 +12,50 @@ namespace stitches::fill::guided::detail {
 
 using ::geom::distance;
 
-std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join) {
+namespace {
+
+// Arcs along a closed guide shorter than this (mm) are taken as a point.
+constexpr float kPointArc = 1e-3f;
+
+// The arc a unit covers along a closed guide of length `period`: its own
+// stretches' positions followed in order, each step taken the short way
+// round (a step of more than half the guide's length passes the seam). A
+// unit that comes back to its start after more than half a round, or goes
+// a whole round, is a ring.
+void to_arc(Unit& u, const std::vector<GuidedRow>& rows, float join, float period) {
+  const GuidedRow& head = rows[u.first];
+  const float start = std::clamp(head.positions[head.head_from], 0.0f, period);
+  // The rounds passed so far: each position is taken that many rounds on,
+  // so that no rounding adds up along the unit.
+  float rounds = 0.0f, lo = start, hi = start, prev = start;
+  for (std::size_t i = u.first; i <= u.last; ++i) {
+    const GuidedRow& r = rows[i];
+    for (std::size_t j = r.head_from; j <= head_end(r); ++j) {
+      const float q = std::clamp(r.positions[j], 0.0f, period);
+      if (q - prev < -0.5f * period) rounds += period;
+      if (q - prev > 0.5f * period) rounds -= period;
+      lo = std::fmin(lo, q + rounds);
+      hi = std::fmax(hi, q + rounds);
+      prev = q;
+    }
+  }
+  const GuidedRow& tail = rows[u.last];
+  const bool comes_back = distance(head.points[head.head_from], tail.points[head_end(tail)]) <= join;
+  if (!(hi - lo < period) || (comes_back && hi - lo > 0.5f * period)) {
+    u.p0 = 0.0f;
+    u.p1 = period;
+    return;
+  }
+  float p0 = std::fmod(lo, period);
+  if (p0 < 0.0f) p0 += period;
+  if (!(p0 < period)) p0 = 0.0f;
+  u.p0 = p0;
+  u.p1 = p0 + (hi - lo);
+}
+
+}  // namespace
+
+std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join, float period) {
   std::vector<Unit> units;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const GuidedRow& r = rows[i];
@@ -22,7 +67,32 @@ std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join) {
     }
     units.push_back({r.row, i, i, r.positions[r.head_from], r.positions[head_end(r)]});
   }
+  if (period > 0.0f && std::isfinite(period))
+    for (Unit& u : units) {
+      u.period = period;
+      to_arc(u, rows, join, period);
+    }
   return units;
+}
+
+// Along a closed guide the arcs are compared round the circle: shifted by
+// a whole round either way, one of the three compares them where they lie.
+// Arcs that only touch (rows that end where the guide's seam is and rows
+// that start there) do not overlap, whatever the rounding of their ends.
+// An arc of no length (a piece whose points all lie nearest one corner of
+// the guide, round its outer side far from it) overlaps what covers its
+// point, the ends of an arc included: pieces of neighbouring rows round
+// one corner lie side by side.
+bool arcs_overlap(const Unit& a, const Unit& b) {
+  const float period = a.period;
+  if (!(a.p1 - a.p0 < period) || !(b.p1 - b.p0 < period)) return true;
+  const bool point = a.p1 - a.p0 <= kPointArc || b.p1 - b.p0 <= kPointArc;
+  for (float shift : {-period, 0.0f, period}) {
+    const float b0 = b.p0 + shift, b1 = b.p1 + shift;
+    const float reach = point ? kPointArc : -kPointArc;
+    if (b1 + reach >= a.p0 && a.p1 + reach >= b0) return true;
+  }
+  return false;
 }
 
 // Stacks of units in consecutive rows, each overlapping exactly one unit of
@@ -72,6 +142,17 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
     blocks.push_back(std::move(blk));
   }
   return blocks;
+}
+
+void innermost_first(const std::vector<GuidedRow>& rows, Nest& nest) {
+  if (nest.size() < 2) return;
+  auto length = [&](const std::vector<std::size_t>& ring) {
+    float len = 0.0f;
+    for (std::size_t i : ring)
+      for (std::size_t j = 1; j < rows[i].points.size(); ++j) len += distance(rows[i].points[j - 1], rows[i].points[j]);
+    return len;
+  };
+  if (length(nest.front()) > length(nest.back())) std::reverse(nest.begin(), nest.end());
 }
 
 }  // namespace stitches::fill::guided::detail

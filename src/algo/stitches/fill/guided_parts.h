@@ -135,10 +135,23 @@ struct Unit {
   std::int32_t row;
   std::size_t first, last;  // piece indices, inclusive
   float p0, p1;             // the position range along the guide
+  // The length of a closed guide, 0 for an open one. Along a closed guide
+  // the range is an arc of a circle of that length: p0 in [0, period),
+  // p1 - p0 the arc's length, which may pass the seam (p1 beyond period);
+  // a unit that goes all the way round (a ring) has the range [0, period].
+  float period = 0.0f;
 };
-inline bool overlaps(const Unit& a, const Unit& b) { return b.p1 > a.p0 && a.p1 > b.p0; }
+// Units whose ranges along the guide overlap, compared as arcs along a
+// closed guide (see guided_blocks.cpp).
+bool arcs_overlap(const Unit& a, const Unit& b);
+inline bool overlaps(const Unit& a, const Unit& b) {
+  return a.period > 0.0f ? arcs_overlap(a, b) : b.p1 > a.p0 && a.p1 > b.p0;
+}
 
-std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join);
+// The units of the rows; `period` the length of a closed guide (0 for an
+// open guide, whose ranges run from a unit's first position to its
+// farthest end).
+std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join, float period = 0.0f);
 
 // Stacks of units in consecutive rows (see guided_blocks.cpp).
 std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units);
@@ -153,6 +166,12 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
 // none.
 using Nest = std::vector<std::vector<std::size_t>>;  // rings, innermost first
 std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing);
+
+// A nest's rings turned innermost first where they were found from the
+// outside in (a nest of rings round a small closed guide, more of them
+// outside it than inside, found from its outermost ring): rings grow
+// outward, so a nest whose first ring is longer than its last is turned.
+void innermost_first(const std::vector<GuidedRow>& rows, Nest& nest);
 
 // The point of a ring (its pieces in `ring`) nearest to p: its piece's
 // place in the ring and the point on that piece.

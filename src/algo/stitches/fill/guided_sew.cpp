@@ -58,6 +58,9 @@ constexpr float kOnward = 1.0f;
 // What each millimetre between where a block leaves the needle and the unit
 // to be sewn after it counts for, against a travel move's 1 (see plan_block).
 constexpr double kTowardWeight = 2e-3;
+// How far, in link lengths, the needle may travel along the unit sewn next
+// to its start for the move to count as free (see plan_block).
+constexpr float kAlongFree = 4.0f;
 // How near the outline travel lies on it.
 constexpr float kOnOutline = 0.05f;
 // The travel on the outline, as a share of its length, up to which a tour
@@ -374,7 +377,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   const bool stagger = s.stagger_fraction > 0.000001f && s.stagger_repeats != 0;
   const std::int64_t repeats = std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s.stagger_repeats)));
 
-  const std::vector<Unit> units = make_units(rows, sp);
+  const std::vector<Unit> units = make_units(rows, sp, eg.closed ? eg.total : 0.0f);
   std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
   for (std::size_t u = 0; u < units.size(); ++u)
     for (std::size_t i = units[u].first; i <= units[u].last; ++i) unit_of[i] = u;
@@ -384,6 +387,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   if (in_nests && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
   std::vector<char> nested(units.size(), 0);
   for (Nest& nest : nests) {
+    innermost_first(rows, nest);
     // Each ring's units lie wholly in it, else the nest ends before it.
     std::vector<char> in_ring(rows.size(), 0);
     std::size_t whole = 0;
@@ -936,10 +940,14 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // The directions in which to sew the units of a block in the order seq,
   // the needle starting where it is. A move from the end of one unit to the
   // start of the next is free when it is a short link, or when the needle
-  // ends beside the next unit's first piece and travels along it; any other
-  // move needs travel through the shape. The plan with the fewest such moves
-  // (then the least travel) is taken, so that where the rows narrow the
-  // needle ends on the side where they go on.
+  // ends beside the next unit's first piece and travels along it (under a
+  // closed guide, only a few links along it: where rows round the guide
+  // meet the outline at a slant, their ends lie a little more than a link
+  // apart, and sewing them back and forth with a short move between the
+  // ends beats travelling the length of every row back to its start);
+  // any other move needs travel through the shape. The plan with the
+  // fewest such moves (then the least travel) is taken, so that where the
+  // rows narrow the needle ends on the side where they go on.
   auto plan_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
                         std::optional<std::size_t> toward = std::nullopt) {
     const std::size_t n = seq.size();
@@ -951,7 +959,10 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       const float d = distance(x, e);
       if (d <= (first ? 2.0f * sp : s.max_link_mm)) return kTravel * d;
       const RowPoint near = nearest_on(rows[rev ? u.last : u.first], x);
-      if (near.distance <= s.max_link_mm) return kTravel * (near.distance + distance(near.point, e));
+      if (near.distance <= s.max_link_mm) {
+        const float along = distance(near.point, e);
+        return (eg.closed && along > kAlongFree * s.max_link_mm ? 1.0 : 0.0) + kTravel * (near.distance + along);
+      }
       return 1.0 + kTravel * d;
     };
     std::vector<std::array<double, 2>> cost(n);

@@ -154,7 +154,7 @@ std::vector<Case> cases() {
       {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24)))},
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
        true},
-      {"ellipse guide", {rect}, evenly_sampled(closed(ellipse)), 1, 0.4f, false, false, 0.2f},
+      {"ellipse guide", {rect}, evenly_sampled(closed(ellipse))},
       {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.65f},
       {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true, false, 3.05f},
       {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 0.3f},
@@ -169,7 +169,20 @@ std::vector<Case> cases() {
       {"pentagon under a drawn corner, 0.3 mm rows staggered", {pentagon}, evenly_sampled(pen_guide), 1, 0.3f, true},
       {"pentagon under a drawn corner, 0.3 mm rows staggered over tatami underlay", {pentagon},
        evenly_sampled(pen_guide), 1, 0.3f, true, true},
+      {"small circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 5, 24)))},
   };
+}
+
+// A case sewn as the editor sews a fill under a guide.
+std::vector<Stitch> sew(const Case& c) {
+  auto p = fine_parallel();
+  p.spacing_mm = c.spacing;
+  if (c.stagger) {
+    p.stagger_fraction = 0.25f;
+    p.stagger_repeats = 4;
+  }
+  return stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
+                                     FillRule::EvenOdd, {});
 }
 
 // Every case: no row crossing a row, no needle in a hole or off the
@@ -181,14 +194,7 @@ std::vector<Case> cases() {
 // rows sewn over, but its needles stay on the region too.
 TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
   for (const Case& c : cases()) {
-    auto p = fine_parallel();
-    p.spacing_mm = c.spacing;
-    if (c.stagger) {
-      p.stagger_fraction = 0.25f;
-      p.stagger_repeats = 4;
-    }
-    const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
-                                                FillRule::EvenOdd, {});
+    const auto st = sew(c);
     ASSERT_FALSE(st.empty()) << c.what;
     const Measured m = measure_fill(c.rings, FillRule::EvenOdd, st);
     EXPECT_EQ(m.crossings, 0u) << c.what;
@@ -207,6 +213,35 @@ TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
       EXPECT_FALSE(under.empty()) << c.what;
       EXPECT_EQ(points_outside(c.rings, FillRule::EvenOdd, under, 0.1f), 0u) << c.what;
     }
+  }
+}
+
+// Rows round a closed guide, outside it, pass the guide's seam (where the
+// position along it starts again): they stack into blocks sewn back and
+// forth as rows do everywhere else, and the needle does not swing across
+// the shape from row to row with long travel hidden under the fill. The
+// rings round the guide are sewn from the innermost outward whether more
+// of them lie inside the guide or outside it, and rows meeting the
+// outline at a slant beyond them are sewn back and forth. Bounds: all
+// travel, hidden or not, mm (it was 286 mm for the small circle, with
+// every row that passes the seam sewn on its own and its rings sewn from
+// the outside in, 469 and 628 mm for the circle, 414 mm for the ellipse).
+TEST(GuidedRegion, RowsRoundAClosedGuideStackAcrossItsSeam) {
+  const struct {
+    const char* what;
+    float most_travel;
+  } bounds[] = {
+      {"small circle guide", 130.0f},
+      {"circle guide", 240.0f},
+      {"circle guide, 0.3 mm rows staggered", 350.0f},
+      {"ellipse guide", 350.0f},
+  };
+  const std::vector<Case> all = cases();
+  for (const auto& b : bounds) {
+    const auto c = std::find_if(all.begin(), all.end(), [&](const Case& x) { return x.what == b.what; });
+    ASSERT_NE(c, all.end()) << b.what;
+    const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, sew(*c), c->spacing, 0.0f);
+    EXPECT_LE(t.travel_mm, b.most_travel) << b.what;
   }
 }
 
