@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "algo/stitches/fill/guided.h"
@@ -176,6 +177,19 @@ Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::v
 // stays within `reach`, and at the point nearest the needle otherwise.
 RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, std::size_t r,
                           const Vec2* needle, const Vec2* toward, const Vec2* next_centre, float reach);
+
+// Where the needle may leave a nest's outermost ring (its pieces in `ring`)
+// by one short sewn step onto a row round it: the point of a piece that
+// `may_leave` allows (not in a nest, its unit running on to the outline
+// both ways) nearest to the ring, within `reach` of it. The ring then ends
+// beside that point; the row is sewn on from there to one end, and the
+// rest of it, from its other end back to the point, is the fill's last.
+struct NestExit {
+  std::size_t piece = 0;
+  RowPoint at;
+};
+std::optional<NestExit> nest_exit(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                  const std::function<bool(std::size_t)>& may_leave, float reach);
 
 // The stretch of row r from from_point (on its segment `from`) to to_point
 // (on its segment `to`), with positions and its own and other row's

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
@@ -185,6 +186,27 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
   if (needle && (!next_centre || (r > 0 && distance(start.at.point, *needle) > reach)))
     start = nearest_on_ring(rows, ring, *needle);
   return start;
+}
+
+std::optional<NestExit> nest_exit(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                  const std::function<bool(std::size_t)>& may_leave, float reach) {
+  // Only pieces of the rows either side of the ring's own can lie a step
+  // from it; each is measured from the ring's points.
+  const std::int32_t row = rows[ring.front()].row;
+  std::optional<NestExit> best;
+  float nearest = reach;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (std::llabs(std::int64_t{rows[i].row} - row) != 1 || rows[i].points.size() < 2 || !may_leave(i)) continue;
+    for (std::size_t c : ring)
+      for (Vec2 p : rows[c].points) {
+        const RowPoint q = nearest_on(rows[i], p);
+        if (q.distance < nearest) {
+          nearest = q.distance;
+          best = NestExit{i, q};
+        }
+      }
+  }
+  return best;
 }
 
 GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std::size_t to, Vec2 to_point) {

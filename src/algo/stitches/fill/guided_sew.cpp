@@ -398,6 +398,48 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     for (const auto& ring : nest)
       for (std::size_t i : ring) nested[unit_of[i]] = 1;
   }
+  // The order the nests are sewn in: from the one whose centre lies
+  // nearest the design's origin, each next the one nearest the last. Where
+  // the last one's outermost ring stays away from the outline, its needle
+  // leaves by one sewn step onto a row round it that runs to the outline
+  // both ways (see nest_exit): that row is left out of the blocks.
+  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
+  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
+  std::vector<std::size_t> nest_order;
+  std::vector<char> nest_sewn(nests.size(), 0);
+  for (Vec2 from{0.0f, 0.0f};;) {
+    std::size_t pick = nests.size();
+    float nearest = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < nests.size(); ++k) {
+      if (nest_sewn[k] || nests[k].empty()) continue;
+      if (const float d = distance(from, centre_of(k)); d < nearest) {
+        nearest = d;
+        pick = k;
+      }
+    }
+    if (pick == nests.size()) break;
+    nest_sewn[pick] = 1;
+    nest_order.push_back(pick);
+    from = centre_of(pick);
+  }
+  std::optional<Vec2> toward;
+  std::optional<NestExit> exit;
+  if (!nest_order.empty()) {
+    const auto& outermost = nests[nest_order.back()].back();
+    toward = ring_point_nearest_outline(rows, outermost, shape_index, sp);
+    if (shape_index.is_clear(*toward, kEdgeHides)) {
+      toward.reset();
+      auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
+      exit = nest_exit(rows, outermost, [&](std::size_t i) {
+        const Unit& u = units[unit_of[i]];
+        return !nested[unit_of[i]] && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
+      }, kRingStep * sp);
+      if (exit) {
+        toward = exit->at.point;
+        nested[unit_of[exit->piece]] = 1;
+      }
+    }
+  }
   const std::vector<std::vector<std::size_t>> blocks = blocks_without(make_blocks(units), nested);
   for (std::size_t b = 0; b < blocks.size(); ++b)
     for (std::size_t i = 0; i < blocks[b].size(); ++i) {
@@ -640,7 +682,6 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // sewn (Hidden), else also through the cells along the outline, where the
   // row ends hide it (Outline), or over as few sewn rows as it can
   // (Anywhere); false when no way inside the shape reaches a.
-  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
   route::InsideTravel inside(outline_rings, s.fill_rule, &shape_index);
   auto travel_inside = [&](Vec2 a, route::InsideTravel::Over over) {
     const auto way = inside.find(out, last(), a, link_step, over);
@@ -1031,40 +1072,20 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
               end_pos ? s.hints.end : std::nullopt);
   }
-  // The nests, the nearest innermost ring next (the first: the one nearest
-  // the design's origin). Where each ring starts: see nest_ring_start; the
-  // last nest's rings start on the way out to the outline where its
-  // outermost ring passes within the band the outline hides.
+  // The nests, in their order. Where each ring starts: see
+  // nest_ring_start; the last nest's rings start on the way out to the
+  // outline where its outermost ring passes within the band the outline
+  // hides, or to where its needle leaves it by a sewn step.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
-  std::vector<char> nest_sewn(nests.size(), 0);
-  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
-  // The nest still to be sewn whose centre lies nearest to p.
-  auto nearest_nest = [&](Vec2 p) {
-    std::size_t pick = nests.size();
-    float nearest = std::numeric_limits<float>::infinity();
-    for (std::size_t k = 0; k < nests.size(); ++k) {
-      if (nest_sewn[k] || nests[k].empty()) continue;
-      const float d = distance(p, centre_of(k));
-      if (d < nearest) {
-        nearest = d;
-        pick = k;
-      }
-    }
-    return pick;
-  };
-  for (std::size_t n = 0; n < nests.size() && out.size() < parallel::kMaxStitches; ++n) {
-    const std::size_t pick = out.empty() ? nearest_nest(Vec2{0.0f, 0.0f}) : nearest_nest(last());
-    if (pick == nests.size()) break;
-    nest_sewn[pick] = 1;
-    const std::size_t then = nearest_nest(centre_of(pick));
-    const std::optional<Vec2> next_centre = then != nests.size() ? std::optional<Vec2>(centre_of(then)) : std::nullopt;
-    std::optional<Vec2> toward;
-    if (!next_centre) toward = ring_point_nearest_outline(rows, nests[pick].back(), shape_index, sp);
-    if (toward && shape_index.is_clear(*toward, kEdgeHides)) toward.reset();
+  for (std::size_t n = 0; n < nest_order.size() && out.size() < parallel::kMaxStitches; ++n) {
+    const std::size_t pick = nest_order[n];
+    const std::optional<Vec2> next_centre =
+        n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
+    const Vec2* aim = n + 1 == nest_order.size() && toward ? &*toward : nullptr;
     for (std::size_t r = 0; r < nests[pick].size(); ++r) {
       const auto& ring = nests[pick][r];
       const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, toward ? &*toward : nullptr,
+      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, aim,
                                               next_centre ? &*next_centre : nullptr, kRingStep * sp);
       const std::size_t at = start.piece;
       const GuidedRow& cut = rows[ring[at]];
@@ -1079,6 +1100,29 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
         sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
       for (std::size_t i : ring) sewn[i] = 1;
+    }
+  }
+  // Out of the last nest: one sewn step onto the row round it, that row
+  // sewn on to its end on the outline; its first stretch, from its start
+  // to the step, is sewn last of all (`tail`). Where the step would leave
+  // the shape or cross a stitch, the row is sewn whole from its nearer end.
+  std::vector<GuidedRow> tail;
+  if (exit && !out.empty()) {
+    const Unit& u = units[unit_of[exit->piece]];
+    const GuidedRow& r = rows[exit->piece];
+    const Vec2 q = exit->at.point;
+    const std::size_t seg = exit->at.segment;
+    in_block = true;
+    if (distance(last(), q) <= kRingStep * sp && straight_ok(last(), q) && !crosses_sewn(last(), q)) {
+      split_to(q);
+      for (std::size_t i = u.first; i < exit->piece; ++i) tail.push_back(rows[i]);
+      if (distance(q, r.points.front()) > 0.01f * sp) tail.push_back(part_of_row(r, 0, r.points.front(), seg, q));
+      if (distance(q, r.points.back()) > 0.01f * sp) sew_piece(part_of_row(r, seg, q, r.points.size() - 2, r.points.back()), false);
+      for (std::size_t i = exit->piece + 1; i <= u.last; ++i) sew_piece(rows[i], false);
+      for (std::size_t i = u.first; i <= u.last; ++i) sewn[i] = 1;
+    } else {
+      in_block = false;
+      sew_unit(unit_of[exit->piece], distance(last(), unit_front(u)) > distance(last(), unit_back(u)));
     }
   }
   // The length of the way from the needle to a, the start of `piece`, that
@@ -1387,6 +1431,11 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::size_t b = block_of[*end_unit];
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
     sew_block(seq, std::nullopt, s.hints.end);
+  }
+  in_block = false;
+  for (const GuidedRow& piece : tail) {
+    sew_piece(piece, false);
+    in_block = true;
   }
   // Travel on the outline (within 0.05 mm of it, sampled along each
   // travel stitch): what thickens the outline.
