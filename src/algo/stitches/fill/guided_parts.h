@@ -179,11 +179,23 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
                           const Vec2* needle, const Vec2* toward, const Vec2* next_centre, float reach);
 
 // Where the needle may leave a nest's outermost ring (its pieces in `ring`)
-// by one short sewn step onto a row round it: the point of a piece that
-// `may_leave` allows (not in a nest, its unit running on to the outline
-// both ways) nearest to the ring, within `reach` of it. The ring then ends
-// beside that point; the row is sewn on from there to one end, and the
-// rest of it, from its other end back to the point, is the fill's last.
+// by one short sewn step onto a row round it, within `reach` of the ring.
+// First choice: the end of a unit that `may_take` allows (not in a nest),
+// sewn whole from there; one whose other end lies on the outline
+// (`on_outline`) before one whose other end lies inside, then the nearest.
+struct NestEnd {
+  std::size_t unit = 0;
+  bool from_back = false;
+  Vec2 point;
+};
+std::optional<NestEnd> nest_unit_end(const std::vector<GuidedRow>& rows, const std::vector<Unit>& units,
+                                     const std::vector<std::size_t>& ring, const std::function<bool(std::size_t)>& may_take,
+                                     const std::function<bool(Vec2)>& on_outline, float reach);
+// Else, for the last nest: the point of a piece that `may_leave` allows
+// (its unit running on to the outline both ways) nearest to the ring. The
+// ring then ends beside that point; the row is sewn on from there to one
+// end, and the rest of it, from its other end back to the point, is the
+// fill's last.
 struct NestExit {
   std::size_t piece = 0;
   RowPoint at;

@@ -117,12 +117,17 @@ struct Sewn {
   }
 };
 
+// How the rows' nests of rings are sewn: not apart (None); first, the last
+// one left by a sewn step onto a row round it that is cut there (Rings);
+// or as well each one left by a sewn step onto the end of a unit beside
+// it, sewn whole from there (OntoEnds).
+enum class Nests { None, Rings, OntoEnds };
+
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
-// nearest block end still to be sewn adds to that block's cost; with
-// `in_nests` the rows' nests of rings are sewn first.
+// nearest block end still to be sewn adds to that block's cost.
 Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, bool in_nests);
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting);
 
 // Pieces of rows k and -k (one level line, either side of the guide) that
 // meet end to end at a ridge of the distance inside the shape, away from
@@ -287,7 +292,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const float perimeter = rings_perimeter(region);
   // The rows sewn in the orders below, with their rings sewn in nests
   // (see ring_nests) or not.
-  auto sew_all = [&](std::vector<GuidedRow> rows, bool nested) {
+  auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
     // The rows as they are, kept for the joins end to start where any
     // piece joins at all.
     const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
@@ -342,28 +347,35 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // ends along it are), and the way with less travel on sewn rows, else
   // whose travel shows least and then is the shortest, is kept. Neither is always the better; most guides have
   // no nest and are sewn once.
-  if (hinted) return sew_all(std::move(rows), false).stitches;
+  if (hinted) return sew_all(std::move(rows), Nests::None).stitches;
   std::vector<GuidedRow> chained = rows;
   std::optional<edges::EdgeIndex> index;
   chain_pieces(chained, join, [&](Vec2 p) {
     if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
     return index->contains(p) && index->is_clear(p, kEdgeHides);
   });
-  if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), false).stitches;
+  if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), Nests::None).stitches;
+  auto shows_less = [](const Sewn& a, const Sewn& b) {
+    const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
+    return less_on_rows || a.shows_less_than(b);
+  };
   // The nests first: where they cross nothing and their travel weighs as
-  // little as a tour's may, they are sewn without trying the other way.
-  Sewn in_nests = sew_all(std::move(chained), true);
+  // little as a tour's may, they are sewn without trying the other ways.
+  Sewn in_nests = sew_all(chained, Nests::Rings);
   if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return std::move(in_nests.stitches);
-  Sewn as_they_are = sew_all(std::move(rows), false);
-  const bool nests_show_less = in_nests.jumps == as_they_are.jumps && in_nests.crossing == as_they_are.crossing &&
-                               in_nests.exposed_mm < as_they_are.exposed_mm;
-  return std::move(nests_show_less || in_nests.shows_less_than(as_they_are) ? in_nests : as_they_are).stitches;
+  // Leaving every nest onto a unit's end takes those units out of their
+  // blocks, which may cost the tour more travel elsewhere: it is one more
+  // way compared.
+  if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
+    in_nests = std::move(onto_ends);
+  Sewn as_they_are = sew_all(std::move(rows), Nests::None);
+  return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are).stitches;
 }
 
 namespace {
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, bool in_nests) {
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting) {
   std::vector<Stitch> out;
   const float sp = at_least(s.spacing_mm, 0.1f);
 
@@ -381,7 +393,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // Nests of rings (without hints, which fix the first and last rows) are
   // sewn first, and their units are left out of the blocks.
   std::vector<Nest> nests;
-  if (in_nests && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
+  if (nesting != Nests::None && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
   std::vector<char> nested(units.size(), 0);
   for (Nest& nest : nests) {
     // Each ring's units lie wholly in it, else the nest ends before it.
@@ -422,22 +434,34 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     nest_order.push_back(pick);
     from = centre_of(pick);
   }
+  std::vector<std::optional<NestEnd>> leave_by(nest_order.size());
   std::optional<Vec2> toward;
   std::optional<NestExit> exit;
-  if (!nest_order.empty()) {
-    const auto& outermost = nests[nest_order.back()].back();
-    toward = ring_point_nearest_outline(rows, outermost, shape_index, sp);
-    if (shape_index.is_clear(*toward, kEdgeHides)) {
+  auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
+  for (std::size_t n = 0; n < nest_order.size(); ++n) {
+    const auto& outermost = nests[nest_order[n]].back();
+    const bool final_nest = n + 1 == nest_order.size();
+    if (final_nest) {
+      toward = ring_point_nearest_outline(rows, outermost, shape_index, sp);
+      if (on_outline(*toward)) break;
       toward.reset();
-      auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
-      exit = nest_exit(rows, outermost, [&](std::size_t i) {
-        const Unit& u = units[unit_of[i]];
-        return !nested[unit_of[i]] && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
-      }, kRingStep * sp);
-      if (exit) {
-        toward = exit->at.point;
-        nested[unit_of[exit->piece]] = 1;
-      }
+    }
+    if (nesting == Nests::OntoEnds)
+      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u]; }, on_outline,
+                                  kRingStep * sp);
+    if (leave_by[n]) {
+      nested[leave_by[n]->unit] = 1;
+      if (final_nest) toward = leave_by[n]->point;
+      continue;
+    }
+    if (!final_nest) continue;
+    exit = nest_exit(rows, outermost, [&](std::size_t i) {
+      const Unit& u = units[unit_of[i]];
+      return !nested[unit_of[i]] && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
+    }, kRingStep * sp);
+    if (exit) {
+      toward = exit->at.point;
+      nested[unit_of[exit->piece]] = 1;
     }
   }
   const std::vector<std::vector<std::size_t>> blocks = blocks_without(make_blocks(units), nested);
@@ -1081,7 +1105,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::size_t pick = nest_order[n];
     const std::optional<Vec2> next_centre =
         n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
-    const Vec2* aim = n + 1 == nest_order.size() && toward ? &*toward : nullptr;
+    const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
     for (std::size_t r = 0; r < nests[pick].size(); ++r) {
       const auto& ring = nests[pick][r];
       const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
@@ -1100,6 +1124,13 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
         sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
       for (std::size_t i : ring) sewn[i] = 1;
+    }
+    // Out of the nest by one sewn step onto the end of a unit beside it,
+    // sewn whole from there.
+    if (const auto& by = leave_by[n]; by && !out.empty()) {
+      in_block = distance(last(), by->point) <= kRingStep * sp && straight_ok(last(), by->point) &&
+                 !crosses_sewn(last(), by->point);
+      sew_unit(by->unit, by->from_back);
     }
   }
   // Out of the last nest: one sewn step onto the row round it, that row

@@ -156,7 +156,7 @@ std::vector<Case> cases() {
        true},
       {"ellipse guide", {rect}, evenly_sampled(closed(ellipse)), 1, 0.4f, false, false, 0.2f},
       {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.65f},
-      {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true, false, 3.05f},
+      {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true, false, 0.15f},
       {"loop", {rect}, evenly_sampled(loop)},
       {"loop, 0.3 mm rows staggered", {rect}, evenly_sampled(loop), 1, 0.3f, true},
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
