@@ -221,6 +221,25 @@ std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vect
 // whole. True where any pieces were joined.
 bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at);
 
+// Pieces of rows k and -k (one level line, either side of the guide) that
+// meet end to end at a ridge of the distance inside the shape, away from
+// its outline, are made one piece sewn through the ridge: the needle comes
+// to the ridge on one row and goes on along the other instead of stopping
+// inside the shape, where any travel onward would start on the rows just
+// sewn. The piece keeps the number, place and guide direction of the row
+// on the guide's left (k > 0), or of the right's where that meets the
+// left's row at both ends; the other row's points, in the order sewn,
+// come before or after it (see GuidedRow::head_from). Pieces of one row
+// that fold back on themselves there join too, and with `restarts` also
+// pieces of one row meeting end to start (the row's position along the
+// guide going on past a ridge) that do not lie next to one another.
+// The region's index is built when a meeting point is first looked at;
+// a meeting point within `hides` of the outline joins nothing.
+// With `apply` false nothing changes: the answer is whether any piece
+// would join.
+bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule, float hides,
+                    bool restarts, bool apply);
+
 // What of `st` shows on the finished fill: the travel (with the legs it
 // leaves and arrives by) lying on rows sewn before it away from the
 // outline, mm, and the travel stitches that properly cross a top stitch
