@@ -180,9 +180,8 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
 
 // Where the needle may leave a nest's outermost ring (its pieces in `ring`)
 // by one short sewn step onto a row round it, within `reach` of the ring.
-// First choice: the end of a unit that `may_take` allows (not in a nest),
-// sewn whole from there; one whose other end lies on the outline
-// (`on_outline`) before one whose other end lies inside, then the nearest.
+// First choice: the nearest end of a unit that `may_take` allows (not in a
+// nest), sewn whole from there.
 struct NestEnd {
   std::size_t unit = 0;
   bool from_back = false;
@@ -190,7 +189,7 @@ struct NestEnd {
 };
 std::optional<NestEnd> nest_unit_end(const std::vector<GuidedRow>& rows, const std::vector<Unit>& units,
                                      const std::vector<std::size_t>& ring, const std::function<bool(std::size_t)>& may_take,
-                                     const std::function<bool(Vec2)>& on_outline, float reach);
+                                     float reach);
 // Else, for the last nest: the point of a piece that `may_leave` allows
 // (its unit running on to the outline both ways) nearest to the ring. The
 // ring then ends beside that point; the row is sewn on from there to one

@@ -190,22 +190,18 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
 
 std::optional<NestEnd> nest_unit_end(const std::vector<GuidedRow>& rows, const std::vector<Unit>& units,
                                      const std::vector<std::size_t>& ring, const std::function<bool(std::size_t)>& may_take,
-                                     const std::function<bool(Vec2)>& on_outline, float reach) {
+                                     float reach) {
   std::optional<NestEnd> best;
-  bool best_out = false;
   float nearest = reach;
   for (std::size_t u = 0; u < units.size(); ++u) {
     if (!may_take(u)) continue;
-    const Vec2 ends[2] = {rows[units[u].first].points.front(), rows[units[u].last].points.back()};
-    for (int back = 0; back < 2; ++back) {
-      const float d = nearest_on_ring(rows, ring, ends[back]).at.distance;
-      if (!(d <= reach)) continue;
-      const bool out = on_outline(ends[1 - back]);
-      if (best && (best_out && !out)) continue;
-      if (best && best_out == out && !(d < nearest)) continue;
-      best = NestEnd{u, back != 0, ends[back]};
-      best_out = out;
-      nearest = d;
+    for (bool back : {false, true}) {
+      const Vec2 end = back ? rows[units[u].last].points.back() : rows[units[u].first].points.front();
+      const float d = nearest_on_ring(rows, ring, end).at.distance;
+      if (d < nearest || (!best && d <= nearest)) {
+        best = NestEnd{u, back, end};
+        nearest = d;
+      }
     }
   }
   return best;

@@ -119,8 +119,8 @@ struct Sewn {
 
 // How the rows' nests of rings are sewn: not apart (None); first, the last
 // one left by a sewn step onto a row round it that is cut there (Rings);
-// or as well each one left by a sewn step onto the end of a unit beside
-// it, sewn whole from there (OntoEnds).
+// or as well each one left by a sewn step onto the nearest end of a unit
+// beside it, sewn whole from there (OntoEnds).
 enum class Nests { None, Rings, OntoEnds };
 
 // Sews the rows, choosing each next block as described where it is chosen;
@@ -312,7 +312,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     nest_order.push_back(pick);
     from = centre_of(pick);
   }
-  std::vector<std::optional<NestEnd>> leave_by(nest_order.size());
+  std::vector<std::optional<NestEnd>> leave_by(nest_order.size()), then(nest_order.size());
   std::optional<Vec2> toward;
   std::optional<NestExit> exit;
   auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
@@ -325,11 +325,33 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       toward.reset();
     }
     if (nesting == Nests::OntoEnds)
-      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u]; }, on_outline,
-                                  kRingStep * sp);
+      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u]; }, kRingStep * sp);
     if (leave_by[n]) {
-      nested[leave_by[n]->unit] = 1;
-      if (final_nest) toward = leave_by[n]->point;
+      const NestEnd& by = *leave_by[n];
+      nested[by.unit] = 1;
+      if (final_nest) toward = by.point;
+      // A unit ending inside the shape goes on by one more sewn step onto
+      // the end of a unit beside its far end, one running to the outline
+      // first: that unit is sewn next.
+      const Unit& u = units[by.unit];
+      const Vec2 far = by.from_back ? rows[u.first].points.front() : rows[u.last].points.back();
+      if (!on_outline(far)) {
+        float nearest = kRingStep * sp;
+        bool to_outline = false;
+        for (std::size_t w = 0; w < units.size(); ++w) {
+          if (nested[w]) continue;
+          const Vec2 ends[2] = {rows[units[w].first].points.front(), rows[units[w].last].points.back()};
+          for (int back = 0; back < 2; ++back) {
+            const float d = distance(far, ends[back]);
+            const bool out = on_outline(ends[1 - back]);
+            if (d > kRingStep * sp || (to_outline && !out) || (to_outline == out && !(d < nearest))) continue;
+            then[n] = NestEnd{w, back != 0, ends[back]};
+            nearest = d;
+            to_outline = out;
+          }
+        }
+        if (then[n]) nested[then[n]->unit] = 1;
+      }
       continue;
     }
     if (!final_nest) continue;
@@ -1009,6 +1031,11 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       in_block = distance(last(), by->point) <= kRingStep * sp && straight_ok(last(), by->point) &&
                  !crosses_sewn(last(), by->point);
       sew_unit(by->unit, by->from_back);
+      if (const auto& next = then[n]) {
+        in_block = distance(last(), next->point) <= kRingStep * sp && straight_ok(last(), next->point) &&
+                   !crosses_sewn(last(), next->point);
+        sew_unit(next->unit, next->from_back);
+      }
     }
   }
   // Out of the last nest: one sewn step onto the row round it, that row
