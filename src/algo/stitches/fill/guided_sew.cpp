@@ -289,10 +289,12 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       for (std::size_t i : ring) nested[unit_of[i]] = 1;
   }
   // The order the nests are sewn in: from the one whose centre lies
-  // nearest the design's origin, each next the one nearest the last. Where
-  // the last one's outermost ring stays away from the outline, its needle
-  // leaves by one sewn step onto a row round it that runs to the outline
-  // both ways (see nest_exit): that row is left out of the blocks.
+  // nearest the design's origin, each next the one nearest the last. How
+  // the needle leaves each, the rows it leaves onto left out of the
+  // blocks: with OntoEnds by one sewn step onto the nearest unit end beside
+  // its outermost ring (see nest_unit_end); else the last one, where its
+  // outermost ring stays away from the outline, onto a row round it that
+  // runs to the outline both ways, cut there (see nest_exit).
   const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
   std::vector<std::size_t> nest_order;

@@ -153,7 +153,7 @@ std::vector<Case> cases() {
       {"circle guide", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24)))},
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
        true},
-      {"ellipse guide", {rect}, evenly_sampled(closed(ellipse)), 1, 0.4f, false, false, 0.2f},
+      {"ellipse guide", {rect}, evenly_sampled(closed(ellipse)), 1, 0.4f, false, false, 0.18f},
       {"figure of eight", {rect}, evenly_sampled(eight)},
       {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true},
       {"loop", {rect}, evenly_sampled(loop)},
