@@ -198,7 +198,7 @@ Projection project(const ExtendedGuide& eg, Vec2 p, std::size_t& near) {
   constexpr std::size_t kB = ExtendedGuide::kBoxSegments;
   const std::size_t n = eg.e.size();
   const std::size_t chunks = n >= 2 ? (n - 2) / kB + 1 : 0;
-  const bool boxed = eg.boxes.size() == 4 * chunks && chunks >= 4 && eg.segment_boxes.size() + 4 == 4 * n;
+  const bool boxed = chunks > 0 && eg.boxes.size() == 4 * chunks && eg.segment_boxes.size() + 4 == 4 * n;
   const double px = p.x, py = p.y;
   auto box_distance2 = [&](double x0, double y0, double x1, double y1) {
     const double dx = std::max(std::max(x0 - px, px - x1), 0.0);
@@ -220,10 +220,9 @@ Projection project(const ExtendedGuide& eg, Vec2 p, std::size_t& near) {
   if (boxed) {
     double u = std::numeric_limits<double>::infinity();
     if (near >= 1 && near < n) {
-      // The segments round the one named, where the answer for a point
-      // near the last one measured usually lies.
-      for (std::size_t i = near > 1 ? near - 1 : near; i <= std::min(n - 1, near + 1); ++i)
-        u = std::min(u, segment_distance(i));
+      // The segment named, on or beside which the answer for a point near
+      // the last one measured usually lies.
+      u = segment_distance(near);
     } else {
       std::size_t nearest = 0;
       double nd = std::numeric_limits<double>::infinity();
