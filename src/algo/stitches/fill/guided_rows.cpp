@@ -11,19 +11,6 @@
 #include "algo/stitches/fill/guided_parts.h"
 #include "algo/stitches/fill/rings.h"
 
-// The clipper's local minimum (one entry of the list a clipper sweeps),
-// which its header only declares: as the library (6.4) defines it, so that
-// the region's list can be kept and put back between clips (see
-// RegionClipper, which checks the layout on the region before relying on
-// it).
-namespace ClipperLib {
-struct LocalMinimum {
-  cInt Y;
-  TEdge* LeftBound;
-  TEdge* RightBound;
-};
-}  // namespace ClipperLib
-
 // The rows of a guided fill: the level lines of the distance to the
 // extended guide, row k made of the points k spacings from it (on its left
 // for k > 0, on its right for k < 0), clipped to the region by its fill
@@ -527,67 +514,12 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
   line = std::move(out);
 }
 
-// A clipper that keeps the region's edges from one clip to the next: the
-// region is taken apart into edges once (and again after every 2^16 line
-// points, which stay until then), and each clip adds only its lines. The
-// lines are dropped by putting back the region's own local minima, as
-// they stood when it was added: the sweep then meets exactly what a clipper
-// given the region and these lines alone would (a clipper may run again
-// over the same edges).
-class RegionClipper : public ClipperLib::Clipper {
- public:
-  RegionClipper(const CPaths& region, ClipperLib::PolyFillType rule) : region_(region), rule_(rule) { load(); }
-
-  // The pieces of the open lines inside the region.
-  CPaths pieces(const CPaths& lines) {
-    std::size_t points = 0;
-    for (const CPath& c : lines) points += c.size();
-    if (!keep_ || held_ + points > kHeldPoints) {
-      Clear();
-      load();
-    }
-    held_ += points;
-    m_MinimaList = region_minima_;
-    m_UseFullRange = full_range_;
-    m_HasOpenPaths = false;
-    AddPaths(lines, ClipperLib::ptSubject, false);
-    ClipperLib::PolyTree tree;
-    Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero, rule_);
-    CPaths out;
-    ClipperLib::OpenPathsFromPolyTree(tree, out);
-    return out;
-  }
-
- private:
-  static constexpr std::size_t kHeldPoints = std::size_t{1} << 16;
-  void load() {
-    AddPaths(region_, ClipperLib::ptClip, true);
-    region_minima_ = m_MinimaList;
-    full_range_ = m_UseFullRange;
-    held_ = 0;
-    // Every local minimum lies at a corner of the region, with a bound on
-    // at least one side: else the list is not laid out as assumed, and each
-    // clip takes the region apart afresh.
-    keep_ = !region_minima_.empty();
-    std::vector<ClipperLib::cInt> ys;
-    for (const CPath& r : region_)
-      for (const auto& q : r) ys.push_back(q.Y);
-    std::sort(ys.begin(), ys.end());
-    for (const ClipperLib::LocalMinimum& m : region_minima_)
-      keep_ = keep_ && (m.LeftBound || m.RightBound) && std::binary_search(ys.begin(), ys.end(), m.Y);
-  }
-  const CPaths& region_;
-  ClipperLib::PolyFillType rule_;
-  MinimaList region_minima_;
-  bool full_range_ = false;
-  bool keep_ = false;
-  std::size_t held_ = 0;
-};
-
 // The pieces of the closed level lines inside the region; with `join`,
 // those that meet at a line's first point (where it was opened to be
 // clipped) are joined.
-std::vector<CPath> clip_level(const CPaths& lines, RegionClipper& clip, bool join) {
+std::vector<CPath> clip_level(const CPaths& lines, const CPaths& region, ClipperLib::PolyFillType rule, bool join) {
+  ClipperLib::Clipper clip;
+  clip.AddPaths(region, ClipperLib::ptClip, true);
   CPaths open;
   open.reserve(lines.size());
   for (const CPath& c : lines) {
@@ -595,7 +527,11 @@ std::vector<CPath> clip_level(const CPaths& lines, RegionClipper& clip, bool joi
     open.push_back(c);
     open.back().push_back(c.front());
   }
-  CPaths pieces = clip.pieces(open);
+  clip.AddPaths(open, ClipperLib::ptSubject, false);
+  ClipperLib::PolyTree tree;
+  clip.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero, rule);
+  CPaths pieces;
+  ClipperLib::OpenPathsFromPolyTree(tree, pieces);
   // A piece ending where another begins (the point a closed line was opened
   // at) is one stretch of the line.
   auto same = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) { return a.X == b.X && a.Y == b.Y; };
@@ -746,10 +682,9 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     }
     return true;
   };
-  RegionClipper clipper(region, rule);
   auto flush = [&]() {
-    const bool ok = (batch.empty() || sew_pieces(clip_level(batch, clipper, false))) &&
-                    (alone.empty() || sew_pieces(clip_level(alone, clipper, true)));
+    const bool ok = (batch.empty() || sew_pieces(clip_level(batch, region, rule, false))) &&
+                    (alone.empty() || sew_pieces(clip_level(alone, region, rule, true)));
     batch.clear();
     alone.clear();
     return ok;
