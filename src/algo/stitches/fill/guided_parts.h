@@ -58,6 +58,7 @@ struct ExtendedGuide {
   // in order, so that a nearest point is looked for only where it can lie.
   static constexpr std::size_t kBoxSegments = 16;
   std::vector<float> boxes;
+  std::vector<float> segment_boxes;  // the same for each segment on its own
 
   Vec2 unit_or_x(Vec2 d) const {
     const float len = ::geom::length(d);
@@ -76,6 +77,10 @@ struct Projection {
   float position;
 };
 Projection project(const ExtendedGuide& eg, Vec2 p);
+// The same, for a point near the last one projected: `near` names the
+// segment the last answer lay on (0 for none) and is set to this one's.
+// The answer is the same; the search starts round the segment named.
+Projection project(const ExtendedGuide& eg, Vec2 p, std::size_t& near);
 // The point of the extended guide at a position along it.
 Vec2 point_at(const ExtendedGuide& eg, float position);
 
