@@ -120,6 +120,28 @@ struct Sewn {
   }
 };
 
+// Travel on sewn rows up to which a fill counts as showing none, mm.
+constexpr float kNoneShows = 0.01f;
+
+// How far a fill's first stitch lies from the start point and its last
+// from the end point, for the hints given, mm.
+float hint_miss(const std::vector<Stitch>& st, const Hints& hints) {
+  if (st.empty()) return std::numeric_limits<float>::infinity();
+  float miss = 0.0f;
+  if (hints.start) miss += distance(*hints.start, Vec2{st.front().x, st.front().y});
+  if (hints.end) miss += distance(*hints.end, Vec2{st.back().x, st.back().y});
+  return miss;
+}
+
+// Between two ways of sewing a hinted fill: fewer jumps, no link across
+// sewn stitches, less travel on sewn rows, then the hints missed by less
+// (to the millimetre), then less travel.
+bool hinted_better(const Sewn& a, float a_miss, const Sewn& b, float b_miss) {
+  auto shows = [](const Sewn& w) { return w.exposed_mm > kNoneShows ? w.exposed_mm : 0.0f; };
+  return std::tuple{a.jumps, a.crossing, shows(a), std::round(a_miss), a.travel_mm()} <
+         std::tuple{b.jumps, b.crossing, shows(b), std::round(b_miss), b.travel_mm()};
+}
+
 // How the rows' nests of rings are sewn: not apart (None); first, the last
 // one left by a sewn step onto a row round it that is cut there (Rings);
 // or as well each one left by a sewn step onto the nearest end of a unit
@@ -169,88 +191,124 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   }
   if (rows.empty()) return out;
   const float join = 0.5f * sp;
-  const bool hinted = s.hints.start || s.hints.end;
   const float perimeter = rings_perimeter(region);
-  // The rows sewn in the orders below, with their rings sewn in nests
-  // (see ring_nests) or not.
-  auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
-    // The rows as they are, kept for the joins end to start where any
-    // piece joins at all.
-    const bool joins = join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, true, false);
-    std::vector<GuidedRow> plain;
-    if (joins) {
-      plain = rows;
-      join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, false, true);
-    }
-    // The blocks in up to three orders: a tour of the blocks planned ahead
-    // (without hints), sewing next whichever block the needle reaches by
-    // the shortest hidden way, and weighing as well how near the rest of
-    // the fill each block would leave the needle; each on the rows as they
-    // are and on the rows joined also wherever pieces of one row meet end
-    // to start (taken only where their travel crosses no more sewn
-    // stitches). The one with the fewest jumps, then with no link across
-    // sewn stitches, then with the least travel on the outline and on sewn
-    // rows away from it (measured on the stitches as they would show, and
-    // counting far more) is sewn. The tours come first: wherever the plan
-    // holds it is the best. Where an order crosses nothing and its travel
-    // weighs at most a little (a tour's) or nothing (another's) the search
-    // ends.
-    std::optional<Sewn> best;
-    std::optional<std::vector<GuidedRow>> restarted;
-    struct Pass {
-      bool restarts;
-      float weight;
-      bool tour;
-    };
-    for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
-                             Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
-      if (pass.tour && hinted) continue;
-      if (pass.restarts && !joins) continue;
-      if (pass.restarts && !restarted) {
-        restarted = std::move(plain);
-        join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
+  // The rows sewn with the hints `hs` holds (see below); whether they
+  // hold nests of rings.
+  bool has_nests = false;
+  auto sew_fill = [&](std::vector<GuidedRow> rows, const GuidedSettings& hs) {
+    const bool hinted = hs.hints.start || hs.hints.end;
+    // The rows sewn in the orders below, with their rings sewn in nests
+    // (see ring_nests) or not.
+    auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
+      // The rows as they are, kept for the joins end to start where any
+      // piece joins at all.
+      const bool joins = join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, true, false);
+      std::vector<GuidedRow> plain;
+      if (joins) {
+        plain = rows;
+        join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, false, true);
       }
-      if (pass.restarts && restarted->size() == rows.size()) continue;
-      Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested);
-      // The rows joined end to start are sewn only where their travel
-      // crosses no more sewn stitches than the best order of the rows as
-      // they are.
-      if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
-      if (!best || sewn.better_than(*best)) best = std::move(sewn);
-      if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
+      // The blocks in up to three orders: a tour of the blocks planned ahead
+      // (without hints), sewing next whichever block the needle reaches by
+      // the shortest hidden way, and weighing as well how near the rest of
+      // the fill each block would leave the needle; each on the rows as they
+      // are and on the rows joined also wherever pieces of one row meet end
+      // to start (taken only where their travel crosses no more sewn
+      // stitches). The one with the fewest jumps, then with no link across
+      // sewn stitches, then with the least travel on the outline and on sewn
+      // rows away from it (measured on the stitches as they would show, and
+      // counting far more) is sewn. The tours come first: wherever the plan
+      // holds it is the best. Where an order crosses nothing and its travel
+      // weighs at most a little (a tour's) or nothing (another's) the search
+      // ends.
+      std::optional<Sewn> best;
+      std::optional<std::vector<GuidedRow>> restarted;
+      struct Pass {
+        bool restarts;
+        float weight;
+        bool tour;
+      };
+      for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
+                               Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
+        if (pass.tour && hinted) continue;
+        if (pass.restarts && !joins) continue;
+        if (pass.restarts && !restarted) {
+          restarted = std::move(plain);
+          join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
+        }
+        if (pass.restarts && restarted->size() == rows.size()) continue;
+        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, hs, pass.weight, pass.tour, nested);
+        // The rows joined end to start are sewn only where their travel
+        // crosses no more sewn stitches than the best order of the rows as
+        // they are.
+        if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
+        if (!best || sewn.better_than(*best)) best = std::move(sewn);
+        if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
+      }
+      return std::move(*best);
+    };
+    // Where the rows hold nests of rings (a closed guide, a loop), they are
+    // sewn also with the rings in nests and with the pieces of a row split
+    // where its position along the guide leaps made one (away from the
+    // outline: pieces meeting there are sewn as the row ends along it are),
+    // and the way with less travel on sewn rows, else whose travel shows
+    // least and then is the shortest, is kept. Neither is always the better;
+    // most guides have no nest and are sewn once.
+    std::vector<GuidedRow> chained = rows;
+    std::optional<edges::EdgeIndex> index;
+    chain_pieces(chained, join, [&](Vec2 p) {
+      if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
+      return index->contains(p) && index->is_clear(p, kEdgeHides);
+    });
+    if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), Nests::None);
+    has_nests = true;
+    auto shows_less = [](const Sewn& a, const Sewn& b) {
+      const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
+      return less_on_rows || a.shows_less_than(b);
+    };
+    // The nests first: where they cross nothing and their travel weighs as
+    // little as a tour's may, they are sewn without trying the other ways.
+    Sewn in_nests = sew_all(chained, Nests::Rings);
+    if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
+    // Leaving every nest onto a unit's end takes those units out of their
+    // blocks, which may cost the tour more travel elsewhere: it is one more
+    // way compared.
+    if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
+      in_nests = std::move(onto_ends);
+    Sewn as_they_are = sew_all(std::move(rows), Nests::None);
+    return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are);
+  };
+  if (!s.hints.start && !s.hints.end) return sew_fill(std::move(rows), s).stitches;
+  // With a start or an end point the fill is sewn honouring every hint
+  // given, then, where its rows hold nests of rings and that leaves travel
+  // on sewn rows, with fewer of them (the start alone, the end alone,
+  // none): the way with the fewest jumps, no link across sewn stitches
+  // and the least travel on sewn rows is kept, then the one whose first
+  // stitch lies nearest the start point and last nearest the end point,
+  // then the one with the least travel. The first way that lays no travel
+  // on sewn rows ends the search. Rows without nests keep their hints:
+  // their blocks are sewn from the start and to the end whatever the
+  // travel between them.
+  std::vector<Hints> tried{s.hints};
+  if (s.hints.start && s.hints.end) {
+    tried.push_back({s.hints.start, std::nullopt});
+    tried.push_back({std::nullopt, s.hints.end});
+  }
+  tried.push_back({});
+  std::optional<Sewn> best;
+  float best_miss = 0.0f;
+  for (const Hints& h : tried) {
+    GuidedSettings hs = s;
+    hs.hints = h;
+    Sewn sewn = sew_fill(rows, hs);
+    const float miss = hint_miss(sewn.stitches, s.hints);
+    if (!best || hinted_better(sewn, miss, *best, best_miss)) {
+      best = std::move(sewn);
+      best_miss = miss;
     }
-    return std::move(*best);
-  };
-  // Where the rows hold nests of rings (a closed guide, a loop; never
-  // with hints), they are sewn also with the rings in nests and with the
-  // pieces of a row split where its position along the guide leaps made
-  // one (away from the outline: pieces meeting there are sewn as the row
-  // ends along it are), and the way with less travel on sewn rows, else
-  // whose travel shows least and then is the shortest, is kept. Neither is always the better; most guides have
-  // no nest and are sewn once.
-  if (hinted) return sew_all(std::move(rows), Nests::None).stitches;
-  std::vector<GuidedRow> chained = rows;
-  std::optional<edges::EdgeIndex> index;
-  chain_pieces(chained, join, [&](Vec2 p) {
-    if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
-    return index->contains(p) && index->is_clear(p, kEdgeHides);
-  });
-  if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), Nests::None).stitches;
-  auto shows_less = [](const Sewn& a, const Sewn& b) {
-    const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
-    return less_on_rows || a.shows_less_than(b);
-  };
-  // The nests first: where they cross nothing and their travel weighs as
-  // little as a tour's may, they are sewn without trying the other ways.
-  Sewn in_nests = sew_all(chained, Nests::Rings);
-  if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return std::move(in_nests.stitches);
-  // Leaving every nest onto a unit's end takes those units out of their
-  // blocks, which may cost the tour more travel elsewhere: it is one more
-  // way compared.
-  if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
-    in_nests = std::move(onto_ends);
-  Sewn as_they_are = sew_all(std::move(rows), Nests::None);
-  return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are).stitches;
+    if (!has_nests || (!best->crossing && !(best->exposed_mm > kNoneShows))) break;
+  }
+  return std::move(best->stitches);
 }
 
 namespace {
@@ -271,10 +329,11 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
   for (std::size_t u = 0; u < units.size(); ++u)
     for (std::size_t i = units[u].first; i <= units[u].last; ++i) unit_of[i] = u;
-  // Nests of rings (without hints, which fix the first and last rows) are
-  // sewn first, and their units are left out of the blocks.
+  // Nests of rings are sewn first (after the block holding the start
+  // point, where that is none of theirs), and their units are left out of
+  // the blocks.
   std::vector<Nest> nests;
-  if (nesting != Nests::None && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
+  if (nesting != Nests::None) nests = ring_nests(rows, outline_rings, sp);
   std::vector<char> nested(units.size(), 0);
   for (Nest& nest : nests) {
     innermost_first(rows, nest);
@@ -293,7 +352,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       for (std::size_t i : ring) nested[unit_of[i]] = 1;
   }
   // The order the nests are sewn in: from the one whose centre lies
-  // nearest the design's origin, each next the one nearest the last. How
+  // nearest the start point (without one, the design's origin), each next
+  // the one nearest the last. How
   // the needle leaves each, the rows it leaves onto left out of the
   // blocks: with OntoEnds by one sewn step onto the nearest unit end beside
   // its outermost ring (see nest_unit_end); else the last one, where its
@@ -303,7 +363,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
   std::vector<std::size_t> nest_order;
   std::vector<char> nest_sewn(nests.size(), 0);
-  for (Vec2 from{0.0f, 0.0f};;) {
+  for (Vec2 from = s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f};;) {
     std::size_t pick = nests.size();
     float nearest = std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < nests.size(); ++k) {
@@ -996,6 +1056,10 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   std::optional<std::size_t> start_unit, end_unit;
   if (s.hints.start) start_unit = unit_of[*nearest_row(rows, *s.hints.start)];
   if (s.hints.end) end_unit = unit_of[*nearest_row(rows, *s.hints.end)];
+  // A start or end in a nest: the nests are sewn first from the one
+  // nearest the start point, and the end is where the fill's order leaves it.
+  if (start_unit && nested[*start_unit]) start_unit.reset();
+  if (end_unit && nested[*end_unit]) end_unit.reset();
   std::vector<char> done(blocks.size(), 0);
   const bool reserved = end_unit && !(start_unit && block_of[*start_unit] == block_of[*end_unit]);
   if (reserved) done[block_of[*end_unit]] = 1;

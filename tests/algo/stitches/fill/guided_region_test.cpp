@@ -174,7 +174,7 @@ std::vector<Case> cases() {
 }
 
 // A case sewn as the editor sews a fill under a guide.
-std::vector<Stitch> sew(const Case& c) {
+std::vector<Stitch> sew(const Case& c, const stitches::fill::Hints& hints = {}) {
   auto p = fine_parallel();
   p.spacing_mm = c.spacing;
   if (c.stagger) {
@@ -182,7 +182,7 @@ std::vector<Stitch> sew(const Case& c) {
     p.stagger_repeats = 4;
   }
   return stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
-                                     FillRule::EvenOdd, {});
+                                     FillRule::EvenOdd, hints);
 }
 
 // The row-crossing count itself: stitches that cross at any real angle
@@ -265,6 +265,63 @@ TEST(GuidedRegion, RowsRoundAClosedGuideStackAcrossItsSeam) {
     ASSERT_NE(c, all.end()) << b.what;
     const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, sew(*c), c->spacing, 0.0f);
     EXPECT_LE(t.travel_mm, b.most_travel) << b.what;
+  }
+}
+
+// A fill with a start point, an end point or both (1 mm inside the low
+// and the high corner of the region's box) lays no travel on sewn rows,
+// as without hints, and is as sound: its nests of rings are sewn after
+// the rows by the start point, the needle reaching them under rows still
+// to come. Its first stitch lies within 1.5 mm of the start point (the
+// nearest row end) and its last within 1.5 mm of the end point, but where
+// the end lies on a ring of a nest, sewn before the rows round it (the
+// loop's outer rings reach the corner), or in the block that holds the
+// start as well, sewn first (the Z): there the last stitch lies where
+// the fill's order leaves it.
+TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
+  enum class Given { Start, End, Both };
+  constexpr float kNear = 1.5f;
+  const struct {
+    const char* what;
+    Given given;
+    float end_within;  // mm from the end point to the last stitch
+  } bounds[] = {
+      {"figure of eight", Given::Start, 0.0f},    {"figure of eight", Given::End, kNear},
+      {"figure of eight", Given::Both, kNear},    {"loop", Given::Start, 0.0f},
+      {"loop", Given::End, 60.0f},                {"loop", Given::Both, 60.0f},
+      {"small circle guide", Given::Start, 0.0f}, {"small circle guide", Given::End, kNear},
+      {"small circle guide", Given::Both, kNear}, {"circle guide", Given::Start, 0.0f},
+      {"circle guide", Given::End, kNear},        {"circle guide", Given::Both, kNear},
+      {"Z", Given::Start, 0.0f},                  {"Z", Given::End, kNear},
+      {"Z", Given::Both, 100.0f},
+  };
+  const std::vector<Case> all = cases();
+  for (const auto& b : bounds) {
+    const auto c = std::find_if(all.begin(), all.end(), [&](const Case& x) { return x.what == b.what; });
+    ASSERT_NE(c, all.end()) << b.what;
+    const RingBox box = ring_box(c->rings);
+    stitches::fill::Hints hints;
+    if (b.given != Given::End) hints.start = Vec2{box.x0 + 1.0f, box.y0 + 1.0f};
+    if (b.given != Given::Start) hints.end = Vec2{box.x1 - 1.0f, box.y1 - 1.0f};
+    const std::string what =
+        std::string(b.what) + (b.given == Given::Start ? ", start" : b.given == Given::End ? ", end" : ", both");
+    const auto st = sew(*c, hints);
+    ASSERT_FALSE(st.empty()) << what;
+    const Measured m = measure_fill(c->rings, FillRule::EvenOdd, st);
+    EXPECT_EQ(m.crossings, 0u) << what;
+    EXPECT_EQ(m.outside, 0u) << what;
+    EXPECT_LE(m.largest_bare, 0.5f) << what;
+    EXPECT_GE(m.covered, 0.99f) << what;
+    EXPECT_EQ(m.later_jumps, 0u) << what;
+    EXPECT_LE(m.longest, 3.0f + 1e-3f) << what;
+    const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, st, c->spacing, 0.0f);
+    EXPECT_LE(t.exposed_mm, 0.0f) << what << ": near " << t.worst.x << ", " << t.worst.y;
+    if (hints.start) {
+      EXPECT_LE(distance(*hints.start, Vec2{st.front().x, st.front().y}), kNear) << what;
+    }
+    if (hints.end) {
+      EXPECT_LE(distance(*hints.end, Vec2{st.back().x, st.back().y}), b.end_within) << what;
+    }
   }
 }
 
