@@ -363,6 +363,16 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
   std::vector<std::size_t> nest_order;
   std::vector<char> nest_sewn(nests.size(), 0);
+  // The nest whose rings hold the end point is sewn last of all, its rings
+  // starting by the end point, so that the last ends there.
+  std::optional<std::size_t> end_nest;
+  if (s.hints.end && !nests.empty()) {
+    const std::size_t at = *nearest_row(rows, *s.hints.end);
+    for (std::size_t k = 0; k < nests.size() && !end_nest; ++k)
+      for (const auto& ring : nests[k])
+        if (std::find(ring.begin(), ring.end(), at) != ring.end()) end_nest = k;
+    if (end_nest) nest_sewn[*end_nest] = 1;
+  }
   for (Vec2 from = s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f};;) {
     std::size_t pick = nests.size();
     float nearest = std::numeric_limits<float>::infinity();
@@ -1078,11 +1088,9 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // outline where its outermost ring passes within the band the outline
   // hides, or to where its needle leaves it by a sewn step.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
-  for (std::size_t n = 0; n < nest_order.size() && out.size() < parallel::kMaxStitches; ++n) {
-    const std::size_t pick = nest_order[n];
-    const std::optional<Vec2> next_centre =
-        n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
-    const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
+  // Sews a nest's rings, innermost first, each starting towards `aim` or
+  // the next nest's centre (see nest_ring_start).
+  auto sew_nest = [&](std::size_t pick, const Vec2* aim, const Vec2* next_centre) {
     for (std::size_t r = 0; r < nests[pick].size(); ++r) {
       const auto& ring = nests[pick][r];
       const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
@@ -1102,6 +1110,13 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
         sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
       for (std::size_t i : ring) sewn[i] = 1;
     }
+  };
+  for (std::size_t n = 0; n < nest_order.size() && out.size() < parallel::kMaxStitches; ++n) {
+    const std::size_t pick = nest_order[n];
+    const std::optional<Vec2> next_centre =
+        n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
+    const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
+    sew_nest(pick, aim, next_centre ? &*next_centre : nullptr);
     // Out of the nest by one sewn step onto the end of a unit beside it,
     // sewn whole from there.
     if (const auto& by = leave_by[n]; by && !out.empty()) {
@@ -1440,16 +1455,24 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     else
       sew_block(seq, std::nullopt, std::nullopt);
   }
+  // The last nest's first stretch out, then what holds the end point: its
+  // nest or its block.
+  auto sew_tail = [&]() {
+    in_block = false;
+    for (const GuidedRow& piece : tail) {
+      sew_piece(piece, false);
+      in_block = true;
+    }
+    tail.clear();
+  };
+  if (s.hints.end) sew_tail();
+  if (end_nest) sew_nest(*end_nest, &*s.hints.end, nullptr);
   if (reserved) {
     const std::size_t b = block_of[*end_unit];
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
     sew_block(seq, std::nullopt, s.hints.end);
   }
-  in_block = false;
-  for (const GuidedRow& piece : tail) {
-    sew_piece(piece, false);
-    in_block = true;
-  }
+  sew_tail();
   // Travel on the outline (within 0.05 mm of it, sampled along each
   // travel stitch): what thickens the outline.
   const edges::EdgeIndex& shape_edges = outline_index();

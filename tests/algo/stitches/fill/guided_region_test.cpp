@@ -273,11 +273,11 @@ TEST(GuidedRegion, RowsRoundAClosedGuideStackAcrossItsSeam) {
 // as without hints, and is as sound: its nests of rings are sewn after
 // the rows by the start point, the needle reaching them under rows still
 // to come. Its first stitch lies within 1.5 mm of the start point (the
-// nearest row end) and its last within 1.5 mm of the end point, but where
-// the end lies on a ring of a nest, sewn before the rows round it (the
-// loop's outer rings reach the corner), or in the block that holds the
-// start as well, sewn first (the Z): there the last stitch lies where
-// the fill's order leaves it.
+// nearest row end) and its last within 1.5 mm of the end point, but for
+// the loop, whose block by the end, sewn last, is reached only over sewn
+// rows (the fill keeps no travel on them and ends where the order
+// without the end point leaves it), and for the Z with both points, whose
+// start and end lie in one block, sewn first.
 TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
   enum class Given { Start, End, Both };
   constexpr float kNear = 1.5f;
