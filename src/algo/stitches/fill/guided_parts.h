@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "algo/stitches/fill/guided.h"
@@ -57,6 +58,7 @@ struct ExtendedGuide {
   // in order, so that a nearest point is looked for only where it can lie.
   static constexpr std::size_t kBoxSegments = 16;
   std::vector<float> boxes;
+  std::vector<float> segment_boxes;  // the same for each segment on its own
 
   Vec2 unit_or_x(Vec2 d) const {
     const float len = ::geom::length(d);
@@ -75,6 +77,10 @@ struct Projection {
   float position;
 };
 Projection project(const ExtendedGuide& eg, Vec2 p);
+// The same, for a point near the last one projected: `near` names the
+// segment the last answer lay on (0 for none) and is set to this one's.
+// The answer is the same; the search starts round the segment named.
+Projection project(const ExtendedGuide& eg, Vec2 p, std::size_t& near);
 // The point of the extended guide at a position along it.
 Vec2 point_at(const ExtendedGuide& eg, float position);
 
@@ -196,6 +202,30 @@ Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::v
 RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, std::size_t r,
                           const Vec2* needle, const Vec2* toward, const Vec2* next_centre, float reach);
 
+// Where the needle may leave a nest's outermost ring (its pieces in `ring`)
+// by one short sewn step onto a row round it, within `reach` of the ring.
+// First choice: the nearest end of a unit that `may_take` allows (not in a
+// nest), sewn whole from there.
+struct NestEnd {
+  std::size_t unit = 0;
+  bool from_back = false;
+  Vec2 point;
+};
+std::optional<NestEnd> nest_unit_end(const std::vector<GuidedRow>& rows, const std::vector<Unit>& units,
+                                     const std::vector<std::size_t>& ring, const std::function<bool(std::size_t)>& may_take,
+                                     float reach);
+// Else, for the last nest: the point of a piece that `may_leave` allows
+// (its unit running on to the outline both ways) nearest to the ring. The
+// ring then ends beside that point; the row is sewn on from there to one
+// end, and the rest of it, from its other end back to the point, is the
+// fill's last.
+struct NestExit {
+  std::size_t piece = 0;
+  RowPoint at;
+};
+std::optional<NestExit> nest_exit(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                  const std::function<bool(std::size_t)>& may_leave, float reach);
+
 // The stretch of row r from from_point (on its segment `from`) to to_point
 // (on its segment `to`), with positions and its own and other row's
 // stretches as in r.
@@ -213,6 +243,25 @@ std::vector<std::vector<std::size_t>> blocks_without(const std::vector<std::vect
 // guide order of their starts, so that rows meeting at a ridge are joined
 // whole. True where any pieces were joined.
 bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<bool(Vec2)>& joins_at);
+
+// Pieces of rows k and -k (one level line, either side of the guide) that
+// meet end to end at a ridge of the distance inside the shape, away from
+// its outline, are made one piece sewn through the ridge: the needle comes
+// to the ridge on one row and goes on along the other instead of stopping
+// inside the shape, where any travel onward would start on the rows just
+// sewn. The piece keeps the number, place and guide direction of the row
+// on the guide's left (k > 0), or of the right's where that meets the
+// left's row at both ends; the other row's points, in the order sewn,
+// come before or after it (see GuidedRow::head_from). Pieces of one row
+// that fold back on themselves there join too, and with `restarts` also
+// pieces of one row meeting end to start (the row's position along the
+// guide going on past a ridge) that do not lie next to one another.
+// The region's index is built when a meeting point is first looked at;
+// a meeting point within `hides` of the outline joins nothing.
+// With `apply` false nothing changes: the answer is whether any piece
+// would join.
+bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule, float hides,
+                    bool restarts, bool apply);
 
 // What of `st` shows on the finished fill: the travel (with the legs it
 // leaves and arrives by) lying on rows sewn before it away from the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
@@ -185,6 +186,57 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
   if (needle && (!next_centre || (r > 0 && distance(start.at.point, *needle) > reach)))
     start = nearest_on_ring(rows, ring, *needle);
   return start;
+}
+
+std::optional<NestEnd> nest_unit_end(const std::vector<GuidedRow>& rows, const std::vector<Unit>& units,
+                                     const std::vector<std::size_t>& ring, const std::function<bool(std::size_t)>& may_take,
+                                     float reach) {
+  // Only ends within the ring's box grown by `reach` are measured.
+  Box box;
+  for (std::size_t i : ring)
+    for (Vec2 p : rows[i].points) box.add(p);
+  box = {box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach};
+  std::optional<NestEnd> best;
+  float nearest = reach;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!may_take(u)) continue;
+    for (bool back : {false, true}) {
+      const Vec2 end = back ? rows[units[u].last].points.back() : rows[units[u].first].points.front();
+      if (!box.holds(end)) continue;
+      const float d = nearest_on_ring(rows, ring, end).at.distance;
+      if (d < nearest || (!best && d <= nearest)) {
+        best = NestEnd{u, back, end};
+        nearest = d;
+      }
+    }
+  }
+  return best;
+}
+
+std::optional<NestExit> nest_exit(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                  const std::function<bool(std::size_t)>& may_leave, float reach) {
+  // Only pieces of the rows either side of the ring's own can lie a step
+  // from it; each is measured from the ring's points within its box grown
+  // by `reach`.
+  const std::int32_t row = rows[ring.front()].row;
+  std::optional<NestExit> best;
+  float nearest = reach;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (std::llabs(std::int64_t{rows[i].row} - row) != 1 || rows[i].points.size() < 2 || !may_leave(i)) continue;
+    Box box;
+    for (Vec2 p : rows[i].points) box.add(p);
+    box = {box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach};
+    for (std::size_t c : ring)
+      for (Vec2 p : rows[c].points) {
+        if (!box.holds(p)) continue;
+        const RowPoint q = nearest_on(rows[i], p);
+        if (q.distance < nearest) {
+          nearest = q.distance;
+          best = NestExit{i, q};
+        }
+      }
+  }
+  return best;
 }
 
 GuidedRow part_of_row(const GuidedRow& r, std::size_t from, Vec2 from_point, std::size_t to, Vec2 to_point) {

@@ -156,56 +156,82 @@ ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
     }
     out.boxes.insert(out.boxes.end(), {bx0, by0, bx1, by1});
   }
+  out.segment_boxes.reserve(4 * out.e.size());
+  for (std::size_t i = 1; i < out.e.size(); ++i) {
+    const Vec2 a = out.e[i - 1], b = out.e[i];
+    out.segment_boxes.insert(out.segment_boxes.end(),
+                             {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)});
+  }
   return out;
 }
 
 Projection project(const ExtendedGuide& eg, Vec2 p) {
+  std::size_t near = 0;
+  return project(eg, p, near);
+}
+
+Projection project(const ExtendedGuide& eg, Vec2 p, std::size_t& near) {
   float best = std::numeric_limits<float>::infinity();
   Projection out{best, 0.0f};
   std::size_t best_i = 0;
   float best_t = 0.5f;
   // The answer is the first segment, in order, nearest to p. A segment
-  // whose box lies farther from p than some segment's distance (by more
-  // than rounding) cannot be it: the nearest segment of the nearest box
-  // bounds the distance, and boxes beyond it are passed over.
+  // whose box (or whose group's box) lies farther from p than some
+  // segment's distance (by more than rounding) cannot be it: a segment
+  // near the answer (the one `near` names, else the segments of the
+  // nearest group) bounds the distance, and everything beyond the bound is
+  // passed over. Which segments are passed over changes nothing but the
+  // work: those left are measured as every segment would be.
   constexpr std::size_t kB = ExtendedGuide::kBoxSegments;
-  const std::size_t chunks = eg.e.size() >= 2 ? (eg.e.size() - 2) / kB + 1 : 0;
-  const bool boxed = eg.boxes.size() == 4 * chunks && chunks >= 4;
-  auto box_distance = [&](std::size_t c) {
-    const double dx = std::max({static_cast<double>(eg.boxes[4 * c]) - p.x, 0.0, p.x - static_cast<double>(eg.boxes[4 * c + 2])});
-    const double dy = std::max({static_cast<double>(eg.boxes[4 * c + 1]) - p.y, 0.0, p.y - static_cast<double>(eg.boxes[4 * c + 3])});
-    return std::sqrt(dx * dx + dy * dy);
+  const std::size_t n = eg.e.size();
+  const std::size_t chunks = n >= 2 ? (n - 2) / kB + 1 : 0;
+  const bool boxed = chunks > 0 && eg.boxes.size() == 4 * chunks && eg.segment_boxes.size() + 4 == 4 * n;
+  const double px = p.x, py = p.y;
+  auto box_distance2 = [&](double x0, double y0, double x1, double y1) {
+    const double dx = std::max(std::max(x0 - px, px - x1), 0.0);
+    const double dy = std::max(std::max(y0 - py, py - y1), 0.0);
+    return dx * dx + dy * dy;
   };
-  double bound = std::numeric_limits<double>::infinity();
+  auto chunk_distance2 = [&](std::size_t c) {
+    return box_distance2(eg.boxes[4 * c], eg.boxes[4 * c + 1], eg.boxes[4 * c + 2], eg.boxes[4 * c + 3]);
+  };
+  // The distance from p to the segment ending at point i, in doubles.
+  auto segment_distance = [&](std::size_t i) {
+    const Vec2 a = eg.e[i - 1], d = eg.e[i] - a;
+    const double w = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y;
+    const double f = w > 0.0 ? std::clamp(((px - a.x) * d.x + (py - a.y) * d.y) / w, 0.0, 1.0) : 0.0;
+    const double qx = a.x + d.x * f - px, qy = a.y + d.y * f - py;
+    return std::sqrt(qx * qx + qy * qy);
+  };
+  double bound2 = std::numeric_limits<double>::infinity();
   if (boxed) {
-    std::size_t nearest = 0;
-    double nd = std::numeric_limits<double>::infinity();
-    for (std::size_t c = 0; c < chunks; ++c) {
-      const double d = box_distance(c);
-      if (d < nd) {
-        nd = d;
-        nearest = c;
-      }
-    }
     double u = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1 + nearest * kB; i < std::min(eg.e.size(), 1 + (nearest + 1) * kB); ++i) {
-      const Vec2 a = eg.e[i - 1], d = eg.e[i] - a;
-      const double w = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y;
-      const double f = w > 0.0 ? std::clamp(((static_cast<double>(p.x) - a.x) * d.x + (static_cast<double>(p.y) - a.y) * d.y) / w, 0.0, 1.0) : 0.0;
-      const double qx = a.x + d.x * f - p.x, qy = a.y + d.y * f - p.y;
-      u = std::min(u, std::sqrt(qx * qx + qy * qy));
+    if (near >= 1 && near < n) {
+      // The segment named, on or beside which the answer for a point near
+      // the last one measured usually lies.
+      u = segment_distance(near);
+    } else {
+      std::size_t nearest = 0;
+      double nd = std::numeric_limits<double>::infinity();
+      for (std::size_t c = 0; c < chunks; ++c) {
+        const double d = chunk_distance2(c);
+        if (d < nd) {
+          nd = d;
+          nearest = c;
+        }
+      }
+      for (std::size_t i = 1 + nearest * kB; i < std::min(n, 1 + (nearest + 1) * kB); ++i)
+        u = std::min(u, segment_distance(i));
     }
     // Every guide point lies within the guide's length of its first.
-    const double scale = std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.y)) + u +
-                         static_cast<double>(eg.total) + std::fabs(static_cast<double>(eg.e[0].x)) +
-                         std::fabs(static_cast<double>(eg.e[0].y));
-    if (std::isfinite(u) && std::isfinite(scale)) bound = u + 1e-3 + 1e-5 * scale;
-  }
-  for (std::size_t i = 1; i < eg.e.size(); ++i) {
-    if (boxed && (i - 1) % kB == 0 && box_distance((i - 1) / kB) > bound) {
-      i += kB - 1;
-      continue;
+    const double scale = std::fabs(px) + std::fabs(py) + u + static_cast<double>(eg.total) +
+                         std::fabs(static_cast<double>(eg.e[0].x)) + std::fabs(static_cast<double>(eg.e[0].y));
+    if (std::isfinite(u) && std::isfinite(scale)) {
+      const double bound = u + 1e-3 + 1e-5 * scale;
+      bound2 = bound * bound;
     }
+  }
+  auto measure = [&](std::size_t i) {
     const Vec2 a = eg.e[i - 1], b = eg.e[i];
     const Vec2 d = b - a;
     const float w = dot(d, d);
@@ -217,7 +243,8 @@ Projection project(const ExtendedGuide& eg, Vec2 p) {
       q = a + d * t;
       dir = d / std::sqrt(w);
     }
-    const float dist = distance(p, q);
+    const Vec2 v = p - q;
+    const float dist = std::sqrt(v.x * v.x + v.y * v.y);
     if (dist < best) {
       best = dist;
       best_i = i;
@@ -225,7 +252,19 @@ Projection project(const ExtendedGuide& eg, Vec2 p) {
       out.offset = cross(dir, p - q) >= 0.0f ? dist : -dist;
       out.position = eg.a[i - 1] + t * (eg.a[i] - eg.a[i - 1]);
     }
+  };
+  if (bound2 < std::numeric_limits<double>::infinity()) {
+    for (std::size_t c = 0; c < chunks; ++c) {
+      if (chunk_distance2(c) > bound2) continue;
+      for (std::size_t i = 1 + c * kB, end = std::min(n, 1 + (c + 1) * kB); i < end; ++i) {
+        const float* sb = &eg.segment_boxes[4 * (i - 1)];
+        if (box_distance2(sb[0], sb[1], sb[2], sb[3]) <= bound2) measure(i);
+      }
+    }
+  } else {
+    for (std::size_t i = 1; i < n; ++i) measure(i);
   }
+  near = best_i;
   // Nearest to a corner of the guide, p lies round its outer side, where
   // the side is the one the two segments' directions together give: the
   // first segment's own direction alone puts part of the arc round a
@@ -306,13 +345,14 @@ void add_rows(const ExtendedGuide& eg, const std::vector<Vec2>& line, const std:
   // A spur's points take the side and the position of the point it leaves
   // from: it is sewn with the row it grows from.
   std::vector<float> pos(n), off(n);
+  std::size_t near = 0;  // consecutive points lie near one another
   for (std::size_t j = 0; j < n; ++j) {
     if (j > 0 && spur[j]) {
       pos[j] = pos[j - 1];
       off[j] = off[j - 1];
       continue;
     }
-    const Projection pr = project(eg, line[j]);
+    const Projection pr = project(eg, line[j], near);
     pos[j] = pr.position;
     off[j] = pr.offset;
   }
@@ -325,7 +365,7 @@ void add_rows(const ExtendedGuide& eg, const std::vector<Vec2>& line, const std:
     else if ((off[j] >= 0.0f) == (off[j + 1] >= 0.0f))
       side[j] = off[j] >= 0.0f ? 1 : -1;
     else
-      side[j] = project(eg, (line[j] + line[j + 1]) * 0.5f).offset >= 0.0f ? 1 : -1;
+      side[j] = project(eg, (line[j] + line[j + 1]) * 0.5f, near).offset >= 0.0f ? 1 : -1;
   }
   for (std::size_t b = 0; b + 1 < n;) {
     std::size_t e = b + 1;  // segments b..e-1 share a side
@@ -447,10 +487,11 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
     const Vec2 dir = open / ol;
     // Both arms on one side of the guide, and every point of the spur
     // between this level and the next on that side.
-    const float side_in = project(eg, (p + u) * 0.5f).offset, side_out = project(eg, (p + v) * 0.5f).offset;
+    std::size_t near = 0;
+    const float side_in = project(eg, (p + u) * 0.5f, near).offset, side_out = project(eg, (p + v) * 0.5f, near).offset;
     if ((side_in >= 0.0f) != (side_out >= 0.0f)) continue;
     auto between = [&](Vec2 q) {
-      const float o = project(eg, q).offset;
+      const float o = project(eg, q, near).offset;
       return (o >= 0.0f) == (side_in >= 0.0f) && std::fabs(o) >= level_mm - 0.05f * sp &&
              std::fabs(o) <= level_mm + 0.9f * sp;
     };
@@ -535,8 +576,9 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   const float step = std::fmax(std::fmin(h, 10.0f), perimeter / 4096.0f);
   float o_min = std::numeric_limits<float>::infinity(), o_max = -o_min;
   double extent = 0.0;
+  std::size_t near = 0;  // the samples are taken in order along the edges and the grid's rows
   auto take = [&](Vec2 p) {
-    const float o = project(eg, p).offset;
+    const float o = project(eg, p, near).offset;
     o_min = std::fmin(o_min, o);
     o_max = std::fmax(o_max, o);
   };

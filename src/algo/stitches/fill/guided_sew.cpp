@@ -120,134 +120,17 @@ struct Sewn {
   }
 };
 
+// How the rows' nests of rings are sewn: not apart (None); first, the last
+// one left by a sewn step onto a row round it that is cut there (Rings);
+// or as well each one left by a sewn step onto the nearest end of a unit
+// beside it, sewn whole from there (OntoEnds).
+enum class Nests { None, Rings, OntoEnds };
+
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
-// nearest block end still to be sewn adds to that block's cost; with
-// `in_nests` the rows' nests of rings are sewn first.
+// nearest block end still to be sewn adds to that block's cost.
 Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, bool in_nests);
-
-// Pieces of rows k and -k (one level line, either side of the guide) that
-// meet end to end at a ridge of the distance inside the shape, away from
-// its outline, are made one piece sewn through the ridge: the needle comes
-// to the ridge on one row and goes on along the other instead of stopping
-// inside the shape, where any travel onward would start on the rows just
-// sewn. The piece keeps the number, place and guide direction of the row
-// on the guide's left (k > 0), or of the right's where that meets the
-// left's row at both ends; the other row's points, in the order sewn,
-// come before or after it (see GuidedRow::head_from). Pieces of one row
-// that fold back on themselves there join too, and with `restarts` also
-// pieces of one row meeting end to start (the row's position along the
-// guide going on past a ridge) that do not lie next to one another.
-// The region's index is built when a meeting point is first looked at.
-// With `apply` false nothing changes: the answer is whether any piece
-// would join.
-bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule,
-                    bool restarts, bool apply) {
-  std::optional<edges::EdgeIndex> index;
-  auto inside = [&](Vec2 p) {
-    if (!index) index = edges::EdgeIndex::from_rings(region, rule);
-    return index->contains(p) && index->is_clear(p, kEdgeHides);
-  };
-  // The pieces of each row number lie together, rows ascending.
-  auto range_of = [&](std::int32_t row) {
-    const auto lo = std::lower_bound(rows.begin(), rows.end(), row,
-                                     [](const GuidedRow& r, std::int32_t k) { return r.row < k; });
-    auto hi = lo;
-    while (hi != rows.end() && hi->row == row) ++hi;
-    return std::pair<std::size_t, std::size_t>{static_cast<std::size_t>(lo - rows.begin()),
-                                               static_cast<std::size_t>(hi - rows.begin())};
-  };
-  std::vector<char> taken(rows.size(), 0);
-  std::vector<GuidedRow> merged(rows.size());
-  std::vector<char> changed(rows.size(), 0);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const GuidedRow& head = rows[i];
-    if (head.row == 0 || taken[i] || head.points.size() < 2) continue;
-    // Rows on the guide's left meet the other side's row or their own (a
-    // ridge on one side, where the row folds back on itself); those on its
-    // right meet their own here, the left's from the left.
-    const std::pair<std::size_t, std::size_t> ranges[2] = {range_of(head.row), range_of(-head.row)};
-    std::size_t first_kind = 0, kinds = head.row > 0 ? 2 : 1;
-    // The nearest free end of a piece of those rows to p, this piece's back
-    // when `at_back`: its piece and whether that is its back.
-    auto partner = [&](Vec2 p, bool at_back) -> std::optional<std::pair<std::size_t, bool>> {
-      std::optional<std::pair<std::size_t, bool>> best;
-      float nearest = join;
-      for (std::size_t r = first_kind; r < kinds; ++r)
-        for (std::size_t j = ranges[r].first; j < ranges[r].second; ++j) {
-          if (j == i || taken[j] || changed[j] || rows[j].points.size() < 2) continue;
-          for (bool back : {false, true}) {
-            // Pieces of one row meeting end to start where they lie next to
-            // one another are one unit already (see make_units); others
-            // join only with `restarts`.
-            if (r == 0 && back != at_back && !restarts) continue;
-            const float d = distance(p, back ? rows[j].points.back() : rows[j].points.front());
-            if (d <= nearest) {
-              nearest = d;
-              best = std::pair{j, back};
-            }
-          }
-        }
-      if (best && !inside(p)) best.reset();
-      return best;
-    };
-    // A piece on the guide's right that meets pieces of the left's row at
-    // both ends (a row round the outside of a loop, between the straight
-    // rows on either side of it) is sewn through both ridges, with them
-    // before and after it.
-    std::optional<std::pair<std::size_t, bool>> before, after;
-    if (head.row < 0) {
-      first_kind = 1;
-      kinds = 2;
-      before = partner(head.points.front(), false);
-      after = partner(head.points.back(), true);
-      if (!before || !after || before->first == after->first) before.reset(), after.reset();
-      first_kind = 0;
-      kinds = 1;
-    }
-    if (!before) before = partner(head.points.front(), false);
-    if (before) taken[before->first] = 1;
-    if (!after) after = partner(head.points.back(), true);
-    // One other row number a piece: a second partner of another row stays.
-    if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
-    if (after) taken[after->first] = 1;
-    if (!before && !after) continue;
-    if (!apply) return true;
-    GuidedRow m;
-    m.row = head.row;
-    m.other_row = rows[before ? before->first : after->first].row;
-    // The other row's piece sewn into the ridge: ending there when it comes
-    // before this one, starting there when after.
-    auto add_other = [&](std::size_t j, bool reverse) {
-      const GuidedRow& o = rows[j];
-      for (std::size_t q = 0; q < o.points.size(); ++q) {
-        const std::size_t at = reverse ? o.points.size() - 1 - q : q;
-        m.points.push_back(o.points[at]);
-        m.positions.push_back(o.positions[at]);
-      }
-    };
-    if (before) add_other(before->first, !before->second);
-    m.head_from = m.points.size();
-    m.points.insert(m.points.end(), head.points.begin(), head.points.end());
-    m.positions.insert(m.positions.end(), head.positions.begin(), head.positions.end());
-    m.head_to = m.points.size() - 1;
-    if (after) add_other(after->first, after->second);
-    merged[i] = std::move(m);
-    changed[i] = 1;
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (taken[i]) continue;
-    if (changed[i])
-      rows[kept] = std::move(merged[i]);
-    else if (kept != i)
-      rows[kept] = std::move(rows[i]);
-    ++kept;
-  }
-  rows.resize(kept);
-  return kept != taken.size();
-}
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting);
 
 }  // namespace
 
@@ -290,14 +173,14 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const float perimeter = rings_perimeter(region);
   // The rows sewn in the orders below, with their rings sewn in nests
   // (see ring_nests) or not.
-  auto sew_all = [&](std::vector<GuidedRow> rows, bool nested) {
+  auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
     // The rows as they are, kept for the joins end to start where any
     // piece joins at all.
-    const bool joins = join_at_ridges(rows, join, region, s.fill_rule, true, false);
+    const bool joins = join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, true, false);
     std::vector<GuidedRow> plain;
     if (joins) {
       plain = rows;
-      join_at_ridges(rows, join, region, s.fill_rule, false, true);
+      join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, false, true);
     }
     // The blocks in up to three orders: a tour of the blocks planned ahead
     // (without hints), sewing next whichever block the needle reaches by
@@ -325,7 +208,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       if (pass.restarts && !joins) continue;
       if (pass.restarts && !restarted) {
         restarted = std::move(plain);
-        join_at_ridges(*restarted, join, region, s.fill_rule, true, true);
+        join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
       }
       if (pass.restarts && restarted->size() == rows.size()) continue;
       Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested);
@@ -345,28 +228,35 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // ends along it are), and the way with less travel on sewn rows, else
   // whose travel shows least and then is the shortest, is kept. Neither is always the better; most guides have
   // no nest and are sewn once.
-  if (hinted) return sew_all(std::move(rows), false).stitches;
+  if (hinted) return sew_all(std::move(rows), Nests::None).stitches;
   std::vector<GuidedRow> chained = rows;
   std::optional<edges::EdgeIndex> index;
   chain_pieces(chained, join, [&](Vec2 p) {
     if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
     return index->contains(p) && index->is_clear(p, kEdgeHides);
   });
-  if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), false).stitches;
+  if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), Nests::None).stitches;
+  auto shows_less = [](const Sewn& a, const Sewn& b) {
+    const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
+    return less_on_rows || a.shows_less_than(b);
+  };
   // The nests first: where they cross nothing and their travel weighs as
-  // little as a tour's may, they are sewn without trying the other way.
-  Sewn in_nests = sew_all(std::move(chained), true);
+  // little as a tour's may, they are sewn without trying the other ways.
+  Sewn in_nests = sew_all(chained, Nests::Rings);
   if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return std::move(in_nests.stitches);
-  Sewn as_they_are = sew_all(std::move(rows), false);
-  const bool nests_show_less = in_nests.jumps == as_they_are.jumps && in_nests.crossing == as_they_are.crossing &&
-                               in_nests.exposed_mm < as_they_are.exposed_mm;
-  return std::move(nests_show_less || in_nests.shows_less_than(as_they_are) ? in_nests : as_they_are).stitches;
+  // Leaving every nest onto a unit's end takes those units out of their
+  // blocks, which may cost the tour more travel elsewhere: it is one more
+  // way compared.
+  if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
+    in_nests = std::move(onto_ends);
+  Sewn as_they_are = sew_all(std::move(rows), Nests::None);
+  return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are).stitches;
 }
 
 namespace {
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, bool in_nests) {
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting) {
   std::vector<Stitch> out;
   const float sp = at_least(s.spacing_mm, 0.1f);
 
@@ -384,7 +274,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // Nests of rings (without hints, which fix the first and last rows) are
   // sewn first, and their units are left out of the blocks.
   std::vector<Nest> nests;
-  if (in_nests && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
+  if (nesting != Nests::None && !s.hints.start && !s.hints.end) nests = ring_nests(rows, outline_rings, sp);
   std::vector<char> nested(units.size(), 0);
   for (Nest& nest : nests) {
     innermost_first(rows, nest);
@@ -401,6 +291,84 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     nest.resize(whole);
     for (const auto& ring : nest)
       for (std::size_t i : ring) nested[unit_of[i]] = 1;
+  }
+  // The order the nests are sewn in: from the one whose centre lies
+  // nearest the design's origin, each next the one nearest the last. How
+  // the needle leaves each, the rows it leaves onto left out of the
+  // blocks: with OntoEnds by one sewn step onto the nearest unit end beside
+  // its outermost ring (see nest_unit_end); else the last one, where its
+  // outermost ring stays away from the outline, onto a row round it that
+  // runs to the outline both ways, cut there (see nest_exit).
+  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
+  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
+  std::vector<std::size_t> nest_order;
+  std::vector<char> nest_sewn(nests.size(), 0);
+  for (Vec2 from{0.0f, 0.0f};;) {
+    std::size_t pick = nests.size();
+    float nearest = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < nests.size(); ++k) {
+      if (nest_sewn[k] || nests[k].empty()) continue;
+      if (const float d = distance(from, centre_of(k)); d < nearest) {
+        nearest = d;
+        pick = k;
+      }
+    }
+    if (pick == nests.size()) break;
+    nest_sewn[pick] = 1;
+    nest_order.push_back(pick);
+    from = centre_of(pick);
+  }
+  std::vector<std::optional<NestEnd>> leave_by(nest_order.size()), then(nest_order.size());
+  std::optional<Vec2> toward;
+  std::optional<NestExit> exit;
+  auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
+  for (std::size_t n = 0; n < nest_order.size(); ++n) {
+    const auto& outermost = nests[nest_order[n]].back();
+    const bool final_nest = n + 1 == nest_order.size();
+    if (final_nest) {
+      toward = ring_point_nearest_outline(rows, outermost, shape_index, sp);
+      if (on_outline(*toward)) break;
+      toward.reset();
+    }
+    if (nesting == Nests::OntoEnds)
+      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u]; }, kRingStep * sp);
+    if (leave_by[n]) {
+      const NestEnd& by = *leave_by[n];
+      nested[by.unit] = 1;
+      if (final_nest) toward = by.point;
+      // A unit ending inside the shape goes on by one more sewn step onto
+      // the end of a unit beside its far end, one running to the outline
+      // first: that unit is sewn next.
+      const Unit& u = units[by.unit];
+      const Vec2 far = by.from_back ? rows[u.first].points.front() : rows[u.last].points.back();
+      if (!on_outline(far)) {
+        float nearest = kRingStep * sp;
+        bool to_outline = false;
+        for (std::size_t w = 0; w < units.size(); ++w) {
+          if (nested[w]) continue;
+          const Vec2 ends[2] = {rows[units[w].first].points.front(), rows[units[w].last].points.back()};
+          for (int back = 0; back < 2; ++back) {
+            const float d = distance(far, ends[back]);
+            const bool out = on_outline(ends[1 - back]);
+            if (d > kRingStep * sp || (to_outline && !out) || (to_outline == out && !(d < nearest))) continue;
+            then[n] = NestEnd{w, back != 0, ends[back]};
+            nearest = d;
+            to_outline = out;
+          }
+        }
+        if (then[n]) nested[then[n]->unit] = 1;
+      }
+      continue;
+    }
+    if (!final_nest) continue;
+    exit = nest_exit(rows, outermost, [&](std::size_t i) {
+      const Unit& u = units[unit_of[i]];
+      return !nested[unit_of[i]] && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
+    }, kRingStep * sp);
+    if (exit) {
+      toward = exit->at.point;
+      nested[unit_of[exit->piece]] = 1;
+    }
   }
   const std::vector<std::vector<std::size_t>> blocks = blocks_without(make_blocks(units), nested);
   for (std::size_t b = 0; b < blocks.size(); ++b)
@@ -644,7 +612,6 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // sewn (Hidden), else also through the cells along the outline, where the
   // row ends hide it (Outline), or over as few sewn rows as it can
   // (Anywhere); false when no way inside the shape reaches a.
-  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
   route::InsideTravel inside(outline_rings, s.fill_rule, &shape_index);
   auto travel_inside = [&](Vec2 a, route::InsideTravel::Over over) {
     const auto way = inside.find(out, last(), a, link_step, over);
@@ -1078,40 +1045,20 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
               end_pos ? s.hints.end : std::nullopt);
   }
-  // The nests, the nearest innermost ring next (the first: the one nearest
-  // the design's origin). Where each ring starts: see nest_ring_start; the
-  // last nest's rings start on the way out to the outline where its
-  // outermost ring passes within the band the outline hides.
+  // The nests, in their order. Where each ring starts: see
+  // nest_ring_start; the last nest's rings start on the way out to the
+  // outline where its outermost ring passes within the band the outline
+  // hides, or to where its needle leaves it by a sewn step.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
-  std::vector<char> nest_sewn(nests.size(), 0);
-  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
-  // The nest still to be sewn whose centre lies nearest to p.
-  auto nearest_nest = [&](Vec2 p) {
-    std::size_t pick = nests.size();
-    float nearest = std::numeric_limits<float>::infinity();
-    for (std::size_t k = 0; k < nests.size(); ++k) {
-      if (nest_sewn[k] || nests[k].empty()) continue;
-      const float d = distance(p, centre_of(k));
-      if (d < nearest) {
-        nearest = d;
-        pick = k;
-      }
-    }
-    return pick;
-  };
-  for (std::size_t n = 0; n < nests.size() && out.size() < parallel::kMaxStitches; ++n) {
-    const std::size_t pick = out.empty() ? nearest_nest(Vec2{0.0f, 0.0f}) : nearest_nest(last());
-    if (pick == nests.size()) break;
-    nest_sewn[pick] = 1;
-    const std::size_t then = nearest_nest(centre_of(pick));
-    const std::optional<Vec2> next_centre = then != nests.size() ? std::optional<Vec2>(centre_of(then)) : std::nullopt;
-    std::optional<Vec2> toward;
-    if (!next_centre) toward = ring_point_nearest_outline(rows, nests[pick].back(), shape_index, sp);
-    if (toward && shape_index.is_clear(*toward, kEdgeHides)) toward.reset();
+  for (std::size_t n = 0; n < nest_order.size() && out.size() < parallel::kMaxStitches; ++n) {
+    const std::size_t pick = nest_order[n];
+    const std::optional<Vec2> next_centre =
+        n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
+    const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
     for (std::size_t r = 0; r < nests[pick].size(); ++r) {
       const auto& ring = nests[pick][r];
       const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, toward ? &*toward : nullptr,
+      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, aim,
                                               next_centre ? &*next_centre : nullptr, kRingStep * sp);
       const std::size_t at = start.piece;
       const GuidedRow& cut = rows[ring[at]];
@@ -1126,6 +1073,41 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
         sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
       for (std::size_t i : ring) sewn[i] = 1;
+    }
+    // Out of the nest by one sewn step onto the end of a unit beside it,
+    // sewn whole from there.
+    if (const auto& by = leave_by[n]; by && !out.empty()) {
+      in_block = distance(last(), by->point) <= kRingStep * sp && straight_ok(last(), by->point) &&
+                 !crosses_sewn(last(), by->point);
+      sew_unit(by->unit, by->from_back);
+      if (const auto& next = then[n]) {
+        in_block = distance(last(), next->point) <= kRingStep * sp && straight_ok(last(), next->point) &&
+                   !crosses_sewn(last(), next->point);
+        sew_unit(next->unit, next->from_back);
+      }
+    }
+  }
+  // Out of the last nest: one sewn step onto the row round it, that row
+  // sewn on to its end on the outline; its first stretch, from its start
+  // to the step, is sewn last of all (`tail`). Where the step would leave
+  // the shape or cross a stitch, the row is sewn whole from its nearer end.
+  std::vector<GuidedRow> tail;
+  if (exit && !out.empty()) {
+    const Unit& u = units[unit_of[exit->piece]];
+    const GuidedRow& r = rows[exit->piece];
+    const Vec2 q = exit->at.point;
+    const std::size_t seg = exit->at.segment;
+    in_block = true;
+    if (distance(last(), q) <= kRingStep * sp && straight_ok(last(), q) && !crosses_sewn(last(), q)) {
+      split_to(q);
+      for (std::size_t i = u.first; i < exit->piece; ++i) tail.push_back(rows[i]);
+      if (distance(q, r.points.front()) > 0.01f * sp) tail.push_back(part_of_row(r, 0, r.points.front(), seg, q));
+      if (distance(q, r.points.back()) > 0.01f * sp) sew_piece(part_of_row(r, seg, q, r.points.size() - 2, r.points.back()), false);
+      for (std::size_t i = exit->piece + 1; i <= u.last; ++i) sew_piece(rows[i], false);
+      for (std::size_t i = u.first; i <= u.last; ++i) sewn[i] = 1;
+    } else {
+      in_block = false;
+      sew_unit(unit_of[exit->piece], distance(last(), unit_front(u)) > distance(last(), unit_back(u)));
     }
   }
   // The length of the way from the needle to a, the start of `piece`, that
@@ -1434,6 +1416,11 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::size_t b = block_of[*end_unit];
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
     sew_block(seq, std::nullopt, s.hints.end);
+  }
+  in_block = false;
+  for (const GuidedRow& piece : tail) {
+    sew_piece(piece, false);
+    in_block = true;
   }
   // Travel on the outline (within 0.05 mm of it, sampled along each
   // travel stitch): what thickens the outline.

@@ -113,11 +113,10 @@ struct Case {
   bool stagger = false;
   bool underlay = false;  // a tatami underlay sewn first, under the rows
   // The travel (with its legs) on sewn rows farther than 1 mm from the
-  // outline allowed, mm: none where every row ends on the outline or at a
-  // ridge it is sewn through, or where rings round a closed guide reach
-  // out to the outline; rows that end inside the shape (folds, the rings
-  // of a figure of eight or a loop) still leave some, at least the first
-  // half spacing of each leg that leaves a row's end there.
+  // outline allowed, mm: none where every row ends on the outline, at a
+  // ridge it is sewn through or beside the next row sewn (the rings of a
+  // figure of eight or a loop); the rows turning along an ellipse's middle
+  // still leave the first half spacing of a leg that leaves a row's end.
   float on_rows = 0.0f;
 };
 
@@ -155,10 +154,10 @@ std::vector<Case> cases() {
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
        true},
       {"ellipse guide", {rect}, evenly_sampled(closed(ellipse))},
-      {"figure of eight", {rect}, evenly_sampled(eight), 1, 0.4f, false, false, 0.65f},
-      {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true, false, 3.05f},
-      {"loop", {rect}, evenly_sampled(loop), 1, 0.4f, false, false, 0.3f},
-      {"loop, 0.3 mm rows staggered", {rect}, evenly_sampled(loop), 1, 0.3f, true, false, 0.15f},
+      {"figure of eight", {rect}, evenly_sampled(eight)},
+      {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true},
+      {"loop", {rect}, evenly_sampled(loop)},
+      {"loop, 0.3 mm rows staggered", {rect}, evenly_sampled(loop), 1, 0.3f, true},
       {"Z", {rect}, evenly_sampled({{-5, 20}, {70, 20}, {30, 40}, {105, 40}})},
       {"step", {rect}, evenly_sampled(step)},
       {"V", {rect}, evenly_sampled({{-5, 10}, {50, 30}, {-5, 50}})},

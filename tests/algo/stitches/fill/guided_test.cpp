@@ -343,6 +343,46 @@ TEST(GuidedFill, QualityOnShapesWithACurvedGuide) {
   }
 }
 
+TEST(GuidedFill, RingsInsideALoopAreLeftBySewnStitchesNotByTravel) {
+  // A straight guide along y = 15 with a full loop of radius 5 mm: the rings
+  // inside the loop end away from the outline. Every travel leg must set off
+  // from within 1 mm of the outline (a leg leaving a row's end inside the
+  // shape lies on that row); the rings are left by a sewn step onto the
+  // guide's own row instead, whose first stretch is sewn last.
+  const Rings rect{rect_ring(0, 0, 50, 30)};
+  std::vector<Vec2> guide{{-5, 15}};
+  for (int i = 0; i <= 24; ++i) {
+    const float a = -1.5707963f + 6.2831853f * static_cast<float>(i) / 24.0f;
+    guide.push_back({25.0f + 5.0f * std::cos(a), 20.0f + 5.0f * std::sin(a)});
+  }
+  guide.push_back({55, 15});
+  auto from_outline = [](Vec2 p) { return std::fmin(std::fmin(p.x, 50.0f - p.x), std::fmin(p.y, 30.0f - p.y)); };
+  struct Case {
+    float spacing;
+    bool stagger;
+  };
+  for (const Case c : {Case{0.4f, false}, Case{0.3f, true}}) {
+    GuidedSettings s = settings(c.spacing, 3);
+    if (c.stagger) {
+      s.stagger_fraction = 0.25f;
+      s.stagger_repeats = 4;
+    }
+    const auto st = guided_fill(rect, evenly_sampled(guide), s);
+    ASSERT_GE(st.size(), 2u) << c.spacing;
+    // Sewn first: the innermost ring, at the loop's centre.
+    EXPECT_LT(dist(pos(st.front()), Vec2{25, 20}), 2.0f) << c.spacing;
+    std::size_t legs = 0;
+    for (std::size_t i = 1; i < st.size(); ++i) {
+      EXPECT_FALSE(st[i].jump) << c.spacing << " at " << i;
+      if (!st[i].travel || st[i - 1].travel) continue;
+      ++legs;
+      EXPECT_LE(from_outline(pos(st[i - 1])), 1.0f)
+          << c.spacing << ": travel leaves " << st[i - 1].x << ", " << st[i - 1].y;
+    }
+    EXPECT_GT(legs, 0u) << c.spacing;
+  }
+}
+
 TEST(GuidedFill, FiveThousandPointOutlineIsClippedExactly) {
   // Rows are clipped against the outline's edges near them only: no piece
   // may run past an edge it should have met.

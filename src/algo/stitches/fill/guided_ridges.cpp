@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/guided_parts.h"
+
+// Rows of a guided fill that meet end to end at a ridge of the distance to
+// the guide, made one piece sewn through the ridge.
+
+namespace stitches::fill::guided::detail {
+
+using ::geom::distance;
+
+bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule, float hides,
+                    bool restarts, bool apply) {
+  std::optional<edges::EdgeIndex> index;
+  auto inside = [&](Vec2 p) {
+    if (!index) index = edges::EdgeIndex::from_rings(region, rule);
+    return index->contains(p) && index->is_clear(p, hides);
+  };
+  // The pieces of each row number lie together, rows ascending.
+  auto range_of = [&](std::int32_t row) {
+    const auto lo = std::lower_bound(rows.begin(), rows.end(), row,
+                                     [](const GuidedRow& r, std::int32_t k) { return r.row < k; });
+    auto hi = lo;
+    while (hi != rows.end() && hi->row == row) ++hi;
+    return std::pair<std::size_t, std::size_t>{static_cast<std::size_t>(lo - rows.begin()),
+                                               static_cast<std::size_t>(hi - rows.begin())};
+  };
+  std::vector<char> taken(rows.size(), 0);
+  std::vector<GuidedRow> merged(rows.size());
+  std::vector<char> changed(rows.size(), 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const GuidedRow& head = rows[i];
+    if (head.row == 0 || taken[i] || head.points.size() < 2) continue;
+    // Rows on the guide's left meet the other side's row or their own (a
+    // ridge on one side, where the row folds back on itself); those on its
+    // right meet their own here, the left's from the left.
+    const std::pair<std::size_t, std::size_t> ranges[2] = {range_of(head.row), range_of(-head.row)};
+    std::size_t first_kind = 0, kinds = head.row > 0 ? 2 : 1;
+    // The nearest free end of a piece of those rows to p, this piece's back
+    // when `at_back`: its piece and whether that is its back.
+    auto partner = [&](Vec2 p, bool at_back) -> std::optional<std::pair<std::size_t, bool>> {
+      std::optional<std::pair<std::size_t, bool>> best;
+      float nearest = join;
+      for (std::size_t r = first_kind; r < kinds; ++r)
+        for (std::size_t j = ranges[r].first; j < ranges[r].second; ++j) {
+          if (j == i || taken[j] || changed[j] || rows[j].points.size() < 2) continue;
+          for (bool back : {false, true}) {
+            // Pieces of one row meeting end to start where they lie next to
+            // one another are one unit already (see make_units); others
+            // join only with `restarts`.
+            if (r == 0 && back != at_back && !restarts) continue;
+            const float d = distance(p, back ? rows[j].points.back() : rows[j].points.front());
+            if (d <= nearest) {
+              nearest = d;
+              best = std::pair{j, back};
+            }
+          }
+        }
+      if (best && !inside(p)) best.reset();
+      return best;
+    };
+    // A piece on the guide's right that meets pieces of the left's row at
+    // both ends (a row round the outside of a loop, between the straight
+    // rows on either side of it) is sewn through both ridges, with them
+    // before and after it.
+    std::optional<std::pair<std::size_t, bool>> before, after;
+    if (head.row < 0) {
+      first_kind = 1;
+      kinds = 2;
+      before = partner(head.points.front(), false);
+      after = partner(head.points.back(), true);
+      if (!before || !after || before->first == after->first) before.reset(), after.reset();
+      first_kind = 0;
+      kinds = 1;
+    }
+    if (!before) before = partner(head.points.front(), false);
+    if (before) taken[before->first] = 1;
+    if (!after) after = partner(head.points.back(), true);
+    // One other row number a piece: a second partner of another row stays.
+    if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
+    if (after) taken[after->first] = 1;
+    if (!before && !after) continue;
+    if (!apply) return true;
+    GuidedRow m;
+    m.row = head.row;
+    m.other_row = rows[before ? before->first : after->first].row;
+    // The other row's piece sewn into the ridge: ending there when it comes
+    // before this one, starting there when after.
+    auto add_other = [&](std::size_t j, bool reverse) {
+      const GuidedRow& o = rows[j];
+      for (std::size_t q = 0; q < o.points.size(); ++q) {
+        const std::size_t at = reverse ? o.points.size() - 1 - q : q;
+        m.points.push_back(o.points[at]);
+        m.positions.push_back(o.positions[at]);
+      }
+    };
+    if (before) add_other(before->first, !before->second);
+    m.head_from = m.points.size();
+    m.points.insert(m.points.end(), head.points.begin(), head.points.end());
+    m.positions.insert(m.positions.end(), head.positions.begin(), head.positions.end());
+    m.head_to = m.points.size() - 1;
+    if (after) add_other(after->first, after->second);
+    merged[i] = std::move(m);
+    changed[i] = 1;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (taken[i]) continue;
+    if (changed[i])
+      rows[kept] = std::move(merged[i]);
+    else if (kept != i)
+      rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.resize(kept);
+  return kept != taken.size();
+}
+
+
+}  // namespace stitches::fill::guided::detail
