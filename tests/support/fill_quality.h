@@ -183,7 +183,10 @@ inline OverSewn sewn_over_sewn(const std::vector<Stitch>& st, std::size_t min_cr
           stamp[id] = i;
           const auto [c, d] = segs[id];
           const float den = cross(b - a, d - c);
-          if (std::fabs(den) < 1e-9f) continue;
+          // Stitches along one line (a spur sewn out and back) overlap, they
+          // do not cross: lines within a few millionths of a radian of each
+          // other, as rounding leaves them, count as parallel.
+          if (std::fabs(den) <= 1e-5f * dist(a, b) * dist(c, d)) continue;
           const float t = cross(c - a, d - c) / den, u = cross(c - a, b - a) / den;
           if (!(t > 0.0f && t < 1.0f && u > 0.0f && u < 1.0f)) continue;
           const Vec2 p = a + (b - a) * t;

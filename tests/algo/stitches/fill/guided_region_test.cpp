@@ -154,6 +154,7 @@ std::vector<Case> cases() {
       {"circle guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(regular_ring({50, 30}, 25, 24))), 1, 0.3f,
        true},
       {"ellipse guide", {rect}, evenly_sampled(closed(ellipse))},
+      {"ellipse guide, 0.3 mm rows staggered", {rect}, evenly_sampled(closed(ellipse)), 1, 0.3f, true},
       {"figure of eight", {rect}, evenly_sampled(eight)},
       {"figure of eight, 0.3 mm rows staggered", {rect}, evenly_sampled(eight), 1, 0.3f, true},
       {"loop", {rect}, evenly_sampled(loop)},
@@ -182,6 +183,29 @@ std::vector<Stitch> sew(const Case& c) {
   }
   return stitches::fill::fill_region(c.rings, FillAlgorithm{p}, std::nullopt, std::nullopt, &c.guide, 7,
                                      FillRule::EvenOdd, {});
+}
+
+// The row-crossing count itself: stitches that cross at any real angle
+// count, stitches along one line (a spur sewn out to a ridge's tip and
+// back, its needles rounded a little off the line) do not.
+TEST(GuidedRegion, RowCrossingsAreCountedAtAnyAngleButNotAlongOneLine) {
+  auto sewn = [](std::vector<Vec2> pts) {
+    std::vector<Stitch> st;
+    for (Vec2 q : pts) st.push_back({q.x, q.y, false, false, false});
+    return st;
+  };
+  const struct {
+    const char* what;
+    std::vector<Vec2> points;
+    std::size_t crossings;
+  } cases[] = {
+      {"a spur out and back along a line, its needles rounded off it by a hundred-thousandth",
+       {{56.1893f, 30.0f}, {51.9143f, 30.0f}, {52.8875f, 29.99999f}, {55.7559f, 30.00001f}}, 0},
+      {"a stitch back across the row at half a degree", {{0, 0}, {5, 0}, {5, 0.02f}, {0, -0.0236f}}, 1},
+      {"a stitch back across the row at two degrees", {{0, 0}, {5, 0}, {5, 0.1f}, {0, -0.0746f}}, 1},
+      {"a row crossed at a right angle", {{0, 0}, {5, 0}, {5, 1}, {2.5f, 1}, {2.5f, -1}}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sewn_over_sewn(sewn(c.points), 1, 0.2f, false).count, c.crossings) << c.what;
 }
 
 // Every case: no row crossing a row, no needle in a hole or off the
