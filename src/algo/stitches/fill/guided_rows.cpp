@@ -723,7 +723,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   coarsest.AddPath(line_path(::boolean::simplify_chain(far_line, std::fmin(kFarTolerance, kFarShare * static_cast<double>(sp)))),
                    ClipperLib::jtRound, ClipperLib::etOpenButt);
   constexpr double kFineReach = 5.0, kCoarseReach = 30.0;  // mm
-  const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 600), 1, 8);
+  const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 300), 1, 8);
   // No level farther out than this meets the region.
   const double reach = std::fmax(std::fabs(static_cast<double>(o_min)), std::fabs(static_cast<double>(o_max))) + margin;
   for (std::int64_t level = 0; level <= levels; ++level) {

@@ -977,62 +977,98 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // The directions in which to sew the units of a block in the order seq,
   // the needle starting where it is. A move from the end of one unit to the
   // start of the next is free when it is a short link, or when the needle
-  // ends beside the next unit's first piece and travels along it (under a
-  // closed guide, only a few links along it: where rows round the guide
-  // meet the outline at a slant, their ends lie a little more than a link
-  // apart, and sewing them back and forth with a short move between the
-  // ends beats travelling the length of every row back to its start);
-  // any other move needs travel through the shape. The plan with the
-  // fewest such moves (then the least travel) is taken, so that where the
-  // rows narrow the needle ends on the side where they go on.
+  // ends beside the next unit's first piece and travels along it; any other
+  // move needs travel through the shape. The plan with the fewest such moves
+  // (then the least travel) is taken, so that where the rows narrow the
+  // needle ends on the side where they go on.
+  // Travel along the next unit hides under it, but a plan free of moves may
+  // buy that by travelling the length of every row back to its start, where
+  // rows sewn back and forth with a short move between their ends (rows
+  // meeting the outline at a slant, whose ends lie a little more than a
+  // link apart) travel far less. So where the plan travels more than a few
+  // links along a unit, it is planned again with each such stretch counted
+  // as a move, and the plan that travels less is kept (counting the way
+  // from where it leaves the needle to the unit sewn next, where known: a
+  // plan that saves travel here only to leave the needle across the shape
+  // from the next block saves none).
   auto plan_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
                         std::optional<std::size_t> toward = std::nullopt) {
     const std::size_t n = seq.size();
     auto entry = [&](const Unit& u, bool rev) { return rev ? unit_back(u) : unit_front(u); };
     auto exit = [&](const Unit& u, bool rev) { return rev ? unit_front(u) : unit_back(u); };
-    auto move = [&](Vec2 x, const Unit& u, bool rev, bool first) -> double {
-      constexpr double kTravel = 1e-3;  // per millimetre
+    struct Move {
+      double moves = 0.0;  // moves through the shape
+      float travel = 0.0f;  // mm
+      bool far_along = false;  // travels more than a few links along the unit
+    };
+    auto move = [&](Vec2 x, const Unit& u, bool rev, bool first) -> Move {
       const Vec2 e = entry(u, rev);
       const float d = distance(x, e);
-      if (d <= (first ? 2.0f * sp : s.max_link_mm)) return kTravel * d;
+      if (d <= (first ? 2.0f * sp : s.max_link_mm)) return {0.0, d, false};
       const RowPoint near = nearest_on(rows[rev ? u.last : u.first], x);
       if (near.distance <= s.max_link_mm) {
         const float along = distance(near.point, e);
-        return (eg.closed && along > kAlongFree * s.max_link_mm ? 1.0 : 0.0) + kTravel * (near.distance + along);
+        return {0.0, near.distance + along, along > kAlongFree * s.max_link_mm};
       }
-      return 1.0 + kTravel * d;
+      return {1.0, d, false};
     };
-    std::vector<std::array<double, 2>> cost(n);
-    std::vector<std::array<char, 2>> back(n);
-    std::vector<char> plan(n, 0);
-    if (n == 0) return plan;
-    for (int r = 0; r < 2; ++r) cost[0][r] = out.empty() ? 0.5e-3 * r : move(last(), units[seq[0]], r != 0, true);
-    if (first_reversed) cost[0][*first_reversed ? 0 : 1] = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 1; i < n; ++i)
-      for (int r = 0; r < 2; ++r) {
-        cost[i][r] = std::numeric_limits<double>::infinity();
-        back[i][r] = 0;
-        for (int q = 0; q < 2; ++q) {
-          const double c = cost[i - 1][q] + move(exit(units[seq[i - 1]], q != 0), units[seq[i]], r != 0, false);
-          if (c < cost[i][r]) {
-            cost[i][r] = c;
-            back[i][r] = static_cast<char>(q);
+    struct Planned {
+      std::vector<char> plan;
+      float travel = 0.0f;     // mm, to the unit sewn next included
+      bool far_along = false;  // some move travels more than a few links along a unit
+    };
+    auto plan_with = [&](bool along_counts) {
+      constexpr double kTravel = 1e-3;  // per millimetre
+      auto weigh = [&](const Move& m) { return m.moves + (along_counts && m.far_along ? 1.0 : 0.0) + kTravel * m.travel; };
+      std::vector<std::array<double, 2>> cost(n);
+      std::vector<std::array<char, 2>> back(n);
+      Planned p{std::vector<char>(n, 0)};
+      for (int r = 0; r < 2; ++r) cost[0][r] = out.empty() ? 0.5e-3 * r : weigh(move(last(), units[seq[0]], r != 0, true));
+      if (first_reversed) cost[0][*first_reversed ? 0 : 1] = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 1; i < n; ++i)
+        for (int r = 0; r < 2; ++r) {
+          cost[i][r] = std::numeric_limits<double>::infinity();
+          back[i][r] = 0;
+          for (int q = 0; q < 2; ++q) {
+            const double c = cost[i - 1][q] + weigh(move(exit(units[seq[i - 1]], q != 0), units[seq[i]], r != 0, false));
+            if (c < cost[i][r]) {
+              cost[i][r] = c;
+              back[i][r] = static_cast<char>(q);
+            }
           }
         }
+      // Where the needle should end: beside the unit sewn next.
+      if (toward)
+        for (int q = 0; q < 2; ++q) {
+          const Vec2 x = exit(units[seq[n - 1]], q != 0);
+          const Unit& t = units[*toward];
+          cost[n - 1][q] += kTowardWeight * std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
+        }
+      int r = cost[n - 1][1] < cost[n - 1][0] ? 1 : 0;
+      for (std::size_t i = n; i-- > 0;) {
+        p.plan[i] = static_cast<char>(r);
+        if (i > 0) r = back[i][r];
       }
-    // Where the needle should end: beside the unit sewn next.
-    if (toward)
-      for (int q = 0; q < 2; ++q) {
-        const Vec2 x = exit(units[seq[n - 1]], q != 0);
+      if (toward) {
+        const Vec2 x = exit(units[seq[n - 1]], p.plan[n - 1] != 0);
         const Unit& t = units[*toward];
-        cost[n - 1][q] += kTowardWeight * std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
+        p.travel += std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
       }
-    int r = cost[n - 1][1] < cost[n - 1][0] ? 1 : 0;
-    for (std::size_t i = n; i-- > 0;) {
-      plan[i] = static_cast<char>(r);
-      if (i > 0) r = back[i][r];
+      for (std::size_t i = out.empty() ? 1 : 0; i < n; ++i) {
+        const Move m = i == 0 ? move(last(), units[seq[0]], p.plan[0] != 0, true)
+                              : move(exit(units[seq[i - 1]], p.plan[i - 1] != 0), units[seq[i]], p.plan[i] != 0, false);
+        p.travel += m.travel;
+        p.far_along = p.far_along || m.far_along;
+      }
+      return p;
+    };
+    if (n == 0) return std::vector<char>{};
+    Planned p = plan_with(false);
+    if (p.far_along) {
+      Planned q = plan_with(true);
+      if (q.travel < p.travel) p = std::move(q);
     }
-    return plan;
+    return p.plan;
   };
   // Sews the units of a block in the given order, in the directions planned
   // for it; `first_reversed` fixes the direction of the first and `end_at`

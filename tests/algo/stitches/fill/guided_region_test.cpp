@@ -239,6 +239,22 @@ TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
   }
 }
 
+// The total travel, hidden or not, of each named case of the table is at
+// most its bound, mm.
+struct TravelBound {
+  const char* what;
+  float most_travel;
+};
+void expect_travel_within(const std::vector<TravelBound>& bounds) {
+  const std::vector<Case> all = cases();
+  for (const auto& b : bounds) {
+    const auto c = std::find_if(all.begin(), all.end(), [&](const Case& x) { return x.what == b.what; });
+    ASSERT_NE(c, all.end()) << b.what;
+    const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, sew(*c), c->spacing, 0.0f);
+    EXPECT_LE(t.travel_mm, b.most_travel) << b.what;
+  }
+}
+
 // Rows round a closed guide, outside it, pass the guide's seam (where the
 // position along it starts again): they stack into blocks sewn back and
 // forth as rows do everywhere else, and the needle does not swing across
@@ -250,22 +266,28 @@ TEST(GuidedRegion, EveryGuideOnEveryRegionSewsTheWholeRegionWithoutCrossings) {
 // every row that passes the seam sewn on its own and its rings sewn from
 // the outside in, 469 and 628 mm for the circle, 414 mm for the ellipse).
 TEST(GuidedRegion, RowsRoundAClosedGuideStackAcrossItsSeam) {
-  const struct {
-    const char* what;
-    float most_travel;
-  } bounds[] = {
+  expect_travel_within({
       {"small circle guide", 130.0f},
       {"circle guide", 240.0f},
       {"circle guide, 0.3 mm rows staggered", 350.0f},
       {"ellipse guide", 350.0f},
-  };
-  const std::vector<Case> all = cases();
-  for (const auto& b : bounds) {
-    const auto c = std::find_if(all.begin(), all.end(), [&](const Case& x) { return x.what == b.what; });
-    ASSERT_NE(c, all.end()) << b.what;
-    const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, sew(*c), c->spacing, 0.0f);
-    EXPECT_LE(t.travel_mm, b.most_travel) << b.what;
-  }
+  });
+}
+
+// Under an open guide too, rows whose ends lie a little more than a link
+// apart are sewn back and forth with a short move between their ends,
+// not all one way with the needle travelling the length of each row back
+// to its start under the next: that travel is hidden but is bulk under
+// the fill and machine time. Bounds: all travel, mm (sewn all one way it
+// was 83 mm for the two islands, 52 mm for the Z, 1,138 mm for the guide
+// outside the shape and 274 mm for the staggered pentagon).
+TEST(GuidedRegion, RowsUnderAnOpenGuideAreSewnBackAndForthNotTravelledBack) {
+  expect_travel_within({
+      {"two islands", 61.0f},
+      {"Z", 10.5f},
+      {"2-node guide outside the shape", 61.0f},
+      {"pentagon under a drawn corner, 0.3 mm rows staggered", 240.0f},
+  });
 }
 
 // A fill with a start point, an end point or both (1 mm inside the low
