@@ -179,6 +179,14 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
 // outward, so a nest whose first ring is longer than its last is turned.
 void innermost_first(const std::vector<GuidedRow>& rows, Nest& nest);
 
+// The nest one of whose rings holds `piece`, if any.
+std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::size_t piece);
+
+// The order the nests are sewn in: from the one whose centre lies nearest
+// `from`, each next the one nearest the last; `left_out` is not in it.
+std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
+                                        std::optional<std::size_t> left_out);
+
 // The point of a ring (its pieces in `ring`) nearest to p: its piece's
 // place in the ring and the point on that piece.
 struct RingPoint {
@@ -276,5 +284,9 @@ struct Shown {
 };
 Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing, float hides,
                    float cross_margin);
+
+// How far a fill's first stitch lies from the start point and its last
+// from the end point, for the hints given, mm.
+float hint_miss(const std::vector<Stitch>& st, const Hints& hints);
 
 }  // namespace stitches::fill::guided::detail

@@ -367,4 +367,34 @@ bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<
   return any;
 }
 
+std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::size_t piece) {
+  for (std::size_t k = 0; k < nests.size(); ++k)
+    for (const auto& ring : nests[k])
+      if (std::find(ring.begin(), ring.end(), piece) != ring.end()) return k;
+  return std::nullopt;
+}
+
+std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
+                                        std::optional<std::size_t> left_out) {
+  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
+  std::vector<std::size_t> order;
+  std::vector<char> taken(nests.size(), 0);
+  if (left_out) taken[*left_out] = 1;
+  for (;;) {
+    std::size_t pick = nests.size();
+    float nearest = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < nests.size(); ++k) {
+      if (taken[k] || nests[k].empty()) continue;
+      if (const float d = ::geom::distance(from, centre_of(k)); d < nearest) {
+        nearest = d;
+        pick = k;
+      }
+    }
+    if (pick == nests.size()) return order;
+    taken[pick] = 1;
+    order.push_back(pick);
+    from = centre_of(pick);
+  }
+}
+
 }  // namespace stitches::fill::guided::detail

@@ -123,16 +123,6 @@ struct Sewn {
 // Travel on sewn rows up to which a fill counts as showing none, mm.
 constexpr float kNoneShows = 0.01f;
 
-// How far a fill's first stitch lies from the start point and its last
-// from the end point, for the hints given, mm.
-float hint_miss(const std::vector<Stitch>& st, const Hints& hints) {
-  if (st.empty()) return std::numeric_limits<float>::infinity();
-  float miss = 0.0f;
-  if (hints.start) miss += distance(*hints.start, Vec2{st.front().x, st.front().y});
-  if (hints.end) miss += distance(*hints.end, Vec2{st.back().x, st.back().y});
-  return miss;
-}
-
 // Between two ways of sewing a hinted fill: fewer jumps, no link across
 // sewn stitches, less travel on sewn rows, then the hints missed by less
 // (to the millimetre), then less travel.
@@ -351,43 +341,21 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     for (const auto& ring : nest)
       for (std::size_t i : ring) nested[unit_of[i]] = 1;
   }
-  // The order the nests are sewn in: from the one whose centre lies
-  // nearest the start point (without one, the design's origin), each next
-  // the one nearest the last. How
-  // the needle leaves each, the rows it leaves onto left out of the
-  // blocks: with OntoEnds by one sewn step onto the nearest unit end beside
-  // its outermost ring (see nest_unit_end); else the last one, where its
-  // outermost ring stays away from the outline, onto a row round it that
-  // runs to the outline both ways, cut there (see nest_exit).
+  // The nests are sewn from the one nearest the start point (without one,
+  // the design's origin; see nests_in_order). How the needle leaves each,
+  // the rows it leaves onto left out of the blocks: with OntoEnds by one
+  // sewn step onto the nearest unit end beside its outermost ring (see
+  // nest_unit_end); else the last one, where its outermost ring stays away
+  // from the outline, onto a row round it that runs to the outline both
+  // ways, cut there (see nest_exit).
   const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
-  std::vector<std::size_t> nest_order;
-  std::vector<char> nest_sewn(nests.size(), 0);
   // The nest whose rings hold the end point is sewn last of all, its rings
   // starting by the end point, so that the last ends there.
-  std::optional<std::size_t> end_nest;
-  if (s.hints.end && !nests.empty()) {
-    const std::size_t at = *nearest_row(rows, *s.hints.end);
-    for (std::size_t k = 0; k < nests.size() && !end_nest; ++k)
-      for (const auto& ring : nests[k])
-        if (std::find(ring.begin(), ring.end(), at) != ring.end()) end_nest = k;
-    if (end_nest) nest_sewn[*end_nest] = 1;
-  }
-  for (Vec2 from = s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f};;) {
-    std::size_t pick = nests.size();
-    float nearest = std::numeric_limits<float>::infinity();
-    for (std::size_t k = 0; k < nests.size(); ++k) {
-      if (nest_sewn[k] || nests[k].empty()) continue;
-      if (const float d = distance(from, centre_of(k)); d < nearest) {
-        nearest = d;
-        pick = k;
-      }
-    }
-    if (pick == nests.size()) break;
-    nest_sewn[pick] = 1;
-    nest_order.push_back(pick);
-    from = centre_of(pick);
-  }
+  const std::optional<std::size_t> end_nest =
+      s.hints.end && !nests.empty() ? nest_holding(nests, *nearest_row(rows, *s.hints.end)) : std::nullopt;
+  const std::vector<std::size_t> nest_order =
+      nests_in_order(rows, nests, s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f}, end_nest);
   std::vector<std::optional<NestEnd>> leave_by(nest_order.size()), then(nest_order.size());
   std::optional<Vec2> toward;
   std::optional<NestExit> exit;
