@@ -210,14 +210,20 @@ cp "$WORK/as_made.tlvds" "$DESIGN"
 launch_editor "$DESIGN"
 wait_for_canvas
 move_lettering_to_bottom
+# The move takes several presses of the down button; on a busy machine a
+# recovery copy can be written between two of them. The editor writes a new
+# copy at its next 30 s tick once the design has changed again, so the wait
+# is for a copy of the finished move, not for the first copy.
 copy=""
-for _ in $(tries 450); do
+for _ in $(tries 900); do
   copy="$(recovery_copies | head -n1)"
-  [ -n "$copy" ] && [ -s "${copy%.tlvds}.meta.json" ] && break
+  if [ -n "$copy" ] && [ -s "${copy%.tlvds}.meta.json" ]; then
+    cp "$copy" "$WORK/kept.tlvds" 2>/dev/null || true
+    cmp -s "$WORK/kept.tlvds" "$WORK/saved_copy.tlvds" && break
+  fi
   sleep 0.1
 done
 [ -n "$copy" ] || fail "no recovery copy appeared after the move"
-cp "$copy" "$WORK/kept.tlvds"
 kill -9 "$APID"
 wait "$APID" 2>/dev/null || true
 APID=""
