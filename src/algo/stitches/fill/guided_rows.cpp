@@ -206,9 +206,13 @@ constexpr float kBaseShare = 0.004f;
 constexpr float kFarTolerance = 0.1f;
 constexpr float kFarShare = 0.25f;
 // The work the rows may take: the points of the level lines made and of
-// the rows clipped from them, in all. A fill reaching it (a shape metres
-// across at fine rows) keeps the rows of the levels made by then.
+// the rows clipped from them, in all; and the needles the rows hold. A
+// fill reaching either (a shape metres across
+// at fine rows) keeps the rows of the levels made by then.
 constexpr std::uint64_t kMaxRowWork = 6'000'000;
+// The most needles the rows may hold: as many as a fill's stitches are
+// sewn in about a second.
+constexpr double kMaxRowStitches = 400'000.0;
 
 struct Frame {
   double scale = kScale;
@@ -622,6 +626,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   const auto rule = s.fill_rule == objects::FillRule::NonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
 
   std::uint64_t work = 0;
+  double length = 0.0;  // of the rows made, mm
   CPaths lines, batch, alone;  // a level's lines: opened outside the region's box, or lying over it
   std::vector<Vec2> line;
   std::vector<char> spurs;
@@ -647,6 +652,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
         if (line.empty() || distance(v, line.back()) > 1e-5f) line.push_back(v);
       }
       if (line.size() < 2) continue;
+      for (std::size_t j = 1; j < line.size(); ++j) length += static_cast<double>(distance(line[j - 1], line[j]));
       // Which level the piece lies on: its distance from the guide in
       // spacings (levels lie a spacing apart, row 0 on the guide).
       const float o = std::fabs(project(eg, (line[0] + line[1]) * 0.5f).offset);
@@ -680,7 +686,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     if (d > farthest) break;
     level_lines.at(d, lines);
     for (const CPath& c : lines) work += c.size();
-    if (work > kMaxRowWork) {
+    if (work > kMaxRowWork || length / static_cast<double>(h) > kMaxRowStitches) {
       if (capped) *capped = true;
       break;
     }
