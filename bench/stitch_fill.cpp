@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "algo/stitches/fill/circular.h"
 #include "algo/stitches/fill/guided.h"
@@ -230,6 +232,22 @@ BENCHMARK(BM_GuidedFillOutlineNodes)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)-
 // amplitude 30 mm: the wave as 400 smooth samples (argument 0), or drawn as a
 // polyline of 21 or 61 nodes and sampled at 400 points evenly spaced along
 // it, as guides are handed to the fill (argument: the node count).
+// A drawn guide as the editor hands it to the fill: 400 points evenly
+// spaced along it.
+std::vector<Vec2> sampled_400(const std::vector<Vec2>& drawn) {
+  std::vector<float> at{0.0f};
+  for (std::size_t i = 1; i < drawn.size(); ++i) at.push_back(at.back() + std::hypot(drawn[i].x - drawn[i - 1].x, drawn[i].y - drawn[i - 1].y));
+  std::vector<Vec2> guide;
+  std::size_t seg = 1;
+  for (int i = 0; i < 400; ++i) {
+    const float len = at.back() * static_cast<float>(i) / 399.0f;
+    while (seg + 1 < drawn.size() && at[seg] < len) ++seg;
+    const float f = std::clamp((len - at[seg - 1]) / (at[seg] - at[seg - 1]), 0.0f, 1.0f);
+    guide.push_back(drawn[seg - 1] + (drawn[seg] - drawn[seg - 1]) * f);
+  }
+  return guide;
+}
+
 void BM_GuidedFillLargeRectangle(benchmark::State& state) {
   const std::vector<std::vector<Vec2>> rings{rect(0, 0, 300, 200)};
   const int nodes = static_cast<int>(state.range(0));
@@ -237,25 +255,134 @@ void BM_GuidedFillLargeRectangle(benchmark::State& state) {
   std::vector<Vec2> drawn;
   const int n = nodes > 1 ? nodes : 400;
   for (int i = 0; i < n; ++i) drawn.push_back(wave(static_cast<float>(i) / static_cast<float>(n - 1)));
-  std::vector<Vec2> guide = drawn;
-  if (nodes > 1) {
-    std::vector<float> at{0.0f};
-    for (std::size_t i = 1; i < drawn.size(); ++i) at.push_back(at.back() + std::hypot(drawn[i].x - drawn[i - 1].x, drawn[i].y - drawn[i - 1].y));
-    guide.clear();
-    std::size_t seg = 1;
-    for (int i = 0; i < 400; ++i) {
-      const float len = at.back() * static_cast<float>(i) / 399.0f;
-      while (seg + 1 < drawn.size() && at[seg] < len) ++seg;
-      const float f = std::clamp((len - at[seg - 1]) / (at[seg] - at[seg - 1]), 0.0f, 1.0f);
-      guide.push_back(drawn[seg - 1] + (drawn[seg] - drawn[seg - 1]) * f);
-    }
-  }
+  const std::vector<Vec2> guide = nodes > 1 ? sampled_400(drawn) : drawn;
   stitches::fill::guided::GuidedSettings s;
   s.spacing_mm = 0.4f;
   s.stitch_mm = 3.0f;
   count_stitches(state, [&] { return stitches::fill::guided::guided_fill(rings, guide, s); });
 }
 BENCHMARK(BM_GuidedFillLargeRectangle)->Arg(0)->Arg(21)->Arg(61)->Unit(benchmark::kMillisecond);
+
+// Guides that bend more than any offset of them can follow, and outlines
+// drawn with many arcs, at 0.4 mm rows, each as the editor hands it to the
+// fill (the guide sampled at 400 points, each arc flattened into 100): a
+// zigzag of 221 nodes with a 1 mm period and 1.5 mm amplitude, a wave of
+// 1,000 nodes each moved up to 0.2 mm, a spiral of four turns and a
+// trochoid crossing itself four times over a 100 x 60 mm rectangle; discs
+// of r 50 mm drawn with 400 and 200 arcs; the rectangle under a plain
+// 21-node wave, the measure the others' time per stitch is held to; and
+// two rings that cancel under the even-odd rule under a zigzag. The
+// rows alone (BM_GuidedRows) against the whole fill (BM_GuidedFillGuide)
+// show which stage the time goes to.
+struct GuidedCase {
+  std::vector<std::vector<Vec2>> rings;
+  std::vector<Vec2> guide;
+};
+
+GuidedCase guided_case(int which) {
+  const std::vector<std::vector<Vec2>> box{rect(0, 0, 100, 60)};
+  std::vector<Vec2> drawn;
+  switch (which) {
+    case 0:  // zigzag
+      for (int i = 0; i < 221; ++i) drawn.push_back({-5.0f + 0.5f * static_cast<float>(i), 30.0f + (i % 2 ? 1.5f : -1.5f)});
+      return {box, sampled_400(drawn)};
+    case 1: {  // jittery wave
+      std::uint32_t x = 2463534242u;
+      for (int i = 0; i < 1000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const float f = static_cast<float>(i) / 999.0f;
+        const float jitter = 0.4f * (static_cast<float>(x % 10001u) / 10000.0f - 0.5f);
+        drawn.push_back({-5.0f + 110.0f * f, 30.0f + 15.0f * std::sin(6.2831853f * f) + jitter});
+      }
+      return {box, sampled_400(drawn)};
+    }
+    case 2:  // spiral
+      for (int i = 0; i < 400; ++i) {
+        const float f = static_cast<float>(i) / 399.0f, a = 4.0f * 6.2831853f * f, r = 2.0f + 26.0f * f;
+        drawn.push_back({50.0f + r * std::cos(a), 30.0f + r * std::sin(a)});
+      }
+      return {box, sampled_400(drawn)};
+    case 3:  // trochoid
+      for (int i = 0; i < 400; ++i) {
+        const float t = 4.0f * 6.2831853f * static_cast<float>(i) / 399.0f;
+        drawn.push_back({-5.0f + 4.377f * t - 10.0f * std::sin(t), 30.0f - 10.0f * std::cos(t)});
+      }
+      return {box, sampled_400(drawn)};
+    case 4:  // the disc of 400 arcs
+    case 5: {  // of 200
+      const int points = which == 4 ? 40000 : 20000;
+      for (int i = 0; i < 400; ++i) {
+        const float f = static_cast<float>(i) / 399.0f;
+        drawn.push_back({-5.0f + 110.0f * f, 50.0f + 10.0f * std::sin(6.2831853f * f)});
+      }
+      return {{circle({50, 50}, 50, points)}, drawn};
+    }
+    case 6:  // plain wave
+      for (int i = 0; i < 21; ++i) {
+        const float f = static_cast<float>(i) / 20.0f;
+        drawn.push_back({-5.0f + 110.0f * f, 30.0f + 15.0f * std::sin(6.2831853f * f)});
+      }
+      return {box, sampled_400(drawn)};
+    case 8:  // the large rectangle under 400 samples of its wave
+      for (int i = 0; i < 400; ++i) {
+        const float f = static_cast<float>(i) / 399.0f;
+        drawn.push_back({-5.0f + 310.0f * f, 100.0f + 30.0f * std::sin(6.2831853f * f)});
+      }
+      return {{rect(0, 0, 300, 200)}, drawn};
+    case 9:  // the wavy disc of 5,000 points
+      for (int i = 0; i < 400; ++i) {
+        const float t = static_cast<float>(i) / 399.0f;
+        drawn.push_back({100.0f * t, 50.0f + 8.0f * std::sin(3.0f * t)});
+      }
+      return {{wavy_disc(5000)}, drawn};
+    default: {  // rings cancelling under even-odd
+      for (int i = 0; i < 1671; ++i) drawn.push_back({-5.0f + 0.066f * static_cast<float>(i), 30.0f + (i % 2 ? 1.5f : -1.5f)});
+      return {{rect(0, 0, 100, 60), rect(0, 0, 100, 60)}, drawn};
+    }
+  }
+}
+
+stitches::fill::guided::GuidedSettings guided_case_settings() {
+  stitches::fill::guided::GuidedSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  return s;
+}
+
+void BM_GuidedFillGuide(benchmark::State& state, int which) {
+  const GuidedCase c = guided_case(which);
+  const auto s = guided_case_settings();
+  count_stitches(state, [&] { return stitches::fill::guided::guided_fill(c.rings, c.guide, s); });
+}
+
+void BM_GuidedRows(benchmark::State& state, int which) {
+  const GuidedCase c = guided_case(which);
+  const auto s = guided_case_settings();
+  std::size_t points = 0;
+  for (auto _ : state) {
+    auto rows = stitches::fill::guided::guided_rows(c.rings, c.guide, s);
+    for (const auto& r : rows) points += r.points.size();
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.counters["row_points"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kAvgIterations);
+}
+
+#define GUIDED_CASE(name, which)                                                             \
+  BENCHMARK_CAPTURE(BM_GuidedFillGuide, name, which)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(BM_GuidedRows, name, which)->Unit(benchmark::kMillisecond)
+GUIDED_CASE(zigzag, 0);
+GUIDED_CASE(jittery_wave, 1);
+GUIDED_CASE(spiral, 2);
+GUIDED_CASE(trochoid, 3);
+GUIDED_CASE(disc_400_arcs, 4);
+GUIDED_CASE(disc_200_arcs, 5);
+GUIDED_CASE(plain_wave, 6);
+GUIDED_CASE(empty_even_odd, 7);
+GUIDED_CASE(large_rectangle, 8);
+GUIDED_CASE(outline_nodes_5000, 9);
+#undef GUIDED_CASE
 
 void BM_SatinFillSquareWithHole(benchmark::State& state) {
   const std::vector<std::vector<Vec2>> rings{rect(0, 0, 100, 100), circle({50, 50}, 20, 400)};

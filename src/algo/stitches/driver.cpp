@@ -121,11 +121,13 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
     out.rings =
         fill::sewable_rings(fill::without_doubled_spikes(flatten_subpaths(object.subpaths)), fill->fill_rule);
     out.fill_rule = fill->fill_rule;
-    out.runs = fill::fill_object_runs(object, *fill, out.rings, guides);
-    // A fill that reached its stitch cap stopped early.
+    bool stopped = false;
+    out.runs = fill::fill_object_runs(object, *fill, out.rings, guides, &stopped);
+    // A fill that reached its stitch cap, or the work limit of its rows,
+    // stopped early.
     std::size_t rows = 0;
     for (const Run& r : out.runs) rows += r.kind == RunKind::Fill ? r.points.size() : 0;
-    out.capped = rows >= fill::parallel::kMaxStitches;
+    out.capped = stopped || rows >= fill::parallel::kMaxStitches;
   } else if (const auto* satin = style.get_if<StitchStyle::SatinColumn>()) {
     std::vector<Vec2> ring = driver::satin_column_ring(object.subpaths);
     const satincolumn::Rail none;

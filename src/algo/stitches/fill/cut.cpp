@@ -93,8 +93,8 @@ std::vector<Run> fill_with_cuts(const Rings& rings, const objects::FillAlgorithm
                                 std::optional<float> inset, std::optional<Vec2> centre,
                                 const std::vector<Vec2>* guide, std::uint32_t seed,
                                 objects::FillRule rule, const std::optional<CutIndex>& cuts,
-                                const Hints& hints) {
-  std::vector<Stitch> st = fill_region(rings, algorithm, inset, centre, guide, seed, rule, hints);
+                                const Hints& hints, bool* capped) {
+  std::vector<Stitch> st = fill_region(rings, algorithm, inset, centre, guide, seed, rule, hints, capped);
   if (!cuts || st.size() < 2) return stitches_to_runs(std::move(st), RunKind::Fill);
   return stitches_to_runs(apply_cuts(st, *cuts), RunKind::Fill);
 }

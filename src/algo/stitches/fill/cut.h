@@ -34,12 +34,13 @@ std::optional<CutIndex> cut_line_index(const std::vector<std::vector<Vec2>>& pol
 // Fills the region once and splits the stitches on the cut lines: a crossing
 // more than 0.5 mm from both ends of a stitch adds a needle on the line, one
 // nearer an end moves that end's needle onto the line; crossings closer than
-// 0.5 mm along a stitch count once. Returns the runs, kind Fill.
+// 0.5 mm along a stitch count once. Returns the runs, kind Fill;
+// `capped` as for fill_region.
 std::vector<Run> fill_with_cuts(const Rings& rings, const objects::FillAlgorithm& algorithm,
                                 std::optional<float> inset, std::optional<Vec2> centre,
                                 const std::vector<Vec2>* guide, std::uint32_t seed,
                                 objects::FillRule rule, const std::optional<CutIndex>& cuts,
-                                const Hints& hints);
+                                const Hints& hints, bool* capped = nullptr);
 
 // The stitch list split on the cut lines (the step after the region fill).
 std::vector<Stitch> apply_cuts(const std::vector<Stitch>& stitches, const CutIndex& cuts);

@@ -11,7 +11,7 @@ namespace stitches::fill {
 std::vector<Run> fill_object_runs(const objects::DesignObject& object,
                                   const objects::StitchStyle::Fill& style,
                                   const std::vector<std::vector<Vec2>>& rings,
-                                  const GuideTable& guides) {
+                                  const GuideTable& guides, bool* capped) {
   const objects::FillAlgorithm& algorithm = style.algorithm;
   const auto* parallel = algorithm.get_if<objects::FillAlgorithm::Parallel>();
   const auto* satin = algorithm.get_if<objects::FillAlgorithm::Satin>();
@@ -43,7 +43,7 @@ std::vector<Run> fill_object_runs(const objects::DesignObject& object,
   }
   const std::optional<float> inset = style.use_inset ? std::optional(style.inset_mm) : std::nullopt;
   std::vector<Run> rows = cut::fill_with_cuts(rings, algorithm, inset, object.fill_center, guide,
-                                              object.random_seed, style.fill_rule, cuts, hints);
+                                              object.random_seed, style.fill_rule, cuts, hints, capped);
   if (style.gradient && style.gradient->stops.size() >= 2) {
     // The underlay is sewn in the first stop's color; the rows are recut
     // into one band of runs per stop.

@@ -22,10 +22,11 @@ using GuideTable = std::unordered_map<std::uint32_t, std::vector<Vec2>>;
 
 // The runs of a Fill object before the shared ordering and linking steps:
 // underlay runs, then the fill rows (kind Fill). `rings` are the object's
-// flattened subpaths.
+// flattened subpaths. `capped` (when given) is set where the fill stopped
+// at its work limit and sewed only part of the region.
 std::vector<Run> fill_object_runs(const objects::DesignObject& object,
                                   const objects::StitchStyle::Fill& style,
                                   const std::vector<std::vector<Vec2>>& rings,
-                                  const GuideTable& guides);
+                                  const GuideTable& guides, bool* capped = nullptr);
 
 }  // namespace stitches::fill

@@ -52,17 +52,18 @@ struct GuidedRow {
   std::int32_t other_row = 0;
 };
 
-// Work limit: a fill whose offset rows would need more samples than this in
-// total (hostile sizes or spacings) gives no stitches.
-inline constexpr std::uint64_t kMaxRowSamples = 20'000'000;
-
 // The stitches in sewing order; empty when the guide has fewer than 2 points,
-// the region has no ring a fill can sew, or no row reaches the region.
+// the region encloses nothing, or no row reaches the region. Where the rows
+// would take more work than a fill may (a shape metres across at fine
+// rows), the rows nearest the guide are sewn and `capped` (when given) is
+// set.
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide,
-                                const GuidedSettings& settings);
+                                const GuidedSettings& settings, bool* capped = nullptr);
 
-// The clipped rows, sorted by row number (pieces of one row in guide order).
-std::vector<GuidedRow> guided_rows(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& settings);
+// The clipped rows, sorted by row number (pieces of one row in guide order);
+// `capped` as for guided_fill.
+std::vector<GuidedRow> guided_rows(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& settings,
+                                   bool* capped = nullptr);
 // The same for a region of one ring.
 inline std::vector<GuidedRow> guided_rows(const std::vector<Vec2>& outline, const std::vector<Vec2>& guide,
                                           const GuidedSettings& settings) {

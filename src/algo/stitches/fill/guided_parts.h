@@ -44,8 +44,8 @@ inline std::uint64_t ceil_capped(float v, std::uint64_t cap) {
   return static_cast<std::uint64_t>(c);
 }
 
-// The guide (its points within 0.01 mm of the chord between their
-// neighbours dropped) lengthened at both ends along its end directions, far
+// The guide (simplified within kGuideTolerance, see guided_prepare.h)
+// lengthened at both ends along its end directions, far
 // enough to reach past the region from anywhere on the guide (an extension
 // that would come back into the shape turns outside it to leave the
 // shape's box instead; a guide that closes on itself is not lengthened).
@@ -86,9 +86,13 @@ Vec2 point_at(const ExtendedGuide& eg, float position);
 
 float rings_perimeter(const Rings& rings);
 
-// The rows of the region (sewable rings) under the extended guide, sorted
-// by row number, pieces of one row in guide order.
-std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s);
+// The rows of the region (prepared, see guided_prepare.h) under the
+// extended guide, sorted by row number, pieces of one row in guide order.
+// Rows are made level by level outward from the guide; where the work
+// they take would grow past a bound (a shape metres across at fine rows)
+// the levels made by then are kept and `capped` (when given) is set.
+std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s,
+                                  bool* capped = nullptr);
 
 // Pieces of one row that continue one another (a piece's first point is
 // exactly another's last: one level line cut where its position along the

@@ -9,6 +9,7 @@
 #include "algo/boolean/polygon.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/guided_parts.h"
+#include "algo/stitches/fill/guided_prepare.h"
 #include "algo/stitches/fill/rings.h"
 
 // The rows of a guided fill: the level lines of the distance to the
@@ -25,145 +26,6 @@ namespace detail {
 using ::geom::cross;
 using ::geom::distance;
 using ::geom::dot;
-
-namespace {
-
-// How far a guide point may lie from the chord between its neighbours and
-// still be dropped, mm.
-constexpr float kSimplify = 0.01f;
-// How near its seam a closed guide may pass elsewhere without crossing
-// itself there, mm.
-constexpr float kSeamClear = 0.1f;
-
-// Whether p lies inside any of the rings (a hole's inside counts: the
-// question is whether a line has left the shape, not what is sewn).
-bool inside_any(const Rings& rings, Vec2 p) {
-  for (const auto& ring : rings) {
-    bool in = false;
-    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-      const Vec2 a = ring[i], b = ring[(i + 1) % n];
-      if ((a.y > p.y) != (b.y > p.y) && a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y) > p.x) in = !in;
-    }
-    if (in) return true;
-  }
-  return false;
-}
-
-// The fractions along a-b at which it crosses the rings' edges, sorted,
-// and whether it crosses any at all.
-std::vector<double> crossings(const Rings& rings, Vec2 a, Vec2 b) {
-  std::vector<double> out;
-  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-  for (const auto& ring : rings)
-    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-      const Vec2 p = ring[i], q = ring[(i + 1) % n];
-      const double ex = static_cast<double>(q.x) - p.x, ey = static_cast<double>(q.y) - p.y;
-      const double den = dx * ey - dy * ex;
-      if (den == 0.0) continue;
-      const double fx = static_cast<double>(p.x) - a.x, fy = static_cast<double>(p.y) - a.y;
-      const double t = (fx * ey - fy * ex) / den, u = (fx * dy - fy * dx) / den;
-      if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u < 1.0) out.push_back(t);
-    }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// The points that lengthen the guide from its end g along its end
-// direction d by `length`. A straight extension that leaves the shape and
-// comes back into it would lay rows along itself through the shape's far
-// part, where they meet the rows of the guide proper at narrow angles: such
-// an extension turns, halfway between where it leaves the shape and where
-// it would come back, to leave the shape's box by the way that crosses no
-// edge and turns least. The last point is the far end.
-std::vector<Vec2> end_extension(const Rings& rings, Vec2 g, Vec2 d, float length) {
-  const Vec2 far = g + d * length;
-  std::vector<double> ts = crossings(rings, g, far);
-  // Past this many crossings the extension is left straight: the work stays
-  // bounded on outlines the line zigzags through.
-  constexpr std::size_t kMaxCrossings = 64;
-  if (ts.empty() || ts.size() > kMaxCrossings) return {far};
-  ts.insert(ts.begin(), 0.0);
-  ts.push_back(1.0);
-  auto at = [&](double t) { return g + d * static_cast<float>(t * static_cast<double>(length)); };
-  double left = -1.0, back = -1.0;
-  for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
-    if (!(ts[i + 1] > ts[i])) continue;
-    const bool in = inside_any(rings, at(0.5 * (ts[i] + ts[i + 1])));
-    if (!in && left < 0.0) left = ts[i];
-    if (in && left >= 0.0) {
-      back = ts[i];
-      break;
-    }
-  }
-  if (back < 0.0) return {far};
-  const Vec2 corner = at(0.5 * (left + back));
-  const Vec2 ways[] = {{-d.y, d.x}, {d.y, -d.x}, {1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
-  const Vec2* best = nullptr;
-  for (const Vec2& w : ways) {
-    if (dot(w, d) < -0.5f || (best && !(dot(w, d) > dot(*best, d)))) continue;
-    if (crossings(rings, corner, corner + w * length).empty()) best = &w;
-  }
-  if (!best) return {far};
-  return {corner, corner + *best * length};
-}
-
-}  // namespace
-
-ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
-  const boundary::Box box = boundary::rings_box(rings);
-  const float diag = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y);
-  const float x = (diag + 1.0f) * 2.0f;
-  ExtendedGuide out;
-  // Repeated points make segments without a direction: they are left out.
-  std::vector<Vec2> kept;
-  kept.reserve(g.size());
-  for (Vec2 p : g)
-    if (kept.empty() || distance(p, kept.back()) > 1e-6f) kept.push_back(p);
-  if (kept.size() == 1) kept.push_back(kept.front() + Vec2{1e-3f, 0.0f});
-  // Points within 0.01 mm of the chord are dropped: a finely sampled guide
-  // otherwise gives every level line as many points again, at no gain.
-  if (kept.size() > 2) kept = boolean::simplify_chain(kept, kSimplify);
-  const std::vector<Vec2>& gk = kept;
-  const std::size_t m = gk.size();
-  const Vec2 d0 = out.unit_or_x(gk[0] - gk[1]);
-  const Vec2 d1 = out.unit_or_x(gk[m - 1] - gk[m - 2]);
-  // A guide that closes on itself and crosses itself nowhere (not even
-  // through its seam, as a figure of eight does) is not lengthened: its
-  // level lines close round it, where straight extensions from its seam
-  // would cut across every ring outside it.
-  out.closed = m > 3 && distance(gk[0], gk[m - 1]) <= kSimplify &&
-               !crosses_itself(std::vector<Vec2>(gk.begin(), gk.end() - 1));
-  for (std::size_t i = 2; out.closed && i + 2 < m; ++i)
-    out.closed = distance(closest_on_segment(gk[0], gk[i], gk[i + 1]), gk[0]) > kSeamClear;
-  const std::vector<Vec2> head = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[0], d0, x);
-  const std::vector<Vec2> tail = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[m - 1], d1, x);
-  out.e.reserve(m + head.size() + tail.size());
-  out.e.insert(out.e.end(), head.rbegin(), head.rend());
-  out.e.insert(out.e.end(), gk.begin(), gk.end());
-  out.e.insert(out.e.end(), tail.begin(), tail.end());
-  out.a.reserve(out.e.size());
-  out.a.push_back(0.0f);
-  for (std::size_t i = 1; i < out.e.size(); ++i) out.a.push_back(out.a.back() + distance(out.e[i], out.e[i - 1]));
-  out.total = out.a.back();
-  for (std::size_t i = 1; i < out.e.size(); i += ExtendedGuide::kBoxSegments) {
-    const std::size_t end = std::min(out.e.size(), i + ExtendedGuide::kBoxSegments);
-    float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
-    for (std::size_t k = i - 1; k < end; ++k) {
-      bx0 = std::fmin(bx0, out.e[k].x);
-      by0 = std::fmin(by0, out.e[k].y);
-      bx1 = std::fmax(bx1, out.e[k].x);
-      by1 = std::fmax(by1, out.e[k].y);
-    }
-    out.boxes.insert(out.boxes.end(), {bx0, by0, bx1, by1});
-  }
-  out.segment_boxes.reserve(4 * out.e.size());
-  for (std::size_t i = 1; i < out.e.size(); ++i) {
-    const Vec2 a = out.e[i - 1], b = out.e[i];
-    out.segment_boxes.insert(out.segment_boxes.end(),
-                             {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)});
-  }
-  return out;
-}
 
 Projection project(const ExtendedGuide& eg, Vec2 p) {
   std::size_t near = 0;
@@ -313,11 +175,44 @@ constexpr double kArcTolerance = 0.01;
 // Row 0 is the left side of the line this near the guide (the guide itself,
 // but sewn once where the guide crosses itself), mm.
 constexpr double kRowZero = 0.0005;
-// Past the guide's tightest bend (and 60 mm) the levels follow the guide
-// simplified once more, at this many millimetres or this share of a
-// spacing, whichever is less (see level_rows).
-constexpr double kFarTolerance = 0.15;
-constexpr double kFarShare = 0.375;
+// Levels are offsets of the guide itself up to kBendReach times the radius
+// its points bend by, as it is at the tightest kTightShare of them (at
+// least kFirstBase): a guide that bends tightly all along (a zigzag, a
+// jittery stroke, the middle of a spiral) piles its offsets up from
+// there, while a few corners (a polyline's) do not. The first level there,
+// and every level farther out, is an offset of an earlier level's lines
+// (see LevelLines), mm.
+constexpr double kFirstBase = 0.3;
+constexpr double kBendReach = 4.0;
+constexpr double kTightShare = 0.1;
+// Offsets of the guide itself past kFineReach follow the guide simplified
+// at an eighth of a spacing (at most 0.05 mm), past kCoarseReach (and half
+// the tightest bend's radius) at a quarter (at most 0.1 mm), and past
+// twice that (and the radius) at kFarGuide or kFarGuideShare of a spacing,
+// whichever is less: each step to a coarser line moves a level by at most
+// its tolerance, and rows along a coarser line cost less where the many
+// points of a finely drawn guide gain nothing.
+constexpr double kFineReach = 5.0, kCoarseReach = 30.0;
+constexpr double kFarGuide = 0.15;
+constexpr double kFarGuideShare = 0.375;
+// How far a level's lines taken on for the levels beyond (and the arcs
+// offset from them) may stray from the level: a share of the level's
+// distance, at least kBaseTolerance, at most kFarTolerance or kFarShare of
+// a spacing. Far out the lines bend gently and need few points; the levels
+// of one base keep their spacing, and a level moves by at most its base's
+// tolerance from the one before it where a new base begins.
+constexpr float kBaseTolerance = 0.01f;
+constexpr float kBaseShare = 0.004f;
+constexpr float kFarTolerance = 0.1f;
+constexpr float kFarShare = 0.25f;
+// The work the rows may take: the points of the level lines made and of
+// the rows clipped from them, in all; and the needles the rows hold. A
+// fill reaching either (a shape metres across
+// at fine rows) keeps the rows of the levels made by then.
+constexpr std::uint64_t kMaxRowWork = 6'000'000;
+// The most needles the rows may hold: as many as a fill's stitches are
+// sewn in about a second.
+constexpr double kMaxRowStitches = 400'000.0;
 
 struct Frame {
   double scale = kScale;
@@ -559,42 +454,39 @@ float row_distance(const GuidedRow& row, Vec2 p) {
   return best;
 }
 
-}  // namespace
-
-std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s) {
-  std::vector<GuidedRow> rows;
-  const float sp = at_least(s.spacing_mm, 0.1f);
-  const float h = at_least(s.stitch_mm, 1.0f);
-  if (!std::isfinite(eg.total) || eg.e.size() < 2) return rows;
-
-  // The offsets the region reaches, taken along its edges and not only at
-  // its corners: the middle of a long edge can lie nearer to a bent guide
-  // (or farther from it) than either end. The samples lie at most `step`
-  // apart, and the offset changes no faster than the position, so the range
-  // is widened by one step.
+// The offsets from the guide the region reaches, taken along its edges and
+// not only at its corners: the middle of a long edge can lie nearer to a
+// bent guide (or farther from it) than either end. The samples lie at most
+// `step` apart, and the offset changes no faster than the position, so the
+// range is widened by one step. Inside a closed guide (or between two of
+// its arms) the distance is largest away from the outline: a grid over the
+// region's box, each of its points within half a cell's diagonal of every
+// point of its cell, bounds it there.
+struct Reach {
+  float o_min = std::numeric_limits<float>::infinity();
+  float o_max = -std::numeric_limits<float>::infinity();
+  float margin = 0.0f;
+  double extent = 0.0;  // the largest coordinate of the region
+};
+Reach offset_reach(const Rings& rings, const ExtendedGuide& eg, float h) {
+  Reach r;
   const float perimeter = rings_perimeter(rings);
   const float step = std::fmax(std::fmin(h, 10.0f), perimeter / 4096.0f);
-  float o_min = std::numeric_limits<float>::infinity(), o_max = -o_min;
-  double extent = 0.0;
   std::size_t near = 0;  // the samples are taken in order along the edges and the grid's rows
   auto take = [&](Vec2 p) {
     const float o = project(eg, p, near).offset;
-    o_min = std::fmin(o_min, o);
-    o_max = std::fmax(o_max, o);
+    r.o_min = std::fmin(r.o_min, o);
+    r.o_max = std::fmax(r.o_max, o);
   };
   for (const auto& ring : rings) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const Vec2 a = ring[i], b = ring[(i + 1) % ring.size()];
-      extent = std::fmax(extent, std::fmax(std::fabs(a.x), std::fabs(a.y)));
+      r.extent = std::fmax(r.extent, std::fmax(std::fabs(a.x), std::fabs(a.y)));
       take(a);
       const std::uint64_t n = ceil_capped(distance(a, b) / step, 4096);
       for (std::uint64_t k = 1; k < n; ++k) take(a + (b - a) * (static_cast<float>(k) / static_cast<float>(n)));
     }
   }
-  // Inside a closed guide (or between two of its arms) the distance is
-  // largest away from the outline: a grid over the region's box, each of
-  // its points within half a cell's diagonal of every point of its cell,
-  // bounds it there.
   const boundary::Box box = boundary::rings_box(rings);
   const float x0 = box.min_x, y0 = box.min_y, x1 = box.max_x, y1 = box.max_y;
   const float cell = std::fmax(step, std::fmax(x1 - x0, y1 - y0) / 64.0f);
@@ -602,26 +494,128 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   for (std::uint64_t j = 0; j < lines_y; ++j)
     for (std::uint64_t i = 0; i < cols; ++i)
       take({std::fmin(x1, x0 + cell * static_cast<float>(i)), std::fmin(y1, y0 + cell * static_cast<float>(j))});
-  if (!(o_max >= o_min)) return rows;
-  const float margin = std::isfinite(step) ? std::fmax(step, 0.75f * cell) : 0.0f;
-  const std::int32_t k_lo = sat_i32(std::floor((o_min - 0.5f * sp - margin) / sp));
-  const std::int32_t k_hi = sat_i32(std::ceil((o_max + 0.5f * sp + margin) / sp));
-  if (k_hi < k_lo) return rows;
-  const std::int64_t levels = std::max<std::int64_t>(k_hi, -std::int64_t{k_lo});
-  // The work is about the levels times the points of the guide and of the
-  // region clipped at each; and the rows may not hold more needles than a
-  // fill sews.
-  std::uint64_t edges = 0;
-  for (const auto& ring : rings) edges += ring.size();
-  if (static_cast<std::uint64_t>(levels + 1) * (eg.e.size() + edges) > kMaxRowSamples / 4) return rows;
-  {
-    double area = 0.0;
-    for (const auto& ring : rings)
-      for (std::size_t i = 0, n = ring.size(); i < n; ++i)
-        area += static_cast<double>(ring[i].x) * ring[(i + 1) % n].y - static_cast<double>(ring[(i + 1) % n].x) * ring[i].y;
-    if (!(std::fabs(area) * 0.5 / (static_cast<double>(sp) * h) <= static_cast<double>(parallel::kMaxStitches))) return rows;
+  r.margin = std::isfinite(step) ? std::fmax(step, 0.75f * cell) : 0.0f;
+  return r;
+}
+
+// The closed level lines of the distance to the guide, asked for at
+// growing distances. Near the guide each is an offset of the guide; farther
+// out, of the lines of an earlier level (its base), simplified: the region
+// within d of the guide grown by e is the region within d + e, so the lines
+// are the same to within the base's simplification and arcs, and the base
+// has shed the guide's small wiggles, whose offsets at a distance would
+// otherwise pile hundreds deep on the inner side of every bend. A level at
+// twice its base's distance becomes the next base, so few bases are made
+// and the levels of one base lie exactly a spacing apart.
+class LevelLines {
+ public:
+  LevelLines(const ExtendedGuide& eg, const Frame& f, float sp)
+      : f_(f), eg_(&eg), far_(std::fmax(kBaseTolerance, std::fmin(kFarTolerance, kFarShare * sp))) {
+    const double spacing = static_cast<double>(sp);
+    const std::vector<Vec2> mid = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * spacing));
+    std::vector<double> radii;
+    for (std::size_t i = 1; i + 1 < mid.size(); ++i) {
+      // The radius of the circle through three consecutive points.
+      const Vec2 a = mid[i - 1], b = mid[i], c = mid[i + 1];
+      const double twice_area = std::fabs(static_cast<double>(cross(b - a, c - a)));
+      radii.push_back(static_cast<double>(distance(a, b)) * distance(b, c) * distance(c, a) / std::fmax(2.0 * twice_area, 1e-30));
+    }
+    tightest_ = std::numeric_limits<double>::infinity();
+    first_base_ = tightest_;
+    if (!radii.empty()) {
+      tightest_ = *std::min_element(radii.begin(), radii.end());
+      const auto tight = radii.begin() + static_cast<std::ptrdiff_t>(kTightShare * static_cast<double>(radii.size() - 1));
+      std::nth_element(radii.begin(), tight, radii.end());
+      first_base_ = std::fmax(kFirstBase, kBendReach * *tight);
+    }
+    const std::vector<Vec2> far = ::boolean::simplify_chain(mid, std::fmin(0.1, 0.25 * spacing));
+    const std::vector<Vec2> farthest = ::boolean::simplify_chain(far, std::fmin(kFarGuide, kFarGuideShare * spacing));
+    const std::vector<Vec2>* lines[4] = {&eg.e, &mid, &far, &farthest};
+    for (int i = 0; i < 4; ++i) {
+      // A closed guide is offset with its first segment once more at its
+      // end, so that its two butt ends leave no notch in the levels at
+      // the seam (the projection onto it keeps the closed line).
+      CPath line = f.path(*lines[i]);
+      if (eg.closed && lines[i]->size() > 2) line.push_back(line[1]);
+      guide_[i].ArcTolerance = kArcTolerance * f.scale;
+      guide_[i].AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenButt);
+    }
   }
 
+  void at(double d, CPaths& out) {
+    if (base_d_ == 0.0) {
+      const int which = d <= kFineReach                                   ? 0
+                        : d <= std::fmax(kCoarseReach, 0.5 * tightest_)   ? 1
+                        : d <= std::fmax(2.0 * kCoarseReach, tightest_)   ? 2
+                                                                          : 3;
+      guide_[which].Execute(out, d * f_.scale);
+      if (d >= first_base_) rebase(out, d);
+    } else {
+      base_.Execute(out, (d - base_d_) * f_.scale);
+      if (d >= 2.0 * base_d_) rebase(out, d);
+    }
+  }
+
+ private:
+  void rebase(const CPaths& lines, double d) {
+    const float tolerance = std::clamp(kBaseShare * static_cast<float>(d), kBaseTolerance, far_);
+    CPaths kept;
+    std::vector<Vec2> ring;
+    for (const CPath& c : lines) {
+      ring.clear();
+      for (const auto& q : c) ring.push_back(f_.from(q));
+      ring = simplify_ring(ring, tolerance);
+      if (ring.size() >= 3) kept.push_back(f_.path(ring));
+    }
+    base_.Clear();
+    base_.ArcTolerance = static_cast<double>(tolerance) * f_.scale;
+    base_.AddPaths(kept, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    base_d_ = d;
+    // The base's own distance from the guide (the median over its points,
+    // which the far ends of the extended guide, rounded off by the
+    // offsets, do not sway): its lines lie a little inside the level they
+    // stand for (chords of arcs, simplified), and the levels offset from
+    // it are measured from where it lies, so that the little does not add
+    // up from base to base.
+    std::vector<float> off;
+    for (const CPath& c : kept)
+      for (const auto& q : c) off.push_back(std::fabs(project(*eg_, f_.from(q)).offset) - static_cast<float>(d));
+    float mid = 0.0f;
+    if (!off.empty()) {
+      std::nth_element(off.begin(), off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2), off.end());
+      mid = off[off.size() / 2];
+    }
+    if (std::isfinite(mid)) base_d_ = d + static_cast<double>(std::clamp(mid, -far_, far_));
+  }
+
+  const Frame& f_;
+  const ExtendedGuide* eg_;
+  float far_;  // the largest tolerance of a base
+  double tightest_ = 0.0;    // the radius of the guide's tightest bend
+  double first_base_ = 0.0;  // the distance of the first base
+  ClipperLib::ClipperOffset guide_[4], base_;
+  double base_d_ = 0.0;  // 0 while there is no base
+};
+
+}  // namespace
+
+std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, const GuidedSettings& s, bool* capped) {
+  std::vector<GuidedRow> rows;
+  if (capped) *capped = false;
+  const float sp = at_least(s.spacing_mm, 0.1f);
+  const float h = at_least(s.stitch_mm, 1.0f);
+  if (!std::isfinite(eg.total) || eg.e.size() < 2) return rows;
+
+  const Reach reach = offset_reach(rings, eg, h);
+  if (!(reach.o_max >= reach.o_min)) return rows;
+  const std::int32_t k_lo = sat_i32(std::floor((reach.o_min - 0.5f * sp - reach.margin) / sp));
+  const std::int32_t k_hi = sat_i32(std::ceil((reach.o_max + 0.5f * sp + reach.margin) / sp));
+  if (k_hi < k_lo) return rows;
+  const std::int64_t levels = std::max<std::int64_t>(k_hi, -std::int64_t{k_lo});
+  std::uint64_t edges = 0;
+  for (const auto& ring : rings) edges += ring.size();
+
+  double extent = reach.extent;
   for (Vec2 p : eg.e) extent = std::fmax(extent, std::fmax(std::fabs(p.x), std::fabs(p.y)));
   extent += static_cast<double>(levels + 1) * sp;
   if (!std::isfinite(extent)) return rows;
@@ -631,18 +625,8 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   for (const auto& ring : rings) region.push_back(f.path(ring));
   const auto rule = s.fill_rule == objects::FillRule::NonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
 
-  // A closed guide is offset with its first segment once more at its end,
-  // so that its two butt ends leave no notch in the levels at the seam (the
-  // projection onto it keeps the closed line).
-  auto line_path = [&](const std::vector<Vec2>& line) {
-    CPath out = f.path(line);
-    if (eg.closed && line.size() > 2) out.push_back(out[1]);
-    return out;
-  };
-  ClipperLib::ClipperOffset offset;
-  offset.ArcTolerance = kArcTolerance * f.scale;
-  offset.AddPath(line_path(eg.e), ClipperLib::jtRound, ClipperLib::etOpenButt);
-  std::uint64_t points = 0;
+  std::uint64_t work = 0;
+  double length = 0.0;  // of the rows made, mm
   CPaths lines, batch, alone;  // a level's lines: opened outside the region's box, or lying over it
   std::vector<Vec2> line;
   std::vector<char> spurs;
@@ -661,14 +645,14 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   auto sew_pieces = [&](const CPaths& pieces) {
     for (const CPath& piece : pieces) {
       if (piece.size() < 2) continue;
-      points += piece.size();
-      if (points > kMaxRowSamples) return false;
+      work += piece.size();
       line.clear();
       for (const auto& q : piece) {
         const Vec2 v = f.from(q);
         if (line.empty() || distance(v, line.back()) > 1e-5f) line.push_back(v);
       }
       if (line.size() < 2) continue;
+      for (std::size_t j = 1; j < line.size(); ++j) length += static_cast<double>(distance(line[j - 1], line[j]));
       // Which level the piece lies on: its distance from the guide in
       // spacings (levels lie a spacing apart, row 0 on the guide).
       const float o = std::fabs(project(eg, (line[0] + line[1]) * 0.5f).offset);
@@ -680,63 +664,32 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
         spur_ridges(eg, static_cast<float>(level) * sp, line, spurs, sp, rings, s.fill_rule);
       add_rows(eg, line, spurs, level, row_zero, sp, k_lo, k_hi, rows);
     }
-    return true;
   };
   auto flush = [&]() {
-    const bool ok = (batch.empty() || sew_pieces(clip_level(batch, region, rule, false))) &&
-                    (alone.empty() || sew_pieces(clip_level(alone, region, rule, true)));
+    if (!batch.empty()) sew_pieces(clip_level(batch, region, rule, false));
+    if (!alone.empty()) sew_pieces(clip_level(alone, region, rule, true));
     batch.clear();
     alone.clear();
-    return ok;
   };
-  // Away from the guide the levels are offset from the guide simplified at
-  // an eighth of a spacing (at most 0.05 mm), and, once they lie 30 mm out
-  // and farther than half the radius of the guide's tightest bend, at a
-  // quarter (at most 0.1 mm), each from the one before: levels offset from
-  // one line keep their spacing exactly, each step to a coarser line moves
-  // a level by at most its tolerance, and the work of the many small
-  // stretches that cross one another on the inner side of every bend is
-  // saved (there, past half a bend's radius, the offset stretches of the
-  // guide's points lie at least twice as close as the points and pile onto
-  // one another; past the radius their crossings grow with the square of
-  // the points). Past the tightest bend's radius (and 60 mm), where those
-  // crossings grow fastest, the line is simplified once more (see
-  // kFarTolerance). Closer in, or under a gentle guide, the finer line is
-  // kept: rows along the coarser one cost the links of a detailed outline
-  // more.
-  const std::vector<Vec2> mid_line = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * static_cast<double>(sp)));
-  double tightest = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 1; i + 1 < mid_line.size(); ++i) {
-    // The radius of the circle through three consecutive points.
-    const Vec2 a = mid_line[i - 1], b = mid_line[i], c = mid_line[i + 1];
-    const double twice_area = std::fabs(static_cast<double>(cross(b - a, c - a)));
-    const double r = static_cast<double>(distance(a, b)) * distance(b, c) * distance(c, a) / std::fmax(2.0 * twice_area, 1e-30);
-    tightest = std::fmin(tightest, r);
-  }
-  ClipperLib::ClipperOffset coarse, coarser, coarsest;
-  coarse.ArcTolerance = offset.ArcTolerance;
-  coarse.AddPath(line_path(mid_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
-  coarser.ArcTolerance = offset.ArcTolerance;
-  const std::vector<Vec2> far_line = ::boolean::simplify_chain(mid_line, std::fmin(0.1, 0.25 * static_cast<double>(sp)));
-  coarser.AddPath(line_path(far_line), ClipperLib::jtRound, ClipperLib::etOpenButt);
-  coarsest.ArcTolerance = offset.ArcTolerance;
-  coarsest.AddPath(line_path(::boolean::simplify_chain(far_line, std::fmin(kFarTolerance, kFarShare * static_cast<double>(sp)))),
-                   ClipperLib::jtRound, ClipperLib::etOpenButt);
-  constexpr double kFineReach = 5.0, kCoarseReach = 30.0;  // mm
+  LevelLines level_lines(eg, f, sp);
+  // A few levels are clipped at a time: each pass over the region's edges
+  // serves them all, while the pass's work grows with the lines it holds
+  // side by side.
   const std::int64_t levels_per_clip = std::clamp<std::int64_t>(static_cast<std::int64_t>(edges / 300), 1, 8);
   // No level farther out than this meets the region.
-  const double reach = std::fmax(std::fabs(static_cast<double>(o_min)), std::fabs(static_cast<double>(o_max))) + margin;
+  const double farthest =
+      std::fmax(std::fabs(static_cast<double>(reach.o_min)), std::fabs(static_cast<double>(reach.o_max))) + reach.margin;
   for (std::int64_t level = 0; level <= levels; ++level) {
     const bool row_zero = level == 0;
     if (row_zero && !(k_lo <= 0 && k_hi >= 0)) continue;
-    // One offset of the guide per level, never an offset of an offset.
     const double d = row_zero ? kRowZero : static_cast<double>(level) * static_cast<double>(sp);
-    if (d > reach) break;
-    (d <= kFineReach                                ? offset
-     : d <= std::fmax(kCoarseReach, 0.5 * tightest) ? coarse
-     : d <= std::fmax(2.0 * kCoarseReach, tightest) ? coarser
-                                                    : coarsest)
-        .Execute(lines, d * f.scale);
+    if (d > farthest) break;
+    level_lines.at(d, lines);
+    for (const CPath& c : lines) work += c.size();
+    if (work > kMaxRowWork || length / static_cast<double>(h) > kMaxRowStitches) {
+      if (capped) *capped = true;
+      break;
+    }
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
       const auto out = std::find_if(c.begin(), c.end(), [&](const ClipperLib::IntPoint& q) {
@@ -752,12 +705,9 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
       std::rotate(c.begin(), out, c.end());
       batch.push_back(std::move(c));
     }
-    // A few levels are clipped at a time: each pass over the region's
-    // edges serves them all, while the pass's work grows with the lines it
-    // holds side by side.
-    if (level % levels_per_clip == levels_per_clip - 1 && !flush()) return {};
+    if (level % levels_per_clip == levels_per_clip - 1) flush();
   }
-  if (!flush()) return {};
+  flush();
   std::stable_sort(rows.begin(), rows.end(), [](const GuidedRow& a, const GuidedRow& b) {
     return a.row < b.row || (a.row == b.row && a.positions.front() < b.positions.front());
   });
@@ -776,10 +726,12 @@ RowPoint nearest_on(const GuidedRow& row, Vec2 p) {
 
 }  // namespace detail
 
-std::vector<GuidedRow> guided_rows(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
-  const Rings kept = sewable_rings(rings, s.fill_rule);
+std::vector<GuidedRow> guided_rows(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s,
+                                   bool* capped) {
+  if (capped) *capped = false;
+  const Rings kept = detail::prepare_region(rings, s.fill_rule);
   if (kept.empty() || guide.size() < 2) return {};
-  return detail::level_rows(kept, detail::extend(kept, guide), s);
+  return detail::level_rows(kept, detail::extend(kept, guide), s, capped);
 }
 
 std::optional<std::size_t> nearest_row(const std::vector<GuidedRow>& rows, Vec2 p) {

@@ -13,6 +13,7 @@
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/guided_parts.h"
+#include "algo/stitches/fill/guided_prepare.h"
 #include "algo/stitches/fill/rings.h"
 #include "algo/stitches/fill/route.h"
 
@@ -146,13 +147,15 @@ Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<Gui
 
 }  // namespace
 
-std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
+std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s,
+                                bool* capped) {
   std::vector<Stitch> out;
+  if (capped) *capped = false;
   // The rows fill the whole region by its fill rule: every ring counts.
-  const Rings region = sewable_rings(rings, s.fill_rule);
+  const Rings region = prepare_region(rings, s.fill_rule);
   if (region.empty() || guide.size() < 2) return out;
   const ExtendedGuide eg = extend(region, guide);
-  std::vector<GuidedRow> rows = level_rows(region, eg, s);
+  std::vector<GuidedRow> rows = level_rows(region, eg, s, capped);
   // Under an open guide a level line cut where its position ran back is
   // one row again; round a guide that closes or crosses itself the position
   // starts again on every round, and its pieces are sewn as units.

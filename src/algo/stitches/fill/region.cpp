@@ -44,7 +44,7 @@ parallel::ParallelSettings parallel_settings(const objects::FillAlgorithm::Paral
 std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm& algorithm,
                                 std::optional<float> inset, std::optional<Vec2> centre,
                                 const std::vector<Vec2>* guide, std::uint32_t seed,
-                                objects::FillRule rule, const Hints& hints) {
+                                objects::FillRule rule, const Hints& hints, bool* capped) {
   if (std::none_of(rings.begin(), rings.end(), [](const auto& r) { return r.size() >= 3; })) return {};
   const float in = inset.value_or(0.0f);
   if (const auto* p = algorithm.get_if<objects::FillAlgorithm::Parallel>()) {
@@ -61,7 +61,7 @@ std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm
     g.max_link_mm = p->max_link_mm;
     g.fill_rule = rule;
     g.hints = hints;
-    return guided::guided_fill(rings, *guide, g);
+    return guided::guided_fill(rings, *guide, g, capped);
   }
   if (const auto* c = algorithm.get_if<objects::FillAlgorithm::Circular>()) {
     return circular::circular_fill(

@@ -17,11 +17,13 @@ namespace stitches::fill {
 using Rings = std::vector<std::vector<Vec2>>;
 
 // The region's stitches in sewing order, by the algorithm's own generator;
-// empty when no ring has 3 points. inset absent means 0.
+// empty when no ring has 3 points. inset absent means 0. `capped` (when
+// given) is set where a generator stopped at its work limit and sewed
+// only part of the region.
 std::vector<Stitch> fill_region(const Rings& rings, const objects::FillAlgorithm& algorithm,
                                 std::optional<float> inset, std::optional<Vec2> centre,
                                 const std::vector<Vec2>* guide, std::uint32_t seed,
-                                objects::FillRule rule, const Hints& hints);
+                                objects::FillRule rule, const Hints& hints, bool* capped = nullptr);
 
 // Row geometry and gradient axis of a fill, for the gradient fill and the
 // preview of a selected gradient fill.
