@@ -545,8 +545,10 @@ ContourSet collapse_repeated_edges(const ContourSet& rings, objects::FillRule fi
   return out;
 }
 
-ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
-                  objects::FillRule fill_rule) {
+namespace {
+
+ShapeList run_overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
+                      objects::FillRule fill_rule, bool strictly_simple) {
   const ClipperLib::PolyFillType fill =
       fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
   ClipperLib::ClipType type = ClipperLib::ctUnion;
@@ -559,6 +561,7 @@ ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule
   ShapeList shapes;
   try {
     ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(strictly_simple);
     const ClipperLib::Paths subj = to_paths(subject);
     clipper.AddPaths(subj, ClipperLib::ptSubject, true);
     if (rule != OverlayRule::Subject) {
@@ -575,6 +578,17 @@ ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule
     return {};
   }
   return shapes;
+}
+
+}  // namespace
+
+ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
+                  objects::FillRule fill_rule) {
+  return run_overlay(subject, clip, rule, fill_rule, false);
+}
+
+ShapeList simple_region(const ContourSet& rings, objects::FillRule fill_rule) {
+  return run_overlay(rings, {}, OverlayRule::Subject, fill_rule, true);
 }
 
 ContourSet inset_region(const ContourSet& region, double inset, objects::FillRule fill_rule,
