@@ -545,10 +545,8 @@ ContourSet collapse_repeated_edges(const ContourSet& rings, objects::FillRule fi
   return out;
 }
 
-namespace {
-
-ShapeList run_overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
-                      objects::FillRule fill_rule, bool strictly_simple) {
+ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
+                  objects::FillRule fill_rule) {
   const ClipperLib::PolyFillType fill =
       fill_rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
   ClipperLib::ClipType type = ClipperLib::ctUnion;
@@ -561,7 +559,6 @@ ShapeList run_overlay(const ContourSet& subject, const ContourSet& clip, Overlay
   ShapeList shapes;
   try {
     ClipperLib::Clipper clipper;
-    clipper.StrictlySimple(strictly_simple);
     const ClipperLib::Paths subj = to_paths(subject);
     clipper.AddPaths(subj, ClipperLib::ptSubject, true);
     if (rule != OverlayRule::Subject) {
@@ -578,17 +575,6 @@ ShapeList run_overlay(const ContourSet& subject, const ContourSet& clip, Overlay
     return {};
   }
   return shapes;
-}
-
-}  // namespace
-
-ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
-                  objects::FillRule fill_rule) {
-  return run_overlay(subject, clip, rule, fill_rule, false);
-}
-
-ShapeList simple_region(const ContourSet& rings, objects::FillRule fill_rule) {
-  return run_overlay(rings, {}, OverlayRule::Subject, fill_rule, true);
 }
 
 ContourSet inset_region(const ContourSet& region, double inset, objects::FillRule fill_rule,

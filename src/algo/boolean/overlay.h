@@ -19,12 +19,6 @@ enum class OverlayRule : unsigned char {
 ShapeList overlay(const ContourSet& subject, const ContourSet& clip, OverlayRule rule,
                   objects::FillRule fill_rule);
 
-// The region of the rings under the fill rule as shapes whose rings
-// neither cross nor touch themselves: where the region's outline passes
-// through a point twice (two lobes of an even-odd scribble meeting at a
-// crossing), it is split there into rings of their own.
-ShapeList simple_region(const ContourSet& rings, objects::FillRule fill_rule);
-
 // The contours again when no edge comes three times or more (either way);
 // else as few closed paths as wind round every point the same under the
 // fill rule (copies of an edge add up, an edge and its reverse cancel), so

@@ -28,9 +28,10 @@ std::vector<std::vector<objects::Vec2>> sewable_rings(std::vector<std::vector<ob
 
 // The region a fill sews, as its rings: the sewable rings unchanged when
 // none crosses or touches itself. Else the region the rings enclose under
-// the fill rule, resolved into outlines and holes that neither cross nor
-// touch (each outline followed by its holes, which run the other way), the
-// pieces of less than kMinRingArea left out. A scribbled outline crosses
+// the fill rule, resolved into outlines and holes that do not cross (each
+// outline followed by its holes, which run the other way), split where
+// they pass through a point twice, the pieces of less than kMinRingArea
+// left out. A scribbled outline crosses
 // itself hundreds of times; as it stands, every row, underlay and way along
 // the outline would follow the scribble back and forth across the region,
 // sewing each point once for every time the outline passes by. Resolved,

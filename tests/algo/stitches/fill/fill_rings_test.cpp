@@ -5,6 +5,7 @@
 // gives is sewn once, however often the outline winds round it.
 
 #include <gtest/gtest.h>
+#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "algo/boolean/overlay.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/driver.h"
 #include "algo/stitches/fill/guided.h"
@@ -242,11 +242,27 @@ CellThread thread_per_cell(const std::vector<stitches::Stitch>& st) {
 }
 
 // The region the fill rule gives the rings, as rings that neither cross
-// nor touch themselves.
+// nor touch themselves: the overlay library's own strictly simple union,
+// on the same nanometre grid as the fill's overlay.
 Rings resolved_region(const Rings& rings, objects::FillRule rule) {
+  ClipperLib::Paths in;
+  for (const auto& ring : rings) {
+    ClipperLib::Path path;
+    for (const Vec2 p : ring) path.emplace_back(std::llround(double(p.x) * 1e6), std::llround(double(p.y) * 1e6));
+    in.push_back(std::move(path));
+  }
+  ClipperLib::Clipper clipper;
+  clipper.StrictlySimple(true);
+  clipper.AddPaths(in, ClipperLib::ptSubject, true);
+  const auto fill = rule == objects::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+  ClipperLib::Paths outp;
+  clipper.Execute(ClipperLib::ctUnion, outp, fill, fill);
   Rings out;
-  for (boolean::Shape& shape : boolean::simple_region(rings, rule))
-    for (auto& ring : shape) out.push_back(std::move(ring));
+  for (const auto& path : outp) {
+    std::vector<Vec2> ring;
+    for (const auto& p : path) ring.push_back({static_cast<float>(double(p.X) / 1e6), static_cast<float>(double(p.Y) / 1e6)});
+    out.push_back(std::move(ring));
+  }
   return out;
 }
 
