@@ -17,6 +17,7 @@
 #include <string>
 
 #include "algo/stitches/arc_table.h"
+#include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/rings.h"
 #include "driver_bench.h"
 #include "files/io/design.h"
@@ -31,13 +32,13 @@ using Rings = std::vector<std::vector<Vec2>>;
 // its middle, with sharp nodes between them; bow 0 gives straight edges.
 Subpath bowed_ring(Vec2 c, float r, int n, float bow) {
   Subpath sp;
-  const auto at = [&](int i) {
-    const float a = 6.2831853f * static_cast<float>(i % n) / static_cast<float>(n);
-    return Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)};
-  };
+  const float step = 6.2831853f / static_cast<float>(n);
+  const auto at = [&](float a) { return Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)}; };
   for (int i = 0; i < n; ++i) {
-    const Vec2 p0 = at(i), p3 = at(i + 1);
-    const float am = 6.2831853f * (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+    const float a0 = step * static_cast<float>(i);
+    const float a1 = i + 1 == n ? 0.0f : step * static_cast<float>(i + 1);
+    const Vec2 p0 = at(a0), p3 = at(a1);
+    const float am = 0.5f * (a0 + (i + 1 == n ? 6.2831853f : a1));
     const Vec2 out = Vec2{std::cos(am), std::sin(am)} * (bow * 4.0f / 3.0f);
     sp.segments.push_back({p0, p0 + (p3 - p0) * (1.0f / 3.0f) + out, p0 + (p3 - p0) * (2.0f / 3.0f) + out, p3});
   }
@@ -76,7 +77,7 @@ void run_rings(benchmark::State& state, const Rings& rings, objects::FillRule ru
 }
 
 void BM_SewableRingsBowed(benchmark::State& state) {
-  run_rings(state, stitches::flatten_subpaths(bowed_with_hole(static_cast<int>(state.range(0)))),
+  run_rings(state, stitches::fill::without_doubled_spikes(stitches::flatten_subpaths(bowed_with_hole(static_cast<int>(state.range(0))))),
             objects::FillRule::NonZero, stitches::fill::sewable_rings);
 }
 BENCHMARK(BM_SewableRingsBowed)->Arg(2000)->Arg(3000)->Arg(3500)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();

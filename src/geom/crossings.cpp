@@ -36,10 +36,10 @@ class Snap {
         finite = false;
         return;
       }
-      lo_x_ = std::fmin(lo_x_, double(p.x));
-      lo_y_ = std::fmin(lo_y_, double(p.y));
-      hi_x_ = std::fmax(hi_x_, double(p.x));
-      hi_y_ = std::fmax(hi_y_, double(p.y));
+      lo_x_ = std::min(lo_x_, double(p.x));
+      lo_y_ = std::min(lo_y_, double(p.y));
+      hi_x_ = std::max(hi_x_, double(p.x));
+      hi_y_ = std::max(hi_y_, double(p.y));
     });
     if (!finite) return false;
     const double side = std::fmax(hi_x_ - lo_x_, hi_y_ - lo_y_);
@@ -50,8 +50,11 @@ class Snap {
     scale_ = side > 0.0 ? std::ldexp(1.0, 29 - e) : 0.0;
     return true;
   }
+  // Offsets from the box's low corner are not negative: adding a half and
+  // truncating rounds them to the nearest step.
   Grid operator()(Vec2 p) const {
-    return {std::llround((double(p.x) - lo_x_) * scale_), std::llround((double(p.y) - lo_y_) * scale_)};
+    return {static_cast<std::int64_t>((double(p.x) - lo_x_) * scale_ + 0.5),
+            static_cast<std::int64_t>((double(p.y) - lo_y_) * scale_ + 0.5)};
   }
 
  private:
@@ -108,16 +111,20 @@ bool edges_meet(const Edge& e, const Edge& f) {
 // each pair of edges that become neighbours finds a meeting if there is
 // one. At a point, edges that end there leave the order before edges that
 // begin there enter it.
+// An edge entering or leaving the sweep's order at a point.
+struct Event {
+  Grid p;
+  bool enters;
+  std::uint32_t edge;
+};
+
 class Sweep {
  public:
   explicit Sweep(std::vector<Edge> edges) : edges_(std::move(edges)) {}
 
-  bool meets() {
-    struct Event {
-      Grid p;
-      bool enters;
-      std::uint32_t edge;
-    };
+  // The events of every edge in sweep order: by point, those that leave
+  // before those that enter, then by edge.
+  std::vector<Event> sorted_events() const {
     std::vector<Event> events;
     events.reserve(2 * edges_.size());
     for (std::uint32_t i = 0; i < edges_.size(); ++i) {
@@ -129,6 +136,10 @@ class Sweep {
       if (a.enters != b.enters) return !a.enters;
       return a.edge < b.edge;
     });
+    return events;
+  }
+
+  bool meets(const std::vector<Event>& events) {
     Order order{Below{this}};
     std::vector<Order::iterator> place(edges_.size(), order.end());
     for (const Event& ev : events) {
@@ -221,7 +232,8 @@ bool segments_meet(std::span<const Segment> segments) {
   }
   std::sort(ends.begin(), ends.end(), before);
   if (std::adjacent_find(ends.begin(), ends.end()) != ends.end()) return true;
-  return Sweep(std::move(edges)).meets();
+  Sweep sweep(std::move(edges));
+  return sweep.meets(sweep.sorted_events());
 }
 
 bool ring_meets_itself(std::span<const Vec2> ring) {
@@ -238,15 +250,30 @@ bool ring_meets_itself(std::span<const Vec2> ring) {
   }
   while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
   if (corners.size() < 3) return true;
-  // A corner passed twice is a touch; after this only neighbours share an
-  // end.
-  std::vector<Grid> sorted = corners;
-  std::sort(sorted.begin(), sorted.end(), before);
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return true;
+  // The corners in sweep order; a corner passed twice is a touch. After
+  // this only neighbours share an end, and each corner is an end of its
+  // two edges only, so the events come in the corners' order: at each
+  // corner the edges that end there, then those that begin there.
+  const std::uint32_t n = static_cast<std::uint32_t>(corners.size());
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(corners[a], corners[b]); });
+  for (std::uint32_t k = 1; k < n; ++k)
+    if (corners[order[k - 1]] == corners[order[k]]) return true;
   std::vector<Edge> edges;
-  edges.reserve(corners.size());
-  for (std::size_t i = 0; i < corners.size(); ++i) edges.push_back(edge(corners[i], corners[(i + 1) % corners.size()]));
-  return Sweep(std::move(edges)).meets();
+  edges.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) edges.push_back(edge(corners[i], corners[(i + 1) % n]));
+  std::vector<Event> events;
+  events.reserve(2 * static_cast<std::size_t>(n));
+  for (const std::uint32_t c : order) {
+    // Edge c runs from corner c on, edge c - 1 up to it.
+    std::uint32_t ids[2] = {c == 0 ? n - 1 : c - 1, c};
+    if (ids[0] > ids[1]) std::swap(ids[0], ids[1]);
+    for (const bool enters : {false, true})
+      for (const std::uint32_t e : ids)
+        if ((edges[e].l == corners[c]) == enters) events.push_back({corners[c], enters, e});
+  }
+  return Sweep(std::move(edges)).meets(events);
 }
 
 }  // namespace geom
