@@ -51,9 +51,11 @@ double signed_area_about(const std::vector<Vec2>& ring, Vec2 origin) {
 // across the widest gap between corner heights and across the gap at the
 // middle corner. A scribble of thousands of edges, whose region the overlay
 // takes seconds to resolve, is judged in one sort of its corners. 0 when
-// no line gives a bound.
+// no line gives a bound, or some coordinate is not a number.
 double enclosed_area_below(const std::vector<Vec2>& ring, objects::FillRule rule) {
   const std::size_t n = ring.size();
+  if (!std::all_of(ring.begin(), ring.end(), [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }))
+    return 0.0;
   const Vec2 o = ring.front();
   std::vector<double> heights(n);
   for (std::size_t i = 0; i < n; ++i) heights[i] = double(ring[i].y) - o.y;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,12 +69,17 @@ TEST(SewableRings, KeepOnlyRingsThatEncloseSomething) {
       // non-zero rule, not under the even-odd one.
       {"a square drawn round twice", twice, FillRule::NonZero, true},
       {"a square drawn round twice, even-odd", twice, FillRule::EvenOdd, false},
+      // The overlay leaves the corner out: a triangle of 8 mm² remains.
+      {"a square with a corner not a number", {{0, 0}, {4, 0}, {NAN, NAN}, {0, 4}}, FillRule::EvenOdd, true},
   };
   for (const Case& c : cases) {
     const Rings kept = stitches::fill::sewable_rings({c.ring}, c.rule);
     EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
     if (c.kept && !kept.empty()) {
-      EXPECT_EQ(kept.front(), c.ring) << c.name;  // unchanged
+      EXPECT_EQ(kept.front().size(), c.ring.size()) << c.name;  // unchanged
+      EXPECT_TRUE(std::equal(kept.front().begin(), kept.front().end(), c.ring.begin(),
+                             [](Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+          << c.name;
     }
   }
   // The others keep their order.
