@@ -117,9 +117,10 @@ driver::StyleOutput generate_style(const objects::DesignObject& object, ArcTable
   } else if (const auto* fill = style.get_if<StitchStyle::Fill>()) {
     // Pieces that enclose nothing leave the outline here, once for every
     // algorithm, its underlays and the travel inside the shape: spikes that
-    // run out and back over themselves, then rings of no area.
+    // run out and back over themselves, then rings of no area; rings that
+    // cross themselves become the region they enclose.
     out.rings =
-        fill::sewable_rings(fill::without_doubled_spikes(flatten_subpaths(object.subpaths)), fill->fill_rule);
+        fill::region_rings(fill::without_doubled_spikes(flatten_subpaths(object.subpaths)), fill->fill_rule);
     out.fill_rule = fill->fill_rule;
     bool stopped = false;
     out.runs = fill::fill_object_runs(object, *fill, out.rings, guides, &stopped);

@@ -2,7 +2,8 @@
 // The rings a fill sews: the outline's polylines without the pieces that
 // enclose nothing (a lone point, a doubled line, a sliver of no area), which
 // outside art is full of and which no fill could sew as anything but a line;
-// and the shortest row a fill sews.
+// the region of rings that cross themselves as rings that do not; and the
+// shortest row a fill sews.
 
 #include <vector>
 
@@ -24,5 +25,18 @@ inline constexpr float kMinRowMm = 0.05f;
 // itself counts, whichever way it runs.
 std::vector<std::vector<objects::Vec2>> sewable_rings(std::vector<std::vector<objects::Vec2>> rings,
                                                       objects::FillRule rule);
+
+// The region a fill sews, as its rings: the sewable rings unchanged when
+// none crosses or touches itself. Else the region the rings enclose under
+// the fill rule, resolved into outlines and holes that do not cross (each
+// outline followed by its holes, which run the other way), split where
+// they pass through a point twice, the pieces of less than kMinRingArea
+// left out. A scribbled outline crosses
+// itself hundreds of times; as it stands, every row, underlay and way along
+// the outline would follow the scribble back and forth across the region,
+// sewing each point once for every time the outline passes by. Resolved,
+// each point is sewn once, under either rule.
+std::vector<std::vector<objects::Vec2>> region_rings(std::vector<std::vector<objects::Vec2>> rings,
+                                                     objects::FillRule rule);
 
 }  // namespace stitches::fill

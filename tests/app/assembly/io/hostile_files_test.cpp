@@ -338,6 +338,22 @@ void far_point_sews_the_square(const fs::path& path, bool same_stitches) {
     EXPECT_TRUE(far[i].x == near[i].x && far[i].y == near[i].y && far[i].jump == near[i].jump) << i;
 }
 
+// A fill whose outline is one ring of 100 random corners, crossing itself
+// hundreds of times, under the even-odd rule: one layer of rows 0.3 mm
+// apart over its 1,050 mm² is about 3.5 m of thread, with the underlay and
+// links under 7 m (the outline followed as it stood sewed 325 m).
+void scribble_is_sewn_once(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  ASSERT_EQ(list.objects.size(), 1u);
+  const auto& st = list.objects[0].stitches;
+  double thread = 0.0;
+  for (std::size_t i = 1; i < st.size(); ++i)
+    if (!st[i].jump) thread += std::hypot(st[i].x - st[i - 1].x, st[i].y - st[i - 1].y);
+  EXPECT_GT(thread, 3000.0);
+  EXPECT_LT(thread, 7000.0);
+  EXPECT_LT(st.size(), 15000u);
+}
+
 // A text box whose pull compensation of 1 mm adds to its stitch font's own
 // of 1 mm: the letters carry at most the style's 1 mm, and some carry that.
 void lettering_pull_comp_in_range(const fs::path& path) {
@@ -421,6 +437,7 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"design_satin_fill_open_outline_point_10m_away.tlvds",
        [](const fs::path& p) { far_point_sews_the_square(p, true); }},
       {"design_circular_fill_point_10m_away.tlvds", [](const fs::path& p) { far_point_sews_the_square(p, false); }},
+      {"design_fill_scribbled_ring_100_points.tlvds", scribble_is_sewn_once},
       // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
       // after its header: refused as damaged (the picture's 500 MB were
       // reserved and cleared first).
