@@ -59,6 +59,8 @@ struct Region {
 // on a small circle (or the spiral's first turns) a stitch is a chord far
 // inside its arc, which a notch of the outline may come between.
 bool chord_in(const edges::EdgeIndex& index, Vec2 a, Vec2 b) {
+  // Between two points of the region a stitch that crosses no edge stays in.
+  if (!index.crosses(a, b) && index.contains(geom::lerp(a, b, 0.5f))) return true;
   const float d = distance(a, b);
   const float k = std::ceil(std::fmin(d / 0.05f, 1.0e4f));
   for (float m = 1.0f; m < k; m += 1.0f) {
@@ -450,6 +452,7 @@ std::vector<Piece> spiral_pieces(const Rings& rings, const edges::EdgeIndex& ind
   // near the centre, where a stitch is a chord well inside the turn) ends
   // early at the last sample that keeps it within the region.
   const float check_below = 0.5f * l * l;
+  const float shorter_below = l * l / (4.0f * s.spacing_mm);  // where stitch_at shortens the stitches
   std::vector<Vec2> since;
   std::vector<Piece> rows;
   Piece row;
@@ -514,7 +517,7 @@ std::vector<Piece> spiral_pieces(const Rings& rings, const edges::EdgeIndex& ind
       acc = 0.0f;
     } else if (inside && ok) {
       acc += distance(p, prev);
-      if (acc >= stitch_at(l, b * theta, s.spacing_mm)) {
+      if (acc >= (b * theta < shorter_below ? stitch_at(l, b * theta, s.spacing_mm) : l)) {
         keep(p, theta, false);
         acc = 0.0f;
       } else {

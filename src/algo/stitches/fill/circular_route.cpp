@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "algo/stitches/fill/block_tour.h"
@@ -128,32 +127,52 @@ void spiral_pairs(const std::vector<Piece>& pieces, std::vector<std::pair<std::u
   }
 }
 
-// The stitches sewn so far, bucketed by 1 mm cells: crossing tests for links
-// and the test whether a point lies beside a ring already sewn.
+// The stitches sewn so far, for crossing tests of links and the test
+// whether a point lies beside a ring already sewn. Stitches are sorted into
+// square cells over the region's box only when a question is first asked
+// after them, so that a fill sewn as one piece (a spiral in a disc) never
+// pays for the cells.
 class SewnIndex {
  public:
+  explicit SewnIndex(const std::vector<std::vector<Vec2>>& rings) {
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const auto& ring : rings)
+      for (const Vec2 p : ring) {
+        if (!(std::isfinite(p.x) && std::isfinite(p.y))) continue;
+        x0 = std::fmin(x0, p.x);
+        y0 = std::fmin(y0, p.y);
+        x1 = std::fmax(x1, p.x);
+        y1 = std::fmax(y1, p.y);
+      }
+    if (!(x1 >= x0 && y1 >= y0)) x0 = y0 = x1 = y1 = 0.0f;
+    // Cells of 1 mm, fewer and larger on large shapes: at most about a
+    // million over the box.
+    const float w = x1 - x0 + 1.0f, h = y1 - y0 + 1.0f;
+    cell_ = std::fmax(1.0f, std::sqrt(w * h / 1.0e6f));
+    if (!std::isfinite(cell_)) cell_ = 1.0e30f;
+    x0_ = x0;
+    y0_ = y0;
+    cols_ = index(w) + 1;
+    rows_ = index(h) + 1;
+    cells_.resize(static_cast<std::size_t>(cols_) * rows_);
+  }
+
   void add(Vec2 a, Vec2 b, std::uint32_t piece) {
     if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
-    const auto id = static_cast<std::uint32_t>(segs_.size());
     segs_.push_back({a, b, piece});
-    for_cells(a, b, 0.0f, [&](long long k) { cells_[k].push_back(id); });
   }
 
   bool crosses(Vec2 e, Vec2 n) const {
+    catch_up();
     bool hit = false;
     ++epoch_;
     seen_.resize(segs_.size(), 0);
-    for_cells(e, n, 0.0f, [&](long long k) {
-      if (hit) return;
-      const auto it = cells_.find(k);
-      if (it == cells_.end()) return;
-      for (const std::uint32_t id : it->second) {
+    for_cells(e, n, 0.0f, [&](std::size_t c) {
+      for (const std::uint32_t id : cells_[c]) {
+        if (hit) return;
         if (seen_[id] == epoch_) continue;
         seen_[id] = epoch_;
-        if (route::segments_cross(e, n, segs_[id].a, segs_[id].b)) {
-          hit = true;
-          return;
-        }
+        if (route::segments_cross(e, n, segs_[id].a, segs_[id].b)) hit = true;
       }
     });
     return hit;
@@ -162,21 +181,17 @@ class SewnIndex {
   // p lies within r of a sewn stitch of a ring piece other than `own`
   // (with `only`, of piece `own` itself).
   bool near(Vec2 p, float r, std::uint32_t own, bool only = false) const {
+    catch_up();
     bool hit = false;
-    for_cells(p, p, r, [&](long long k) {
-      if (hit) return;
-      const auto it = cells_.find(k);
-      if (it == cells_.end()) return;
-      for (const std::uint32_t id : it->second) {
+    for_cells(p, p, r, [&](std::size_t c) {
+      for (const std::uint32_t id : cells_[c]) {
+        if (hit) return;
         const Seg& s = segs_[id];
         if (s.piece == kTravelPiece || (s.piece == own) != only) continue;
         const Vec2 d = s.b - s.a;
         const float w = d.x * d.x + d.y * d.y;
         const float t = w > 1e-12f ? std::clamp(((p.x - s.a.x) * d.x + (p.y - s.a.y) * d.y) / w, 0.0f, 1.0f) : 0.0f;
-        if (distance(s.a + d * t, p) <= r) {
-          hit = true;
-          return;
-        }
+        if (distance(s.a + d * t, p) <= r) hit = true;
       }
     });
     return hit;
@@ -187,23 +202,39 @@ class SewnIndex {
     Vec2 a, b;
     std::uint32_t piece;
   };
-  static long long key(float v) { return static_cast<long long>(std::clamp(std::floor(v), -1.0e9f, 1.0e9f)); }
+  std::uint32_t index(float v) const {
+    const float c = std::floor(v / cell_);
+    if (!(c > 0.0f)) return 0;
+    return c >= 4.0e6f ? 4000000u : static_cast<std::uint32_t>(c);
+  }
+  // The stitches added since the last question, sorted into their cells.
+  void catch_up() const {
+    for (; indexed_ < segs_.size(); ++indexed_) {
+      const auto id = static_cast<std::uint32_t>(indexed_);
+      for_cells(segs_[indexed_].a, segs_[indexed_].b, 0.0f, [&](std::size_t c) { cells_[c].push_back(id); });
+    }
+  }
+  // The cells of the box round a-b grown by `grow` (clamped to the grid); a
+  // box over many cells (never a stitch) gives its corner cells only.
   template <class F>
   void for_cells(Vec2 a, Vec2 b, float grow, F&& f) const {
-    const long long x0 = key(std::fmin(a.x, b.x) - grow), x1 = key(std::fmax(a.x, b.x) + grow);
-    const long long y0 = key(std::fmin(a.y, b.y) - grow), y1 = key(std::fmax(a.y, b.y) + grow);
-    // A segment over a few thousand cells (never a stitch) is looked up in
-    // its end cells only.
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 4096) {
-      f((x0 << 32) ^ (y0 & 0xffffffffLL));
-      f((x1 << 32) ^ (y1 & 0xffffffffLL));
+    const std::uint32_t cx0 = std::min(cols_ - 1, index(std::fmin(a.x, b.x) - grow - x0_));
+    const std::uint32_t cx1 = std::min(cols_ - 1, index(std::fmax(a.x, b.x) + grow - x0_));
+    const std::uint32_t cy0 = std::min(rows_ - 1, index(std::fmin(a.y, b.y) - grow - y0_));
+    const std::uint32_t cy1 = std::min(rows_ - 1, index(std::fmax(a.y, b.y) + grow - y0_));
+    if (std::uint64_t{cx1 - cx0 + 1} * (cy1 - cy0 + 1) > 4096) {
+      f(static_cast<std::size_t>(cy0) * cols_ + cx0);
+      if (cy1 != cy0 || cx1 != cx0) f(static_cast<std::size_t>(cy1) * cols_ + cx1);
       return;
     }
-    for (long long y = y0; y <= y1; ++y)
-      for (long long x = x0; x <= x1; ++x) f((x << 32) ^ (y & 0xffffffffLL));
+    for (std::uint32_t y = cy0; y <= cy1; ++y)
+      for (std::uint32_t x = cx0; x <= cx1; ++x) f(static_cast<std::size_t>(y) * cols_ + x);
   }
+  float cell_ = 1.0f, x0_ = 0.0f, y0_ = 0.0f;
+  std::uint32_t cols_ = 1, rows_ = 1;
   std::vector<Seg> segs_;
-  std::unordered_map<long long, std::vector<std::uint32_t>> cells_;
+  mutable std::size_t indexed_ = 0;
+  mutable std::vector<std::vector<std::uint32_t>> cells_;
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t epoch_ = 0;
 };
@@ -231,7 +262,8 @@ class Sewer {
         spacing_(std::isfinite(spacing) && spacing > 0.0f ? spacing : 0.0f),
         step_(step),
         turn_reach_(std::fmax(2.0f * step, 2.0f)),
-        inside_(rings, index.fill_rule, &index, 0.5f * spacing_) {}
+        inside_(rings, index.fill_rule, &index, 0.5f * spacing_),
+        sewn_(rings) {}
 
   std::vector<Stitch>& out() { return out_; }
   std::optional<Vec2> cur() const { return cur_; }
@@ -352,6 +384,8 @@ class Sewer {
 
   // Every sample of a-b lies inside or within the slack of the outline.
   bool stays_in(Vec2 a, Vec2 b) const {
+    // Between two points of the region a link that crosses no edge stays in.
+    if (!index_.crosses(a, b) && index_.contains(::geom::lerp(a, b, 0.5f))) return true;
     return each_sample(a, b, [&](Vec2 p) { return index_.contains(p) || !index_.is_clear(p, kRowSlack); });
   }
 
@@ -444,11 +478,8 @@ std::vector<char> plan_ends(const std::vector<Piece>& pieces, const std::vector<
 }  // namespace
 
 std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<std::vector<Vec2>>& rings,
-                               const std::vector<Piece>& all, bool spiral, float spacing, float step) {
-  std::vector<Piece> pieces;
-  pieces.reserve(all.size());
-  for (const Piece& p : all)
-    if (!p.points.empty()) pieces.push_back(p);
+                               std::vector<Piece> pieces, bool spiral, float spacing, float step) {
+  std::erase_if(pieces, [](const Piece& p) { return p.points.empty(); });
   if (pieces.empty()) return {};
   if (spiral)
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.t0 < b.t0; });

@@ -30,6 +30,6 @@ struct Piece {
 // travel, a block reached by no hidden way starts with a jump. `spacing` is
 // the distance between neighbouring rings; `step` the link stitch length.
 std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<std::vector<Vec2>>& rings,
-                               const std::vector<Piece>& pieces, bool spiral, float spacing, float step);
+                               std::vector<Piece> pieces, bool spiral, float spacing, float step);
 
 }  // namespace stitches::fill::circular
