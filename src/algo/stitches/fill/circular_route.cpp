@@ -19,6 +19,8 @@ constexpr double kFullTurn = 6.283185307179586;
 // sampled against a little less, for the stitches between its samples.
 constexpr float kOutsideSlack = 0.3f;
 constexpr float kRowSlack = 0.25f;
+// A needle of a link lands inside or on the outline, within this.
+constexpr float kNeedleSlack = 0.05f;
 // Past its first and last millimetre a way keeps off the rings already
 // sewn; past its first and last two it keeps farther than this inside the
 // outline (it does not run along it). Its points beside the outline are
@@ -269,14 +271,26 @@ class Sewer {
   std::optional<Vec2> cur() const { return cur_; }
 
   // Sews the pieces in this order, each entered at its last point when
-  // `reversed` says so.
-  void sew(const std::vector<std::uint32_t>& seq, const std::vector<char>& reversed) {
+  // `reversed` says so; `first` is the way into the first piece when it was
+  // looked for already (see way_to).
+  void sew(const std::vector<std::uint32_t>& seq, const std::vector<char>& reversed,
+           const std::optional<std::vector<Vec2>>* first = nullptr) {
     for (std::size_t i = 0; i < seq.size(); ++i) {
       const Piece& p = pieces_[seq[i]];
       if (p.points.empty()) continue;
       const bool rev = reversed[i] != 0;
       const Vec2 entry = rev ? p.points.back() : p.points.front();
-      const bool jump = cur_ && !link(entry, beside(last_piece_, seq[i]));
+      bool jump = false;
+      if (cur_) {
+        const auto way = i == 0 && first ? *first : way_to(entry, seq[i]);
+        jump = !way;
+        if (way) {
+          const Vec2 from = *cur_;
+          const std::size_t before = out_.size();
+          for (const Vec2 q : *way) out_.push_back({q.x, q.y, false, true, false});
+          add_travel(from, before);
+        }
+      }
       const std::size_t n = p.points.size();
       for (std::size_t j = 0; j < n; ++j) {
         const Vec2 q = rev ? p.points[n - 1 - j] : p.points[j];
@@ -288,48 +302,49 @@ class Sewer {
     }
   }
 
+  // The needle's way from where it is to `to`, the entry of piece `piece`:
+  // its travel stitches before `to` (none for a short link), or nothing
+  // where the piece must start with a jump. A short straight link is taken
+  // where it stays in the region, crosses nothing sewn and passes no ring
+  // sewn before the one just left, else travel under rings still to come.
+  std::optional<std::vector<Vec2>> way_to(Vec2 to, std::uint32_t piece) const {
+    const Vec2 from = *cur_;
+    const float d = distance(from, to);
+    std::vector<Vec2> pts;
+    if (d <= turn_reach_ && stays_in(from, to) && !sewn_.crosses(from, to) && clear_of_sewn(from, to, from, to)) {
+      const bool turn = beside(last_piece_, piece);
+      // The link's needles land in the region (on the outline at most).
+      auto lands = [&](Vec2 q) { return index_.contains(q) || !index_.is_clear(q, kNeedleSlack); };
+      bool landed = true;
+      if (d > step_) {
+        const Vec2 dir = (to - from) * (1.0f / d);
+        for (float k = step_; k < d; k += step_) {
+          pts.push_back({from.x + dir.x * k, from.y + dir.y * k});
+          landed = landed && lands(pts.back());
+        }
+      } else if (d > (turn ? 4.0f : 2.0f) * spacing_) {
+        // More than a turn to the next ring: travel under the rings it
+        // passes, which are still to come.
+        const Vec2 mid = ::geom::lerp(from, to, 0.5f);
+        if (lands(mid)) pts.push_back(mid);
+      }
+      if (landed) return pts;
+    }
+    auto way = inside_.find(out_, from, to, step_, route::InsideTravel::Over::Hidden);
+    if (!way || way->points.empty()) return std::nullopt;
+    keep_off_outline(way->points);
+    split_long(from, way->points);
+    if (!hidden(from, to, way->points)) return std::nullopt;
+    way->points.pop_back();  // `to` itself is the piece's first stitch
+    return std::move(way->points);
+  }
+
  private:
-  // The needle's way from cur_ to `to`: a short straight link where it stays
-  // in the region, crosses nothing sewn and passes no ring sewn before the
-  // one just left (a `turn` when it joins neighbouring rings), else travel
-  // under rings still to come. False when neither exists (the piece starts
-  // with a jump).
   // Pieces p and q lie on neighbouring rings, side by side.
   bool beside(std::uint32_t p, std::uint32_t q) const {
     if (p == kTravelPiece) return false;
     return std::find(outer_.begin(p), outer_.end(p), q) != outer_.end(p) ||
            std::find(inner_.begin(p), inner_.end(p), q) != inner_.end(p);
-  }
-
-  bool link(Vec2 to, bool turn) {
-    const Vec2 from = *cur_;
-    const float d = distance(from, to);
-    if (d <= turn_reach_ && stays_in(from, to) && !sewn_.crosses(from, to) && clear_of_sewn(from, to, from, to)) {
-      const std::size_t before = out_.size();
-      if (d > step_) {
-        const Vec2 dir = (to - from) * (1.0f / d);
-        for (float k = step_; k < d; k += step_)
-          out_.push_back({from.x + dir.x * k, from.y + dir.y * k, false, true, false});
-      } else if (d > (turn ? 4.0f : 2.0f) * spacing_) {
-        // More than a turn to the next ring: travel under the rings it passes,
-        // which are still to come.
-        const Vec2 mid = ::geom::lerp(from, to, 0.5f);
-        if (index_.contains(mid) || !index_.is_clear(mid, 0.05f)) out_.push_back({mid.x, mid.y, false, true, false});
-      }
-      add_travel(from, before);
-      return true;
-    }
-    auto way = inside_.find(out_, from, to, step_, route::InsideTravel::Over::Hidden);
-    if (way) {
-      keep_off_outline(way->points);
-      split_long(from, way->points);
-    }
-    if (!way || way->points.empty() || !hidden(from, to, way->points)) return false;
-    const std::size_t before = out_.size();
-    for (std::size_t i = 0; i + 1 < way->points.size(); ++i)
-      out_.push_back({way->points[i].x, way->points[i].y, false, true, false});
-    add_travel(from, before);
-    return true;
   }
 
   void add_travel(Vec2 from, std::size_t before) {
@@ -428,7 +443,7 @@ class Sewer {
   float spacing_;
   float step_;
   float turn_reach_;
-  route::InsideTravel inside_;
+  mutable route::InsideTravel inside_;
   SewnIndex sewn_;
   std::vector<Stitch> out_;
   std::optional<Vec2> cur_;
@@ -524,10 +539,12 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
   Sewer sewer(index, rings, pieces, outer, inner, spacing, step);
   std::vector<char> done(blocks.size(), 0);
   std::size_t left = blocks.size();
+  // Within a tour a block that no way under rings still to come reaches is
+  // passed over, for a later tour to begin at (or reach) once the needle is
+  // elsewhere; a tour's first block is always sewn.
+  bool may_pass = false;
   auto sew_block = [&](std::size_t b, bool from_high, std::optional<tour::BlockEnd> next) {
     if (done[b]) return true;
-    done[b] = 1;
-    --left;
     std::vector<std::uint32_t> seq = blocks[b];
     if (from_high) std::reverse(seq.begin(), seq.end());
     std::vector<Vec2> ahead;
@@ -535,14 +552,26 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
       const Piece& t = pieces[next->high ? blocks[next->block].back() : blocks[next->block].front()];
       ahead = {t.points.front(), t.points.back()};
     }
-    sewer.sew(seq, plan_ends(pieces, seq, sewer.cur(), ahead));
+    const std::vector<char> plan = plan_ends(pieces, seq, sewer.cur(), ahead);
+    std::optional<std::vector<Vec2>> first;
+    if (sewer.cur()) {
+      const Piece& p = pieces[seq.front()];
+      first = sewer.way_to(plan.front() ? p.points.back() : p.points.front(), seq.front());
+      if (!first && may_pass) return true;
+    }
+    done[b] = 1;
+    --left;
+    sewer.sew(seq, plan, sewer.cur() ? &first : nullptr);
     return true;
   };
 
   tour::BlockTour tour(sizes);
+  std::vector<std::pair<float, tour::BlockEnd>> near;
   while (left > 0) {
     // The first tour begins at the tip of the block reaching farthest out;
-    // later ones at the block end nearest the needle.
+    // later ones at the nearest of the block ends left that the needle
+    // reaches under rings still to come (of the few nearest), else at the
+    // nearest.
     std::size_t root = blocks.size();
     bool high = true;
     if (!sewer.cur()) {
@@ -553,22 +582,49 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
           root = b;
       }
     } else {
-      float best = std::numeric_limits<float>::infinity();
+      near.clear();
       for (std::size_t b = 0; b < blocks.size(); ++b) {
         if (done[b]) continue;
         for (const bool h : {false, true}) {
           const Piece& p = pieces[h ? blocks[b].back() : blocks[b].front()];
-          const float d = std::fmin(distance(*sewer.cur(), p.points.front()), distance(*sewer.cur(), p.points.back()));
-          if (root == blocks.size() || d < best) {
-            best = d;
-            root = b;
-            high = h;
-          }
+          near.push_back({std::fmin(distance(*sewer.cur(), p.points.front()), distance(*sewer.cur(), p.points.back())),
+                          tour::BlockEnd{b, h}});
+        }
+      }
+      constexpr std::size_t kTries = 6;
+      const std::size_t tries = std::min(near.size(), kTries);
+      std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(tries), near.end(),
+                        [](const auto& x, const auto& y) {
+                          if (x.first != y.first) return x.first < y.first;
+                          return x.second.block != y.second.block ? x.second.block < y.second.block
+                                                                  : x.second.high < y.second.high;
+                        });
+      root = near.front().second.block;
+      high = near.front().second.high;
+      for (std::size_t i = 0; i < tries; ++i) {
+        const tour::BlockEnd e = near[i].second;
+        const std::uint32_t p = e.high ? blocks[e.block].back() : blocks[e.block].front();
+        const Vec2 cur = *sewer.cur();
+        const Vec2 entry = distance(cur, pieces[p].points.back()) < distance(cur, pieces[p].points.front())
+                               ? pieces[p].points.back()
+                               : pieces[p].points.front();
+        if (sewer.way_to(entry, p)) {
+          root = e.block;
+          high = e.high;
+          break;
         }
       }
     }
-    tour.run(root, high, done, neighbours, sew_block);
-    if (!done[root]) sew_block(root, high, std::nullopt);
+    may_pass = false;
+    tour.run(root, high, done, neighbours, [&](std::size_t b, bool from_high, std::optional<tour::BlockEnd> next) {
+      const bool ok = sew_block(b, from_high, next);
+      may_pass = true;
+      return ok;
+    });
+    if (!done[root]) {
+      may_pass = false;
+      sew_block(root, high, std::nullopt);
+    }
   }
   return std::move(sewer.out());
 }

@@ -80,6 +80,7 @@ TEST(CircularTravel, RingsAreReachedUnderRingsStillToCome) {
     EXPECT_LE(away.exposed_mm, 1.0f) << what << ": near " << away.worst.x << ", " << away.worst.y;
     EXPECT_EQ(away.crossing, 0u) << what;
     EXPECT_EQ(stitches_outside(index, st), 0u) << what;
+    EXPECT_EQ(points_outside(shape.rings, FillRule::EvenOdd, st, 0.1f), 0u) << what;
     EXPECT_GE(coverage_within_half(shape.rings, FillRule::EvenOdd, st, 0.4f, shape.raster), c.covered) << what;
   }
 }
