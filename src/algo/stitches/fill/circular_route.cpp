@@ -450,6 +450,109 @@ class Sewer {
   std::uint32_t last_piece_ = kTravelPiece;
 };
 
+// The ends of the blocks (the first and last points of each end piece) on
+// a grid, to find the nearest ends of blocks not yet sewn without looking
+// at every block: ends of blocks sewn are dropped from their cells as the
+// search meets them.
+class EndGrid {
+ public:
+  EndGrid(const std::vector<std::vector<std::uint32_t>>& blocks, const std::vector<Piece>& pieces) {
+    struct Raw {
+      Vec2 p;
+      tour::BlockEnd end;
+    };
+    std::vector<Raw> raw;
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+      for (const bool high : {false, true}) {
+        const Piece& piece = pieces[high ? blocks[b].back() : blocks[b].front()];
+        for (const Vec2 p : {piece.points.front(), piece.points.back()})
+          if (std::isfinite(p.x) && std::isfinite(p.y)) raw.push_back({p, {b, high}});
+      }
+    x0_ = y0_ = std::numeric_limits<float>::infinity();
+    float x1 = -x0_, y1 = -x0_;
+    for (const Raw& r : raw) {
+      x0_ = std::fmin(x0_, r.p.x);
+      y0_ = std::fmin(y0_, r.p.y);
+      x1 = std::fmax(x1, r.p.x);
+      y1 = std::fmax(y1, r.p.y);
+    }
+    if (raw.empty()) x0_ = y0_ = x1 = y1 = 0.0f;
+    // About one end a cell.
+    cell_ = std::fmax(0.5f, std::sqrt((x1 - x0_ + 1.0f) * (y1 - y0_ + 1.0f) / static_cast<float>(raw.size() + 1)));
+    if (!std::isfinite(cell_)) cell_ = 1.0e30f;
+    cols_ = index(x1 - x0_) + 1;
+    rows_ = index(y1 - y0_) + 1;
+    cells_.resize(static_cast<std::size_t>(cols_) * rows_);
+    for (const Raw& r : raw) cells_[cell_of(r.p)].push_back({r.p, r.end});
+  }
+
+  // Up to `count` ends of blocks not `done`, nearest to p first.
+  void nearest(Vec2 p, const std::vector<char>& done, std::size_t count,
+               std::vector<std::pair<float, tour::BlockEnd>>& out) {
+    out.clear();
+    const auto cx = static_cast<std::int64_t>(index(p.x - x0_)), cy = static_cast<std::int64_t>(index(p.y - y0_));
+    const std::int64_t most = std::max<std::int64_t>(cols_, rows_) + std::max(cx, cy) + 1;
+    auto take = [&](std::size_t c) {
+      auto& cell = cells_[c];
+      for (std::size_t i = 0; i < cell.size();) {
+        if (done[cell[i].end.block]) {
+          cell[i] = cell.back();
+          cell.pop_back();
+          continue;
+        }
+        out.push_back({distance(p, cell[i].p), cell[i].end});
+        ++i;
+      }
+    };
+    auto by_distance = [](const auto& x, const auto& y) {
+      if (x.first != y.first) return x.first < y.first;
+      return x.second.block != y.second.block ? x.second.block < y.second.block : x.second.high < y.second.high;
+    };
+    for (std::int64_t d = 0; d <= most; ++d) {
+      // Ends in ring d lie at least (d - 1) cells from p.
+      // Each end comes with two points: twice the count found is enough.
+      const std::size_t want = 2 * count;
+      if (want > 0 && out.size() >= want) {
+        std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(want - 1), out.end(), by_distance);
+        if (out[want - 1].first < static_cast<float>(d - 1) * cell_) break;
+      }
+      for (std::int64_t y = cy - d; y <= cy + d; ++y) {
+        if (y < 0 || y >= rows_) continue;
+        const bool edge_row = y == cy - d || y == cy + d;
+        for (std::int64_t x = cx - d; x <= cx + d; x += (edge_row || d == 0) ? 1 : 2 * d)
+          if (x >= 0 && x < cols_) take(static_cast<std::size_t>(y) * cols_ + static_cast<std::size_t>(x));
+      }
+    }
+    std::sort(out.begin(), out.end(), by_distance);
+    // One entry a block end, the nearer of its two points.
+    std::vector<std::pair<float, tour::BlockEnd>> once;
+    for (const auto& e : out) {
+      bool seen = false;
+      for (const auto& o : once) seen = seen || (o.second.block == e.second.block && o.second.high == e.second.high);
+      if (!seen) once.push_back(e);
+      if (once.size() == count) break;
+    }
+    out = std::move(once);
+  }
+
+ private:
+  struct Entry {
+    Vec2 p;
+    tour::BlockEnd end;
+  };
+  std::uint32_t index(float v) const {
+    const float c = std::floor(v / cell_);
+    if (!(c > 0.0f)) return 0;
+    return c >= 4.0e6f ? 4000000u : static_cast<std::uint32_t>(c);
+  }
+  std::size_t cell_of(Vec2 p) const {
+    return static_cast<std::size_t>(std::min(rows_ - 1, index(p.y - y0_))) * cols_ + std::min(cols_ - 1, index(p.x - x0_));
+  }
+  float x0_ = 0.0f, y0_ = 0.0f, cell_ = 1.0f;
+  std::uint32_t cols_ = 1, rows_ = 1;
+  std::vector<std::vector<Entry>> cells_;
+};
+
 // The ends at which the pieces of a block, sewn in this order, are entered
 // (1: at the last point) so that the links from the needle into the first,
 // from piece to piece and from the last on to `next` (where the next block
@@ -566,6 +669,7 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
   };
 
   tour::BlockTour tour(sizes);
+  EndGrid ends(blocks, pieces);
   std::vector<std::pair<float, tour::BlockEnd>> near;
   while (left > 0) {
     // The first tour begins at the tip of the block reaching farthest out;
@@ -582,25 +686,16 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
           root = b;
       }
     } else {
-      near.clear();
-      for (std::size_t b = 0; b < blocks.size(); ++b) {
-        if (done[b]) continue;
-        for (const bool h : {false, true}) {
-          const Piece& p = pieces[h ? blocks[b].back() : blocks[b].front()];
-          near.push_back({std::fmin(distance(*sewer.cur(), p.points.front()), distance(*sewer.cur(), p.points.back())),
-                          tour::BlockEnd{b, h}});
-        }
-      }
       constexpr std::size_t kTries = 6;
-      const std::size_t tries = std::min(near.size(), kTries);
-      std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(tries), near.end(),
-                        [](const auto& x, const auto& y) {
-                          if (x.first != y.first) return x.first < y.first;
-                          return x.second.block != y.second.block ? x.second.block < y.second.block
-                                                                  : x.second.high < y.second.high;
-                        });
-      root = near.front().second.block;
-      high = near.front().second.high;
+      ends.nearest(*sewer.cur(), done, kTries, near);
+      const std::size_t tries = near.size();
+      if (near.empty()) {
+        // Only ends off the grid (not finite) are left.
+        root = static_cast<std::size_t>(std::find(done.begin(), done.end(), 0) - done.begin());
+      } else {
+        root = near.front().second.block;
+        high = near.front().second.high;
+      }
       for (std::size_t i = 0; i < tries; ++i) {
         const tour::BlockEnd e = near[i].second;
         const std::uint32_t p = e.high ? blocks[e.block].back() : blocks[e.block].front();
