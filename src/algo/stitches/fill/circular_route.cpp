@@ -626,21 +626,44 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
     blocks[block_of[p]].push_back(p);
   }
 
-  std::vector<std::size_t> sizes(blocks.size());
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    for (const std::uint32_t p : blocks[b]) sizes[b] += pieces[p].points.size();
+  // A block weighs the rings it holds.
+  const std::size_t real = blocks.size();
+  std::vector<std::size_t> sizes(real);
+  for (std::size_t b = 0; b < real; ++b) sizes[b] = blocks[b].size();
+  // A block of whole rings round the centre (nothing inside its first
+  // ring) parts what lies beyond it once sewn: it is sewn after the blocks
+  // beside its outer end, inward to the centre. The tour is given a stand-in
+  // block beyond its inner end, outweighing everything, so that it sews
+  // those blocks first and the rings on the way to the stand-in; sewing the
+  // stand-in lays nothing.
+  constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> stand_in(real, kNoBlock), owner;
+  for (std::size_t b = 0; b < real; ++b) {
+    const Piece& first = pieces[blocks[b].front()];
+    if (inner.count(blocks[b].front()) == 0 && outer.count(blocks[b].back()) > 0 &&
+        first.t1 - first.t0 >= kFullTurn - 1e-6) {
+      stand_in[b] = real + owner.size();
+      owner.push_back(b);
+    }
+  }
+  sizes.resize(real + owner.size(), n + 1);
   auto neighbours = [&](std::size_t b, bool high, std::vector<std::size_t>& out) {
     out.clear();
+    if (b >= real) {
+      if (high) out.push_back(owner[b - real]);
+      return;
+    }
     const std::uint32_t p = high ? blocks[b].back() : blocks[b].front();
     const Adjacency& adj = high ? outer : inner;
     for (const std::uint32_t* q = adj.begin(p); q != adj.end(p); ++q) {
       const std::size_t c = block_of[*q];
       if (c != b && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
     }
+    if (!high && stand_in[b] != kNoBlock) out.push_back(stand_in[b]);
   };
 
   Sewer sewer(index, rings, pieces, outer, inner, spacing, step);
-  std::vector<char> done(blocks.size(), 0);
+  std::vector<char> done(real + owner.size(), 0);
   std::size_t left = blocks.size();
   // Within a tour a block that no way under rings still to come reaches is
   // passed over, for a later tour to begin at (or reach) once the needle is
@@ -648,10 +671,14 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
   bool may_pass = false;
   auto sew_block = [&](std::size_t b, bool from_high, std::optional<tour::BlockEnd> next) {
     if (done[b]) return true;
+    if (b >= real) {
+      done[b] = 1;
+      return true;
+    }
     std::vector<std::uint32_t> seq = blocks[b];
     if (from_high) std::reverse(seq.begin(), seq.end());
     std::vector<Vec2> ahead;
-    if (next) {
+    if (next && next->block < real) {
       const Piece& t = pieces[next->high ? blocks[next->block].back() : blocks[next->block].front()];
       ahead = {t.points.front(), t.points.back()};
     }
@@ -686,7 +713,7 @@ std::vector<Stitch> sew_pieces(const edges::EdgeIndex& index, const std::vector<
           root = b;
       }
     } else {
-      constexpr std::size_t kTries = 6;
+      constexpr std::size_t kTries = 3;
       ends.nearest(*sewer.cur(), done, kTries, near);
       const std::size_t tries = near.size();
       if (near.empty()) {
