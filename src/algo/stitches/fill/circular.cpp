@@ -72,13 +72,16 @@ bool chord_in(const edges::EdgeIndex& index, Vec2 a, Vec2 b) {
 
 // The stitch length on a curve of radius r: a stitch is a chord, which
 // sags inside its curve by about l² / 8r. Near the centre the stitches are
-// shortened so that none sags more than half a spacing: the chords of one
-// ring then never cross those of the ring inside it, nor leave a gap
-// between them.
+// shortened so that none sags more than a quarter of a spacing: the chords
+// of one ring then never cross those of the ring inside it, and the sliver
+// one ring's chords leave bare beside the next ring's stays thin.
 float stitch_at(float l, float r, float spacing) {
-  const float most = std::sqrt(std::fmax(4.0f * r * spacing, 0.0f));
+  const float most = std::sqrt(std::fmax(2.0f * r * spacing, 0.0f));
   return std::fmin(l, std::fmax(most, kSampleStep));
 }
+
+// Below this radius stitch_at shortens stitches of length l.
+float shortened_below(float l, float spacing) { return l * l / (2.0f * spacing); }
 
 // Keeps every point where the length walked since the last kept point
 // reaches l, the first point, and the last unless it falls closer than the
@@ -452,7 +455,7 @@ std::vector<Piece> spiral_pieces(const Rings& rings, const edges::EdgeIndex& ind
   // near the centre, where a stitch is a chord well inside the turn) ends
   // early at the last sample that keeps it within the region.
   const float check_below = 0.5f * l * l;
-  const float shorter_below = l * l / (4.0f * s.spacing_mm);  // where stitch_at shortens the stitches
+  const float shorter_below = shortened_below(l, s.spacing_mm);
   std::vector<Vec2> since;
   std::vector<Piece> rows;
   Piece row;
