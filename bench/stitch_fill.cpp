@@ -489,3 +489,41 @@ void BM_SatinColumn300mm(benchmark::State& state) {
 BENCHMARK(BM_SatinColumn300mm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Circular and spiral fills whose pieces the router tours (argument 0: a
+// five-pointed star, 1: a block letter E, 2: a 40 x 20 mm comb with five
+// slots, 3: a 300 x 200 mm rectangle): the jumps it leaves where no way
+// under rings still to come exists.
+std::vector<std::vector<Vec2>> toured_shape(std::int64_t which) {
+  if (which == 0) {
+    std::vector<Vec2> star;
+    for (int i = 0; i < 10; ++i) {
+      const float a = 0.62831853f * static_cast<float>(i) + 1.5707963f;
+      const float r = i % 2 == 0 ? 14.0f : 6.0f;
+      star.push_back({15 + r * std::cos(a), 15 + r * std::sin(a)});
+    }
+    return {star};
+  }
+  if (which == 1)
+    return {{{2, 2}, {20, 2}, {20, 6}, {7, 6}, {7, 13}, {17, 13}, {17, 17}, {7, 17}, {7, 24}, {20, 24}, {20, 28}, {2, 28}}};
+  if (which == 2) {
+    std::vector<Vec2> comb{{0, 0}, {40, 0}, {40, 20}};
+    for (int t = 4; t >= 0; --t) {
+      const float x = 8.0f * static_cast<float>(t);
+      for (const Vec2 p : {Vec2{x + 5.0f, 20}, Vec2{x + 5.0f, 6}, Vec2{x + 3.0f, 6}, Vec2{x + 3.0f, 20}}) comb.push_back(p);
+    }
+    comb.push_back({0, 20});
+    return {comb};
+  }
+  return {rect(0, 0, 300, 200)};
+}
+
+void BM_CircularFillToured(benchmark::State& state) { radial_fill<false>(state, toured_shape(state.range(0))); }
+BENCHMARK(BM_CircularFillToured)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_SpiralFillToured(benchmark::State& state) { radial_fill<true>(state, toured_shape(state.range(0))); }
+BENCHMARK(BM_SpiralFillToured)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

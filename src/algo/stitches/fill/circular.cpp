@@ -7,6 +7,7 @@
 
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
+#include "algo/stitches/fill/circular_route.h"
 #include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/route.h"
 
@@ -47,31 +48,79 @@ float min_radius(const Rings& rings, Vec2 o) {
 }
 
 struct Region {
-  edges::EdgeIndex index;
+  const edges::EdgeIndex& index;
   float inset;
   bool usable(Vec2 p) const { return index.contains(p) && (inset <= 0.0f || index.is_clear(p, inset)); }
   Vec2 crossing(Vec2 in, Vec2 out) const { return find_boundary_crossing(index, in, out, inset); }
 };
 
+// A stitch from a to b stays within 0.25 mm of the region at every sample
+// (a margin under the 0.3 mm a stitch may stray):
+// on a small circle (or the spiral's first turns) a stitch is a chord far
+// inside its arc, which a notch of the outline may come between.
+bool chord_in(const edges::EdgeIndex& index, Vec2 a, Vec2 b) {
+  // Between two points of the region a stitch that crosses no edge stays in.
+  if (!index.crosses(a, b) && index.contains(geom::lerp(a, b, 0.5f))) return true;
+  const float d = distance(a, b);
+  const float k = std::ceil(std::fmin(d / 0.05f, 1.0e4f));
+  for (float m = 1.0f; m < k; m += 1.0f) {
+    const Vec2 p = geom::lerp(a, b, m / k);
+    if (!index.contains(p) && index.is_clear(p, 0.25f)) return false;
+  }
+  return true;
+}
+
+// The stitch length on a curve of radius r: a stitch is a chord, which
+// sags inside its curve by about l² / 8r. Near the centre the stitches are
+// shortened so that none sags more than a quarter of a spacing: the chords
+// of one ring then never cross those of the ring inside it, and the sliver
+// one ring's chords leave bare beside the next ring's stays thin.
+float stitch_at(float l, float r, float spacing) {
+  const float most = std::sqrt(std::fmax(2.0f * r * spacing, 0.0f));
+  return std::fmin(l, std::fmax(most, kSampleStep));
+}
+
+// Below this radius stitch_at shortens stitches of length l.
+float shortened_below(float l, float spacing) { return l * l / (2.0f * spacing); }
+
 // Keeps every point where the length walked since the last kept point
 // reaches l, the first point, and the last unless it falls closer than the
-// minimum stitch to the last kept one.
-std::vector<Vec2> resample(const std::vector<Vec2>& q, float l, std::optional<float> min_stitch) {
+// minimum stitch to the last kept one. The first and last stitches (and,
+// with `every`, all of them) are checked against `index`: where the outline
+// comes between the curve and a stitch (a corner the curve passes round),
+// the stitch ends at the last sample that keeps it within the region.
+std::vector<Vec2> resample(const std::vector<Vec2>& q, float l, std::optional<float> min_stitch,
+                           const edges::EdgeIndex& index, bool every) {
   std::vector<Vec2> row;
   if (q.empty()) return row;
   row.push_back(q[0]);
+  std::size_t kept = 0;
+  // Keeps q[j], first the farthest sample before it that a chord from the
+  // last kept point reaches when the chord to q[j] would leave the region.
+  auto keep = [&](std::size_t j) {
+    if (every || row.size() == 1 || j + 1 == q.size()) {
+      while (kept + 1 < j && !chord_in(index, row.back(), q[j])) {
+        std::size_t k = j - 1;
+        while (k > kept + 1 && !chord_in(index, row.back(), q[k])) --k;
+        row.push_back(q[k]);
+        kept = k;
+      }
+    }
+    row.push_back(q[j]);
+    kept = j;
+  };
   float acc = 0.0f;
   bool last_kept = q.size() == 1;
   for (std::size_t j = 1; j < q.size(); ++j) {
     acc += distance(q[j], q[j - 1]);
     last_kept = false;
     if (acc >= l) {
-      row.push_back(q[j]);
+      keep(j);
       acc = 0.0f;
       last_kept = true;
     }
   }
-  if (!last_kept && !(min_stitch && distance(q.back(), row.back()) < *min_stitch)) row.push_back(q.back());
+  if (!last_kept && !(min_stitch && distance(q.back(), row.back()) < *min_stitch)) keep(q.size() - 1);
   return row;
 }
 
@@ -245,14 +294,21 @@ std::vector<std::uint32_t> usable_samples(const Region& region, std::uint32_t n,
 // the circle's end), from and to the boundary crossings next to it, and the
 // arcs come in the order of the samples from the first unusable sample
 // that a usable one follows.
+// An arc of a circle and the places of its ends among the circle's
+// samples: from `first` - 1/2 to `last` + 1/2 (past n where it runs over
+// sample 0).
+struct Arc {
+  std::vector<Vec2> points;
+  double first = 0.0, last = 0.0;
+};
+
 template <class At>
-std::vector<std::vector<Vec2>> circle_arcs(const Region& region, std::uint32_t n, const std::vector<std::uint32_t>& ok,
-                                           const At& at) {
+std::vector<Arc> circle_arcs(const Region& region, std::uint32_t n, const std::vector<std::uint32_t>& ok, const At& at) {
   if (ok.empty()) return {};
   if (ok.size() == n) {
     std::vector<Vec2> whole(n);
     for (std::uint32_t i = 0; i < n; ++i) whole[i] = at(i);
-    return {std::move(whole)};
+    return {{std::move(whole), -0.5, static_cast<double>(n) - 0.5}};
   }
   struct Run {
     std::uint32_t first, last;
@@ -275,15 +331,18 @@ std::vector<std::vector<Vec2>> circle_arcs(const Region& region, std::uint32_t n
     auto& arc = order.back();
     for (std::uint32_t v = 0; v <= runs.front().last; ++v) arc.push_back(v);
   }
-  std::vector<std::vector<Vec2>> arcs;
+  std::vector<Arc> arcs;
   arcs.reserve(order.size());
   for (const auto& samples : order) {
-    auto& arc = arcs.emplace_back();
+    Arc& a = arcs.emplace_back();
+    auto& arc = a.points;
     arc.reserve(samples.size() + 2);
     const std::uint32_t first = samples.front(), last = samples.back();
     arc.push_back(region.crossing(at(first), at((first + n - 1) % n)));
     for (const std::uint32_t v : samples) arc.push_back(at(v));
     arc.push_back(region.crossing(at(last), at((last + 1) % n)));
+    a.first = static_cast<double>(first) - 0.5;
+    a.last = static_cast<double>(last) + 0.5 + (last < first ? static_cast<double>(n) : 0.0);
   }
   return arcs;
 }
@@ -298,21 +357,22 @@ std::uint32_t circle_point_count(float r) {
   return std::min<std::uint32_t>(n, 4000);
 }
 
-std::vector<std::vector<Vec2>> circular_rows(const Rings& outline, const RadialSettings& s) {
+namespace {
+
+// The pieces of every circle in order, for rings already rid of doubled
+// spikes, with the region's index.
+std::vector<Piece> circle_pieces(const Rings& rings, const edges::EdgeIndex& index, const RadialSettings& s) {
   if (!(s.spacing_mm > 0.0f)) return {};
-  // The circles reach the farthest point: a spike that encloses nothing
-  // must not be that point (nor pull the centre).
-  const Rings rings = without_doubled_spikes(outline);
   const float l = stitch_length(s);
   const Vec2 o = radial_centre(rings, s.centre);
   const float big_r = max_radius(rings, o);
   if (0.5f * s.spacing_mm > big_r) return {};
-  const Region region{edges::EdgeIndex::from_rings(rings, s.fill_rule), s.inset};
+  const Region region{index, s.inset};
   const float r_end = big_r + 0.000001f;
   const float near = min_radius(rings, o);
   const float seam = s.seam_offset_deg * kDegToRad;
   RadialEdges radial(region.index.edges, o);
-  std::vector<std::vector<Vec2>> rows;
+  std::vector<Piece> rows;
   std::uint64_t samples = 0;
   float r = 0.5f * s.spacing_mm;
   for (std::uint32_t k = 0; r <= r_end; ++k) {
@@ -336,10 +396,13 @@ std::vector<std::vector<Vec2>> circular_rows(const Rings& outline, const RadialS
           if (region.usable(at(i))) ok.push_back(i);
         samples += n;
       }
+      const double per_sample = double(kTwoPi) / double(n);
       for (const auto& arc : circle_arcs(region, n, ok, at)) {
-        auto row = resample(arc, l, s.min_stitch_mm);
+        const float here = stitch_at(l, r, s.spacing_mm);
+        auto row = resample(arc.points, here, s.min_stitch_mm, index, here * here > 2.0f * r);
         cap_row(row, s.max_stitch_mm);
-        if (!row.empty()) rows.push_back(std::move(row));
+        if (row.empty()) continue;
+        rows.push_back({std::move(row), k, double(turn) + arc.first * per_sample, double(turn) + arc.last * per_sample});
       }
     }
     const float next = r + s.spacing_mm;
@@ -349,32 +412,75 @@ std::vector<std::vector<Vec2>> circular_rows(const Rings& outline, const RadialS
   return rows;
 }
 
-std::vector<Stitch> circular_fill(const Rings& outline, const RadialSettings& s) {
-  const Rings rings = without_doubled_spikes(outline);
-  return route::route_rows(edges::EdgeIndex::from_rings(rings, s.fill_rule), rings, circular_rows(rings, s),
-                           stitch_length(s));
+std::vector<std::vector<Vec2>> points_of(std::vector<Piece> pieces) {
+  std::vector<std::vector<Vec2>> rows;
+  rows.reserve(pieces.size());
+  for (Piece& p : pieces) rows.push_back(std::move(p.points));
+  return rows;
 }
 
-std::vector<std::vector<Vec2>> spiral_rows(const Rings& outline, const RadialSettings& s) {
-  if (!(s.spacing_mm > 0.0f)) return {};
+}  // namespace
+
+std::vector<std::vector<Vec2>> circular_rows(const Rings& outline, const RadialSettings& s) {
+  // The circles reach the farthest point: a spike that encloses nothing
+  // must not be that point (nor pull the centre).
   const Rings rings = without_doubled_spikes(outline);
+  return points_of(circle_pieces(rings, edges::EdgeIndex::from_rings(rings, s.fill_rule), s));
+}
+
+std::vector<Stitch> circular_fill(const Rings& outline, const RadialSettings& s) {
+  const Rings rings = without_doubled_spikes(outline);
+  const auto index = edges::EdgeIndex::from_rings(rings, s.fill_rule);
+  return sew_pieces(index, rings, circle_pieces(rings, index, s), false, s.spacing_mm, stitch_length(s));
+}
+
+namespace {
+
+// The pieces of the spiral in order, for rings already rid of doubled
+// spikes, with the region's index.
+std::vector<Piece> spiral_pieces(const Rings& rings, const edges::EdgeIndex& index, const RadialSettings& s) {
+  if (!(s.spacing_mm > 0.0f)) return {};
   const float l = stitch_length(s);
   const Vec2 o = radial_centre(rings, s.centre);
   const float big_r = max_radius(rings, o);
   if (!(big_r > 0.0f)) return {};
-  const Region region{edges::EdgeIndex::from_rings(rings, s.fill_rule), s.inset};
+  const Region region{index, s.inset};
   const float b = s.spacing_mm / kTwoPi;
   const float theta_max = big_r / b;
   // Turns that stay closer to the centre than the region's bounding box are
   // only walked, not tested.
   const float near = min_radius(rings, o) - kSampleStep;
-  auto keep = [&](const std::vector<Vec2>& row, Vec2 p) {
-    return !(s.min_stitch_mm && !row.empty() && distance(p, row.back()) < *s.min_stitch_mm);
+  // The samples since the last kept point are kept, so that a stitch the
+  // outline comes between (the first and last of a piece, and every one
+  // near the centre, where a stitch is a chord well inside the turn) ends
+  // early at the last sample that keeps it within the region.
+  const float check_below = 0.5f * l * l;
+  const float shorter_below = shortened_below(l, s.spacing_mm);
+  std::vector<Vec2> since;
+  std::vector<Piece> rows;
+  Piece row;
+  auto keep = [&](Vec2 p, float theta, bool last) {
+    if (s.min_stitch_mm && !row.points.empty() && distance(p, row.points.back()) < *s.min_stitch_mm) return;
+    const bool check = last || row.points.size() == 1 || b * theta < check_below;
+    // The farthest sample a chord reaches, then on from there.
+    for (std::size_t from = 0;
+         check && !row.points.empty() && from < since.size() && !chord_in(index, row.points.back(), p);) {
+      std::size_t k = since.size();
+      while (k > from + 1 && !chord_in(index, row.points.back(), since[k - 1])) --k;
+      row.points.push_back(since[k - 1]);
+      from = k;
+    }
+    row.points.push_back(p);
+    since.clear();
   };
-  std::vector<std::vector<Vec2>> rows;
-  std::vector<Vec2> row;
+  auto close = [&](float theta) {
+    row.t1 = theta;
+    rows.push_back(std::move(row));
+    row = Piece{};
+    since.clear();
+  };
   bool inside = region.usable(o);
-  if (inside) row.push_back(o);
+  if (inside) row.points.push_back(o);
   float acc = 0.0f;
   Vec2 prev = o;
   float theta = 0.0f;
@@ -391,10 +497,8 @@ std::vector<std::vector<Vec2>> spiral_rows(const Rings& outline, const RadialSet
       // as the previous one when the spiral reaches the region.
       if (inside) {
         const Vec2 p = at(theta);
-        const Vec2 q = region.crossing(prev, p);
-        if (keep(row, q)) row.push_back(q);
-        rows.push_back(std::move(row));
-        row.clear();
+        keep(region.crossing(prev, p), theta, true);
+        close(theta);
         acc = 0.0f;
         inside = false;
       }
@@ -407,33 +511,42 @@ std::vector<std::vector<Vec2>> spiral_rows(const Rings& outline, const RadialSet
     const Vec2 p = at(theta);
     const bool ok = region.usable(p);
     if (!inside && ok) {
-      row.push_back(region.crossing(p, prev));
+      row.points.push_back(region.crossing(p, prev));
+      row.t0 = prev_theta;
       acc = 0.0f;
     } else if (inside && !ok) {
-      const Vec2 q = region.crossing(prev, p);
-      if (keep(row, q)) row.push_back(q);
-      rows.push_back(std::move(row));
-      row.clear();
+      keep(region.crossing(prev, p), theta, true);
+      close(theta);
       acc = 0.0f;
     } else if (inside && ok) {
       acc += distance(p, prev);
-      if (acc >= l) {
-        if (keep(row, p)) row.push_back(p);
+      if (acc >= (b * theta < shorter_below ? stitch_at(l, b * theta, s.spacing_mm) : l)) {
+        keep(p, theta, false);
         acc = 0.0f;
+      } else {
+        since.push_back(p);
       }
     }
     inside = ok;
     prev = p;
+    prev_theta = theta;
   }
-  if (!row.empty()) rows.push_back(std::move(row));
-  for (auto& r : rows) cap_row(r, s.max_stitch_mm);
+  if (!row.points.empty()) close(theta);
+  for (auto& r : rows) cap_row(r.points, s.max_stitch_mm);
   return rows;
+}
+
+}  // namespace
+
+std::vector<std::vector<Vec2>> spiral_rows(const Rings& outline, const RadialSettings& s) {
+  const Rings rings = without_doubled_spikes(outline);
+  return points_of(spiral_pieces(rings, edges::EdgeIndex::from_rings(rings, s.fill_rule), s));
 }
 
 std::vector<Stitch> spiral_fill(const Rings& outline, const RadialSettings& s) {
   const Rings rings = without_doubled_spikes(outline);
-  return route::route_rows(edges::EdgeIndex::from_rings(rings, s.fill_rule), rings, spiral_rows(rings, s),
-                           stitch_length(s));
+  const auto index = edges::EdgeIndex::from_rings(rings, s.fill_rule);
+  return sew_pieces(index, rings, spiral_pieces(rings, index, s), true, s.spacing_mm, stitch_length(s));
 }
 
 }  // namespace stitches::fill::circular

@@ -202,9 +202,10 @@ TEST(GuidedQuality, RowsFoldedAtASharpCornerLeaveNoBareWedgeAlongTheFold) {
   }
 }
 
-// Rows of the parallel, circular and spiral fills broken by the shape's
-// notches and points are linked inside the shape: the fill jumps only to its
-// first stitch.
+// Rows of the parallel fill broken by the shape's notches and points are
+// linked inside the shape: the fill jumps only to its first stitch. Circular
+// and spiral rings travel only under rings still to come, else jump (see
+// circular_travel_test.cpp); no needle of any of them leaves the shape.
 TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
   struct Connected {
     const char* name;
@@ -224,7 +225,9 @@ TEST(GuidedQuality, RowFillsOnConnectedShapesJumpOnlyToTheirFirstStitch) {
       const auto st = stitches::fill::fill_region(shape.rings, algorithm, std::nullopt, std::nullopt, nullptr, 7,
                                                   FillRule::EvenOdd, {});
       ASSERT_FALSE(st.empty()) << what;
-      EXPECT_EQ(jump_count(st) - (st.front().jump ? 1 : 0), 0u) << what;
+      if (std::string(kind) == "parallel") {
+        EXPECT_EQ(jump_count(st) - (st.front().jump ? 1 : 0), 0u) << what;
+      }
       EXPECT_EQ(points_outside(shape.rings, FillRule::EvenOdd, st, 0.1f), 0u) << what;
     }
   }

@@ -46,21 +46,29 @@ TEST(InsideTravel, LetteringJumpsOnceALetter) {
     const auto st =
         stitches::fill::fill_region(line, algorithm, std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
     ASSERT_FALSE(st.empty()) << kind;
-    EXPECT_EQ(jump_count(st) - (st.front().jump ? 1 : 0), line.size() - 1) << kind;
+    // Circular and spiral rings jump where no way under rings still to come
+    // exists: at least once a letter.
+    if (std::string(kind) == "parallel") {
+      EXPECT_EQ(jump_count(st) - (st.front().jump ? 1 : 0), line.size() - 1) << kind;
+    } else {
+      EXPECT_GE(jump_count(st) - (st.front().jump ? 1 : 0), line.size() - 1) << kind;
+    }
     EXPECT_EQ(points_outside(line, FillRule::EvenOdd, st, 0.1f), 0u) << kind;
   }
 }
 
 // The rings of a circular or spiral fill broken by a star's points are
-// linked inside the star, through its narrow tips where they must.
-TEST(InsideTravel, RadialRowsOnAStarJumpOnlyToTheirFirstStitch) {
+// linked inside the star under rings still to come: a point the needle
+// cannot reach that way (behind the rings of the centre) begins with a
+// jump, at most one for each point after the first.
+TEST(InsideTravel, RadialRowsOnAStarJumpAtMostOnceAPoint) {
   const Rings star{star_ring({15, 15}, 14, 6)};
   for (const auto& [kind, algorithm] :
        std::vector<std::pair<const char*, FillAlgorithm>>{{"circular", fine_circular()}, {"spiral", fine_spiral()}}) {
     const auto st = stitches::fill::fill_region(star, algorithm, std::nullopt, std::nullopt, nullptr, 7, FillRule::EvenOdd, {});
     ASSERT_FALSE(st.empty()) << kind;
     const FillFaults f = fill_faults(star, FillRule::EvenOdd, st);
-    EXPECT_EQ(f.later_jumps, 0u) << kind;
+    EXPECT_LE(f.later_jumps, 4u) << kind;
     EXPECT_EQ(f.outside, 0u) << kind;
   }
 }
