@@ -52,7 +52,7 @@ trap 'cleanup_sockets; [ -n "$APID" ] && kill "$APID" 2>/dev/null; [ -n "$XPID" 
 BOXES=0
 close_boxes() {
   local box
-  for box in $(xdotool search --name "Couldn't install|Open failed" 2>/dev/null); do
+  for box in $(named_windows "Couldn't install|Open failed"); do
     [ "$box" = "$WID" ] && continue
     xdotool key --window "$box" Return 2>/dev/null || true
     BOXES=$((BOXES + 1))
