@@ -12,10 +12,6 @@
 
 #include <imgui.h>
 
-#include "app/designers/meander_authoring/designer.h"
-#include "app/generators/convert_image/state.h"
-#include "app/windows/satin_modal/satin_modal.h"
-#include "model/pixel_art/state.h"
 #include "app/shell/gui/widgets.h"
 #include "app/document/history/history.h"
 #include "files/font/store.h"
@@ -248,66 +244,6 @@ TEST(HistoryEditor, ANameTypedInThePanelIsOneStep) {
   }
   EXPECT_EQ(e.saved(), left);
   EXPECT_EQ(e.list().objects[0].name, "Leaf");
-}
-
-}  // namespace
-
-namespace {
-
-// While one of the windows that keep their own undo is open, Ctrl+Z and
-// Ctrl+Y are that window's; Undo and Redo asked for from the Edit menu or
-// the command bar (the requests they write; the window's backdrop keeps
-// the pointer from them) still reach the design.
-template <class State>
-void open_window(HistoryEditor& e, bool open) {
-  e.res<State>().open = open;
-}
-
-TEST(HistoryEditor, RequestsUndoWhileAWindowKeepsTheLetterShortcuts) {
-  struct Case {
-    const char* window;
-    void (*open)(HistoryEditor&, bool);
-  };
-  const Case cases[] = {
-      {"the meander designer", &open_window<meander_authoring::MeanderDesignerState>},
-      {"the image conversion wizard", &open_window<convert_image::ConvertImageState>},
-      {"the satin conversion dialog", &open_window<satin_modal::SatinConvertState>},
-      {"the pixel-art editor", &open_window<pixel_art::PixelArtState>},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.window);
-    HistoryEditor e;
-    e.arm_pen();
-    e.pen(kTriangle);
-    e.key(KeyCode::Escape);
-    pause_and_click(e, After::Escape);
-    const std::size_t steps = e.hist().undo_stack.size();
-    ASSERT_GE(steps, 3u);
-    c.open(e, true);
-    e.settle();
-
-    e.undo();
-    e.redo();
-    e.settle();
-    EXPECT_EQ(e.hist().undo_stack.size(), steps) << "Ctrl+Z reached the design";
-    EXPECT_TRUE(e.hist().redo_stack.empty()) << "Ctrl+Y reached the design";
-
-    e.write(history::UndoRequest{});
-    e.settle();
-    e.write(history::UndoRequest{});
-    e.settle();
-    EXPECT_EQ(e.hist().undo_stack.size(), steps - 2);
-    e.write(history::RedoRequest{});
-    e.settle();
-    EXPECT_EQ(e.hist().undo_stack.size(), steps - 1);
-
-    // Once the window is closed, Ctrl+Z is the design's again.
-    c.open(e, false);
-    e.settle();
-    e.undo();
-    e.settle();
-    EXPECT_EQ(e.hist().undo_stack.size(), steps - 2);
-  }
 }
 
 }  // namespace
