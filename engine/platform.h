@@ -1,12 +1,14 @@
 #pragma once
 // Small operating-system services used by the application shell: the
-// executable's own path, the native error message box and the display check.
+// executable's own path, the desktop's message boxes, helper programs and
+// the display check.
 // Everything here is safe to call without a window.
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::platform {
@@ -18,13 +20,32 @@ std::optional<std::filesystem::path> executable_path();
 // True when a graphical display is reachable (DISPLAY or WAYLAND_DISPLAY set).
 bool has_display();
 
-// Shows a blocking native message box with the error icon and one OK button,
-// owned by no window. Returns false when no box could be shown (no display,
-// no message-box service). Tried in order: the window shell's own box, then
-// `zenity` started with an argument vector (never through a shell).
+// Message boxes and questions owned by no window, blocking until they are
+// answered. Each is tried in this order, the order file picks use: zenity
+// (markup off), kdialog (the text given as safe rich text, see
+// kdialog_message_text), then SDL's own box, which needs an X server with
+// core fonts. A helper counts as there once it starts, whatever it
+// answers. Nothing can be shown without a display; the caller then draws
+// the box in its own window.
+
+// An error box with one OK button; false when no box could be shown.
 bool show_error_box(const std::string& title, const std::string& text);
 // The same with the information icon, for news that is good.
 bool show_info_box(const std::string& title, const std::string& text);
+
+enum class Answer : unsigned char { Agreed, Declined, NotShown };
+// A question with two answers: `agree` (the box's default, taken by Enter)
+// and `decline` (taken by Escape). A box closed without an answer declines.
+Answer ask_box(const std::string& title, const std::string& text, const std::string& agree,
+               const std::string& decline);
+
+// A message for kdialog's boxes. kdialog has no switch that turns markup
+// off and shows a text as rich text when it looks like HTML, so a file name
+// such as "<b>x</b>.tlvfont" would be drawn bold, or hide the rest of the
+// line. The text is therefore always given as rich text: the leading <qt>
+// makes it so, the characters markup gives meaning to are written as
+// entities, and line breaks become <br>.
+std::string kdialog_message_text(std::string_view text);
 
 // What a finished helper program printed and how it ended.
 struct ProcessOutput {
@@ -34,7 +55,9 @@ struct ProcessOutput {
 
 // Runs a helper program (looked up on PATH) with an argument vector, never
 // through a shell, waits for it and returns its standard output. Nothing when
-// it could not be started.
+// it could not be started. The helper ends with the editor, even when the
+// editor is killed: it gets SIGKILL when the thread that started it (and
+// waits for it) ends.
 std::optional<ProcessOutput> run_process(const std::vector<std::string>& argv,
                                          std::size_t max_output = 64 * 1024);
 

@@ -44,12 +44,12 @@ printf '%s' "$DECO" >"$WORK/ÄRMEL.tolvdeco"
 # of its own: Return closes it.
 close_boxes() {
   local box
-  for box in $(xdotool search --name "Installed" 2>/dev/null); do
+  for box in $(named_windows "Installed"); do
     [ "$box" = "$WID" ] || xdotool key --window "$box" Return 2>/dev/null || true
   done
 }
 launch_editor "$WORK/X.TOLVFONT" "$WORK/ÄRMEL.tolvdeco"
-close_boxes_gone() { close_boxes; [ -z "$(xdotool search --name "Installed" 2>/dev/null)" ]; }
+close_boxes_gone() { close_boxes; [ -z "$(named_windows "Installed")" ]; }
 installed() { close_boxes; only_files "$FONTS" X.tolvfont && only_files "$DECOS" ÄRMEL.tolvdeco; }
 poll 120 installed || fail "the installs left: $(ls -A "$FONTS" "$DECOS" | tr '\n' ' ')"
 [ "$(cat "$FONTS/X.tolvfont")" = "$FONT" ] || fail "X.tolvfont holds $(cat "$FONTS/X.tolvfont")"

@@ -52,7 +52,7 @@ trap 'cleanup_sockets; [ -n "$APID" ] && kill "$APID" 2>/dev/null; [ -n "$XPID" 
 BOXES=0
 close_boxes() {
   local box
-  for box in $(xdotool search --name "Couldn't install|Open failed" 2>/dev/null); do
+  for box in $(named_windows "^(Couldn't install|Open failed|Read failed)"); do
     [ "$box" = "$WID" ] && continue
     xdotool key --window "$box" Return 2>/dev/null || true
     BOXES=$((BOXES + 1))
@@ -77,7 +77,7 @@ for kind in fifo socket zero folder; do
   poll 120 message_shown || fail "$kind: no message was shown"
   # One refusal for each of the three files, each with its reason (the
   # boxes shown one after the other are closed as they come).
-  count_reasons() { close_boxes; [ "$(grep -c "${REASON[$kind]}" "$WORK/app.log")" -ge 3 ]; }
+  count_reasons() { close_boxes; [ "$(grep -c "\[message\].*${REASON[$kind]}" "$WORK/app.log")" -ge 3 ]; }
   poll 60 count_reasons || fail "$kind: the reasons given were: $(grep '\[message\]' "$WORK/app.log")"
   for name in q.tolvfont y.tolvdeco x.tlvds; do
     grep "\[message\].*$name.*${REASON[$kind]}" "$WORK/app.log" >/dev/null ||

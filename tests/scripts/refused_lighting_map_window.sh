@@ -48,7 +48,8 @@ for _ in $(tries 60); do
   grep -qF -- "$WANT" "$WORK/zenity.log" 2>/dev/null && break
   sleep 0.5
 done
-grep -qF -- "--title Lighting map not used" "$WORK/zenity.log" 2>/dev/null || fail "no box titled Lighting map not used"
+grep -qF -- "--error --no-markup --title=Lighting map not used" "$WORK/zenity.log" 2>/dev/null ||
+  fail "no box titled Lighting map not used"
 grep -qF -- "$WANT" "$WORK/zenity.log" || fail "the refusal was not told"
 
 # Still drawing after the box: pointer moves bring new frames.

@@ -56,6 +56,32 @@ std::vector<pdf::Point> rectangle(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+// The colour table's column heads at baseline y.
+void table_heads(pdf::Document& doc, pdf::LayerHandle layer, double y, pdf::FontHandle bold) {
+  doc.text(layer, "#", 9, {10, y}, bold);
+  doc.text(layer, "Thread", 9, {28, y}, bold);
+  doc.text(layer, "Stitches", 9, {130, y}, bold);
+  doc.text(layer, "Length (m)", 9, {160, y}, bold);
+}
+
+// Row `number` (from 1) of the colour table at baseline y: number, swatch
+// (filled, then outlined with the stroke state in force), thread, stitches
+// and length.
+void table_row(pdf::Document& doc, pdf::LayerHandle layer, std::size_t number, const SequenceRow& row, double y,
+               pdf::FontHandle regular) {
+  const pdf::Rgb ink = fraction(20, 20, 20);
+  doc.set_fill_color(layer, ink);
+  doc.text(layer, std::to_string(number), 9, {10, y}, regular);
+  doc.set_fill_color(layer, fraction(row.color));
+  const auto swatch = rectangle(18, y - 0.5, 24, y + 3.5);
+  doc.fill_polygon(layer, swatch);
+  doc.stroke_polyline(layer, swatch, true);
+  doc.set_fill_color(layer, ink);
+  doc.text(layer, row.label, 9, {28, y}, regular);
+  doc.text(layer, std::to_string(row.stitches), 9, {130, y}, regular);
+  doc.text(layer, fixed(row.length_mm / 1000.0f, 2), 9, {160, y}, regular);
+}
+
 // ceil(extent / tile), at least 1, saturating.
 std::uint64_t tiles_along(float extent, float tile) {
   const double n = std::ceil(static_cast<double>(extent) / static_cast<double>(tile));
@@ -171,28 +197,24 @@ base::Result<std::string> worksheet_pdf_bytes(const WorksheetSummary& summary, s
       {fact("Thread length:", fixed(summary.thread_length_mm / 1000.0f, 2) + " m"), false, 11, 10, 245},
       {fact("Est. run time:", run_time_text(summary.run_time_s)), false, 11, 10, 239},
       {"Colour sequence", true, 13, 10, 227},
-      {"#", true, 9, 10, 219},
-      {"Thread", true, 9, 28, 219},
-      {"Stitches", true, 9, 130, 219},
-      {"Length (m)", true, 9, 160, 219},
   };
   for (const Line& l : lines) doc.text(page, l.text, l.size, {l.x, l.y}, l.bold ? *bold : *regular);
+  table_heads(doc, page, 219, *bold);
 
-  // Colour sequence: rows while their baseline stays at 130 mm or above.
-  for (std::size_t i = 0; i < summary.rows.size(); ++i) {
-    const double y = 213.0 - 5.5 * static_cast<double>(i);
-    if (y < 130.0) break;
-    const SequenceRow& row = summary.rows[i];
-    doc.set_fill_color(page, ink);
-    doc.text(page, std::to_string(i + 1), 9, {10, y}, *regular);
-    doc.set_fill_color(page, fraction(row.color));
-    const auto swatch = rectangle(18, y - 0.5, 24, y + 3.5);
-    doc.fill_polygon(page, swatch);
-    doc.stroke_polyline(page, swatch, true);
-    doc.set_fill_color(page, ink);
-    doc.text(page, row.label, 9, {28, y}, *regular);
-    doc.text(page, std::to_string(row.stitches), 9, {130, y}, *regular);
-    doc.text(page, fixed(row.length_mm / 1000.0f, 2), 9, {160, y}, *regular);
+  // Colour sequence: the overview page takes the rows whose baseline stays
+  // at 130 mm or above (16); the table goes on over further pages, with the
+  // same columns, before the tile pages, so that every thread is listed.
+  const std::size_t rows_count = summary.rows.size();
+  std::size_t i = 0;
+  for (; i < rows_count && i < kOverviewTableRows; ++i)
+    table_row(doc, page, i + 1, summary.rows[i], 213.0 - 5.5 * static_cast<double>(i), *regular);
+  for (std::size_t sheet = 2; i < rows_count; ++sheet) {
+    const pdf::LayerHandle more = doc.add_page(210.0, 297.0, "Colour sequence " + std::to_string(sheet));
+    doc.set_fill_color(more, ink);
+    doc.text(more, "Colour sequence (continued)", 13, {10, 281}, *bold);
+    table_heads(doc, more, 273, *bold);
+    for (std::size_t k = 0; i < rows_count && k < kContinuedTableRows; ++k, ++i)
+      table_row(doc, more, i + 1, summary.rows[i], 265.0 - 5.5 * static_cast<double>(k), *regular);
   }
 
   if (summary.bounds) {

@@ -3,6 +3,7 @@
 // runs, and the PDF with the overview page (figures, colour sequence, a
 // picture of the whole design) and full-size tile pages to assemble.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,11 @@ struct WorksheetSummary {
   float run_time_s = 0.0f;
 };
 
+// Rows of the colour table on the overview page, and on each page the
+// table goes on to (baselines 265 mm down to 23 mm, 5.5 mm apart).
+inline constexpr std::size_t kOverviewTableRows = 16;
+inline constexpr std::size_t kContinuedTableRows = 45;
+
 // A tile page covers this much of the design, at full size.
 inline constexpr float kTileWidthMm = 180.0f;
 inline constexpr float kTileHeightMm = 267.0f;
@@ -55,8 +61,9 @@ WorksheetSummary summarize_runs(std::span<const io::SewingRun> runs);
 // "{m} min {ss} s" for a time in seconds, rounded half away from zero.
 std::string run_time_text(float seconds);
 
-// The document's bytes: overview page, then the tile pages row by row from
-// the top. Fails when the tiles would exceed kMaxTilePages.
+// The document's bytes: overview page, the pages the colour table goes on
+// to past its 16 rows there, then the tile pages row by row from the top.
+// Fails when the tiles would exceed kMaxTilePages.
 base::Result<std::string> worksheet_pdf_bytes(const WorksheetSummary& summary, std::span<const io::SewingRun> runs,
                                               std::span<const hoop::HoopFrame> hoops);
 

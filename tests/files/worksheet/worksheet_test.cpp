@@ -216,14 +216,54 @@ TEST_F(WorksheetPdf, FactsAndColourSequenceShowAsText) {
     EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
 }
 
-TEST_F(WorksheetPdf, ColourTableStopsAtSixteenRows) {
-  Runs r;
-  for (int i = 0; i < 17; ++i) r.add({{static_cast<float>(i), 0}, {static_cast<float>(i), 5}},
-                                     {static_cast<std::uint8_t>(10 * i), 0, 0});
-  const std::string t = text(write(r), 1);
-  EXPECT_NE(t.find("Colours:         17"), std::string::npos) << t;
-  EXPECT_NE(t.find("Custom #960000"), std::string::npos) << t;   // row 16
-  EXPECT_EQ(t.find("Custom #A00000"), std::string::npos) << t;   // row 17 is not listed
+// Every colour block is listed, in sewing order: 16 rows on the overview
+// page, the rest on pages of their own (45 rows each) before the tile page.
+TEST_F(WorksheetPdf, ColourTableGoesOnToFurtherPagesBeforeTheTiles) {
+  struct Case {
+    int blocks;
+    std::vector<std::string> layers;
+  };
+  const Case cases[] = {
+      {16, {"Worksheet", "Tile 1-1"}},
+      {17, {"Worksheet", "Colour sequence 2", "Tile 1-1"}},
+      {23, {"Worksheet", "Colour sequence 2", "Tile 1-1"}},
+      {16 + 45 + 1, {"Worksheet", "Colour sequence 2", "Colour sequence 3", "Tile 1-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    Runs r;
+    std::vector<std::string> labels;
+    for (int i = 0; i < c.blocks; ++i) {
+      const float x = static_cast<float>(i);
+      r.add({{x, 0}, {x, 5}}, {static_cast<std::uint8_t>(i), 7, 200});
+      labels.push_back(summarize_runs(r.runs).rows.back().label);
+    }
+    const std::string path = write(r, {}, "blocks.pdf");
+    EXPECT_EQ(layer_names(path), c.layers);
+    const int table_pages = static_cast<int>(c.layers.size()) - 1;
+    ASSERT_EQ(pages(path), table_pages + 1);
+    const std::string overview = text(path, 1);
+    EXPECT_NE(overview.find("Colours:         " + std::to_string(c.blocks)), std::string::npos) << overview;
+    // The overview lists the first 16; every label shows once, in order,
+    // over the table's pages, and none on the tile page.
+    std::string table;
+    for (int page = 1; page <= table_pages; ++page) table += text(path, page);
+    std::size_t at = 0;
+    for (int i = 0; i < c.blocks; ++i) {
+      const std::size_t found = table.find(labels[static_cast<std::size_t>(i)], at);
+      ASSERT_NE(found, std::string::npos) << "row " << i + 1 << " " << labels[static_cast<std::size_t>(i)];
+      EXPECT_EQ(overview.find(labels[static_cast<std::size_t>(i)]) != std::string::npos, i < 16) << "row " << i + 1;
+      at = found + 1;
+    }
+    for (int page = 2; page <= table_pages; ++page) {
+      const std::string more = text(path, page);
+      for (const char* head : {"Thread", "Stitches", "Length (m)"})
+        EXPECT_NE(more.find(head), std::string::npos) << head << " on page " << page;
+    }
+    const std::string tile = text(path, table_pages + 1);
+    EXPECT_NE(tile.find("Tile col 1/1, row 1/1"), std::string::npos) << tile;
+    EXPECT_EQ(tile.find("Custom #"), std::string::npos) << tile;
+  }
 }
 
 TEST_F(WorksheetPdf, TilePagesInRowMajorOrderWithNamedLayers) {

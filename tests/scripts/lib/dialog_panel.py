@@ -10,6 +10,10 @@ before the dialog shows), stay out of the stretch found around the centre.
     dialog_panel.py buttons <shot> <X> <Y> <W> <H> [min_width]
         prints the screen points "x y" of the centres of the buttons on the
         panel's lowest row of buttons, left to right
+    dialog_panel.py bottom_buttons <shot> <X> <Y> <W> <H> [min_width]
+        the same, read along the buttons' lower edge, below their labels, so
+        that a dialog with one wide button ("OK") reads as one button; exit
+        status 1 when the panel has none
 
 (X, Y) is the window's place in the shot, W x H its size; the exit status is
 1 when no panel (or no row of at least two buttons) is shown.
@@ -135,6 +139,28 @@ def button_row(win, box):
     return None
 
 
+def bottom_button_row(win, box):
+    """The lowest row above the panel's bottom edge with a run of the button
+    colour, read below the labels: (y, [(start, end), ...])."""
+    left, top, right, bottom = box
+
+    def runs_at(y):
+        return button_runs(win.row(y, left, right) + [(0, 0, 0)])
+
+    for y in range(bottom - 6, top, -1):
+        runs = runs_at(y)
+        if runs:
+            # A focused button's outline ends its colour a row or two above
+            # the others' edge.
+            found = (y, runs)
+            for above in (y - 1, y - 2, y - 3):
+                more = runs_at(above)
+                if len(more) > len(found[1]):
+                    found = (above, more)
+            return found
+    return None
+
+
 def main(argv):
     what, shot = argv[1], argv[2]
     X, Y, W, H = map(int, argv[3:7])
@@ -146,7 +172,7 @@ def main(argv):
     if what == "box":
         print(*box)
         return 0
-    found = button_row(win, box)
+    found = bottom_button_row(win, box) if what == "bottom_buttons" else button_row(win, box)
     if found is None:
         return 1
     y, runs = found

@@ -19,11 +19,29 @@ tries() { seq "$(scaled "$1")"; }
 # with its own update server sets the variable again.
 export TOLVANE_UPDATE_MANIFEST="${TOLVANE_UPDATE_MANIFEST:-https://127.0.0.1:1/latest.json}"
 
+# The server's core fonts are set here, not left to what the machine has
+# installed: SDL's own message box shows only where the X server has core
+# fonts, so what a message looks like depends on them. By default the
+# server has none but its built-in cursor and "fixed" fonts, which SDL's
+# box cannot use; with TOLVANE_X_CORE_FONTS=1 it also has a font folder
+# written here (lib/x_core_font.py), as a desktop's server would. Scripts
+# about message boxes run both ways (tests/CMakeLists.txt).
+x_font_path() {
+  local work="$1"
+  if [ "${TOLVANE_X_CORE_FONTS:-0}" = 1 ]; then
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/x_core_font.py" "$work/x_core_fonts" || return 1
+    echo "built-ins,$work/x_core_fonts"
+  else
+    echo "built-ins"
+  fi
+}
+
 start_virtual_display() {
-  local work="$1" screen="$2"
+  local work="$1" screen="$2" fonts
   command -v Xvfb >/dev/null || { echo "missing Xvfb"; return 1; }
+  fonts="$(x_font_path "$work")" || { echo "could not write the X core fonts"; return 1; }
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -fp "$fonts" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   XPID=$!
   for _ in $(tries 100); do
     [ -s "$work/display" ] && break
@@ -123,6 +141,20 @@ expect_exit_zero() {
   set -e
   APID=""
   [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# named_windows [-x] <pattern>: the ids (decimal) of the top-level windows
+# whose name matches the extended regular expression (with -x: is the
+# pattern, as written), one a line. SDL's own message boxes are windows of
+# their own, named with UTF-8 only, which xdotool's search by name does not
+# find.
+named_windows() {
+  local how=-Eq id name
+  [ "$1" = -x ] && { how=-Fxq; shift; }
+  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-fA-F]*\) "\(.*\)": .*/\1 \2/p' |
+    while read -r id name; do
+      if printf '%s\n' "$name" | grep "$how" -- "$1"; then echo "$((id))"; fi
+    done
 }
 
 # describe_running_editor: what the editor ($APID) is doing when it should

@@ -134,7 +134,7 @@ constexpr ToolsEntry kTools[] = {
      nullptr, nullptr, true},
     {"Generate QR code\u2026", ToolsRule::Always, &write_request<qr::GenerateQrRequest>, nullptr, nullptr, false},
     {"Generate pixel art\u2026", ToolsRule::Always, &write_request<pixel_art::GeneratePixelArtRequest>, nullptr, nullptr,
-     false},
+     true},
     {"Simulate stitch-out\u2026", ToolsRule::Objects, &write_request<simulate_modal::SimulateStitchOutRequest>, nullptr,
      "Add some stitching first", false},
 };
@@ -408,7 +408,9 @@ void panel_toggle(engine::Ctx& ctx) {
 }
 
 void tools_menu(engine::Ctx& ctx) {
-  if (!ImGui::BeginMenu("Tools")) return;
+  const bool open = ImGui::BeginMenu("Tools");
+  gui::record_item(kMenuBarScope, "Tools");
+  if (!open) return;
   const auto* list = ctx.try_res<objects::ObjectList>();
   const bool selection = list && !list->selected.empty();
   const bool has_objects = list && !list->objects.empty();
@@ -416,7 +418,9 @@ void tools_menu(engine::Ctx& ctx) {
     const bool rule = e.rule == ToolsRule::Always || (e.rule == ToolsRule::Selection ? selection : has_objects);
     // A rule that fails shows its own reason; a receiver not built yet only greys.
     const char* reason = rule ? nullptr : e.disabled_hover;
-    if (entry(e.label, kNoShortcut, rule && e.write, e.hover, reason) && e.write) e.write(ctx);
+    const bool clicked = entry(e.label, kNoShortcut, rule && e.write, e.hover, reason);
+    gui::record_item(kMenuBarScope, e.label);
+    if (clicked && e.write) e.write(ctx);
     if (e.separator_after) separator();
   }
   ImGui::EndMenu();

@@ -4,7 +4,11 @@
 #include "app/windows/bulk_export/bulk_export.h"
 #include "app/document/canvas/canvas.h"
 #include "app/document/clipboard/plugin.h"
-#include "app/document/history/requests.h"
+#include "app/designers/meander_authoring/designer.h"
+#include "app/document/history/history.h"
+#include "app/generators/convert_image/state.h"
+#include "app/windows/satin_modal/satin_modal.h"
+#include "model/pixel_art/state.h"
 #include "app/assembly/io/menu_bar.h"
 #include "app/document/project_settings/project_settings.h"
 #include "app/drawing/selection_menu/selection_menu.h"
@@ -99,6 +103,13 @@ void IoPlugin::build(engine::App& app) {
                                 engine::system("io::handle_close_requested", &handle_close_requested),
                                 engine::system("io::quit_modal", &quit_modal).on_main_thread())
                       .in_set(UiSet::Menu));
+  // Ctrl+Z and Ctrl+Y belong to these windows while they are open.
+  app.add_systems(engine::Schedule::Update,
+                  engine::system("history::hold_letter_shortcuts",
+                                 &history::hold_letter_shortcuts<
+                                     convert_image::ConvertImageState, satin_modal::SatinConvertState,
+                                     pixel_art::PixelArtState, meander_authoring::MeanderDesignerState>)
+                      .before("history::handle_undo_redo"));
   // After the menu bar and the dialogs, so that a save or an open shows in
   // the title in its own frame.
   app.add_systems(engine::Schedule::Update,

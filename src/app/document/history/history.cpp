@@ -1,7 +1,6 @@
 #include "app/document/history/history.h"
 
 #include "app/shell/gui/gui.h"
-#include "app/designers/meander_authoring/designer.h"
 #include "app/document/pointer/pointer.h"
 #include "app/document/reference/plugin.h"
 #include "app/shell/ui_widgets/keys.h"
@@ -123,16 +122,13 @@ void handle_undo_redo(engine::Ctx& ctx) {
     input.redo_request = !redos.empty();
     redos.clear();
   }
-  // The meander designer keeps its own history and takes Ctrl+Z and Ctrl+Y
-  // while it is open; a request that reaches the design meanwhile (a
-  // two-finger tap) is dropped, not kept for after the window closes.
-  if (const auto* designer = ctx.try_res<meander_authoring::MeanderDesignerState>(); designer && designer->open)
-    return;
   input.keys = ctx.try_res<engine::ButtonInput<KeyCode>>();
   if (const auto* logical = ctx.try_res<engine::ButtonInput<engine::LogicalKey>>())
     input.logical_pressed = logical->get_just_pressed();
-  // While a text field has the keyboard, Ctrl+Z and Ctrl+Y are its own.
-  input.letters_taken = gui::context_ready() && gui::wants_keyboard();
+  // While a text field has the keyboard, or a window that keeps its own
+  // history is open, Ctrl+Z and Ctrl+Y are theirs; requests still count.
+  const auto* held = ctx.try_res<LetterShortcutsHeld>();
+  input.letters_taken = (held && held->held) || (gui::context_ready() && gui::wants_keyboard());
   const Step step = wanted_step(input);
   if (step == Step::None) return;
   auto history = ctx.try_res_mut<History>();
@@ -155,6 +151,7 @@ void handle_undo_redo(engine::Ctx& ctx) {
 
 void HistoryPlugin::build(engine::App& app) {
   app.insert_resource_if_absent(History{})
+      .insert_resource_if_absent(LetterShortcutsHeld{})
       .insert_resource_if_absent(objects::ObjectList{})
       .insert_resource_if_absent(reference::ReferenceImageList{})
       .add_message<UndoRequest>()

@@ -53,6 +53,30 @@ struct StepInput {
 // undo wins when both are asked for.
 Step wanted_step(const StepInput& input);
 
+// Set while a window that keeps the letter shortcuts for itself is open:
+// the image conversion wizard, the satin conversion dialog, the pixel-art
+// editor or the meander designer. Ctrl+Z and Ctrl+Y are then that
+// window's; undo and redo asked for from the menus, the command bar or a
+// two-finger tap still reach the design.
+struct LetterShortcutsHeld {
+  bool held = false;
+  bool operator==(const LetterShortcutsHeld&) const = default;
+};
+
+// Update system, before handle_undo_redo: holds the letter shortcuts while
+// any of the windows whose states are given (resources with an `open`
+// flag) is open. Those windows sit above this area, so the editor's
+// assembly names them.
+template <class State>
+bool window_open(const engine::Ctx& ctx) {
+  const State* s = ctx.try_res<State>();
+  return s && s->open;
+}
+template <class... WindowState>
+void hold_letter_shortcuts(engine::Ctx& ctx) {
+  ctx.set_if_neq(LetterShortcutsHeld{(window_open<WindowState>(ctx) || ...)});
+}
+
 // Post-update system: commits the document when an interaction ended.
 void save_history_on_interaction(engine::Ctx& ctx);
 // Update system: answers the requests and the shortcuts, one step a frame.

@@ -9,6 +9,7 @@
 #include "app/document/incoming/incoming.h"
 #include "app/document/io/design_files.h"
 #include "app/shell/resource/resource.h"
+#include "app/shell/window_message/window_message.h"
 #include "files/disk/disk.h"
 #include "files/io/codec.h"
 #include "files/io/deco_file.h"
@@ -18,25 +19,20 @@ namespace incoming {
 
 namespace fs = std::filesystem;
 
-bool desktop_question(const std::string& title, const std::string& text) {
-  return file_dialog::ask_question(title, text);
-}
-
 namespace {
 
-std::atomic<QuestionFn> g_question{&desktop_question};
+std::atomic<QuestionFn> g_question{&file_dialog::ask_question};
 
-bool ask_replace(const std::string& name) {
-  return g_question.load()("Replace " + name + "?",
-                           name + " is already in your library. Replace it with the file you opened?");
+file_dialog::Question replace_question(const std::string& name) {
+  return {"Replace " + name + "?", name + " is already in your library. Replace it with the file you opened?"};
 }
 
 }  // namespace
 
-void set_question_box(QuestionFn fn) { g_question.store(fn ? fn : &desktop_question); }
+void set_question_box(QuestionFn fn) { g_question.store(fn ? fn : &file_dialog::ask_question); }
 
 Installed install_library_file(const fs::path& source, const fs::path& folder, bool decorative,
-                               bool (*replace_ok)(const std::string& name)) {
+                               const ReplaceConsent& replace_ok) {
   const std::string label = decorative ? "decorative stitch" : "stitch font";
   // The library lists only the lower-case extension: "X.TOLVDECO" goes in
   // as "X.tolvdeco".
@@ -74,7 +70,11 @@ Installed install_library_file(const fs::path& source, const fs::path& folder, b
   // "X.tolvfont") is the same library entry: it is replaced after the same
   // question, and goes, so one file remains.
   const disk::LibraryTarget target{folder / fs::u8path(name), disk::same_name_files(folder, name)};
-  if (!target.replaced.empty() && !(replace_ok && replace_ok(name))) return {};
+  if (!target.replaced.empty()) {
+    const file_dialog::Reply reply = replace_ok ? replace_ok(name) : file_dialog::Reply::Declined;
+    if (reply == file_dialog::Reply::InWindow) return {{}, {}, false, true};
+    if (reply != file_dialog::Reply::Agreed) return {};
+  }
   if (auto st = disk::write_library_file(target, bytes.value()); !st) return failed(st.error().message);
   return {"Installed " + label, name + " is now in your library.", true};
 }
@@ -87,7 +87,41 @@ void collect_platform_files(engine::Ctx& ctx) {
   for (auto& p : paths) ctx.write(OpenIncomingFile{std::move(p)});
 }
 
+namespace {
+
+// Shows the outcome, and rebuilds the decorative library after a new
+// decorative stitch.
+void report(engine::Ctx& ctx, const Installed& result, bool decorative) {
+  if (decorative && result.installed) {
+    if (auto library = ctx.try_res_mut<decorative::DecoLibrary>()) decorative::load_library(library.get_mut());
+  }
+  if (!result.title.empty()) io::show_message_box(result.title, result.text, io::BoxIcon::Info);
+}
+
+// The files whose question was answered in the window since the last frame:
+// installed after "Replace" (the file is read and checked again), left
+// after "Cancel".
+void finish_answered(engine::Ctx& ctx, PendingInstalls& pending) {
+  auto& waiting = pending.waiting;
+  for (std::size_t i = 0; i < waiting.size();) {
+    const auto agreed = window_message::take_answer(waiting[i].key);
+    if (!agreed) {
+      ++i;
+      continue;
+    }
+    const PendingInstall p = std::move(waiting[i]);
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!*agreed) continue;
+    const auto agree = [](const std::string&) { return file_dialog::Reply::Agreed; };
+    report(ctx, install_library_file(p.source, p.folder, p.decorative, agree), p.decorative);
+  }
+}
+
+}  // namespace
+
 void install_library_files(engine::Ctx& ctx) {
+  auto pending = ctx.try_res_mut<PendingInstalls>();
+  if (pending && !pending.get().waiting.empty()) finish_answered(ctx, pending.get_mut());
   auto reader = ctx.read<OpenIncomingFile>();
   while (const OpenIncomingFile* file = reader.next()) {
     const FileClass kind = classify_file(file->path);
@@ -98,17 +132,19 @@ void install_library_files(engine::Ctx& ctx) {
     if (kind != FileClass::StitchFont && kind != FileClass::Decorative) continue;
     const bool decorative = kind == FileClass::Decorative;
     const fs::path folder = resource::app_data_dir() / (decorative ? "decoratives" : "fonts");
-    const Installed result = install_library_file(file->path, folder, decorative, &ask_replace);
-    if (decorative && result.installed) {
-      if (auto library = ctx.try_res_mut<decorative::DecoLibrary>()) decorative::load_library(library.get_mut());
+    const std::string key = "incoming.replace." + std::to_string(pending ? pending.get().asked : 0);
+    const auto ask = [&](const std::string& name) { return g_question.load()(key, replace_question(name)); };
+    const Installed result = install_library_file(file->path, folder, decorative, ask);
+    if (result.asked_in_window && pending) {
+      pending.get_mut().waiting.push_back({key, file->path, folder, decorative});
+      ++pending.get_mut().asked;
     }
-    if (!result.title.empty())
-      io::show_message_box(result.title, result.text, io::BoxIcon::Info);
+    report(ctx, result, decorative);
   }
 }
 
 void IncomingPlugin::build(engine::App& app) {
-  app.insert_resource_if_absent(PlatformFiles{});
+  app.insert_resource_if_absent(PlatformFiles{}).insert_resource_if_absent(PendingInstalls{});
   app.add_message<OpenIncomingFile>();
   app.add_systems(engine::Schedule::PreUpdate,
                   engine::system("incoming::collect_platform_files", &collect_platform_files));

@@ -131,8 +131,8 @@ std::optional<std::optional<std::filesystem::path>> ask_helper(const Pick& p) {
     if (!answer || !*answer) return answer;
     std::filesystem::path chosen = p.mode == ChooserMode::Save ? path_with_extension(**answer, p.filter) : **answer;
     const bool unasked = chosen != **answer && file_there(chosen);
-    if (!unasked || ask_question("Save As", "\u201c" + chosen.filename().string() +
-                                                "\u201d already exists. Replace it?")) {
+    if (!unasked || ask_question_and_wait({"Save As", "\u201c" + chosen.filename().string() +
+                                                          "\u201d already exists. Replace it?"})) {
       remember_pick(p.mode, chosen);
       return std::optional(std::move(chosen));
     }
@@ -237,35 +237,32 @@ void NativeDialogs::request_folder(std::string_view key, const std::optional<std
   answer_pick(key, pick_folder(start));
 }
 
-bool ask_question(const std::string& title, const std::string& text) {
-  if (!engine::platform::has_display()) return false;
-  for (const Tool tool : {Tool::Zenity, Tool::Kdialog}) {
-    const Tool known = known_tool();
-    if (known != Tool::Unknown && known != Tool::None && known != tool) continue;
-    const auto r = engine::platform::run_process(
-        tool == Tool::Zenity
-            ? std::vector<std::string>{"zenity", "--question", "--no-markup", "--title=" + title, "--text=" + text}
-            : std::vector<std::string>{"kdialog", "--title", title, "--yesno", kdialog_message_text(text)});
-    if (r) return r->exit_code == 0;
+namespace {
+
+// The answer given in the desktop's box; nothing where none can be shown.
+std::optional<bool> desktop_answer(const Question& q) {
+  using engine::platform::Answer;
+  switch (engine::platform::ask_box(q.title, q.text, q.agree, q.decline)) {
+    case Answer::Agreed: return true;
+    case Answer::Declined: return false;
+    case Answer::NotShown: break;
   }
-  return false;
+  return std::nullopt;
 }
 
-std::string kdialog_message_text(std::string_view text) {
-  std::string out = "<qt>";
-  out.reserve(text.size() + 16);
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\n': out += "<br>"; break;
-      default: out += c;
-    }
-  }
-  return out;
+}  // namespace
+
+Reply ask_question(std::string_view key, const Question& q) {
+  if (!engine::platform::has_display()) return Reply::Declined;
+  if (const auto agreed = desktop_answer(q)) return *agreed ? Reply::Agreed : Reply::Declined;
+  window_message::ask(std::string(key), q.title, q.text, q.agree, q.decline);
+  return Reply::InWindow;
+}
+
+bool ask_question_and_wait(const Question& q) {
+  if (!engine::platform::has_display()) return false;
+  if (const auto agreed = desktop_answer(q)) return *agreed;
+  return window_message::ask_and_wait(q.title, q.text, q.agree, q.decline);
 }
 
 std::shared_ptr<NativeDialogs> desktop_dialogs() { return std::make_shared<Desktop>(); }

@@ -53,23 +53,31 @@ std::shared_ptr<NativeDialogs> desktop_dialogs();
 // chosen path, if any, arrives under the key.
 void pick_file_for_key(NativeDialogs& dialogs, const Filter& filter, std::string_view key);
 
-// Asks a yes/no question in the desktop's dialog (blocking): zenity without
-// markup, else kdialog with the text made safe by kdialog_message_text.
-// True for "Yes"; false for "No", a closed box, or without a display or
-// either program.
-bool ask_question(const std::string& title, const std::string& text);
+// A question with two answers, the first agreeing.
+struct Question {
+  std::string title;
+  std::string text;
+  std::string agree = "Replace";
+  std::string decline = "Cancel";
+};
+
+// How a question asked from the frame's own thread stands.
+enum class Reply : unsigned char { Agreed, Declined, InWindow };
+
+// Asks in the desktop's box (blocking): zenity, kdialog, then SDL's box.
+// Where none can be shown the question is drawn in the editor's window and
+// answered there later: the answer is filed under `key`, and the requester
+// takes it out with window_message::take_answer in a later frame. Without a
+// display nothing can ask the user: declined.
+Reply ask_question(std::string_view key, const Question& question);
+
+// The same for a thread other than the frame's, which waits for the answer
+// of a question drawn in the window: true when the user agreed.
+bool ask_question_and_wait(const Question& question);
 
 // The line an error box writes to standard error: "title: text", or the
 // text alone when it already begins with "title:".
 std::string error_line(std::string_view title, std::string_view text);
-
-// A message for kdialog's message boxes. kdialog has no switch that turns
-// markup off and shows a text as rich text when it looks like HTML, so a
-// file name such as "<b>x</b>.tlvfont" would be drawn bold, or hide the
-// rest of the line. The text is therefore always given as rich text: the
-// leading <qt> makes it so, the characters markup gives meaning to are
-// written as entities, and line breaks become <br>.
-std::string kdialog_message_text(std::string_view text);
 
 // The resource systems reach the dialogs through.
 struct Dialogs {

@@ -908,8 +908,9 @@ TEST(IncomingFiles, CommandLinePathsAreHandedOverInTheFirstFrames) {
   EXPECT_TRUE(e.res<incoming::PlatformFiles>().paths.empty());
 }
 
-bool agree(const std::string&) { return true; }
-bool refuse(const std::string&) { return false; }
+file_dialog::Reply agree(const std::string&) { return file_dialog::Reply::Agreed; }
+file_dialog::Reply refuse(const std::string&) { return file_dialog::Reply::Declined; }
+file_dialog::Reply later(const std::string&) { return file_dialog::Reply::InWindow; }
 
 TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
   const fs::path dir = fresh_folder();
@@ -931,6 +932,11 @@ TEST(IncomingFiles, LibraryFilesAreCheckedAndCopied) {
   std::ofstream(lib / "Script.tolvfont", std::ios::binary) << "older";
   r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &refuse);
   EXPECT_TRUE(r.title.empty());
+  EXPECT_EQ(slurp(lib / "Script.tolvfont"), "older");
+  // A question drawn in the window leaves the file until it is answered.
+  r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &later);
+  EXPECT_TRUE(r.title.empty());
+  EXPECT_TRUE(r.asked_in_window);
   EXPECT_EQ(slurp(lib / "Script.tolvfont"), "older");
   r = incoming::install_library_file(dir / "Script.tolvfont", lib, false, &agree);
   EXPECT_EQ(r.title, "Installed stitch font");

@@ -262,43 +262,47 @@ TEST_F(HistoryApp, HoopEditsMakeNoStepAndUndoLeavesTheHoops) {
   EXPECT_EQ(list().objects[3].name, "Object 4");
 }
 
-// The meander designer has its own undo: while it is open the design's
-// undo answers neither the keys nor a request, and a request made meanwhile
-// does not step the design once the window closes.
-TEST_F(HistoryApp, TheDesignStaysPutWhileTheMeanderDesignerIsOpen) {
-  app_.world().res_mut<objects::ObjectList>()->objects[3].name = "renamed";
-  frame_with_arrow();
-  ASSERT_TRUE(hist().can_undo());
+// The meander designer has its own undo: while it is open Ctrl+Z is its
+// own, but an undo request (the Edit menu, the command bar, a two-finger
+// tap) still steps the design; closed, Ctrl+Z is the design's again.
+TEST_F(HistoryApp, OnlyTheLetterKeysStayWithTheMeanderDesignerWhileItIsOpen) {
   app_.insert_resource(meander_authoring::MeanderDesignerState{});
-  app_.world().res_mut<meander_authoring::MeanderDesignerState>()->open = true;
+  app_.add_systems(engine::Schedule::Update,
+                   engine::system("history::hold_letter_shortcuts",
+                                  &history::hold_letter_shortcuts<meander_authoring::MeanderDesignerState>)
+                       .before("history::handle_undo_redo"));
+  for (const char* name : {"one", "two", "three"}) {
+    app_.world().res_mut<objects::ObjectList>()->objects[3].name = name;
+    frame_with_arrow();
+  }
   struct Case {
     const char* what;
+    bool open;
     bool request;
-    std::vector<KeyCode> keys;
-    const char* letter;
+    const char* name_after;
   } const cases[] = {
-      {"an undo request", true, {}, ""},
-      {"Ctrl+Z", false, {KeyCode::ControlLeft, KeyCode::KeyZ}, "z"},
+      {"Ctrl+Z, the designer open", true, false, "three"},
+      {"an undo request, the designer open", true, true, "two"},
+      {"Ctrl+Z, the designer closed", false, false, "one"},
   };
   for (const Case& c : cases) {
-    if (c.request) app_.world().write_message(history::UndoRequest{});
-    for (KeyCode k : c.keys) app_.world().res_mut<engine::ButtonInput<KeyCode>>()->press(k);
-    if (*c.letter) app_.world().res_mut<engine::ButtonInput<LogicalKey>>()->press(LogicalKey::character(c.letter));
+    app_.world().res_mut<meander_authoring::MeanderDesignerState>()->open = c.open;
+    app_.update();
+    if (c.request) {
+      app_.world().write_message(history::UndoRequest{});
+    } else {
+      app_.world().res_mut<engine::ButtonInput<KeyCode>>()->press(KeyCode::ControlLeft);
+      app_.world().res_mut<engine::ButtonInput<KeyCode>>()->press(KeyCode::KeyZ);
+      app_.world().res_mut<engine::ButtonInput<LogicalKey>>()->press(LogicalKey::character("z"));
+    }
     app_.update();
     auto keys = app_.world().res_mut<engine::ButtonInput<KeyCode>>();
-    for (KeyCode k : c.keys) keys->release(k);
+    keys->release(KeyCode::ControlLeft);
+    keys->release(KeyCode::KeyZ);
     keys->clear();
     app_.world().res_mut<engine::ButtonInput<LogicalKey>>()->reset_all();
-    EXPECT_EQ(list().objects[3].name, "renamed") << c.what;
-    EXPECT_TRUE(hist().can_undo()) << c.what;
+    EXPECT_EQ(list().objects[3].name, c.name_after) << c.what;
   }
-  app_.world().res_mut<meander_authoring::MeanderDesignerState>()->open = false;
-  app_.update();
-  EXPECT_EQ(list().objects[3].name, "renamed");
-  // Closed, the design's undo works again.
-  app_.world().write_message(history::UndoRequest{});
-  app_.update();
-  EXPECT_EQ(list().objects[3].name, "Object 4");
 }
 
 TEST_F(HistoryApp, NewAndOpenEmptyBothStacks) {

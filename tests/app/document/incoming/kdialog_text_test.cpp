@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/shell/file_dialog/native.h"
-#include "app/document/incoming/plugin.h"
+#include "engine/platform.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(KdialogMessageText, MarkupInANameIsShownAsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(file_dialog::kdialog_message_text(c.text), c.given);
+    EXPECT_EQ(engine::platform::kdialog_message_text(c.text), c.given);
   }
 }
 
@@ -67,7 +67,8 @@ class ScopedEnvForKdialog {
 };
 
 // With only kdialog on the path, the replace question hands it the safe
-// text; the stand-in writes down its arguments, one a line, and says yes.
+// text and the two answers; the stand-in writes down its arguments, one a
+// line, and takes the first answer.
 TEST(KdialogMessageText, TheReplaceQuestionGivesKdialogTheSafeText) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(::testing::TempDir()) / ("kdialog_stand_in_" + std::to_string(::getpid()));
@@ -80,17 +81,18 @@ TEST(KdialogMessageText, TheReplaceQuestionGivesKdialogTheSafeText) {
   }
   ::chmod((dir / "kdialog").c_str(), 0755);
 
-  bool answer = false;
+  auto answer = file_dialog::Reply::Declined;
   {
     const ScopedEnvForKdialog path("PATH", dir.string());
     const ScopedEnvForKdialog display("DISPLAY", std::string(":0"));
-    answer = incoming::desktop_question("Replace <i>x</i>.tlvfont?", "<i>x</i>.tlvfont is already here.");
+    answer = file_dialog::ask_question("kdialog_test", {"Replace <i>x</i>.tlvfont?", "<i>x</i>.tlvfont is already here."});
   }
-  EXPECT_TRUE(answer);
+  EXPECT_EQ(answer, file_dialog::Reply::Agreed);
   std::ifstream in(log);
   const std::string args{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(args,
-            "--title\nReplace <i>x</i>.tlvfont?\n--yesno\n<qt>&lt;i&gt;x&lt;/i&gt;.tlvfont is already here.\n");
+            "--title\nReplace <i>x</i>.tlvfont?\n--yesno\n<qt>&lt;i&gt;x&lt;/i&gt;.tlvfont is already here.\n"
+            "--yes-label\nReplace\n--no-label\nCancel\n");
   fs::remove_all(dir);
 }
 
