@@ -192,20 +192,59 @@ bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
   const Vec2 d = q - p;
   const float dl = ::geom::length(d);
   if (!(dl > kEps) || !std::isfinite(dl)) return false;
-  const std::size_t lo = band(std::fmin(p.y, q.y));
-  const std::size_t hi = band(std::fmax(p.y, q.y));
-  for (std::size_t k = lo; k <= hi; ++k) {
-    for (std::uint32_t i : buckets[k]) {
-      const Edge& e = edges[i];
-      const Vec2 f = e.b - e.a;
-      const float fl = ::geom::length(f);
-      if (!(fl > kEps)) continue;
-      const float s1 = ::geom::cross(f, p - e.a) / fl;
-      const float s2 = ::geom::cross(f, q - e.a) / fl;
-      if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) continue;
-      const float s3 = ::geom::cross(d, e.a - p) / dl;
-      const float s4 = ::geom::cross(d, e.b - p) / dl;
-      if (s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps) return true;
+  const auto crossed = [&](std::uint32_t i) {
+    const Edge& e = edges[i];
+    const Vec2 f = e.b - e.a;
+    const float fl = ::geom::length(f);
+    if (!(fl > kEps)) return false;
+    const float s1 = ::geom::cross(f, p - e.a) / fl;
+    const float s2 = ::geom::cross(f, q - e.a) / fl;
+    if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) return false;
+    const float s3 = ::geom::cross(d, e.a - p) / dl;
+    const float s4 = ::geom::cross(d, e.b - p) / dl;
+    return s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps;
+  };
+  if (!cells.built || cells.columns == 0) {
+    for (std::size_t k = band(std::fmin(p.y, q.y)); k <= band(std::fmax(p.y, q.y)); ++k) {
+      for (std::uint32_t i : buckets[k]) {
+        if (crossed(i)) return true;
+      }
+    }
+    return false;
+  }
+  // An edge that the line crosses meets it at a point inside the edge's
+  // box, so it is listed in that point's cell: only the cells along the
+  // line are looked at (each row of cells over the stretch of the line
+  // within half a cell of the row, and a cell more on each side), with the
+  // edges too long for the cells. The answer is the band scan's.
+  for (std::uint32_t i : cells.wide) {
+    if (crossed(i)) return true;
+  }
+  const float inv = cells.inv_size;
+  const float ly = (std::fmin(p.y, q.y) - cells.y0) * inv, hy = (std::fmax(p.y, q.y) - cells.y0) * inv;
+  if (!(hy >= -1.0f) || !(ly < static_cast<float>(cells.rows) + 1.0f)) return false;
+  const std::uint32_t r0 = sat_u32(ly - 1.0f), r1 = std::min(cells.rows - 1, sat_u32(hy + 1.0f));
+  const float px = (p.x - cells.x0) * inv, py = (p.y - cells.y0) * inv;
+  const float qx = (q.x - cells.x0) * inv, qy = (q.y - cells.y0) * inv;
+  for (std::uint32_t r = r0; r <= r1; ++r) {
+    // The line's x range over the rows r - 0.5 .. r + 1.5 (grid units).
+    float t0 = 0.0f, t1 = 1.0f;
+    if (qy != py) {
+      const float a = (static_cast<float>(r) - 0.5f - py) / (qy - py);
+      const float b = (static_cast<float>(r) + 1.5f - py) / (qy - py);
+      t0 = std::fmax(0.0f, std::fmin(a, b));
+      t1 = std::fmin(1.0f, std::fmax(a, b));
+      if (!(t0 <= t1)) continue;
+    }
+    const float xa = px + (qx - px) * t0, xb = px + (qx - px) * t1;
+    const float lx = std::fmin(xa, xb) - 1.0f, hx = std::fmax(xa, xb) + 1.0f;
+    if (!(hx >= 0.0f) || !(lx < static_cast<float>(cells.columns))) continue;
+    const std::uint32_t c0 = sat_u32(lx), c1 = std::min(cells.columns - 1, sat_u32(hx));
+    for (std::uint32_t c = c0; c <= c1; ++c) {
+      const std::size_t k = static_cast<std::size_t>(r) * cells.columns + c;
+      for (std::uint32_t j = cells.starts[k]; j < cells.starts[k + 1]; ++j) {
+        if (crossed(cells.ids[j])) return true;
+      }
     }
   }
   return false;

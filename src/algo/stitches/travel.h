@@ -33,6 +33,17 @@ struct TravelGrid {
   std::uint32_t rows = 0;
   float cell_size = 0.0f;
   float clearance = 0.5f;
+  // The connected part of each open cell of either map (kNoPart for a
+  // closed cell), joined as the search steps: no way leads from a part to
+  // another, so such a search is not made.
+  static constexpr std::uint32_t kNoPart = 0xffffffffu;
+  std::vector<std::uint32_t> inside_parts;
+  std::vector<std::uint32_t> clear_parts;
+  // The search's working costs, kept between searches so that each costs
+  // the cells it reaches rather than the grid.
+  std::vector<std::uint32_t> cost;
+  std::vector<std::uint32_t> prev;
+  std::vector<std::uint32_t> reached;
 
   Vec2 centre(std::size_t cell) const;
 };
