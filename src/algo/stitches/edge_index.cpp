@@ -186,7 +186,8 @@ std::vector<satin_convert::Span> EdgeIndex::scanline_spans(float y) const {
   return satin_convert::spans_from_crossings(std::move(crossings), fill_rule == FillRule::NonZero);
 }
 
-bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
+template <class Counts>
+bool EdgeIndex::any_crossing(Vec2 p, Vec2 q, Counts&& counts) const {
   if (buckets.empty()) return false;
   constexpr float kEps = 0.0001f;
   const Vec2 d = q - p;
@@ -202,7 +203,7 @@ bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
     if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) return false;
     const float s3 = ::geom::cross(d, e.a - p) / dl;
     const float s4 = ::geom::cross(d, e.b - p) / dl;
-    return s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps;
+    return s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps && counts(s1 / (s1 - s2));
   };
   if (!cells.built || cells.columns == 0) {
     for (std::size_t k = band(std::fmin(p.y, q.y)); k <= band(std::fmax(p.y, q.y)); ++k) {
@@ -248,6 +249,19 @@ bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
     }
   }
   return false;
+}
+
+bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
+  return any_crossing(p, q, [](float) { return true; });
+}
+
+bool EdgeIndex::crosses_boundary(Vec2 p, Vec2 q) const {
+  // Just before and after the crossing (at t along p-q), one side is out.
+  const float step = 0.01f / std::fmax(::geom::distance(p, q), 0.01f);
+  return any_crossing(p, q, [&](float t) {
+    return !contains(::geom::lerp(p, q, std::fmax(t - step, 0.0f))) ||
+           !contains(::geom::lerp(p, q, std::fmin(t + step, 1.0f)));
+  });
 }
 
 bool EdgeIndex::is_clear(Vec2 p, float r) const {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <queue>
+#include <unordered_map>
 
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/edge_index.h"
@@ -33,7 +34,7 @@ constexpr std::size_t kMostSearches = 3;
 
 // Every interior sample every 0.4 mm from p to q is inside; with e > 0, the
 // samples at least e from both ends must also be clear of the outline by e;
-// and the line crosses no edge of the outline.
+// and the line crosses no edge where it bounds the region.
 bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
   const float len = ::geom::distance(p, q);
   const std::uint32_t m = sat_u32(std::ceil(len / kSampleStep));
@@ -45,7 +46,7 @@ bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
     if (!index.contains(s)) return false;
     if (e > 0.0f && std::fmin(u, 1.0f - u) * len >= e && !index.is_clear(s, e)) return false;
   }
-  return !index.crosses(p, q);
+  return !index.crosses_boundary(p, q);
 }
 
 namespace {
@@ -433,7 +434,7 @@ std::optional<std::vector<Vec2>> find_route(const edges::EdgeIndex& index, Trave
     }
     // Samples 0.4 mm apart can straddle an inward corner: the line must not
     // cross the outline either.
-    if (inside && !index.crosses(a, b)) return std::vector<Vec2>{};
+    if (inside && !index.crosses_boundary(a, b)) return std::vector<Vec2>{};
   }
   ensure_grid(grid, index, rings);
   if (grid.state != TravelGrid::State::Built) return std::nullopt;
@@ -465,10 +466,80 @@ std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2
   return out;
 }
 
+namespace {
+
+// The connected piece of the shape that p lies in, as the routing grid's
+// inside cells join (none without a grid or an inside cell near p).
+std::uint32_t piece_of(const TravelGrid& grid, Vec2 p) {
+  const auto cell = nearest_open_cell(grid, p, CellMap::Inside);
+  return cell ? grid.inside_parts[*cell] : TravelGrid::kNoPart;
+}
+
+bool fill_underlay(RunKind k) { return k == RunKind::ContourUnderlay || k == RunKind::TatamiUnderlay; }
+
+// Within each stretch of fill underlay runs of one kind, the runs of one
+// piece of the shape go together, so that the needle moves between pieces
+// once for each piece, not back and forth. The pieces keep the order in
+// which they first come, but the stretch begins in the piece where the
+// underlay before it ended (or with its own first run, which a start point
+// may have chosen) and ends in the piece where what follows begins. The
+// runs of one piece keep their order.
+void group_by_piece(std::vector<Run>& runs, const edges::EdgeIndex& index, TravelGrid& grid, const Rings& rings) {
+  std::vector<std::uint32_t> piece;
+  std::vector<std::uint64_t> key;
+  for (std::size_t s = 0; s < runs.size();) {
+    std::size_t e = s + 1;
+    while (e < runs.size() && runs[e].kind == runs[s].kind) ++e;
+    const bool any_empty = std::any_of(runs.begin() + static_cast<std::ptrdiff_t>(s),
+                                       runs.begin() + static_cast<std::ptrdiff_t>(e),
+                                       [](const Run& r) { return r.points.empty(); });
+    if (!fill_underlay(runs[s].kind) || e - s < 2 || any_empty) {
+      s = e;
+      continue;
+    }
+    ensure_grid(grid, index, rings);
+    if (grid.state != TravelGrid::State::Built) return;
+    piece.clear();
+    for (std::size_t k = s; k < e; ++k) {
+      std::uint32_t p = piece_of(grid, runs[k].points.front());
+      if (p == TravelGrid::kNoPart) p = piece_of(grid, runs[k].points.back());
+      // A run whose piece is not known stays with the run before it.
+      if (p == TravelGrid::kNoPart && k > s) p = piece.back();
+      piece.push_back(p);
+    }
+    std::uint32_t first = piece.front();
+    if (s > 0 && is_underlay(runs[s - 1].kind) && !runs[s - 1].points.empty()) {
+      if (const std::uint32_t p = piece_of(grid, runs[s - 1].points.back()); p != TravelGrid::kNoPart) first = p;
+    }
+    std::uint32_t last = TravelGrid::kNoPart;
+    if (e < runs.size() && !runs[e].points.empty()) last = piece_of(grid, runs[e].points.front());
+    // Key: the piece's rank (first the starting piece, last the ending one),
+    // then the run's place.
+    std::unordered_map<std::uint32_t, std::uint64_t> rank;
+    for (std::uint32_t p : piece) rank.emplace(p, rank.size() + 1);
+    if (auto it = rank.find(first); it != rank.end()) it->second = 0;
+    if (auto it = rank.find(last); it != rank.end() && last != first) it->second = rank.size() + 1;
+    key.clear();
+    for (std::size_t k = s; k < e; ++k) key.push_back((rank[piece[k - s]] << 32) | (k - s));
+    if (std::is_sorted(key.begin(), key.end())) {
+      s = e;
+      continue;
+    }
+    std::vector<Run> stretch(std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(s)),
+                             std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(e)));
+    std::sort(key.begin(), key.end());
+    for (std::size_t k = 0; k < key.size(); ++k) runs[s + k] = std::move(stretch[key[k] & 0xffffffffu]);
+    s = e;
+  }
+}
+
+}  // namespace
+
 void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule) {
   if (rings.empty()) return;
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rings, rule);
   TravelGrid grid;
+  group_by_piece(runs, index, grid, rings);
   // A piece may begin or end where no way on the grid reaches, in a narrow
   // point of the shape (a star's tip, where rows meet the outline a hair
   // outside it): the way then leaves from a stitch a little before the end
@@ -499,8 +570,7 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
     if (const auto route = travel_route(index, grid, rings, before.points.back(), after.points.front())) {
       return way_from(0, *route);
     }
-    if (from_clear && to_clear) return std::nullopt;
-    const std::size_t last = std::min(kStitchesBack, std::max(nb, na) - 1);
+    const std::size_t last = from_clear && to_clear ? 0 : std::min(kStitchesBack, std::max(nb, na) - 1);
     for (std::size_t k = 1; k <= last; ++k) {
       const auto [a, b] = ends(k);
       if (segment_valid(index, a, b, 0.0f)) return way_from(k, {});
@@ -511,6 +581,15 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
       if (!index.contains(a) || !index.contains(b)) continue;
       ++searches;
       if (const auto route = travel_route(index, grid, rings, a, b)) return way_from(k, *route);
+    }
+    // Within one piece of the shape the underlay is never left by a jump:
+    // the way round, however long, lies under the rows still to come.
+    const Vec2 a = before.points.back(), b = after.points.front();
+    if (grid.state == TravelGrid::State::Built && piece_of(grid, a) != TravelGrid::kNoPart &&
+        piece_of(grid, a) == piece_of(grid, b)) {
+      if (const auto route = find_route(index, grid, rings, a, b, std::numeric_limits<float>::infinity())) {
+        return way_from(0, *route);
+      }
     }
     return std::nullopt;
   };
