@@ -19,6 +19,7 @@
 
 #include "algo/stitches/arc_table.h"
 #include "algo/stitches/driver.h"
+#include "algo/stitches/fill/underlay.h"
 #include "driver_bench.h"
 #include "files/io/svg_import.h"
 #include "model/objects/bounds.h"
@@ -128,5 +129,20 @@ BENCHMARK(BM_UnderlayLinksBowedRing)
     ->Args({2000, 1})
     ->Args({4000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The contour underlay alone of the ring of range(0) bowed segments round
+// its hole, flattened as the fill flattens it.
+void BM_ContourUnderlayBowedRing(benchmark::State& state) {
+  const auto rings = stitches::flatten_subpaths(
+      {bowed_circle({40, 40}, 35, static_cast<int>(state.range(0)), 0.3f), circle({40, 40}, 12, 8)});
+  std::size_t points = 0;
+  for (const auto& r : rings) points += r.size();
+  for (auto _ : state) {
+    auto runs = stitches::fill::contour_underlay(rings, 1.5f, objects::FillRule::EvenOdd);
+    benchmark::DoNotOptimize(runs.data());
+  }
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_ContourUnderlayBowedRing)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

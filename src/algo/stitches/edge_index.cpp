@@ -77,10 +77,10 @@ EdgeCells EdgeCells::build(const std::vector<Edge>& edges) {
   float x1 = -x0, y1 = -x0;
   for (const Edge& e : edges) {
     if (!finite_edge(e)) continue;
-    x0 = std::fmin(x0, std::fmin(e.a.x, e.b.x));
-    y0 = std::fmin(y0, std::fmin(e.a.y, e.b.y));
-    x1 = std::fmax(x1, std::fmax(e.a.x, e.b.x));
-    y1 = std::fmax(y1, std::fmax(e.a.y, e.b.y));
+    x0 = std::min(x0, std::min(e.a.x, e.b.x));
+    y0 = std::min(y0, std::min(e.a.y, e.b.y));
+    x1 = std::max(x1, std::max(e.a.x, e.b.x));
+    y1 = std::max(y1, std::max(e.a.y, e.b.y));
   }
   const double w = static_cast<double>(x1) - x0, h = static_cast<double>(y1) - y0;
   const double side = std::fmax(w, h);
@@ -99,33 +99,45 @@ EdgeCells EdgeCells::build(const std::vector<Edge>& edges) {
   auto col = [&](float x) { return std::min(out.columns - 1, sat_u32((x - out.x0) * out.inv_size)); };
   auto row = [&](float y) { return std::min(out.rows - 1, sat_u32((y - out.y0) * out.inv_size)); };
   const std::uint32_t wide_limit = 4 * g;
+  // Each edge's cell box, worked out once for both passes (UINT32_MAX in
+  // c0: a wide edge). Edges here are finite, so min and max need no NaN care.
+  struct CellBox {
+    std::uint32_t c0, c1, r0, r1;
+  };
+  constexpr std::uint32_t kWide = std::numeric_limits<std::uint32_t>::max();
+  std::vector<CellBox> box(edges.size());
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(out.columns) * out.rows + 1, 0);
-  auto each_cell = [&](const Edge& e, auto&& f) {
-    const std::uint32_t c0 = col(std::fmin(e.a.x, e.b.x)), c1 = col(std::fmax(e.a.x, e.b.x));
-    const std::uint32_t r0 = row(std::fmin(e.a.y, e.b.y)), r1 = row(std::fmax(e.a.y, e.b.y));
-    for (std::uint32_t r = r0; r <= r1; ++r) {
-      for (std::uint32_t c = c0; c <= c1; ++c) f(static_cast<std::size_t>(r) * out.columns + c);
-    }
-  };
-  auto is_wide = [&](const Edge& e) {
-    if (!finite_edge(e)) return true;
-    const std::uint64_t cs = col(std::fmax(e.a.x, e.b.x)) - col(std::fmin(e.a.x, e.b.x)) + 1;
-    const std::uint64_t rs = row(std::fmax(e.a.y, e.b.y)) - row(std::fmin(e.a.y, e.b.y)) + 1;
-    return cs * rs > wide_limit;
-  };
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (is_wide(edges[i])) {
+    const Edge& e = edges[i];
+    if (!finite_edge(e)) {
+      box[i].c0 = kWide;
       out.wide.push_back(static_cast<std::uint32_t>(i));
-    } else {
-      each_cell(edges[i], [&](std::size_t k) { ++counts[k + 1]; });
+      continue;
+    }
+    const CellBox b{col(std::min(e.a.x, e.b.x)), col(std::max(e.a.x, e.b.x)), row(std::min(e.a.y, e.b.y)),
+                    row(std::max(e.a.y, e.b.y))};
+    const std::uint64_t cs = b.c1 - b.c0 + 1, rs = b.r1 - b.r0 + 1;
+    if (cs * rs > wide_limit) {
+      box[i].c0 = kWide;
+      out.wide.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    box[i] = b;
+    for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
+      for (std::uint32_t c = b.c0; c <= b.c1; ++c) ++counts[static_cast<std::size_t>(r) * out.columns + c + 1];
     }
   }
   for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
   out.starts = counts;
   out.ids.resize(counts.back());
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (is_wide(edges[i])) continue;
-    each_cell(edges[i], [&](std::size_t k) { out.ids[counts[k]++] = static_cast<std::uint32_t>(i); });
+    const CellBox& b = box[i];
+    if (b.c0 == kWide) continue;
+    for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
+      for (std::uint32_t c = b.c0; c <= b.c1; ++c) {
+        out.ids[counts[static_cast<std::size_t>(r) * out.columns + c]++] = static_cast<std::uint32_t>(i);
+      }
+    }
   }
   return out;
 }
