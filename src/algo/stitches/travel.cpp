@@ -582,10 +582,11 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
       ++searches;
       if (const auto route = travel_route(index, grid, rings, a, b)) return way_from(k, *route);
     }
-    // Within one piece of the shape the underlay is never left by a jump:
-    // the way round, however long, lies under the rows still to come.
+    // Within one piece of the shape a fill's underlay is never left by a
+    // jump: the way round, however long, lies under the rows still to come.
     const Vec2 a = before.points.back(), b = after.points.front();
-    if (grid.state == TravelGrid::State::Built && piece_of(grid, a) != TravelGrid::kNoPart &&
+    if (fill_underlay(before.kind) && grid.state == TravelGrid::State::Built &&
+        piece_of(grid, a) != TravelGrid::kNoPart &&
         piece_of(grid, a) == piece_of(grid, b)) {
       if (const auto route = find_route(index, grid, rings, a, b, std::numeric_limits<float>::infinity())) {
         return way_from(0, *route);

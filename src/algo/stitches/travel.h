@@ -71,7 +71,11 @@ std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2
 // inside the shape exists: between their ends, or, where an end lies on the
 // outline in a narrow point that no route reaches, from a few stitches back
 // along the underlay or to a few stitches into the next run and back along
-// them (stitches sewn over again). Nothing happens without rings.
+// them (stitches sewn over again). A fill's contour and tatami underlay runs
+// are first grouped by the connected piece of the shape they lie in, so the
+// needle moves into each piece once, and within one piece a fill's
+// underlay is linked however far round the way goes; between separate
+// pieces a jump stays. Nothing happens without rings.
 void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule);
 
 struct TravelContext {
