@@ -35,7 +35,12 @@ constexpr std::size_t kMostSearches = 3;
 // Every interior sample every 0.4 mm from p to q is inside; with e > 0, the
 // samples at least e from both ends must also be clear of the outline by e;
 // and the line crosses no edge where it bounds the region.
-bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
+namespace {
+
+// segment_valid, taking a sample for which deep(sample) holds as inside and
+// clear without testing it.
+template <class Deep>
+bool segment_valid_with(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e, Deep&& deep) {
   const float len = ::geom::distance(p, q);
   const std::uint32_t m = sat_u32(std::ceil(len / kSampleStep));
   if (m < 2) return true;
@@ -43,10 +48,17 @@ bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
   for (std::uint32_t k = 1; k < m; ++k) {
     const float u = static_cast<float>(k) / static_cast<float>(m);
     const Vec2 s = ::geom::lerp(p, q, u);
+    if (deep(s)) continue;
     if (!index.contains(s)) return false;
     if (e > 0.0f && std::fmin(u, 1.0f - u) * len >= e && !index.is_clear(s, e)) return false;
   }
   return !index.crosses_boundary(p, q);
+}
+
+}  // namespace
+
+bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
+  return segment_valid_with(index, p, q, e, [](Vec2) { return false; });
 }
 
 namespace {
@@ -230,11 +242,36 @@ std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, Trave
   std::vector<Vec2> out{a};
   std::size_t anchor = 0;
   const std::size_t last = line.size() - 1;
+  // A sample in a cell whose centre lies deep inside passes unasked.
+  const std::uint8_t bit = map == CellMap::Clear ? TravelGrid::kDeepClear : TravelGrid::kDeepInside;
+  const float inv = 1.0f / grid.cell_size;
+  const auto deep = [&](Vec2 p) {
+    const float fx = std::floor((p.x - grid.origin.x) * inv), fy = std::floor((p.y - grid.origin.y) * inv);
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(grid.columns) && fy < static_cast<float>(grid.rows))) {
+      return false;
+    }
+    const std::size_t c = static_cast<std::size_t>(fy) * grid.columns + static_cast<std::size_t>(fx);
+    std::uint8_t& d = grid.deep_cells[c];
+    if (d == TravelGrid::kDeepUnknown) {
+      // Every point of the cell lies a micrometre more than the radius
+      // inside when its centre is that plus half the cell's diagonal from
+      // every edge.
+      const float half_diagonal = grid.cell_size * 0.70710678f + 0.001f;
+      const Vec2 centre = grid.centre(c);
+      d = 0;
+      if (grid.inside_cells[c] && index.is_clear(centre, half_diagonal)) {
+        d = TravelGrid::kDeepInside;
+        if (index.is_clear(centre, grid.clearance + half_diagonal)) d |= TravelGrid::kDeepClear;
+      }
+    }
+    return (d & bit) != 0;
+  };
+  const auto valid = [&](Vec2 p, Vec2 q) { return segment_valid_with(index, p, q, e, deep); };
   while (anchor != last) {
-    if (!segment_valid(index, line[anchor], line[anchor + 1], e)) return std::nullopt;
+    if (!valid(line[anchor], line[anchor + 1])) return std::nullopt;
     std::size_t reach = anchor + 1;
     for (std::size_t c = anchor + 2; c <= last; ++c) {
-      if (!segment_valid(index, line[anchor], line[c], e)) break;
+      if (!valid(line[anchor], line[c])) break;
       reach = c;
     }
     anchor = reach;
@@ -379,6 +416,7 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
     if (!grid.inside_cells[c]) continue;
     grid.clear_cells[c] = !near[c] || index.is_clear(grid.centre(c), grid.clearance) ? 1 : 0;
   }
+  grid.deep_cells.assign(count, TravelGrid::kDeepUnknown);
   grid.inside_parts = label_parts(grid.inside_cells, grid.columns, grid.rows);
   grid.clear_parts = label_parts(grid.clear_cells, grid.columns, grid.rows);
   grid.state = TravelGrid::State::Built;

@@ -39,6 +39,11 @@ struct TravelGrid {
   static constexpr std::uint32_t kNoPart = 0xffffffffu;
   std::vector<std::uint32_t> inside_parts;
   std::vector<std::uint32_t> clear_parts;
+  // Cells lying wholly inside the shape (kDeepInside) or wholly clear of its
+  // outline by the clearance (kDeepClear), found out when a search's line
+  // first samples them (kDeepUnknown before): samples there need no test.
+  static constexpr std::uint8_t kDeepInside = 1, kDeepClear = 2, kDeepUnknown = 4;
+  std::vector<std::uint8_t> deep_cells;
   // The search's working costs, kept between searches so that each costs
   // the cells it reaches rather than the grid.
   std::vector<std::uint32_t> cost;
