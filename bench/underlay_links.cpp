@@ -5,10 +5,12 @@
 // whole shape for every run.
 //
 // Two clip-art icons (imported with their larger side at 80 mm, every
-// object stitched with the styles the importer gives), whose tatami
-// underlay falls into many runs; and the ring of n bowed segments round a
-// hole with contour underlay alone and with both underlays, at 2,000 and
-// 4,000 segments: 4,000 should cost at most about twice 2,000.
+// object stitched with the styles the importer gives), whose underlay ends
+// far from where the rows begin or falls into pieces; the ring of n bowed
+// segments round a hole, stitched with contour underlay alone and with both
+// underlays, at 2,000 and 4,000 segments; and that ring's contour underlay
+// alone. Compare with the same source built on an older tree, run in turn;
+// 4,000 segments should cost at most about twice 2,000.
 
 #include <benchmark/benchmark.h>
 
