@@ -171,6 +171,67 @@ TEST(TravelRoute, Refusals) {
   }
 }
 
+// The grid's cells are those the inside and clearance tests give at each
+// cell centre, and two cells share a part exactly when a search can step
+// from one to the other: on a comb of narrow teeth, a ring and a plate of
+// holes.
+TEST(TravelGridTest, CellsAndPartsMatchTheTestsAtTheCentres) {
+  std::vector<Vec2> comb = {{0, 0}, {40, 0}, {40, 10}};
+  for (int t = 0; t < 8; ++t) {
+    const float x = 40.0f - 5.0f * static_cast<float>(t);
+    comb.insert(comb.end(), {{x, 20}, {x - 1.2f, 20}, {x - 1.2f, 10}, {x - 5.0f, 10}});
+  }
+  std::vector<std::vector<Vec2>> plate = {rect_ring(0, 0, 30, 30)};
+  for (int i = 0; i < 9; ++i) {
+    const float x = 5.0f + 10.0f * static_cast<float>(i % 3), y = 5.0f + 10.0f * static_cast<float>(i / 3);
+    plate.push_back(rect_ring(x - 2.5f, y - 2.5f, x + 2.5f, y + 2.5f));
+  }
+  const std::vector<std::vector<Vec2>> shapes[] = {{comb}, {rect_ring(0, 0, 20, 20), rect_ring(1, 1, 19, 19)}, plate};
+  for (const auto& rings : shapes) {
+    const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
+    TravelGrid grid;
+    ensure_grid(grid, idx, rings);
+    ASSERT_EQ(grid.state, TravelGrid::State::Built);
+    for (std::size_t c = 0; c < grid.inside_cells.size(); ++c) {
+      const Vec2 p = grid.centre(c);
+      const bool inside = idx.contains(p);
+      EXPECT_EQ(grid.inside_cells[c] != 0, inside) << p.x << "," << p.y;
+      EXPECT_EQ(grid.clear_cells[c] != 0, inside && idx.is_clear(p, grid.clearance)) << p.x << "," << p.y;
+    }
+    // Parts by a flood over side steps from every cell.
+    for (const auto* cells : {&grid.inside_cells, &grid.clear_cells}) {
+      const auto& parts = cells == &grid.inside_cells ? grid.inside_parts : grid.clear_parts;
+      std::vector<int> flood(cells->size(), -1);
+      int label = 0;
+      for (std::size_t c = 0; c < cells->size(); ++c) {
+        if (!(*cells)[c] || flood[c] >= 0) continue;
+        std::vector<std::size_t> stack{c};
+        flood[c] = label;
+        while (!stack.empty()) {
+          const std::size_t at = stack.back();
+          stack.pop_back();
+          const std::size_t i = at % grid.columns, j = at / grid.columns;
+          const std::size_t next[4] = {i + 1 < grid.columns ? at + 1 : at, i > 0 ? at - 1 : at,
+                                       j + 1 < grid.rows ? at + grid.columns : at, j > 0 ? at - grid.columns : at};
+          for (std::size_t n : next) {
+            if ((*cells)[n] && flood[n] < 0) {
+              flood[n] = label;
+              stack.push_back(n);
+            }
+          }
+        }
+        ++label;
+      }
+      for (std::size_t c = 0; c + 1 < cells->size(); c += 7) {
+        for (std::size_t d = c + 1; d < cells->size(); d += 131) {
+          if (!(*cells)[c] || !(*cells)[d]) continue;
+          EXPECT_EQ(parts[c] == parts[d], flood[c] == flood[d]) << c << " " << d;
+        }
+      }
+    }
+  }
+}
+
 TEST(TravelGridTest, NearestOpenCell) {
   const std::vector<std::vector<Vec2>> rings = {rect_ring(0, 0, 12, 12)};
   const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
