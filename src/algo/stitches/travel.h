@@ -59,7 +59,9 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
 
 // Every interior sample every 0.4 mm from p to q is inside the shape; with
 // e > 0, the samples at least e from both ends are also clear of the
-// outline by e; lines longer than 0.4 mm also cross no edge where it bounds the shape (edges inside the shape, where rings overlap under the non-zero rule, may be crossed).
+// outline by e; lines longer than 0.4 mm also cross no edge where it
+// bounds the shape (edges inside it, where rings overlap under the non-zero
+// rule, may be crossed).
 // Lines of hundreds of metres are refused unsampled.
 bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e);
 
