@@ -77,10 +77,10 @@ EdgeCells EdgeCells::build(const std::vector<Edge>& edges) {
   float x1 = -x0, y1 = -x0;
   for (const Edge& e : edges) {
     if (!finite_edge(e)) continue;
-    x0 = std::fmin(x0, std::fmin(e.a.x, e.b.x));
-    y0 = std::fmin(y0, std::fmin(e.a.y, e.b.y));
-    x1 = std::fmax(x1, std::fmax(e.a.x, e.b.x));
-    y1 = std::fmax(y1, std::fmax(e.a.y, e.b.y));
+    x0 = std::min(x0, std::min(e.a.x, e.b.x));
+    y0 = std::min(y0, std::min(e.a.y, e.b.y));
+    x1 = std::max(x1, std::max(e.a.x, e.b.x));
+    y1 = std::max(y1, std::max(e.a.y, e.b.y));
   }
   const double w = static_cast<double>(x1) - x0, h = static_cast<double>(y1) - y0;
   const double side = std::fmax(w, h);
@@ -99,33 +99,45 @@ EdgeCells EdgeCells::build(const std::vector<Edge>& edges) {
   auto col = [&](float x) { return std::min(out.columns - 1, sat_u32((x - out.x0) * out.inv_size)); };
   auto row = [&](float y) { return std::min(out.rows - 1, sat_u32((y - out.y0) * out.inv_size)); };
   const std::uint32_t wide_limit = 4 * g;
+  // Each edge's cell box, worked out once for both passes (UINT32_MAX in
+  // c0: a wide edge). Edges here are finite, so min and max need no NaN care.
+  struct CellBox {
+    std::uint32_t c0, c1, r0, r1;
+  };
+  constexpr std::uint32_t kWide = std::numeric_limits<std::uint32_t>::max();
+  std::vector<CellBox> box(edges.size());
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(out.columns) * out.rows + 1, 0);
-  auto each_cell = [&](const Edge& e, auto&& f) {
-    const std::uint32_t c0 = col(std::fmin(e.a.x, e.b.x)), c1 = col(std::fmax(e.a.x, e.b.x));
-    const std::uint32_t r0 = row(std::fmin(e.a.y, e.b.y)), r1 = row(std::fmax(e.a.y, e.b.y));
-    for (std::uint32_t r = r0; r <= r1; ++r) {
-      for (std::uint32_t c = c0; c <= c1; ++c) f(static_cast<std::size_t>(r) * out.columns + c);
-    }
-  };
-  auto is_wide = [&](const Edge& e) {
-    if (!finite_edge(e)) return true;
-    const std::uint64_t cs = col(std::fmax(e.a.x, e.b.x)) - col(std::fmin(e.a.x, e.b.x)) + 1;
-    const std::uint64_t rs = row(std::fmax(e.a.y, e.b.y)) - row(std::fmin(e.a.y, e.b.y)) + 1;
-    return cs * rs > wide_limit;
-  };
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (is_wide(edges[i])) {
+    const Edge& e = edges[i];
+    if (!finite_edge(e)) {
+      box[i].c0 = kWide;
       out.wide.push_back(static_cast<std::uint32_t>(i));
-    } else {
-      each_cell(edges[i], [&](std::size_t k) { ++counts[k + 1]; });
+      continue;
+    }
+    const CellBox b{col(std::min(e.a.x, e.b.x)), col(std::max(e.a.x, e.b.x)), row(std::min(e.a.y, e.b.y)),
+                    row(std::max(e.a.y, e.b.y))};
+    const std::uint64_t cs = b.c1 - b.c0 + 1, rs = b.r1 - b.r0 + 1;
+    if (cs * rs > wide_limit) {
+      box[i].c0 = kWide;
+      out.wide.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    box[i] = b;
+    for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
+      for (std::uint32_t c = b.c0; c <= b.c1; ++c) ++counts[static_cast<std::size_t>(r) * out.columns + c + 1];
     }
   }
   for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
   out.starts = counts;
   out.ids.resize(counts.back());
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (is_wide(edges[i])) continue;
-    each_cell(edges[i], [&](std::size_t k) { out.ids[counts[k]++] = static_cast<std::uint32_t>(i); });
+    const CellBox& b = box[i];
+    if (b.c0 == kWide) continue;
+    for (std::uint32_t r = b.r0; r <= b.r1; ++r) {
+      for (std::uint32_t c = b.c0; c <= b.c1; ++c) {
+        out.ids[counts[static_cast<std::size_t>(r) * out.columns + c]++] = static_cast<std::uint32_t>(i);
+      }
+    }
   }
   return out;
 }
@@ -186,29 +198,82 @@ std::vector<satin_convert::Span> EdgeIndex::scanline_spans(float y) const {
   return satin_convert::spans_from_crossings(std::move(crossings), fill_rule == FillRule::NonZero);
 }
 
-bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
+template <class Counts>
+bool EdgeIndex::any_crossing(Vec2 p, Vec2 q, Counts&& counts) const {
   if (buckets.empty()) return false;
   constexpr float kEps = 0.0001f;
   const Vec2 d = q - p;
   const float dl = ::geom::length(d);
   if (!(dl > kEps) || !std::isfinite(dl)) return false;
-  const std::size_t lo = band(std::fmin(p.y, q.y));
-  const std::size_t hi = band(std::fmax(p.y, q.y));
-  for (std::size_t k = lo; k <= hi; ++k) {
-    for (std::uint32_t i : buckets[k]) {
-      const Edge& e = edges[i];
-      const Vec2 f = e.b - e.a;
-      const float fl = ::geom::length(f);
-      if (!(fl > kEps)) continue;
-      const float s1 = ::geom::cross(f, p - e.a) / fl;
-      const float s2 = ::geom::cross(f, q - e.a) / fl;
-      if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) continue;
-      const float s3 = ::geom::cross(d, e.a - p) / dl;
-      const float s4 = ::geom::cross(d, e.b - p) / dl;
-      if (s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps) return true;
+  const auto crossed = [&](std::uint32_t i) {
+    const Edge& e = edges[i];
+    const Vec2 f = e.b - e.a;
+    const float fl = ::geom::length(f);
+    if (!(fl > kEps)) return false;
+    const float s1 = ::geom::cross(f, p - e.a) / fl;
+    const float s2 = ::geom::cross(f, q - e.a) / fl;
+    if (!(s1 * s2 < 0.0f) || !(std::fabs(s1) > kEps) || !(std::fabs(s2) > kEps)) return false;
+    const float s3 = ::geom::cross(d, e.a - p) / dl;
+    const float s4 = ::geom::cross(d, e.b - p) / dl;
+    return s3 * s4 < 0.0f && std::fabs(s3) > kEps && std::fabs(s4) > kEps && counts(s1 / (s1 - s2));
+  };
+  if (!cells.built || cells.columns == 0) {
+    for (std::size_t k = band(std::fmin(p.y, q.y)); k <= band(std::fmax(p.y, q.y)); ++k) {
+      for (std::uint32_t i : buckets[k]) {
+        if (crossed(i)) return true;
+      }
+    }
+    return false;
+  }
+  // An edge that the line crosses meets it at a point inside the edge's
+  // box, so it is listed in that point's cell: only the cells along the
+  // line are looked at (each row of cells over the stretch of the line
+  // within half a cell of the row, and a cell more on each side), with the
+  // edges too long for the cells. The answer is the band scan's.
+  for (std::uint32_t i : cells.wide) {
+    if (crossed(i)) return true;
+  }
+  const float inv = cells.inv_size;
+  const float ly = (std::fmin(p.y, q.y) - cells.y0) * inv, hy = (std::fmax(p.y, q.y) - cells.y0) * inv;
+  if (!(hy >= -1.0f) || !(ly < static_cast<float>(cells.rows) + 1.0f)) return false;
+  const std::uint32_t r0 = sat_u32(ly - 1.0f), r1 = std::min(cells.rows - 1, sat_u32(hy + 1.0f));
+  const float px = (p.x - cells.x0) * inv, py = (p.y - cells.y0) * inv;
+  const float qx = (q.x - cells.x0) * inv, qy = (q.y - cells.y0) * inv;
+  for (std::uint32_t r = r0; r <= r1; ++r) {
+    // The line's x range over the rows r - 0.5 .. r + 1.5 (grid units).
+    float t0 = 0.0f, t1 = 1.0f;
+    if (qy != py) {
+      const float a = (static_cast<float>(r) - 0.5f - py) / (qy - py);
+      const float b = (static_cast<float>(r) + 1.5f - py) / (qy - py);
+      t0 = std::fmax(0.0f, std::fmin(a, b));
+      t1 = std::fmin(1.0f, std::fmax(a, b));
+      if (!(t0 <= t1)) continue;
+    }
+    const float xa = px + (qx - px) * t0, xb = px + (qx - px) * t1;
+    const float lx = std::fmin(xa, xb) - 1.0f, hx = std::fmax(xa, xb) + 1.0f;
+    if (!(hx >= 0.0f) || !(lx < static_cast<float>(cells.columns))) continue;
+    const std::uint32_t c0 = sat_u32(lx), c1 = std::min(cells.columns - 1, sat_u32(hx));
+    for (std::uint32_t c = c0; c <= c1; ++c) {
+      const std::size_t k = static_cast<std::size_t>(r) * cells.columns + c;
+      for (std::uint32_t j = cells.starts[k]; j < cells.starts[k + 1]; ++j) {
+        if (crossed(cells.ids[j])) return true;
+      }
     }
   }
   return false;
+}
+
+bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {
+  return any_crossing(p, q, [](float) { return true; });
+}
+
+bool EdgeIndex::crosses_boundary(Vec2 p, Vec2 q) const {
+  // Just before and after the crossing (at t along p-q), one side is out.
+  const float step = 0.01f / std::fmax(::geom::distance(p, q), 0.01f);
+  return any_crossing(p, q, [&](float t) {
+    return !contains(::geom::lerp(p, q, std::fmax(t - step, 0.0f))) ||
+           !contains(::geom::lerp(p, q, std::fmin(t + step, 1.0f)));
+  });
 }
 
 bool EdgeIndex::is_clear(Vec2 p, float r) const {

@@ -81,11 +81,21 @@ struct EdgeIndex {
   // from one side of the other to the other side by more than 0.0001 mm
   // (touching an edge, or ending on it, is no crossing).
   bool crosses(Vec2 p, Vec2 q) const;
+  // As crosses, counting only edges that bound the region there: an edge
+  // with the inside on both sides of the crossing (where rings overlap
+  // under the non-zero rule) is passed through.
+  bool crosses_boundary(Vec2 p, Vec2 q) const;
   // The inside spans of the line at y by the fill rule, exactly as
   // satin_convert::scanline_spans gives them for the same rings: only the
   // edges of y's band are crossed (in ring order), so the cost follows the
   // band, not the node count.
   std::vector<satin_convert::Span> scanline_spans(float y) const;
+
+ private:
+  // Whether some edge crosses p-q properly and counts(t) holds for the
+  // crossing at t along p-q.
+  template <class Counts>
+  bool any_crossing(Vec2 p, Vec2 q, Counts&& counts) const;
 };
 
 }  // namespace stitches::edges

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <queue>
+#include <unordered_map>
 
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/edge_index.h"
@@ -33,8 +34,13 @@ constexpr std::size_t kMostSearches = 3;
 
 // Every interior sample every 0.4 mm from p to q is inside; with e > 0, the
 // samples at least e from both ends must also be clear of the outline by e;
-// and the line crosses no edge of the outline.
-bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
+// and the line crosses no edge where it bounds the region.
+namespace {
+
+// segment_valid, taking a sample for which deep(sample) holds as inside and
+// clear without testing it.
+template <class Deep>
+bool segment_valid_with(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e, Deep&& deep) {
   const float len = ::geom::distance(p, q);
   const std::uint32_t m = sat_u32(std::ceil(len / kSampleStep));
   if (m < 2) return true;
@@ -42,10 +48,17 @@ bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
   for (std::uint32_t k = 1; k < m; ++k) {
     const float u = static_cast<float>(k) / static_cast<float>(m);
     const Vec2 s = ::geom::lerp(p, q, u);
+    if (deep(s)) continue;
     if (!index.contains(s)) return false;
     if (e > 0.0f && std::fmin(u, 1.0f - u) * len >= e && !index.is_clear(s, e)) return false;
   }
-  return !index.crosses(p, q);
+  return !index.crosses_boundary(p, q);
+}
+
+}  // namespace
+
+bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e) {
+  return segment_valid_with(index, p, q, e, [](Vec2) { return false; });
 }
 
 namespace {
@@ -54,70 +67,168 @@ const std::vector<std::uint8_t>& cells_of(const TravelGrid& grid, CellMap map) {
   return map == CellMap::Clear ? grid.clear_cells : grid.inside_cells;
 }
 
-// Dijkstra over the open cells with 8 neighbours; the cells from start to
-// goal, or empty when the goal cannot be reached.
-std::vector<std::uint32_t> shortest_cells(const TravelGrid& grid, const std::vector<std::uint8_t>& open,
-                                          std::uint32_t start, std::uint32_t goal) {
-  constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
-  const std::size_t count = open.size();
-  std::vector<std::uint32_t> cost(count, kUnset);
-  std::vector<std::uint32_t> prev(count, kUnset);
-  using Entry = std::pair<std::uint32_t, std::uint32_t>;  // (cost, cell)
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-  cost[start] = 0;
-  queue.push({0, start});
-  static constexpr int kOffsets[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
-                                         {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+const std::vector<std::uint32_t>& parts_of(const TravelGrid& grid, CellMap map) {
+  return map == CellMap::Clear ? grid.clear_parts : grid.inside_parts;
+}
+
+// The parts of the open cells, one label per cell (kNoPart for a closed
+// one): cells a search can step between share one. A diagonal step needs
+// both cells beside it open, so the parts are those of side steps alone:
+// runs of open cells along each row, joined with the runs they touch in the
+// row below.
+std::vector<std::uint32_t> label_parts(const std::vector<std::uint8_t>& open, std::uint32_t columns,
+                                       std::uint32_t rows) {
+  struct CellRun {
+    std::uint32_t first, end, root;
+  };
+  std::vector<CellRun> runs;
+  std::vector<std::size_t> row_start(static_cast<std::size_t>(rows) + 1, 0);
+  const auto find = [&](std::uint32_t r) {
+    while (runs[r].root != r) {
+      runs[r].root = runs[runs[r].root].root;
+      r = runs[r].root;
+    }
+    return r;
+  };
+  for (std::uint32_t j = 0; j < rows; ++j) {
+    row_start[j] = runs.size();
+    const std::uint8_t* row = open.data() + static_cast<std::size_t>(j) * columns;
+    for (std::uint32_t i = 0; i < columns;) {
+      if (!row[i]) {
+        ++i;
+        continue;
+      }
+      std::uint32_t e = i;
+      while (e < columns && row[e]) ++e;
+      runs.push_back({i, e, static_cast<std::uint32_t>(runs.size())});
+      i = e;
+    }
+    if (j == 0) continue;
+    // Join with the runs of the row below that share a column.
+    std::size_t below = row_start[j - 1];
+    const std::size_t below_end = row_start[j];
+    for (std::size_t k = row_start[j]; k < runs.size(); ++k) {
+      while (below < below_end && runs[below].end <= runs[k].first) ++below;
+      for (std::size_t b = below; b < below_end && runs[b].first < runs[k].end; ++b) {
+        const std::uint32_t x = find(static_cast<std::uint32_t>(k)), y = find(static_cast<std::uint32_t>(b));
+        if (x != y) runs[std::max(x, y)].root = std::min(x, y);
+      }
+    }
+  }
+  row_start[rows] = runs.size();
+  std::vector<std::uint32_t> part(open.size(), TravelGrid::kNoPart);
+  for (std::uint32_t j = 0; j < rows; ++j) {
+    for (std::size_t k = row_start[j]; k < row_start[j + 1]; ++k) {
+      const std::uint32_t label = find(static_cast<std::uint32_t>(k));
+      std::fill(part.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * columns + runs[k].first),
+                part.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * columns + runs[k].end), label);
+    }
+  }
+  return part;
+}
+
+constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
+
+// The neighbours of a cell, in the order the search visits them.
+constexpr int kOffsets[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+// Calls f(neighbour, diagonal) for each open neighbour of cell that a step
+// may reach: a diagonal step only when both cells beside it are open.
+template <class F>
+void each_step(const TravelGrid& grid, const std::vector<std::uint8_t>& open, std::uint32_t cell, F&& f) {
   const auto cols = static_cast<std::int64_t>(grid.columns);
   const auto rows = static_cast<std::int64_t>(grid.rows);
+  const std::int64_t ci = cell % grid.columns;
+  const std::int64_t cj = cell / grid.columns;
+  for (const auto& off : kOffsets) {
+    const std::int64_t ni = ci + off[0];
+    const std::int64_t nj = cj + off[1];
+    if (ni < 0 || nj < 0 || ni >= cols || nj >= rows) continue;
+    const auto ncell = static_cast<std::uint32_t>(nj * cols + ni);
+    if (!open[ncell]) continue;
+    const bool diagonal = off[0] != 0 && off[1] != 0;
+    if (diagonal && (!open[static_cast<std::size_t>(cj * cols + ni)] ||
+                     !open[static_cast<std::size_t>(nj * cols + ci)])) {
+      continue;
+    }
+    f(ncell, diagonal);
+  }
+}
+
+// The shortest way over the open cells with 8 neighbours (a straight step
+// costs 16, a diagonal one 23), searched towards the goal: each cell is
+// taken in order of its cost so far plus the least a way on to the goal
+// could cost, so the search reaches the cells near the straight line rather
+// than every cell as near to the start as the goal. The cells from start to
+// goal, or empty when the goal cannot be reached. The working costs are the
+// grid's, reset afterwards for the cells this search reached.
+std::vector<std::uint32_t> shortest_cells(TravelGrid& grid, CellMap map, std::uint32_t start, std::uint32_t goal) {
+  const std::vector<std::uint8_t>& open = cells_of(grid, map);
+  const std::size_t count = open.size();
+  if (grid.cost.size() != count) {
+    grid.cost.assign(count, kUnset);
+    grid.prev.assign(count, kUnset);
+  }
+  std::vector<std::uint32_t>& cost = grid.cost;
+  std::vector<std::uint32_t>& prev = grid.prev;
+  std::vector<std::uint32_t>& reached_cells = grid.reached;
+  const std::int64_t gi = goal % grid.columns, gj = goal / grid.columns;
+  const auto least = [&](std::uint32_t cell) {
+    const std::int64_t dx = std::llabs(static_cast<std::int64_t>(cell % grid.columns) - gi);
+    const std::int64_t dy = std::llabs(static_cast<std::int64_t>(cell / grid.columns) - gj);
+    return static_cast<std::uint32_t>(16 * std::max(dx, dy) + 7 * std::min(dx, dy));
+  };
+  using Entry = std::pair<std::uint32_t, std::uint32_t>;  // (cost + least, cell)
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  cost[start] = 0;
+  reached_cells.push_back(start);
+  queue.push({least(start), start});
   bool reached = false;
   while (!queue.empty()) {
-    const auto [c, cell] = queue.top();
+    const auto [f, cell] = queue.top();
     queue.pop();
-    if (c > cost[cell]) continue;
+    const std::uint32_t c = cost[cell];
+    if (f - least(cell) > c) continue;
     if (cell == goal) {
       reached = true;
       break;
     }
-    const std::int64_t ci = cell % grid.columns;
-    const std::int64_t cj = cell / grid.columns;
-    for (const auto& off : kOffsets) {
-      const std::int64_t ni = ci + off[0];
-      const std::int64_t nj = cj + off[1];
-      if (ni < 0 || nj < 0 || ni >= cols || nj >= rows) continue;
-      const auto ncell = static_cast<std::uint32_t>(nj * cols + ni);
-      if (!open[ncell]) continue;
-      const bool diagonal = off[0] != 0 && off[1] != 0;
-      if (diagonal && (!open[static_cast<std::size_t>(cj * cols + ni)] ||
-                       !open[static_cast<std::size_t>(nj * cols + ci)])) {
-        continue;
-      }
+    each_step(grid, open, cell, [&](std::uint32_t ncell, bool diagonal) {
       const std::uint32_t nc = c + (diagonal ? 23u : 16u);
       if (nc < cost[ncell]) {
+        if (cost[ncell] == kUnset) reached_cells.push_back(ncell);
         cost[ncell] = nc;
         prev[ncell] = cell;
-        queue.push({nc, ncell});
+        queue.push({nc + least(ncell), ncell});
       }
-    }
+    });
   }
   std::vector<std::uint32_t> path;
-  if (!reached) return path;
-  for (std::uint32_t c = goal; c != kUnset; c = prev[c]) {
-    path.push_back(c);
-    if (c == start) break;
+  if (reached) {
+    for (std::uint32_t c = goal; c != kUnset; c = prev[c]) {
+      path.push_back(c);
+      if (c == start) break;
+    }
+    std::reverse(path.begin(), path.end());
   }
-  std::reverse(path.begin(), path.end());
+  for (std::uint32_t c : reached_cells) {
+    cost[c] = kUnset;
+    prev[c] = kUnset;
+  }
+  reached_cells.clear();
   return path;
 }
 
-std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, const TravelGrid& grid,
-                                            Vec2 a, Vec2 b, CellMap map, float e) {
+// A way on the grid's open cells of one map, kept `e` clear of the outline
+// along the way; none when it would be longer than max_length.
+std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, TravelGrid& grid, Vec2 a, Vec2 b,
+                                            CellMap map, float e, float max_length) {
   const auto start = nearest_open_cell(grid, a, map);
   const auto goal = nearest_open_cell(grid, b, map);
   if (!start || !goal || *start == *goal) return std::nullopt;
+  if (const auto& part = parts_of(grid, map); part[*start] != part[*goal]) return std::nullopt;
   const std::vector<std::uint32_t> cells =
-      shortest_cells(grid, cells_of(grid, map), static_cast<std::uint32_t>(*start),
-                     static_cast<std::uint32_t>(*goal));
+      shortest_cells(grid, map, static_cast<std::uint32_t>(*start), static_cast<std::uint32_t>(*goal));
   if (cells.empty()) return std::nullopt;
 
   std::vector<Vec2> line;
@@ -131,11 +242,36 @@ std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, const
   std::vector<Vec2> out{a};
   std::size_t anchor = 0;
   const std::size_t last = line.size() - 1;
+  // A sample in a cell whose centre lies deep inside passes unasked.
+  const std::uint8_t bit = map == CellMap::Clear ? TravelGrid::kDeepClear : TravelGrid::kDeepInside;
+  const float inv = 1.0f / grid.cell_size;
+  const auto deep = [&](Vec2 p) {
+    const float fx = std::floor((p.x - grid.origin.x) * inv), fy = std::floor((p.y - grid.origin.y) * inv);
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(grid.columns) && fy < static_cast<float>(grid.rows))) {
+      return false;
+    }
+    const std::size_t c = static_cast<std::size_t>(fy) * grid.columns + static_cast<std::size_t>(fx);
+    std::uint8_t& d = grid.deep_cells[c];
+    if (d == TravelGrid::kDeepUnknown) {
+      // Every point of the cell lies a micrometre more than the radius
+      // inside when its centre is that plus half the cell's diagonal from
+      // every edge.
+      const float half_diagonal = grid.cell_size * 0.70710678f + 0.001f;
+      const Vec2 centre = grid.centre(c);
+      d = 0;
+      if (grid.inside_cells[c] && index.is_clear(centre, half_diagonal)) {
+        d = TravelGrid::kDeepInside;
+        if (index.is_clear(centre, grid.clearance + half_diagonal)) d |= TravelGrid::kDeepClear;
+      }
+    }
+    return (d & bit) != 0;
+  };
+  const auto valid = [&](Vec2 p, Vec2 q) { return segment_valid_with(index, p, q, e, deep); };
   while (anchor != last) {
-    if (!segment_valid(index, line[anchor], line[anchor + 1], e)) return std::nullopt;
+    if (!valid(line[anchor], line[anchor + 1])) return std::nullopt;
     std::size_t reach = anchor + 1;
     for (std::size_t c = anchor + 2; c <= last; ++c) {
-      if (!segment_valid(index, line[anchor], line[c], e)) break;
+      if (!valid(line[anchor], line[c])) break;
       reach = c;
     }
     anchor = reach;
@@ -144,7 +280,7 @@ std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, const
 
   float length = 0.0f;
   for (std::size_t i = 1; i < out.size(); ++i) length += ::geom::distance(out[i - 1], out[i]);
-  if (!(length <= std::fmax(4.0f * ::geom::distance(a, b), 5.0f))) return std::nullopt;
+  if (!(length <= max_length)) return std::nullopt;
   return std::vector<Vec2>(out.begin() + 1, out.end() - 1);
 }
 
@@ -156,6 +292,96 @@ Vec2 TravelGrid::centre(std::size_t cell) const {
   return {origin.x + (static_cast<float>(i) + 0.5f) * cell_size,
           origin.y + (static_cast<float>(j) + 0.5f) * cell_size};
 }
+
+namespace {
+
+// The inside test of every cell centre, row by row, answered as
+// EdgeIndex::contains answers it: the crossings of the row's band, each
+// counted for the centres to its left, so a row costs its band's edges and
+// its cells rather than their product.
+void mark_inside(const edges::EdgeIndex& index, TravelGrid& grid) {
+  if (index.buckets.empty()) return;
+  struct Crossing {
+    float x;
+    std::int32_t dir;
+  };
+  std::vector<Crossing> xs;
+  for (std::uint32_t j = 0; j < grid.rows; ++j) {
+    const float y = grid.origin.y + (static_cast<float>(j) + 0.5f) * grid.cell_size;
+    xs.clear();
+    for (std::uint32_t i : index.buckets[index.band(y)]) {
+      const edges::Edge& e = index.edges[i];
+      std::int32_t dir;
+      if (e.a.y <= y && y < e.b.y) {
+        dir = 1;
+      } else if (e.b.y <= y && y < e.a.y) {
+        dir = -1;
+      } else {
+        continue;
+      }
+      const float x = e.a.x + (e.b.x - e.a.x) * ((y - e.a.y) / (e.b.y - e.a.y));
+      if (!std::isnan(x)) xs.push_back({x, dir});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    std::int32_t winding = 0;
+    for (const Crossing& c : xs) winding += c.dir;
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < grid.columns; ++i) {
+      const float x = grid.origin.x + (static_cast<float>(i) + 0.5f) * grid.cell_size;
+      for (; k < xs.size() && !(xs[k].x > x); ++k) winding -= xs[k].dir;
+      const std::size_t crossings = xs.size() - k;
+      const bool inside = index.fill_rule == objects::FillRule::NonZero ? winding != 0 : (crossings & 1u) != 0;
+      grid.inside_cells[static_cast<std::size_t>(j) * grid.columns + i] = inside ? 1 : 0;
+    }
+  }
+}
+
+// The cells whose centre may lie within the clearance of an edge: for each
+// row of cells, the stretch of each edge within the clearance of the row's
+// centre line, widened by the clearance and a cell on each side. Only these
+// cells can fail the clearance test. Where the stretches would cover the
+// grid many times over, every cell.
+std::vector<std::uint8_t> near_outline(const edges::EdgeIndex& index, const TravelGrid& grid) {
+  const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
+  std::vector<std::uint8_t> near(count, 0);
+  const float inv = 1.0f / grid.cell_size;
+  // Grid units: the centre of cell (i, j) lies at (i + 0.5, j + 0.5).
+  const float r = grid.clearance * inv;
+  const auto cols = static_cast<std::int64_t>(grid.columns), rows = static_cast<std::int64_t>(grid.rows);
+  std::uint64_t covered = 0;
+  for (const edges::Edge& e : index.edges) {
+    const float ax = (e.a.x - grid.origin.x) * inv, ay = (e.a.y - grid.origin.y) * inv;
+    const float bx = (e.b.x - grid.origin.x) * inv, by = (e.b.y - grid.origin.y) * inv;
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) {
+      return std::vector<std::uint8_t>(count, 1);
+    }
+    const std::int64_t j0 = std::max<std::int64_t>(sat_i64(std::floor(std::fmin(ay, by) - r - 0.5f)) - 1, 0);
+    const std::int64_t j1 = std::min<std::int64_t>(sat_i64(std::floor(std::fmax(ay, by) + r - 0.5f)) + 1, rows - 1);
+    for (std::int64_t j = j0; j <= j1; ++j) {
+      // The edge's stretch within the rows' centre line +- (r + 1).
+      const float yc = static_cast<float>(j) + 0.5f;
+      float t0 = 0.0f, t1 = 1.0f;
+      if (by != ay) {
+        const float u = (yc - r - 1.0f - ay) / (by - ay), w = (yc + r + 1.0f - ay) / (by - ay);
+        t0 = std::fmax(0.0f, std::fmin(u, w));
+        t1 = std::fmin(1.0f, std::fmax(u, w));
+        if (!(t0 <= t1)) continue;
+      } else if (!(std::fabs(ay - yc) <= r + 1.0f)) {
+        continue;
+      }
+      const float xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
+      const std::int64_t i0 = std::max<std::int64_t>(sat_i64(std::floor(std::fmin(xa, xb) - r - 0.5f)) - 1, 0);
+      const std::int64_t i1 = std::min<std::int64_t>(sat_i64(std::floor(std::fmax(xa, xb) + r - 0.5f)) + 1, cols - 1);
+      if (i0 > i1) continue;
+      covered += static_cast<std::uint64_t>(i1 - i0 + 1);
+      if (covered > 8 * static_cast<std::uint64_t>(count)) return std::vector<std::uint8_t>(count, 1);
+      std::fill_n(near.begin() + j * cols + i0, i1 - i0 + 1, std::uint8_t{1});
+    }
+  }
+  return near;
+}
+
+}  // namespace
 
 void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& rings) {
   if (grid.state != TravelGrid::State::Unbuilt) return;
@@ -184,12 +410,15 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
   const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
   grid.inside_cells.assign(count, 0);
   grid.clear_cells.assign(count, 0);
+  mark_inside(index, grid);
+  const std::vector<std::uint8_t> near = near_outline(index, grid);
   for (std::size_t c = 0; c < count; ++c) {
-    const Vec2 p = grid.centre(c);
-    const bool inside = index.contains(p);
-    grid.inside_cells[c] = inside ? 1 : 0;
-    grid.clear_cells[c] = inside && index.is_clear(p, grid.clearance) ? 1 : 0;
+    if (!grid.inside_cells[c]) continue;
+    grid.clear_cells[c] = !near[c] || index.is_clear(grid.centre(c), grid.clearance) ? 1 : 0;
   }
+  grid.deep_cells.assign(count, TravelGrid::kDeepUnknown);
+  grid.inside_parts = label_parts(grid.inside_cells, grid.columns, grid.rows);
+  grid.clear_parts = label_parts(grid.clear_cells, grid.columns, grid.rows);
   grid.state = TravelGrid::State::Built;
 }
 
@@ -228,8 +457,11 @@ std::optional<std::size_t> nearest_open_cell(const TravelGrid& grid, Vec2 p, Cel
   return std::nullopt;
 }
 
-std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, TravelGrid& grid,
-                                              const Rings& rings, Vec2 a, Vec2 b) {
+namespace {
+
+// travel_route, a detour refused when longer than max_length.
+std::optional<std::vector<Vec2>> find_route(const edges::EdgeIndex& index, TravelGrid& grid, const Rings& rings,
+                                            Vec2 a, Vec2 b, float max_length) {
   const float d = ::geom::distance(a, b);
   const std::uint32_t n = sat_u32(std::ceil(d / kSampleStep));
   if (n < 2) return std::vector<Vec2>{};
@@ -240,12 +472,19 @@ std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, Tra
     }
     // Samples 0.4 mm apart can straddle an inward corner: the line must not
     // cross the outline either.
-    if (inside && !index.crosses(a, b)) return std::vector<Vec2>{};
+    if (inside && !index.crosses_boundary(a, b)) return std::vector<Vec2>{};
   }
   ensure_grid(grid, index, rings);
   if (grid.state != TravelGrid::State::Built) return std::nullopt;
-  if (auto r = route_pass(index, grid, a, b, CellMap::Clear, grid.clearance)) return r;
-  return route_pass(index, grid, a, b, CellMap::Inside, 0.0f);
+  if (auto r = route_pass(index, grid, a, b, CellMap::Clear, grid.clearance, max_length)) return r;
+  return route_pass(index, grid, a, b, CellMap::Inside, 0.0f, max_length);
+}
+
+}  // namespace
+
+std::optional<std::vector<Vec2>> travel_route(const edges::EdgeIndex& index, TravelGrid& grid,
+                                              const Rings& rings, Vec2 a, Vec2 b) {
+  return find_route(index, grid, rings, a, b, std::fmax(4.0f * ::geom::distance(a, b), 5.0f));
 }
 
 std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2 b) {
@@ -265,10 +504,80 @@ std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2
   return out;
 }
 
+namespace {
+
+// The connected piece of the shape that p lies in, as the routing grid's
+// inside cells join (none without a grid or an inside cell near p).
+std::uint32_t piece_of(const TravelGrid& grid, Vec2 p) {
+  const auto cell = nearest_open_cell(grid, p, CellMap::Inside);
+  return cell ? grid.inside_parts[*cell] : TravelGrid::kNoPart;
+}
+
+bool fill_underlay(RunKind k) { return k == RunKind::ContourUnderlay || k == RunKind::TatamiUnderlay; }
+
+// Within each stretch of fill underlay runs of one kind, the runs of one
+// piece of the shape go together, so that the needle moves between pieces
+// once for each piece, not back and forth. The pieces keep the order in
+// which they first come, but the stretch begins in the piece where the
+// underlay before it ended (or with its own first run, which a start point
+// may have chosen) and ends in the piece where what follows begins. The
+// runs of one piece keep their order.
+void group_by_piece(std::vector<Run>& runs, const edges::EdgeIndex& index, TravelGrid& grid, const Rings& rings) {
+  std::vector<std::uint32_t> piece;
+  std::vector<std::uint64_t> key;
+  for (std::size_t s = 0; s < runs.size();) {
+    std::size_t e = s + 1;
+    while (e < runs.size() && runs[e].kind == runs[s].kind) ++e;
+    const bool any_empty = std::any_of(runs.begin() + static_cast<std::ptrdiff_t>(s),
+                                       runs.begin() + static_cast<std::ptrdiff_t>(e),
+                                       [](const Run& r) { return r.points.empty(); });
+    if (!fill_underlay(runs[s].kind) || e - s < 2 || any_empty) {
+      s = e;
+      continue;
+    }
+    ensure_grid(grid, index, rings);
+    if (grid.state != TravelGrid::State::Built) return;
+    piece.clear();
+    for (std::size_t k = s; k < e; ++k) {
+      std::uint32_t p = piece_of(grid, runs[k].points.front());
+      if (p == TravelGrid::kNoPart) p = piece_of(grid, runs[k].points.back());
+      // A run whose piece is not known stays with the run before it.
+      if (p == TravelGrid::kNoPart && k > s) p = piece.back();
+      piece.push_back(p);
+    }
+    std::uint32_t first = piece.front();
+    if (s > 0 && is_underlay(runs[s - 1].kind) && !runs[s - 1].points.empty()) {
+      if (const std::uint32_t p = piece_of(grid, runs[s - 1].points.back()); p != TravelGrid::kNoPart) first = p;
+    }
+    std::uint32_t last = TravelGrid::kNoPart;
+    if (e < runs.size() && !runs[e].points.empty()) last = piece_of(grid, runs[e].points.front());
+    // Key: the piece's rank (first the starting piece, last the ending one),
+    // then the run's place.
+    std::unordered_map<std::uint32_t, std::uint64_t> rank;
+    for (std::uint32_t p : piece) rank.emplace(p, rank.size() + 1);
+    if (auto it = rank.find(first); it != rank.end()) it->second = 0;
+    if (auto it = rank.find(last); it != rank.end() && last != first) it->second = rank.size() + 1;
+    key.clear();
+    for (std::size_t k = s; k < e; ++k) key.push_back((rank[piece[k - s]] << 32) | (k - s));
+    if (std::is_sorted(key.begin(), key.end())) {
+      s = e;
+      continue;
+    }
+    std::vector<Run> stretch(std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(s)),
+                             std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(e)));
+    std::sort(key.begin(), key.end());
+    for (std::size_t k = 0; k < key.size(); ++k) runs[s + k] = std::move(stretch[key[k] & 0xffffffffu]);
+    s = e;
+  }
+}
+
+}  // namespace
+
 void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule) {
   if (rings.empty()) return;
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rings, rule);
   TravelGrid grid;
+  group_by_piece(runs, index, grid, rings);
   // A piece may begin or end where no way on the grid reaches, in a narrow
   // point of the shape (a star's tip, where rows meet the outline a hair
   // outside it): the way then leaves from a stitch a little before the end
@@ -299,8 +608,7 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
     if (const auto route = travel_route(index, grid, rings, before.points.back(), after.points.front())) {
       return way_from(0, *route);
     }
-    if (from_clear && to_clear) return std::nullopt;
-    const std::size_t last = std::min(kStitchesBack, std::max(nb, na) - 1);
+    const std::size_t last = from_clear && to_clear ? 0 : std::min(kStitchesBack, std::max(nb, na) - 1);
     for (std::size_t k = 1; k <= last; ++k) {
       const auto [a, b] = ends(k);
       if (segment_valid(index, a, b, 0.0f)) return way_from(k, {});
@@ -311,6 +619,16 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
       if (!index.contains(a) || !index.contains(b)) continue;
       ++searches;
       if (const auto route = travel_route(index, grid, rings, a, b)) return way_from(k, *route);
+    }
+    // Within one piece of the shape a fill's underlay is never left by a
+    // jump: the way round, however long, lies under the rows still to come.
+    const Vec2 a = before.points.back(), b = after.points.front();
+    if (fill_underlay(before.kind) && grid.state == TravelGrid::State::Built &&
+        piece_of(grid, a) != TravelGrid::kNoPart &&
+        piece_of(grid, a) == piece_of(grid, b)) {
+      if (const auto route = find_route(index, grid, rings, a, b, std::numeric_limits<float>::infinity())) {
+        return way_from(0, *route);
+      }
     }
     return std::nullopt;
   };

@@ -33,6 +33,22 @@ struct TravelGrid {
   std::uint32_t rows = 0;
   float cell_size = 0.0f;
   float clearance = 0.5f;
+  // The connected part of each open cell of either map (kNoPart for a
+  // closed cell), joined as the search steps: no way leads from a part to
+  // another, so such a search is not made.
+  static constexpr std::uint32_t kNoPart = 0xffffffffu;
+  std::vector<std::uint32_t> inside_parts;
+  std::vector<std::uint32_t> clear_parts;
+  // Cells lying wholly inside the shape (kDeepInside) or wholly clear of its
+  // outline by the clearance (kDeepClear), found out when a search's line
+  // first samples them (kDeepUnknown before): samples there need no test.
+  static constexpr std::uint8_t kDeepInside = 1, kDeepClear = 2, kDeepUnknown = 4;
+  std::vector<std::uint8_t> deep_cells;
+  // The search's working costs, kept between searches so that each costs
+  // the cells it reaches rather than the grid.
+  std::vector<std::uint32_t> cost;
+  std::vector<std::uint32_t> prev;
+  std::vector<std::uint32_t> reached;
 
   Vec2 centre(std::size_t cell) const;
 };
@@ -43,7 +59,9 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
 
 // Every interior sample every 0.4 mm from p to q is inside the shape; with
 // e > 0, the samples at least e from both ends are also clear of the
-// outline by e; lines longer than 0.4 mm also cross no edge of the outline.
+// outline by e; lines longer than 0.4 mm also cross no edge where it
+// bounds the shape (edges inside it, where rings overlap under the non-zero
+// rule, may be crossed).
 // Lines of hundreds of metres are refused unsampled.
 bool segment_valid(const edges::EdgeIndex& index, Vec2 p, Vec2 q, float e);
 
@@ -60,7 +78,11 @@ std::vector<Vec2> travel_points(Vec2 a, const std::vector<Vec2>& waypoints, Vec2
 // inside the shape exists: between their ends, or, where an end lies on the
 // outline in a narrow point that no route reaches, from a few stitches back
 // along the underlay or to a few stitches into the next run and back along
-// them (stitches sewn over again). Nothing happens without rings.
+// them (stitches sewn over again). A fill's contour and tatami underlay runs
+// are first grouped by the connected piece of the shape they lie in, so the
+// needle moves into each piece once, and within one piece a fill's
+// underlay is linked however far round the way goes; between separate
+// pieces a jump stays. Nothing happens without rings.
 void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule);
 
 struct TravelContext {

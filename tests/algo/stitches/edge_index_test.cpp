@@ -196,3 +196,50 @@ TEST(EdgeIndexTest, ClearanceMatchesEveryEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The crossing test answers with the cells as the band scan does, for
+// short and long lines, nearly level ones, lines ending on edges and lines
+// far outside; and a crossing of an edge with the inside on both sides
+// (rings overlapping under the non-zero rule) does not bound the region.
+TEST(EdgeIndexTest, CrossingsWithCellsMatchTheBandScan) {
+  std::vector<std::vector<Vec2>> plate{rect_ring(0, 0, 100, 100)};
+  for (int i = 0; i < 30; ++i) plate.push_back(circle_ring(100, 1.5f));
+  for (int i = 1; i < 31; ++i) {
+    for (Vec2& p : plate[static_cast<std::size_t>(i)]) p = p + Vec2{8.0f + 14.0f * (i % 6), 8.0f + 16.0f * (i / 6)};
+  }
+  const std::vector<std::vector<Vec2>> shapes[] = {plate, {circle_ring(400, 20)}, {{{0, 0}, {1000, 1}, {0, 2}}}};
+  for (const auto& rings : shapes) {
+    const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
+    const EdgeIndex bands_only = EdgeIndex::from_rings(rings, FillRule::EvenOdd, false);
+    std::uint32_t state = 7u;
+    const auto next = [&](float lo, float hi) {
+      state = state * 1664525u + 1013904223u;
+      return lo + static_cast<float>(state >> 8) / 16777216.0f * (hi - lo);
+    };
+    int crossing = 0;
+    for (int k = 0; k < 3000; ++k) {
+      const Vec2 p{next(-30, 130), next(-30, 130)};
+      const float len = k % 3 == 0 ? next(0, 150) : next(0, 6);
+      const float a = k % 5 == 0 ? next(-0.001f, 0.001f) : next(0, 6.2831853f);
+      Vec2 q{p.x + len * std::cos(a), p.y + len * std::sin(a)};
+      if (k % 11 == 0) q = idx.edges[static_cast<std::size_t>(k) % idx.edges.size()].a;
+      const bool want = bands_only.crosses(p, q);
+      crossing += want ? 1 : 0;
+      EXPECT_EQ(idx.crosses(p, q), want) << p.x << "," << p.y << " to " << q.x << "," << q.y;
+    }
+    EXPECT_GT(crossing, 100);
+  }
+  // Two squares overlapping by half under the non-zero rule: the line from
+  // one to the other crosses their edges inside the union only.
+  const std::vector<std::vector<Vec2>> overlap = {rect_ring(0, 0, 10, 10), rect_ring(5, 0, 15, 10)};
+  const EdgeIndex nz = EdgeIndex::from_rings(overlap, FillRule::NonZero);
+  EXPECT_TRUE(nz.crosses({2, 5}, {13, 5}));
+  EXPECT_FALSE(nz.crosses_boundary({2, 5}, {13, 5}));
+  EXPECT_TRUE(nz.crosses_boundary({2, 5}, {17, 5}));
+  const EdgeIndex eo = EdgeIndex::from_rings(overlap, FillRule::EvenOdd);
+  EXPECT_TRUE(eo.crosses_boundary({2, 5}, {13, 5}));
+}
+
+}  // namespace

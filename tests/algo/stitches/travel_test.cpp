@@ -171,6 +171,67 @@ TEST(TravelRoute, Refusals) {
   }
 }
 
+// The grid's cells are those the inside and clearance tests give at each
+// cell centre, and two cells share a part exactly when a search can step
+// from one to the other: on a comb of narrow teeth, a ring and a plate of
+// holes.
+TEST(TravelGridTest, CellsAndPartsMatchTheTestsAtTheCentres) {
+  std::vector<Vec2> comb = {{0, 0}, {40, 0}, {40, 10}};
+  for (int t = 0; t < 8; ++t) {
+    const float x = 40.0f - 5.0f * static_cast<float>(t);
+    comb.insert(comb.end(), {{x, 20}, {x - 1.2f, 20}, {x - 1.2f, 10}, {x - 5.0f, 10}});
+  }
+  std::vector<std::vector<Vec2>> plate = {rect_ring(0, 0, 30, 30)};
+  for (int i = 0; i < 9; ++i) {
+    const float x = 5.0f + 10.0f * static_cast<float>(i % 3), y = 5.0f + 10.0f * static_cast<float>(i / 3);
+    plate.push_back(rect_ring(x - 2.5f, y - 2.5f, x + 2.5f, y + 2.5f));
+  }
+  const std::vector<std::vector<Vec2>> shapes[] = {{comb}, {rect_ring(0, 0, 20, 20), rect_ring(1, 1, 19, 19)}, plate};
+  for (const auto& rings : shapes) {
+    const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
+    TravelGrid grid;
+    ensure_grid(grid, idx, rings);
+    ASSERT_EQ(grid.state, TravelGrid::State::Built);
+    for (std::size_t c = 0; c < grid.inside_cells.size(); ++c) {
+      const Vec2 p = grid.centre(c);
+      const bool inside = idx.contains(p);
+      EXPECT_EQ(grid.inside_cells[c] != 0, inside) << p.x << "," << p.y;
+      EXPECT_EQ(grid.clear_cells[c] != 0, inside && idx.is_clear(p, grid.clearance)) << p.x << "," << p.y;
+    }
+    // Parts by a flood over side steps from every cell.
+    for (const auto* cells : {&grid.inside_cells, &grid.clear_cells}) {
+      const auto& parts = cells == &grid.inside_cells ? grid.inside_parts : grid.clear_parts;
+      std::vector<int> flood(cells->size(), -1);
+      int label = 0;
+      for (std::size_t c = 0; c < cells->size(); ++c) {
+        if (!(*cells)[c] || flood[c] >= 0) continue;
+        std::vector<std::size_t> stack{c};
+        flood[c] = label;
+        while (!stack.empty()) {
+          const std::size_t at = stack.back();
+          stack.pop_back();
+          const std::size_t i = at % grid.columns, j = at / grid.columns;
+          const std::size_t next[4] = {i + 1 < grid.columns ? at + 1 : at, i > 0 ? at - 1 : at,
+                                       j + 1 < grid.rows ? at + grid.columns : at, j > 0 ? at - grid.columns : at};
+          for (std::size_t n : next) {
+            if ((*cells)[n] && flood[n] < 0) {
+              flood[n] = label;
+              stack.push_back(n);
+            }
+          }
+        }
+        ++label;
+      }
+      for (std::size_t c = 0; c + 1 < cells->size(); c += 7) {
+        for (std::size_t d = c + 1; d < cells->size(); d += 131) {
+          if (!(*cells)[c] || !(*cells)[d]) continue;
+          EXPECT_EQ(parts[c] == parts[d], flood[c] == flood[d]) << c << " " << d;
+        }
+      }
+    }
+  }
+}
+
 TEST(TravelGridTest, NearestOpenCell) {
   const std::vector<std::vector<Vec2>> rings = {rect_ring(0, 0, 12, 12)};
   const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
@@ -250,6 +311,71 @@ TEST(ConnectUnderlay, EmptyRunsAndMissingRingsBlockLinks) {
   before = apart;
   connect_underlay_runs(apart, {u_ring(2, 20, 0.5f)}, FillRule::EvenOdd);
   EXPECT_EQ(apart, before);
+}
+
+// A ring run round the rectangle, closed on its first point.
+std::vector<Vec2> ring_run(float x0, float y0, float x1, float y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+TEST(ConnectUnderlay, JumpsOnlyBetweenSeparatePieces) {
+  // Two 10 mm squares 2 mm apart (A at the left), each with a 4 mm hole.
+  const auto a = rect_ring(0, 0, 10, 10), b = rect_ring(12, 0, 22, 10);
+  const auto a_hole = rect_ring(3, 3, 7, 7), b_hole = rect_ring(15, 3, 19, 7);
+  const std::vector<Vec2> a_outer = ring_run(1, 1, 9, 9), b_outer = ring_run(13, 1, 21, 9);
+  const std::vector<Vec2> a_inner = ring_run(2, 2, 8, 8), b_inner = ring_run(14, 2, 20, 8);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vec2>> rings;
+    std::vector<stitches::Run> runs;
+    std::size_t jumps;               // between the first run and the first fill run
+    std::vector<Vec2> first_points;  // of the underlay runs, in sewing order
+  };
+  const std::vector<Case> cases = {
+      {"across a U whose way round is far longer than the gap",
+       {u_ring(2, 20, 0.5f)},
+       {make_run(RunKind::ContourUnderlay, {{3.5f, 10}, {3.5f, 19.5f}}),
+        make_run(RunKind::Fill, {{6.5f, 19.5f}, {6.5f, 10}})},
+       0,
+       {{3.5f, 10}}},
+      {"between two squares",
+       {a, b},
+       {make_run(RunKind::ContourUnderlay, a_outer), make_run(RunKind::Fill, {{13, 5}, {21, 5}})},
+       1,
+       {a_outer[0]}},
+      {"rings of two pieces interleaved: each piece's rings together, the first run first, ending where the "
+       "rows begin",
+       {a, b, a_hole, b_hole},
+       {make_run(RunKind::ContourUnderlay, a_outer), make_run(RunKind::ContourUnderlay, b_outer),
+        make_run(RunKind::ContourUnderlay, a_inner), make_run(RunKind::ContourUnderlay, b_inner),
+        make_run(RunKind::Fill, {{13, 5}, {14, 5}})},
+       1,
+       {a_outer[0], a_inner[0], b_outer[0], b_inner[0]}},
+      {"the tatami underlay begins in the piece the contour underlay ended in",
+       {a, b},
+       {make_run(RunKind::ContourUnderlay, a_outer), make_run(RunKind::ContourUnderlay, b_outer),
+        make_run(RunKind::TatamiUnderlay, {{2, 2}, {2, 8}}), make_run(RunKind::TatamiUnderlay, {{14, 2}, {14, 8}}),
+        make_run(RunKind::Fill, {{5, 5}, {6, 5}})},
+       2,
+       {a_outer[0], b_outer[0], {14, 2}, {2, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<stitches::Run> runs = c.runs;
+    connect_underlay_runs(runs, c.rings, FillRule::EvenOdd);
+    const EdgeIndex idx = EdgeIndex::from_rings(c.rings, FillRule::EvenOdd);
+    std::size_t jumps = 0;
+    std::vector<Vec2> firsts;
+    for (std::size_t i = 0; i < runs.size() && runs[i].kind != RunKind::Fill; ++i) {
+      if (runs[i].kind == RunKind::Travel) {
+        expect_inside(idx, runs[i - 1].points.back(), runs[i].points, runs[i].points.back());
+      } else {
+        firsts.push_back(runs[i].points.front());
+        jumps += runs[i].connected ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(jumps, c.jumps) << c.what;
+    EXPECT_EQ(firsts, c.first_points) << c.what;
+  }
 }
 
 TEST(TravelInShape, WithoutAnIndexFollowsTheBoundary) {
