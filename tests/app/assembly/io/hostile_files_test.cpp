@@ -299,7 +299,8 @@ void repeated_hole_thumbnail_as_once(const fs::path& path) {
 // A 20 mm fill square one of whose points lies 10 m away, on a line the
 // outline runs back over: sewn as the square alone, every stitch on the
 // square, and as with the point 1 m away: the same stitches, or (a circular
-// fill, whose centre is the mean of the outline's points) as many within 2%.
+// fill, whose centre is the mean of the outline's points) as much thread
+// within 2%.
 void far_point_sews_the_square(const fs::path& path, bool same_stitches) {
   objects::ObjectList list = open_and_stitch(path);
   ASSERT_EQ(list.objects.size(), 1u);
@@ -330,7 +331,15 @@ void far_point_sews_the_square(const fs::path& path, bool same_stitches) {
   stitches::resample_design(list, cache, costs, false, nullptr);
   const auto& near = list.objects[0].stitches;
   if (!same_stitches) {
-    EXPECT_NEAR(double(far.size()), double(near.size()), 0.02 * double(near.size()));
+    // The circular fill's stitches shorten near its centre, so their count
+    // moves with the centre more than the thread does: the thread sewn is
+    // what must stay the same.
+    auto thread = [](const std::vector<stitches::Stitch>& st) {
+      double mm = 0.0;
+      for (std::size_t i = 1; i < st.size(); ++i) mm += std::hypot(st[i].x - st[i - 1].x, st[i].y - st[i - 1].y);
+      return mm;
+    };
+    EXPECT_NEAR(thread(far), thread(near), 0.02 * thread(near));
     return;
   }
   ASSERT_EQ(far.size(), near.size());
