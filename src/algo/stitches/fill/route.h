@@ -118,6 +118,9 @@ class InsideTravel {
   bool spend(std::uint64_t work);
   void take(const std::vector<Stitch>& sewn);
   bool enter(std::uint32_t cluster, const std::vector<Stitch>& sewn);
+  // The way through the grid entered for from and to, pass by pass.
+  std::optional<Way> search(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, Over over);
+  bool shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch);
   // The grid the last travel of this thread left, kept for its memory.
   static std::unique_ptr<Grid>& spare_grid();
 
