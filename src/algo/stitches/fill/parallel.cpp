@@ -24,8 +24,9 @@ constexpr float kDegToRad = 0.017453292f;
 // How far a straight link under rows to come keeps from the outline.
 constexpr float kHiddenClearance = 0.5f;
 // How far outside the region a stitch of the fill may come: the outline's
-// own rounding, never the gap between two pieces.
-constexpr float kStrayMm = 0.3f;
+// own rounding, never the gap between two pieces. Samples lie 0.1 mm apart,
+// so the test keeps a margin below the 0.3 mm that no stitch may exceed.
+constexpr float kStrayMm = 0.25f;
 // What planning the rows of a block counts for a link too long to sew,
 // beyond its length.
 constexpr double kFarLinkCost = 1000.0;
@@ -716,17 +717,7 @@ class Sewer {
   // most 0.1 mm apart, lies inside or within kStrayMm of the outline. A
   // stitch that would stray farther (across the gap between two pieces of
   // the shape, or past a corner) is never sewn.
-  bool keeps_near(Vec2 a, Vec2 b) const {
-    const float len = ::geom::distance(a, b);
-    if (!(len > 0.0f)) return len == 0.0f;
-    const std::uint32_t m = std::max<std::uint32_t>(1, sat_u32(std::ceil(len / 0.1f)));
-    if (m > 1u << 20) return false;
-    for (std::uint32_t k = 1; k <= m; ++k) {
-      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
-      if (!index_.contains(p) && index_.is_clear(p, kStrayMm)) return false;
-    }
-    return true;
-  }
+  bool keeps_near(Vec2 a, Vec2 b) const { return route::link_keeps_near(index_, a, b, kStrayMm); }
 
   // Each stitch of the way from the needle through `pts` keeps to the region.
   bool way_keeps_near(const std::vector<Vec2>& pts) const {

@@ -323,6 +323,18 @@ bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
   return true;
 }
 
+bool link_keeps_near(const edges::EdgeIndex& index, Vec2 a, Vec2 b, float tolerance) {
+  const float len = distance(a, b);
+  if (!(len > 0.0f)) return len == 0.0f;
+  const std::uint32_t m = std::max<std::uint32_t>(1, ceil_count(len / 0.1f));
+  if (m > 1u << 20) return false;
+  for (std::uint32_t k = 1; k <= m; ++k) {
+    const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
+    if (!index.contains(p) && index.is_clear(p, tolerance)) return false;
+  }
+  return true;
+}
+
 std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<Polyline>& rings,
                                std::vector<Polyline> rows, float step) {
   // A link step below 0.1 mm (or NaN) would lay links without end.
@@ -489,6 +501,10 @@ namespace stitches::fill::route {
 namespace {
 
 constexpr float kCoveredPenalty = 12.0f;
+// How far outside the shape a leg from a row end may pass over bumps of the
+// outline finer than a cell (below the 0.3 mm no stitch of a fill may
+// exceed, with a margin for the samples' spacing).
+constexpr float kLegSlack = 0.05f;
 constexpr float kEdgeCoveredPenalty = 1.0f;
 // How far from a row end, in cells, a way may begin or end in the open.
 constexpr std::int64_t kReach = 10;
@@ -1046,8 +1062,13 @@ std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>&
       const float len = distance(a, b);
       if (!(len > 0.0f)) return true;
       const float trim = std::fmin(0.02f, 0.25f * len) / len;
-      return !grid.meets_outline(::geom::lerp(a, b, trim), ::geom::lerp(a, b, 1.0f - trim), false) &&
-             exact.contains(::geom::lerp(a, b, 0.5f));
+      if (!grid.meets_outline(::geom::lerp(a, b, trim), ::geom::lerp(a, b, 1.0f - trim), false) &&
+          exact.contains(::geom::lerp(a, b, 0.5f)))
+        return true;
+      // From a row end among bumps of the outline finer than a cell (a
+      // notched or scalloped edge), a leg into the shape crosses the bumps'
+      // edges: it still keeps to the shape within the fill's tolerance.
+      return a == from || b == to ? link_keeps_near(exact, a, b, kLegSlack) : false;
     };
     auto leg = [&](Vec2 a, Vec2 b) {
       if (!from_end_valid(a, b)) return false;

@@ -44,6 +44,10 @@ bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 // 0.3 mm from every edge: the link does not run along the outline.
 bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 
+// Every sample of the straight stitch a-b, at most 0.1 mm apart, lies
+// inside the region or within `tolerance` of its outline.
+bool link_keeps_near(const edges::EdgeIndex& index, Vec2 a, Vec2 b, float tolerance);
+
 // Segments e-n and a-b cross properly (touching or collinear ones do not).
 bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 
