@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,60 @@ TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
                                   << st.longest_jump << " mm";
     EXPECT_LE(st.worst, kStray) << c.file;
   }
+}
+
+// Travel of a fill, split into its ways (runs of travel stitches and the
+// stitches that reach them): how long in all, and how much of it passes
+// where an earlier way already passed (0.5 mm cells, sampled every 0.25 mm).
+struct TravelLaid {
+  float total = 0.0f;
+  float again = 0.0f;
+};
+
+TravelLaid travel_laid(const std::vector<Stitch>& st) {
+  TravelLaid t;
+  std::map<std::pair<long long, long long>, std::size_t> first_way;
+  std::size_t way = 0;
+  bool in_way = false;
+  for (std::size_t i = 1; i < st.size(); ++i) {
+    const bool travel = st[i].travel || st[i - 1].travel;
+    if (!travel) {
+      in_way = false;
+      continue;
+    }
+    if (!in_way) ++way;
+    in_way = true;
+    const Vec2 a{st[i - 1].x, st[i - 1].y}, b{st[i].x, st[i].y};
+    const float len = std::hypot(b.x - a.x, b.y - a.y);
+    t.total += len;
+    const int n = std::max(1, static_cast<int>(std::ceil(len / 0.25f)));
+    for (int k = 0; k < n; ++k) {
+      const Vec2 p = a + (b - a) * ((static_cast<float>(k) + 0.5f) / static_cast<float>(n));
+      const std::pair<long long, long long> key{static_cast<long long>(std::floor(p.x / 0.5f)),
+                                                static_cast<long long>(std::floor(p.y / 0.5f))};
+      const auto [it, fresh] = first_way.emplace(key, way);
+      if (!fresh && it->second != way) t.again += len / static_cast<float>(n);
+    }
+  }
+  return t;
+}
+
+// A thin outline drawn as one filled shape (line art): its rows break into
+// short stacks, linked by travel along the band. Crumbs of rows across a
+// fold of the band (its far strand, near in the plane) are sewn when the
+// needle passes that strand, not fetched round the fold and back: the travel
+// laid over a stretch an earlier way already took fell from 286 to under
+// 100 mm, all the travel from 1,006 to under 700 mm, with no more jumps.
+TEST(ParallelPieces, OutlineTravelIsNotLaidAgainAndAgain) {
+  const auto fills = fills_of(import_sized(fixture("lineart_outline_travel.svg"), 80.0f));
+  ASSERT_EQ(fills.size(), 1u);
+  const auto& st = fills.front().stitches;
+  const TravelLaid t = travel_laid(st);
+  std::size_t jumps = 0;
+  for (std::size_t i = 1; i < st.size(); ++i) jumps += st[i].jump ? 1 : 0;
+  EXPECT_LE(t.again, 150.0f) << "of " << t.total << " mm";
+  EXPECT_LE(t.total, 800.0f);
+  EXPECT_LE(jumps, 63u);
 }
 
 }  // namespace parallel_pieces

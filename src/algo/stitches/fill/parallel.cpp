@@ -626,9 +626,14 @@ class Sewer {
           cur_,
           [&](const EntryIndex::Entry& e) {
             // A crumb of another part (a piece cut off from the rows, or
-            // another island) only by a straight link inside the shape.
+            // another island) only by a straight link inside the shape; one
+            // of this part by a link that keeps to the shape too: a crumb
+            // across a narrow gap (the far strand of a thin outline that
+            // folds back) lies near, but the way to it runs round the fold,
+            // and back again. It is sewn when the needle passes its strand.
             return crumb_[e.block] != 0 &&
-                   (part_[e.block] == part_now_ || travel::segment_valid(index_, cur_, e.p, 0.0f));
+                   (part_[e.block] == part_now_ ? keeps_near(cur_, e.p)
+                                                : travel::segment_valid(index_, cur_, e.p, 0.0f));
           },
           reach);
       if (!pick) return;
