@@ -264,9 +264,10 @@ TravelLaid travel_laid(const std::vector<Stitch>& st) {
 // A thin outline drawn as one filled shape (line art): its rows break into
 // short stacks, linked by travel along the band. Crumbs of rows across a
 // fold of the band (its far strand, near in the plane) are sewn when the
-// needle passes that strand, not fetched round the fold and back: the travel
-// laid over a stretch an earlier way already took fell from 286 to under
-// 100 mm, all the travel from 1,006 to under 700 mm, with no more jumps.
+// needle passes that strand, not fetched round the fold and back, and no
+// way round a ring runs many times the length of the link it replaces: the
+// travel laid over a stretch an earlier way already took fell from 286 to
+// 69 mm, all the travel from 1,006 to 573 mm, with fewer jumps (62, not 63).
 TEST(ParallelPieces, OutlineTravelIsNotLaidAgainAndAgain) {
   const auto fills = fills_of(import_sized(fixture("lineart_outline_travel.svg"), 80.0f));
   ASSERT_EQ(fills.size(), 1u);
@@ -274,8 +275,8 @@ TEST(ParallelPieces, OutlineTravelIsNotLaidAgainAndAgain) {
   const TravelLaid t = travel_laid(st);
   std::size_t jumps = 0;
   for (std::size_t i = 1; i < st.size(); ++i) jumps += st[i].jump ? 1 : 0;
-  EXPECT_LE(t.again, 150.0f) << "of " << t.total << " mm";
-  EXPECT_LE(t.total, 800.0f);
+  EXPECT_LE(t.again, 100.0f) << "of " << t.total << " mm";
+  EXPECT_LE(t.total, 600.0f);
   EXPECT_LE(jumps, 63u);
 }
 

@@ -30,6 +30,10 @@ constexpr float kStrayMm = 0.25f;
 // What planning the rows of a block counts for a link too long to sew,
 // beyond its length.
 constexpr double kFarLinkCost = 1000.0;
+// The longest way round a ring that travel takes in place of a jump: this
+// many times the straight distance, and this many millimetres more.
+constexpr float kRingDetour = 4.0f;
+constexpr float kRingDetourMm = 5.0f;
 
 bool overlaps(const RowSpan& a, const RowSpan& b) { return b.u1 > a.u0 && a.u1 > b.u0; }
 
@@ -842,6 +846,11 @@ class Sewer {
     way.push_back(route->near_to);
     way.push_back(entry);
     if (!way_keeps_near(way) || out_.size() + way.size() > kMaxStitches) return false;
+    // A way round the ring many times longer than the link it replaces would
+    // lie along the outline as a line of its own: the link jumps instead.
+    float along = 0.0f;
+    for (std::size_t i = 1; i < way.size(); ++i) along += ::geom::distance(way[i - 1], way[i]);
+    if (along > kRingDetour * ::geom::distance(cur_, entry) + kRingDetourMm) return false;
     for (std::size_t i = 0; i + 1 < way.size(); ++i) emit_route_point(way[i], true);
     return true;
   }
