@@ -23,6 +23,17 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 // How far a straight link under rows to come keeps from the outline.
 constexpr float kHiddenClearance = 0.5f;
+// How far outside the region a stitch of the fill may come: the outline's
+// own rounding, never the gap between two pieces. Samples lie 0.1 mm apart,
+// so the test keeps a margin below the 0.3 mm that no stitch may exceed.
+constexpr float kStrayMm = 0.25f;
+// What planning the rows of a block counts for a link too long to sew,
+// beyond its length.
+constexpr double kFarLinkCost = 1000.0;
+// The longest way round a ring that travel takes in place of a jump: this
+// many times the straight distance, and this many millimetres more.
+constexpr float kRingDetour = 4.0f;
+constexpr float kRingDetourMm = 5.0f;
 
 bool overlaps(const RowSpan& a, const RowSpan& b) { return b.u1 > a.u0 && a.u1 > b.u0; }
 
@@ -570,8 +581,17 @@ class Sewer {
     const std::size_t n = seq.size();
     auto end_of = [&](const RowSpan& r, int at_u1) { return Vec2{at_u1 ? r.u1 : r.u0, r.v}; };
     std::vector<std::array<char, 2>> from(n, {0, 0});
+    // A link longer than the link limit is travel (or a jump where no way
+    // links the two): one that can be sewn short is always preferred.
+    // The needle has just sewn the rows round it, so a long link from it
+    // has less room to travel hidden than one on from this block: such a
+    // link counts for more.
+    auto link = [&](Vec2 p, Vec2 q, double far) {
+      const double d = ::geom::distance(p, q);
+      return d > st_.max_link_mm ? d + far : d;
+    };
     std::array<double, 2> cost{};
-    for (int e = 0; e < 2; ++e) cost[e] = ::geom::distance(cur_, end_of(spans[seq[0]], e));
+    for (int e = 0; e < 2; ++e) cost[e] = link(cur_, end_of(spans[seq[0]], e), 2.0 * kFarLinkCost);
     for (std::size_t i = 1; i < n; ++i) {
       const RowSpan& prev = spans[seq[i - 1]];
       const RowSpan& r = spans[seq[i]];
@@ -588,7 +608,7 @@ class Sewer {
     const RowSpan& last = spans[seq[n - 1]];
     for (int e = 0; e < 2; ++e) {
       const Vec2 exit = end_of(last, 1 - e);
-      cost[e] += std::fmin(::geom::distance(exit, a), ::geom::distance(exit, b));
+      cost[e] += std::fmin(link(exit, a, kFarLinkCost), link(exit, b, kFarLinkCost));
     }
     std::vector<char> plan(n, 0);
     int e = cost[1] < cost[0] ? 1 : 0;
@@ -610,9 +630,14 @@ class Sewer {
           cur_,
           [&](const EntryIndex::Entry& e) {
             // A crumb of another part (a piece cut off from the rows, or
-            // another island) only by a straight link inside the shape.
+            // another island) only by a straight link inside the shape; one
+            // of this part by a link that keeps to the shape too: a crumb
+            // across a narrow gap (the far strand of a thin outline that
+            // folds back) lies near, but the way to it runs round the fold,
+            // and back again. It is sewn when the needle passes its strand.
             return crumb_[e.block] != 0 &&
-                   (part_[e.block] == part_now_ || travel::segment_valid(index_, cur_, e.p, 0.0f));
+                   (part_[e.block] == part_now_ ? keeps_near(cur_, e.p)
+                                                : travel::segment_valid(index_, cur_, e.p, 0.0f));
           },
           reach);
       if (!pick) return;
@@ -697,6 +722,22 @@ class Sewer {
     return false;
   }
 
+  // The straight stitch from a to b keeps to the region: every sample, at
+  // most 0.1 mm apart, lies inside or within kStrayMm of the outline. A
+  // stitch that would stray farther (across the gap between two pieces of
+  // the shape, or past a corner) is never sewn.
+  bool keeps_near(Vec2 a, Vec2 b) const { return route::link_keeps_near(index_, a, b, kStrayMm); }
+
+  // Each stitch of the way from the needle through `pts` keeps to the region.
+  bool way_keeps_near(const std::vector<Vec2>& pts) const {
+    Vec2 at = cur_;
+    for (Vec2 p : pts) {
+      if (!keeps_near(at, p)) return false;
+      at = p;
+    }
+    return true;
+  }
+
   void emit_route_point(Vec2 p, bool travel) {
     if (::geom::distance(p, cur_) <= 0.001f) return;
     emit(p, false, travel);
@@ -722,6 +763,12 @@ class Sewer {
                               [&](Vec2 p) { return over_sewn(p); });
       }
       if (!refused) {
+        std::vector<Vec2> way{route->near_from};
+        way.insert(way.end(), route->points.begin(), route->points.end());
+        way.push_back(route->near_to);
+        refused = !way_keeps_near(way);
+      }
+      if (!refused) {
         // A long leg (hidden under rows still to come) is split into
         // stitches no longer than the stitch length.
         const float leg = ::geom::distance(cur_, route->near_from);
@@ -741,7 +788,7 @@ class Sewer {
       const float d = ::geom::distance(cur_, target);
       // A straight connection over rows already sewn would lie on top of the
       // fill: the link jumps instead.
-      if (d > 2.0f && !over_sewn_rows(cur_, target)) {
+      if (d > 2.0f && !over_sewn_rows(cur_, target) && keeps_near(cur_, target)) {
         const std::int64_t n = std::min<std::int64_t>(sat_i64(std::ceil(d * 0.5f)),
                                                        static_cast<std::int64_t>(kMaxStitches));
         const Vec2 from = cur_;
@@ -777,8 +824,34 @@ class Sewer {
       return true;
     }
     const auto way = inside_.find(out_, cur_, entry, len_, route::InsideTravel::Over::Outline);
-    if (!way || out_.size() + way->points.size() > kMaxStitches) return false;
+    if (!way || out_.size() + way->points.size() > kMaxStitches || !way_keeps_near(way->points))
+      return along_ring(entry);
     for (std::size_t i = 0; i + 1 < way->points.size(); ++i) emit(way->points[i], false, true);
+    return true;
+  }
+
+  // Travel along the ring both the needle and entry lie on (a row end on a
+  // hole's edge to the next row beside the same hole), hugging it so that it
+  // runs over the ends of sewn rows only: where the cells of the search are
+  // too coarse for a way round (a narrow neck, a tight curve), the outline
+  // itself still links the two. False when they lie on different rings.
+  bool along_ring(Vec2 entry) {
+    const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true, room(), true);
+    if (!route) return false;
+    const float on = st_.inset + 0.05f;
+    if (!(::geom::distance(cur_, route->near_from) <= on) || !(::geom::distance(entry, route->near_to) <= on))
+      return false;
+    std::vector<Vec2> way{route->near_from};
+    way.insert(way.end(), route->points.begin(), route->points.end());
+    way.push_back(route->near_to);
+    way.push_back(entry);
+    if (!way_keeps_near(way) || out_.size() + way.size() > kMaxStitches) return false;
+    // A way round the ring many times longer than the link it replaces would
+    // lie along the outline as a line of its own: the link jumps instead.
+    float along = 0.0f;
+    for (std::size_t i = 1; i < way.size(); ++i) along += ::geom::distance(way[i - 1], way[i]);
+    if (along > kRingDetour * ::geom::distance(cur_, entry) + kRingDetourMm) return false;
+    for (std::size_t i = 0; i + 1 < way.size(); ++i) emit_route_point(way[i], true);
     return true;
   }
 
@@ -798,7 +871,19 @@ class Sewer {
       // follows the outline round it instead of cutting across; in a tour,
       // one as long as a stitch does (the rows there are sewn beside one
       // another, not reached from afar).
-      if (const auto route = boundary::travel_along_boundary(outline_, cur_, entry, len_, true, room())) {
+      std::optional<boundary::BoundaryRoute> route =
+          boundary::travel_along_boundary(outline_, cur_, entry, len_, true, room());
+      if (route) {
+        // The way from the needle onto the ring, along it and on to the entry
+        // stays by the outline; a ring beside the needle's own (the next
+        // piece of the shape across a gap) would leave the shape.
+        std::vector<Vec2> way{route->near_from};
+        way.insert(way.end(), route->points.begin(), route->points.end());
+        way.push_back(route->near_to);
+        way.push_back(entry);
+        if (!way_keeps_near(way)) route.reset();
+      }
+      if (route) {
         emit_route_point(route->near_from, false);
         for (Vec2 p : route->points) emit_route_point(p, false);
         emit_route_point(route->near_to, false);

@@ -323,6 +323,18 @@ bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
   return true;
 }
 
+bool link_keeps_near(const edges::EdgeIndex& index, Vec2 a, Vec2 b, float tolerance) {
+  const float len = distance(a, b);
+  if (!(len > 0.0f)) return len == 0.0f;
+  const std::uint32_t m = std::max<std::uint32_t>(1, ceil_count(len / 0.1f));
+  if (m > 1u << 20) return false;
+  for (std::uint32_t k = 1; k <= m; ++k) {
+    const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
+    if (!index.contains(p) && index.is_clear(p, tolerance)) return false;
+  }
+  return true;
+}
+
 std::vector<Stitch> route_rows(const edges::EdgeIndex& index, const std::vector<Polyline>& rings,
                                std::vector<Polyline> rows, float step) {
   // A link step below 0.1 mm (or NaN) would lay links without end.
@@ -489,6 +501,10 @@ namespace stitches::fill::route {
 namespace {
 
 constexpr float kCoveredPenalty = 12.0f;
+// How far outside the shape a leg from a row end may pass over bumps of the
+// outline finer than a cell (below the 0.3 mm no stitch of a fill may
+// exceed, with a margin for the samples' spacing).
+constexpr float kLegSlack = 0.05f;
 constexpr float kEdgeCoveredPenalty = 1.0f;
 // How far from a row end, in cells, a way may begin or end in the open.
 constexpr std::int64_t kReach = 10;
@@ -816,6 +832,425 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   return find(sewn, from, to, step, may_cross ? Over::Anywhere : Over::Hidden);
 }
 
+namespace {
+
+// The travel stitches of a way through the kept corners (`from` first,
+// `to` last), none longer than the step.
+InsideTravel::Way make_way(const std::vector<Vec2>& kept, Vec2 from, Vec2 to, float step, bool hidden) {
+  InsideTravel::Way way;
+    way.hidden = hidden;
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+      const float d = distance(kept[i - 1], kept[i]);
+      const std::uint64_t k =
+          std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
+      for (std::uint64_t q = 1; q < k; ++q)
+        way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
+      way.points.push_back(kept[i]);
+    }
+    // Even a way shorter than a step is travel: one point between.
+    if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
+    return way;
+}
+
+// The cells' way (`path`, from its first point to its last) straightened:
+// from each corner kept, a far point that a straight
+// piece reaches, found by steps doubling ahead and then halving back
+// (each piece kept is checked, so the way stays good where the points a
+// straight piece reaches do not form one run). None when the work runs out;
+// an empty list when a step between neighbouring cells would leave the shape
+// (in a narrow point), which ends the search for this kind of way.
+template <class Straight, class OutOfWork>
+std::optional<std::vector<Vec2>> straighten(const std::vector<Vec2>& path, Straight&& straight,
+                                            OutOfWork&& out_of_work) {
+  std::vector<Vec2> kept{path.front()};
+  std::size_t at = 0;
+  bool broken = false;
+  while (at + 1 < path.size() && !broken) {
+    std::size_t next = at + 1;
+    const std::size_t last = path.size() - 1;
+    std::size_t good = at + 1, bad = last + 1;
+    for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
+      if (!straight(path[at], path[at + reach])) {
+        bad = at + reach;
+        break;
+      }
+      good = at + reach;
+    }
+    if (bad == last + 1 && good < last) {
+      if (straight(path[at], path[last]))
+        good = last;
+      else
+        bad = last;
+    }
+    while (bad - good > 1) {
+      const std::size_t mid = good + (bad - good) / 2;
+      if (straight(path[at], path[mid]))
+        good = mid;
+      else
+        bad = mid;
+    }
+    if (good > at + 1) next = good;
+    if (out_of_work()) return std::nullopt;
+    // A step between neighbouring cells that would leave the shape (in a
+    // narrow point) ends the search for this kind of way.
+    if (next == at + 1 && !straight(path[at], path[next])) broken = true;
+    kept.push_back(path[next]);
+    at = next;
+  }
+  if (broken) return std::vector<Vec2>{};
+  return kept;
+}
+
+}  // namespace
+
+// A* over the grid's cells from cell s to cell g, eight neighbours (a
+// diagonal step only between two cells beside it that may be stepped to);
+// covered cells cost more where they may be used. The search's scratch is
+// kept between ways; only the cells it touched are reset. Leaves the way
+// back from g in the grid's `back`; false when g is not reached within the
+// work cap, or the scratch cannot be made (`scratch` false then).
+bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch) {
+  Grid& grid = *grid_;
+  const std::uint32_t cols = grid.cols, rows = grid.rows;
+  scratch = grid.make_scratch();
+  if (!scratch) return false;
+  const std::uint32_t now = ++grid.search;
+  float* cost = grid.cost.get();
+  std::uint32_t* back = grid.back.get();
+  std::uint32_t* stamp = grid.stamp.get();
+  using Item = std::pair<float, std::uint32_t>;
+  // A min-heap of (estimate, cell): the pair orders ties by cell, so the
+  // order the cells come out in is fixed.
+  std::vector<Item>& heap = grid.heap;
+  heap.clear();
+  const auto later = std::greater<Item>();
+  auto push = [&](Item item) {
+    heap.push_back(item);
+    std::push_heap(heap.begin(), heap.end(), later);
+  };
+  // The length of the shortest way over free cells from c to the goal
+  // (straight and diagonal steps), in cells: never more than the way
+  // found, so the search stays exact, and closer to it than the straight
+  // distance, so it looks at fewer cells.
+  const std::int64_t gx = static_cast<std::int64_t>(g % cols), gy = static_cast<std::int64_t>(g / cols);
+  auto guess_at = [&](std::int64_t x, std::int64_t y) {
+    const float ax = static_cast<float>(std::llabs(x - gx)), ay = static_cast<float>(std::llabs(y - gy));
+    return ax > ay ? ax + 0.41421356f * ay : ay + 0.41421356f * ax;
+  };
+  auto guess = [&](std::size_t c) {
+    return guess_at(static_cast<std::int64_t>(c % cols), static_cast<std::int64_t>(c / cols));
+  };
+  // A way hidden under rows to come is looked for in a neighbourhood
+  // that grows with the link, not over the whole shape.
+  const float span_cells = guess(s) + 16.0f;
+  std::uint64_t cap = budget_;
+  if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
+  const std::uint8_t* inside = grid.inside.data();
+  const std::uint8_t* covered = grid.covered.data();
+  auto step_cell = [&](std::size_t c) {
+    if (edge) return inside[c] != 0 && (covered[c] == 0 || !grid.is_open(c));
+    return (!hidden || covered[c] == 0) && grid.in_graph(c, loose);
+  };
+  // Along the outline, sewn row ends cost a little more than cells
+  // still bare, so the way keeps under rows to come where it can.
+  const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
+  cost[s] = 0.0f;
+  stamp[s] = now;
+  push({guess(s), static_cast<std::uint32_t>(s)});
+  bool reached = false;
+  std::uint64_t pops = 0;
+  while (!heap.empty() && pops < cap) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const auto [f, c] = heap.back();
+    heap.pop_back();
+    ++pops;
+    if (c == g) {
+      reached = true;
+      break;
+    }
+    const std::int64_t cx = c % cols, cy = c / cols;
+    if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const std::int64_t x = cx + dx, y = cy + dy;
+        if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+        const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+        // The goal may be a cell next to the row end that is not open
+        // itself (see entry).
+        if (!step_cell(q) && q != g) continue;
+        bool sides = true;  // both cells beside a diagonal step may be stepped to
+        if (dx != 0 && dy != 0) {
+          const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
+          const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
+          sides = a && b;
+          // In a narrow point the cells inside may touch at corners only.
+          if (!edge && (loose ? !(a || b) : !(a && b))) continue;
+        }
+        // Along the outline cells may touch at corners only (a slanting
+        // edge), and an edge through a cell may come between two
+        // centres (a notch): such a step is checked against the outline.
+        if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q, dx, dy)) continue;
+        const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
+        if (stamp[q] != now || cost[c] + w < cost[q]) {
+          stamp[q] = now;
+          cost[q] = cost[c] + w;
+          back[q] = c;
+          push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
+        }
+      }
+  }
+  if (!spend(pops)) {
+    scratch = false;
+    return false;
+  }
+  return reached;
+}
+
+std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
+                                                      Over over) {
+  Grid& grid = *grid_;
+  const edges::EdgeIndex& exact = *grid.exact;
+  const std::uint32_t cols = grid.cols, rows = grid.rows;
+  // Ways under rows still to come first; then over sewn ones through the
+  // open cells; last, in the shape's narrow points (a star's tips) where no
+  // open cell lies near, through any cell whose centre is inside. A way
+  // that may run along the outline has a pass of its own: through open
+  // cells no stitch has covered and the cells along the outline, covered
+  // or not, so it crosses sewn rows only where their ends hide it.
+  constexpr int kHiddenPass = 0, kLoosePass = 2, kEdgePass = 3;
+  static constexpr int kHiddenOnly[] = {kHiddenPass};
+  static constexpr int kAnywhere[] = {kHiddenPass, 1, kLoosePass};
+  static constexpr int kAlongEdge[] = {kEdgePass};
+  const std::span<const int> passes = over == Over::Hidden    ? std::span<const int>(kHiddenOnly)
+                                      : over == Over::Outline ? std::span<const int>(kAlongEdge)
+                                                              : std::span<const int>(kAnywhere);
+  for (const int pass : passes) {
+    const bool hidden = pass == kHiddenPass;
+    const bool loose = pass == kLoosePass;
+    const bool edge = pass == kEdgePass;
+    // A cell along the outline: its centre inside, but not clear of it.
+    auto band = [&](std::size_t c) { return grid.inside[c] != 0 && !grid.is_open(c); };
+    auto free_cell = [&](std::size_t c) { return !(hidden || edge) || !grid.covered[c]; };
+    auto open_cell = [&](std::size_t c) {
+      // Open cells no stitch has covered, and the cells along the
+      // outline: every cell inside but the open covered ones.
+      if (edge) return grid.inside[c] != 0 && (!grid.covered[c] || !grid.is_open(c));
+      return (loose ? grid.inside[c] != 0 : grid.is_open(c)) && free_cell(c);
+    };
+    // The segment a-b properly crosses a sewn stitch.
+    auto crosses_sewn = [&](Vec2 a, Vec2 b) {
+      Clusters& cl = *clusters_;
+      cl.learn(sewn);
+      const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+      bool crossed = false;
+      cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
+        if (!crossed && segments_cross(a, b, frame_.at(sewn[i - 1]), frame_.at(sewn[i]))) crossed = true;
+      });
+      return crossed;
+    };
+    // A leg from a row end stays in the shape. A hidden one passes free
+    // cells, or covered ones without crossing a sewn stitch: from the end
+    // of the row just sewn the way into the rows still to come runs beside
+    // that row, through the cells it covers.
+    // A segment from a row end (on the outline, or a rounding off it)
+    // stays inside: along the outline, its ends trimmed by a few
+    // micrometres, it crosses no edge of the cells it passes and its
+    // middle is inside; else it is checked against the whole outline.
+    auto from_end_valid = [&](Vec2 a, Vec2 b) {
+      if (!edge) return travel::segment_valid(exact, a, b, 0.0f);
+      const float len = distance(a, b);
+      if (!(len > 0.0f)) return true;
+      const float trim = std::fmin(0.02f, 0.25f * len) / len;
+      if (!grid.meets_outline(::geom::lerp(a, b, trim), ::geom::lerp(a, b, 1.0f - trim), false) &&
+          exact.contains(::geom::lerp(a, b, 0.5f)))
+        return true;
+      // From a row end among bumps of the outline finer than a cell (a
+      // notched or scalloped edge), a leg into the shape crosses the bumps'
+      // edges: it still keeps to the shape within the fill's tolerance.
+      return a == from || b == to ? link_keeps_near(exact, a, b, kLegSlack) : false;
+    };
+    auto leg = [&](Vec2 a, Vec2 b) {
+      if (!from_end_valid(a, b)) return false;
+      // Along the outline a leg within two cells of the row end stays by
+      // the outline, whatever row ends it passes there.
+      if (edge) return distance(a, b) <= 2.0f * grid.cell || grid.line_through(a, b, open_cell) || !crosses_sewn(a, b);
+      return grid.line_through(a, b, free_cell) || (hidden && !crosses_sewn(a, b));
+    };
+    // A straight piece of a way: through open cells (within a few cells of
+    // the two ends, where the way leaves and meets the rows at the outline,
+    // through cells inside), and checked against the outline where it
+    // passes cells that are not open, or begins or ends the way.
+    std::optional<Vec2> first_cell, last_cell;  // the centres the legs reach
+    auto straight = [&](Vec2 a, Vec2 b) {
+      if (!spend(grid.length(a, b))) return false;
+      // A step between cells that touch at a corner (the cells along a
+      // slanting outline) passes the two beside it at that corner only.
+      if (edge && a != from && b != to && distance(a, b) <= 1.5f * grid.cell) return !grid.meets_outline(a, b);
+      // The legs to the first and last cells were checked as legs.
+      if (edge && ((a == from && first_cell && b == *first_cell) || (b == to && last_cell && a == *last_cell)))
+        return true;
+      bool loose_cells = false;  // the line passes cells that are not open
+      bool covered_end = false;  // and covered ones near an end of the way it begins or ends
+      const bool at_end = a == from || b == to;
+      const bool through = grid.line_through(a, b, [&](std::size_t c) {
+        if (open_cell(c)) {
+          // Along the outline a line between cells inside may still cut
+          // a corner outside: it is checked against the outline (as a
+          // piece that begins or ends the way always is).
+          if (edge && !at_end && !loose_cells && band(c)) loose_cells = true;
+          return true;
+        }
+        const Vec2 cc = grid.centre(c);
+        // Along the outline a way leaves and meets the rows in the cells
+        // next to its ends only: farther on it would lie beside a row.
+        const float end_reach = edge ? 1.5f : kReach + 0.5f;
+        const bool near_end =
+            distance(cc, from) <= end_reach * grid.cell || distance(cc, to) <= end_reach * grid.cell;
+        loose_cells = true;
+        if (!near_end) return false;
+        if (free_cell(c)) return true;
+        // As for a leg: the first and last pieces of a hidden way may pass
+        // covered cells near its ends where they cross no sewn stitch.
+        if (!((hidden || edge) && at_end)) return false;
+        covered_end = true;
+        return true;
+      });
+      if (!through || (covered_end && crosses_sewn(a, b))) return false;
+      if (!(loose_cells || loose || a == from || b == to)) return true;
+      // Along the outline a piece between two cell centres (both inside)
+      // stays inside where it meets no edge of the cells it passes.
+      if (edge && a != from && b != to) return !grid.meets_outline(a, b);
+      return from_end_valid(a, b);
+    };
+    // A straight way needs no search.
+    if (straight(from, to)) return make_way({from, to}, from, to, step, hidden);
+    if (budget_ == 0) return std::nullopt;
+    // The open cell nearest to p (within a few cells) that a straight leg
+    // from p reaches.
+    auto entry = [&](Vec2 p) -> std::optional<std::size_t> {
+      const auto pc = grid.cell_of(p);
+      if (!pc) return std::nullopt;
+      const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
+      std::vector<std::pair<float, std::size_t>>& near = grid.near_cells;
+      std::vector<std::pair<float, std::size_t>>& next_to = grid.next_cells;
+      near.clear();
+      next_to.clear();
+      auto visit = [&](std::int64_t x, std::int64_t y) {
+        if (x < 0 || y < 0 || x >= cols || y >= rows) return;
+        const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+        // Squared distances: the order is the same.
+        const Vec2 q = grid.centre_at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) - p;
+        const float d = q.x * q.x + q.y * q.y;
+        if (open_cell(c))
+          near.push_back({d, c});
+        else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
+          next_to.push_back({d, c});
+      };
+      // The square of cells round p's, ring by ring (ring r: r cells
+      // away across or down): the centres of ring r lie at least r - 1/2
+      // cells from p, so once the nearest tries found so far are all
+      // nearer than that (by a margin beyond rounding), no farther ring
+      // holds a nearer one. The cells within two of p (for `next_to`)
+      // lie in the first three rings.
+      for (std::int64_t r = 0; r <= kReach; ++r) {
+        if (r > 3 && near.size() >= kEntryTries) {
+          std::nth_element(near.begin(), near.begin() + (kEntryTries - 1), near.end());
+          const float lower = (static_cast<float>(r) - 0.5f) * grid.cell * 0.999f;
+          if (lower * lower > near[kEntryTries - 1].first * 1.001f) break;
+        }
+        if (r == 0) {
+          visit(px, py);
+          continue;
+        }
+        for (std::int64_t x = px - r; x <= px + r; ++x) {
+          visit(x, py - r);
+          visit(x, py + r);
+        }
+        for (std::int64_t y = py - r + 1; y <= py + r - 1; ++y) {
+          visit(px - r, y);
+          visit(px + r, y);
+        }
+      }
+      // Nearest first: the first whose leg stays in the shape.
+      if (near.size() > kEntryTries) {
+        std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
+        near.resize(kEntryTries);
+      }
+      std::sort(near.begin(), near.end());
+      // Along the outline, where no such leg exists (a notched outline
+      // leaves no cell along it that a straight leg reaches), the way may
+      // begin in any cell inside next to the row end.
+      std::sort(next_to.begin(), next_to.end());
+      near.insert(near.end(), next_to.begin(), next_to.end());
+      // A cell the outline passes may be a pocket (a spike of a notched
+      // outline) that no step to a neighbour leaves.
+      auto way_out = [&](std::size_t c) {
+        if (!edge || !grid.on_edge(c)) return true;
+        const std::int64_t cx = static_cast<std::int64_t>(c % cols), cy = static_cast<std::int64_t>(c / cols);
+        for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
+          for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
+            if (x < 0 || y < 0 || x >= cols || y >= rows || (x == cx && y == cy)) continue;
+            const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+            if (open_cell(q) && grid.step_clear(c, q, x - cx, y - cy)) return true;
+          }
+        return false;
+      };
+      for (const auto& e : near) {
+        if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
+        if (leg(p, grid.centre(e.second)) && way_out(e.second)) return std::optional<std::size_t>(e.second);
+      }
+      return std::optional<std::size_t>();
+    };
+    const auto s = entry(from);
+    if (!s) continue;
+    const auto g = entry(to);
+    if (!g) continue;
+    first_cell = grid.centre(*s);
+    last_cell = grid.centre(*g);
+    // Cells in parts that no cells inside link need no search (the glyphs
+    // of an icon within its frame): the search would fail. Along the
+    // outline, once a search has failed, the parts are paid for as though
+    // labelled cell by cell, as the search would have.
+    if (edge && grid.failed) {
+      spend(grid.charge(*s) + grid.charge(*g));
+      const std::uint32_t ps = grid.part_of(*s);
+      if (ps == kNone || ps != grid.part_of(*g)) continue;
+    } else if (grid.apart(*s, *g)) {
+      grid.failed = true;
+      continue;
+    }
+    // Once a search has failed, cells in parts that no open cells link
+    // need no search.
+    if (grid.failed && !edge) {
+      std::uint64_t work = 0;
+      const std::uint32_t ps = grid.part(*s, loose || edge, work), pg = grid.part(*g, loose || edge, work);
+      spend(work);
+      if (ps == 0 || ps != pg) continue;
+    }
+    bool scratch = true;
+    const bool reached = shortest_cells(*s, *g, hidden, loose, edge, scratch);
+    if (!scratch) return std::nullopt;
+    const std::uint32_t* back = grid.back.get();
+    if (!reached) {
+      grid.failed = true;
+      continue;
+    }
+    std::vector<Vec2> path{to};
+    for (std::size_t c = *g;; c = back[c]) {
+      path.push_back(grid.centre(c));
+      if (c == *s) break;
+    }
+    path.push_back(from);
+    std::reverse(path.begin(), path.end());
+    const auto kept = straighten(path, straight, [&] { return budget_ == 0; });
+    if (!kept) return std::nullopt;
+    if (kept->empty()) continue;
+    return make_way(*kept, from, to, step, hidden);
+  }
+  return std::nullopt;
+}
+
 std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
                                                     Over over) {
   if (!clusters_) {
@@ -832,387 +1267,10 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   // No way leads from one cluster to another.
   const auto cf = clusters_->of(from), ct = clusters_->of(to);
   if (!cf || !ct || *cf != *ct) return std::nullopt;
-  auto search = [&]() -> std::optional<Way> {
-    Grid& grid = *grid_;
-    const edges::EdgeIndex& exact = *grid.exact;
-    const std::uint32_t cols = grid.cols, rows = grid.rows;
-    // Ways under rows still to come first; then over sewn ones through the
-    // open cells; last, in the shape's narrow points (a star's tips) where no
-    // open cell lies near, through any cell whose centre is inside. A way
-    // that may run along the outline has a pass of its own: through open
-    // cells no stitch has covered and the cells along the outline, covered
-    // or not, so it crosses sewn rows only where their ends hide it.
-    constexpr int kHiddenPass = 0, kLoosePass = 2, kEdgePass = 3;
-    static constexpr int kHiddenOnly[] = {kHiddenPass};
-    static constexpr int kAnywhere[] = {kHiddenPass, 1, kLoosePass};
-    static constexpr int kAlongEdge[] = {kEdgePass};
-    const std::span<const int> passes = over == Over::Hidden    ? std::span<const int>(kHiddenOnly)
-                                        : over == Over::Outline ? std::span<const int>(kAlongEdge)
-                                                                : std::span<const int>(kAnywhere);
-    for (const int pass : passes) {
-      const bool hidden = pass == kHiddenPass;
-      const bool loose = pass == kLoosePass;
-      const bool edge = pass == kEdgePass;
-      // A cell along the outline: its centre inside, but not clear of it.
-      auto band = [&](std::size_t c) { return grid.inside[c] != 0 && !grid.is_open(c); };
-      auto free_cell = [&](std::size_t c) { return !(hidden || edge) || !grid.covered[c]; };
-      auto open_cell = [&](std::size_t c) {
-        // Open cells no stitch has covered, and the cells along the
-        // outline: every cell inside but the open covered ones.
-        if (edge) return grid.inside[c] != 0 && (!grid.covered[c] || !grid.is_open(c));
-        return (loose ? grid.inside[c] != 0 : grid.is_open(c)) && free_cell(c);
-      };
-      // The segment a-b properly crosses a sewn stitch.
-      auto crosses_sewn = [&](Vec2 a, Vec2 b) {
-        Clusters& cl = *clusters_;
-        cl.learn(sewn);
-        const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
-        bool crossed = false;
-        cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
-          if (!crossed && segments_cross(a, b, frame_.at(sewn[i - 1]), frame_.at(sewn[i]))) crossed = true;
-        });
-        return crossed;
-      };
-      // A leg from a row end stays in the shape. A hidden one passes free
-      // cells, or covered ones without crossing a sewn stitch: from the end
-      // of the row just sewn the way into the rows still to come runs beside
-      // that row, through the cells it covers.
-      // A segment from a row end (on the outline, or a rounding off it)
-      // stays inside: along the outline, its ends trimmed by a few
-      // micrometres, it crosses no edge of the cells it passes and its
-      // middle is inside; else it is checked against the whole outline.
-      auto from_end_valid = [&](Vec2 a, Vec2 b) {
-        if (!edge) return travel::segment_valid(exact, a, b, 0.0f);
-        const float len = distance(a, b);
-        if (!(len > 0.0f)) return true;
-        const float trim = std::fmin(0.02f, 0.25f * len) / len;
-        return !grid.meets_outline(::geom::lerp(a, b, trim), ::geom::lerp(a, b, 1.0f - trim), false) &&
-               exact.contains(::geom::lerp(a, b, 0.5f));
-      };
-      auto leg = [&](Vec2 a, Vec2 b) {
-        if (!from_end_valid(a, b)) return false;
-        // Along the outline a leg within two cells of the row end stays by
-        // the outline, whatever row ends it passes there.
-        if (edge) return distance(a, b) <= 2.0f * grid.cell || grid.line_through(a, b, open_cell) || !crosses_sewn(a, b);
-        return grid.line_through(a, b, free_cell) || (hidden && !crosses_sewn(a, b));
-      };
-      // A straight piece of a way: through open cells (within a few cells of
-      // the two ends, where the way leaves and meets the rows at the outline,
-      // through cells inside), and checked against the outline where it
-      // passes cells that are not open, or begins or ends the way.
-      std::optional<Vec2> first_cell, last_cell;  // the centres the legs reach
-      auto straight = [&](Vec2 a, Vec2 b) {
-        if (!spend(grid.length(a, b))) return false;
-        // A step between cells that touch at a corner (the cells along a
-        // slanting outline) passes the two beside it at that corner only.
-        if (edge && a != from && b != to && distance(a, b) <= 1.5f * grid.cell) return !grid.meets_outline(a, b);
-        // The legs to the first and last cells were checked as legs.
-        if (edge && ((a == from && first_cell && b == *first_cell) || (b == to && last_cell && a == *last_cell)))
-          return true;
-        bool loose_cells = false;  // the line passes cells that are not open
-        bool covered_end = false;  // and covered ones near an end of the way it begins or ends
-        const bool at_end = a == from || b == to;
-        const bool through = grid.line_through(a, b, [&](std::size_t c) {
-          if (open_cell(c)) {
-            // Along the outline a line between cells inside may still cut
-            // a corner outside: it is checked against the outline (as a
-            // piece that begins or ends the way always is).
-            if (edge && !at_end && !loose_cells && band(c)) loose_cells = true;
-            return true;
-          }
-          const Vec2 cc = grid.centre(c);
-          // Along the outline a way leaves and meets the rows in the cells
-          // next to its ends only: farther on it would lie beside a row.
-          const float end_reach = edge ? 1.5f : kReach + 0.5f;
-          const bool near_end =
-              distance(cc, from) <= end_reach * grid.cell || distance(cc, to) <= end_reach * grid.cell;
-          loose_cells = true;
-          if (!near_end) return false;
-          if (free_cell(c)) return true;
-          // As for a leg: the first and last pieces of a hidden way may pass
-          // covered cells near its ends where they cross no sewn stitch.
-          if (!((hidden || edge) && at_end)) return false;
-          covered_end = true;
-          return true;
-        });
-        if (!through || (covered_end && crosses_sewn(a, b))) return false;
-        if (!(loose_cells || loose || a == from || b == to)) return true;
-        // Along the outline a piece between two cell centres (both inside)
-        // stays inside where it meets no edge of the cells it passes.
-        if (edge && a != from && b != to) return !grid.meets_outline(a, b);
-        return from_end_valid(a, b);
-      };
-      auto make_way = [&](const std::vector<Vec2>& kept) {
-        Way way;
-        way.hidden = hidden;
-        for (std::size_t i = 1; i < kept.size(); ++i) {
-          const float d = distance(kept[i - 1], kept[i]);
-          const std::uint64_t k =
-              std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(std::fmin(d / step, 1e6f))), 1, 1000000);
-          for (std::uint64_t q = 1; q < k; ++q)
-            way.points.push_back(::geom::lerp(kept[i - 1], kept[i], static_cast<float>(q) / static_cast<float>(k)));
-          way.points.push_back(kept[i]);
-        }
-        // Even a way shorter than a step is travel: one point between.
-        if (way.points.size() == 1) way.points.insert(way.points.begin(), ::geom::lerp(from, to, 0.5f));
-        return way;
-      };
-      // A straight way needs no search.
-      if (straight(from, to)) return make_way({from, to});
-      if (budget_ == 0) return std::nullopt;
-      // The open cell nearest to p (within a few cells) that a straight leg
-      // from p reaches.
-      auto entry = [&](Vec2 p) -> std::optional<std::size_t> {
-        const auto pc = grid.cell_of(p);
-        if (!pc) return std::nullopt;
-        const std::int64_t px = static_cast<std::int64_t>(*pc % cols), py = static_cast<std::int64_t>(*pc / cols);
-        std::vector<std::pair<float, std::size_t>>& near = grid.near_cells;
-        std::vector<std::pair<float, std::size_t>>& next_to = grid.next_cells;
-        near.clear();
-        next_to.clear();
-        auto visit = [&](std::int64_t x, std::int64_t y) {
-          if (x < 0 || y < 0 || x >= cols || y >= rows) return;
-          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-          // Squared distances: the order is the same.
-          const Vec2 q = grid.centre_at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)) - p;
-          const float d = q.x * q.x + q.y * q.y;
-          if (open_cell(c))
-            near.push_back({d, c});
-          else if (edge && grid.inside[c] && d <= 4.0f * grid.cell * grid.cell)
-            next_to.push_back({d, c});
-        };
-        // The square of cells round p's, ring by ring (ring r: r cells
-        // away across or down): the centres of ring r lie at least r - 1/2
-        // cells from p, so once the nearest tries found so far are all
-        // nearer than that (by a margin beyond rounding), no farther ring
-        // holds a nearer one. The cells within two of p (for `next_to`)
-        // lie in the first three rings.
-        for (std::int64_t r = 0; r <= kReach; ++r) {
-          if (r > 3 && near.size() >= kEntryTries) {
-            std::nth_element(near.begin(), near.begin() + (kEntryTries - 1), near.end());
-            const float lower = (static_cast<float>(r) - 0.5f) * grid.cell * 0.999f;
-            if (lower * lower > near[kEntryTries - 1].first * 1.001f) break;
-          }
-          if (r == 0) {
-            visit(px, py);
-            continue;
-          }
-          for (std::int64_t x = px - r; x <= px + r; ++x) {
-            visit(x, py - r);
-            visit(x, py + r);
-          }
-          for (std::int64_t y = py - r + 1; y <= py + r - 1; ++y) {
-            visit(px - r, y);
-            visit(px + r, y);
-          }
-        }
-        // Nearest first: the first whose leg stays in the shape.
-        if (near.size() > kEntryTries) {
-          std::nth_element(near.begin(), near.begin() + kEntryTries, near.end());
-          near.resize(kEntryTries);
-        }
-        std::sort(near.begin(), near.end());
-        // Along the outline, where no such leg exists (a notched outline
-        // leaves no cell along it that a straight leg reaches), the way may
-        // begin in any cell inside next to the row end.
-        std::sort(next_to.begin(), next_to.end());
-        near.insert(near.end(), next_to.begin(), next_to.end());
-        // A cell the outline passes may be a pocket (a spike of a notched
-        // outline) that no step to a neighbour leaves.
-        auto way_out = [&](std::size_t c) {
-          if (!edge || !grid.on_edge(c)) return true;
-          const std::int64_t cx = static_cast<std::int64_t>(c % cols), cy = static_cast<std::int64_t>(c / cols);
-          for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
-            for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
-              if (x < 0 || y < 0 || x >= cols || y >= rows || (x == cx && y == cy)) continue;
-              const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-              if (open_cell(q) && grid.step_clear(c, q, x - cx, y - cy)) return true;
-            }
-          return false;
-        };
-        for (const auto& e : near) {
-          if (!spend(2 * grid.length(p, grid.centre(e.second)))) return std::nullopt;
-          if (leg(p, grid.centre(e.second)) && way_out(e.second)) return std::optional<std::size_t>(e.second);
-        }
-        return std::optional<std::size_t>();
-      };
-      const auto s = entry(from);
-      if (!s) continue;
-      const auto g = entry(to);
-      if (!g) continue;
-      first_cell = grid.centre(*s);
-      last_cell = grid.centre(*g);
-      // Cells in parts that no cells inside link need no search (the glyphs
-      // of an icon within its frame): the search would fail. Along the
-      // outline, once a search has failed, the parts are paid for as though
-      // labelled cell by cell, as the search would have.
-      if (edge && grid.failed) {
-        spend(grid.charge(*s) + grid.charge(*g));
-        const std::uint32_t ps = grid.part_of(*s);
-        if (ps == kNone || ps != grid.part_of(*g)) continue;
-      } else if (grid.apart(*s, *g)) {
-        grid.failed = true;
-        continue;
-      }
-      // Once a search has failed, cells in parts that no open cells link
-      // need no search.
-      if (grid.failed && !edge) {
-        std::uint64_t work = 0;
-        const std::uint32_t ps = grid.part(*s, loose || edge, work), pg = grid.part(*g, loose || edge, work);
-        spend(work);
-        if (ps == 0 || ps != pg) continue;
-      }
-      // A* over open cells, eight neighbours (a diagonal step only between two
-      // open cells beside it); covered cells cost more where they may be used.
-      // The search's scratch is kept between ways; only the cells it touched
-      // are reset.
-      if (!grid.make_scratch()) return std::nullopt;
-      const std::uint32_t now = ++grid.search;
-      float* cost = grid.cost.get();
-      std::uint32_t* back = grid.back.get();
-      std::uint32_t* stamp = grid.stamp.get();
-      using Item = std::pair<float, std::uint32_t>;
-      // A min-heap of (estimate, cell): the pair orders ties by cell, so the
-      // order the cells come out in is fixed.
-      std::vector<Item>& heap = grid.heap;
-      heap.clear();
-      const auto later = std::greater<Item>();
-      auto push = [&](Item item) {
-        heap.push_back(item);
-        std::push_heap(heap.begin(), heap.end(), later);
-      };
-      // The length of the shortest way over free cells from c to the goal
-      // (straight and diagonal steps), in cells: never more than the way
-      // found, so the search stays exact, and closer to it than the straight
-      // distance, so it looks at fewer cells.
-      const std::int64_t gx = static_cast<std::int64_t>(*g % cols), gy = static_cast<std::int64_t>(*g / cols);
-      auto guess_at = [&](std::int64_t x, std::int64_t y) {
-        const float ax = static_cast<float>(std::llabs(x - gx)), ay = static_cast<float>(std::llabs(y - gy));
-        return ax > ay ? ax + 0.41421356f * ay : ay + 0.41421356f * ax;
-      };
-      auto guess = [&](std::size_t c) {
-        return guess_at(static_cast<std::int64_t>(c % cols), static_cast<std::int64_t>(c / cols));
-      };
-      // A way hidden under rows to come is looked for in a neighbourhood
-      // that grows with the link, not over the whole shape.
-      const float span_cells = guess(*s) + 16.0f;
-      std::uint64_t cap = budget_;
-      if (hidden) cap = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(std::fmin(8.0f * span_cells * span_cells, 1e12f)));
-      const std::uint8_t* inside = grid.inside.data();
-      const std::uint8_t* covered = grid.covered.data();
-      auto step_cell = [&](std::size_t c) {
-        if (edge) return inside[c] != 0 && (covered[c] == 0 || !grid.is_open(c));
-        return (!hidden || covered[c] == 0) && grid.in_graph(c, loose);
-      };
-      // Along the outline, sewn row ends cost a little more than cells
-      // still bare, so the way keeps under rows to come where it can.
-      const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
-      cost[*s] = 0.0f;
-      stamp[*s] = now;
-      push({guess(*s), static_cast<std::uint32_t>(*s)});
-      bool reached = false;
-      std::uint64_t pops = 0;
-      while (!heap.empty() && pops < cap) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const auto [f, c] = heap.back();
-        heap.pop_back();
-        ++pops;
-        if (c == *g) {
-          reached = true;
-          break;
-        }
-        const std::int64_t cx = c % cols, cy = c / cols;
-        if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            if (dx == 0 && dy == 0) continue;
-            const std::int64_t x = cx + dx, y = cy + dy;
-            if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
-            const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-            // The goal may be a cell next to the row end that is not open
-            // itself (see entry).
-            if (!step_cell(q) && q != *g) continue;
-            bool sides = true;  // both cells beside a diagonal step may be stepped to
-            if (dx != 0 && dy != 0) {
-              const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
-              const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
-              sides = a && b;
-              // In a narrow point the cells inside may touch at corners only.
-              if (!edge && (loose ? !(a || b) : !(a && b))) continue;
-            }
-            // Along the outline cells may touch at corners only (a slanting
-            // edge), and an edge through a cell may come between two
-            // centres (a notch): such a step is checked against the outline.
-            if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q, dx, dy)) continue;
-            const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
-            if (stamp[q] != now || cost[c] + w < cost[q]) {
-              stamp[q] = now;
-              cost[q] = cost[c] + w;
-              back[q] = c;
-              push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
-            }
-          }
-      }
-      if (!spend(pops)) return std::nullopt;
-      if (!reached) {
-        grid.failed = true;
-        continue;
-      }
-      std::vector<Vec2> path{to};
-      for (std::size_t c = *g;; c = back[c]) {
-        path.push_back(grid.centre(c));
-        if (c == *s) break;
-      }
-      path.push_back(from);
-      std::reverse(path.begin(), path.end());
-      // Straightened: from each corner kept, a far point that a straight
-      // piece reaches, found by steps doubling ahead and then halving back
-      // (each piece kept is checked, so the way stays good where the points a
-      // straight piece reaches do not form one run).
-      std::vector<Vec2> kept{from};
-      std::size_t at = 0;
-      bool broken = false;
-      while (at + 1 < path.size() && !broken) {
-        std::size_t next = at + 1;
-        const std::size_t last = path.size() - 1;
-        std::size_t good = at + 1, bad = last + 1;
-        for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
-          if (!straight(path[at], path[at + reach])) {
-            bad = at + reach;
-            break;
-          }
-          good = at + reach;
-        }
-        if (bad == last + 1 && good < last) {
-          if (straight(path[at], path[last]))
-            good = last;
-          else
-            bad = last;
-        }
-        while (bad - good > 1) {
-          const std::size_t mid = good + (bad - good) / 2;
-          if (straight(path[at], path[mid]))
-            good = mid;
-          else
-            bad = mid;
-        }
-        if (good > at + 1) next = good;
-        if (budget_ == 0) return std::nullopt;
-        // A step between neighbouring cells that would leave the shape (in a
-        // narrow point) ends the search for this kind of way.
-        if (next == at + 1 && !straight(path[at], path[next])) broken = true;
-        kept.push_back(path[next]);
-        at = next;
-      }
-      if (broken) continue;
-      return make_way(kept);
-    }
-    return std::nullopt;
-  };
   // One grid for the whole cluster, built on its first way and kept for
   // every later way there: it learns only the stitches sewn since.
   if (!enter(*cf, sewn)) return std::nullopt;
-  return search();
+  return search(sewn, from, to, step, over);
 }
 
 }  // namespace stitches::fill::route

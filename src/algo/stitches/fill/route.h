@@ -44,6 +44,10 @@ bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 // 0.3 mm from every edge: the link does not run along the outline.
 bool link_clear_of_outline(const edges::EdgeIndex& index, Vec2 e, Vec2 n);
 
+// Every sample of the straight stitch a-b, at most 0.1 mm apart, lies
+// inside the region or within `tolerance` of its outline.
+bool link_keeps_near(const edges::EdgeIndex& index, Vec2 a, Vec2 b, float tolerance);
+
 // Segments e-n and a-b cross properly (touching or collinear ones do not).
 bool segments_cross(Vec2 e, Vec2 n, Vec2 a, Vec2 b);
 
@@ -118,6 +122,9 @@ class InsideTravel {
   bool spend(std::uint64_t work);
   void take(const std::vector<Stitch>& sewn);
   bool enter(std::uint32_t cluster, const std::vector<Stitch>& sewn);
+  // The way through the grid entered for from and to, pass by pass.
+  std::optional<Way> search(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, Over over);
+  bool shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch);
   // The grid the last travel of this thread left, kept for its memory.
   static std::unique_ptr<Grid>& spare_grid();
 

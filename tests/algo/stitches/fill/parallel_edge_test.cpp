@@ -158,8 +158,10 @@ TEST(ParallelFillBlocks, HintsChooseTheFirstAndLastRows) {
       // Start and end both in the lower part: the last block chosen is the
       // right side, entered so that its final exit is nearest the end.
       {"end in the start block", Vec2{0.2f, 0.4f}, Vec2{9.8f, 0.6f}, {0, 0.5f}, {10, 4.5f}},
-      // The start in the upper part, entered at the end nearer the start.
-      {"start above", Vec2{9.5f, 9.6f}, std::nullopt, {10, 9.5f}, {4, 5.5f}},
+      // The start in the upper part, entered at the end nearer the start;
+      // the lower part is reached under its own rows, not along the bottom
+      // edge under rows already sewn, and the fill ends beside the hole.
+      {"start above", Vec2{9.5f, 9.6f}, std::nullopt, {10, 9.5f}, {0, 5.5f}},
   };
   for (const Case& c : cases) {
     ParallelSettings s = plain(1.0f, 3.0f);
