@@ -120,18 +120,6 @@ struct Sewn {
   }
 };
 
-// Travel on sewn rows up to which a fill counts as showing none, mm.
-constexpr float kNoneShows = 0.01f;
-
-// Between two ways of sewing a hinted fill: fewer jumps, no link across
-// sewn stitches, less travel on sewn rows, then the hints missed by less
-// (to the millimetre), then less travel.
-bool hinted_better(const Sewn& a, float a_miss, const Sewn& b, float b_miss) {
-  auto shows = [](const Sewn& w) { return w.exposed_mm > kNoneShows ? w.exposed_mm : 0.0f; };
-  return std::tuple{a.jumps, a.crossing, shows(a), std::round(a_miss), a.travel_mm()} <
-         std::tuple{b.jumps, b.crossing, shows(b), std::round(b_miss), b.travel_mm()};
-}
-
 // How the rows' nests of rings are sewn: not apart (None); first, the last
 // one left by a sewn step onto a row round it that is cut there (Rings);
 // or as well each one left by a sewn step onto the nearest end of a unit
@@ -182,11 +170,9 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   if (rows.empty()) return out;
   const float join = 0.5f * sp;
   const float perimeter = rings_perimeter(region);
-  // The rows sewn with the hints `hs` holds (see below); whether they
-  // hold nests of rings.
-  bool has_nests = false;
-  auto sew_fill = [&](std::vector<GuidedRow> rows, const GuidedSettings& hs) {
-    const bool hinted = hs.hints.start || hs.hints.end;
+  // The rows sewn (see below).
+  auto sew_fill = [&](std::vector<GuidedRow> rows) {
+    const bool hinted = s.hints.start || s.hints.end;
     // The rows sewn in the orders below, with their rings sewn in nests
     // (see ring_nests) or not.
     auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
@@ -227,7 +213,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
           join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
         }
         if (pass.restarts && restarted->size() == rows.size()) continue;
-        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, hs, pass.weight, pass.tour, nested);
+        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested);
         // The rows joined end to start are sewn only where their travel
         // crosses no more sewn stitches than the best order of the rows as
         // they are.
@@ -250,8 +236,8 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
       return index->contains(p) && index->is_clear(p, kEdgeHides);
     });
-    if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), Nests::None);
-    has_nests = true;
+    const std::vector<Nest> nests = ring_nests(chained, region, sp);
+    if (nests.empty()) return sew_all(std::move(rows), Nests::None);
     auto shows_less = [](const Sewn& a, const Sewn& b) {
       const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
       return less_on_rows || a.shows_less_than(b);
@@ -265,40 +251,16 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // way compared.
     if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
       in_nests = std::move(onto_ends);
+    // A start or end point on a ring of a nest is met only with the rings
+    // sewn in nests.
+    for (const std::optional<Vec2>& p : {s.hints.start, s.hints.end})
+      if (p && nest_holding(nests, *nearest_row(chained, *p))) return in_nests;
     Sewn as_they_are = sew_all(std::move(rows), Nests::None);
     return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are);
   };
-  if (!s.hints.start && !s.hints.end) return sew_fill(std::move(rows), s).stitches;
-  // With a start or an end point the fill is sewn honouring every hint
-  // given, then, where its rows hold nests of rings and that leaves travel
-  // on sewn rows, with fewer of them (the start alone, the end alone,
-  // none): the way with the fewest jumps, no link across sewn stitches
-  // and the least travel on sewn rows is kept, then the one whose first
-  // stitch lies nearest the start point and last nearest the end point,
-  // then the one with the least travel. The first way that lays no travel
-  // on sewn rows ends the search. Rows without nests keep their hints:
-  // their blocks are sewn from the start and to the end whatever the
-  // travel between them.
-  std::vector<Hints> tried{s.hints};
-  if (s.hints.start && s.hints.end) {
-    tried.push_back({s.hints.start, std::nullopt});
-    tried.push_back({std::nullopt, s.hints.end});
-  }
-  tried.push_back({});
-  std::optional<Sewn> best;
-  float best_miss = 0.0f;
-  for (const Hints& h : tried) {
-    GuidedSettings hs = s;
-    hs.hints = h;
-    Sewn sewn = sew_fill(rows, hs);
-    const float miss = hint_miss(sewn.stitches, s.hints);
-    if (!best || hinted_better(sewn, miss, *best, best_miss)) {
-      best = std::move(sewn);
-      best_miss = miss;
-    }
-    if (!has_nests || (!best->crossing && !(best->exposed_mm > kNoneShows))) break;
-  }
-  return std::move(best->stitches);
+  // The start and end points are met whatever the travel (see
+  // pick_point_rows): no way of sewing leaves one out.
+  return sew_fill(std::move(rows)).stitches;
 }
 
 namespace {
@@ -350,18 +312,45 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // ways, cut there (see nest_exit).
   const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
-  // The nest whose rings hold the end point is sewn last of all, its rings
-  // starting by the end point, so that the last ends there.
-  const std::optional<std::size_t> end_nest =
-      s.hints.end && !nests.empty() ? nest_holding(nests, *nearest_row(rows, *s.hints.end)) : std::nullopt;
-  const std::vector<std::size_t> nest_order =
-      nests_in_order(rows, nests, s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f}, end_nest);
+  // The rows (or rings) the start and end points pick. A nest holding the
+  // start point's ring is sewn first, that ring first, starting by the
+  // point; a nest holding the end point's ring last, that ring last, so
+  // that it ends by the point (see nest_ring_order). Where one nest holds
+  // both, its end ring is left out of it and sewn last of all.
+  const PointRows picked = pick_point_rows(rows, unit_of, nests, s.hints);
+  const std::optional<std::size_t> start_nest = picked.start ? picked.start->nest : std::nullopt;
+  std::optional<std::size_t> end_nest = picked.end ? picked.end->nest : std::nullopt;
+  std::optional<std::size_t> last_ring;  // of the start nest, sewn last of all
+  if (end_nest && end_nest == start_nest) {
+    last_ring = picked.end->ring;
+    end_nest.reset();
+  }
+  std::vector<char> not_in_order(nests.size(), 0);
+  if (start_nest) not_in_order[*start_nest] = 1;
+  if (end_nest) not_in_order[*end_nest] = 1;
+  std::vector<std::size_t> nest_order = nests_in_order(
+      rows, nests, start_nest ? centre_of(*start_nest) : s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f}, not_in_order);
+  if (start_nest) nest_order.insert(nest_order.begin(), *start_nest);
+  // The order of each nest's rings.
+  auto ring_order = [&](std::size_t k) {
+    std::vector<std::size_t> order = nest_ring_order(nests[k].size(), k == start_nest ? std::optional(picked.start->ring) : std::nullopt,
+                                                     k == end_nest ? std::optional(picked.end->ring)
+                                                     : k == start_nest && last_ring ? last_ring
+                                                                                    : std::nullopt);
+    if (k == start_nest && last_ring) order.pop_back();
+    return order;
+  };
   std::vector<std::optional<NestEnd>> leave_by(nest_order.size()), then(nest_order.size());
   std::optional<Vec2> toward;
   std::optional<NestExit> exit;
   auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
+  // The units the points pick stay in their blocks: no nest leaves onto them.
+  auto picked_unit = [&](std::size_t u) {
+    return (picked.start && unit_of[picked.start->piece] == u) || (picked.end && unit_of[picked.end->piece] == u);
+  };
   for (std::size_t n = 0; n < nest_order.size(); ++n) {
-    const auto& outermost = nests[nest_order[n]].back();
+    const std::vector<std::size_t> order = ring_order(nest_order[n]);
+    const auto& outermost = nests[nest_order[n]][order.back()];
     const bool final_nest = n + 1 == nest_order.size();
     if (final_nest) {
       toward = ring_point_nearest_outline(rows, outermost, shape_index, sp);
@@ -369,7 +358,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       toward.reset();
     }
     if (nesting == Nests::OntoEnds)
-      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u]; }, kRingStep * sp);
+      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u] && !picked_unit(u); }, kRingStep * sp);
     if (leave_by[n]) {
       const NestEnd& by = *leave_by[n];
       nested[by.unit] = 1;
@@ -383,7 +372,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
         float nearest = kRingStep * sp;
         bool to_outline = false;
         for (std::size_t w = 0; w < units.size(); ++w) {
-          if (nested[w]) continue;
+          if (nested[w] || picked_unit(w)) continue;
           const Vec2 ends[2] = {rows[units[w].first].points.front(), rows[units[w].last].points.back()};
           for (int back = 0; back < 2; ++back) {
             const float d = distance(far, ends[back]);
@@ -401,14 +390,48 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     if (!final_nest) continue;
     exit = nest_exit(rows, outermost, [&](std::size_t i) {
       const Unit& u = units[unit_of[i]];
-      return !nested[unit_of[i]] && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
+      return !nested[unit_of[i]] && !picked_unit(unit_of[i]) && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
     }, kRingStep * sp);
     if (exit) {
       toward = exit->at.point;
       nested[unit_of[exit->piece]] = 1;
     }
   }
-  const std::vector<std::vector<std::size_t>> blocks = blocks_without(make_blocks(units), nested);
+  // The way into the nest sewn last, where its outermost ring lies away
+  // from the outline and the rows round it are sewn before it: a row
+  // beside that ring running to the outline both ways, kept out of the
+  // blocks. Sewn just before the nest from the point beside the ring out
+  // to one end and from the other end back to that point (the needle
+  // reaching each start under the row itself and along the outline), it
+  // leaves the needle by the ring.
+  std::optional<NestExit> entry;
+  if (end_nest) {
+    const auto& outer = nests[*end_nest].back();
+    if (!on_outline(ring_point_nearest_outline(rows, outer, shape_index, sp))) {
+      entry = nest_exit(rows, outer, [&](std::size_t i) {
+        const Unit& u = units[unit_of[i]];
+        return !nested[unit_of[i]] && !picked_unit(unit_of[i]) && on_outline(rows[u.first].points.front()) &&
+               on_outline(rows[u.last].points.back());
+      }, kRingStep * sp);
+      if (entry) nested[unit_of[entry->piece]] = 1;
+    }
+  }
+  // The units the start and end points pick, where those are in no nest.
+  std::optional<std::size_t> start_unit, end_unit;
+  if (picked.start && !nested[unit_of[picked.start->piece]]) start_unit = unit_of[picked.start->piece];
+  if (picked.end && !nested[unit_of[picked.end->piece]]) end_unit = unit_of[picked.end->piece];
+  std::vector<std::vector<std::size_t>> blocks = make_blocks(units);
+  {
+    // The unit the end point picks is sewn last: where it shares the start
+    // point's block (sewn first) it is a block of its own.
+    std::vector<char> alone = nested;
+    if (start_unit && end_unit)
+      for (const auto& blk : blocks)
+        if (std::find(blk.begin(), blk.end(), *start_unit) != blk.end() &&
+            std::find(blk.begin(), blk.end(), *end_unit) != blk.end())
+          alone[*end_unit] = 1;
+    blocks = blocks_without(blocks, alone);
+  }
   for (std::size_t b = 0; b < blocks.size(); ++b)
     for (std::size_t i = 0; i < blocks[b].size(); ++i) {
       block_of[blocks[b][i]] = b;
@@ -1067,13 +1090,6 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   };
 
   // The blocks holding the start and the end: the first and the last sewn.
-  std::optional<std::size_t> start_unit, end_unit;
-  if (s.hints.start) start_unit = unit_of[*nearest_row(rows, *s.hints.start)];
-  if (s.hints.end) end_unit = unit_of[*nearest_row(rows, *s.hints.end)];
-  // A start or end in a nest: the nests are sewn first from the one
-  // nearest the start point, and the end is where the fill's order leaves it.
-  if (start_unit && nested[*start_unit]) start_unit.reset();
-  if (end_unit && nested[*end_unit]) end_unit.reset();
   std::vector<char> done(blocks.size(), 0);
   const bool reserved = end_unit && !(start_unit && block_of[*start_unit] == block_of[*end_unit]);
   if (reserved) done[block_of[*end_unit]] = 1;
@@ -1094,18 +1110,23 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
   // Sews a nest's rings, innermost first, each starting towards `aim` or
   // the next nest's centre (see nest_ring_start).
-  auto sew_nest = [&](std::size_t pick, const Vec2* aim, const Vec2* next_centre) {
-    for (std::size_t r = 0; r < nests[pick].size(); ++r) {
-      const auto& ring = nests[pick][r];
+  // The rings are sewn in `order`, the first starting by `first_aim` where
+  // one is given.
+  auto sew_nest = [&](std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre,
+                      const Vec2* first_aim) {
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      const auto& ring = nests[pick][order[r]];
       const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, aim,
+      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, r == 0 && first_aim ? first_aim : aim,
                                               next_centre ? &*next_centre : nullptr, kRingStep * sp);
       const std::size_t at = start.piece;
       const GuidedRow& cut = rows[ring[at]];
       const std::size_t last_segment = cut.points.size() - 2;
       // The step from the ring inside, across the ridge where the rings
-      // turn a corner, is one short stitch.
-      if (r > 0 && distance(start.at.point, last()) <= kRingStep * sp) push(start.at.point, false, false);
+      // turn a corner, is one short stitch (but for a step across a ring
+      // sewn already, which is linked as any other).
+      if (r > 0 && distance(start.at.point, last()) <= kRingStep * sp && !crosses_sewn(last(), start.at.point))
+        push(start.at.point, false, false);
       in_block = !out.empty();
       sew_piece(part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back()), false);
       in_block = true;
@@ -1120,7 +1141,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const std::optional<Vec2> next_centre =
         n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
     const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
-    sew_nest(pick, aim, next_centre ? &*next_centre : nullptr);
+    const Vec2* first_aim = pick == start_nest ? &*s.hints.start : nullptr;
+    sew_nest(pick, ring_order(pick), aim, next_centre ? &*next_centre : nullptr, first_aim);
     // Out of the nest by one sewn step onto the end of a unit beside it,
     // sewn whole from there.
     if (const auto& by = leave_by[n]; by && !out.empty()) {
@@ -1470,7 +1492,26 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     tail.clear();
   };
   if (s.hints.end) sew_tail();
-  if (end_nest) sew_nest(*end_nest, &*s.hints.end, nullptr);
+  if (entry && !out.empty()) {
+    const std::size_t i = entry->piece;
+    const Unit& u = units[unit_of[i]];
+    const GuidedRow& r = rows[i];
+    const Vec2 q = entry->at.point;
+    const std::size_t seg = entry->at.segment;
+    in_block = false;
+    // To the unit's front on the outline first: from there the needle
+    // travels under the row to the point beside the ring.
+    if (i > u.first || distance(q, r.points.front()) > 0.01f * sp) link_to(rows[u.first].points.front(), rows[u.first], false);
+    for (std::size_t j = u.first; j < i; ++j) travel_along(rows[j].points.back(), rows[j], true);
+    if (distance(q, r.points.front()) > 0.01f * sp) sew_piece(part_of_row(r, 0, r.points.front(), seg, q), true);
+    for (std::size_t j = i; j-- > u.first;) sew_piece(rows[j], true);
+    in_block = false;
+    for (std::size_t j = u.last; j > i; --j) sew_piece(rows[j], true);
+    if (distance(q, r.points.back()) > 0.01f * sp) sew_piece(part_of_row(r, seg, q, r.points.size() - 2, r.points.back()), true);
+    for (std::size_t j = u.first; j <= u.last; ++j) sewn[j] = 1;
+  }
+  if (end_nest) sew_nest(*end_nest, ring_order(*end_nest), &*s.hints.end, nullptr, nullptr);
+  if (last_ring) sew_nest(*start_nest, {*last_ring}, &*s.hints.end, nullptr, nullptr);
   if (reserved) {
     const std::size_t b = block_of[*end_unit];
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));

@@ -18,6 +18,7 @@
 #include "support/fill_helpers.h"
 #include "support/fill_quality.h"
 #include "support/fill_shapes.h"
+#include "support/guided_measure.h"
 #include "support/travel_measure.h"
 
 namespace guided_region {
@@ -27,67 +28,6 @@ using objects::FillAlgorithm;
 using objects::FillRule;
 using stitches::edges::EdgeIndex;
 using Rings = std::vector<std::vector<Vec2>>;
-
-// What the table measures on one fill.
-struct Measured {
-  std::size_t crossings = 0;     // top stitches crossing an earlier top stitch
-  std::size_t outside = 0;       // needles off the region grown by 0.1 mm
-  float largest_bare = 0.0f;     // mm², bare points more than 0.4 mm inside
-  float covered = 0.0f;          // share of the region within 0.3 mm of thread
-  std::size_t later_jumps = 0;   // jumps after the first stitch
-  float longest = 0.0f;          // longest stitch that is not a jump
-};
-
-Measured measure_fill(const Rings& rings, FillRule rule, const std::vector<Stitch>& st) {
-  Measured m;
-  m.crossings = sewn_over_sewn(st, 1, 0.2f, false).count;
-  m.outside = points_outside(rings, rule, st, 0.1f);
-  m.longest = longest_sewn(st);
-  m.later_jumps = jump_count(st) - (!st.empty() && st.front().jump ? 1 : 0);
-  const EdgeIndex index = EdgeIndex::from_rings(rings, rule);
-
-  // Coverage and bare patches on one raster of 0.1 mm.
-  const SegmentGrid thread(st, 0.3f);
-  const RingBox b = ring_box(rings);
-  constexpr float kRaster = 0.1f;
-  const auto nx = static_cast<std::size_t>(std::ceil((b.x1 - b.x0) / kRaster));
-  const auto ny = static_cast<std::size_t>(std::ceil((b.y1 - b.y0) / kRaster));
-  std::vector<std::uint8_t> bare(nx * ny, 0);
-  std::size_t inside = 0, near = 0;
-  for (std::size_t j = 0; j < ny; ++j) {
-    for (std::size_t i = 0; i < nx; ++i) {
-      const Vec2 p{b.x0 + (static_cast<float>(i) + 0.5f) * kRaster, b.y0 + (static_cast<float>(j) + 0.5f) * kRaster};
-      if (!index.contains(p)) continue;
-      ++inside;
-      const bool covered = thread.within(p, 0.3f);
-      near += covered ? 1 : 0;
-      if (!covered && index.is_clear(p, 0.4f)) bare[j * nx + i] = 1;
-    }
-  }
-  m.covered = inside ? static_cast<float>(near) / static_cast<float>(inside) : 0.0f;
-  std::vector<std::size_t> stack;
-  for (std::size_t start = 0; start < bare.size(); ++start) {
-    if (bare[start] != 1) continue;
-    std::size_t count = 0;
-    bare[start] = 2;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      const std::size_t c = stack.back();
-      stack.pop_back();
-      ++count;
-      const std::size_t i = c % nx, j = c / nx;
-      const std::size_t next[4] = {i > 0 ? c - 1 : c, i + 1 < nx ? c + 1 : c, j > 0 ? c - nx : c, j + 1 < ny ? c + nx : c};
-      for (std::size_t n : next)
-        if (bare[n] == 1) {
-          bare[n] = 2;
-          stack.push_back(n);
-        }
-    }
-    m.largest_bare = std::fmax(m.largest_bare, static_cast<float>(count) * kRaster * kRaster);
-  }
-
-  return m;
-}
 
 std::vector<Vec2> closed(std::vector<Vec2> pts) {
   pts.push_back(pts.front());
@@ -291,31 +231,27 @@ TEST(GuidedRegion, RowsUnderAnOpenGuideAreSewnBackAndForthNotTravelledBack) {
 }
 
 // A fill with a start point, an end point or both (1 mm inside the low
-// and the high corner of the region's box) lays no travel on sewn rows,
-// as without hints, and is as sound: its nests of rings are sewn after
-// the rows by the start point, the needle reaching them under rows still
-// to come. Its first stitch lies within 1.5 mm of the start point (the
-// nearest row end) and its last within 1.5 mm of the end point, but for
-// the loop, whose block by the end, sewn last, is reached only over sewn
-// rows (the fill keeps no travel on them and ends where the order
-// without the end point leaves it), and for the Z with both points, whose
-// start and end lie in one block, sewn first.
+// and the high corner of the region's box) is as sound as without them:
+// its nests of rings are sewn after the rows by the start point, the
+// needle reaching them under rows still to come. Its first stitch lies
+// within 1.5 mm of the start point (the nearest row end) and its last
+// within 1.5 mm of the end point, always: the rows by the end point are
+// sewn last even where the needle reaches them only over sewn rows (the
+// loop's corner by the end point, reached along the top edge a little
+// more than the band the row ends hide; bounds in mm of travel on rows).
 TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
   enum class Given { Start, End, Both };
   constexpr float kNear = 1.5f;
   const struct {
     const char* what;
     Given given;
-    float end_within;  // mm from the end point to the last stitch
+    float on_rows = 0.0f;  // mm of travel on sewn rows allowed
   } bounds[] = {
-      {"figure of eight", Given::Start, 0.0f},    {"figure of eight", Given::End, kNear},
-      {"figure of eight", Given::Both, kNear},    {"loop", Given::Start, 0.0f},
-      {"loop", Given::End, 60.0f},                {"loop", Given::Both, 60.0f},
-      {"small circle guide", Given::Start, 0.0f}, {"small circle guide", Given::End, kNear},
-      {"small circle guide", Given::Both, kNear}, {"circle guide", Given::Start, 0.0f},
-      {"circle guide", Given::End, kNear},        {"circle guide", Given::Both, kNear},
-      {"Z", Given::Start, 0.0f},                  {"Z", Given::End, kNear},
-      {"Z", Given::Both, 100.0f},
+      {"figure of eight", Given::Start}, {"figure of eight", Given::End}, {"figure of eight", Given::Both},
+      {"loop", Given::Start},            {"loop", Given::End, 23.0f},    {"loop", Given::Both, 37.0f},
+      {"small circle guide", Given::Start}, {"small circle guide", Given::End}, {"small circle guide", Given::Both},
+      {"circle guide", Given::Start},    {"circle guide", Given::End},   {"circle guide", Given::Both},
+      {"Z", Given::Start},               {"Z", Given::End},              {"Z", Given::Both},
   };
   const std::vector<Case> all = cases();
   for (const auto& b : bounds) {
@@ -337,12 +273,12 @@ TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
     EXPECT_EQ(m.later_jumps, 0u) << what;
     EXPECT_LE(m.longest, 3.0f + 1e-3f) << what;
     const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, st, c->spacing, 0.0f);
-    EXPECT_LE(t.exposed_mm, 0.0f) << what << ": near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_LE(t.exposed_mm, b.on_rows) << what << ": near " << t.worst.x << ", " << t.worst.y;
     if (hints.start) {
       EXPECT_LE(distance(*hints.start, Vec2{st.front().x, st.front().y}), kNear) << what;
     }
     if (hints.end) {
-      EXPECT_LE(distance(*hints.end, Vec2{st.back().x, st.back().y}), b.end_within) << what;
+      EXPECT_LE(distance(*hints.end, Vec2{st.back().x, st.back().y}), kNear) << what;
     }
   }
 }
