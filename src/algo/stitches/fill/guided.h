@@ -11,6 +11,22 @@
 // are linked by short stitches, by travel along the row sewn next, through
 // the shape or along its outline, and jump only where no way inside the
 // shape reaches them.
+//
+// The stages, each taking what the one before gives:
+//   1. guide and outline prepared: the region's rings by the fill rule and
+//      the guide extended past the shape (ExtendedGuide);
+//   2. rows: the level lines clipped to the region (std::vector<GuidedRow>),
+//      folded pieces joined (guided_rows.cpp, guided_folds.cpp);
+//   3. pieces: rows joined through ridges and chained end to start
+//      (guided_ridges.cpp, guided_blocks.cpp: chain_pieces);
+//   4. blocks and rings: units, stacks of units (blocks) and nests of
+//      closed rows (guided_blocks.cpp, guided_rings.cpp);
+//   5. the order planned with the start and end points: the rows or rings
+//      they pick (PointRows) and the rings of each nest in order
+//      (guided_points.cpp);
+//   6. stitches along the ordered rows and the links between them
+//      (guided_sew.cpp), the ways of sewing compared by what shows
+//      (guided_shown.cpp, guided_fill.cpp).
 
 #include <cstdint>
 #include <optional>

@@ -12,17 +12,16 @@
 #include "algo/boolean/polygon.h"
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
-#include "algo/stitches/fill/guided_parts.h"
+#include "algo/stitches/fill/guided_sew.h"
 #include "algo/stitches/fill/rings.h"
 #include "algo/stitches/fill/route.h"
 
 // Sewing a guided fill's rows: blocks toured and sewn in offset order, the
 // stitch grid along each row, and the links between rows and blocks.
 
-namespace stitches::fill::guided {
+namespace stitches::fill::guided::detail {
 namespace {
 
-using namespace detail;
 using ::geom::cross;
 using ::geom::distance;
 using ::geom::dot;
@@ -51,10 +50,8 @@ constexpr float kHiddenInset = 1.5f;
 // for, in millimetres of travel.
 constexpr float kAgainstSewn = 5.0f;
 // The block ends nearest to the needle among which the one nearest to a
-// candidate block's exit is looked for, and the weight of that distance in
-// the second of the two orders tried.
+// candidate block's exit is looked for.
 constexpr std::size_t kOnwardTargets = 64;
-constexpr float kOnward = 1.0f;
 // What each millimetre between where a block leaves the needle and the unit
 // to be sewn after it counts for, against a travel move's 1 (see plan_block).
 constexpr double kTowardWeight = 2e-3;
@@ -63,9 +60,6 @@ constexpr double kTowardWeight = 2e-3;
 constexpr float kAlongFree = 4.0f;
 // How near the outline travel lies on it.
 constexpr float kOnOutline = 0.05f;
-// The travel on the outline, as a share of its length, up to which a tour
-// of the blocks is sewn without trying the orders chosen block by block.
-constexpr float kTourEnough = 0.1f;
 // How near, in spacings, the ends of two units of neighbouring rows lie when
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
@@ -77,193 +71,8 @@ constexpr float kTipCut = 2.0f;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
 
-// How far from the outline travel over sewn rows is hidden by the border
-// and the row ends along it, mm.
-constexpr float kEdgeHides = 1.0f;
-// What a millimetre of travel on sewn rows, which shows on top of the
-// fill, counts for against travel on the outline, which the border and the
-// row ends along it hide.
-constexpr float kExposedWeight = 20.0f;
-// What a millimetre of any travel, hidden under rows or not, counts for
-// against travel on the outline, where two ways of sewing are compared.
-constexpr float kHiddenWeight = 0.02f;
-
-// A fill's stitches, how much of its travel lies on the outline and how
-// much on sewn rows away from it (within half a spacing of a stitch sewn
-// before it, farther than kEdgeHides from the outline), mm.
-struct Sewn {
-  std::vector<Stitch> stitches;
-  float outline_mm = 0.0f;
-  float exposed_mm = 0.0f;
-  std::size_t jumps = 0;  // after the first stitch
-  bool crossing = false;           // some link crosses sewn stitches
-  std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
-  // The order of preference: fewest jumps, no link across sewn stitches,
-  // and the least travel on the outline, each millimetre of travel on sewn
-  // rows counting as kExposedWeight of it.
-  float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
-  bool better_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
-  }
-  // The same order, each millimetre of all travel, hidden or not, counting
-  // as kHiddenWeight of travel on the outline too.
-  float travel_mm() const {
-    float len = 0.0f;
-    for (std::size_t i = 1; i < stitches.size(); ++i)
-      if (!stitches[i].jump && (stitches[i].travel || stitches[i - 1].travel))
-        len += std::hypot(stitches[i].x - stitches[i - 1].x, stitches[i].y - stitches[i - 1].y);
-    return len;
-  }
-  bool shows_less_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost() + kHiddenWeight * travel_mm()} <
-           std::tuple{o.jumps, o.crossing, o.cost() + kHiddenWeight * o.travel_mm()};
-  }
-};
-
-// How the rows' nests of rings are sewn: not apart (None); first, the last
-// one left by a sewn step onto a row round it that is cut there (Rings);
-// or as well each one left by a sewn step onto the nearest end of a unit
-// beside it, sewn whole from there (OntoEnds).
-enum class Nests { None, Rings, OntoEnds };
-
-// Sews the rows, choosing each next block as described where it is chosen;
-// `onward_weight` is what each millimetre from a block's exit to the
-// nearest block end still to be sewn adds to that block's cost.
-Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting);
-
 }  // namespace
 
-std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s) {
-  std::vector<Stitch> out;
-  // The rows fill the whole region by its fill rule: every ring counts.
-  const Rings region = sewable_rings(rings, s.fill_rule);
-  if (region.empty() || guide.size() < 2) return out;
-  const ExtendedGuide eg = extend(region, guide);
-  std::vector<GuidedRow> rows = level_rows(region, eg, s);
-  // Under an open guide a level line cut where its position ran back is
-  // one row again; round a guide that closes or crosses itself the position
-  // starts again on every round, and its pieces are sewn as units.
-  const float sp = at_least(s.spacing_mm, 0.1f);
-  if (distance(guide.front(), guide.back()) > sp && !crosses_itself(eg.e)) join_folded_pieces(rows, eg);
-  // Rows shorter than the shortest row a fill sews are left out. The pieces
-  // of one row that meet at a fold are sewn as one (a unit) and count as one
-  // row: a tiny piece where a row turns at a fold stays, joining the two
-  // beside it, so that the row is not broken into pieces linked by travel.
-  {
-    std::vector<char> keep(rows.size(), 1);
-    for (const Unit& u : make_units(rows, sp)) {
-      float len = 0.0f;
-      for (std::size_t i = u.first; i <= u.last; ++i)
-        for (std::size_t j = 1; j < rows[i].points.size(); ++j) len += distance(rows[i].points[j - 1], rows[i].points[j]);
-      if (!(len >= kMinRowMm))
-        for (std::size_t i = u.first; i <= u.last; ++i) keep[i] = 0;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!keep[i]) continue;
-      if (kept != i) rows[kept] = std::move(rows[i]);
-      ++kept;
-    }
-    rows.resize(kept);
-  }
-  if (rows.empty()) return out;
-  const float join = 0.5f * sp;
-  const float perimeter = rings_perimeter(region);
-  // The rows sewn (see below).
-  auto sew_fill = [&](std::vector<GuidedRow> rows) {
-    const bool hinted = s.hints.start || s.hints.end;
-    // The rows sewn in the orders below, with their rings sewn in nests
-    // (see ring_nests) or not.
-    auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
-      // The rows as they are, kept for the joins end to start where any
-      // piece joins at all.
-      const bool joins = join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, true, false);
-      std::vector<GuidedRow> plain;
-      if (joins) {
-        plain = rows;
-        join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, false, true);
-      }
-      // The blocks in up to three orders: a tour of the blocks planned ahead
-      // (without hints), sewing next whichever block the needle reaches by
-      // the shortest hidden way, and weighing as well how near the rest of
-      // the fill each block would leave the needle; each on the rows as they
-      // are and on the rows joined also wherever pieces of one row meet end
-      // to start (taken only where their travel crosses no more sewn
-      // stitches). The one with the fewest jumps, then with no link across
-      // sewn stitches, then with the least travel on the outline and on sewn
-      // rows away from it (measured on the stitches as they would show, and
-      // counting far more) is sewn. The tours come first: wherever the plan
-      // holds it is the best. Where an order crosses nothing and its travel
-      // weighs at most a little (a tour's) or nothing (another's) the search
-      // ends.
-      std::optional<Sewn> best;
-      std::optional<std::vector<GuidedRow>> restarted;
-      struct Pass {
-        bool restarts;
-        float weight;
-        bool tour;
-      };
-      for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
-                               Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
-        if (pass.tour && hinted) continue;
-        if (pass.restarts && !joins) continue;
-        if (pass.restarts && !restarted) {
-          restarted = std::move(plain);
-          join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
-        }
-        if (pass.restarts && restarted->size() == rows.size()) continue;
-        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested);
-        // The rows joined end to start are sewn only where their travel
-        // crosses no more sewn stitches than the best order of the rows as
-        // they are.
-        if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
-        if (!best || sewn.better_than(*best)) best = std::move(sewn);
-        if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
-      }
-      return std::move(*best);
-    };
-    // Where the rows hold nests of rings (a closed guide, a loop), they are
-    // sewn also with the rings in nests and with the pieces of a row split
-    // where its position along the guide leaps made one (away from the
-    // outline: pieces meeting there are sewn as the row ends along it are),
-    // and the way with less travel on sewn rows, else whose travel shows
-    // least and then is the shortest, is kept. Neither is always the better;
-    // most guides have no nest and are sewn once.
-    std::vector<GuidedRow> chained = rows;
-    std::optional<edges::EdgeIndex> index;
-    chain_pieces(chained, join, [&](Vec2 p) {
-      if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
-      return index->contains(p) && index->is_clear(p, kEdgeHides);
-    });
-    const std::vector<Nest> nests = ring_nests(chained, region, sp);
-    if (nests.empty()) return sew_all(std::move(rows), Nests::None);
-    auto shows_less = [](const Sewn& a, const Sewn& b) {
-      const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
-      return less_on_rows || a.shows_less_than(b);
-    };
-    // The nests first: where they cross nothing and their travel weighs as
-    // little as a tour's may, they are sewn without trying the other ways.
-    Sewn in_nests = sew_all(chained, Nests::Rings);
-    if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
-    // Leaving every nest onto a unit's end takes those units out of their
-    // blocks, which may cost the tour more travel elsewhere: it is one more
-    // way compared.
-    if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
-      in_nests = std::move(onto_ends);
-    // A start or end point on a ring of a nest is met only with the rings
-    // sewn in nests.
-    for (const std::optional<Vec2>& p : {s.hints.start, s.hints.end})
-      if (p && nest_holding(nests, *nearest_row(chained, *p))) return in_nests;
-    Sewn as_they_are = sew_all(std::move(rows), Nests::None);
-    return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are);
-  };
-  // The start and end points are met whatever the travel (see
-  // pick_point_rows): no way of sewing leaves one out.
-  return sew_fill(std::move(rows)).stitches;
-}
-
-namespace {
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
               const GuidedSettings& s, float onward_weight, bool tour, Nests nesting) {
@@ -1535,6 +1344,4 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings};
 }
 
-}  // namespace
-
-}  // namespace stitches::fill::guided
+}  // namespace stitches::fill::guided::detail
