@@ -50,6 +50,19 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   if (rows.empty()) return out;
   const float join = 0.5f * sp;
   const float perimeter = rings_perimeter(region);
+  // The work the searches for travel may spend, each point of a way
+  // weighing more where the outline's bands hold many edges (the expected
+  // band of a point looked up holds sum(n^2) / sum(n) of them).
+  Work work{0, kSewingWork};
+  {
+    const edges::EdgeIndex bands = edges::EdgeIndex::from_rings(region, s.fill_rule, false);
+    std::uint64_t n = 0, n2 = 0;
+    for (const auto& b : bands.buckets) {
+      n += b.size();
+      n2 += std::uint64_t{b.size()} * b.size();
+    }
+    work.per_point = 16 + (n > 0 ? n2 / n : 0);
+  }
   // The rows sewn (see below).
   auto sew_fill = [&](std::vector<GuidedRow> rows) {
     const bool hinted = s.hints.start || s.hints.end;
@@ -93,7 +106,9 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
           join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
         }
         if (pass.restarts && restarted->size() == rows.size()) continue;
-        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested);
+        // Past the work a fill may spend, the best way so far is sewn.
+        if (best && work.exhausted()) break;
+        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested, work);
         // The rows joined end to start are sewn only where their travel
         // crosses no more sewn stitches than the best order of the rows as
         // they are.
@@ -126,6 +141,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // little as a tour's may, they are sewn without trying the other ways.
     Sewn in_nests = sew_all(chained, Nests::Rings);
     if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
+    if (work.exhausted()) return in_nests;
     // Leaving every nest onto a unit's end takes those units out of their
     // blocks, which may cost the tour more travel elsewhere: it is one more
     // way compared.
@@ -135,6 +151,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // sewn in nests.
     for (const std::optional<Vec2>& p : {s.hints.start, s.hints.end})
       if (p && nest_holding(nests, *nearest_row(chained, *p))) return in_nests;
+    if (work.exhausted()) return in_nests;
     Sewn as_they_are = sew_all(std::move(rows), Nests::None);
     return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are);
   };

@@ -75,7 +75,7 @@ constexpr float kOffTheRow = 1.0f;
 
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting) {
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work) {
   std::vector<Stitch> out;
   const float sp = at_least(s.spacing_mm, 0.1f);
 
@@ -420,6 +420,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const Vec2 from = last();
     const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
     const auto way = boundary::travel_along_boundary(*edge, from, a, way_step, true, room, true);
+    work.add(way ? way->points.size() : 0);
     if (!way) return std::nullopt;
     std::vector<Vec2> pts{way->near_from};
     pts.insert(pts.end(), way->points.begin(), way->points.end());
@@ -485,6 +486,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   route::InsideTravel inside(outline_rings, s.fill_rule, &shape_index);
   auto travel_inside = [&](Vec2 a, route::InsideTravel::Over over) {
     const auto way = inside.find(out, last(), a, link_step, over);
+    work.add(way ? way->points.size() : 0);
     if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
     // A needle of the way off the shape (a short way straight across a
     // notch between two row ends) is no way inside it.
@@ -610,7 +612,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     if (travel_along(a, piece, reversed)) return;
     using Over = route::InsideTravel::Over;
     const std::size_t at = out.size();
-    if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay) ||
+    if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
+        (!work.exhausted() && travel_to(a, true, kFineWay)) ||
         travel_inside(a, Over::Outline)) {
       // A step between row ends no longer than one between rings, laid
       // straight through its middle, is sewn as that step is.
@@ -1000,7 +1003,9 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     const RowPoint near = nearest_on(piece, from);
     if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
       return near.distance + distance(near.point, a);
-    if (const auto way = inside.find(out, from, a, link_step, false)) return way_length(from, way->points, a);
+    const auto way = inside.find(out, from, a, link_step, false);
+    work.add(way ? way->points.size() : 0);
+    if (way) return way_length(from, way->points, a);
     for (float step : {link_step, kFineWay})
       if (const auto way = outline_way(a, true, step)) return way_length(from, *way, a);
     return std::numeric_limits<float>::infinity();
@@ -1176,7 +1181,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
         // A block that no way crossing nothing sewn reaches is left for
         // the blocks sewn one by one after the tour (but for the root,
         // which those chose: each tour sews at least it).
-        if (!out.empty() && b != root) {
+        if (!out.empty() && b != root && !work.exhausted()) {
           const Unit& u = units[seq.front()];
           if (!std::isfinite(reached_hidden(unit_front(u), rows[u.first])) &&
               !std::isfinite(reached_hidden(unit_back(u), rows[u.last]))) {
@@ -1244,7 +1249,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     };
     std::optional<std::size_t> pick;
     float best = std::numeric_limits<float>::infinity();
-    for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
+    const bool probe = !work.exhausted();
+    for (std::size_t k = 0; k < tried && probe && !out.empty() && entries.size() > 1; ++k) {
       const Entry& e = entries[k];
       // No way is shorter than the straight distance, and the ends are in
       // order of it: none further on can cost less than the best.
@@ -1268,7 +1274,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     }
     // Where none of the nearest ends is reached without crossing sewn
     // rows, the nearest of the farther ones that is, before a way across.
-    if (!pick && !out.empty() && entries.size() > tried) {
+    if (!pick && probe && !out.empty() && entries.size() > tried) {
       const std::size_t far = std::min(entries.size(), tried + kFarEntries);
       std::partial_sort(entries.begin() + static_cast<std::ptrdiff_t>(tried),
                         entries.begin() + static_cast<std::ptrdiff_t>(far), entries.end(), by_distance);

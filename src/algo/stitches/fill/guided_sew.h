@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -68,11 +69,32 @@ struct Sewn {
 // beside it, sewn whole from there (OntoEnds).
 enum class Nests { None, Rings, OntoEnds };
 
+// The work of the travel searches made while sewing one fill, counted in
+// searches (kSearchWork each) and the points of the ways they find, so that
+// the work a fill may spend choosing its ways is bounded whatever its rows:
+// past the limit no more ways of sewing are compared, blocks are taken
+// nearest first without probing the ways to them, and the links are still
+// searched as ever (a link is looked for once per block).
+inline constexpr std::uint64_t kSearchWork = 32;
+// The work one fill may spend on its searches: several times what the
+// fills of ordinary shapes spend comparing every way of sewing them.
+inline constexpr std::uint64_t kSewingWork = 3'000'000;
+struct Work {
+  std::uint64_t spent = 0;
+  std::uint64_t limit = 0;
+  // What a point costs, in sixteenths: more where a band of the outline's
+  // edge index holds many edges, since every point of a way is looked up
+  // in it.
+  std::uint64_t per_point = 16;
+  void add(std::size_t points) { spent += per_point * (kSearchWork + points) / 16; }
+  bool exhausted() const { return spent >= limit; }
+};
+
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
 // nearest block end still to be sewn adds to that block's cost.
 Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting);
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work);
 
 
 }  // namespace stitches::fill::guided::detail
