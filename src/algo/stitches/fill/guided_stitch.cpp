@@ -222,6 +222,41 @@ std::vector<Vec2> Needle::hidden_way(Vec2 a, const std::vector<Vec2>& pts) {
 // stitch sewn already where it passes row ends); none when no such way
 // exists.
 std::optional<std::vector<Vec2>> Needle::outline_way(Vec2 a, bool clear, float way_step) {
+  forget_if_moved();
+  // A way found again counts as the search it stands for: the work
+  // measures the choices made, wherever their ways come from.
+  for (const FoundOutline& f : found_outline)
+    if (f.to == a && f.clear == clear && f.step == way_step) {
+      work.spent += f.spent;
+      return f.way;
+    }
+  const std::uint64_t before = work.spent;
+  found_outline.push_back({a, clear, way_step, search_outline_way(a, clear, way_step), 0});
+  found_outline.back().spent = work.spent - before;
+  return found_outline.back().way;
+}
+
+std::optional<route::InsideTravel::Way> Needle::inside_way(Vec2 a, route::InsideTravel::Over over) {
+  forget_if_moved();
+  for (const FoundInside& f : found_inside)
+    if (f.to == a && f.over == over) {
+      work.add(f.way ? f.way->points.size() : 0);
+      return f.way;
+    }
+  auto way = inside.find(out, last(), a, link_step, over);
+  work.add(way ? way->points.size() : 0);
+  found_inside.push_back({a, over, std::move(way)});
+  return found_inside.back().way;
+}
+
+void Needle::forget_if_moved() {
+  if (found_at == out.size()) return;
+  found_at = out.size();
+  found_inside.clear();
+  found_outline.clear();
+}
+
+std::optional<std::vector<Vec2>> Needle::search_outline_way(Vec2 a, bool clear, float way_step) {
   if (!edge) edge = boundary::Boundary::build(outline_rings, &outline_index());
   const Vec2 from = last();
   const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
@@ -280,8 +315,7 @@ void Needle::split_to(Vec2 w) {
 }
 
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
-  const auto way = inside.find(out, last(), a, link_step, over);
-  work.add(way ? way->points.size() : 0);
+  const auto way = inside_way(a, over);
   if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
   // A needle of the way off the shape (a short way straight across a
   // notch between two row ends) is no way inside it.
@@ -572,8 +606,7 @@ float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {
   const RowPoint near = nearest_on(piece, from);
   if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
     return near.distance + distance(near.point, a);
-  const auto way = inside.find(out, from, a, link_step, false);
-  work.add(way ? way->points.size() : 0);
+  const auto way = inside_way(a, route::InsideTravel::Over::Hidden);
   if (way) return way_length(from, way->points, a);
   for (float step : {link_step, kFineWay})
     if (const auto way = outline_way(a, true, step)) return way_length(from, *way, a);

@@ -100,8 +100,30 @@ class Needle {
   std::vector<char> bend;  // for each collected needle: the row turns there
 
   const edges::EdgeIndex& outline_index() const { return shape_index; }
+  // The ways searched from the needle where it stands, by target, so that
+  // a way probed while choosing the next block is not searched again when
+  // the link to it is laid; forgotten once the needle moves on.
+  struct FoundInside {
+    Vec2 to;
+    route::InsideTravel::Over over;
+    std::optional<route::InsideTravel::Way> way;
+  };
+  struct FoundOutline {
+    Vec2 to;
+    bool clear;
+    float step;
+    std::optional<std::vector<Vec2>> way;
+    std::uint64_t spent;  // the work the search spent
+  };
+  std::size_t found_at = 0;  // the stitch count the ways were searched at
+  std::vector<FoundInside> found_inside;
+  std::vector<FoundOutline> found_outline;
+  void forget_if_moved();
+  std::optional<route::InsideTravel::Way> inside_way(Vec2 a, route::InsideTravel::Over over);
+
   std::vector<Vec2> hidden_way(Vec2 a, const std::vector<Vec2>& pts);
   std::optional<std::vector<Vec2>> outline_way(Vec2 a, bool clear, float way_step);
+  std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);
   bool travel_to(Vec2 a, bool clear, float way_step);
   bool travel_inside(Vec2 a, route::InsideTravel::Over over);
 };
