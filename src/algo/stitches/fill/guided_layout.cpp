@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "algo/stitches/fill/guided_stitch.h"
+#include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/guided_layout.h"
 
 // The guided fill's rows laid out for sewing: their units, blocks and nests

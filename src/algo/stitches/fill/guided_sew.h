@@ -21,6 +21,10 @@ constexpr float kOnward = 1.0f;
 // of the blocks is sewn without trying the orders chosen block by block.
 constexpr float kTourEnough = 0.1f;
 
+// How far from a ring the needle steps onto the next ring or a row beside
+// it by one sewn stitch, in spacings.
+inline constexpr float kRingStep = 2.5f;
+
 // How far from the outline travel over sewn rows is hidden by the border
 // and the row ends along it, mm.
 constexpr float kEdgeHides = 1.0f;

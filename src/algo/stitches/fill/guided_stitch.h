@@ -19,9 +19,6 @@
 
 namespace stitches::fill::guided::detail {
 
-// How far from a ring the needle steps onto the next ring or a row beside
-// it by one sewn stitch, in spacings.
-inline constexpr float kRingStep = 2.5f;
 // The distance from every stitch end within which two stitches only touch.
 inline constexpr float kCrossMargin = 0.2f;
 
