@@ -3,8 +3,9 @@
 // guide, a closed guide with an end point, a spiral guide and a guide of
 // 623 nodes over a rectangle wider than any hoop. Each design is opened
 // through the design codec and every object regenerated, as opening it in
-// the editor does; the time is the whole design's, median of three runs.
-// Each should stay under a second.
+// the editor does; the time is the whole design's, median of three runs
+// (one for the rectangle, whose rows alone still take minutes). Each should
+// stay under a second.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "algo/shape/regenerate.h"
 #include "algo/stitches/regen.h"
@@ -33,13 +35,13 @@ std::optional<objects::ObjectList> load_guided(const char* name) {
   return list;
 }
 
-void BM_GuidedFixture(benchmark::State& state, const char* name) {
+void BM_GuidedFixture(benchmark::State& state, const char* name, int runs) {
   const auto design = load_guided(name);
   if (!design) {
     state.SkipWithError("the design did not load");
     return;
   }
-  double times[3] = {};
+  std::vector<double> times(static_cast<std::size_t>(runs), 0.0);
   std::size_t stitch_count = 0;
   for (auto _ : state) {
     for (double& t : times) {
@@ -56,23 +58,23 @@ void BM_GuidedFixture(benchmark::State& state, const char* name) {
       benchmark::DoNotOptimize(list.objects.data());
     }
   }
-  std::sort(std::begin(times), std::end(times));
-  state.counters["seconds"] = times[1];
+  std::sort(times.begin(), times.end());
+  state.counters["seconds"] = times[times.size() / 2];
   state.counters["stitches"] = static_cast<double>(stitch_count);
 }
-BENCHMARK_CAPTURE(BM_GuidedFixture, scribbled_guide, "design_guided_scribbled_guide_13s.tlvds")
+BENCHMARK_CAPTURE(BM_GuidedFixture, scribbled_guide, "design_guided_scribbled_guide_13s.tlvds", 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_GuidedFixture, two_rings, "design_guided_two_rings_8s.tlvds")
+BENCHMARK_CAPTURE(BM_GuidedFixture, two_rings, "design_guided_two_rings_8s.tlvds", 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_GuidedFixture, closed_guide_end_point, "design_guided_closed_guide_end_point_hang.tlvds")
+BENCHMARK_CAPTURE(BM_GuidedFixture, closed_guide_end_point, "design_guided_closed_guide_end_point_hang.tlvds", 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_GuidedFixture, spiral_guide, "design_guided_spiral_guide_3s.tlvds")
+BENCHMARK_CAPTURE(BM_GuidedFixture, spiral_guide, "design_guided_spiral_guide_3s.tlvds", 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_GuidedFixture, huge_rectangle, "design_guided_huge_rect_623_node_guide_hang.tlvds")
+BENCHMARK_CAPTURE(BM_GuidedFixture, huge_rectangle, "design_guided_huge_rect_623_node_guide_hang.tlvds", 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
