@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/objects/object.h"
 #include "algo/stitches/applique.h"
 #include "algo/stitches/decorative.h"
+#include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/entry.h"
 #include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/fill/region.h"
@@ -257,9 +259,25 @@ void order_fill(const objects::DesignObject& object, const driver::Endpoints& en
     lead.kind = RunKind::Travel;
     runs.insert(runs.begin(), std::move(lead));
   }
-  if (ends.end && !runs.empty() && !runs.back().points.empty() &&
-      ::geom::distance(runs.back().points.back(), *ends.end) > 0.5f) {
-    const Vec2 e = *ends.end;
+  // An end point outside the shape is met on the outline nearest it: no
+  // needle goes outside the shape.
+  std::optional<Vec2> end_at = ends.end;
+  if (end_at && index && !index->contains(*end_at)) {
+    const auto outline = fill::boundary::Boundary::build(out.rings, &*index);
+    const Vec2 given = *end_at;
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const auto& ring : outline.rings) {
+      if (ring.points.empty()) continue;
+      const Vec2 q = ring.nearest(given).second;
+      if (const float d = ::geom::distance(q, given); d < nearest) {
+        nearest = d;
+        end_at = q;
+      }
+    }
+  }
+  if (end_at && !runs.empty() && !runs.back().points.empty() &&
+      ::geom::distance(runs.back().points.back(), *end_at) > 0.5f) {
+    const Vec2 e = *end_at;
     const Vec2 last = runs.back().points.back();
     Run tail;
     tail.color_slot = runs.back().color_slot;

@@ -11,6 +11,29 @@
 // are linked by short stitches, by travel along the row sewn next, through
 // the shape or along its outline, and jump only where no way inside the
 // shape reaches them.
+//
+// The stages, each taking what the one before gives:
+//   1. guide and outline prepared: the region's rings by the fill rule and
+//      the guide extended past the shape (Rings, ExtendedGuide);
+//   2. rows: the level lines clipped to the region (std::vector<GuidedRow>),
+//      folded pieces joined (guided_rows.cpp, guided_folds.cpp);
+//   3. pieces: rows joined through ridges and chained end to start, still
+//      std::vector<GuidedRow> (guided_ridges.cpp, guided_blocks.cpp:
+//      chain_pieces);
+//   4. layout: units, stacks of units (blocks) and nests of closed rows,
+//      the rows or rings the start and end points pick, which nest is sewn
+//      first and last and the rows by which the needle leaves and enters
+//      them (Layout, guided_layout.cpp, from guided_blocks.cpp,
+//      guided_rings.cpp and guided_points.cpp);
+//   5. sewing order: the start point's block, the nests, the blocks toured
+//      or each next one chosen by the hidden way to it, what holds the end
+//      point (Sewing, guided_sew.cpp), the searches for travel bounded by
+//      a work budget (Work);
+//   6. stitches: the needle lays each piece's stitch grid and the links
+//      between pieces (Needle, guided_stitch.cpp), giving the stitches and
+//      what of their travel shows (Sewn, guided_shown.cpp); the driver
+//      keeps the way of sewing that shows least, comparing ways only while
+//      the work budget lasts (guided_fill.cpp).
 
 #include <cstdint>
 #include <optional>

@@ -187,9 +187,9 @@ void innermost_first(const std::vector<GuidedRow>& rows, Nest& nest);
 std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::size_t piece);
 
 // The order the nests are sewn in: from the one whose centre lies nearest
-// `from`, each next the one nearest the last; `left_out` is not in it.
+// `from`, each next the one nearest the last; those `left_out` are not in it.
 std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
-                                        std::optional<std::size_t> left_out);
+                                        const std::vector<char>& left_out);
 
 // The point of a ring (its pieces in `ring`) nearest to p: its piece's
 // place in the ring and the point on that piece.
@@ -289,8 +289,29 @@ struct Shown {
 Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing, float hides,
                    float cross_margin);
 
-// How far a fill's first stitch lies from the start point and its last
-// from the end point, for the hints given, mm.
-float hint_miss(const std::vector<Stitch>& st, const Hints& hints);
+// The row a start or end point picks: the piece of a row nearest to it and,
+// where that piece is part of a nest's ring, the nest and the ring.
+struct PointRow {
+  std::size_t piece = 0;
+  std::optional<std::size_t> nest;
+  std::size_t ring = 0;
+};
+struct PointRows {
+  std::optional<PointRow> start, end;
+};
+// The rows the hints pick (`unit_of` gives each piece's unit). Where both
+// points pick one unit (or one ring), the start keeps it and the end takes
+// the nearest other row.
+PointRows pick_point_rows(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& unit_of,
+                          const std::vector<Nest>& nests, const Hints& hints);
+
+// The order a nest's `count` rings (innermost 0) are sewn in, so that the
+// ring `first` is sewn first and the ring `last` last: with neither, from
+// the innermost out; with `first`, it, then the rings inside it from the
+// innermost out (the needle reaching them under rings still to come), then
+// the rings outside it outward; with `last`, the rings inside it outward,
+// then those outside it from the outermost in, then it.
+std::vector<std::size_t> nest_ring_order(std::size_t count, std::optional<std::size_t> first,
+                                         std::optional<std::size_t> last);
 
 }  // namespace stitches::fill::guided::detail

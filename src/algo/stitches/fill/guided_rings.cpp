@@ -130,15 +130,19 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     if (nest.size() < kFewestRings) continue;
     // The innermost ring must close round nothing but its own rows: no
     // outline inside it (a ring round a hole ends on the hole's edge) and
-    // no other piece of the next row farther out.
-    const Ring& inner = rings[nest.front()];
-    bool empty = true;
-    for (const auto& ring : region)
-      for (Vec2 p : ring) empty = empty && !inner.box.holds(p);
-    const std::int32_t beyond = inner.row > 0 ? inner.row + 1 : inner.row - 1;
-    for (const GuidedRow& r : rows)
-      if (r.row == beyond && !r.points.empty()) empty = empty && !inner.box.holds(r.points.front());
-    if (!empty) continue;
+    // no other piece of the next row farther out. Round a closed guide the
+    // rings run from its centre out to the outline: the ring found first
+    // may be the outermost, and the other end is the innermost.
+    auto round_nothing = [&](const Ring& inner) {
+      bool empty = true;
+      for (const auto& ring : region)
+        for (Vec2 p : ring) empty = empty && !inner.box.holds(p);
+      const std::int32_t beyond = inner.row > 0 ? inner.row + 1 : inner.row - 1;
+      for (const GuidedRow& r : rows)
+        if (r.row == beyond && !r.points.empty()) empty = empty && !inner.box.holds(r.points.front());
+      return empty;
+    };
+    if (!round_nothing(rings[nest.front()]) && !round_nothing(rings[nest.back()])) continue;
     Nest n;
     for (std::size_t i : nest) n.push_back(rings[i].pieces);
     nests.push_back(std::move(n));
@@ -375,11 +379,11 @@ std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::siz
 }
 
 std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
-                                        std::optional<std::size_t> left_out) {
+                                        const std::vector<char>& left_out) {
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
   std::vector<std::size_t> order;
-  std::vector<char> taken(nests.size(), 0);
-  if (left_out) taken[*left_out] = 1;
+  std::vector<char> taken = left_out;
+  taken.resize(nests.size(), 0);
   for (;;) {
     std::size_t pick = nests.size();
     float nearest = std::numeric_limits<float>::infinity();

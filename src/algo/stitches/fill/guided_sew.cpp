@@ -5,31 +5,21 @@
 #include <limits>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "algo/boolean/polygon.h"
-#include "algo/stitches/edge_index.h"
-#include "algo/stitches/fill/boundary.h"
-#include "algo/stitches/fill/guided_parts.h"
-#include "algo/stitches/fill/guided_prepare.h"
-#include "algo/stitches/fill/rings.h"
-#include "algo/stitches/fill/route.h"
+#include "algo/stitches/fill/guided_layout.h"
+#include "algo/stitches/fill/guided_stitch.h"
 
-// Sewing a guided fill's rows: blocks toured and sewn in offset order, the
-// stitch grid along each row, and the links between rows and blocks.
+// Sewing a guided fill's laid-out rows in order: the block holding the
+// start point first, then the nests of rings, then the blocks (toured
+// through blocks beside one another, or each next one chosen by the way the
+// needle reaches it), and what holds the end point last.
 
-namespace stitches::fill::guided {
+namespace stitches::fill::guided::detail {
 namespace {
 
-using namespace detail;
-using ::geom::cross;
 using ::geom::distance;
-using ::geom::dot;
-
-// How far a stitch may stray from the bent row it sews, in spacings.
-constexpr float kBendTolerance = 0.1f;
 
 // The block ends nearest to the needle among which the one the needle
 // reaches by the shortest way hidden under rows still to come is sewn next
@@ -38,1047 +28,365 @@ constexpr std::size_t kProbedEntries = 16;
 // How many farther block ends are looked at, nearest first, where none of
 // those is reached so.
 constexpr std::size_t kFarEntries = 48;
-// The cell of the grid on which sewn stitches are looked up, and the
-// distance from every stitch end within which two stitches only touch.
-constexpr float kCrossCell = 2.0f;
-constexpr float kCrossMargin = 0.2f;
-// The step of a way along the outline laid close to it, where the ordinary
-// way's chords would cut across row ends lying along the outline.
-constexpr float kFineWay = 0.5f;
-// How far into the shape travel along the outline moves where it passes
-// rows still to be sewn, in spacings.
-constexpr float kHiddenInset = 1.5f;
 // What entering a block from the side away from its sewn neighbours counts
 // for, in millimetres of travel.
 constexpr float kAgainstSewn = 5.0f;
 // The block ends nearest to the needle among which the one nearest to a
-// candidate block's exit is looked for, and the weight of that distance in
-// the second of the two orders tried.
+// candidate block's exit is looked for.
 constexpr std::size_t kOnwardTargets = 64;
-constexpr float kOnward = 1.0f;
 // What each millimetre between where a block leaves the needle and the unit
 // to be sewn after it counts for, against a travel move's 1 (see plan_block).
 constexpr double kTowardWeight = 2e-3;
 // How far, in link lengths, the needle may travel along the unit sewn next
 // to its start for the move to count as free (see plan_block).
 constexpr float kAlongFree = 4.0f;
-// How near the outline travel lies on it.
-constexpr float kOnOutline = 0.05f;
-// The travel on the outline, as a share of its length, up to which a tour
-// of the blocks is sewn without trying the orders chosen block by block.
-constexpr float kTourEnough = 0.1f;
 // How near, in spacings, the ends of two units of neighbouring rows lie when
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
+constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
+// How many block ends nearest to the needle the choice of the next block
+// looks at, at most.
+constexpr std::size_t kNearestEnds = std::max(kOnwardTargets, kProbedEntries + kFarEntries);
 
-// The longest step from one ring of a nest to the next, in spacings.
-constexpr float kRingStep = 2.5f;
-// How far short of a piece's sharp tip travel along it turns, in spacings.
-constexpr float kTipCut = 2.0f;
-// How far travel setting off back along the row just sewn is moved off it, in spacings.
-constexpr float kOffTheRow = 1.0f;
+// The ends of the blocks (four each: its first or last unit, from that
+// unit's front or back) on a grid of about one end per cell, so that the
+// few nearest the needle are found without measuring every block's ends.
+// Ends of blocks sewn are dropped from their cells as the cells are met.
+class BlockEnds {
+ public:
+  struct Near {
+    float d;
+    std::size_t end;  // block * 4 + (last unit ? 2 : 0) + (from its back ? 1 : 0)
+  };
 
-// How far from the outline travel over sewn rows is hidden by the border
-// and the row ends along it, mm.
-constexpr float kEdgeHides = 1.0f;
-// What a millimetre of travel on sewn rows, which shows on top of the
-// fill, counts for against travel on the outline, which the border and the
-// row ends along it hide.
-constexpr float kExposedWeight = 20.0f;
-// What a millimetre of any travel, hidden under rows or not, counts for
-// against travel on the outline, where two ways of sewing are compared.
-constexpr float kHiddenWeight = 0.02f;
+  explicit BlockEnds(std::vector<Vec2> ends) : ends_(std::move(ends)) {
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (Vec2 p : ends_) {
+      x0 = std::fmin(x0, p.x);
+      y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x);
+      y1 = std::fmax(y1, p.y);
+    }
+    if (ends_.empty()) return;
+    const auto side = static_cast<float>(std::ceil(std::sqrt(static_cast<double>(ends_.size()))));
+    cell_ = std::fmax(std::fmax(x1 - x0, y1 - y0) / side, 1e-3f);
+    x0_ = x0;
+    y0_ = y0;
+    columns_ = static_cast<std::size_t>(std::clamp((x1 - x0) / cell_, 0.0f, side)) + 1;
+    rows_ = static_cast<std::size_t>(std::clamp((y1 - y0) / cell_, 0.0f, side)) + 1;
+    cells_.resize(columns_ * rows_);
+    for (std::size_t e = 0; e < ends_.size(); ++e) cells_[cell_of(ends_[e])].push_back(static_cast<std::uint32_t>(e));
+    live_.resize(ends_.size());
+    for (std::size_t e = 0; e < ends_.size(); ++e) live_[e] = static_cast<std::uint32_t>(e);
+  }
 
-// A fill's stitches, how much of its travel lies on the outline and how
-// much on sewn rows away from it (within half a spacing of a stitch sewn
-// before it, farther than kEdgeHides from the outline), mm.
-struct Sewn {
-  std::vector<Stitch> stitches;
-  float outline_mm = 0.0f;
-  float exposed_mm = 0.0f;
-  std::size_t jumps = 0;  // after the first stitch
-  bool crossing = false;           // some link crosses sewn stitches
-  std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
-  // The order of preference: fewest jumps, no link across sewn stitches,
-  // and the least travel on the outline, each millimetre of travel on sewn
-  // rows counting as kExposedWeight of it.
-  float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
-  bool better_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
+  // The k nearest ends of blocks not `done` to p, nearest first (ties by
+  // end number).
+  void nearest(Vec2 p, std::size_t k, const std::vector<char>& done, std::vector<Near>& found) {
+    found.clear();
+    // At most this many ends are left (those of blocks sewn since the last
+    // count included).
+    const std::size_t live = live_.size();
+    const auto [cx, cy] = cell_xy(p);
+    std::size_t visited = 0;
+    bool complete = false;
+    const std::size_t most = std::max(columns_, rows_);
+    for (std::size_t r = 0; r <= most && visited <= live && live > 2 * k; ++r) {
+      for_ring(cx, cy, r, [&](std::size_t c) {
+        ++visited;
+        std::erase_if(cells_[c], [&](std::uint32_t e) { return done[e / 4] != 0; });
+        for (std::uint32_t e : cells_[c]) found.push_back({distance(p, ends_[e]), e});
+      });
+      if (found.size() >= k) {
+        std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), closer);
+        if (found[k - 1].d <= static_cast<float>(r) * cell_) {
+          complete = true;
+          break;
+        }
+      }
+    }
+    if (!complete) {
+      // Few ends left, or far from the needle: measured one by one.
+      found.clear();
+      std::erase_if(live_, [&](std::uint32_t e) { return done[e / 4] != 0; });
+      for (std::uint32_t e : live_) found.push_back({distance(p, ends_[e]), e});
+    }
+    const std::size_t n = std::min(k, found.size());
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n), found.end(), closer);
+    found.resize(n);
   }
-  // The same order, each millimetre of all travel, hidden or not, counting
-  // as kHiddenWeight of travel on the outline too.
-  float travel_mm() const {
-    float len = 0.0f;
-    for (std::size_t i = 1; i < stitches.size(); ++i)
-      if (!stitches[i].jump && (stitches[i].travel || stitches[i - 1].travel))
-        len += std::hypot(stitches[i].x - stitches[i - 1].x, stitches[i].y - stitches[i - 1].y);
-    return len;
+
+ private:
+  static bool closer(const Near& a, const Near& b) { return a.d < b.d || (a.d == b.d && a.end < b.end); }
+  std::pair<std::size_t, std::size_t> cell_xy(Vec2 p) const {
+    const float fx = std::clamp((p.x - x0_) / cell_, 0.0f, static_cast<float>(columns_ - 1));
+    const float fy = std::clamp((p.y - y0_) / cell_, 0.0f, static_cast<float>(rows_ - 1));
+    // NaN clamps to NaN: such a point counts as in the first cell.
+    return {fx >= 0.0f ? static_cast<std::size_t>(fx) : 0, fy >= 0.0f ? static_cast<std::size_t>(fy) : 0};
   }
-  bool shows_less_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost() + kHiddenWeight * travel_mm()} <
-           std::tuple{o.jumps, o.crossing, o.cost() + kHiddenWeight * o.travel_mm()};
+  std::size_t cell_of(Vec2 p) const {
+    const auto [x, y] = cell_xy(p);
+    return y * columns_ + x;
   }
+  // Calls f with each cell r cells away from (cx, cy) along x or y.
+  template <class F>
+  void for_ring(std::size_t cx, std::size_t cy, std::size_t r, F&& f) const {
+    const auto x0 = static_cast<std::int64_t>(cx) - static_cast<std::int64_t>(r);
+    const auto x1 = static_cast<std::int64_t>(cx) + static_cast<std::int64_t>(r);
+    const auto y0 = static_cast<std::int64_t>(cy) - static_cast<std::int64_t>(r);
+    const auto y1 = static_cast<std::int64_t>(cy) + static_cast<std::int64_t>(r);
+    const auto w = static_cast<std::int64_t>(columns_), h = static_cast<std::int64_t>(rows_);
+    for (std::int64_t y = std::max<std::int64_t>(y0, 0); y <= std::min(y1, h - 1); ++y) {
+      const bool edge_row = y == y0 || y == y1;
+      for (std::int64_t x = std::max<std::int64_t>(x0, 0); x <= std::min(x1, w - 1); ++x) {
+        if (!edge_row && x != x0 && x != x1) {
+          x = x1 - 1;  // past the ring's inside
+          continue;
+        }
+        f(static_cast<std::size_t>(y * w + x));
+      }
+    }
+  }
+
+  std::vector<Vec2> ends_;
+  std::vector<std::vector<std::uint32_t>> cells_;
+  std::vector<std::uint32_t> live_;
+  float x0_ = 0.0f, y0_ = 0.0f, cell_ = 1.0f;
+  std::size_t columns_ = 1, rows_ = 1;
 };
 
-// Travel on sewn rows up to which a fill counts as showing none, mm.
-constexpr float kNoneShows = 0.01f;
+// The needle and the rows laid out, and the order in which the blocks are
+// sewn, each step of it a member below.
+class Sewing : public Needle, public Layout {
+ public:
+  Sewing(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+         const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work);
 
-// Between two ways of sewing a hinted fill: fewer jumps, no link across
-// sewn stitches, less travel on sewn rows, then the hints missed by less
-// (to the millimetre), then less travel.
-bool hinted_better(const Sewn& a, float a_miss, const Sewn& b, float b_miss) {
-  auto shows = [](const Sewn& w) { return w.exposed_mm > kNoneShows ? w.exposed_mm : 0.0f; };
-  return std::tuple{a.jumps, a.crossing, shows(a), std::round(a_miss), a.travel_mm()} <
-         std::tuple{b.jumps, b.crossing, shows(b), std::round(b_miss), b.travel_mm()};
-}
+  // The block holding the start point (and the end point, where it holds both).
+  void sew_start();
+  // The nests, in their order, each left by a sewn step where one is planned.
+  void sew_nests();
+  // Out of the last nest onto the row round it (see below).
+  void leave_last_nest();
+  // The blocks, toured or one by one.
+  void sew_blocks();
+  // What holds the end point: its nest, its ring or its block.
+  void sew_end();
 
-// How the rows' nests of rings are sewn: not apart (None); first, the last
-// one left by a sewn step onto a row round it that is cut there (Rings);
-// or as well each one left by a sewn step onto the nearest end of a unit
-// beside it, sewn whole from there (OntoEnds).
-enum class Nests { None, Rings, OntoEnds };
+ private:
+  const float onward_weight;
+  const bool tour;
+  std::vector<char> done;  // for each block: sewn already
+  bool reserved = false;   // the end point's block waits for the end
+  std::vector<GuidedRow> tail;  // the last nest's first stretch out, sewn last
+  // For each row number, the range of its units.
+  std::vector<std::pair<std::size_t, std::size_t>> row_units;
+  struct Entry {
+    float d;
+    std::size_t block;
+    bool at_last, reversed;
+  };
+  std::vector<std::size_t> beside;
+  // The tours' trees (see sew_tour).
+  std::vector<char> enter_high;
+  std::vector<std::size_t> seen;  // the tour whose tree holds the block
+  std::size_t tours = 0;
+  std::vector<std::vector<std::size_t>> near_kids, far_kids;
+  std::vector<std::size_t> weight, found, stack;
+  enum class Step { Outward, Back, SewOutward, SewBack };
+  struct Act {
+    Step step;
+    std::size_t block;
+    std::size_t next;  // the unit sewn after this: the needle ends beside it (kNoUnit: none known)
+  };
+  std::vector<Act> acts, later;
+  std::vector<Entry> entries;
+  std::vector<Vec2> exits;
+  std::vector<char> exit_known;
 
-// Sews the rows, choosing each next block as described where it is chosen;
-// `onward_weight` is what each millimetre from a block's exit to the
-// nearest block end still to be sewn adds to that block's cost.
-Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting);
+  Vec2 unit_front(const Unit& u) const { return rows[u.first].points.front(); }
+  Vec2 unit_back(const Unit& u) const { return rows[u.last].points.back(); }
+  void sew_unit(std::size_t ui, bool reversed);
+  std::vector<char> plan_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
+                               std::optional<std::size_t> toward = std::nullopt);
+  void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<Vec2> end_at,
+                 bool planned = false, std::optional<std::size_t> toward = std::nullopt);
+  std::vector<std::size_t> in_order(const std::vector<std::size_t>& blk, const std::vector<std::size_t>& order) const;
+  void sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre,
+                const Vec2* first_aim);
+  bool sewn_beside(const Unit& u, std::int64_t row) const;
+  bool enterable(const Entry& e) const;
+  void neighbours(std::size_t b, bool high);
+  // The unit of block b on its high end or its low end.
+  std::size_t block_end(std::size_t b, bool high) const { return high ? blocks[b].back() : blocks[b].front(); }
+  // The unit by which block b is entered from the block it was reached from.
+  std::size_t facing(std::size_t b) const { return block_end(b, enter_high[b] != 0); }
+  void sew_tour(std::size_t root, bool at_last);
+  void sew_tail();
+};
 
 }  // namespace
 
-std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s,
-                                bool* capped) {
-  std::vector<Stitch> out;
-  if (capped) *capped = false;
-  // The rows fill the whole region by its fill rule: every ring counts.
-  const Rings region = prepare_region(rings, s.fill_rule);
-  if (region.empty() || guide.size() < 2) return out;
-  const ExtendedGuide eg = extend(region, guide);
-  std::vector<GuidedRow> rows = level_rows(region, eg, s, capped);
-  // Under an open guide a level line cut where its position ran back is
-  // one row again; round a guide that closes or crosses itself the position
-  // starts again on every round, and its pieces are sewn as units.
-  const float sp = at_least(s.spacing_mm, 0.1f);
-  if (distance(guide.front(), guide.back()) > sp && !crosses_itself(eg.e)) join_folded_pieces(rows, eg);
-  // Rows shorter than the shortest row a fill sews are left out. The pieces
-  // of one row that meet at a fold are sewn as one (a unit) and count as one
-  // row: a tiny piece where a row turns at a fold stays, joining the two
-  // beside it, so that the row is not broken into pieces linked by travel.
-  {
-    std::vector<char> keep(rows.size(), 1);
-    for (const Unit& u : make_units(rows, sp)) {
-      float len = 0.0f;
-      for (std::size_t i = u.first; i <= u.last; ++i)
-        for (std::size_t j = 1; j < rows[i].points.size(); ++j) len += distance(rows[i].points[j - 1], rows[i].points[j]);
-      if (!(len >= kMinRowMm))
-        for (std::size_t i = u.first; i <= u.last; ++i) keep[i] = 0;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!keep[i]) continue;
-      if (kept != i) rows[kept] = std::move(rows[i]);
-      ++kept;
-    }
-    rows.resize(kept);
-  }
-  if (rows.empty()) return out;
-  const float join = 0.5f * sp;
-  const float perimeter = rings_perimeter(region);
-  // The rows sewn with the hints `hs` holds (see below); whether they
-  // hold nests of rings.
-  bool has_nests = false;
-  auto sew_fill = [&](std::vector<GuidedRow> rows, const GuidedSettings& hs) {
-    const bool hinted = hs.hints.start || hs.hints.end;
-    // The rows sewn in the orders below, with their rings sewn in nests
-    // (see ring_nests) or not.
-    auto sew_all = [&](std::vector<GuidedRow> rows, Nests nested) {
-      // The rows as they are, kept for the joins end to start where any
-      // piece joins at all.
-      const bool joins = join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, true, false);
-      std::vector<GuidedRow> plain;
-      if (joins) {
-        plain = rows;
-        join_at_ridges(rows, join, region, s.fill_rule, kEdgeHides, false, true);
-      }
-      // The blocks in up to three orders: a tour of the blocks planned ahead
-      // (without hints), sewing next whichever block the needle reaches by
-      // the shortest hidden way, and weighing as well how near the rest of
-      // the fill each block would leave the needle; each on the rows as they
-      // are and on the rows joined also wherever pieces of one row meet end
-      // to start (taken only where their travel crosses no more sewn
-      // stitches). The one with the fewest jumps, then with no link across
-      // sewn stitches, then with the least travel on the outline and on sewn
-      // rows away from it (measured on the stitches as they would show, and
-      // counting far more) is sewn. The tours come first: wherever the plan
-      // holds it is the best. Where an order crosses nothing and its travel
-      // weighs at most a little (a tour's) or nothing (another's) the search
-      // ends.
-      std::optional<Sewn> best;
-      std::optional<std::vector<GuidedRow>> restarted;
-      struct Pass {
-        bool restarts;
-        float weight;
-        bool tour;
-      };
-      for (const Pass& pass : {Pass{false, 0.0f, true}, Pass{true, 0.0f, true}, Pass{false, 0.0f, false},
-                               Pass{false, kOnward, false}, Pass{true, 0.0f, false}, Pass{true, kOnward, false}}) {
-        if (pass.tour && hinted) continue;
-        if (pass.restarts && !joins) continue;
-        if (pass.restarts && !restarted) {
-          restarted = std::move(plain);
-          join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
-        }
-        if (pass.restarts && restarted->size() == rows.size()) continue;
-        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, hs, pass.weight, pass.tour, nested);
-        // The rows joined end to start are sewn only where their travel
-        // crosses no more sewn stitches than the best order of the rows as
-        // they are.
-        if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
-        if (!best || sewn.better_than(*best)) best = std::move(sewn);
-        if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
-      }
-      return std::move(*best);
-    };
-    // Where the rows hold nests of rings (a closed guide, a loop), they are
-    // sewn also with the rings in nests and with the pieces of a row split
-    // where its position along the guide leaps made one (away from the
-    // outline: pieces meeting there are sewn as the row ends along it are),
-    // and the way with less travel on sewn rows, else whose travel shows
-    // least and then is the shortest, is kept. Neither is always the better;
-    // most guides have no nest and are sewn once.
-    std::vector<GuidedRow> chained = rows;
-    std::optional<edges::EdgeIndex> index;
-    chain_pieces(chained, join, [&](Vec2 p) {
-      if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
-      return index->contains(p) && index->is_clear(p, kEdgeHides);
-    });
-    if (ring_nests(chained, region, sp).empty()) return sew_all(std::move(rows), Nests::None);
-    has_nests = true;
-    auto shows_less = [](const Sewn& a, const Sewn& b) {
-      const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
-      return less_on_rows || a.shows_less_than(b);
-    };
-    // The nests first: where they cross nothing and their travel weighs as
-    // little as a tour's may, they are sewn without trying the other ways.
-    Sewn in_nests = sew_all(chained, Nests::Rings);
-    if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
-    // Leaving every nest onto a unit's end takes those units out of their
-    // blocks, which may cost the tour more travel elsewhere: it is one more
-    // way compared.
-    if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
-      in_nests = std::move(onto_ends);
-    Sewn as_they_are = sew_all(std::move(rows), Nests::None);
-    return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are);
-  };
-  if (!s.hints.start && !s.hints.end) return sew_fill(std::move(rows), s).stitches;
-  // With a start or an end point the fill is sewn honouring every hint
-  // given, then, where its rows hold nests of rings and that leaves travel
-  // on sewn rows, with fewer of them (the start alone, the end alone,
-  // none): the way with the fewest jumps, no link across sewn stitches
-  // and the least travel on sewn rows is kept, then the one whose first
-  // stitch lies nearest the start point and last nearest the end point,
-  // then the one with the least travel. The first way that lays no travel
-  // on sewn rows ends the search. Rows without nests keep their hints:
-  // their blocks are sewn from the start and to the end whatever the
-  // travel between them.
-  std::vector<Hints> tried{s.hints};
-  if (s.hints.start && s.hints.end) {
-    tried.push_back({s.hints.start, std::nullopt});
-    tried.push_back({std::nullopt, s.hints.end});
-  }
-  tried.push_back({});
-  std::optional<Sewn> best;
-  float best_miss = 0.0f;
-  for (const Hints& h : tried) {
-    GuidedSettings hs = s;
-    hs.hints = h;
-    Sewn sewn = sew_fill(rows, hs);
-    const float miss = hint_miss(sewn.stitches, s.hints);
-    if (!best || hinted_better(sewn, miss, *best, best_miss)) {
-      best = std::move(sewn);
-      best_miss = miss;
-    }
-    if (!has_nests || (!best->crossing && !(best->exposed_mm > kNoneShows))) break;
-  }
-  return std::move(best->stitches);
-}
-
-namespace {
-
-Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting) {
-  std::vector<Stitch> out;
-  const float sp = at_least(s.spacing_mm, 0.1f);
-
-  const float step = at_least(s.stitch_mm, 0.1f);
-  const float minimum = s.min_stitch_mm ? *s.min_stitch_mm : 0.25f * step;
-  const float maximum = at_least(s.max_stitch_mm ? *s.max_stitch_mm : 1.5f * step, 0.1f);
-  const float link_step = at_least(s.stitch_mm, 2.0f);
-  const bool stagger = s.stagger_fraction > 0.000001f && s.stagger_repeats != 0;
-  const std::int64_t repeats = std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s.stagger_repeats)));
-
-  const std::vector<Unit> units = make_units(rows, sp, eg.closed ? eg.total : 0.0f);
-  std::vector<std::size_t> unit_of(rows.size()), block_of(units.size()), place(units.size());
-  for (std::size_t u = 0; u < units.size(); ++u)
-    for (std::size_t i = units[u].first; i <= units[u].last; ++i) unit_of[i] = u;
-  // Nests of rings are sewn first (after the block holding the start
-  // point, where that is none of theirs), and their units are left out of
-  // the blocks.
-  std::vector<Nest> nests;
-  if (nesting != Nests::None) nests = ring_nests(rows, outline_rings, sp);
-  std::vector<char> nested(units.size(), 0);
-  for (Nest& nest : nests) {
-    innermost_first(rows, nest);
-    // Each ring's units lie wholly in it, else the nest ends before it.
-    std::vector<char> in_ring(rows.size(), 0);
-    std::size_t whole = 0;
-    for (; whole < nest.size(); ++whole) {
-      for (std::size_t i : nest[whole]) in_ring[i] = 1;
-      bool fits = true;
-      for (std::size_t i : nest[whole])
-        for (std::size_t j = units[unit_of[i]].first; j <= units[unit_of[i]].last; ++j) fits = fits && in_ring[j];
-      if (!fits) break;
-    }
-    nest.resize(whole);
-    for (const auto& ring : nest)
-      for (std::size_t i : ring) nested[unit_of[i]] = 1;
-  }
-  // The nests are sewn from the one nearest the start point (without one,
-  // the design's origin; see nests_in_order). How the needle leaves each,
-  // the rows it leaves onto left out of the blocks: with OntoEnds by one
-  // sewn step onto the nearest unit end beside its outermost ring (see
-  // nest_unit_end); else the last one, where its outermost ring stays away
-  // from the outline, onto a row round it that runs to the outline both
-  // ways, cut there (see nest_exit).
-  const edges::EdgeIndex shape_index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
-  auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
-  // The nest whose rings hold the end point is sewn last of all, its rings
-  // starting by the end point, so that the last ends there.
-  const std::optional<std::size_t> end_nest =
-      s.hints.end && !nests.empty() ? nest_holding(nests, *nearest_row(rows, *s.hints.end)) : std::nullopt;
-  const std::vector<std::size_t> nest_order =
-      nests_in_order(rows, nests, s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f}, end_nest);
-  std::vector<std::optional<NestEnd>> leave_by(nest_order.size()), then(nest_order.size());
-  std::optional<Vec2> toward;
-  std::optional<NestExit> exit;
-  auto on_outline = [&](Vec2 p) { return !shape_index.is_clear(p, kEdgeHides); };
-  for (std::size_t n = 0; n < nest_order.size(); ++n) {
-    const auto& outermost = nests[nest_order[n]].back();
-    const bool final_nest = n + 1 == nest_order.size();
-    if (final_nest) {
-      toward = ring_point_nearest_outline(rows, outermost, shape_index, sp);
-      if (on_outline(*toward)) break;
-      toward.reset();
-    }
-    if (nesting == Nests::OntoEnds)
-      leave_by[n] = nest_unit_end(rows, units, outermost, [&](std::size_t u) { return !nested[u]; }, kRingStep * sp);
-    if (leave_by[n]) {
-      const NestEnd& by = *leave_by[n];
-      nested[by.unit] = 1;
-      if (final_nest) toward = by.point;
-      // A unit ending inside the shape goes on by one more sewn step onto
-      // the end of a unit beside its far end, one running to the outline
-      // first: that unit is sewn next.
-      const Unit& u = units[by.unit];
-      const Vec2 far = by.from_back ? rows[u.first].points.front() : rows[u.last].points.back();
-      if (!on_outline(far)) {
-        float nearest = kRingStep * sp;
-        bool to_outline = false;
-        for (std::size_t w = 0; w < units.size(); ++w) {
-          if (nested[w]) continue;
-          const Vec2 ends[2] = {rows[units[w].first].points.front(), rows[units[w].last].points.back()};
-          for (int back = 0; back < 2; ++back) {
-            const float d = distance(far, ends[back]);
-            const bool out = on_outline(ends[1 - back]);
-            if (d > kRingStep * sp || (to_outline && !out) || (to_outline == out && !(d < nearest))) continue;
-            then[n] = NestEnd{w, back != 0, ends[back]};
-            nearest = d;
-            to_outline = out;
-          }
-        }
-        if (then[n]) nested[then[n]->unit] = 1;
-      }
-      continue;
-    }
-    if (!final_nest) continue;
-    exit = nest_exit(rows, outermost, [&](std::size_t i) {
-      const Unit& u = units[unit_of[i]];
-      return !nested[unit_of[i]] && on_outline(rows[u.first].points.front()) && on_outline(rows[u.last].points.back());
-    }, kRingStep * sp);
-    if (exit) {
-      toward = exit->at.point;
-      nested[unit_of[exit->piece]] = 1;
-    }
-  }
-  const std::vector<std::vector<std::size_t>> blocks = blocks_without(make_blocks(units), nested);
-  for (std::size_t b = 0; b < blocks.size(); ++b)
-    for (std::size_t i = 0; i < blocks[b].size(); ++i) {
-      block_of[blocks[b][i]] = b;
-      place[blocks[b][i]] = i;
-    }
-  // For each row number, the range of its pieces in `rows`.
-  const std::int32_t k_first = rows.front().row;
-  std::vector<std::pair<std::size_t, std::size_t>> row_pieces(
-      static_cast<std::size_t>(std::int64_t{rows.back().row} - k_first + 1), {0, 0});
-  for (std::size_t i = 0; i < rows.size();) {
+Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
+               const GuidedSettings& s_, float onward_weight_, bool tour_, Nests nesting, Work& work_)
+    : Needle(outline_rings_, eg_, rows_, s_, work_),
+      Layout(outline_rings_, rows_, eg_, s_, nesting, shape_index),
+      onward_weight(onward_weight_),
+      tour(tour_),
+      done(blocks.size(), 0),
+      row_units(row_pieces.size(), {0, 0}),
+      enter_high(blocks.size(), 0),
+      seen(blocks.size(), 0),
+      near_kids(blocks.size()),
+      far_kids(blocks.size()),
+      weight(blocks.size(), 0),
+      exits(onward_weight_ > 0.0f ? 4 * blocks.size() : 0),
+      exit_known(exits.size(), 0) {
+  for (std::size_t i = 0; i < units.size();) {
     std::size_t e = i;
-    while (e < rows.size() && rows[e].row == rows[i].row) ++e;
-    row_pieces[static_cast<std::size_t>(std::int64_t{rows[i].row} - k_first)] = {i, e};
+    while (e < units.size() && units[e].row == units[i].row) ++e;
+    row_units[static_cast<std::size_t>(std::int64_t{units[i].row} - k_first)] = {i, e};
     i = e;
   }
-  std::vector<char> sewn(rows.size(), 0);
-  // The stretches of pieces that belong to the row on the guide's other
-  // side (sewn through a ridge), by that row's number, with their range
-  // along the guide.
-  struct OtherPart {
-    std::size_t piece;
-    float lo, hi;
-  };
-  std::unordered_map<std::int32_t, std::vector<OtherPart>> other_parts;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const GuidedRow& r = rows[i];
-    auto add = [&](std::size_t from, std::size_t to) {
-      if (to <= from) return;
-      const auto [lo, hi] = std::minmax_element(r.positions.begin() + static_cast<std::ptrdiff_t>(from),
-                                                r.positions.begin() + static_cast<std::ptrdiff_t>(to) + 1);
-      other_parts[r.other_row].push_back({i, *lo, *hi});
-    };
-    add(0, r.head_from == 0 ? 0 : r.head_from - 1);
-    if (r.head_to != 0) add(r.head_to + 1, r.points.size() - 1);
+}
+
+void Sewing::sew_unit(std::size_t ui, bool reversed) {
+  const Unit& u = units[ui];
+  for (std::size_t n = 0; n <= u.last - u.first && out.size() < parallel::kMaxStitches; ++n) {
+    const std::size_t i = reversed ? u.last - n : u.first + n;
+    if (rows[i].points.size() >= 2) sew_piece(rows[i], reversed);
+    sewn[i] = 1;
+    in_block = true;  // the next piece of a unit meets this one
   }
+}
 
-  // The outline, for links along it, built when a link first needs it.
-  std::optional<edges::EdgeIndex> index;
-  std::optional<boundary::Boundary> edge;
-  auto outline_index = [&]() -> const edges::EdgeIndex& {
-    if (!index) index = edges::EdgeIndex::from_rings(outline_rings, s.fill_rule);
-    return *index;
+// The directions in which to sew the units of a block in the order seq,
+// the needle starting where it is. A move from the end of one unit to the
+// start of the next is free when it is a short link, or when the needle
+// ends beside the next unit's first piece and travels along it; any other
+// move needs travel through the shape. The plan with the fewest such moves
+// (then the least travel) is taken, so that where the rows narrow the
+// needle ends on the side where they go on.
+// Travel along the next unit hides under it, but a plan free of moves may
+// buy that by travelling the length of every row back to its start, where
+// rows sewn back and forth with a short move between their ends (rows
+// meeting the outline at a slant, whose ends lie a little more than a
+// link apart) travel far less. So where the plan travels more than a few
+// links along a unit, it is planned again with each such stretch counted
+// as a move, and the plan that travels less is kept (counting the way
+// from where it leaves the needle to the unit sewn next, where known: a
+// plan that saves travel here only to leave the needle across the shape
+// from the next block saves none).
+std::vector<char> Sewing::plan_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<std::size_t> toward) {
+  const std::size_t n = seq.size();
+  auto entry = [&](const Unit& u, bool rev) { return rev ? unit_back(u) : unit_front(u); };
+  auto exit = [&](const Unit& u, bool rev) { return rev ? unit_front(u) : unit_back(u); };
+  struct Move {
+    double moves = 0.0;  // moves through the shape
+    float travel = 0.0f;  // mm
+    bool far_along = false;  // travels more than a few links along the unit
   };
-  // p lies on rows already sewn: within half a spacing of a sewn piece, away
-  // from its ends.
-  auto over_sewn = [&](Vec2 p) {
-    const Projection pr = project(eg, p);
-    const float k = std::round(pr.offset / sp) - static_cast<float>(k_first);
-    if (!(k >= 0.0f && k < static_cast<float>(row_pieces.size()))) return false;
-    const auto [b, e] = row_pieces[static_cast<std::size_t>(k)];
-    for (std::size_t i = b; i < e; ++i) {
-      if (!sewn[i]) continue;
-      const GuidedRow& r = rows[i];
-      if (r.positions[r.head_from] + 0.5f * sp < pr.position && pr.position < r.positions[head_end(r)] - 0.5f * sp)
-        return true;
+  auto move = [&](Vec2 x, const Unit& u, bool rev, bool first) -> Move {
+    const Vec2 e = entry(u, rev);
+    const float d = distance(x, e);
+    if (d <= (first ? 2.0f * sp : s.max_link_mm)) return {0.0, d, false};
+    const RowPoint near = nearest_on(rows[rev ? u.last : u.first], x);
+    if (near.distance <= s.max_link_mm) {
+      const float along = distance(near.point, e);
+      return {0.0, near.distance + along, along > kAlongFree * s.max_link_mm};
     }
-    if (const auto it = other_parts.find(static_cast<std::int32_t>(k) + k_first); it != other_parts.end())
-      for (const OtherPart& o : it->second)
-        if (sewn[o.piece] && o.lo + 0.5f * sp < pr.position && pr.position < o.hi - 0.5f * sp) return true;
-    return false;
+    return {1.0, d, false};
   };
-  auto last = [&]() { return Vec2{out.back().x, out.back().y}; };
-  auto push = [&](Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); };
-  // The straight way from a to b stays in the shape and off sewn rows.
-  // Within three quarters of a spacing of either end a point lies between
-  // the end's own row and its neighbour, where a fold ridge makes the row a
-  // point belongs to ambiguous; a row crossed on the way lies farther out.
-  auto straight_ok = [&](Vec2 a, Vec2 b) {
-    if (!route::link_stays_inside(outline_index(), a, b)) return false;
-    const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
-    const float clear = 0.75f * sp;
-    // A link too short for the samples above is tested at its middle: one
-    // across a notch between two row ends leaves the shape there.
-    if (distance(a, b) < 1.0f) {
-      const edges::EdgeIndex& shape = outline_index();
-      const Vec2 mid = ::geom::lerp(a, b, 0.5f);
-      if (!shape.contains(mid) && shape.is_clear(mid, 0.05f)) return false;
-    }
-    for (std::uint64_t i = 1; i < n; ++i) {
-      const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
-      if (distance(p, a) > clear && distance(p, b) > clear && over_sewn(p)) return false;
-    }
-    return true;
+  struct Planned {
+    std::vector<char> plan;
+    float travel = 0.0f;     // mm, to the unit sewn next included
+    bool far_along = false;  // some move travels more than a few links along a unit
   };
-  // The sewn stitches of the output (travel and jumps left out) bucketed on
-  // a coarse grid, brought up to date when asked.
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> sewn_cells;
-  std::size_t bucketed = 1;
-  auto bucket_of = [](float x, float y) {
-    const auto cx = static_cast<std::int64_t>(std::floor(std::clamp(x, -1e6f, 1e6f) / kCrossCell));
-    const auto cy = static_cast<std::int64_t>(std::floor(std::clamp(y, -1e6f, 1e6f) / kCrossCell));
-    return std::pair<std::int64_t, std::int64_t>{cx, cy};
-  };
-  auto cells_of = [&](Vec2 a, Vec2 b, auto&& f) {
-    const auto [x0, y0] = bucket_of(std::fmin(a.x, b.x), std::fmin(a.y, b.y));
-    const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
-    for (std::int64_t y = y0; y <= y1; ++y)
-      for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
-  };
-  // The segment a-b properly crosses a sewn stitch of the output more than
-  // 0.2 mm from every end of both (where a stitch that ends at a row's end
-  // meets a link along the outline it touches it, which is no crossing).
-  auto crosses_sewn = [&](Vec2 a, Vec2 b) {
-    for (; bucketed < out.size(); ++bucketed) {
-      const Stitch& q = out[bucketed];
-      const Stitch& p = out[bucketed - 1];
-      if (q.jump || q.travel || p.travel) continue;
-      cells_of(Vec2{p.x, p.y}, Vec2{q.x, q.y},
-               [&](std::int64_t k) { sewn_cells[k].push_back(static_cast<std::uint32_t>(bucketed)); });
-    }
-    if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-    bool hit = false;
-    cells_of(a, b, [&](std::int64_t k) {
-      if (hit) return;
-      const auto it = sewn_cells.find(k);
-      if (it == sewn_cells.end()) return;
-      for (std::uint32_t i : it->second) {
-        const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
-        if (!route::segments_cross(a, b, c, d)) continue;
-        const Vec2 u = b - a, w = d - c;
-        const float den = u.x * w.y - u.y * w.x;
-        if (std::fabs(den) < 1e-12f) continue;
-        const Vec2 ca = c - a;
-        const float t = (ca.x * w.y - ca.y * w.x) / den;
-        const Vec2 x = a + u * t;
-        if (distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
-            distance(x, d) > kCrossMargin) {
-          hit = true;
-          return;
-        }
-      }
-    });
-    return hit;
-  };
-  // The points of a way along the outline from the needle to a moved a
-  // little into the shape wherever the rows beside them are still to be
-  // sewn: there the travel lies under those rows instead of on the edge,
-  // where it would thicken the outline. Beside sewn rows the way keeps to
-  // the outline, along their ends. Empty when no point moves or when a
-  // stitch of the moved way would leave the shape or cross a sewn stitch.
-  auto hidden_way = [&](Vec2 a, const std::vector<Vec2>& pts) {
-    std::vector<Vec2> moved = pts;
-    const float inset = kHiddenInset * sp;
-    const edges::EdgeIndex& shape = outline_index();
-    bool any = false;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-      const Vec2 prev = i > 0 ? pts[i - 1] : last();
-      const Vec2 next = i + 1 < pts.size() ? pts[i + 1] : a;
-      const Vec2 t = next - prev;
-      const float len = std::hypot(t.x, t.y);
-      if (!(len > 1e-6f)) continue;
-      const Vec2 n{-t.y / len, t.x / len};
-      for (float side : {1.0f, -1.0f}) {
-        const Vec2 q = pts[i] + n * (side * inset);
-        if (!shape.contains(q) || !shape.is_clear(q, 0.5f * inset) || over_sewn(q)) continue;
-        moved[i] = q;
-        any = true;
-        break;
-      }
-    }
-    if (!any) return std::vector<Vec2>{};
-    Vec2 q = last();
-    moved.push_back(a);
-    for (Vec2 p : moved) {
-      if (!route::link_stays_inside(shape, q, p) || crosses_sewn(q, p)) return std::vector<Vec2>{};
-      q = p;
-    }
-    moved.pop_back();
-    return moved;
-  };
-  // The way along the outline from the needle to a, laid where rows are
-  // still to be sewn so that they cover it (and, when `clear`, crossing no
-  // stitch sewn already where it passes row ends); none when no such way
-  // exists.
-  auto outline_way = [&](Vec2 a, bool clear, float way_step) -> std::optional<std::vector<Vec2>> {
-    if (!edge) edge = boundary::Boundary::build(outline_rings, &outline_index());
-    const Vec2 from = last();
-    const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
-    const auto way = boundary::travel_along_boundary(*edge, from, a, way_step, true, room, true);
-    if (!way) return std::nullopt;
-    std::vector<Vec2> pts{way->near_from};
-    pts.insert(pts.end(), way->points.begin(), way->points.end());
-    pts.push_back(way->near_to);
-    if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return std::nullopt;
-    if (std::vector<Vec2> moved = hidden_way(a, pts); !moved.empty()) return moved;
-    if (!clear) return pts;
-    Vec2 q = from;
-    for (Vec2 p : pts) {
-      if (crosses_sewn(q, p)) return std::nullopt;
-      q = p;
-    }
-    if (crosses_sewn(q, a)) return std::nullopt;
-    return pts;
-  };
-  // The length of a way from `from` through pts to `to`.
-  auto way_length = [](Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
-    float len = 0.0f;
-    for (Vec2 p : pts) {
-      len += distance(from, p);
-      from = p;
-    }
-    return len + distance(from, to);
-  };
-  // Travel along the outline from the needle to a (see outline_way); false
-  // when no such way exists.
-  auto travel_to = [&](Vec2 a, bool clear, float way_step) {
-    const auto found = outline_way(a, clear, way_step);
-    if (!found) return false;
-    std::vector<Vec2> pts = *found;
-    const Vec2 from = last();
-    // The legs to and from the outline are laid in steps too; a way that
-    // leaves no point between the needle and a is still travel (its middle).
-    const std::size_t before = out.size();
-    pts.push_back(a);
-    const float most = std::fmin(way_step, maximum);
-    for (Vec2 p : pts) {
-      const Vec2 q = last();
-      const std::uint64_t n = ceil_capped(distance(p, q) / most, 100000);
-      for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)
-        push(::geom::lerp(q, p, static_cast<float>(i) / static_cast<float>(n)), false, true);
-      if (out.size() >= parallel::kMaxStitches) break;
-      if (distance(p, last()) > 0.001f && distance(p, a) > 0.001f) push(p, false, true);
-    }
-    if (out.size() == before && out.size() < parallel::kMaxStitches) push(::geom::lerp(from, a, 0.5f), false, true);
-    return true;
-  };
-  // Straight stitches from the last stitch to w, none longer than the maximum.
-  auto split_to = [&](Vec2 w) {
-    const Vec2 from = last();
-    std::uint64_t n = ceil_capped(distance(w, from) / maximum, 1000);
-    n = std::max<std::uint64_t>(n, 1);
-    for (std::uint64_t i = 1; i < n; ++i) {
-      const float f = static_cast<float>(i) / static_cast<float>(n);
-      push(from + (w - from) * f, false, false);
-    }
-    push(w, false, false);
-  };
-  // Travel through the shape from the needle to a: under rows still to be
-  // sewn (Hidden), else also through the cells along the outline, where the
-  // row ends hide it (Outline), or over as few sewn rows as it can
-  // (Anywhere); false when no way inside the shape reaches a.
-  route::InsideTravel inside(outline_rings, s.fill_rule, &shape_index);
-  auto travel_inside = [&](Vec2 a, route::InsideTravel::Over over) {
-    const auto way = inside.find(out, last(), a, link_step, over);
-    if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
-    // A needle of the way off the shape (a short way straight across a
-    // notch between two row ends) is no way inside it.
-    for (Vec2 p : way->points)
-      if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
-    // A way that sets off from the outline back along the row just sewn is
-    // moved off the row onto the one beside it not yet sewn, where that
-    // keeps it inside and across no sewn stitch.
-    const Vec2 from = last();
-    std::vector<Vec2> pts = way->points;
-    if (out.size() >= 2 && !out.back().travel && !out.back().jump && !shape_index.is_clear(from, 0.05f)) {
-      const Vec2 r = from - Vec2{out[out.size() - 2].x, out[out.size() - 2].y};
-      const float rl = ::geom::length(r);
-      std::vector<Vec2> moved = pts;
-      std::size_t n = 0;
-      for (; rl > 1e-6f && n + 1 < pts.size() && over_sewn(pts[n]); ++n) {
-        const Vec2 side = Vec2{-r.y, r.x} * (kOffTheRow * sp / rl);
-        moved[n] = over_sewn(pts[n] + side) || !shape_index.contains(pts[n] + side) ? pts[n] - side : pts[n] + side;
-        if (over_sewn(moved[n]) || !shape_index.contains(moved[n])) n = pts.size();
-      }
-      bool clear = n > 0 && n < pts.size();
-      for (std::size_t i = 0; i <= n && clear; ++i) {
-        const Vec2 q = i == 0 ? from : moved[i - 1];
-        clear = route::link_stays_inside(shape_index, q, moved[i]) && !crosses_sewn(q, moved[i]);
-      }
-      if (clear) pts = std::move(moved);
-    }
-    // Leaving a row's end on the outline along the row just sewn, the way
-    // first steps off the row within the band the outline hides.
-    if (out.size() >= 2 && !out.back().travel && !out.back().jump && pts.size() >= 2 &&
-        !shape_index.is_clear(from, 0.05f)) {
-      const Vec2 first = pts.front();
-      for (Vec2 off : steeper_leave(Vec2{out[out.size() - 2].x, out[out.size() - 2].y}, from, first, sp, kEdgeHides))
-        if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
-            route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
-            !over_sewn(off) && !crosses_sewn(from, off) && !crosses_sewn(off, first)) {
-          push(off, false, true);
-          break;
-        }
-    }
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
-    return true;
-  };
-  // Travel from the needle along `piece` to a, its start (a its front, or
-  // its back when reversed), where the needle lies beside the piece: the
-  // stitches that sew the piece next lie over it. False where the needle is
-  // not beside the piece or the way would be only a straight stitch.
-  auto travel_along = [&](Vec2 a, const GuidedRow& piece, bool reversed) {
-    if (piece.points.size() < 2) return false;
-    const Vec2 from = last();
-    const RowPoint near = nearest_on(piece, from);
-    if (!(near.distance <= s.max_link_mm) || !straight_ok(from, near.point)) return false;
-    std::vector<Vec2> pts{near.point};
-    if (reversed) {
-      for (std::size_t j = near.segment + 1; j < piece.points.size(); ++j) pts.push_back(piece.points[j]);
-    } else {
-      for (std::size_t j = near.segment + 1; j-- > 0;) pts.push_back(piece.points[j]);
-    }
-    // The piece's points that the way would stray from by more than a
-    // fraction of a spacing are kept (a corner cut short could leave the
-    // shape or cross the row beside it); the others are passed over.
-    std::vector<Vec2> chain{from};
-    chain.insert(chain.end(), pts.begin(), pts.end() - 1);
-    chain.push_back(a);
-    // Past the sharp tips of the piece (where it meets its neighbours at a
-    // ridge) the way cuts across inside them, where that stays in the shape
-    // and off sewn rows.
-    if (std::vector<Vec2> cut = cut_tips(chain, kTipCut * sp); cut != chain) {
-      const edges::EdgeIndex& shape = outline_index();
-      bool clear = true;
-      for (std::size_t i = 1; i < cut.size() && clear; ++i)
-        clear = route::link_stays_inside(shape, cut[i - 1], cut[i]) &&
-                (i + 1 == cut.size() || ((shape.contains(cut[i]) || !shape.is_clear(cut[i], 0.05f)) && !over_sewn(cut[i])));
-      if (clear) chain = std::move(cut);
-    }
-    const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
-    std::vector<Vec2> way(kept.begin() + 1, kept.end());
-    if (way.size() < 2 || out.size() + way.size() >= parallel::kMaxStitches) return false;
-    const edges::EdgeIndex& shape = outline_index();
-    Vec2 q = from;
-    for (Vec2 p : way) {
-      if (!route::link_stays_inside(shape, q, p) || (!shape.contains(p) && shape.is_clear(p, 0.05f))) return false;
-      q = p;
-    }
-    // One step onto the piece and back along it: one straight stitch instead.
-    if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a)) {
-      split_to(a);
-      return true;
-    }
-    q = from;
-    for (Vec2 p : way) {
-      const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
-      for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)
-        push(::geom::lerp(q, p, static_cast<float>(i) / static_cast<float>(n)), false, true);
-      push(p, false, p != a);
-      q = p;
-    }
-    return true;
-  };
-  // From the needle to a, the start of the next piece: a short straight link
-  // sewn in steps, else travel along the piece itself where the needle lies
-  // beside it, along the outline or through the shape, and only where no way
-  // inside the shape reaches the piece, a jump.
-  bool in_block = false;  // the next piece lies beside the one just sewn
-  bool crossing = false;  // a link was laid that crosses sewn stitches
-  auto link_to = [&](Vec2 a, const GuidedRow& piece, bool reversed) {
-    if (out.empty()) {
-      push(a, true, false);
-      return;
-    }
-    const Vec2 from = last();
-    const float d = distance(a, from);
-    if (d <= 0.0001f) return;
-    if ((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) {
-      const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
-      for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
-        const float f = static_cast<float>(i) / static_cast<float>(n);
-        push(a * f + from * (1.0f - f), false, false);
-      }
-      push(a, false, false);
-      return;
-    }
-    if (travel_along(a, piece, reversed)) return;
-    using Over = route::InsideTravel::Over;
-    const std::size_t at = out.size();
-    if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) || travel_to(a, true, kFineWay) ||
-        travel_inside(a, Over::Outline)) {
-      // A step between row ends no longer than one between rings, laid
-      // straight through its middle, is sewn as that step is.
-      if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f)
-        out.back().travel = false;
-      push(a, false, false);
-      return;
-    }
-    // Past here the way may cross stitches sewn already, or jump.
-    const std::size_t before = out.size();
-    if (travel_to(a, false, link_step) || travel_inside(a, Over::Anywhere)) {
-      push(a, false, false);
-      for (std::size_t i = before; i < out.size() && !crossing; ++i)
-        crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
-      return;
-    }
-    push(a, true, false);
-  };
-
-  std::vector<Vec2> collected, chain, part;
-  std::vector<char> bend;  // for each collected needle: the row turns there
-  // Sews one piece from a to z (its end points, swapped when reversed).
-  auto sew_piece = [&](const GuidedRow& row, bool reversed) {
-    const Vec2 a = reversed ? row.points.back() : row.points.front();
-    const Vec2 z = reversed ? row.points.front() : row.points.back();
-    link_to(a, row, reversed);
-    // Needle points on the row's grid: multiples of the stitch length along
-    // the extended guide, shifted by the row's stagger.
-    auto offset_of = [&](std::int32_t k) {
-      if (!stagger) return 0.0f;
-      std::int64_t q = static_cast<std::int64_t>(k) % repeats;
-      if (q < 0) q += repeats;
-      float o = std::fmod(static_cast<float>(q) * s.stagger_fraction * step, step);
-      if (o < 0.0f) o += step;
-      return o;
-    };
-    const float own_offset = offset_of(row.row), other_offset = offset_of(row.other_row);
-    collected.clear();
-    bend.clear();
-    // Between two needles the row may bend. Where the row between them is
-    // longer than the maximum stitch (a row stretched round the outside of a
-    // bend or a corner) it is parted into equal lengths no longer than a
-    // stitch, each end a needle; and in each part the row's own points that
-    // a straight stitch would stray from by more than a fraction of the
-    // spacing are needles too, so that the stitches follow the row and leave
-    // no bare stripe between it and its neighbours.
-    Vec2 prev = row.points.front();
-    std::size_t prev_j = 0;
-    auto flush = [&]() {
-      const std::vector<Vec2> kept = ::boolean::simplify_chain(part, kBendTolerance * sp);
-      collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
-      bend.resize(collected.size(), 1);
-    };
-    auto follow = [&](Vec2 w, std::size_t j) {
-      if (j <= prev_j) return;
-      const std::size_t end = std::min(j, row.points.size() - 1);
-      chain.assign(1, prev);
-      chain.insert(chain.end(), row.points.begin() + static_cast<std::ptrdiff_t>(prev_j + 1),
-                   row.points.begin() + static_cast<std::ptrdiff_t>(end + 1));
-      chain.push_back(w);
-      float len = 0.0f;
-      for (std::size_t i = 1; i < chain.size(); ++i) len += distance(chain[i - 1], chain[i]);
-      const std::uint64_t n = len > maximum ? std::clamp<std::uint64_t>(ceil_capped(len / step, 4096), 1, 4096) : 1;
-      part.assign(1, chain.front());
-      float walked = 0.0f;
-      std::uint64_t next = 1;
-      for (std::size_t i = 1; i < chain.size(); ++i) {
-        const Vec2 a = chain[i - 1], b = chain[i];
-        const float d = distance(a, b);
-        for (; next < n; ++next) {
-          const float target = len * static_cast<float>(next) / static_cast<float>(n);
-          if (walked + d < target) break;
-          const Vec2 q = ::geom::lerp(a, b, d > 0.0f ? std::clamp((target - walked) / d, 0.0f, 1.0f) : 0.0f);
-          part.push_back(q);
-          flush();
-          collected.push_back(q);
-          bend.push_back(0);
-          part.assign(1, q);
-        }
-        walked += d;
-        part.push_back(b);
-        // Where the row turns back on itself (a spur at a sharp fold) the
-        // turn is a needle: the simplification measures how far points lie
-        // from the line through a part's ends, and a point beyond an end
-        // lies on it. (Steps shorter than a quarter of a spacing are
-        // rounding, not turns.)
-        if (i + 1 < chain.size() && d >= 0.25f * sp && distance(chain[i + 1], b) >= 0.25f * sp &&
-            dot(b - a, chain[i + 1] - b) < -0.5f * d * distance(chain[i + 1], b)) {
-          flush();
-          collected.push_back(b);
-          bend.push_back(1);
-          part.assign(1, b);
-        }
-      }
-      flush();
-    };
-    // Grid needles nearer than the shortest stitch to a row end or to the
-    // needle before are left out before the row's turns between the needles
-    // kept are found, so that no turn is lost with a needle left out: a
-    // stitch cutting across a turn would cross the neighbouring row, which
-    // turns beside it (where two parts of the guide lie equally near).
-    Vec2 last_grid = row.points.front();
-    auto take = [&](Vec2 w, std::size_t j) {
-      if (distance(w, last_grid) < minimum || distance(w, row.points.front()) < minimum ||
-          distance(w, row.points.back()) < minimum)
-        return;
-      last_grid = w;
-      follow(w, j);
-      collected.push_back(w);
-      bend.push_back(0);
-      prev = w;
-      prev_j = j;
-    };
-    for (std::size_t j = 0; j + 1 < row.positions.size(); ++j) {
-      const float p0 = row.positions[j], p1 = row.positions[j + 1];
-      // The stretch of a piece sewn through a ridge that belongs to the
-      // other row may run against the guide: its grid is walked backwards.
-      const float lo = std::fmin(p0, p1), hi = std::fmax(p0, p1);
-      if (!(hi - lo >= 0.000001f)) continue;
-      // Where the row passes a ridge (two parts of the guide equally near)
-      // its position leaps ahead over a short stretch: the grid would crowd
-      // needles there, and the row's own points are its needles instead.
-      if (hi - lo > 2.0f * distance(row.points[j], row.points[j + 1]) + sp) continue;
-      const float o = row_of_segment(row, j) == row.row ? own_offset : other_offset;
-      const std::int64_t t0 = sat_i64(std::ceil((lo - o) / step));
-      const std::uint64_t budget = ceil_capped((hi - lo) / step, parallel::kMaxStitches) + 2;
-      const bool backwards = p1 < p0;
-      std::int64_t count = 0;
-      for (std::uint64_t it = 0; it < budget; ++it, ++count)
-        if (step * static_cast<float>(t0 + static_cast<std::int64_t>(it)) + o >= hi) break;
-      for (std::int64_t it = 0; it < count; ++it) {
-        const std::int64_t t = backwards ? t0 + count - 1 - it : t0 + it;
-        const float at = step * static_cast<float>(t) + o;
-        if (at >= lo && at < hi) {
-          const float f = (at - p0) / (p1 - p0);
-          take(row.points[j + 1] * f + row.points[j] * (1.0f - f), j);
-        }
-      }
-      if (collected.size() > parallel::kMaxStitches) break;
-    }
-    follow(row.points.back(), row.points.size() - 2);
-    if (reversed) {
-      std::reverse(collected.begin(), collected.end());
-      std::reverse(bend.begin(), bend.end());
-    }
-    for (std::size_t i = 0; i < collected.size(); ++i) {
-      const Vec2 w = collected[i];
-      if (distance(w, last()) < 0.05f * sp) continue;
-      split_to(w);
-    }
-    if (distance(z, last()) > 0.0001f) split_to(z);
-  };
-  auto unit_front = [&](const Unit& u) { return rows[u.first].points.front(); };
-  auto unit_back = [&](const Unit& u) { return rows[u.last].points.back(); };
-  auto sew_unit = [&](std::size_t ui, bool reversed) {
-    const Unit& u = units[ui];
-    for (std::size_t n = 0; n <= u.last - u.first && out.size() < parallel::kMaxStitches; ++n) {
-      const std::size_t i = reversed ? u.last - n : u.first + n;
-      if (rows[i].points.size() >= 2) sew_piece(rows[i], reversed);
-      sewn[i] = 1;
-      in_block = true;  // the next piece of a unit meets this one
-    }
-  };
-  // The directions in which to sew the units of a block in the order seq,
-  // the needle starting where it is. A move from the end of one unit to the
-  // start of the next is free when it is a short link, or when the needle
-  // ends beside the next unit's first piece and travels along it; any other
-  // move needs travel through the shape. The plan with the fewest such moves
-  // (then the least travel) is taken, so that where the rows narrow the
-  // needle ends on the side where they go on.
-  // Travel along the next unit hides under it, but a plan free of moves may
-  // buy that by travelling the length of every row back to its start, where
-  // rows sewn back and forth with a short move between their ends (rows
-  // meeting the outline at a slant, whose ends lie a little more than a
-  // link apart) travel far less. So where the plan travels more than a few
-  // links along a unit, it is planned again with each such stretch counted
-  // as a move, and the plan that travels less is kept (counting the way
-  // from where it leaves the needle to the unit sewn next, where known: a
-  // plan that saves travel here only to leave the needle across the shape
-  // from the next block saves none).
-  auto plan_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
-                        std::optional<std::size_t> toward = std::nullopt) {
-    const std::size_t n = seq.size();
-    auto entry = [&](const Unit& u, bool rev) { return rev ? unit_back(u) : unit_front(u); };
-    auto exit = [&](const Unit& u, bool rev) { return rev ? unit_front(u) : unit_back(u); };
-    struct Move {
-      double moves = 0.0;  // moves through the shape
-      float travel = 0.0f;  // mm
-      bool far_along = false;  // travels more than a few links along the unit
-    };
-    auto move = [&](Vec2 x, const Unit& u, bool rev, bool first) -> Move {
-      const Vec2 e = entry(u, rev);
-      const float d = distance(x, e);
-      if (d <= (first ? 2.0f * sp : s.max_link_mm)) return {0.0, d, false};
-      const RowPoint near = nearest_on(rows[rev ? u.last : u.first], x);
-      if (near.distance <= s.max_link_mm) {
-        const float along = distance(near.point, e);
-        return {0.0, near.distance + along, along > kAlongFree * s.max_link_mm};
-      }
-      return {1.0, d, false};
-    };
-    struct Planned {
-      std::vector<char> plan;
-      float travel = 0.0f;     // mm, to the unit sewn next included
-      bool far_along = false;  // some move travels more than a few links along a unit
-    };
-    auto plan_with = [&](bool along_counts) {
-      constexpr double kTravel = 1e-3;  // per millimetre
-      auto weigh = [&](const Move& m) { return m.moves + (along_counts && m.far_along ? 1.0 : 0.0) + kTravel * m.travel; };
-      std::vector<std::array<double, 2>> cost(n);
-      std::vector<std::array<char, 2>> back(n);
-      Planned p{std::vector<char>(n, 0)};
-      for (int r = 0; r < 2; ++r) cost[0][r] = out.empty() ? 0.5e-3 * r : weigh(move(last(), units[seq[0]], r != 0, true));
-      if (first_reversed) cost[0][*first_reversed ? 0 : 1] = std::numeric_limits<double>::infinity();
-      for (std::size_t i = 1; i < n; ++i)
-        for (int r = 0; r < 2; ++r) {
-          cost[i][r] = std::numeric_limits<double>::infinity();
-          back[i][r] = 0;
-          for (int q = 0; q < 2; ++q) {
-            const double c = cost[i - 1][q] + weigh(move(exit(units[seq[i - 1]], q != 0), units[seq[i]], r != 0, false));
-            if (c < cost[i][r]) {
-              cost[i][r] = c;
-              back[i][r] = static_cast<char>(q);
-            }
+  auto plan_with = [&](bool along_counts) {
+    constexpr double kTravel = 1e-3;  // per millimetre
+    auto weigh = [&](const Move& m) { return m.moves + (along_counts && m.far_along ? 1.0 : 0.0) + kTravel * m.travel; };
+    std::vector<std::array<double, 2>> cost(n);
+    std::vector<std::array<char, 2>> back(n);
+    Planned p{std::vector<char>(n, 0)};
+    for (int r = 0; r < 2; ++r) cost[0][r] = out.empty() ? 0.5e-3 * r : weigh(move(last(), units[seq[0]], r != 0, true));
+    if (first_reversed) cost[0][*first_reversed ? 0 : 1] = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < n; ++i)
+      for (int r = 0; r < 2; ++r) {
+        cost[i][r] = std::numeric_limits<double>::infinity();
+        back[i][r] = 0;
+        for (int q = 0; q < 2; ++q) {
+          const double c = cost[i - 1][q] + weigh(move(exit(units[seq[i - 1]], q != 0), units[seq[i]], r != 0, false));
+          if (c < cost[i][r]) {
+            cost[i][r] = c;
+            back[i][r] = static_cast<char>(q);
           }
         }
-      // Where the needle should end: beside the unit sewn next.
-      if (toward)
-        for (int q = 0; q < 2; ++q) {
-          const Vec2 x = exit(units[seq[n - 1]], q != 0);
-          const Unit& t = units[*toward];
-          cost[n - 1][q] += kTowardWeight * std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
-        }
-      int r = cost[n - 1][1] < cost[n - 1][0] ? 1 : 0;
-      for (std::size_t i = n; i-- > 0;) {
-        p.plan[i] = static_cast<char>(r);
-        if (i > 0) r = back[i][r];
       }
-      if (toward) {
-        const Vec2 x = exit(units[seq[n - 1]], p.plan[n - 1] != 0);
+    // Where the needle should end: beside the unit sewn next.
+    if (toward)
+      for (int q = 0; q < 2; ++q) {
+        const Vec2 x = exit(units[seq[n - 1]], q != 0);
         const Unit& t = units[*toward];
-        p.travel += std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
+        cost[n - 1][q] += kTowardWeight * std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
       }
-      for (std::size_t i = out.empty() ? 1 : 0; i < n; ++i) {
-        const Move m = i == 0 ? move(last(), units[seq[0]], p.plan[0] != 0, true)
-                              : move(exit(units[seq[i - 1]], p.plan[i - 1] != 0), units[seq[i]], p.plan[i] != 0, false);
-        p.travel += m.travel;
-        p.far_along = p.far_along || m.far_along;
-      }
-      return p;
-    };
-    if (n == 0) return std::vector<char>{};
-    Planned p = plan_with(false);
-    if (p.far_along) {
-      Planned q = plan_with(true);
-      if (q.travel < p.travel) p = std::move(q);
+    int r = cost[n - 1][1] < cost[n - 1][0] ? 1 : 0;
+    for (std::size_t i = n; i-- > 0;) {
+      p.plan[i] = static_cast<char>(r);
+      if (i > 0) r = back[i][r];
     }
-    return p.plan;
-  };
-  // Sews the units of a block in the given order, in the directions planned
-  // for it; `first_reversed` fixes the direction of the first and `end_at`
-  // the end of the last (each other unit from its end nearer the needle).
-  auto sew_block = [&](const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
-                       std::optional<Vec2> end_at, bool planned = false, std::optional<std::size_t> toward = std::nullopt) {
-    const std::vector<char> plan =
-        (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed, toward) : std::vector<char>{};
-    for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
-      const Unit& u = units[seq[n]];
-      bool reversed = false;
-      if (!plan.empty()) {
-        reversed = plan[n] != 0;
-      } else if (n == 0 && first_reversed) {
-        reversed = *first_reversed;
-      } else if (!out.empty()) {
-        reversed = distance(last(), unit_front(u)) > distance(last(), unit_back(u));
-      }
-      if (end_at && n + 1 == seq.size()) reversed = distance(*end_at, unit_back(u)) > distance(*end_at, unit_front(u));
-      in_block = n > 0;
-      sew_unit(seq[n], reversed);
+    if (toward) {
+      const Vec2 x = exit(units[seq[n - 1]], p.plan[n - 1] != 0);
+      const Unit& t = units[*toward];
+      p.travel += std::fmin(distance(x, unit_front(t)), distance(x, unit_back(t)));
     }
+    for (std::size_t i = out.empty() ? 1 : 0; i < n; ++i) {
+      const Move m = i == 0 ? move(last(), units[seq[0]], p.plan[0] != 0, true)
+                            : move(exit(units[seq[i - 1]], p.plan[i - 1] != 0), units[seq[i]], p.plan[i] != 0, false);
+      p.travel += m.travel;
+      p.far_along = p.far_along || m.far_along;
+    }
+    return p;
   };
-  auto in_order = [&](const std::vector<std::size_t>& blk, const std::vector<std::size_t>& order) {
-    std::vector<std::size_t> seq;
-    for (std::size_t p : order) seq.push_back(blk[p]);
-    return seq;
-  };
+  if (n == 0) return std::vector<char>{};
+  Planned p = plan_with(false);
+  if (p.far_along) {
+    Planned q = plan_with(true);
+    if (q.travel < p.travel) p = std::move(q);
+  }
+  return p.plan;
+}
 
+// Sews the units of a block in the given order, in the directions planned
+// for it; `first_reversed` fixes the direction of the first and `end_at`
+// the end of the last (each other unit from its end nearer the needle).
+void Sewing::sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<Vec2> end_at, bool planned, std::optional<std::size_t> toward) {
+  const std::vector<char> plan =
+      (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed, toward) : std::vector<char>{};
+  for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
+    const Unit& u = units[seq[n]];
+    bool reversed = false;
+    if (!plan.empty()) {
+      reversed = plan[n] != 0;
+    } else if (n == 0 && first_reversed) {
+      reversed = *first_reversed;
+    } else if (!out.empty()) {
+      reversed = distance(last(), unit_front(u)) > distance(last(), unit_back(u));
+    }
+    if (end_at && n + 1 == seq.size()) reversed = distance(*end_at, unit_back(u)) > distance(*end_at, unit_front(u));
+    in_block = n > 0;
+    sew_unit(seq[n], reversed);
+  }
+}
+
+std::vector<std::size_t> Sewing::in_order(const std::vector<std::size_t>& blk, const std::vector<std::size_t>& order) const {
+  std::vector<std::size_t> seq;
+  for (std::size_t p : order) seq.push_back(blk[p]);
+  return seq;
+}
+
+void Sewing::sew_start() {
   // The blocks holding the start and the end: the first and the last sewn.
-  std::optional<std::size_t> start_unit, end_unit;
-  if (s.hints.start) start_unit = unit_of[*nearest_row(rows, *s.hints.start)];
-  if (s.hints.end) end_unit = unit_of[*nearest_row(rows, *s.hints.end)];
-  // A start or end in a nest: the nests are sewn first from the one
-  // nearest the start point, and the end is where the fill's order leaves it.
-  if (start_unit && nested[*start_unit]) start_unit.reset();
-  if (end_unit && nested[*end_unit]) end_unit.reset();
-  std::vector<char> done(blocks.size(), 0);
-  const bool reserved = end_unit && !(start_unit && block_of[*start_unit] == block_of[*end_unit]);
+  reserved = end_unit && !(start_unit && block_of[*start_unit] == block_of[*end_unit]);
   if (reserved) done[block_of[*end_unit]] = 1;
   if (start_unit) {
     const std::size_t b = block_of[*start_unit];
@@ -1095,35 +403,44 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // outline where its outermost ring passes within the band the outline
   // hides, or to where its needle leaves it by a sewn step.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
-  // Sews a nest's rings, innermost first, each starting towards `aim` or
-  // the next nest's centre (see nest_ring_start).
-  auto sew_nest = [&](std::size_t pick, const Vec2* aim, const Vec2* next_centre) {
-    for (std::size_t r = 0; r < nests[pick].size(); ++r) {
-      const auto& ring = nests[pick][r];
-      const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-      const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, aim,
-                                              next_centre ? &*next_centre : nullptr, kRingStep * sp);
-      const std::size_t at = start.piece;
-      const GuidedRow& cut = rows[ring[at]];
-      const std::size_t last_segment = cut.points.size() - 2;
-      // The step from the ring inside, across the ridge where the rings
-      // turn a corner, is one short stitch.
-      if (r > 0 && distance(start.at.point, last()) <= kRingStep * sp) push(start.at.point, false, false);
-      in_block = !out.empty();
-      sew_piece(part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back()), false);
-      in_block = true;
-      for (std::size_t c = 1; c < ring.size(); ++c) sew_piece(rows[ring[(at + c) % ring.size()]], false);
-      if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
-        sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
-      for (std::size_t i : ring) sewn[i] = 1;
-    }
-  };
+}
+
+// Sews a nest's rings, innermost first, each starting towards `aim` or
+// the next nest's centre (see nest_ring_start).
+// The rings are sewn in `order`, the first starting by `first_aim` where
+// one is given.
+void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre, const Vec2* first_aim) {
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    const auto& ring = nests[pick][order[r]];
+    const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
+    const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, r == 0 && first_aim ? first_aim : aim,
+                                            next_centre ? &*next_centre : nullptr, kRingStep * sp);
+    const std::size_t at = start.piece;
+    const GuidedRow& cut = rows[ring[at]];
+    const std::size_t last_segment = cut.points.size() - 2;
+    // The step from the ring inside, across the ridge where the rings
+    // turn a corner, is one short stitch (but for a step across a ring
+    // sewn already, which is linked as any other).
+    if (r > 0 && distance(start.at.point, last()) <= kRingStep * sp && !crosses_sewn(last(), start.at.point))
+      push(start.at.point, false, false);
+    in_block = !out.empty();
+    sew_piece(part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back()), false);
+    in_block = true;
+    for (std::size_t c = 1; c < ring.size(); ++c) sew_piece(rows[ring[(at + c) % ring.size()]], false);
+    if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
+      sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
+    for (std::size_t i : ring) sewn[i] = 1;
+  }
+}
+
+void Sewing::sew_nests() {
   for (std::size_t n = 0; n < nest_order.size() && out.size() < parallel::kMaxStitches; ++n) {
     const std::size_t pick = nest_order[n];
     const std::optional<Vec2> next_centre =
-        n + 1 < nest_order.size() ? std::optional<Vec2>(centre_of(nest_order[n + 1])) : std::nullopt;
+        n + 1 < nest_order.size() ? std::optional<Vec2>(centres[nest_order[n + 1]]) : std::nullopt;
     const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
-    sew_nest(pick, aim, next_centre ? &*next_centre : nullptr);
+    const Vec2* first_aim = pick == start_nest ? &*s.hints.start : nullptr;
+    sew_nest(pick, ring_order(pick), aim, next_centre ? &*next_centre : nullptr, first_aim);
     // Out of the nest by one sewn step onto the end of a unit beside it,
     // sewn whole from there.
     if (const auto& by = leave_by[n]; by && !out.empty()) {
@@ -1140,8 +457,13 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // Out of the last nest: one sewn step onto the row round it, that row
   // sewn on to its end on the outline; its first stretch, from its start
   // to the step, is sewn last of all (`tail`). Where the step would leave
-  // the shape or cross a stitch, the row is sewn whole from its nearer end.
-  std::vector<GuidedRow> tail;
+}
+
+// Out of the last nest: one sewn step onto the row round it, that row
+// sewn on to its end on the outline; its first stretch, from its start
+// to the step, is sewn last of all (`tail`). Where the step would leave
+// the shape or cross a stitch, the row is sewn whole from its nearer end.
+void Sewing::leave_last_nest() {
   if (exit && !out.empty()) {
     const Unit& u = units[unit_of[exit->piece]];
     const GuidedRow& r = rows[exit->piece];
@@ -1164,207 +486,173 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   // crosses nothing sewn: a short straight link, travel along the piece,
   // travel through the shape under rows still to come or along the outline,
   // tried in the order the link itself tries them; infinite when there is
-  // none.
-  auto reached_hidden = [&](Vec2 a, const GuidedRow& piece) -> float {
-    const Vec2 from = last();
-    const float d = distance(a, from);
-    if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return d;
-    const RowPoint near = nearest_on(piece, from);
-    if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
-      return near.distance + distance(near.point, a);
-    if (const auto way = inside.find(out, from, a, link_step, false)) return way_length(from, way->points, a);
-    for (float step : {link_step, kFineWay})
-      if (const auto way = outline_way(a, true, step)) return way_length(from, *way, a);
-    return std::numeric_limits<float>::infinity();
-  };
-  // For each row number, the range of its units.
-  std::vector<std::pair<std::size_t, std::size_t>> row_units(row_pieces.size(), {0, 0});
-  for (std::size_t i = 0; i < units.size();) {
-    std::size_t e = i;
-    while (e < units.size() && units[e].row == units[i].row) ++e;
-    row_units[static_cast<std::size_t>(std::int64_t{units[i].row} - k_first)] = {i, e};
-    i = e;
-  }
-  // A sewn unit of row `row` lies beside unit u.
-  auto sewn_beside = [&](const Unit& u, std::int64_t row) {
-    const std::int64_t k = row - k_first;
-    if (k < 0 || k >= static_cast<std::int64_t>(row_units.size())) return false;
-    const auto [b, e] = row_units[static_cast<std::size_t>(k)];
-    for (std::size_t q = b; q < e; ++q)
-      if (sewn[units[q].first] && overlaps(u, units[q])) return true;
+}
+
+// A sewn unit of row `row` lies beside unit u.
+bool Sewing::sewn_beside(const Unit& u, std::int64_t row) const {
+  const std::int64_t k = row - k_first;
+  if (k < 0 || k >= static_cast<std::int64_t>(row_units.size())) return false;
+  const auto [b, e] = row_units[static_cast<std::size_t>(k)];
+  for (std::size_t q = b; q < e; ++q)
+    if (sewn[units[q].first] && overlaps(u, units[q])) return true;
+  return false;
+}
+
+// A block with sewn rows beside only one of its end units is entered from
+// that side, so that it is sewn away from what is sewn and the needle ends
+// beside rows still to come.
+bool Sewing::enterable(const Entry& e) const {
+  const Unit& f = units[blocks[e.block].front()];
+  const Unit& l = units[blocks[e.block].back()];
+  const bool cf = sewn_beside(f, std::int64_t{f.row} - 1);
+  const bool cl = sewn_beside(l, std::int64_t{l.row} + 1);
+  return cf == cl || e.at_last == cl;
+}
+
+// The blocks beside one end of block b: those with a unit in the row
+// after its last unit (`high`) or before its first overlapping that unit.
+void Sewing::neighbours(std::size_t b, bool high) {
+  beside.clear();
+  const Unit& u = units[high ? blocks[b].back() : blocks[b].front()];
+  const std::int64_t k = std::int64_t{u.row} + (high ? 1 : -1) - k_first;
+  if (k < 0 || k >= static_cast<std::int64_t>(row_units.size())) return;
+  const auto [rb, re] = row_units[static_cast<std::size_t>(k)];
+  // Units whose ends lie within a few spacings count as well: where the
+  // outline crosses the rows at a slant (a star's tip) pieces of
+  // neighbouring rows lie end to end.
+  const float reach = kBesideReach * sp;
+  auto ends_meet = [&](const Unit& q) {
+    for (Vec2 x : {unit_front(u), unit_back(u)})
+      for (Vec2 y : {unit_front(q), unit_back(q)})
+        if (distance(x, y) <= reach) return true;
     return false;
   };
-  struct Entry {
-    float d;
-    std::size_t block;
-    bool at_last, reversed;
-  };
-  // A block with sewn rows beside only one of its end units is entered from
-  // that side, so that it is sewn away from what is sewn and the needle ends
-  // beside rows still to come.
-  auto enterable = [&](const Entry& e) {
-    const Unit& f = units[blocks[e.block].front()];
-    const Unit& l = units[blocks[e.block].back()];
-    const bool cf = sewn_beside(f, std::int64_t{f.row} - 1);
-    const bool cl = sewn_beside(l, std::int64_t{l.row} + 1);
-    return cf == cl || e.at_last == cl;
-  };
-  // The blocks beside one end of block b: those with a unit in the row
-  // after its last unit (`high`) or before its first overlapping that unit.
-  std::vector<std::size_t> beside;
-  auto neighbours = [&](std::size_t b, bool high) {
-    beside.clear();
-    const Unit& u = units[high ? blocks[b].back() : blocks[b].front()];
-    const std::int64_t k = std::int64_t{u.row} + (high ? 1 : -1) - k_first;
-    if (k < 0 || k >= static_cast<std::int64_t>(row_units.size())) return;
-    const auto [rb, re] = row_units[static_cast<std::size_t>(k)];
-    // Units whose ends lie within a few spacings count as well: where the
-    // outline crosses the rows at a slant (a star's tip) pieces of
-    // neighbouring rows lie end to end.
-    const float reach = kBesideReach * sp;
-    auto ends_meet = [&](const Unit& q) {
-      for (Vec2 x : {unit_front(u), unit_back(u)})
-        for (Vec2 y : {unit_front(q), unit_back(q)})
-          if (distance(x, y) <= reach) return true;
-      return false;
+  for (std::size_t q = rb; q < re; ++q) {
+    if (!overlaps(u, units[q]) && !ends_meet(units[q])) continue;
+    const std::size_t nb = block_of[q];
+    if (nb != b && std::find(beside.begin(), beside.end(), nb) == beside.end()) beside.push_back(nb);
+  }
+}
+
+// Sews the blocks reached from block `root` through blocks beside one
+// another, entered at its last unit when `at_last`, so that travel
+// between them runs under rows still to come: where the blocks beyond
+// one end branch, every branch but the largest is sewn from its far end
+// back to the branching, the needle travelling out to that end under the
+// branch's own rows, and the largest is sewn last, outward. Sewing one
+// branch outward first would leave the others behind rows already sewn,
+// to be reached by travel along the outline beside them.
+void Sewing::sew_tour(std::size_t root, bool at_last) {
+  // A tree of the blocks still to be sewn, from the root.
+  found.clear();
+  stack.assign(1, root);
+  seen[root] = ++tours;
+  enter_high[root] = at_last ? 1 : 0;
+  while (!stack.empty()) {
+    const std::size_t b = stack.back();
+    stack.pop_back();
+    found.push_back(b);
+    near_kids[b].clear();
+    far_kids[b].clear();
+    for (bool high : {false, true}) {
+      neighbours(b, high);
+      for (std::size_t c : beside) {
+        if (done[c] || seen[c] == tours) continue;
+        seen[c] = tours;
+        enter_high[c] = high ? 0 : 1;
+        (high != (enter_high[b] != 0) ? far_kids : near_kids)[b].push_back(c);
+        stack.push_back(c);
+      }
+    }
+  }
+  for (std::size_t i = found.size(); i-- > 0;) {
+    const std::size_t b = found[i];
+    weight[b] = blocks[b].size();
+    for (std::size_t c : near_kids[b]) weight[b] += weight[c];
+    for (std::size_t c : far_kids[b]) weight[b] += weight[c];
+    std::stable_sort(far_kids[b].begin(), far_kids[b].end(),
+                     [&](std::size_t x, std::size_t y) { return weight[x] < weight[y]; });
+  }
+  // Each act is replaced by the acts it stands for, in sewing order; each
+  // one knows the unit sewn after it.
+  acts.assign(1, {Step::Outward, root, kNoUnit});
+  while (!acts.empty() && out.size() < parallel::kMaxStitches) {
+    const Act a = acts.back();
+    acts.pop_back();
+    const std::size_t b = a.block;
+    const auto& fk = far_kids[b];
+    const auto& nk = near_kids[b];
+    later.clear();
+    // Branches sewn back to where they meet, one after another, and then
+    // the act `then` (whose first unit is `then_unit`).
+    auto branches = [&](const std::vector<std::size_t>& kids, std::size_t count, std::size_t then_unit) {
+      for (std::size_t i = 0; i < count; ++i)
+        later.push_back({Step::Back, kids[i], i + 1 < count ? facing(kids[i + 1]) : then_unit});
     };
-    for (std::size_t q = rb; q < re; ++q) {
-      if (!overlaps(u, units[q]) && !ends_meet(units[q])) continue;
-      const std::size_t nb = block_of[q];
-      if (nb != b && std::find(beside.begin(), beside.end(), nb) == beside.end()) beside.push_back(nb);
-    }
-  };
-  // Sews the blocks reached from block `root` through blocks beside one
-  // another, entered at its last unit when `at_last`, so that travel
-  // between them runs under rows still to come: where the blocks beyond
-  // one end branch, every branch but the largest is sewn from its far end
-  // back to the branching, the needle travelling out to that end under the
-  // branch's own rows, and the largest is sewn last, outward. Sewing one
-  // branch outward first would leave the others behind rows already sewn,
-  // to be reached by travel along the outline beside them.
-  std::vector<char> enter_high(blocks.size(), 0);
-  std::vector<std::size_t> seen(blocks.size(), 0);  // the tour whose tree holds the block
-  std::size_t tours = 0;
-  std::vector<std::vector<std::size_t>> near_kids(blocks.size()), far_kids(blocks.size());
-  std::vector<std::size_t> weight(blocks.size(), 0), found, stack;
-  constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
-  enum class Step { Outward, Back, SewOutward, SewBack };
-  struct Act {
-    Step step;
-    std::size_t block;
-    std::size_t next;  // the unit sewn after this: the needle ends beside it (kNoUnit: none known)
-  };
-  std::vector<Act> acts, later;
-  // The unit of block b on its high end or its low end.
-  auto block_end = [&](std::size_t b, bool high) { return high ? blocks[b].back() : blocks[b].front(); };
-  // The unit by which block b is entered from the block it was reached from.
-  auto facing = [&](std::size_t b) { return block_end(b, enter_high[b] != 0); };
-  auto sew_tour = [&](std::size_t root, bool at_last) {
-    // A tree of the blocks still to be sewn, from the root.
-    found.clear();
-    stack.assign(1, root);
-    seen[root] = ++tours;
-    enter_high[root] = at_last ? 1 : 0;
-    while (!stack.empty()) {
-      const std::size_t b = stack.back();
-      stack.pop_back();
-      found.push_back(b);
-      near_kids[b].clear();
-      far_kids[b].clear();
-      for (bool high : {false, true}) {
-        neighbours(b, high);
-        for (std::size_t c : beside) {
-          if (done[c] || seen[c] == tours) continue;
-          seen[c] = tours;
-          enter_high[c] = high ? 0 : 1;
-          (high != (enter_high[b] != 0) ? far_kids : near_kids)[b].push_back(c);
-          stack.push_back(c);
+    // Outward: the largest branch at the end entered, when it outweighs
+    // every branch beyond the block.
+    std::optional<std::size_t> big_near;
+    for (std::size_t i = 0; i < nk.size() && a.step == Step::Outward; ++i)
+      if ((fk.empty() || weight[nk[i]] > weight[fk.back()]) && (!big_near || weight[nk[i]] > weight[nk[*big_near]]))
+        big_near = i;
+    if (big_near) {
+      // Where the rows go on from the end entered (the block is a cap
+      // where two stacks of rows meet): the branches beyond the block and
+      // the block sewn back to that end, the other branches there, and
+      // the largest outward.
+      branches(fk, fk.size(), block_end(b, enter_high[b] == 0));
+      std::vector<std::size_t> rest;
+      for (std::size_t i = 0; i < nk.size(); ++i)
+        if (i != *big_near) rest.push_back(nk[i]);
+      const std::size_t onward = nk[*big_near];
+      later.push_back({Step::SewBack, b, rest.empty() ? facing(onward) : facing(rest.front())});
+      branches(rest, rest.size(), facing(onward));
+      later.push_back({Step::Outward, onward, a.next});
+    } else if (a.step == Step::Outward) {
+      // Branches at the end entered, the block, every branch beyond it
+      // but the largest, and that one outward.
+      const std::size_t own = block_end(b, enter_high[b] != 0);
+      branches(nk, nk.size(), own);
+      const std::size_t after = fk.empty() ? a.next : facing(fk.front());
+      later.push_back({Step::SewOutward, b, after});
+      if (!fk.empty()) {
+        branches(fk, fk.size() - 1, facing(fk.back()));
+        later.push_back({Step::Outward, fk.back(), a.next});
+      }
+    } else if (a.step == Step::Back) {
+      // The branches beyond the block, the block towards where it was
+      // entered, and the branches there.
+      branches(fk, fk.size(), block_end(b, enter_high[b] == 0));
+      later.push_back({Step::SewBack, b, nk.empty() ? a.next : facing(nk.front())});
+      branches(nk, nk.size(), a.next);
+    } else {
+      std::vector<std::size_t> seq = blocks[b];
+      if ((enter_high[b] != 0) == (a.step == Step::SewOutward)) std::reverse(seq.begin(), seq.end());
+      // A block that no way crossing nothing sewn reaches is left for
+      // the blocks sewn one by one after the tour (but for the root,
+      // which those chose: each tour sews at least it).
+      if (!out.empty() && b != root && !work.exhausted()) {
+        const Unit& u = units[seq.front()];
+        if (!std::isfinite(reached_hidden(unit_front(u), rows[u.first])) &&
+            !std::isfinite(reached_hidden(unit_back(u), rows[u.last]))) {
+          continue;
         }
       }
+      done[b] = 1;
+      sew_block(seq, std::nullopt, std::nullopt, true, a.next == kNoUnit ? std::nullopt : std::optional<std::size_t>(a.next));
+      continue;
     }
-    for (std::size_t i = found.size(); i-- > 0;) {
-      const std::size_t b = found[i];
-      weight[b] = blocks[b].size();
-      for (std::size_t c : near_kids[b]) weight[b] += weight[c];
-      for (std::size_t c : far_kids[b]) weight[b] += weight[c];
-      std::stable_sort(far_kids[b].begin(), far_kids[b].end(),
-                       [&](std::size_t x, std::size_t y) { return weight[x] < weight[y]; });
-    }
-    // Each act is replaced by the acts it stands for, in sewing order; each
-    // one knows the unit sewn after it.
-    acts.assign(1, {Step::Outward, root, kNoUnit});
-    while (!acts.empty() && out.size() < parallel::kMaxStitches) {
-      const Act a = acts.back();
-      acts.pop_back();
-      const std::size_t b = a.block;
-      const auto& fk = far_kids[b];
-      const auto& nk = near_kids[b];
-      later.clear();
-      // Branches sewn back to where they meet, one after another, and then
-      // the act `then` (whose first unit is `then_unit`).
-      auto branches = [&](const std::vector<std::size_t>& kids, std::size_t count, std::size_t then_unit) {
-        for (std::size_t i = 0; i < count; ++i)
-          later.push_back({Step::Back, kids[i], i + 1 < count ? facing(kids[i + 1]) : then_unit});
-      };
-      // Outward: the largest branch at the end entered, when it outweighs
-      // every branch beyond the block.
-      std::optional<std::size_t> big_near;
-      for (std::size_t i = 0; i < nk.size() && a.step == Step::Outward; ++i)
-        if ((fk.empty() || weight[nk[i]] > weight[fk.back()]) && (!big_near || weight[nk[i]] > weight[nk[*big_near]]))
-          big_near = i;
-      if (big_near) {
-        // Where the rows go on from the end entered (the block is a cap
-        // where two stacks of rows meet): the branches beyond the block and
-        // the block sewn back to that end, the other branches there, and
-        // the largest outward.
-        branches(fk, fk.size(), block_end(b, enter_high[b] == 0));
-        std::vector<std::size_t> rest;
-        for (std::size_t i = 0; i < nk.size(); ++i)
-          if (i != *big_near) rest.push_back(nk[i]);
-        const std::size_t onward = nk[*big_near];
-        later.push_back({Step::SewBack, b, rest.empty() ? facing(onward) : facing(rest.front())});
-        branches(rest, rest.size(), facing(onward));
-        later.push_back({Step::Outward, onward, a.next});
-      } else if (a.step == Step::Outward) {
-        // Branches at the end entered, the block, every branch beyond it
-        // but the largest, and that one outward.
-        const std::size_t own = block_end(b, enter_high[b] != 0);
-        branches(nk, nk.size(), own);
-        const std::size_t after = fk.empty() ? a.next : facing(fk.front());
-        later.push_back({Step::SewOutward, b, after});
-        if (!fk.empty()) {
-          branches(fk, fk.size() - 1, facing(fk.back()));
-          later.push_back({Step::Outward, fk.back(), a.next});
-        }
-      } else if (a.step == Step::Back) {
-        // The branches beyond the block, the block towards where it was
-        // entered, and the branches there.
-        branches(fk, fk.size(), block_end(b, enter_high[b] == 0));
-        later.push_back({Step::SewBack, b, nk.empty() ? a.next : facing(nk.front())});
-        branches(nk, nk.size(), a.next);
-      } else {
-        std::vector<std::size_t> seq = blocks[b];
-        if ((enter_high[b] != 0) == (a.step == Step::SewOutward)) std::reverse(seq.begin(), seq.end());
-        // A block that no way crossing nothing sewn reaches is left for
-        // the blocks sewn one by one after the tour (but for the root,
-        // which those chose: each tour sews at least it).
-        if (!out.empty() && b != root) {
-          const Unit& u = units[seq.front()];
-          if (!std::isfinite(reached_hidden(unit_front(u), rows[u.first])) &&
-              !std::isfinite(reached_hidden(unit_back(u), rows[u.last]))) {
-            continue;
-          }
-        }
-        done[b] = 1;
-        sew_block(seq, std::nullopt, std::nullopt, true, a.next == kNoUnit ? std::nullopt : std::optional<std::size_t>(a.next));
-        continue;
-      }
-      for (std::size_t i = later.size(); i-- > 0;) acts.push_back(later[i]);
-    }
-  };
-  std::vector<Entry> entries;
-  std::vector<Vec2> exits(onward_weight > 0.0f ? 4 * blocks.size() : 0);
-  std::vector<char> exit_known(exits.size(), 0);
+    for (std::size_t i = later.size(); i-- > 0;) acts.push_back(later[i]);
+  }
+}
+
+void Sewing::sew_blocks() {
+  std::vector<Vec2> ends;
+  for (const auto& blk : blocks)
+    for (std::size_t u : {blk.front(), blk.back()})
+      for (bool back : {false, true}) ends.push_back(back ? unit_back(units[u]) : unit_front(units[u]));
+  BlockEnds block_ends(std::move(ends));
+  std::vector<BlockEnds::Near> nearest_ends;
   for (std::size_t it = 0; it < blocks.size() && out.size() < parallel::kMaxStitches; ++it) {
     // Of the few block ends nearest to the needle, the one reached by the
     // shortest way that crosses nothing sewn (a block entered from the side
@@ -1375,22 +663,20 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     // keeps the needle from going round the whole outline to a block across
     // a narrow band when another lies beside it.
     entries.clear();
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      if (done[b]) continue;
-      if (out.empty()) {
-        entries.push_back({0.0f, b, false, false});
-        break;
-      }
-      for (bool at_last : {false, true}) {
-        const Unit& u = units[at_last ? blocks[b].back() : blocks[b].front()];
-        for (bool rev : {false, true}) entries.push_back({distance(last(), rev ? unit_back(u) : unit_front(u)), b, at_last, rev});
-      }
+    if (out.empty()) {
+      for (std::size_t b = 0; b < blocks.size() && entries.empty(); ++b)
+        if (!done[b]) entries.push_back({0.0f, b, false, false});
+    } else {
+      block_ends.nearest(last(), kNearestEnds, done, nearest_ends);
+      for (const BlockEnds::Near& n : nearest_ends) entries.push_back({n.d, n.end / 4, (n.end & 2) != 0, (n.end & 1) != 0});
     }
     if (entries.empty()) break;
     const std::size_t targets = std::min<std::size_t>(entries.size(), onward_weight > 0.0f ? kOnwardTargets : 0);
     const std::size_t tried = std::min<std::size_t>(entries.size(), kProbedEntries);
     const std::size_t sorted = std::max(targets, tried);
-    auto by_distance = [](const Entry& x, const Entry& y) { return x.d < y.d || (x.d == y.d && x.block < y.block); };
+    auto by_distance = [](const Entry& x, const Entry& y) {
+      return std::tuple{x.d, x.block, x.at_last, x.reversed} < std::tuple{y.d, y.block, y.at_last, y.reversed};
+    };
     std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(sorted), entries.end(), by_distance);
     auto entry_point = [&](const Entry& e) {
       const Unit& u = units[e.at_last ? blocks[e.block].back() : blocks[e.block].front()];
@@ -1416,7 +702,8 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     };
     std::optional<std::size_t> pick;
     float best = std::numeric_limits<float>::infinity();
-    for (std::size_t k = 0; k < tried && !out.empty() && entries.size() > 1; ++k) {
+    const bool probe = !work.exhausted();
+    for (std::size_t k = 0; k < tried && probe && !out.empty() && entries.size() > 1; ++k) {
       const Entry& e = entries[k];
       // No way is shorter than the straight distance, and the ends are in
       // order of it: none further on can cost less than the best.
@@ -1440,7 +727,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
     }
     // Where none of the nearest ends is reached without crossing sewn
     // rows, the nearest of the farther ones that is, before a way across.
-    if (!pick && !out.empty() && entries.size() > tried) {
+    if (!pick && probe && !out.empty() && entries.size() > tried) {
       const std::size_t far = std::min(entries.size(), tried + kFarEntries);
       std::partial_sort(entries.begin() + static_cast<std::ptrdiff_t>(tried),
                         entries.begin() + static_cast<std::ptrdiff_t>(far), entries.end(), by_distance);
@@ -1463,40 +750,58 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
       sew_block(seq, std::nullopt, std::nullopt);
   }
   // The last nest's first stretch out, then what holds the end point: its
-  // nest or its block.
-  auto sew_tail = [&]() {
-    in_block = false;
-    for (const GuidedRow& piece : tail) {
-      sew_piece(piece, false);
-      in_block = true;
-    }
-    tail.clear();
-  };
+}
+
+// The last nest's first stretch out, then what holds the end point: its
+// nest or its block.
+void Sewing::sew_tail() {
+  in_block = false;
+  for (const GuidedRow& piece : tail) {
+    sew_piece(piece, false);
+    in_block = true;
+  }
+  tail.clear();
+}
+
+void Sewing::sew_end() {
   if (s.hints.end) sew_tail();
-  if (end_nest) sew_nest(*end_nest, &*s.hints.end, nullptr);
+  if (entry && !out.empty()) {
+    const std::size_t i = entry->piece;
+    const Unit& u = units[unit_of[i]];
+    const GuidedRow& r = rows[i];
+    const Vec2 q = entry->at.point;
+    const std::size_t seg = entry->at.segment;
+    in_block = false;
+    // To the unit's front on the outline first: from there the needle
+    // travels under the row to the point beside the ring.
+    if (i > u.first || distance(q, r.points.front()) > 0.01f * sp) link_to(rows[u.first].points.front(), rows[u.first], false);
+    for (std::size_t j = u.first; j < i; ++j) travel_along(rows[j].points.back(), rows[j], true);
+    if (distance(q, r.points.front()) > 0.01f * sp) sew_piece(part_of_row(r, 0, r.points.front(), seg, q), true);
+    for (std::size_t j = i; j-- > u.first;) sew_piece(rows[j], true);
+    in_block = false;
+    for (std::size_t j = u.last; j > i; --j) sew_piece(rows[j], true);
+    if (distance(q, r.points.back()) > 0.01f * sp) sew_piece(part_of_row(r, seg, q, r.points.size() - 2, r.points.back()), true);
+    for (std::size_t j = u.first; j <= u.last; ++j) sewn[j] = 1;
+  }
+  if (end_nest) sew_nest(*end_nest, ring_order(*end_nest), &*s.hints.end, nullptr, nullptr);
+  if (last_ring) sew_nest(*start_nest, {*last_ring}, &*s.hints.end, nullptr, nullptr);
   if (reserved) {
     const std::size_t b = block_of[*end_unit];
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), std::nullopt, place[*end_unit]));
     sew_block(seq, std::nullopt, s.hints.end);
   }
   sew_tail();
-  // Travel on the outline (within 0.05 mm of it, sampled along each
-  // travel stitch): what thickens the outline.
-  const edges::EdgeIndex& shape_edges = outline_index();
-  float outline_mm = 0.0f;
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    if (out[i].jump || !(out[i].travel || out[i - 1].travel)) continue;
-    const Vec2 a{out[i - 1].x, out[i - 1].y}, b{out[i].x, out[i].y};
-    int near = 0;
-    for (float t : {0.25f, 0.5f, 0.75f}) near += shape_edges.is_clear(::geom::lerp(a, b, t), kOnOutline) ? 0 : 1;
-    outline_mm += distance(a, b) * static_cast<float>(near) / 3.0f;
-  }
-  const Shown shown = shown_faults(out, shape_edges, sp, kEdgeHides, kCrossMargin);
-  std::size_t jumps = 0;
-  for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
-  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings};
 }
 
-}  // namespace
+Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work) {
+  Sewing sewing(outline_rings, eg, rows, s, onward_weight, tour, nesting, work);
+  sewing.sew_start();
+  sewing.sew_nests();
+  sewing.leave_last_nest();
+  sewing.sew_blocks();
+  sewing.sew_end();
+  return sewing.finish();
+}
 
-}  // namespace stitches::fill::guided
+}  // namespace stitches::fill::guided::detail

@@ -130,12 +130,4 @@ Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape,
   return shown;
 }
 
-float hint_miss(const std::vector<Stitch>& st, const Hints& hints) {
-  if (st.empty()) return std::numeric_limits<float>::infinity();
-  float miss = 0.0f;
-  if (hints.start) miss += distance(*hints.start, Vec2{st.front().x, st.front().y});
-  if (hints.end) miss += distance(*hints.end, Vec2{st.back().x, st.back().y});
-  return miss;
-}
-
 }  // namespace stitches::fill::guided::detail

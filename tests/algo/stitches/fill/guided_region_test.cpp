@@ -231,31 +231,27 @@ TEST(GuidedRegion, RowsUnderAnOpenGuideAreSewnBackAndForthNotTravelledBack) {
 }
 
 // A fill with a start point, an end point or both (1 mm inside the low
-// and the high corner of the region's box) lays no travel on sewn rows,
-// as without hints, and is as sound: its nests of rings are sewn after
-// the rows by the start point, the needle reaching them under rows still
-// to come. Its first stitch lies within 1.5 mm of the start point (the
-// nearest row end) and its last within 1.5 mm of the end point, but for
-// the loop, whose block by the end, sewn last, is reached only over sewn
-// rows (the fill keeps no travel on them and ends where the order
-// without the end point leaves it), and for the Z with both points, whose
-// start and end lie in one block, sewn first.
+// and the high corner of the region's box) is as sound as without them:
+// its nests of rings are sewn after the rows by the start point, the
+// needle reaching them under rows still to come. Its first stitch lies
+// within 1.5 mm of the start point (the nearest row end) and its last
+// within 1.5 mm of the end point, always: the rows by the end point are
+// sewn last even where the needle reaches them only over sewn rows (the
+// loop's corner by the end point, reached along the top edge a little
+// more than the band the row ends hide; bounds in mm of travel on rows).
 TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
   enum class Given { Start, End, Both };
   constexpr float kNear = 1.5f;
   const struct {
     const char* what;
     Given given;
-    float end_within;  // mm from the end point to the last stitch
+    float on_rows = 0.0f;  // mm of travel on sewn rows allowed
   } bounds[] = {
-      {"figure of eight", Given::Start, 0.0f},    {"figure of eight", Given::End, kNear},
-      {"figure of eight", Given::Both, kNear},    {"loop", Given::Start, 0.0f},
-      {"loop", Given::End, 60.0f},                {"loop", Given::Both, 60.0f},
-      {"small circle guide", Given::Start, 0.0f}, {"small circle guide", Given::End, kNear},
-      {"small circle guide", Given::Both, kNear}, {"circle guide", Given::Start, 0.0f},
-      {"circle guide", Given::End, kNear},        {"circle guide", Given::Both, kNear},
-      {"Z", Given::Start, 0.0f},                  {"Z", Given::End, kNear},
-      {"Z", Given::Both, 100.0f},
+      {"figure of eight", Given::Start}, {"figure of eight", Given::End}, {"figure of eight", Given::Both},
+      {"loop", Given::Start},            {"loop", Given::End, 23.0f},    {"loop", Given::Both, 37.0f},
+      {"small circle guide", Given::Start}, {"small circle guide", Given::End}, {"small circle guide", Given::Both},
+      {"circle guide", Given::Start},    {"circle guide", Given::End},   {"circle guide", Given::Both},
+      {"Z", Given::Start},               {"Z", Given::End},              {"Z", Given::Both},
   };
   const std::vector<Case> all = cases();
   for (const auto& b : bounds) {
@@ -277,12 +273,12 @@ TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
     EXPECT_EQ(m.later_jumps, 0u) << what;
     EXPECT_LE(m.longest, 3.0f + 1e-3f) << what;
     const TravelMeasure t = measure_travel(c->rings, FillRule::EvenOdd, st, c->spacing, 0.0f);
-    EXPECT_LE(t.exposed_mm, 0.0f) << what << ": near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_LE(t.exposed_mm, b.on_rows) << what << ": near " << t.worst.x << ", " << t.worst.y;
     if (hints.start) {
       EXPECT_LE(distance(*hints.start, Vec2{st.front().x, st.front().y}), kNear) << what;
     }
     if (hints.end) {
-      EXPECT_LE(distance(*hints.end, Vec2{st.back().x, st.back().y}), b.end_within) << what;
+      EXPECT_LE(distance(*hints.end, Vec2{st.back().x, st.back().y}), kNear) << what;
     }
   }
 }

@@ -226,6 +226,15 @@ void contour_underlay_is_sewn(const fs::path& path) {
 // The meander fill of the design sews its tile across the shape.
 void meander_is_sewn(const fs::path& path) { one_object_sews(path, 100); }
 
+// Guided fills under scribbled, closed and spiral guides whose sewing took
+// seconds: the fill sews (its guide sews nothing of its own).
+void guided_fill_is_sewn(const fs::path& path) {
+  const objects::ObjectList list = open_and_stitch(path);
+  ASSERT_FALSE(list.objects.empty());
+  EXPECT_GT(list.objects[0].stitches.size(), 100u);
+  stitches_are_finite(list);
+}
+
 // A tile file read as the library reads it, repeated over a 20 mm square.
 void tile_fills_a_square(const fs::path& path) {
   const auto tile = io::read_meander_file_text(file_text(path));
@@ -447,6 +456,11 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
        [](const fs::path& p) { far_point_sews_the_square(p, true); }},
       {"design_circular_fill_point_10m_away.tlvds", [](const fs::path& p) { far_point_sews_the_square(p, false); }},
       {"design_fill_scribbled_ring_100_points.tlvds", scribble_is_sewn_once},
+      // Guided fills found by fuzzing to take seconds to sew.
+      {"design_guided_scribbled_guide_13s.tlvds", guided_fill_is_sewn},
+      {"design_guided_two_rings_8s.tlvds", guided_fill_is_sewn},
+      {"design_guided_spiral_guide_3s.tlvds", guided_fill_is_sewn},
+      {"design_guided_closed_guide_end_point_hang.tlvds", guided_fill_is_sewn},
       // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
       // after its header: refused as damaged (the picture's 500 MB were
       // reserved and cleared first).

@@ -1,0 +1,634 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "algo/boolean/polygon.h"
+#include "algo/stitches/fill/guided_stitch.h"
+
+// The needle of the guided fill: the stitch grid along each row, and the
+// links between rows and blocks.
+
+namespace stitches::fill::guided::detail {
+namespace {
+
+using ::geom::cross;
+using ::geom::distance;
+using ::geom::dot;
+
+// How far a stitch may stray from the bent row it sews, in spacings.
+constexpr float kBendTolerance = 0.1f;
+// The cell of the grid on which sewn stitches are looked up.
+constexpr float kCrossCell = 2.0f;
+// The step of a way along the outline laid close to it, where the ordinary
+// way's chords would cut across row ends lying along the outline.
+constexpr float kFineWay = 0.5f;
+// How far into the shape travel along the outline moves where it passes
+// rows still to be sewn, in spacings.
+constexpr float kHiddenInset = 1.5f;
+// How near the outline travel lies on it.
+constexpr float kOnOutline = 0.05f;
+// How far short of a piece's sharp tip travel along it turns, in spacings.
+constexpr float kTipCut = 2.0f;
+// How far travel setting off back along the row just sewn is moved off it, in spacings.
+constexpr float kOffTheRow = 1.0f;
+
+std::pair<std::int64_t, std::int64_t> bucket_of(float x, float y) {
+  const auto cx = static_cast<std::int64_t>(std::floor(std::clamp(x, -1e6f, 1e6f) / kCrossCell));
+  const auto cy = static_cast<std::int64_t>(std::floor(std::clamp(y, -1e6f, 1e6f) / kCrossCell));
+  return {cx, cy};
+}
+
+// Calls f with the key of each grid cell the box of a-b meets.
+template <class F>
+void cells_of(Vec2 a, Vec2 b, F&& f) {
+  const auto [x0, y0] = bucket_of(std::fmin(a.x, b.x), std::fmin(a.y, b.y));
+  const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
+  for (std::int64_t y = y0; y <= y1; ++y)
+    for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
+}
+
+// The length of a way from `from` through pts to `to`.
+float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
+  float len = 0.0f;
+  for (Vec2 p : pts) {
+    len += distance(from, p);
+    from = p;
+  }
+  return len + distance(from, to);
+}
+
+}  // namespace
+
+Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
+               const GuidedSettings& s_, Work& work_)
+    : outline_rings(outline_rings_),
+      eg(eg_),
+      rows(rows_),
+      s(s_),
+      work(work_),
+      sp(at_least(s_.spacing_mm, 0.1f)),
+      step(at_least(s_.stitch_mm, 0.1f)),
+      minimum(s_.min_stitch_mm ? *s_.min_stitch_mm : 0.25f * step),
+      maximum(at_least(s_.max_stitch_mm ? *s_.max_stitch_mm : 1.5f * step, 0.1f)),
+      link_step(at_least(s_.stitch_mm, 2.0f)),
+      stagger(s_.stagger_fraction > 0.000001f && s_.stagger_repeats != 0),
+      repeats(std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s_.stagger_repeats)))),
+      shape_index(edges::EdgeIndex::from_rings(outline_rings_, s_.fill_rule)),
+      sewn(rows_.size(), 0),
+      inside(outline_rings_, s_.fill_rule, &shape_index) {
+  k_first = rows.front().row;
+  row_pieces.assign(static_cast<std::size_t>(std::int64_t{rows.back().row} - k_first + 1), {0, 0});
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t e = i;
+    while (e < rows.size() && rows[e].row == rows[i].row) ++e;
+    row_pieces[static_cast<std::size_t>(std::int64_t{rows[i].row} - k_first)] = {i, e};
+    i = e;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const GuidedRow& r = rows[i];
+    auto add = [&](std::size_t from, std::size_t to) {
+      if (to <= from) return;
+      const auto [lo, hi] = std::minmax_element(r.positions.begin() + static_cast<std::ptrdiff_t>(from),
+                                                r.positions.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+      other_parts[r.other_row].push_back({i, *lo, *hi});
+    };
+    add(0, r.head_from == 0 ? 0 : r.head_from - 1);
+    if (r.head_to != 0) add(r.head_to + 1, r.points.size() - 1);
+  }
+
+}
+
+// p lies on rows already sewn: within half a spacing of a sewn piece, away
+// from its ends.
+bool Needle::over_sewn(Vec2 p) const {
+  const Projection pr = project(eg, p);
+  const float k = std::round(pr.offset / sp) - static_cast<float>(k_first);
+  if (!(k >= 0.0f && k < static_cast<float>(row_pieces.size()))) return false;
+  const auto [b, e] = row_pieces[static_cast<std::size_t>(k)];
+  for (std::size_t i = b; i < e; ++i) {
+    if (!sewn[i]) continue;
+    const GuidedRow& r = rows[i];
+    if (r.positions[r.head_from] + 0.5f * sp < pr.position && pr.position < r.positions[head_end(r)] - 0.5f * sp)
+      return true;
+  }
+  if (const auto it = other_parts.find(static_cast<std::int32_t>(k) + k_first); it != other_parts.end())
+    for (const OtherPart& o : it->second)
+      if (sewn[o.piece] && o.lo + 0.5f * sp < pr.position && pr.position < o.hi - 0.5f * sp) return true;
+  return false;
+}
+
+// The straight way from a to b stays in the shape and off sewn rows.
+// Within three quarters of a spacing of either end a point lies between
+// the end's own row and its neighbour, where a fold ridge makes the row a
+// point belongs to ambiguous; a row crossed on the way lies farther out.
+bool Needle::straight_ok(Vec2 a, Vec2 b) const {
+  if (!route::link_stays_inside(outline_index(), a, b)) return false;
+  const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
+  const float clear = 0.75f * sp;
+  // A link too short for the samples above is tested at its middle: one
+  // across a notch between two row ends leaves the shape there.
+  if (distance(a, b) < 1.0f) {
+    const edges::EdgeIndex& shape = outline_index();
+    const Vec2 mid = ::geom::lerp(a, b, 0.5f);
+    if (!shape.contains(mid) && shape.is_clear(mid, 0.05f)) return false;
+  }
+  for (std::uint64_t i = 1; i < n; ++i) {
+    const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
+    if (distance(p, a) > clear && distance(p, b) > clear && over_sewn(p)) return false;
+  }
+  return true;
+}
+
+// The segment a-b properly crosses a sewn stitch of the output more than
+// 0.2 mm from every end of both (where a stitch that ends at a row's end
+// meets a link along the outline it touches it, which is no crossing).
+bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
+  for (; bucketed < out.size(); ++bucketed) {
+    const Stitch& q = out[bucketed];
+    const Stitch& p = out[bucketed - 1];
+    if (q.jump || q.travel || p.travel) continue;
+    cells_of(Vec2{p.x, p.y}, Vec2{q.x, q.y},
+             [&](std::int64_t k) { sewn_cells[k].push_back(static_cast<std::uint32_t>(bucketed)); });
+  }
+  if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
+  bool hit = false;
+  cells_of(a, b, [&](std::int64_t k) {
+    if (hit) return;
+    const auto it = sewn_cells.find(k);
+    if (it == sewn_cells.end()) return;
+    for (std::uint32_t i : it->second) {
+      const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
+      if (!route::segments_cross(a, b, c, d)) continue;
+      const Vec2 u = b - a, w = d - c;
+      const float den = u.x * w.y - u.y * w.x;
+      if (std::fabs(den) < 1e-12f) continue;
+      const Vec2 ca = c - a;
+      const float t = (ca.x * w.y - ca.y * w.x) / den;
+      const Vec2 x = a + u * t;
+      if (distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
+          distance(x, d) > kCrossMargin) {
+        hit = true;
+        return;
+      }
+    }
+  });
+  return hit;
+}
+
+// The points of a way along the outline from the needle to a moved a
+// little into the shape wherever the rows beside them are still to be
+// sewn: there the travel lies under those rows instead of on the edge,
+// where it would thicken the outline. Beside sewn rows the way keeps to
+// the outline, along their ends. Empty when no point moves or when a
+// stitch of the moved way would leave the shape or cross a sewn stitch.
+std::vector<Vec2> Needle::hidden_way(Vec2 a, const std::vector<Vec2>& pts) {
+  std::vector<Vec2> moved = pts;
+  const float inset = kHiddenInset * sp;
+  const edges::EdgeIndex& shape = outline_index();
+  bool any = false;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Vec2 prev = i > 0 ? pts[i - 1] : last();
+    const Vec2 next = i + 1 < pts.size() ? pts[i + 1] : a;
+    const Vec2 t = next - prev;
+    const float len = std::hypot(t.x, t.y);
+    if (!(len > 1e-6f)) continue;
+    const Vec2 n{-t.y / len, t.x / len};
+    for (float side : {1.0f, -1.0f}) {
+      const Vec2 q = pts[i] + n * (side * inset);
+      if (!shape.contains(q) || !shape.is_clear(q, 0.5f * inset) || over_sewn(q)) continue;
+      moved[i] = q;
+      any = true;
+      break;
+    }
+  }
+  if (!any) return std::vector<Vec2>{};
+  Vec2 q = last();
+  moved.push_back(a);
+  for (Vec2 p : moved) {
+    if (!route::link_stays_inside(shape, q, p) || crosses_sewn(q, p)) return std::vector<Vec2>{};
+    q = p;
+  }
+  moved.pop_back();
+  return moved;
+}
+
+// The way along the outline from the needle to a, laid where rows are
+// still to be sewn so that they cover it (and, when `clear`, crossing no
+// stitch sewn already where it passes row ends); none when no such way
+// exists.
+std::optional<std::vector<Vec2>> Needle::outline_way(Vec2 a, bool clear, float way_step) {
+  forget_if_moved();
+  // A way found again counts as the search it stands for: the work
+  // measures the choices made, wherever their ways come from.
+  for (const FoundOutline& f : found_outline)
+    if (f.to == a && f.clear == clear && f.step == way_step) {
+      work.spent += f.spent;
+      return f.way;
+    }
+  const std::uint64_t before = work.spent;
+  found_outline.push_back({a, clear, way_step, search_outline_way(a, clear, way_step), 0});
+  found_outline.back().spent = work.spent - before;
+  return found_outline.back().way;
+}
+
+std::optional<route::InsideTravel::Way> Needle::inside_way(Vec2 a, route::InsideTravel::Over over) {
+  forget_if_moved();
+  for (const FoundInside& f : found_inside)
+    if (f.to == a && f.over == over) {
+      work.add(f.way ? f.way->points.size() : 0);
+      return f.way;
+    }
+  auto way = inside.find(out, last(), a, link_step, over);
+  work.add(way ? way->points.size() : 0);
+  found_inside.push_back({a, over, std::move(way)});
+  return found_inside.back().way;
+}
+
+void Needle::forget_if_moved() {
+  if (found_at == out.size()) return;
+  found_at = out.size();
+  found_inside.clear();
+  found_outline.clear();
+}
+
+std::optional<std::vector<Vec2>> Needle::search_outline_way(Vec2 a, bool clear, float way_step) {
+  if (!edge) edge = boundary::Boundary::build(outline_rings, &outline_index());
+  const Vec2 from = last();
+  const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
+  const auto way = boundary::travel_along_boundary(*edge, from, a, way_step, true, room, true);
+  work.add(way ? way->points.size() : 0);
+  if (!way) return std::nullopt;
+  std::vector<Vec2> pts{way->near_from};
+  pts.insert(pts.end(), way->points.begin(), way->points.end());
+  pts.push_back(way->near_to);
+  if (!straight_ok(from, way->near_from) || !straight_ok(way->near_to, a)) return std::nullopt;
+  if (std::vector<Vec2> moved = hidden_way(a, pts); !moved.empty()) return moved;
+  if (!clear) return pts;
+  Vec2 q = from;
+  for (Vec2 p : pts) {
+    if (crosses_sewn(q, p)) return std::nullopt;
+    q = p;
+  }
+  if (crosses_sewn(q, a)) return std::nullopt;
+  return pts;
+}
+
+// Travel along the outline from the needle to a (see outline_way); false
+// when no such way exists.
+bool Needle::travel_to(Vec2 a, bool clear, float way_step) {
+  const auto found = outline_way(a, clear, way_step);
+  if (!found) return false;
+  std::vector<Vec2> pts = *found;
+  const Vec2 from = last();
+  // The legs to and from the outline are laid in steps too; a way that
+  // leaves no point between the needle and a is still travel (its middle).
+  const std::size_t before = out.size();
+  pts.push_back(a);
+  const float most = std::fmin(way_step, maximum);
+  for (Vec2 p : pts) {
+    const Vec2 q = last();
+    const std::uint64_t n = ceil_capped(distance(p, q) / most, 100000);
+    for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)
+      push(::geom::lerp(q, p, static_cast<float>(i) / static_cast<float>(n)), false, true);
+    if (out.size() >= parallel::kMaxStitches) break;
+    if (distance(p, last()) > 0.001f && distance(p, a) > 0.001f) push(p, false, true);
+  }
+  if (out.size() == before && out.size() < parallel::kMaxStitches) push(::geom::lerp(from, a, 0.5f), false, true);
+  return true;
+}
+
+// Straight stitches from the last stitch to w, none longer than the maximum.
+void Needle::split_to(Vec2 w) {
+  const Vec2 from = last();
+  std::uint64_t n = ceil_capped(distance(w, from) / maximum, 1000);
+  n = std::max<std::uint64_t>(n, 1);
+  for (std::uint64_t i = 1; i < n; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(n);
+    push(from + (w - from) * f, false, false);
+  }
+  push(w, false, false);
+}
+
+bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
+  const auto way = inside_way(a, over);
+  if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
+  // A needle of the way off the shape (a short way straight across a
+  // notch between two row ends) is no way inside it.
+  for (Vec2 p : way->points)
+    if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
+  // A way that sets off from the outline back along the row just sewn is
+  // moved off the row onto the one beside it not yet sewn, where that
+  // keeps it inside and across no sewn stitch.
+  const Vec2 from = last();
+  std::vector<Vec2> pts = way->points;
+  if (out.size() >= 2 && !out.back().travel && !out.back().jump && !shape_index.is_clear(from, 0.05f)) {
+    const Vec2 r = from - Vec2{out[out.size() - 2].x, out[out.size() - 2].y};
+    const float rl = ::geom::length(r);
+    std::vector<Vec2> moved = pts;
+    std::size_t n = 0;
+    for (; rl > 1e-6f && n + 1 < pts.size() && over_sewn(pts[n]); ++n) {
+      const Vec2 side = Vec2{-r.y, r.x} * (kOffTheRow * sp / rl);
+      moved[n] = over_sewn(pts[n] + side) || !shape_index.contains(pts[n] + side) ? pts[n] - side : pts[n] + side;
+      if (over_sewn(moved[n]) || !shape_index.contains(moved[n])) n = pts.size();
+    }
+    bool clear = n > 0 && n < pts.size();
+    for (std::size_t i = 0; i <= n && clear; ++i) {
+      const Vec2 q = i == 0 ? from : moved[i - 1];
+      clear = route::link_stays_inside(shape_index, q, moved[i]) && !crosses_sewn(q, moved[i]);
+    }
+    if (clear) pts = std::move(moved);
+  }
+  // Leaving a row's end on the outline along the row just sewn, the way
+  // first steps off the row within the band the outline hides.
+  if (out.size() >= 2 && !out.back().travel && !out.back().jump && pts.size() >= 2 &&
+      !shape_index.is_clear(from, 0.05f)) {
+    const Vec2 first = pts.front();
+    for (Vec2 off : steeper_leave(Vec2{out[out.size() - 2].x, out[out.size() - 2].y}, from, first, sp, kEdgeHides))
+      if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
+          route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
+          !over_sewn(off) && !crosses_sewn(from, off) && !crosses_sewn(off, first)) {
+        push(off, false, true);
+        break;
+      }
+  }
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
+  return true;
+}
+
+// Travel from the needle along `piece` to a, its start (a its front, or
+// its back when reversed), where the needle lies beside the piece: the
+// stitches that sew the piece next lie over it. False where the needle is
+// not beside the piece or the way would be only a straight stitch.
+bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
+  if (piece.points.size() < 2) return false;
+  const Vec2 from = last();
+  const RowPoint near = nearest_on(piece, from);
+  if (!(near.distance <= s.max_link_mm) || !straight_ok(from, near.point)) return false;
+  std::vector<Vec2> pts{near.point};
+  if (reversed) {
+    for (std::size_t j = near.segment + 1; j < piece.points.size(); ++j) pts.push_back(piece.points[j]);
+  } else {
+    for (std::size_t j = near.segment + 1; j-- > 0;) pts.push_back(piece.points[j]);
+  }
+  // The piece's points that the way would stray from by more than a
+  // fraction of a spacing are kept (a corner cut short could leave the
+  // shape or cross the row beside it); the others are passed over.
+  std::vector<Vec2> chain{from};
+  chain.insert(chain.end(), pts.begin(), pts.end() - 1);
+  chain.push_back(a);
+  // Past the sharp tips of the piece (where it meets its neighbours at a
+  // ridge) the way cuts across inside them, where that stays in the shape
+  // and off sewn rows.
+  if (std::vector<Vec2> cut = cut_tips(chain, kTipCut * sp); cut != chain) {
+    const edges::EdgeIndex& shape = outline_index();
+    bool clear = true;
+    for (std::size_t i = 1; i < cut.size() && clear; ++i)
+      clear = route::link_stays_inside(shape, cut[i - 1], cut[i]) &&
+              (i + 1 == cut.size() || ((shape.contains(cut[i]) || !shape.is_clear(cut[i], 0.05f)) && !over_sewn(cut[i])));
+    if (clear) chain = std::move(cut);
+  }
+  const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
+  std::vector<Vec2> way(kept.begin() + 1, kept.end());
+  if (way.size() < 2 || out.size() + way.size() >= parallel::kMaxStitches) return false;
+  const edges::EdgeIndex& shape = outline_index();
+  Vec2 q = from;
+  for (Vec2 p : way) {
+    if (!route::link_stays_inside(shape, q, p) || (!shape.contains(p) && shape.is_clear(p, 0.05f))) return false;
+    q = p;
+  }
+  // One step onto the piece and back along it: one straight stitch instead.
+  if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a)) {
+    split_to(a);
+    return true;
+  }
+  q = from;
+  for (Vec2 p : way) {
+    const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
+    for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)
+      push(::geom::lerp(q, p, static_cast<float>(i) / static_cast<float>(n)), false, true);
+    push(p, false, p != a);
+    q = p;
+  }
+  return true;
+}
+
+// From the needle to a, the start of the next piece: a short straight link
+// sewn in steps, else travel along the piece itself where the needle lies
+// beside it, along the outline or through the shape, and only where no way
+// inside the shape reaches the piece, a jump.
+void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
+  if (out.empty()) {
+    push(a, true, false);
+    return;
+  }
+  const Vec2 from = last();
+  const float d = distance(a, from);
+  if (d <= 0.0001f) return;
+  if ((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) {
+    const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
+    for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
+      const float f = static_cast<float>(i) / static_cast<float>(n);
+      push(a * f + from * (1.0f - f), false, false);
+    }
+    push(a, false, false);
+    return;
+  }
+  if (travel_along(a, piece, reversed)) return;
+  using Over = route::InsideTravel::Over;
+  const std::size_t at = out.size();
+  if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
+      (!work.exhausted() && travel_to(a, true, kFineWay)) ||
+      travel_inside(a, Over::Outline)) {
+    // A step between row ends no longer than one between rings, laid
+    // straight through its middle, is sewn as that step is.
+    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f)
+      out.back().travel = false;
+    push(a, false, false);
+    return;
+  }
+  // Past here the way may cross stitches sewn already, or jump.
+  const std::size_t before = out.size();
+  if (travel_to(a, false, link_step) || travel_inside(a, Over::Anywhere)) {
+    push(a, false, false);
+    for (std::size_t i = before; i < out.size() && !crossing; ++i)
+      crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
+    return;
+  }
+  push(a, true, false);
+}
+
+// Sews one piece from a to z (its end points, swapped when reversed).
+void Needle::sew_piece(const GuidedRow& row, bool reversed) {
+  const Vec2 a = reversed ? row.points.back() : row.points.front();
+  const Vec2 z = reversed ? row.points.front() : row.points.back();
+  link_to(a, row, reversed);
+  // Needle points on the row's grid: multiples of the stitch length along
+  // the extended guide, shifted by the row's stagger.
+  auto offset_of = [&](std::int32_t k) {
+    if (!stagger) return 0.0f;
+    std::int64_t q = static_cast<std::int64_t>(k) % repeats;
+    if (q < 0) q += repeats;
+    float o = std::fmod(static_cast<float>(q) * s.stagger_fraction * step, step);
+    if (o < 0.0f) o += step;
+    return o;
+  };
+  const float own_offset = offset_of(row.row), other_offset = offset_of(row.other_row);
+  collected.clear();
+  bend.clear();
+  // Between two needles the row may bend. Where the row between them is
+  // longer than the maximum stitch (a row stretched round the outside of a
+  // bend or a corner) it is parted into equal lengths no longer than a
+  // stitch, each end a needle; and in each part the row's own points that
+  // a straight stitch would stray from by more than a fraction of the
+  // spacing are needles too, so that the stitches follow the row and leave
+  // no bare stripe between it and its neighbours.
+  Vec2 prev = row.points.front();
+  std::size_t prev_j = 0;
+  auto flush = [&]() {
+    const std::vector<Vec2> kept = ::boolean::simplify_chain(part, kBendTolerance * sp);
+    collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
+    bend.resize(collected.size(), 1);
+  };
+  auto follow = [&](Vec2 w, std::size_t j) {
+    if (j <= prev_j) return;
+    const std::size_t end = std::min(j, row.points.size() - 1);
+    chain.assign(1, prev);
+    chain.insert(chain.end(), row.points.begin() + static_cast<std::ptrdiff_t>(prev_j + 1),
+                 row.points.begin() + static_cast<std::ptrdiff_t>(end + 1));
+    chain.push_back(w);
+    float len = 0.0f;
+    for (std::size_t i = 1; i < chain.size(); ++i) len += distance(chain[i - 1], chain[i]);
+    const std::uint64_t n = len > maximum ? std::clamp<std::uint64_t>(ceil_capped(len / step, 4096), 1, 4096) : 1;
+    part.assign(1, chain.front());
+    float walked = 0.0f;
+    std::uint64_t next = 1;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+      const Vec2 a = chain[i - 1], b = chain[i];
+      const float d = distance(a, b);
+      for (; next < n; ++next) {
+        const float target = len * static_cast<float>(next) / static_cast<float>(n);
+        if (walked + d < target) break;
+        const Vec2 q = ::geom::lerp(a, b, d > 0.0f ? std::clamp((target - walked) / d, 0.0f, 1.0f) : 0.0f);
+        part.push_back(q);
+        flush();
+        collected.push_back(q);
+        bend.push_back(0);
+        part.assign(1, q);
+      }
+      walked += d;
+      part.push_back(b);
+      // Where the row turns back on itself (a spur at a sharp fold) the
+      // turn is a needle: the simplification measures how far points lie
+      // from the line through a part's ends, and a point beyond an end
+      // lies on it. (Steps shorter than a quarter of a spacing are
+      // rounding, not turns.)
+      if (i + 1 < chain.size() && d >= 0.25f * sp && distance(chain[i + 1], b) >= 0.25f * sp &&
+          dot(b - a, chain[i + 1] - b) < -0.5f * d * distance(chain[i + 1], b)) {
+        flush();
+        collected.push_back(b);
+        bend.push_back(1);
+        part.assign(1, b);
+      }
+    }
+    flush();
+  };
+  // Grid needles nearer than the shortest stitch to a row end or to the
+  // needle before are left out before the row's turns between the needles
+  // kept are found, so that no turn is lost with a needle left out: a
+  // stitch cutting across a turn would cross the neighbouring row, which
+  // turns beside it (where two parts of the guide lie equally near).
+  Vec2 last_grid = row.points.front();
+  auto take = [&](Vec2 w, std::size_t j) {
+    if (distance(w, last_grid) < minimum || distance(w, row.points.front()) < minimum ||
+        distance(w, row.points.back()) < minimum)
+      return;
+    last_grid = w;
+    follow(w, j);
+    collected.push_back(w);
+    bend.push_back(0);
+    prev = w;
+    prev_j = j;
+  };
+  for (std::size_t j = 0; j + 1 < row.positions.size(); ++j) {
+    const float p0 = row.positions[j], p1 = row.positions[j + 1];
+    // The stretch of a piece sewn through a ridge that belongs to the
+    // other row may run against the guide: its grid is walked backwards.
+    const float lo = std::fmin(p0, p1), hi = std::fmax(p0, p1);
+    if (!(hi - lo >= 0.000001f)) continue;
+    // Where the row passes a ridge (two parts of the guide equally near)
+    // its position leaps ahead over a short stretch: the grid would crowd
+    // needles there, and the row's own points are its needles instead.
+    if (hi - lo > 2.0f * distance(row.points[j], row.points[j + 1]) + sp) continue;
+    const float o = row_of_segment(row, j) == row.row ? own_offset : other_offset;
+    const std::int64_t t0 = sat_i64(std::ceil((lo - o) / step));
+    const std::uint64_t budget = ceil_capped((hi - lo) / step, parallel::kMaxStitches) + 2;
+    const bool backwards = p1 < p0;
+    std::int64_t count = 0;
+    for (std::uint64_t it = 0; it < budget; ++it, ++count)
+      if (step * static_cast<float>(t0 + static_cast<std::int64_t>(it)) + o >= hi) break;
+    for (std::int64_t it = 0; it < count; ++it) {
+      const std::int64_t t = backwards ? t0 + count - 1 - it : t0 + it;
+      const float at = step * static_cast<float>(t) + o;
+      if (at >= lo && at < hi) {
+        const float f = (at - p0) / (p1 - p0);
+        take(row.points[j + 1] * f + row.points[j] * (1.0f - f), j);
+      }
+    }
+    if (collected.size() > parallel::kMaxStitches) break;
+  }
+  follow(row.points.back(), row.points.size() - 2);
+  if (reversed) {
+    std::reverse(collected.begin(), collected.end());
+    std::reverse(bend.begin(), bend.end());
+  }
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    const Vec2 w = collected[i];
+    if (distance(w, last()) < 0.05f * sp) continue;
+    split_to(w);
+  }
+  if (distance(z, last()) > 0.0001f) split_to(z);
+}
+
+// The length of the way from the needle to a, the start of `piece`, that
+// crosses nothing sewn: a short straight link, travel along the piece,
+// travel through the shape under rows still to come or along the outline,
+// tried in the order the link itself tries them; infinite when there is
+// none.
+float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {
+  const Vec2 from = last();
+  const float d = distance(a, from);
+  if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return d;
+  const RowPoint near = nearest_on(piece, from);
+  if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
+    return near.distance + distance(near.point, a);
+  const auto way = inside_way(a, route::InsideTravel::Over::Hidden);
+  if (way) return way_length(from, way->points, a);
+  for (float step : {link_step, kFineWay})
+    if (const auto way = outline_way(a, true, step)) return way_length(from, *way, a);
+  return std::numeric_limits<float>::infinity();
+}
+
+Sewn Needle::finish() {
+  // Travel on the outline (within 0.05 mm of it, sampled along each
+  // travel stitch): what thickens the outline.
+  const edges::EdgeIndex& shape_edges = shape_index;
+  float outline_mm = 0.0f;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    if (out[i].jump || !(out[i].travel || out[i - 1].travel)) continue;
+    const Vec2 a{out[i - 1].x, out[i - 1].y}, b{out[i].x, out[i].y};
+    int near = 0;
+    for (float t : {0.25f, 0.5f, 0.75f}) near += shape_edges.is_clear(::geom::lerp(a, b, t), kOnOutline) ? 0 : 1;
+    outline_mm += distance(a, b) * static_cast<float>(near) / 3.0f;
+  }
+  const Shown shown = shown_faults(out, shape_edges, sp, kEdgeHides, kCrossMargin);
+  std::size_t jumps = 0;
+  for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
+  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings};
+}
+
+}  // namespace stitches::fill::guided::detail

@@ -1,0 +1,128 @@
+#pragma once
+// The last stage of the guided fill: the needle that lays the stitches of
+// the rows, in the order the sewing stage gives them, and the links between
+// them (short stitches, travel along the row sewn next, through the shape
+// or along its outline, and jumps where nothing else reaches). It keeps
+// what is sewn so far, so that each link is laid where it hides. Not for
+// use outside the guided fill.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/boundary.h"
+#include "algo/stitches/fill/guided_sew.h"
+#include "algo/stitches/fill/route.h"
+
+namespace stitches::fill::guided::detail {
+
+// The distance from every stitch end within which two stitches only touch.
+inline constexpr float kCrossMargin = 0.2f;
+
+class Needle {
+ public:
+  Needle(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
+         const GuidedSettings& s, Work& work);
+  Needle(const Needle&) = delete;
+  Needle& operator=(const Needle&) = delete;
+
+  const Rings& outline_rings;
+  const ExtendedGuide& eg;
+  const std::vector<GuidedRow>& rows;
+  const GuidedSettings& s;
+  Work& work;
+  const float sp;         // row spacing
+  const float step;       // stitch length
+  const float minimum;    // shortest stitch
+  const float maximum;    // longest stitch
+  const float link_step;  // stitch length of travel
+  const bool stagger;
+  const std::int64_t repeats;
+  // The region by its fill rule, for every question of inside and near.
+  const edges::EdgeIndex shape_index;
+
+  std::vector<Stitch> out;   // the stitches so far
+  std::vector<char> sewn;    // for each piece: sewn already
+  bool in_block = false;     // the next piece lies beside the one just sewn
+  bool crossing = false;     // a link was laid that crosses sewn stitches
+
+  Vec2 last() const { return Vec2{out.back().x, out.back().y}; }
+  void push(Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); }
+  // p lies on rows already sewn: within half a spacing of a sewn piece,
+  // away from its ends.
+  bool over_sewn(Vec2 p) const;
+  // The straight way from a to b stays in the shape and off sewn rows.
+  bool straight_ok(Vec2 a, Vec2 b) const;
+  // The segment a-b properly crosses a sewn stitch more than kCrossMargin
+  // from every end of both.
+  bool crosses_sewn(Vec2 a, Vec2 b);
+  // Straight stitches from the last stitch to w, none longer than the maximum.
+  void split_to(Vec2 w);
+  // Travel from the needle along `piece` to a, its start, where the needle
+  // lies beside the piece; false where it does not.
+  bool travel_along(Vec2 a, const GuidedRow& piece, bool reversed);
+  // From the needle to a, the start of the next piece (see guided_stitch.cpp).
+  void link_to(Vec2 a, const GuidedRow& piece, bool reversed);
+  // Sews one piece from its start (its end when reversed), linked to it.
+  void sew_piece(const GuidedRow& row, bool reversed);
+  // The length of the way from the needle to a, the start of `piece`, that
+  // crosses nothing sewn; infinite when there is none.
+  float reached_hidden(Vec2 a, const GuidedRow& piece);
+  // The stitches and what of their travel shows.
+  Sewn finish();
+
+ protected:
+  std::int32_t k_first = 0;
+  // For each row number, the range of its pieces in `rows`.
+  std::vector<std::pair<std::size_t, std::size_t>> row_pieces;
+  // The stretches of pieces that belong to the row on the guide's other
+  // side (sewn through a ridge), by that row's number, with their range
+  // along the guide.
+  struct OtherPart {
+    std::size_t piece;
+    float lo, hi;
+  };
+  std::unordered_map<std::int32_t, std::vector<OtherPart>> other_parts;
+  // The outline, for links along it, built when a link first needs it.
+  std::optional<boundary::Boundary> edge;
+  // The sewn stitches of the output (travel and jumps left out) bucketed on
+  // a coarse grid, brought up to date when asked.
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> sewn_cells;
+  std::size_t bucketed = 1;
+  route::InsideTravel inside;
+  std::vector<Vec2> collected, chain, part;
+  std::vector<char> bend;  // for each collected needle: the row turns there
+
+  const edges::EdgeIndex& outline_index() const { return shape_index; }
+  // The ways searched from the needle where it stands, by target, so that
+  // a way probed while choosing the next block is not searched again when
+  // the link to it is laid; forgotten once the needle moves on.
+  struct FoundInside {
+    Vec2 to;
+    route::InsideTravel::Over over;
+    std::optional<route::InsideTravel::Way> way;
+  };
+  struct FoundOutline {
+    Vec2 to;
+    bool clear;
+    float step;
+    std::optional<std::vector<Vec2>> way;
+    std::uint64_t spent;  // the work the search spent
+  };
+  std::size_t found_at = 0;  // the stitch count the ways were searched at
+  std::vector<FoundInside> found_inside;
+  std::vector<FoundOutline> found_outline;
+  void forget_if_moved();
+  std::optional<route::InsideTravel::Way> inside_way(Vec2 a, route::InsideTravel::Over over);
+
+  std::vector<Vec2> hidden_way(Vec2 a, const std::vector<Vec2>& pts);
+  std::optional<std::vector<Vec2>> outline_way(Vec2 a, bool clear, float way_step);
+  std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);
+  bool travel_to(Vec2 a, bool clear, float way_step);
+  bool travel_inside(Vec2 a, route::InsideTravel::Over over);
+};
+
+}  // namespace stitches::fill::guided::detail

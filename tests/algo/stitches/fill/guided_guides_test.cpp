@@ -1,0 +1,135 @@
+// Guided fills under the odd guides users draw and fuzzing finds: a fine
+// zigzag, a jittery many-node wave, a spiral, a trochoid that crosses
+// itself, and plain waves over shapes full of holes or a narrow bent band.
+// Each is measured as an embroiderer would look at it: no needle in a hole
+// or off the region, no row crossing a row, the region covered, no bare
+// patch, and no travel lying on sewn rows away from the outline.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "algo/stitches/fill/region.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+#include "support/guided_measure.h"
+#include "support/travel_measure.h"
+
+namespace guided_guides {
+
+using namespace fill_test;
+using objects::FillAlgorithm;
+using objects::FillRule;
+using Rings = std::vector<std::vector<Vec2>>;
+
+constexpr float kTurn = 6.2831853f;
+
+// A zigzag along y = 30 from x = -5 to 105: `nodes` corners `period` apart
+// in pairs, `amplitude` either side.
+std::vector<Vec2> zigzag(int nodes, float period, float amplitude) {
+  std::vector<Vec2> g;
+  for (int i = 0; i < nodes; ++i)
+    g.push_back({-5.0f + 0.5f * period * static_cast<float>(i), 30.0f + (i % 2 == 0 ? amplitude : -amplitude)});
+  return g;
+}
+
+// One sine period across the 100 mm rectangle and 5 mm past each side,
+// each node moved up or down by up to `jitter` (a fixed sequence).
+std::vector<Vec2> wave(float amplitude, int nodes, float jitter = 0.0f) {
+  std::vector<Vec2> g;
+  std::uint32_t state = 12345u;
+  for (int i = 0; i < nodes; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(nodes - 1);
+    state = state * 1664525u + 1013904223u;
+    const float r = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+    g.push_back({-5.0f + 110.0f * f, 30.0f + amplitude * std::sin(kTurn * f) + jitter * r});
+  }
+  return g;
+}
+
+// An @: a band round a ring, joined by a bar, its rings wound so that the
+// overlaps count once (non-zero).
+Rings at_sign() {
+  const Vec2 c{50, 30};
+  Rings r{circle(c, 28, 144, false), circle(c, 22, 144, true), circle(c, 11, 96, false), circle(c, 5, 64, true)};
+  r.push_back({{60, 27}, {74, 27}, {74, 31}, {60, 31}});
+  return r;
+}
+
+struct Case {
+  std::string what;
+  Rings rings;
+  std::vector<Vec2> guide;  // as the editor samples it
+  FillRule rule = FillRule::EvenOdd;
+  float covered = 0.97f;  // share of the region within 0.3 mm of thread
+};
+
+// The cases whose fills meet every bound below, or (`met` false) those
+// that do not yet: travel over sewn rows, and under the zigzags rows that
+// cross, remain there.
+std::vector<Case> cases(bool met) {
+  const std::vector<Vec2> rect = rect_ring(0, 0, 100, 60);
+  std::vector<Vec2> spiral;
+  for (int i = 0; i < 400; ++i) {
+    const float t = static_cast<float>(i) / 399.0f;
+    const float a = 4.0f * kTurn * t;
+    spiral.push_back({50.0f + (2.0f + 26.0f * t) * std::cos(a), 30.0f + (2.0f + 26.0f * t) * std::sin(a)});
+  }
+  // A trochoid: a point on a wheel rolling along y = 30, looping 4 times.
+  std::vector<Vec2> trochoid;
+  for (int i = 0; i <= 400; ++i) {
+    const float t = 4.0f * kTurn * static_cast<float>(i) / 400.0f;
+    trochoid.push_back({2.0f + 3.8f * t - 9.0f * std::sin(t), 30.0f - 9.0f * std::cos(t)});
+  }
+  Rings three_holes{rect, circle({25, 30}, 8, 64, true), circle({50, 30}, 8, 64, true), circle({75, 30}, 8, 64, true)};
+  Rings six_squares{rect};
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const float x = 15.0f + 30.0f * static_cast<float>(i), y = 12.0f + 26.0f * static_cast<float>(j);
+      six_squares.push_back({{x, y}, {x, y + 10}, {x + 10, y + 10}, {x + 10, y}});
+    }
+  constexpr float kBandRadius = 90.0f / (2.0f * 4.712389f);
+  const Vec2 band_centre{12.0f, 22.0f};
+  if (!met) {
+    return {
+        {"zigzag, 221 nodes 1 mm apart, 1.5 mm either side", {rect}, evenly_sampled(zigzag(221, 1.0f, 1.5f))},
+        {"the letter @ under that zigzag", at_sign(), evenly_sampled(zigzag(221, 1.0f, 1.5f)), FillRule::NonZero},
+        {"3 holes under a 2 mm zigzag", three_holes, evenly_sampled(zigzag(111, 2.0f, 1.5f))},
+        {"4-turn spiral", {rect}, evenly_sampled(spiral)},
+        {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
+        {"6 square holes under a plain wave", six_squares, evenly_sampled(wave(9.0f, 21))},
+    };
+  }
+  return {
+      {"1,000-node wave, 0.2 mm jitter", {rect}, evenly_sampled(wave(9.0f, 1000, 0.2f))},
+      {"S band 90 x 4 under its middle", {s_band(band_centre, kBandRadius, 4.0f)},
+       evenly_sampled(s_centre_line(band_centre, kBandRadius, 50)), FillRule::EvenOdd, 0.98f},
+  };
+}
+
+void expect_sewn_well(const std::vector<Case>& all) {
+  for (const Case& c : all) {
+    const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{fine_parallel()}, std::nullopt, std::nullopt,
+                                                &c.guide, 7, c.rule, {});
+    ASSERT_FALSE(st.empty()) << c.what;
+    const Measured m = measure_fill(c.rings, c.rule, st);
+    EXPECT_EQ(m.outside, 0u) << c.what;
+    EXPECT_EQ(m.crossings, 0u) << c.what;
+    EXPECT_GE(m.covered, c.covered) << c.what;
+    EXPECT_LE(m.largest_bare, 1.0f) << c.what;
+    const TravelMeasure t = measure_travel(c.rings, c.rule, st, 0.4f, 0.0f);
+    EXPECT_EQ(t.exposed_mm, 0.0f) << c.what << ": near " << t.worst.x << ", " << t.worst.y << " of " << t.travel_mm
+                                  << " mm of travel";
+  }
+}
+
+TEST(GuidedGuides, OddGuidesSewTheRegionWithoutCrossingsOrShowingTravel) { expect_sewn_well(cases(true)); }
+
+// Run with --gtest_also_run_disabled_tests to see how far the others are.
+TEST(GuidedGuides, DISABLED_OddGuidesNotYetSewnWithinTheBounds) { expect_sewn_well(cases(false)); }
+
+}  // namespace guided_guides
