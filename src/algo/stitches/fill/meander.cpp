@@ -57,6 +57,41 @@ std::int32_t sat_i32(float v) {
 
 struct Lanes;
 
+// Square cells over the region that lie wholly inside it and clear of its
+// outline by the inset, found when first asked: a point in such a cell
+// passes the region test without a search of the outline's edges (the
+// relaxation asks it of every point, round after round).
+class DeepCells {
+ public:
+  DeepCells(const edges::EdgeIndex& index, float inset, float x0, float y0, float x1, float y1, float size)
+      : index_(index), inset_(inset), origin_{x0, y0}, size_(size) {
+    const float w = (x1 - x0) / size, h = (y1 - y0) / size;
+    if (!(size > 0.0f) || !(w >= 0.0f) || !(h >= 0.0f) || !(w * h < 4.0e6f)) return;
+    cols_ = static_cast<std::int64_t>(w) + 1;
+    rows_ = static_cast<std::int64_t>(h) + 1;
+    state_.assign(static_cast<std::size_t>(cols_ * rows_), 0);
+  }
+  bool deep(Vec2 p) const {
+    const float fx = std::floor((p.x - origin_.x) / size_), fy = std::floor((p.y - origin_.y) / size_);
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(cols_) && fy < static_cast<float>(rows_))) return false;
+    std::uint8_t& st = state_[static_cast<std::size_t>(static_cast<std::int64_t>(fx) + cols_ * static_cast<std::int64_t>(fy))];
+    if (st == 0) {
+      // Every point of the cell lies within half its diagonal of its centre.
+      const Vec2 c{origin_.x + (fx + 0.5f) * size_, origin_.y + (fy + 0.5f) * size_};
+      st = index_.contains(c) && index_.is_clear(c, inset_ + 0.7072f * size_) ? 1 : 2;
+    }
+    return st == 1;
+  }
+
+ private:
+  const edges::EdgeIndex& index_;
+  float inset_;
+  Vec2 origin_;
+  float size_;
+  std::int64_t cols_ = 0, rows_ = 0;
+  mutable std::vector<std::uint8_t> state_;
+};
+
 // Where the line may go: inside the region, clear of its outline by the
 // inset and, with lanes given, clear of them by `lane_gap`.
 struct Region {
@@ -64,6 +99,7 @@ struct Region {
   float inset;
   const Lanes* lanes = nullptr;
   float lane_gap = 0.0f;
+  const DeepCells* deep = nullptr;  // cells known to pass, for this inset
   bool usable(Vec2 p) const;
 };
 
@@ -133,7 +169,8 @@ struct Lanes {
 };
 
 bool Region::usable(Vec2 p) const {
-  return index.contains(p) && (inset <= 0.0f || index.is_clear(p, inset)) && (!lanes || lanes->clear(p, lane_gap));
+  const bool in = (deep && deep->deep(p)) || (index.contains(p) && (inset <= 0.0f || index.is_clear(p, inset)));
+  return in && (!lanes || lanes->clear(p, lane_gap));
 }
 
 // Two passes of closed corner cutting, on the loop with a point added
@@ -698,9 +735,21 @@ std::vector<std::vector<Vec2>> maze_loops(const MazeGrid& g, const Region& regio
 // far as a lane fits, and run along both sides of a part too narrow for the
 // maze.
 std::vector<std::vector<Vec2>> outline_lanes(const Rings& rings, objects::FillRule rule, float offset, float step) {
+  // Detail of the outline finer than a tenth of the lane's distance from it
+  // changes the lane by no more than that and costs the offset dearly (a
+  // scalloped ring of thousands of bumps): each ring is simplified first.
+  // A chord across a dent lies outside the ring by at most the tolerance,
+  // so the lane stays inside the shape.
+  const double tolerance = 0.1 * offset;
   boolean::ContourSet region;
-  for (const auto& ring : rings)
-    if (ring.size() >= 3) region.push_back(ring);
+  for (const auto& ring : rings) {
+    if (ring.size() < 3) continue;
+    std::vector<Vec2> chain(ring);
+    chain.push_back(ring.front());
+    chain = boolean::simplify_chain(chain, tolerance);
+    chain.pop_back();
+    if (chain.size() >= 3) region.push_back(std::move(chain));
+  }
   std::vector<std::vector<Vec2>> lanes;
   if (region.empty() || !(offset > 0.0f) || !std::isfinite(offset)) return lanes;
   for (const boolean::Contour& c : boolean::inset_region(region, offset, rule, kLaneArcTolerance)) {
@@ -743,7 +792,8 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
 
   // The maze keeps a spacing clear of the outline; the lanes along the
   // outline lie half a spacing inside it, between the two.
-  const Region maze{index, inset + s};
+  const DeepCells maze_deep(index, inset + s, minx, miny, maxx, maxy, 0.5f * s);
+  const Region maze{index, inset + s, nullptr, 0.0f, &maze_deep};
   loops = maze_loops(g, maze, st, true);
 
   // Relaxation, within a budget of point updates over all loops.
@@ -772,7 +822,8 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   if (!(n > 250000.0f)) {
     const float gap = kLeftoverGap * s;
     const Lanes laid(lanes, gap);
-    const Region leftover{index, inset, &laid, gap};
+    const DeepCells leftover_deep(index, inset, minx, miny, maxx, maxy, 0.5f * s);
+    const Region leftover{index, inset, &laid, gap, &leftover_deep};
     MazeGrid h = g;
     h.s = 0.5f * s;
     h.col0 = sat_i32(std::floor(minx / s));
@@ -904,6 +955,19 @@ std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, con
   std::vector<std::size_t> list(loops.size()), place(loops.size());
   for (std::size_t i = 0; i < loops.size(); ++i) list[i] = place[i] = i;
   LoopPoints points(loops);
+  // A stitch no longer than the step between two needles that both lie a
+  // half step clear of the outline stays inside: every point of it lies
+  // within a half step of one of them.
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const auto& l : loops)
+    for (Vec2 p : l) {
+      x0 = std::fmin(x0, p.x);
+      y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x);
+      y1 = std::fmax(y1, p.y);
+    }
+  const float cell = std::fmax(step, std::sqrt((x1 - x0) * (y1 - y0) / 1.0e6f));
+  const DeepCells clear(index, 0.5f * step, x0, y0, x1, y1, cell);
   route::InsideTravel inside(rings, rule, &index);
   while (!list.empty() && out.size() < parallel::kMaxStitches) {
     std::size_t id = list[0], pi = 0;
@@ -934,7 +998,7 @@ std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, con
     std::size_t placed = 0;  // the segment of q the last stitch lies on
     auto place = [&](Vec2 p, std::size_t on) {
       const Vec2 last{sts.back().x, sts.back().y};
-      if (on > placed && index.crosses(last, p)) {
+      if (on > placed && !(clear.deep(last) && clear.deep(p)) && index.crosses(last, p)) {
         for (std::size_t k = placed + 1; k <= on; ++k) sts.push_back({q[k].x, q[k].y, false, false, false});
       }
       sts.push_back({p.x, p.y, false, false, false});
