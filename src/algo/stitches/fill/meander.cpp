@@ -173,14 +173,14 @@ bool Region::usable(Vec2 p) const {
   return in && (!lanes || lanes->clear(p, lane_gap));
 }
 
-// Two passes of closed corner cutting, on the loop with a point added
-// halfway along each step.
+// The corners of a loop cut: a point added halfway along every step, then
+// one pass of closed corner cutting. Each corner is rounded within an
+// eighth of a spacing, so that where four lanes turn round one corner of
+// the grid no bare diamond opens between them; the stitches, longer than
+// the cut, round it no further.
 std::vector<Vec2> smooth(std::vector<Vec2> loop) {
   if (loop.size() <= 2) return loop;
   {
-    // The corners cut on a loop with a point halfway along every step:
-    // rounded within a quarter of a spacing, so that where four lanes turn
-    // round one corner of the grid no bare diamond opens between them.
     std::vector<Vec2> half;
     half.reserve(loop.size() * 2);
     for (std::size_t i = 0; i < loop.size(); ++i) {
@@ -189,7 +189,7 @@ std::vector<Vec2> smooth(std::vector<Vec2> loop) {
     }
     loop = std::move(half);
   }
-  for (int pass = 0; pass < 2; ++pass) {
+  {
     std::vector<Vec2> out;
     out.reserve(loop.size() * 2);
     for (std::size_t i = 0; i < loop.size(); ++i) {
