@@ -544,6 +544,14 @@ OpenCells open_cells(const MazeGrid& g, const Region& region, bool partial) {
           o.open[id] = 1;
         }
       }
+      // A cell in a corner of the region that only one node reaches: the
+      // others are drawn in towards that node, so a small loop reaches
+      // into the corner.
+      for (int q = 0; q < 4 && !o.open[id] && partial; ++q) {
+        if (!ok[q]) continue;
+        mid = g.centre(nodes[q]);
+        o.open[id] = 1;
+      }
       if (!o.open[id]) continue;
       for (int q = 0; q < 4; ++q) {
         const Vec2 p = g.centre(nodes[q]);
