@@ -126,6 +126,14 @@ void around(const PointGrid& g, Vec2 p, F&& f) {
   }
 }
 
+// Distance from q to the segment a-b.
+float segment_distance(Vec2 q, Vec2 a, Vec2 b) {
+  const Vec2 d = b - a;
+  const float w = d.x * d.x + d.y * d.y;
+  const float t = w > 0.0f ? std::clamp(((q.x - a.x) * d.x + (q.y - a.y) * d.y) / w, 0.0f, 1.0f) : 0.0f;
+  return distance(q, a + d * t);
+}
+
 // The lanes laid so far, for keeping new ones clear of them.
 struct Lanes {
   std::vector<Vec2> p;
@@ -159,12 +167,6 @@ struct Lanes {
         }
       }
     return true;
-  }
-  static float segment_distance(Vec2 q, Vec2 a, Vec2 b) {
-    const Vec2 d = b - a;
-    const float w = d.x * d.x + d.y * d.y;
-    const float t = w > 0.0f ? std::clamp(((q.x - a.x) * d.x + (q.y - a.y) * d.y) / w, 0.0f, 1.0f) : 0.0f;
-    return distance(q, a + d * t);
   }
 };
 
@@ -737,26 +739,48 @@ std::vector<std::vector<Vec2>> maze_loops(const MazeGrid& g, const Region& regio
   return loops;
 }
 
+// A closed ring with the points dropped that lie within `tolerance` of the
+// chord replacing them: from each point kept, the farthest of the next 32
+// points whose chord passes within the tolerance of every point it skips
+// is kept next (work bounded by 32 x 32 a point kept).
+std::vector<Vec2> simplify_ring(const std::vector<Vec2>& ring, float tolerance) {
+  const std::size_t n = ring.size();
+  if (n < 4 || !(tolerance > 0.0f)) return ring;
+  constexpr std::size_t kWindow = 32;
+  std::vector<Vec2> out{ring[0]};
+  std::size_t k = 0;
+  while (k + 1 < n) {
+    std::size_t best = k + 1;
+    for (std::size_t j = k + 2; j <= std::min(n, k + kWindow); ++j) {
+      const Vec2 b = ring[j % n];
+      bool near = true;
+      for (std::size_t i = k + 1; i < j && near; ++i) near = segment_distance(ring[i], ring[k], b) <= tolerance;
+      if (!near) break;
+      best = j;
+    }
+    if (best >= n) break;
+    out.push_back(ring[best]);
+    k = best;
+  }
+  return out;
+}
+
 // The lanes along the outline: the region shrunk by `offset` (outlines
 // moved in, holes grown), each ring resampled every `step`. They echo the
 // outline half a spacing inside it, reach into its tips and narrow parts as
 // far as a lane fits, and run along both sides of a part too narrow for the
 // maze.
 std::vector<std::vector<Vec2>> outline_lanes(const Rings& rings, objects::FillRule rule, float offset, float step) {
-  // Detail of the outline finer than a tenth of the lane's distance from it
-  // changes the lane by no more than that and costs the offset dearly (a
+  // Detail of the outline finer than a sixth of the lane's distance from
+  // it changes the lane by no more than that and costs the offset dearly (a
   // scalloped ring of thousands of bumps): each ring is simplified first.
   // A chord across a dent lies outside the ring by at most the tolerance,
   // so the lane stays inside the shape.
-  const double tolerance = 0.1 * offset;
+  const float tolerance = 0.15f * offset;
   boolean::ContourSet region;
   for (const auto& ring : rings) {
-    if (ring.size() < 3) continue;
-    std::vector<Vec2> chain(ring);
-    chain.push_back(ring.front());
-    chain = boolean::simplify_chain(chain, tolerance);
-    chain.pop_back();
-    if (chain.size() >= 3) region.push_back(std::move(chain));
+    std::vector<Vec2> simple = simplify_ring(ring, tolerance);
+    if (simple.size() >= 3) region.push_back(std::move(simple));
   }
   std::vector<std::vector<Vec2>> lanes;
   if (region.empty() || !(offset > 0.0f) || !std::isfinite(offset)) return lanes;
