@@ -280,10 +280,9 @@ TEST(MeanderFill, HostileValuesEndQuicklyWithFiniteStitches) {
 }
 
 TEST(MeanderFill, LinksBetweenLoopsTravelInsideOneConnectedPart) {
-  // Shapes narrower than a cell in places, so that the maze parts into many
-  // loops: the links between them stay in the shape and travel through it,
-  // and no needle of the loops goes down in a comb's slots or outside the
-  // band's bends.
+  // Shapes narrower than a cell in places, where the maze parts into many
+  // loops: they are joined into one line without a jump, and no needle goes
+  // down in a comb's slots or outside the band's bends.
   struct Case {
     const char* what;
     Rings rings;
@@ -363,9 +362,10 @@ TEST(MeanderFill, LinksNeverLieOnSewnLoops) {
   }
 }
 
-// Small irregular shapes, some with holes, filled at 6 to 7 mm lanes: no
-// stitch of the fill (loops, joints, links) strays more than 0.3 mm
-// outside the region, sampled along each stitch.
+// Small irregular shapes, some with holes or a second island, filled at 6
+// to 7 mm lanes: no stitch of the fill (loops, joints, links) strays more
+// than 0.3 mm outside the region, sampled along each stitch; an island is
+// reached by a jump.
 TEST(MeanderFill, WideLanesStayInsideSmallIrregularShapes) {
   std::uint32_t state = 12345;
   auto rnd = [&] {
@@ -384,6 +384,7 @@ TEST(MeanderFill, WideLanesStayInsideSmallIrregularShapes) {
   for (int k = 0; k < 24; ++k) {
     Rings rings{blotch({15, 15}, 8.0f + 6.0f * rnd(), 6 + k % 9, false)};
     if (k % 3 == 0) rings.push_back(blotch({15, 15}, 3.0f, 5 + k % 4, true));
+    if (k % 4 == 1) rings.push_back(blotch({42, 15}, 9.0f, 7 + k % 5, false));
     const FillRule rule = k % 2 == 0 ? FillRule::EvenOdd : FillRule::NonZero;
     const MeanderSettings s = meander(6.0f + 0.5f * static_cast<float>(k % 3), 1.5f + static_cast<float>(k % 4), 0.5f,
                                       static_cast<std::uint32_t>(k));
