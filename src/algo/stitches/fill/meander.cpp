@@ -791,6 +791,53 @@ std::vector<std::vector<Vec2>> outline_lanes(const Rings& rings, objects::FillRu
   return lanes;
 }
 
+// The box of a point list, and whether a box holds a point of a grid.
+struct PointBox {
+  float x0, y0, x1, y1;
+};
+
+PointBox box_of(const std::vector<Vec2>& pts) {
+  PointBox b{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  for (Vec2 p : pts) {
+    b.x0 = std::fmin(b.x0, p.x);
+    b.y0 = std::fmin(b.y0, p.y);
+    b.x1 = std::fmax(b.x1, p.x);
+    b.y1 = std::fmax(b.y1, p.y);
+  }
+  return b;
+}
+
+bool holds_point(const PointGrid& g, const std::vector<Vec2>& pts, const PointBox& b) {
+  if (pts.empty() || !(b.x0 <= b.x1 && b.y0 <= b.y1)) return false;
+  for (std::uint64_t r = g.row_of(b.y0); r <= g.row_of(b.y1); ++r)
+    for (std::uint64_t c = g.column_of(b.x0); c <= g.column_of(b.x1); ++c) {
+      const std::size_t k = static_cast<std::size_t>(c + g.columns * r);
+      for (std::uint32_t e = g.cell_starts[k]; e < g.cell_starts[k + 1]; ++e) {
+        const Vec2 p = pts[g.index[e]];
+        if (p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1) return true;
+      }
+    }
+  return false;
+}
+
+// A part of the region narrower than a spacing (a thin letter stroke) has
+// no lane along its outline half a spacing in: where a ring's box holds no
+// lane, the lanes a quarter spacing in are laid that lie apart from every
+// lane laid (their boxes hold none), one loop round the middle of the part.
+void add_narrow_lanes(const Rings& rings, objects::FillRule rule, float offset, float step,
+                      std::vector<std::vector<Vec2>>& lanes) {
+  std::vector<Vec2> pts;
+  for (const auto& l : lanes) pts.insert(pts.end(), l.begin(), l.end());
+  const PointGrid g = PointGrid::build(pts, std::fmax(4.0f * offset, 0.001f));
+  bool missing = false;
+  for (const auto& ring : rings) missing = missing || (ring.size() >= 3 && !holds_point(g, pts, box_of(ring)));
+  if (!missing) return;
+  for (auto& lane : outline_lanes(rings, rule, offset, step)) {
+    if (!holds_point(g, pts, box_of(lane))) lanes.push_back(std::move(lane));
+  }
+}
+
 }  // namespace
 
 std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::EdgeIndex& index,
@@ -844,6 +891,7 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   }
 
   std::vector<std::vector<Vec2>> lanes = outline_lanes(rings, index.fill_rule, inset + 0.5f * s, 0.4f * s);
+  add_narrow_lanes(rings, index.fill_rule, inset + 0.25f * s, 0.4f * s, lanes);
   lanes.insert(lanes.end(), std::make_move_iterator(loops.begin()), std::make_move_iterator(loops.end()));
 
   // What the maze and the outline lanes leave bare (where the maze's cells

@@ -308,7 +308,8 @@ TEST(MeanderFill, LinksBetweenLoopsTravelInsideOneConnectedPart) {
 // the usual 2.5 mm lanes. Where the line used to leave more (star, donut,
 // blob, bowed ring, large rectangle) the patch stays under 25 mm²; on the
 // comb, E and S band it stays under what it was (32.0, 20.2 and 5.5 mm²
-// then). The large rectangle is measured on a coarser raster.
+// then); parts narrower than a spacing are sewn too. The large rectangle is
+// measured on a coarser raster.
 TEST(MeanderFill, LanesReachTipsNarrowPartsAndEdges) {
   struct Case {
     const char* what;
@@ -326,6 +327,9 @@ TEST(MeanderFill, LanesReachTipsNarrowPartsAndEdges) {
       {"comb", {comb_ring()}, 0.1f, 32.0f},
       {"letter E", {letter_e_ring()}, 0.1f, 20.2f},
       {"S band 90 x 4 mm", {s_band({15, 25}, 9.55f, 4)}, 0.1f, 5.5f},
+      // Parts narrower than a spacing: one loop round their middle.
+      {"bar 20 x 2 mm", {rect_ring(0, 0, 20, 2)}, 0.1f, 1.0f},
+      {"ring 1.8 mm wide", {circle({10, 10}, 8, 96, false), circle({10, 10}, 6.2f, 96, true)}, 0.1f, 1.0f},
   };
   for (const Case& c : cases) {
     const auto st = meander_fill(c.rings, FillRule::EvenOdd, meander(2.5f, 1.5f, 0.5f));
