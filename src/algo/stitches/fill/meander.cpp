@@ -367,7 +367,7 @@ std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>
   }
   // A bridge is at most one and a half spacings long; every lane that could
   // cross one starts within a grid cell of it.
-  const float reach = 1.5f * s;
+  const float reach = 1.25f * s;
   const PointGrid g = PointGrid::build(p, std::fmax(reach, longest));
   auto root = [&](std::uint32_t x) {
     while (parent[x] != x) {
@@ -389,15 +389,21 @@ std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>
       if (source[g.index[e]] != one) one = kNone;
     only[k] = one;
   }
-  auto alone = [&](std::uint32_t a) {
-    const std::int64_t cx = static_cast<std::int64_t>(g.column_of(p[a].x)), cy = static_cast<std::int64_t>(g.row_of(p[a].y));
-    for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0); y <= std::min<std::int64_t>(cy + 1, static_cast<std::int64_t>(g.rows) - 1); ++y)
-      for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0); x <= std::min<std::int64_t>(cx + 1, static_cast<std::int64_t>(g.columns) - 1); ++x) {
-        const std::size_t k = static_cast<std::size_t>(x + static_cast<std::int64_t>(g.columns) * y);
-        if (g.cell_starts[k] != g.cell_starts[k + 1] && only[k] != source[a]) return false;
-      }
-    return true;
-  };
+  // A cell whose 3 x 3 cells hold points of its own loop only: none of its
+  // points has another loop beside it, and the cell is passed over.
+  std::vector<std::uint8_t> lonely(only.size(), 0);
+  for (std::uint64_t cy = 0; cy < g.rows; ++cy)
+    for (std::uint64_t cx = 0; cx < g.columns; ++cx) {
+      const std::size_t k = static_cast<std::size_t>(cx + g.columns * cy);
+      if (only[k] == kNone) continue;
+      bool one = true;
+      for (std::uint64_t y = cy > 0 ? cy - 1 : 0; y <= std::min(cy + 1, g.rows - 1) && one; ++y)
+        for (std::uint64_t x = cx > 0 ? cx - 1 : 0; x <= std::min(cx + 1, g.columns - 1) && one; ++x) {
+          const std::size_t j = static_cast<std::size_t>(x + g.columns * y);
+          one = g.cell_starts[j] == g.cell_starts[j + 1] || only[j] == only[k];
+        }
+      lonely[k] = one;
+    }
   // The segment u-v crosses no lane but those from a and b (which it
   // replaces).
   auto clear = [&](Vec2 u, Vec2 v, std::uint32_t a, std::uint32_t b) {
@@ -419,8 +425,9 @@ std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>
     std::uint32_t b;
   };
   std::vector<Candidate> cand;
-  for (std::uint32_t a = 0; a < n; ++a) {
-    if (bridge[a] || alone(a)) continue;
+  // Joins the loop of point a to another beside it, where a joint fits.
+  auto join_at = [&](std::uint32_t a) {
+    if (bridge[a]) return;
     const std::uint32_t a2 = next[a];
     const std::uint32_t ra = root(a);
     const Vec2 pa = p[a], pa2 = p[a2];
@@ -450,6 +457,11 @@ std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>
       parent[root(b)] = root(a);
       break;
     }
+  };
+  // Cell by cell, each cell's points in list order.
+  for (std::size_t cell = 0; cell < lonely.size(); ++cell) {
+    if (lonely[cell]) continue;
+    for (std::uint32_t e = g.cell_starts[cell]; e < g.cell_starts[cell + 1]; ++e) join_at(g.index[e]);
   }
   std::vector<std::uint8_t> seen(n, 0);
   for (std::uint32_t start = 0; start < n; ++start) {
