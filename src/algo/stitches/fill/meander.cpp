@@ -65,8 +65,11 @@ class DeepCells {
  public:
   DeepCells(const edges::EdgeIndex& index, float inset, float x0, float y0, float x1, float y1, float size)
       : index_(index), inset_(inset), origin_{x0, y0}, size_(size) {
-    const float w = (x1 - x0) / size, h = (y1 - y0) / size;
-    if (!(size > 0.0f) || !(w >= 0.0f) || !(h >= 0.0f) || !(w * h < 4.0e6f)) return;
+    if (!(size > 0.0f) || !(x1 - x0 >= 0.0f) || !(y1 - y0 >= 0.0f)) return;
+    // Cells wider than asked where the box would need more than a million.
+    while (((x1 - x0) / size_) * ((y1 - y0) / size_) >= 1.0e6f && std::isfinite(size_)) size_ *= 2.0f;
+    const float w = (x1 - x0) / size_, h = (y1 - y0) / size_;
+    if (!(w * h < 1.0e6f)) return;
     cols_ = static_cast<std::int64_t>(w) + 1;
     rows_ = static_cast<std::int64_t>(h) + 1;
     state_.assign(static_cast<std::size_t>(cols_ * rows_), 0);
@@ -1058,8 +1061,7 @@ std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, con
       x1 = std::fmax(x1, p.x);
       y1 = std::fmax(y1, p.y);
     }
-  const float cell = std::fmax(step, std::sqrt((x1 - x0) * (y1 - y0) / 1.0e6f));
-  const DeepCells clear(index, 0.5f * step, x0, y0, x1, y1, cell);
+  const DeepCells clear(index, 0.5f * step, x0, y0, x1, y1, step);
   route::InsideTravel inside(rings, rule, &index);
   while (!list.empty() && out.size() < parallel::kMaxStitches) {
     std::size_t id = list[0], pi = 0;
