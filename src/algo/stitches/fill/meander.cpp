@@ -345,14 +345,20 @@ namespace {
 // it stays in the region and crosses no lane; the two bridges of a joint
 // run side by side a lane's step apart. Loops joined this way need no link
 // between them: one line per connected part of the region, where the loops
-// come close enough.
-std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>& loops, const edges::EdgeIndex& index,
-                                            float s) {
+// come close enough. The loops from `optional` on only fill what the others
+// leave bare: one that joins none of the others is left out, as a jump to
+// it would cost more than the patch it covers.
+std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>& loops, std::size_t optional,
+                                            const edges::EdgeIndex& index, float s) {
   std::vector<Vec2> p;
   std::vector<std::uint32_t> next, parent, source;  // source: the loop a point came from
-  for (const auto& l : loops) {
+  std::vector<std::uint8_t> needed;                 // by a loop's first point: it or a loop joined to it is needed
+  for (std::size_t li = 0; li < loops.size(); ++li) {
+    const auto& l = loops[li];
     if (l.size() < 3 || p.size() + l.size() > std::numeric_limits<std::uint32_t>::max() / 2) continue;
     const auto first = static_cast<std::uint32_t>(p.size());
+    needed.resize(first + l.size(), 0);
+    needed[first] = li < optional;
     for (std::size_t i = 0; i < l.size(); ++i) {
       p.push_back(l[i]);
       next.push_back(i + 1 < l.size() ? static_cast<std::uint32_t>(p.size()) : first);
@@ -457,7 +463,9 @@ std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>
       next[a] = b2;
       next[b] = a2;
       bridge[a] = bridge[b] = 1;
-      parent[root(b)] = root(a);
+      const std::uint32_t rb = root(b);
+      needed[ra] = needed[ra] || needed[rb];
+      parent[rb] = ra;
       break;
     }
   };
@@ -469,6 +477,10 @@ std::vector<std::vector<Vec2>> splice_loops(const std::vector<std::vector<Vec2>>
   std::vector<std::uint8_t> seen(n, 0);
   for (std::uint32_t start = 0; start < n; ++start) {
     if (seen[start]) continue;
+    if (!needed[root(start)]) {
+      for (std::uint32_t q = start; !seen[q]; q = next[q]) seen[q] = 1;
+      continue;
+    }
     std::vector<Vec2> loop;
     for (std::uint32_t q = start; !seen[q]; q = next[q]) {
       seen[q] = 1;
@@ -908,6 +920,7 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
   std::vector<std::vector<Vec2>> lanes = outline_lanes(rings, index.fill_rule, inset + 0.5f * s, 0.4f * s);
   add_narrow_lanes(rings, index.fill_rule, inset + 0.25f * s, 0.4f * s, lanes);
   lanes.insert(lanes.end(), std::make_move_iterator(loops.begin()), std::make_move_iterator(loops.end()));
+  const std::size_t needed = lanes.size();
 
   // What the maze and the outline lanes leave bare (where the maze's cells
   // do not meet the lanes along a curved outline) gets a maze of half the
@@ -933,7 +946,7 @@ std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::Ed
       for (auto& l : maze_loops(h, leftover, fine, false)) lanes.push_back(std::move(l));
     }
   }
-  return splice_loops(lanes, index, s);
+  return splice_loops(lanes, needed, index, s);
 }
 
 namespace {

@@ -402,4 +402,36 @@ TEST(MeanderFill, WideLanesStayInsideSmallIrregularShapes) {
   }
 }
 
+// Irregular connected shapes, some with a hole, at 1.5 to 3 mm lanes and
+// every wiggle: each is sewn as one line, with no jump after the first
+// stitch and no travel on the loops sewn.
+TEST(MeanderFill, ConnectedIrregularShapesAreSewnAsOneLine) {
+  std::uint32_t state = 999;
+  auto rnd = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  auto blotch = [&](Vec2 c, float r, int n, bool clockwise) {
+    std::vector<Vec2> ring;
+    for (int i = 0; i < n; ++i) {
+      const float a = 6.2831853f * (static_cast<float>(i) + 0.6f * rnd()) / static_cast<float>(n);
+      const float rr = r * (0.45f + 0.55f * rnd());
+      ring.push_back({c.x + rr * std::cos(clockwise ? -a : a), c.y + rr * std::sin(clockwise ? -a : a)});
+    }
+    return ring;
+  };
+  for (int k = 0; k < 30; ++k) {
+    Rings rings{blotch({30, 30}, 15.0f + 15.0f * rnd(), 8 + k % 30, false)};
+    if (k % 3 == 0) rings.push_back(blotch({30, 30}, 5.0f, 6 + k % 7, true));
+    const FillRule rule = k % 2 == 0 ? FillRule::EvenOdd : FillRule::NonZero;
+    const MeanderSettings s = meander(1.5f + 0.5f * static_cast<float>(k % 4), 1.5f, 0.5f * static_cast<float>(k % 3),
+                                      static_cast<std::uint32_t>(k));
+    const auto st = meander_fill(rings, rule, s);
+    ASSERT_FALSE(st.empty()) << "shape " << k;
+    const TravelMeasure t = measure_travel(rings, rule, st, s.spacing_mm, 0.0f);
+    EXPECT_EQ(t.later_jumps, 0u) << "shape " << k;
+    EXPECT_EQ(t.exposed_mm, 0.0f) << "shape " << k;
+  }
+}
+
 }  // namespace
