@@ -58,9 +58,11 @@ std::int32_t sat_i32(float v) {
 struct Lanes;
 
 // Square cells over the region that lie wholly inside it and clear of its
-// outline by the inset, found when first asked: a point in such a cell
-// passes the region test without a search of the outline's edges (the
-// relaxation asks it of every point, round after round).
+// outline by the inset, or wholly within the inset of it, found when first
+// asked: a point in such a cell passes or fails the region test without a
+// search of the outline's edges (the relaxation asks it of every point,
+// round after round, and a node drawn in to the region's edge asks it
+// sixteen times).
 class DeepCells {
  public:
   DeepCells(const edges::EdgeIndex& index, float inset, float x0, float y0, float x1, float y1, float size)
@@ -74,17 +76,24 @@ class DeepCells {
     rows_ = static_cast<std::int64_t>(h) + 1;
     state_.assign(static_cast<std::size_t>(cols_ * rows_), 0);
   }
-  bool deep(Vec2 p) const {
+  // 1: every point of p's cell passes, 3: every one fails, else not known.
+  int state(Vec2 p) const {
     const float fx = std::floor((p.x - origin_.x) / size_), fy = std::floor((p.y - origin_.y) / size_);
-    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(cols_) && fy < static_cast<float>(rows_))) return false;
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(cols_) && fy < static_cast<float>(rows_))) return 2;
     std::uint8_t& st = state_[static_cast<std::size_t>(static_cast<std::int64_t>(fx) + cols_ * static_cast<std::int64_t>(fy))];
     if (st == 0) {
       // Every point of the cell lies within half its diagonal of its centre.
       const Vec2 c{origin_.x + (fx + 0.5f) * size_, origin_.y + (fy + 0.5f) * size_};
-      st = index_.contains(c) && index_.is_clear(c, inset_ + 0.7072f * size_) ? 1 : 2;
+      const float half = 0.7072f * size_;
+      if (index_.is_clear(c, inset_ + half)) {
+        st = index_.contains(c) ? 1 : 2;
+      } else {
+        st = inset_ > half && !index_.is_clear(c, inset_ - half) ? 3 : 2;
+      }
     }
-    return st == 1;
+    return st;
   }
+  bool deep(Vec2 p) const { return state(p) == 1; }
 
  private:
   const edges::EdgeIndex& index_;
@@ -174,7 +183,9 @@ struct Lanes {
 };
 
 bool Region::usable(Vec2 p) const {
-  const bool in = (deep && deep->deep(p)) || (index.contains(p) && (inset <= 0.0f || index.is_clear(p, inset)));
+  const int known = deep ? deep->state(p) : 2;
+  if (known == 3) return false;
+  const bool in = known == 1 || (index.contains(p) && (inset <= 0.0f || index.is_clear(p, inset)));
   return in && (!lanes || lanes->clear(p, lane_gap));
 }
 
@@ -521,6 +532,20 @@ struct MazeGrid {
   }
 };
 
+// The point where the region test changes between a (passing) and b
+// (failing), found by 16 halvings of the segment.
+Vec2 pull_in(const Region& region, Vec2 a, Vec2 b) {
+  for (int i = 0; i < 16; ++i) {
+    const Vec2 m{(b.x + a.x) * 0.5f, (b.y + a.y) * 0.5f};
+    if (region.usable(m)) {
+      a = m;
+    } else {
+      b = m;
+    }
+  }
+  return {(b.x + a.x) * 0.5f, (b.y + a.y) * 0.5f};
+}
+
 // The open cells of the maze and where each of their nodes lies.
 struct OpenCells {
   std::vector<std::uint8_t> open;
@@ -585,7 +610,7 @@ OpenCells open_cells(const MazeGrid& g, const Region& region, bool partial) {
       for (int q = 0; q < 4; ++q) {
         const Vec2 p = g.centre(nodes[q]);
         o.node_pos[static_cast<std::size_t>(nodes[q])] =
-            ok[q] ? p : find_boundary_crossing(region.index, mid, p, region.inset);
+            ok[q] ? p : pull_in(region, mid, p);
       }
     }
   return o;
@@ -767,27 +792,51 @@ std::vector<std::vector<Vec2>> maze_loops(const MazeGrid& g, const Region& regio
 }
 
 // A closed ring with the points dropped that lie within `tolerance` of the
-// chord replacing them: from each point kept, the farthest of the next 32
-// points whose chord passes within the tolerance of every point it skips
-// is kept next (work bounded by 32 x 32 a point kept).
+// chord replacing them. From each point kept, the chord runs on while its
+// direction can still pass within the tolerance of every point it skips
+// (the directions allowed narrow to a cone, point by point); the chord
+// found is then checked point by point (a point past its far end may lie
+// farther) and halved until it holds. Each point is looked at a few times.
 std::vector<Vec2> simplify_ring(const std::vector<Vec2>& ring, float tolerance) {
   const std::size_t n = ring.size();
   if (n < 4 || !(tolerance > 0.0f)) return ring;
-  constexpr std::size_t kWindow = 32;
+  auto holds = [&](std::size_t k, std::size_t end) {
+    for (std::size_t i = k + 1; i < end; ++i)
+      if (!(segment_distance(ring[i], ring[k], ring[end % n]) <= tolerance)) return false;
+    return true;
+  };
   std::vector<Vec2> out{ring[0]};
   std::size_t k = 0;
   while (k + 1 < n) {
-    std::size_t best = k + 1;
-    for (std::size_t j = k + 2; j <= std::min(n, k + kWindow); ++j) {
-      const Vec2 b = ring[j % n];
-      bool near = true;
-      for (std::size_t i = k + 1; i < j && near; ++i) near = segment_distance(ring[i], ring[k], b) <= tolerance;
-      if (!near) break;
-      best = j;
+    const Vec2 a = ring[k];
+    float lo = -4.0f, hi = 4.0f, reference = 0.0f;
+    bool aimed = false;
+    std::size_t end = k + 1;
+    for (std::size_t j = k + 1; j <= n; ++j) {
+      const Vec2 d = ring[j % n] - a;
+      const float len = ::geom::length(d);
+      if (len > tolerance) {
+        const float angle = std::atan2(d.y, d.x);
+        if (!aimed) {
+          aimed = true;
+          reference = angle;
+        }
+        float rel = angle - reference;
+        if (rel > 3.14159265f) rel -= 6.2831853f;
+        if (rel < -3.14159265f) rel += 6.2831853f;
+        if (!(rel >= lo && rel <= hi)) break;  // outside the directions allowed
+        const float spread = std::asin(std::fmin(tolerance / len, 1.0f));
+        lo = std::fmax(lo, rel - spread);
+        hi = std::fmin(hi, rel + spread);
+      } else if (!(len >= 0.0f)) {
+        break;
+      }
+      end = j;
     }
-    if (best >= n) break;
-    out.push_back(ring[best]);
-    k = best;
+    for (int tries = 0; end > k + 1 && !holds(k, end); ++tries) end = tries < 6 ? k + (end - k) / 2 : k + 1;
+    if (end >= n) break;
+    out.push_back(ring[end]);
+    k = end;
   }
   return out;
 }
