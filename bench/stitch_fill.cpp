@@ -488,6 +488,26 @@ void BM_SatinColumn300mm(benchmark::State& state) {
 }
 BENCHMARK(BM_SatinColumn300mm)->Unit(benchmark::kMillisecond);
 
+// The default meander on a 70 mm ring of n scallops (each 0.3 mm high,
+// sampled at 6 points, sharp nodes between them) with a round hole: the
+// lanes along the outline and the joints between loops should cost about
+// what the outline has, not its square.
+void BM_MeanderFillScallopedRing(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<Vec2> ring;
+  for (int i = 0; i < n * 6; ++i) {
+    const float t = static_cast<float>(i) / 6.0f;
+    const float a = 6.2831853f * t / static_cast<float>(n);
+    const float r = 35.0f + 0.3f * std::sin(3.1415927f * (t - std::floor(t)));
+    ring.push_back({40.0f + r * std::cos(a), 40.0f + r * std::sin(a)});
+  }
+  const std::vector<std::vector<Vec2>> rings{ring, circle({40, 40}, 12, 96)};
+  const stitches::fill::meander::MeanderSettings s;
+  count_stitches(state, [&] { return stitches::fill::meander::meander_fill(rings, objects::FillRule::EvenOdd, s); });
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MeanderFillScallopedRing)->Arg(500)->Arg(2000)->Arg(8000)->Complexity()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

@@ -191,6 +191,25 @@ inline std::vector<Vec2> blob(Vec2 c, int n) {
   return pts;
 }
 
+// A closed ring of n cubic segments round c, each bowed outwards by `bow`
+// at its middle with sharp nodes between them, sampled `per` points a
+// segment (traced artwork's scalloped outline).
+inline std::vector<Vec2> bowed_ring(Vec2 c, float r, int n, float bow, int per) {
+  std::vector<Vec2> pts;
+  const float step = 6.2831853f / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1), am = 0.5f * (a0 + a1);
+    const Vec2 p0{c.x + r * std::cos(a0), c.y + r * std::sin(a0)}, p3{c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
+    const Vec2 out = Vec2{std::cos(am), std::sin(am)} * (bow * 4.0f / 3.0f);
+    const Vec2 p1 = p0 + (p3 - p0) * (1.0f / 3.0f) + out, p2 = p0 + (p3 - p0) * (2.0f / 3.0f) + out;
+    for (int k = 0; k < per; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(per), s = 1.0f - t;
+      pts.push_back(p0 * (s * s * s) + p1 * (3.0f * s * s * t) + p2 * (3.0f * s * t * t) + p3 * (t * t * t));
+    }
+  }
+  return pts;
+}
+
 using stitches_test::all_finite;
 
 }  // namespace fill_test

@@ -1,9 +1,12 @@
 #pragma once
 // The meander fill: one continuous winding line per connected part of the
-// region, the outline of a random spanning tree grown over a grid of square
-// cells, rounded by corner cutting and, with wiggle, jittered and relaxed
-// into an organic shape. Neighbouring lanes lie a spacing apart and a line
-// never crosses itself.
+// region. A lane echoes the outline half a spacing inside it; within, the
+// outline of a random spanning tree grown over a grid of square cells,
+// rounded by corner cutting and, with wiggle, jittered and relaxed into an
+// organic shape; what the two leave bare by a curved edge gets a maze of
+// half the spacing. Neighbouring lanes lie a spacing apart, and the loops
+// of a part are joined where they run side by side into one line that never
+// crosses itself.
 
 #include <cstdint>
 #include <vector>
@@ -25,14 +28,14 @@ struct MeanderSettings {
   std::uint32_t seed = 0;
 };
 
-// Stitches in sewing order: loop after loop, each linked to the one before
-// by travel stitches (marked travel) along a straight line where it stays in
-// the shape, else through the shape; a loop that no way inside reaches (in
-// another part of the region) starts with a jump. No needle goes down
-// outside the shape.
+// Stitches in sewing order: line after line; a line of another part of the
+// region is reached by travel stitches (marked travel) under lines still to
+// come where such a way exists, else with a jump. No stitch leaves the
+// shape.
 std::vector<Stitch> meander_fill(const Rings& rings, objects::FillRule rule, const MeanderSettings& settings);
 
-// The closed loops, one per connected group of open cells.
+// The closed loops: one per connected part of the region where its lanes
+// come close enough to be joined.
 std::vector<std::vector<Vec2>> meander_loops(const Rings& rings, const edges::EdgeIndex& index,
                                              const MeanderSettings& settings);
 

@@ -8,9 +8,12 @@
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/meander.h"
 #include "algo/stitches/fill/region.h"
+#include "support/bare_patch.h"
 #include "support/fill_helpers.h"
 #include "support/fill_quality.h"
 #include "support/fill_shapes.h"
+#include "support/shape_measure.h"
+#include "support/travel_measure.h"
 
 namespace {
 
@@ -88,24 +91,28 @@ TEST(MeanderFill, PointGridGroupsPointsByCellInAscendingOrder) {
   EXPECT_EQ(empty.columns * empty.rows, 1u);
 }
 
-TEST(MeanderFill, SquareOfTwentyFiveCellsGivesOneLoopThroughEveryCell) {
-  // 10 x 10 mm with spacing 1: 2 mm cells, a 5 x 5 grid, all open and all
-  // linked: one tree and one loop through the 100 half-cell centres, each
-  // corner cut twice (four points per centre).
+TEST(MeanderFill, SquareGivesOneLoopWithLanesASpacingApart) {
+  // 10 x 10 mm with spacing 1: the lane along the outline half a spacing
+  // inside it and the maze of 2 mm cells within, joined into one loop that
+  // never crosses itself and leaves no point more than half a spacing from
+  // the line.
   const Rings square{rect_ring(0, 0, 10, 10)};
   const auto index = EdgeIndex::from_rings(square, FillRule::EvenOdd);
   const auto loops = meander_loops(square, index, meander(1, 2, 0));
   ASSERT_EQ(loops.size(), 1u);
-  EXPECT_EQ(loops[0].size(), 400u);
   EXPECT_TRUE(simple_loop(loops[0]));
-  // Without wiggle every straight stretch lies on a half-cell centre line.
+  std::vector<Stitch> line;
+  for (Vec2 p : loops[0]) line.push_back({p.x, p.y, false, false, false});
+  line.push_back(line.front());
+  EXPECT_LE(largest_bare_patch(square, FillRule::EvenOdd, line, 0.5f, 0.1f, 0.05f), 0.6f);
+  // Without wiggle the straight stretches lie on the half-cell centre lines.
   std::size_t on_lines = 0;
   for (Vec2 p : loops[0]) {
     const bool x_line = std::fabs(p.x - std::floor(p.x) - 0.5f) < 1e-4f;
     const bool y_line = std::fabs(p.y - std::floor(p.y) - 0.5f) < 1e-4f;
     on_lines += (x_line || y_line) ? 1 : 0;
   }
-  EXPECT_GE(on_lines, 200u);
+  EXPECT_GE(on_lines, loops[0].size() / 3);
 }
 
 TEST(MeanderFill, SeedChangesTheMazeAndTheSameSeedRepeatsIt) {
@@ -127,34 +134,28 @@ TEST(MeanderFill, LoopsStayApartAndNeverCrossThemselves) {
   }
 }
 
-TEST(MeanderFill, SeparateBlobsGiveTwoLoopsJoinedByAJumpOrATravelLink) {
+TEST(MeanderFill, SeparatePartsGiveALoopEachJoinedByAJump) {
   struct Case {
     const char* what;
     Rings rings;
-    bool jump;
+    std::size_t loops;
   };
   const Case cases[] = {
-      {"far apart", {rect_ring(0, 0, 10, 10), rect_ring(30, 0, 40, 10)}, true},
+      {"far apart", {rect_ring(0, 0, 10, 10), rect_ring(30, 0, 40, 10)}, 2},
       // Two squares joined along the bottom by a strip no cell fits in: the
-      // first loop ends where it began, near the strip, and the straight
-      // link to the second loop runs inside it.
-      {"joined by a strip", {{{0, 0}, {20, 0}, {20, 10}, {10.2f, 10}, {10.2f, 1}, {10, 1}, {10, 10}, {0, 10}}},
-       false},
+      // loops of the two are joined through the strip into one line.
+      {"joined by a strip", {{{0, 0}, {20, 0}, {20, 10}, {10.2f, 10}, {10.2f, 1}, {10, 1}, {10, 10}, {0, 10}}}, 1},
   };
   for (const Case& c : cases) {
     const auto index = EdgeIndex::from_rings(c.rings, FillRule::EvenOdd);
-    ASSERT_EQ(meander_loops(c.rings, index, meander(1, 2, 0)).size(), 2u) << c.what;
+    ASSERT_EQ(meander_loops(c.rings, index, meander(1, 2, 0)).size(), c.loops) << c.what;
     const auto st = meander_fill(c.rings, FillRule::EvenOdd, meander(1, 2, 0));
     ASSERT_FALSE(st.empty());
     EXPECT_FALSE(st[0].jump) << c.what;
-    EXPECT_EQ(jump_count(st), c.jump ? 1u : 0u) << c.what;
+    EXPECT_EQ(jump_count(st), c.loops - 1) << c.what;
     std::size_t travel = 0;
     for (const Stitch& s : st) travel += s.travel ? 1 : 0;
-    if (c.jump) {
-      EXPECT_EQ(travel, 0u) << c.what;
-    } else {
-      EXPECT_GE(travel, 4u) << c.what;  // about 10 mm at 2 mm a stitch
-    }
+    EXPECT_EQ(travel, 0u) << c.what;
   }
 }
 
@@ -279,10 +280,9 @@ TEST(MeanderFill, HostileValuesEndQuicklyWithFiniteStitches) {
 }
 
 TEST(MeanderFill, LinksBetweenLoopsTravelInsideOneConnectedPart) {
-  // Shapes narrower than a cell in places, so that the maze parts into many
-  // loops: the links between them stay in the shape and travel through it,
-  // and no needle of the loops goes down in a comb's slots or outside the
-  // band's bends.
+  // Shapes narrower than a cell in places, where the maze parts into many
+  // loops: they are joined into one line without a jump, and no needle goes
+  // down in a comb's slots or outside the band's bends.
   struct Case {
     const char* what;
     Rings rings;
@@ -300,6 +300,137 @@ TEST(MeanderFill, LinksBetweenLoopsTravelInsideOneConnectedPart) {
     const JumpMeasure j = jumps(st);
     EXPECT_EQ(j.count, 0u) << c.what << ": " << j.total_mm << " mm";
     EXPECT_EQ(points_outside(c.rings, FillRule::EvenOdd, st, 0.01f), 0u) << c.what;
+  }
+}
+
+// The line covers the region up to its tips, narrow parts and curved
+// edges: the largest patch that no lane comes within half a spacing of, at
+// the usual 2.5 mm lanes. Where the line used to leave more (star, donut,
+// blob, bowed ring, large rectangle) the patch stays under 25 mm²; on the
+// comb, E and S band it stays under what it was (32.0, 20.2 and 5.5 mm²
+// then); parts narrower than a spacing are sewn too. The large rectangle is
+// measured on a coarser raster.
+TEST(MeanderFill, LanesReachTipsNarrowPartsAndEdges) {
+  struct Case {
+    const char* what;
+    Rings rings;
+    float raster;
+    float most;  // mm²
+  };
+  const Case cases[] = {
+      {"star", {star_ring({15, 15}, 14, 6)}, 0.1f, 25.0f},
+      {"donut", {circle({15, 15}, 12, 192, false), circle({15, 15}, 5, 96, true)}, 0.1f, 25.0f},
+      {"5000-node blob", {blob({25, 25}, 5000)}, 0.1f, 25.0f},
+      {"bowed ring with a hole", {bowed_ring({40, 40}, 35, 2000, 0.3f, 6), circle({40, 40}, 12, 96, true)}, 0.1f,
+       25.0f},
+      {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, 0.25f, 25.0f},
+      {"comb", {comb_ring()}, 0.1f, 32.0f},
+      {"letter E", {letter_e_ring()}, 0.1f, 20.2f},
+      {"S band 90 x 4 mm", {s_band({15, 25}, 9.55f, 4)}, 0.1f, 5.5f},
+      // Parts narrower than a spacing: one loop round their middle.
+      {"bar 20 x 2 mm", {rect_ring(0, 0, 20, 2)}, 0.1f, 1.0f},
+      {"ring 1.8 mm wide", {circle({10, 10}, 8, 96, false), circle({10, 10}, 6.2f, 96, true)}, 0.1f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const auto st = meander_fill(c.rings, FillRule::EvenOdd, meander(2.5f, 1.5f, 0.5f));
+    ASSERT_FALSE(st.empty()) << c.what;
+    EXPECT_LE(largest_bare_patch(c.rings, FillRule::EvenOdd, st, 1.25f, 0.4f, c.raster), c.most) << c.what;
+  }
+}
+
+// One line per connected part: the loops of a part are joined, and a link
+// between loops runs only where no loop is sewn yet, else the next loop
+// starts with a jump. No travel lies on sewn loops or crosses them.
+TEST(MeanderFill, LinksNeverLieOnSewnLoops) {
+  struct Case {
+    const char* what;
+    Rings rings;
+    MeanderSettings s;
+    std::size_t jumps;
+  };
+  const Case cases[] = {
+      {"S band 90 x 4 mm", {s_band({15, 25}, 9.55f, 4)}, meander(2.5f, 1.5f, 0.5f), 0},
+      {"S band, fine maze", {s_band({15, 25}, 9.55f, 4)}, meander(1.0f, 0.5f, 0.0f), 0},
+      {"comb", {comb_ring()}, meander(2.5f, 1.5f, 0.5f), 0},
+      {"letter E", {letter_e_ring()}, meander(2.5f, 1.5f, 1.0f), 0},
+      {"three squares", {rect_ring(0, 0, 10, 10), rect_ring(12, 0, 22, 10), rect_ring(0, 12, 10, 22)},
+       meander(2.5f, 1.5f, 0.5f), 2},
+  };
+  for (const Case& c : cases) {
+    const auto st = meander_fill(c.rings, FillRule::EvenOdd, c.s);
+    ASSERT_FALSE(st.empty()) << c.what;
+    const TravelMeasure t = measure_travel(c.rings, FillRule::EvenOdd, st, c.s.spacing_mm, 0.0f);
+    EXPECT_EQ(t.exposed_mm, 0.0f) << c.what << " near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_EQ(t.crossing, 0u) << c.what;
+    EXPECT_EQ(t.later_jumps, c.jumps) << c.what;
+  }
+}
+
+// Small irregular shapes, some with holes or a second island, filled at 6
+// to 7 mm lanes: no stitch of the fill (loops, joints, links) strays more
+// than 0.3 mm outside the region, sampled along each stitch; an island is
+// reached by a jump.
+TEST(MeanderFill, WideLanesStayInsideSmallIrregularShapes) {
+  std::uint32_t state = 12345;
+  auto rnd = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  auto blotch = [&](Vec2 c, float r, int n, bool clockwise) {
+    std::vector<Vec2> ring;
+    for (int i = 0; i < n; ++i) {
+      const float a = 6.2831853f * (static_cast<float>(i) + 0.6f * rnd()) / static_cast<float>(n);
+      const float rr = r * (0.45f + 0.55f * rnd());
+      ring.push_back({c.x + rr * std::cos(clockwise ? -a : a), c.y + rr * std::sin(clockwise ? -a : a)});
+    }
+    return ring;
+  };
+  for (int k = 0; k < 24; ++k) {
+    Rings rings{blotch({15, 15}, 8.0f + 6.0f * rnd(), 6 + k % 9, false)};
+    if (k % 3 == 0) rings.push_back(blotch({15, 15}, 3.0f, 5 + k % 4, true));
+    if (k % 4 == 1) rings.push_back(blotch({42, 15}, 9.0f, 7 + k % 5, false));
+    const FillRule rule = k % 2 == 0 ? FillRule::EvenOdd : FillRule::NonZero;
+    const MeanderSettings s = meander(6.0f + 0.5f * static_cast<float>(k % 3), 1.5f + static_cast<float>(k % 4), 0.5f,
+                                      static_cast<std::uint32_t>(k));
+    const auto st = meander_fill(rings, rule, s);
+    const auto index = EdgeIndex::from_rings(rings, rule);
+    float worst = 0.0f;
+    for (std::size_t i = 1; i < st.size(); ++i) {
+      if (!st[i].jump) worst = std::fmax(worst, shape_test::outside_by(index, pos(st[i - 1]), pos(st[i])));
+    }
+    EXPECT_LE(worst, 0.3f) << "shape " << k;
+  }
+}
+
+// Irregular connected shapes, some with a hole, at 1.5 to 3 mm lanes and
+// every wiggle: each is sewn as one line, with no jump after the first
+// stitch and no travel on the loops sewn.
+TEST(MeanderFill, ConnectedIrregularShapesAreSewnAsOneLine) {
+  std::uint32_t state = 999;
+  auto rnd = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  auto blotch = [&](Vec2 c, float r, int n, bool clockwise) {
+    std::vector<Vec2> ring;
+    for (int i = 0; i < n; ++i) {
+      const float a = 6.2831853f * (static_cast<float>(i) + 0.6f * rnd()) / static_cast<float>(n);
+      const float rr = r * (0.45f + 0.55f * rnd());
+      ring.push_back({c.x + rr * std::cos(clockwise ? -a : a), c.y + rr * std::sin(clockwise ? -a : a)});
+    }
+    return ring;
+  };
+  for (int k = 0; k < 30; ++k) {
+    Rings rings{blotch({30, 30}, 15.0f + 15.0f * rnd(), 8 + k % 30, false)};
+    if (k % 3 == 0) rings.push_back(blotch({30, 30}, 5.0f, 6 + k % 7, true));
+    const FillRule rule = k % 2 == 0 ? FillRule::EvenOdd : FillRule::NonZero;
+    const MeanderSettings s = meander(1.5f + 0.5f * static_cast<float>(k % 4), 1.5f, 0.5f * static_cast<float>(k % 3),
+                                      static_cast<std::uint32_t>(k));
+    const auto st = meander_fill(rings, rule, s);
+    ASSERT_FALSE(st.empty()) << "shape " << k;
+    const TravelMeasure t = measure_travel(rings, rule, st, s.spacing_mm, 0.0f);
+    EXPECT_EQ(t.later_jumps, 0u) << "shape " << k;
+    EXPECT_EQ(t.exposed_mm, 0.0f) << "shape " << k;
   }
 }
 
