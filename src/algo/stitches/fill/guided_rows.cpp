@@ -195,6 +195,18 @@ constexpr double kTightShare = 0.1;
 constexpr double kFineReach = 5.0, kCoarseReach = 30.0;
 constexpr double kFarGuide = 0.15;
 constexpr double kFarGuideShare = 0.375;
+// Short of the first base, a base is made from the guide's own level every
+// kGuideStep (at least kGuideStepSpacings spacings) and the levels up to
+// the next are offsets of it. An offset of the guide at a distance d runs
+// back to the guide at every point on its inner side, and Clipper's work
+// grows with those long spikes crossing one another; offsets of a base by
+// less than a step keep them short, and every base lies within its
+// tolerance of the exact level, so no error adds up from one to the next.
+constexpr double kGuideStep = 4.0;
+constexpr double kGuideStepSpacings = 8.0;
+// A guide of this few points (a polyline of a few corners) has few spikes:
+// its levels are its own offsets all the way to the first base.
+constexpr std::size_t kFewGuidePoints = 16;
 // How far a level's lines taken on for the levels beyond (and the arcs
 // offset from them) may stray from the level: a share of the level's
 // distance, at least kBaseTolerance, at most kFarTolerance or kFarShare of
@@ -511,6 +523,7 @@ class LevelLines {
  public:
   LevelLines(const ExtendedGuide& eg, const Frame& f, float sp)
       : f_(f), eg_(&eg), far_(std::fmax(kBaseTolerance, std::fmin(kFarTolerance, kFarShare * sp))) {
+    guide_step_ = std::fmax(kGuideStep, kGuideStepSpacings * static_cast<double>(sp));
     const double spacing = static_cast<double>(sp);
     const std::vector<Vec2> mid = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * spacing));
     std::vector<double> radii;
@@ -539,24 +552,50 @@ class LevelLines {
       if (eg.closed && lines[i]->size() > 2) line.push_back(line[1]);
       guide_[i].ArcTolerance = kArcTolerance * f.scale;
       guide_[i].AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenButt);
+      guide_points_[i] = line.size();
     }
   }
 
   void at(double d, CPaths& out) {
-    if (base_d_ == 0.0) {
-      const int which = d <= kFineReach                                   ? 0
-                        : d <= std::fmax(kCoarseReach, 0.5 * tightest_)   ? 1
-                        : d <= std::fmax(2.0 * kCoarseReach, tightest_)   ? 2
-                                                                          : 3;
-      guide_[which].Execute(out, d * f_.scale);
-      if (d >= first_base_) rebase(out, d);
+    if (d < first_base_ && d >= guide_step_ && guide_points_[guide_for(d)] > kFewGuidePoints) {
+      // Short of the first base, the levels of each stretch of guide_step_
+      // are offsets of the guide's own level at its start, simplified.
+      const double from = std::floor(d / guide_step_) * guide_step_;
+      if (from != guide_base_d_) {
+        guide_base_d_ = from;
+        offset_guide(from, out);
+        rebase(out, from);
+        if (from == d) return;
+      }
+      grow_base(d, out);
+    } else if (!chained_) {
+      offset_guide(d, out);
+      if (d >= first_base_) {
+        rebase(out, d);
+        chained_ = true;
+      }
     } else {
-      base_.Execute(out, (d - base_d_) * f_.scale);
-      if (d >= 2.0 * base_d_) rebase(out, d);
+      grow_base(d, out);
+      if (d >= std::fmax(2.0 * base_d_, first_base_)) rebase(out, d);
     }
   }
 
  private:
+  // The base grown to the level at d.
+  void grow_base(double d, CPaths& out) {
+    base_.Execute(out, (d - base_d_) * f_.scale);
+  }
+
+  // Which of the guide's lines a level at d is an offset of.
+  int guide_for(double d) const {
+    return d <= kFineReach                                   ? 0
+           : d <= std::fmax(kCoarseReach, 0.5 * tightest_)   ? 1
+           : d <= std::fmax(2.0 * kCoarseReach, tightest_)   ? 2
+                                                             : 3;
+  }
+
+  void offset_guide(double d, CPaths& out) { guide_[guide_for(d)].Execute(out, d * f_.scale); }
+
   void rebase(const CPaths& lines, double d) {
     const float tolerance = std::clamp(kBaseShare * static_cast<float>(d), kBaseTolerance, far_);
     CPaths kept;
@@ -595,6 +634,10 @@ class LevelLines {
   double first_base_ = 0.0;  // the distance of the first base
   ClipperLib::ClipperOffset guide_[4], base_;
   double base_d_ = 0.0;  // 0 while there is no base
+  double guide_base_d_ = -1.0;  // the distance of the guide's level the base was made from
+  double guide_step_ = 0.0;     // how far apart the bases made from the guide lie
+  bool chained_ = false;        // the base is made from an earlier base's level
+  std::size_t guide_points_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace
