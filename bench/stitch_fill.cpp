@@ -271,7 +271,8 @@ BENCHMARK(BM_GuidedFillLargeRectangle)->Arg(0)->Arg(21)->Arg(61)->Unit(benchmark
 // trochoid crossing itself four times over a 100 x 60 mm rectangle; discs
 // of r 50 mm drawn with 400 and 200 arcs; the rectangle under a plain
 // 21-node wave, the measure the others' time per stitch is held to; and
-// two rings that cancel under the even-odd rule under a zigzag. The
+// two rings that cancel under the even-odd rule under a zigzag; a smooth
+// wave that zigzags densely over 8 % of its length. The
 // rows alone (BM_GuidedRows) against the whole fill (BM_GuidedFillGuide)
 // show which stage the time goes to.
 struct GuidedCase {
@@ -337,6 +338,14 @@ GuidedCase guided_case(int which) {
         drawn.push_back({100.0f * t, 50.0f + 8.0f * std::sin(3.0f * t)});
       }
       return {{wavy_disc(5000)}, drawn};
+    case 10:  // a smooth wave zigzagging densely over 8 % of its length
+      for (int i = 0; i < 400; ++i) {
+        const float f = static_cast<float>(i) / 399.0f;
+        const bool zig = f > 0.46f && f < 0.54f;
+        drawn.push_back({-5.0f + 110.0f * f,
+                         30.0f + 15.0f * std::sin(6.2831853f * f) + (zig ? (i % 2 ? 1.5f : -1.5f) : 0.0f)});
+      }
+      return {box, drawn};
     default: {  // rings cancelling under even-odd
       for (int i = 0; i < 1671; ++i) drawn.push_back({-5.0f + 0.066f * static_cast<float>(i), 30.0f + (i % 2 ? 1.5f : -1.5f)});
       return {{rect(0, 0, 100, 60), rect(0, 0, 100, 60)}, drawn};
@@ -382,6 +391,7 @@ GUIDED_CASE(plain_wave, 6);
 GUIDED_CASE(empty_even_odd, 7);
 GUIDED_CASE(large_rectangle, 8);
 GUIDED_CASE(outline_nodes_5000, 9);
+GUIDED_CASE(wave_with_zigzag_stretch, 10);
 #undef GUIDED_CASE
 
 void BM_SatinFillSquareWithHole(benchmark::State& state) {

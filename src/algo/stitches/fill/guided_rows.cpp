@@ -195,6 +195,18 @@ constexpr double kTightShare = 0.1;
 constexpr double kFineReach = 5.0, kCoarseReach = 30.0;
 constexpr double kFarGuide = 0.15;
 constexpr double kFarGuideShare = 0.375;
+// Short of the first base, a base is made from the guide's own level every
+// kGuideStep (at least kGuideStepSpacings spacings) and the levels up to
+// the next are offsets of it. An offset of the guide at a distance d runs
+// back to the guide at every point on its inner side, and Clipper's work
+// grows with those long spikes crossing one another; offsets of a base by
+// less than a step keep them short, and every base lies within its
+// tolerance of the exact level, so no error adds up from one to the next.
+constexpr double kGuideStep = 4.0;
+constexpr double kGuideStepSpacings = 8.0;
+// A guide of this few points (a polyline of a few corners) has few spikes:
+// its levels are its own offsets all the way to the first base.
+constexpr std::size_t kFewGuidePoints = 16;
 // How far a level's lines taken on for the levels beyond (and the arcs
 // offset from them) may stray from the level: a share of the level's
 // distance, at least kBaseTolerance, at most kFarTolerance or kFarShare of
@@ -498,6 +510,168 @@ Reach offset_reach(const Rings& rings, const ExtendedGuide& eg, float h) {
   return r;
 }
 
+// The closed rings grown outward by `delta` (Clipper's units) without
+// Clipper, where that is plainly exact: each edge moved out along its
+// normal, the edges joined round an arc on the outer side of a corner and
+// at their meeting point on the inner side. The result is kept only if no
+// edge vanishes (its two ends swap), no ring turns over and no two edges
+// of the result cross or touch: the grown rings are then the outline of
+// the grown region. False (and `out` untouched) otherwise, or where the
+// check's work would pass its bound; the caller offsets with Clipper then.
+bool grow_rings(const CPaths& rings, double delta, double arc_tolerance, CPaths& out) {
+  if (!(delta > 0.0)) return false;
+  struct P {
+    double x, y;
+  };
+  std::vector<std::vector<P>> grown;
+  grown.reserve(rings.size());
+  const double y = std::fmin(arc_tolerance, 0.25 * delta);
+  const double step = 2.0 * std::acos(std::clamp(1.0 - y / delta, -1.0, 1.0));  // radians per arc point
+  if (!(step > 1e-4)) return false;
+  std::size_t total = 0;
+  for (const CPath& r : rings) {
+    const std::size_t n = r.size();
+    if (n < 3) return false;
+    double area = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& a = r[i];
+      const auto& b = r[(i + 1) % n];
+      area += static_cast<double>(a.X) * static_cast<double>(b.Y) - static_cast<double>(b.X) * static_cast<double>(a.Y);
+    }
+    if (area == 0.0) return false;
+    // The region lies to the left of its rings (outlines run
+    // counter-clockwise, holes clockwise), so each edge moves to its right:
+    // out of an outline, into a hole. The ring keeps its turning sense.
+    const double sign = area > 0.0 ? 1.0 : -1.0;
+    std::vector<P> nrm(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& a = r[i];
+      const auto& b = r[(i + 1) % n];
+      const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+      const double len = std::hypot(dx, dy);
+      if (!(len > 0.0)) return false;
+      nrm[i] = {dy / len, -dx / len};
+    }
+    std::vector<P> g;
+    g.reserve(n + 8);
+    std::vector<std::size_t> first(n);  // the first point made at each corner
+    for (std::size_t i = 0; i < n; ++i) {
+      first[i] = g.size();
+      // The corner at point i, between edge i-1 and edge i.
+      const std::size_t h = (i + n - 1) % n;
+      const P p{static_cast<double>(r[i].X), static_cast<double>(r[i].Y)};
+      const P a = nrm[h], b = nrm[i];
+      const double sin_a = a.x * b.y - a.y * b.x, cos_a = a.x * b.x + a.y * b.y;
+      const double turn = std::atan2(sin_a, cos_a);  // > 0 where the ring turns left and the edges part
+      if (turn < 0.0) {
+        // Inner side: the two moved edges meet at p + delta (a + b) / (1 + cos).
+        if (!(cos_a > -0.5)) return false;
+        const double k = delta / (1.0 + cos_a);
+        g.push_back({p.x + (a.x + b.x) * k, p.y + (a.y + b.y) * k});
+      } else {
+        const std::size_t steps = static_cast<std::size_t>(std::ceil(std::fabs(turn) / step));
+        if (steps > 64) return false;
+        const double ang0 = std::atan2(a.y, a.x);
+        for (std::size_t k = 0; k <= steps; ++k) {
+          const double t = steps ? ang0 + turn * static_cast<double>(k) / static_cast<double>(steps) : ang0;
+          g.push_back({p.x + std::cos(t) * delta, p.y + std::sin(t) * delta});
+        }
+      }
+    }
+    // No edge turned round: each moved edge keeps its direction (a hole
+    // shrunk past its middle comes out turned by half a turn, its sense
+    // kept).
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = (i + 1) % n;
+      const P from = g[j == 0 ? g.size() - 1 : first[j] - 1], b = g[first[j]];
+      const double ex = static_cast<double>(r[j].X - r[i].X), ey = static_cast<double>(r[j].Y - r[i].Y);
+      if (!((b.x - from.x) * ex + (b.y - from.y) * ey > 0.0)) return false;
+    }
+    double grown_area = 0.0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      const P a = g[i], b = g[(i + 1) % g.size()];
+      grown_area += a.x * b.y - b.x * a.y;
+    }
+    if (!(grown_area * sign > 0.0)) return false;
+    total += g.size();
+    grown.push_back(std::move(g));
+  }
+  // Rounded to Clipper's units, then every pair of edges whose x ranges
+  // overlap tested, edges in order of their low x: bounded work.
+  CPaths result;
+  result.reserve(grown.size());
+  struct Edge {
+    ClipperLib::IntPoint a, b;
+    ClipperLib::cInt x0, x1;
+    std::uint32_t ring, index;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(total);
+  for (std::size_t ri = 0; ri < grown.size(); ++ri) {
+    CPath c;
+    c.reserve(grown[ri].size());
+    for (const P& q : grown[ri]) {
+      const ClipperLib::IntPoint ip{static_cast<ClipperLib::cInt>(std::llround(q.x)),
+                                    static_cast<ClipperLib::cInt>(std::llround(q.y))};
+      if (!c.empty() && c.back().X == ip.X && c.back().Y == ip.Y) continue;
+      c.push_back(ip);
+    }
+    while (c.size() > 1 && c.back().X == c.front().X && c.back().Y == c.front().Y) c.pop_back();
+    if (c.size() < 3) return false;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      const auto& a = c[i];
+      const auto& b = c[(i + 1) % c.size()];
+      edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), static_cast<std::uint32_t>(ri),
+                       static_cast<std::uint32_t>(i)});
+    }
+    result.push_back(std::move(c));
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) {
+    return p.x0 < q.x0 || (p.x0 == q.x0 && (p.ring < q.ring || (p.ring == q.ring && p.index < q.index)));
+  });
+  auto orient = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+    const double v = static_cast<double>(b.X - a.X) * static_cast<double>(c.Y - a.Y) -
+                     static_cast<double>(b.Y - a.Y) * static_cast<double>(c.X - a.X);
+    return v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
+  };
+  const std::uint64_t budget = 64 * static_cast<std::uint64_t>(edges.size()) + 1024;
+  std::uint64_t tests = 0;
+  std::vector<std::size_t> active;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const Edge& q = edges[e];
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < active.size(); ++k) {
+      const Edge& p = edges[active[k]];
+      if (p.x1 < q.x0) continue;
+      active[kept++] = active[k];
+      if (++tests > budget) return false;
+      if (std::max(p.a.Y, p.b.Y) < std::min(q.a.Y, q.b.Y) || std::max(q.a.Y, q.b.Y) < std::min(p.a.Y, p.b.Y)) continue;
+      if (p.ring == q.ring) {
+        const std::size_t m = result[p.ring].size();
+        if ((p.index + 1) % m == q.index || (q.index + 1) % m == p.index) {
+          // Neighbours share a point; they must not fold back onto each other.
+          const bool p_first = (p.index + 1) % m == q.index;
+          const Edge& f = p_first ? p : q;
+          const Edge& s = p_first ? q : p;
+          if (orient(f.a, f.b, s.b) == 0 &&
+              (static_cast<double>(f.b.X - f.a.X) * static_cast<double>(s.b.X - s.a.X) +
+                   static_cast<double>(f.b.Y - f.a.Y) * static_cast<double>(s.b.Y - s.a.Y) <
+               0.0))
+            return false;
+          continue;
+        }
+      }
+      const int o1 = orient(p.a, p.b, q.a), o2 = orient(p.a, p.b, q.b);
+      const int o3 = orient(q.a, q.b, p.a), o4 = orient(q.a, q.b, p.b);
+      if (o1 * o2 <= 0 && o3 * o4 <= 0) return false;  // crossing or touching
+    }
+    active.resize(kept);
+    active.push_back(e);
+  }
+  out = std::move(result);
+  return true;
+}
+
 // The closed level lines of the distance to the guide, asked for at
 // growing distances. Near the guide each is an offset of the guide; farther
 // out, of the lines of an earlier level (its base), simplified: the region
@@ -511,6 +685,7 @@ class LevelLines {
  public:
   LevelLines(const ExtendedGuide& eg, const Frame& f, float sp)
       : f_(f), eg_(&eg), far_(std::fmax(kBaseTolerance, std::fmin(kFarTolerance, kFarShare * sp))) {
+    guide_step_ = std::fmax(kGuideStep, kGuideStepSpacings * static_cast<double>(sp));
     const double spacing = static_cast<double>(sp);
     const std::vector<Vec2> mid = ::boolean::simplify_chain(eg.e, std::fmin(0.05, 0.125 * spacing));
     std::vector<double> radii;
@@ -539,24 +714,51 @@ class LevelLines {
       if (eg.closed && lines[i]->size() > 2) line.push_back(line[1]);
       guide_[i].ArcTolerance = kArcTolerance * f.scale;
       guide_[i].AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenButt);
+      guide_points_[i] = line.size();
     }
   }
 
   void at(double d, CPaths& out) {
-    if (base_d_ == 0.0) {
-      const int which = d <= kFineReach                                   ? 0
-                        : d <= std::fmax(kCoarseReach, 0.5 * tightest_)   ? 1
-                        : d <= std::fmax(2.0 * kCoarseReach, tightest_)   ? 2
-                                                                          : 3;
-      guide_[which].Execute(out, d * f_.scale);
-      if (d >= first_base_) rebase(out, d);
+    if (d < first_base_ && d >= guide_step_ && guide_points_[guide_for(d)] > kFewGuidePoints) {
+      // Short of the first base, the levels of each stretch of guide_step_
+      // are offsets of the guide's own level at its start, simplified.
+      const double from = std::floor(d / guide_step_) * guide_step_;
+      if (from != guide_base_d_) {
+        guide_base_d_ = from;
+        offset_guide(from, out);
+        rebase(out, from);
+        if (from == d) return;
+      }
+      grow_base(d, out);
+    } else if (!chained_) {
+      offset_guide(d, out);
+      if (d >= first_base_) {
+        rebase(out, d);
+        chained_ = true;
+      }
     } else {
-      base_.Execute(out, (d - base_d_) * f_.scale);
-      if (d >= 2.0 * base_d_) rebase(out, d);
+      grow_base(d, out);
+      if (d >= std::fmax(2.0 * base_d_, first_base_)) rebase(out, d);
     }
   }
 
  private:
+  // The base grown to the level at d.
+  void grow_base(double d, CPaths& out) {
+    if (!grow_rings(base_rings_, (d - base_d_) * f_.scale, base_.ArcTolerance, out))
+      base_.Execute(out, (d - base_d_) * f_.scale);
+  }
+
+  // Which of the guide's lines a level at d is an offset of.
+  int guide_for(double d) const {
+    return d <= kFineReach                                   ? 0
+           : d <= std::fmax(kCoarseReach, 0.5 * tightest_)   ? 1
+           : d <= std::fmax(2.0 * kCoarseReach, tightest_)   ? 2
+                                                             : 3;
+  }
+
+  void offset_guide(double d, CPaths& out) { guide_[guide_for(d)].Execute(out, d * f_.scale); }
+
   void rebase(const CPaths& lines, double d) {
     const float tolerance = std::clamp(kBaseShare * static_cast<float>(d), kBaseTolerance, far_);
     CPaths kept;
@@ -570,6 +772,7 @@ class LevelLines {
     base_.Clear();
     base_.ArcTolerance = static_cast<double>(tolerance) * f_.scale;
     base_.AddPaths(kept, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    base_rings_ = kept;
     base_d_ = d;
     // The base's own distance from the guide (the median over its points,
     // which the far ends of the extended guide, rounded off by the
@@ -595,6 +798,11 @@ class LevelLines {
   double first_base_ = 0.0;  // the distance of the first base
   ClipperLib::ClipperOffset guide_[4], base_;
   double base_d_ = 0.0;  // 0 while there is no base
+  double guide_base_d_ = -1.0;  // the distance of the guide's level the base was made from
+  double guide_step_ = 0.0;     // how far apart the bases made from the guide lie
+  bool chained_ = false;        // the base is made from an earlier base's level
+  CPaths base_rings_;           // the base's rings
+  std::size_t guide_points_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace
