@@ -461,6 +461,8 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"design_guided_two_rings_8s.tlvds", guided_fill_is_sewn},
       {"design_guided_spiral_guide_3s.tlvds", guided_fill_is_sewn},
       {"design_guided_closed_guide_end_point_hang.tlvds", guided_fill_is_sewn},
+      // A guided fill 1.6 m across under a 623-node guide.
+      {"design_guided_huge_rect_623_node_guide_hang.tlvds", guided_fill_is_sewn},
       // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
       // after its header: refused as damaged (the picture's 500 MB were
       // reserved and cleared first).
