@@ -56,7 +56,20 @@ close_boxes() {
     [ "$box" = "$WID" ] && continue
     xdotool key --window "$box" Return 2>/dev/null || true
     BOXES=$((BOXES + 1))
+    [ "$(grep -c '\[message\]' "$WORK/app.log" || true)" -ge 3 ] && LAST_PRESSED=1
   done
+  return 0
+}
+# last_box_closed: in SDL's boxes a reason is logged as its box opens, and
+# the next box opens only once the one before is closed: a box pressed once
+# three reasons are logged is the last, and once it is gone the close
+# request can be taken (a box still up holds it back).
+last_box_closed() {
+  if [ -n "$(named_windows "^(Couldn't install|Open failed|Read failed)" | grep -vx "$WID")" ]; then
+    close_boxes
+    return 1
+  fi
+  [ "$LAST_PRESSED" = 1 ]
 }
 message_shown() {
   close_boxes
@@ -73,6 +86,7 @@ for kind in fifo socket zero folder; do
   make_special "$kind" "$DIR/y.tolvdeco"
   make_special "$kind" "$DIR/x.tlvds"
   BOXES=0
+  LAST_PRESSED=0
   launch_editor "$DIR/q.tolvfont" "$DIR/y.tolvdeco" "$DIR/x.tlvds"
   poll 120 message_shown || fail "$kind: no message was shown"
   # One refusal for each of the three files, each with its reason (the
@@ -85,6 +99,9 @@ for kind in fifo socket zero folder; do
   done
   [ -z "$(ls -A "$FONTS" 2>/dev/null)" ] || fail "$kind: something was copied into the fonts folder"
   [ -z "$(ls -A "$DECOS" 2>/dev/null)" ] || fail "$kind: something was copied into the decoratives folder"
+  if [ "$BOXES" -gt 0 ]; then
+    poll 60 last_box_closed || fail "$kind: the last message box did not open and close"
+  fi
   request_close "$WID"
   expect_exit_zero
 done
