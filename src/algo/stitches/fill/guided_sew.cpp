@@ -222,6 +222,7 @@ class Sewing : public Needle, public Layout {
   // The unit by which block b is entered from the block it was reached from.
   std::size_t facing(std::size_t b) const { return block_end(b, enter_high[b] != 0); }
   void sew_tour(std::size_t root, bool at_last);
+  bool tail_before(std::size_t unit, bool reversed);
   void sew_tail();
 };
 
@@ -744,12 +745,48 @@ void Sewing::sew_blocks() {
     }
     done[e.block] = 1;
     const std::vector<std::size_t> seq = block_seq(e);
-    if (pick)
+    if (tail_before(seq.front(), e.reversed))
+      sew_block(seq, std::nullopt, std::nullopt);
+    else if (pick)
       sew_block(seq, e.reversed, std::nullopt, true);
     else
       sew_block(seq, std::nullopt, std::nullopt);
   }
-  // The last nest's first stretch out, then what holds the end point: its
+}
+
+// Where the fill ends by the end point, the last nest's first stretch out
+// (from the outline to the step off the nest) cannot wait for the end: its
+// far end lies by the nest, and once the rows beside it are sewn the needle
+// would cross them to reach what holds the end point. So where the block
+// sewn next is entered by a unit that passes beside that far end, the
+// needle goes first under that unit from where it enters it to the point
+// beside the far end, steps onto it, and sews the stretch out to the
+// outline; the block is then sewn from there. Where the end point's ring
+// is one of the last nest's own, the stretch still waits: sewn last, it
+// leaves the needle beside that nest. True where it was sewn.
+bool Sewing::tail_before(std::size_t unit, bool reversed) {
+  if (tail.empty() || !s.hints.end || out.empty()) return false;
+  if (last_ring && !nest_order.empty() && nest_order.back() == *start_nest) return false;
+  const Unit& u = units[unit];
+  if (u.first != u.last || rows[u.first].points.size() < 2) return false;
+  const GuidedRow& r = rows[u.first];
+  const Vec2 inner = tail.back().points.back();
+  const RowPoint near = nearest_on(r, inner);
+  if (!(near.distance <= kRingStep * sp) || !straight_ok(near.point, inner) || crosses_sewn(near.point, inner))
+    return false;
+  // Into the unit where the block enters it, and under it to the point
+  // beside the stretch's far end.
+  const Vec2 a = reversed ? r.points.back() : r.points.front();
+  in_block = false;
+  link_to(a, r, reversed);
+  const GuidedRow under = reversed ? part_of_row(r, near.segment, near.point, r.points.size() - 2, r.points.back())
+                                   : part_of_row(r, 0, r.points.front(), near.segment, near.point);
+  if (distance(last(), near.point) > 0.01f * sp && !travel_along(near.point, under, !reversed))
+    link_to(near.point, under, !reversed);
+  in_block = true;
+  for (std::size_t n = tail.size(); n-- > 0;) sew_piece(tail[n], true);
+  tail.clear();
+  return true;
 }
 
 // The last nest's first stretch out, then what holds the end point: its

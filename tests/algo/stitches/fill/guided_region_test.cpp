@@ -235,10 +235,12 @@ TEST(GuidedRegion, RowsUnderAnOpenGuideAreSewnBackAndForthNotTravelledBack) {
 // its nests of rings are sewn after the rows by the start point, the
 // needle reaching them under rows still to come. Its first stitch lies
 // within 1.5 mm of the start point (the nearest row end) and its last
-// within 1.5 mm of the end point, always: the rows by the end point are
-// sewn last even where the needle reaches them only over sewn rows (the
-// loop's corner by the end point, reached along the top edge a little
-// more than the band the row ends hide; bounds in mm of travel on rows).
+// within 1.5 mm of the end point, always, and the travel to the rows by
+// the end point stays off sewn rows: the loop's corner by the end point is
+// reached under rows still to come or along the outline, not across the
+// rings from the row the needle left the loop's nest by (that row's first
+// stretch, sewn last of all without an end point, once left 28 mm of
+// travel on the rings).
 TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
   enum class Given { Start, End, Both };
   constexpr float kNear = 1.5f;
@@ -248,7 +250,7 @@ TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
     float on_rows = 0.0f;  // mm of travel on sewn rows allowed
   } bounds[] = {
       {"figure of eight", Given::Start}, {"figure of eight", Given::End}, {"figure of eight", Given::Both},
-      {"loop", Given::Start},            {"loop", Given::End, 23.0f},    {"loop", Given::Both, 37.0f},
+      {"loop", Given::Start},            {"loop", Given::End},           {"loop", Given::Both},
       {"small circle guide", Given::Start}, {"small circle guide", Given::End}, {"small circle guide", Given::Both},
       {"circle guide", Given::Start},    {"circle guide", Given::End},   {"circle guide", Given::Both},
       {"Z", Given::Start},               {"Z", Given::End},              {"Z", Given::Both},
