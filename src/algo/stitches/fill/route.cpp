@@ -954,6 +954,65 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   // Along the outline, sewn row ends cost a little more than cells
   // still bare, so the way keeps under rows to come where it can.
   const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
+  // A hidden way to a row end shut in by sewn rows (a pocket of bare cells)
+  // does not exist, and the search would look at cells round `s` up to its
+  // cap to learn so: the cells that reach g are first walked out from g, a
+  // few times the link's length of them, and when they are used up without
+  // meeting s there is no way. (The steps of a hidden way can be taken
+  // either way round, so the cells that reach g are those g reaches.)
+  if (hidden && !loose && !edge && s != g) {
+    const std::uint64_t limit = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(4.0f * span_cells) + 64);
+    if (grid.flood_mark.size() != grid.count()) {
+      grid.flood_mark.assign(grid.count(), 0);
+      grid.flood = 0;
+    }
+    if (grid.flood == std::numeric_limits<std::uint32_t>::max()) {
+      std::fill(grid.flood_mark.begin(), grid.flood_mark.end(), 0u);
+      grid.flood = 0;
+    }
+    const std::uint32_t mark = ++grid.flood;
+    std::uint32_t* seen = grid.flood_mark.data();
+    std::vector<std::uint32_t>& todo = grid.flood_todo;
+    todo.assign(1, static_cast<std::uint32_t>(g));
+    seen[g] = mark;
+    std::uint64_t walked = 0;
+    bool met = false;
+    while (!todo.empty() && !met && walked < limit) {
+      const std::uint32_t c = todo.back();
+      todo.pop_back();
+      ++walked;
+      const std::int64_t cx = c % cols, cy = c / cols;
+      for (int dy = -1; dy <= 1 && !met; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const std::int64_t x = cx + dx, y = cy + dy;
+          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+          const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          if (seen[q] == mark) continue;
+          if (q == s) {
+            // s steps to c as c steps to s (diagonals alike).
+            if (dx != 0 && dy != 0 &&
+                !(step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)) &&
+                  step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx))))
+              continue;
+            met = true;
+            break;
+          }
+          if (!step_cell(q)) continue;
+          if (dx != 0 && dy != 0 &&
+              !(step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)) &&
+                step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx))))
+            continue;
+          seen[q] = mark;
+          todo.push_back(static_cast<std::uint32_t>(q));
+        }
+    }
+    if (!spend(walked)) {
+      scratch = false;
+      return false;
+    }
+    if (!met && todo.empty()) return false;
+  }
   cost[s] = 0.0f;
   stamp[s] = now;
   push({guess(s), static_cast<std::uint32_t>(s)});
