@@ -954,6 +954,51 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   // Along the outline, sewn row ends cost a little more than cells
   // still bare, so the way keeps under rows to come where it can.
   const float penalty = edge ? kEdgeCoveredPenalty : kCoveredPenalty;
+  // A hidden way to a row end shut in by sewn rows (a pocket of bare cells)
+  // does not exist, and the search would look at cells round `s` up to its
+  // cap to learn so. A search that has looked at a few times the link's
+  // length of cells without reaching g walks out the cells that reach g,
+  // as many again: when they are used up without meeting s there is no way.
+  // (The steps of a hidden way can be taken either way round, so the cells
+  // that reach g are those g reaches.)
+  const bool check_goal = hidden && !loose && !edge && s != g;
+  const std::uint64_t check_at = std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(16.0f * span_cells) + 64);
+  std::uint64_t walked = 0;
+  auto goal_shut_in = [&]() {
+    if (grid.flood_mark.size() != grid.count() || grid.flood == std::numeric_limits<std::uint32_t>::max()) {
+      grid.flood_mark.assign(grid.count(), 0);
+      grid.flood = 0;
+    }
+    const std::uint32_t mark = ++grid.flood;
+    std::uint32_t* seen = grid.flood_mark.data();
+    std::vector<std::uint32_t>& todo = grid.flood_todo;
+    todo.assign(1, static_cast<std::uint32_t>(g));
+    seen[g] = mark;
+    // Both cells beside a diagonal step from (cx, cy) to (x, y) may be stepped to.
+    auto sides_open = [&](std::int64_t cx, std::int64_t cy, std::int64_t x, std::int64_t y) {
+      return step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x)) &&
+             step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
+    };
+    while (!todo.empty() && walked < check_at) {
+      const std::uint32_t c = todo.back();
+      todo.pop_back();
+      ++walked;
+      const std::int64_t cx = c % cols, cy = c / cols;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const std::int64_t x = cx + dx, y = cy + dy;
+          if (x < 0 || y < 0 || x >= cols || y >= rows) continue;
+          const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          if (seen[q] == mark || (q != s && !step_cell(q))) continue;
+          if (dx != 0 && dy != 0 && !sides_open(cx, cy, x, y)) continue;
+          if (q == s) return false;
+          seen[q] = mark;
+          todo.push_back(static_cast<std::uint32_t>(q));
+        }
+    }
+    return todo.empty();
+  };
   cost[s] = 0.0f;
   stamp[s] = now;
   push({guess(s), static_cast<std::uint32_t>(s)});
@@ -968,6 +1013,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
       reached = true;
       break;
     }
+    if (check_goal && pops == check_at && goal_shut_in()) break;
     const std::int64_t cx = c % cols, cy = c / cols;
     if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
     for (int dy = -1; dy <= 1; ++dy)
@@ -1000,7 +1046,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
         }
       }
   }
-  if (!spend(pops)) {
+  if (!spend(pops + walked)) {
     scratch = false;
     return false;
   }
@@ -1221,8 +1267,14 @@ std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>&
       continue;
     }
     // Once a search has failed, cells in parts that no open cells link
-    // need no search.
-    if (grid.failed && !edge) {
+    // need no search. A hidden way labels no parts itself (the walk out
+    // from the goal ends the searches that cannot succeed, and labelling a
+    // large shape costs more than its hidden ways do), but uses the labels
+    // a way over sewn rows has made.
+    if (grid.failed && hidden) {
+      const std::vector<std::uint32_t>& lab = grid.label[0];
+      if (!lab.empty() && lab[*s] != 0 && lab[*g] != 0 && lab[*s] != lab[*g]) continue;
+    } else if (grid.failed && !edge) {
       std::uint64_t work = 0;
       const std::uint32_t ps = grid.part(*s, loose || edge, work), pg = grid.part(*g, loose || edge, work);
       spend(work);

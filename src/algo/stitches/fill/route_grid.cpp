@@ -1,8 +1,10 @@
 #include "algo/stitches/fill/route_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace stitches::fill::route {
@@ -66,17 +68,7 @@ bool InsideTravel::Grid::build(const ClusterBox& over, const edges::EdgeIndex& i
   origin = {x0 - cell, y0 - cell};
   const std::size_t n = count();
   inside.assign(n, 0);
-  for (std::uint32_t j = 0; j < rows; ++j) {
-    const float y = origin.y + (static_cast<float>(j) + 0.5f) * cell;
-    for (const auto& span : index.scanline_spans(y)) {
-      // The columns whose centres lie in the span.
-      const float a = std::fmax(std::ceil((span.x_start - origin.x) / cell - 0.5f), 0.0f);
-      const float b = std::fmin(std::floor((span.x_end - origin.x) / cell - 0.5f), static_cast<float>(cols) - 1.0f);
-      if (!(a <= b)) continue;
-      const auto row = inside.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * cols);
-      std::fill(row + static_cast<std::ptrdiff_t>(a), row + static_cast<std::ptrdiff_t>(b) + 1, std::uint8_t{1});
-    }
-  }
+  fill_inside(index);
   label_parts();
   covered.assign(n, 0);
   known.assign(n, 0);
@@ -174,6 +166,80 @@ bool InsideTravel::Grid::build(const ClusterBox& over, const edges::EdgeIndex& i
   edge_list.reserve(made);
   edges = &index.edges;
   return true;
+}
+
+// The crossings of each row's centre line with the outline are gathered
+// edge by edge (an edge visits only the rows it spans, with a row to spare
+// at each end for rounding), in the order of the edges: a row gets the very
+// crossings, in the same order, that a scan of the index's band gives, so
+// the same spans, for one pass over the edges rather than a band's edges
+// for every row, and with no list made per row.
+void InsideTravel::Grid::fill_inside(const edges::EdgeIndex& index) {
+  if (index.buckets.empty() || rows == 0) return;
+  std::vector<std::pair<std::uint32_t, satin_convert::Crossing>>& found = row_found;
+  found.clear();
+  const double last_row = static_cast<double>(rows) - 1.0;
+  for (const auto& e : index.edges) {
+    const double lo = (static_cast<double>(std::fmin(e.a.y, e.b.y)) - origin.y) / cell - 0.5;
+    const double hi = (static_cast<double>(std::fmax(e.a.y, e.b.y)) - origin.y) / cell - 0.5;
+    if (!(hi >= -1.0) || !(lo <= last_row + 1.0)) continue;
+    const auto j0 = static_cast<std::uint32_t>(std::clamp(std::floor(lo) - 1.0, 0.0, last_row));
+    const auto j1 = static_cast<std::uint32_t>(std::clamp(std::ceil(hi) + 1.0, 0.0, last_row));
+    for (std::uint32_t j = j0; j <= j1; ++j) {
+      const float y = origin.y + (static_cast<float>(j) + 0.5f) * cell;
+      const satin_convert::Crossing c = satin_convert::edge_crossing(e.a, e.b, y);
+      if (c.dir != 0) found.push_back({j, c});
+    }
+  }
+  // Sorted by row, keeping the edges' order within each row.
+  std::vector<std::uint32_t>& start = row_cross_start;
+  start.assign(static_cast<std::size_t>(rows) + 1, 0);
+  for (const auto& f : found) ++start[f.first + 1];
+  for (std::uint32_t j = 0; j < rows; ++j) start[j + 1] += start[j];
+  std::vector<satin_convert::Crossing>& by_row = row_crossings;
+  by_row.resize(found.size());
+  {
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (const auto& f : found) by_row[at[f.first]++] = f.second;
+  }
+  // Crossings ordered along the row by the IEEE total order of x (ties keep
+  // the edges' order), as the band scan orders them.
+  auto key = [](float f) {
+    const auto bits = std::bit_cast<std::int32_t>(f);
+    return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7FFFFFFF) : bits;
+  };
+  auto before = [&](const satin_convert::Crossing& l, const satin_convert::Crossing& r) { return key(l.x) < key(r.x); };
+  const bool non_zero = index.fill_rule == objects::FillRule::NonZero;
+  for (std::uint32_t j = 0; j < rows; ++j) {
+    const auto first = by_row.begin() + start[j], last = by_row.begin() + start[j + 1];
+    const std::size_t m = static_cast<std::size_t>(last - first);
+    if (m < 2) continue;
+    if (m <= 32) {
+      // A stable insertion sort: rows cross the outline a few times.
+      for (auto it = first + 1; it != last; ++it) {
+        const satin_convert::Crossing v = *it;
+        auto hole = it;
+        for (; hole != first && before(v, *(hole - 1)); --hole) *hole = *(hole - 1);
+        *hole = v;
+      }
+    } else {
+      std::stable_sort(first, last, before);
+    }
+    const auto row = inside.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * cols);
+    int winding = 0;
+    for (std::size_t k = 1; k <= m; ++k) {
+      winding += first[static_cast<std::ptrdiff_t>(k - 1)].dir;
+      const bool in = non_zero ? winding != 0 : (k % 2) == 1;
+      if (!(in && k < m)) continue;
+      const float x_start = first[static_cast<std::ptrdiff_t>(k - 1)].x, x_end = first[static_cast<std::ptrdiff_t>(k)].x;
+      if (!(x_end - x_start > 1e-6f)) continue;
+      // The columns whose centres lie in the span.
+      const float a = std::fmax(std::ceil((x_start - origin.x) / cell - 0.5f), 0.0f);
+      const float b = std::fmin(std::floor((x_end - origin.x) / cell - 0.5f), static_cast<float>(cols) - 1.0f);
+      if (!(a <= b)) continue;
+      std::fill(row + static_cast<std::ptrdiff_t>(a), row + static_cast<std::ptrdiff_t>(b) + 1, std::uint8_t{1});
+    }
+  }
 }
 
 void InsideTravel::Grid::label_parts() {

@@ -239,6 +239,10 @@ struct InsideTravel::Grid {
   std::size_t scratch_cells = 0;
   std::uint32_t search = 0;
   std::vector<std::pair<float, std::uint32_t>> heap;  // the search's open cells, a binary heap
+  // The cells a walk out from a search's goal has met (those marked with
+  // the walk's number), and the cells still to walk from.
+  std::vector<std::uint32_t> flood_mark, flood_todo;
+  std::uint32_t flood = 0;
   // The cells near a row end a way may begin or end in, (squared distance, cell).
   std::vector<std::pair<float, std::size_t>> near_cells, next_cells;
 
@@ -282,6 +286,13 @@ struct InsideTravel::Grid {
   // Builds the grid over box with the given index; false when the box is
   // not usable.
   bool build(const ClusterBox& over, const edges::EdgeIndex& index);
+
+  // Marks the cells whose centres lie inside by the index's fill rule, row
+  // by row; the lists it works in are kept for their memory.
+  void fill_inside(const edges::EdgeIndex& index);
+  std::vector<std::pair<std::uint32_t, satin_convert::Crossing>> row_found;
+  std::vector<std::uint32_t> row_cross_start;
+  std::vector<satin_convert::Crossing> row_crossings;
 
   // The runs of cells inside and their parts: runs of neighbouring rows
   // that touch (at a corner, too) are joined.

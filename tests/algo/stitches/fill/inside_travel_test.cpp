@@ -101,6 +101,46 @@ TEST(InsideTravel, WaysStayInOnePartOfTheShape) {
   }
 }
 
+// A row end shut in by sewn stitches (a ring sewn round it) has no hidden
+// way to it from outside the ring, however much of the shape lies open
+// round the start, while a way over the sewn ring is still found and a row
+// end outside the ring is reached hidden; each case asked of a fresh search
+// and of one that has answered the others first.
+TEST(InsideTravel, NoHiddenWayReachesARowEndShutInBySewnStitches) {
+  const Rings square{rect_ring(0, 0, 60, 60)};
+  std::vector<Stitch> sewn;
+  const Vec2 corners[] = {{42, 42}, {48, 42}, {48, 48}, {42, 48}, {42, 42}};
+  for (int side = 0; side < 4; ++side)
+    for (int k = 0; k < 6; ++k) {
+      const Vec2 p = ::geom::lerp(corners[side], corners[side + 1], static_cast<float>(k) / 6.0f);
+      sewn.push_back({p.x, p.y, sewn.empty(), false, false});
+    }
+  sewn.push_back({42, 42, false, false, false});
+  const Vec2 from{5, 15};
+  sewn.push_back({from.x, from.y, true, false, false});
+  struct Case {
+    Vec2 to;
+    InsideTravel::Over over;
+    bool found;
+  };
+  const Case cases[] = {
+      {{45, 45}, InsideTravel::Over::Hidden, false},
+      {{45, 45}, InsideTravel::Over::Anywhere, true},
+      {{45, 20}, InsideTravel::Over::Hidden, true},
+      {{20, 45}, InsideTravel::Over::Hidden, true},
+  };
+  InsideTravel shared(square, FillRule::EvenOdd);
+  for (const Case& c : cases) {
+    InsideTravel fresh(square, FillRule::EvenOdd);
+    const auto way = fresh.find(sewn, from, c.to, 2.0f, c.over);
+    EXPECT_EQ(way.has_value(), c.found) << c.to.x << ", " << c.to.y;
+    if (way && c.over == InsideTravel::Over::Hidden) {
+      EXPECT_TRUE(way->hidden);
+    }
+    EXPECT_EQ(shared.find(sewn, from, c.to, 2.0f, c.over).has_value(), c.found) << c.to.x << ", " << c.to.y;
+  }
+}
+
 // Ways are found between two points of one part of the shape however far
 // apart they lie (round a hole, along a band winding across the shape, from
 // tooth to tooth of a comb), and never between two parts, even where one
