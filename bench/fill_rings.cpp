@@ -129,7 +129,7 @@ void BM_ParallelFillScribble(benchmark::State& state) {
   o.stitch_style = fill;
   run_driver_benchmark(state, o);
 }
-BENCHMARK(BM_ParallelFillScribble)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelFillScribble)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The hostile design's scribbled fill, as saved: parallel rows 0.3 mm
 // apart over a tatami underlay, even-odd. Counts its thread.
