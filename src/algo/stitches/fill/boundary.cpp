@@ -523,6 +523,21 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   auto cost_of = [&](const BoundaryRing& r) {
     return ::geom::distance(from, r.nearest(from).second) + ::geom::distance(to, r.nearest(to).second);
   };
+  // The rings asked for their nearest points while bounding the cost,
+  // kept so that the search proper asks none of them twice.
+  struct Asked {
+    std::size_t ring;
+    float cost;
+    std::pair<float, Vec2> f, t;
+  };
+  std::vector<Asked> asked;
+  auto ask = [&](std::size_t c) {
+    const BoundaryRing& r = boundary.rings[c];
+    const auto f = r.nearest(from);
+    const auto t = r.nearest(to);
+    asked.push_back({c, ::geom::distance(from, f.second) + ::geom::distance(to, t.second), f, t});
+    return asked.back().cost;
+  };
   const RingCells& cells = boundary.cells;
   bool near_only = false;
   float bound = kInf;
@@ -547,7 +562,7 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       const std::size_t k = std::min(seeds.size(), kSeeds);
       std::partial_sort(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(k), seeds.end());
       for (std::size_t i = 0; i < k && !(seeds[i].first > bound); ++i)
-        bound = std::fmin(bound, cost_of(boundary.rings[seeds[i].second]) + 0.002f);
+        bound = std::fmin(bound, ask(seeds[i].second) + 0.002f);
       if (std::isfinite(bound)) {
         // Every ring whose lower bound is within the bound is among these.
         cells.near_both(from, to, bound, candidates);
@@ -591,9 +606,22 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   for (const auto& [lower, c] : order) {
     if (chosen && lower > best_cost) break;
     const BoundaryRing& r = boundary.rings[c];
-    const auto f = r.nearest(from);
-    const auto t = r.nearest(to);
-    const float cost = ::geom::distance(from, f.second) + ::geom::distance(to, t.second);
+    std::pair<float, Vec2> f, t;
+    float cost = 0.0f;
+    const auto known = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) { return a.ring == c; });
+    if (known != asked.end()) {
+      f = known->f;
+      t = known->t;
+      cost = known->cost;
+    } else {
+      f = r.nearest(from);
+      const float from_near = ::geom::distance(from, f.second);
+      // The ring's way to `to` is no shorter than the way to its bounds: a
+      // ring that cannot beat the best is not asked for it.
+      if (chosen && from_near + box_distance(r.bounds, to) > best_cost) continue;
+      t = r.nearest(to);
+      cost = from_near + ::geom::distance(to, t.second);
+    }
     if (!chosen || cost < best_cost || (cost == best_cost && c < chosen_index)) {
       chosen = &r;
       chosen_index = c;
