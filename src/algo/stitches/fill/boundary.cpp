@@ -418,7 +418,16 @@ void RingCells::near_both(Vec2 a, Vec2 b, float reach, std::vector<std::size_t>&
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) const {
+namespace {
+
+// The point of edge a nearest to q: where it lies along the edge (t, of the
+// squared length w) and its squared distance from q.
+struct Projection {
+  Vec2 point;
+  float dist2, t, w;
+};
+
+inline Projection project_on_edge(const std::vector<Vec2>& points, std::size_t a, Vec2 q) {
   const Vec2 pa = points[a];
   const Vec2 d = points[(a + 1) % points.size()] - pa;
   const float w = d.x * d.x + d.y * d.y;
@@ -426,7 +435,14 @@ BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) con
   if (!(w < 1e-12f)) t = std::clamp(((q.x - pa.x) * d.x + (q.y - pa.y) * d.y) / w, 0.0f, 1.0f);
   const Vec2 c = pa + d * t;
   const float ex = q.x - c.x, ey = q.y - c.y;
-  return {c, ex * ex + ey * ey, arc[a] + std::sqrt(w) * t};
+  return {c, ex * ex + ey * ey, t, w};
+}
+
+}  // namespace
+
+BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) const {
+  const Projection p = project_on_edge(points, a, q);
+  return {p.point, p.dist2, arc[a] + std::sqrt(p.w) * p.t};
 }
 
 void BoundaryRing::nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const {
@@ -467,9 +483,10 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
       const std::size_t g = cur.node - leaves;
       const std::size_t end_edge = std::min(32 * g + 32, n);
       for (std::size_t a = 32 * g; a < end_edge; ++a) {
-        const Candidate c = nearest_on_edge(a, q);
+        // The arc position is worked out only for an edge that wins.
+        const Projection c = project_on_edge(points, a, q);
         if (c.dist2 < best.dist2 || (best_edge < n && c.dist2 == best.dist2 && a < best_edge)) {
-          best = c;
+          best = {c.point, c.dist2, arc[a] + std::sqrt(c.w) * c.t};
           best_edge = a;
           update_reach();
         }
