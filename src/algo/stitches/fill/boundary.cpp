@@ -548,9 +548,12 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
     std::pair<float, Vec2> f, t;
   };
   std::vector<Asked> asked;
-  auto ask = [&](std::size_t c) {
+  auto ask = [&](std::size_t c, float below) {
     const BoundaryRing& r = boundary.rings[c];
     const auto f = r.nearest(from);
+    // A ring that cannot come below the bound even by the bounds of its
+    // way to `to` is not asked for it.
+    if (::geom::distance(from, f.second) + box_distance(r.bounds, to) + 0.002f > below) return kInf;
     const auto t = r.nearest(to);
     asked.push_back({c, ::geom::distance(from, f.second) + ::geom::distance(to, t.second), f, t});
     return asked.back().cost;
@@ -579,7 +582,7 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       const std::size_t k = std::min(seeds.size(), kSeeds);
       std::partial_sort(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(k), seeds.end());
       for (std::size_t i = 0; i < k && !(seeds[i].first > bound); ++i)
-        bound = std::fmin(bound, ask(seeds[i].second) + 0.002f);
+        bound = std::fmin(bound, ask(seeds[i].second, bound) + 0.002f);
       if (std::isfinite(bound)) {
         // Every ring whose lower bound is within the bound is among these.
         cells.near_both(from, to, bound, candidates);
