@@ -112,7 +112,10 @@ BENCHMARK(BM_ParallelFillBowed)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisec
 
 // The default parallel fill of a scribble of n corners, even-odd: one layer
 // over a region that parts into more lobes the more corners it has (3,000
-// of them at 300 corners), each a piece for the fill to reach.
+// of them at 300 corners, some 15,000 at 1,000), each a piece for the fill
+// to reach. Finding the ring a way along the outline follows costs what the
+// way reaches, not the number of pieces, so that 1,000 corners (three times
+// the stitches) take seconds at most, where they once took half a minute.
 void BM_ParallelFillScribble(benchmark::State& state) {
   objects::DesignObject o;
   o.id = 1;
@@ -129,7 +132,7 @@ void BM_ParallelFillScribble(benchmark::State& state) {
   o.stitch_style = fill;
   run_driver_benchmark(state, o);
 }
-BENCHMARK(BM_ParallelFillScribble)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelFillScribble)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The hostile design's scribbled fill, as saved: parallel rows 0.3 mm
 // apart over a tatami underlay, even-odd. Counts its thread.

@@ -242,38 +242,56 @@ TEST(BoundaryTest, AWayLongerThanTheBudgetIsRefused) {
 
 }  // namespace
 
-// A shape of many rings (a page of small letters and their counters) finds
-// the rings near the needle through its cells: the way chosen is the one a
-// scan of every ring chooses, for needles near, between and far from them.
+// A shape of many rings (a page of small letters and their counters, or
+// the thousands of slivers a scribbled outline parts into) finds the rings
+// near the needle through its cells: the way chosen is the one a scan of
+// every ring chooses, for needles near, between and far from them.
 TEST(BoundaryTest, ManyRingsChooseAsAScanOfEveryRing) {
-  std::vector<std::vector<Vec2>> rings;
-  for (int i = 0; i < 120; ++i) {
-    const float x = 7.0f * static_cast<float>(i % 12), y = 9.0f * static_cast<float>(i / 12);
-    rings.push_back(rect_ring(x, y, x + 5.0f, y + 7.0f));
-    if (i % 3 == 0) rings.push_back(rect_ring(x + 1.5f, y + 2.0f, x + 3.5f, y + 5.0f));
-  }
-  const Boundary cells = Boundary::build(rings);
-  ASSERT_TRUE(cells.cells.built);
-  Boundary scan = cells;
-  scan.cells = {};
   std::uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<float>(seed >> 8) / 16777216.0f;
   };
-  for (int k = 0; k < 300; ++k) {
-    const float spread = k < 200 ? 90.0f : 400.0f;
-    const Vec2 from{next() * spread - 5.0f, next() * spread - 5.0f};
-    const Vec2 to = k % 2 == 0 ? Vec2{from.x + next() * 6.0f - 3.0f, from.y + next() * 6.0f - 3.0f}
-                               : Vec2{next() * spread - 5.0f, next() * spread - 5.0f};
-    const auto a = travel_along_boundary(cells, from, to, 2.5f, true);
-    const auto b = travel_along_boundary(scan, from, to, 2.5f, true);
-    ASSERT_EQ(a.has_value(), b.has_value()) << k;
-    if (!a) continue;
-    EXPECT_EQ(a->near_from.x, b->near_from.x) << k;
-    EXPECT_EQ(a->near_from.y, b->near_from.y) << k;
-    EXPECT_EQ(a->near_to.x, b->near_to.x) << k;
-    EXPECT_EQ(a->near_to.y, b->near_to.y) << k;
-    EXPECT_EQ(a->points.size(), b->points.size()) << k;
+  std::vector<std::vector<Vec2>> letters;
+  for (int i = 0; i < 120; ++i) {
+    const float x = 7.0f * static_cast<float>(i % 12), y = 9.0f * static_cast<float>(i / 12);
+    letters.push_back(rect_ring(x, y, x + 5.0f, y + 7.0f));
+    if (i % 3 == 0) letters.push_back(rect_ring(x + 1.5f, y + 2.0f, x + 3.5f, y + 5.0f));
+  }
+  // Small triangles strewn over 80 x 80 mm, every tenth a long thin one
+  // (its bounds reach over several cells) and a few wide across the page.
+  std::vector<std::vector<Vec2>> slivers;
+  for (int i = 0; i < 1500; ++i) {
+    const Vec2 a{next() * 80.0f, next() * 80.0f};
+    const float reach = i % 10 == 0 ? 8.0f : (i % 250 == 0 ? 60.0f : 0.8f);
+    const Vec2 b{a.x + (next() - 0.5f) * reach, a.y + (next() - 0.5f) * reach};
+    const Vec2 c{a.x + (next() - 0.5f) * 0.8f, a.y + (next() - 0.5f) * 0.8f};
+    slivers.push_back({a, b, c});
+  }
+  struct Case {
+    const char* name;
+    const std::vector<std::vector<Vec2>>& rings;
+    float spread;
+  };
+  for (const Case& c : {Case{"letters", letters, 90.0f}, Case{"slivers", slivers, 80.0f}}) {
+    const Boundary cells = Boundary::build(c.rings);
+    ASSERT_TRUE(cells.cells.built) << c.name;
+    Boundary scan = cells;
+    scan.cells = {};
+    for (int k = 0; k < 300; ++k) {
+      const float spread = k < 200 ? c.spread : 4.5f * c.spread;
+      const Vec2 from{next() * spread - 5.0f, next() * spread - 5.0f};
+      const Vec2 to = k % 2 == 0 ? Vec2{from.x + next() * 6.0f - 3.0f, from.y + next() * 6.0f - 3.0f}
+                                 : Vec2{next() * spread - 5.0f, next() * spread - 5.0f};
+      const auto a = travel_along_boundary(cells, from, to, 2.5f, true);
+      const auto b = travel_along_boundary(scan, from, to, 2.5f, true);
+      ASSERT_EQ(a.has_value(), b.has_value()) << c.name << " " << k;
+      if (!a) continue;
+      EXPECT_EQ(a->near_from.x, b->near_from.x) << c.name << " " << k;
+      EXPECT_EQ(a->near_from.y, b->near_from.y) << c.name << " " << k;
+      EXPECT_EQ(a->near_to.x, b->near_to.x) << c.name << " " << k;
+      EXPECT_EQ(a->near_to.y, b->near_to.y) << c.name << " " << k;
+      EXPECT_EQ(a->points.size(), b->points.size()) << c.name << " " << k;
+    }
   }
 }

@@ -284,6 +284,7 @@ RingCells RingCells::build(const std::vector<Box>& boxes) {
       c.wide.push_back(static_cast<std::uint32_t>(i));
       continue;
     }
+    c.small_reach = std::fmax(c.small_reach, std::hypot(boxes[i].max_x - boxes[i].min_x, boxes[i].max_y - boxes[i].min_y));
     for (std::uint32_t y = s.y0; y <= s.y1; ++y)
       for (std::uint32_t x = s.x0; x <= s.x1; ++x) ++c.starts[static_cast<std::size_t>(y) * c.columns + x + 1];
   }
@@ -298,6 +299,7 @@ RingCells RingCells::build(const std::vector<Box>& boxes) {
       for (std::uint32_t x = s.x0; x <= s.x1; ++x)
         c.ids[fill[static_cast<std::size_t>(y) * c.columns + x]++] = static_cast<std::uint32_t>(i);
   }
+  c.boxes = boxes;
   c.built = true;
   return c;
 }
@@ -322,7 +324,110 @@ void RingCells::near(Vec2 q, float r, std::vector<std::size_t>& out) const {
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) const {
+void RingCells::near_both(Vec2 a, Vec2 b, float reach, std::vector<std::size_t>& out) const {
+  out.clear();
+  // A ring whose bounds lie within the summed distance `reach` lists itself
+  // in the cell holding its bounds' point nearest to a; that cell's summed
+  // distance exceeds the ring's by at most the ring's diagonal. The summed
+  // distance of a cell is convex in its column and row, so the cells within
+  // the limit form one run of columns per row and one run of rows, each
+  // found by walking downhill to its least cell and outwards from there.
+  const double size = 1.0 / static_cast<double>(inv_size);
+  const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  const double slack = 0.01 * size + 1e-5 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) +
+                                             std::fabs(static_cast<double>(x0)) + std::fabs(static_cast<double>(y0)) +
+                                             size * static_cast<double>(columns + rows));
+  const double limit = static_cast<double>(reach) + static_cast<double>(small_reach) + slack;
+  const auto span_distance = [](double v, double lo, double hi) { return std::fmax(std::fmax(lo - v, 0.0), v - hi); };
+  const auto key = [&](std::uint32_t x, std::uint32_t y) {
+    const double lx = x0 + size * x, hx = lx + size, ly = y0 + size * y, hy = ly + size;
+    const double dax = span_distance(ax, lx, hx), day = span_distance(ay, ly, hy);
+    const double dbx = span_distance(bx, lx, hx), dby = span_distance(by, ly, hy);
+    return std::sqrt(dax * dax + day * day) + std::sqrt(dbx * dbx + dby * dby);
+  };
+  const auto clamp_index = [](double v, std::uint32_t n) {
+    if (!(v > 0.0)) return std::uint32_t{0};
+    return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::uint32_t>(v);
+  };
+  // The least cell of row y: downhill from the column where the segment
+  // from a to b meets the row's middle (or from the nearer end).
+  const auto row_least = [&](std::uint32_t y) {
+    const double mid = y0 + size * (y + 0.5);
+    double gx = ax;
+    if (ay != by) {
+      const double t = std::clamp((mid - ay) / (by - ay), 0.0, 1.0);
+      gx = ax + (bx - ax) * t;
+    }
+    std::uint32_t x = clamp_index((gx - x0) / size, columns);
+    double k = key(x, y);
+    while (x > 0 && key(x - 1, y) < k) k = key(--x, y);
+    while (x + 1 < columns && key(x + 1, y) < k) k = key(++x, y);
+    return std::pair<std::uint32_t, double>{x, k};
+  };
+  // A ring is kept where its own bounds are near enough, so that what is
+  // sorted is what can matter, not every ring of the band.
+  const auto near_enough = [&](std::uint32_t i) {
+    return box_distance(boxes[i], a) + box_distance(boxes[i], b) <= reach;
+  };
+  const auto take = [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t cell = static_cast<std::size_t>(y) * columns + x;
+    for (std::uint32_t i = starts[cell]; i < starts[cell + 1]; ++i)
+      if (near_enough(ids[i])) out.push_back(ids[i]);
+  };
+  const auto take_row = [&](std::uint32_t y, std::uint32_t x) {
+    for (std::uint32_t l = x + 1; l-- > 0 && key(l, y) <= limit;) take(l, y);
+    for (std::uint32_t r = x + 1; r < columns && key(r, y) <= limit; ++r) take(r, y);
+  };
+  std::uint32_t y = clamp_index((ay - y0) / size, rows);
+  auto least = row_least(y);
+  for (;;) {
+    if (y > 0) {
+      const auto below = row_least(y - 1);
+      if (below.second < least.second) {
+        --y;
+        least = below;
+        continue;
+      }
+    }
+    if (y + 1 < rows) {
+      const auto above = row_least(y + 1);
+      if (above.second < least.second) {
+        ++y;
+        least = above;
+        continue;
+      }
+    }
+    break;
+  }
+  if (least.second <= limit) {
+    take_row(y, least.first);
+    for (std::uint32_t r = y; r-- > 0;) {
+      const auto l = row_least(r);
+      if (!(l.second <= limit)) break;
+      take_row(r, l.first);
+    }
+    for (std::uint32_t r = y + 1; r < rows; ++r) {
+      const auto l = row_least(r);
+      if (!(l.second <= limit)) break;
+      take_row(r, l.first);
+    }
+  }
+  for (std::uint32_t i : wide)
+    if (near_enough(i)) out.push_back(i);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+namespace {
+
+// The point of edge a nearest to q: where it lies along the edge (t, of the
+// squared length w) and its squared distance from q.
+struct Projection {
+  Vec2 point;
+  float dist2, t, w;
+};
+
+inline Projection project_on_edge(const std::vector<Vec2>& points, std::size_t a, Vec2 q) {
   const Vec2 pa = points[a];
   const Vec2 d = points[(a + 1) % points.size()] - pa;
   const float w = d.x * d.x + d.y * d.y;
@@ -330,7 +435,14 @@ BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) con
   if (!(w < 1e-12f)) t = std::clamp(((q.x - pa.x) * d.x + (q.y - pa.y) * d.y) / w, 0.0f, 1.0f);
   const Vec2 c = pa + d * t;
   const float ex = q.x - c.x, ey = q.y - c.y;
-  return {c, ex * ex + ey * ey, arc[a] + std::sqrt(w) * t};
+  return {c, ex * ex + ey * ey, t, w};
+}
+
+}  // namespace
+
+BoundaryRing::Candidate BoundaryRing::nearest_on_edge(std::size_t a, Vec2 q) const {
+  const Projection p = project_on_edge(points, a, q);
+  return {p.point, p.dist2, arc[a] + std::sqrt(p.w) * p.t};
 }
 
 void BoundaryRing::nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const {
@@ -371,9 +483,10 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
       const std::size_t g = cur.node - leaves;
       const std::size_t end_edge = std::min(32 * g + 32, n);
       for (std::size_t a = 32 * g; a < end_edge; ++a) {
-        const Candidate c = nearest_on_edge(a, q);
+        // The arc position is worked out only for an edge that wins.
+        const Projection c = project_on_edge(points, a, q);
         if (c.dist2 < best.dist2 || (best_edge < n && c.dist2 == best.dist2 && a < best_edge)) {
-          best = c;
+          best = {c.point, c.dist2, arc[a] + std::sqrt(c.w) * c.t};
           best_edge = a;
           update_reach();
         }
@@ -427,26 +540,53 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   auto cost_of = [&](const BoundaryRing& r) {
     return ::geom::distance(from, r.nearest(from).second) + ::geom::distance(to, r.nearest(to).second);
   };
+  // The rings asked for their nearest points while bounding the cost,
+  // kept so that the search proper asks none of them twice.
+  struct Asked {
+    std::size_t ring;
+    float cost;
+    std::pair<float, Vec2> f, t;
+  };
+  std::vector<Asked> asked;
+  auto ask = [&](std::size_t c, float below) {
+    const BoundaryRing& r = boundary.rings[c];
+    const auto f = r.nearest(from);
+    // A ring that cannot come below the bound even by the bounds of its
+    // way to `to` is not asked for it.
+    if (::geom::distance(from, f.second) + box_distance(r.bounds, to) + 0.002f > below) return kInf;
+    const auto t = r.nearest(to);
+    asked.push_back({c, ::geom::distance(from, f.second) + ::geom::distance(to, t.second), f, t});
+    return asked.back().cost;
+  };
   const RingCells& cells = boundary.cells;
   bool near_only = false;
+  float bound = kInf;
   if (cells.built && std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
     // Rings near the needle first: the cost of any one of them bounds the
-    // cost of the best, and only rings whose bounds lie within that bound
-    // of the needle can be the best (the nearest ring by the lower bounds
-    // among them is then the nearest of all).
+    // cost of the best, and only rings whose bounds lie within that summed
+    // distance of both points can be the best. The least cost of the few
+    // rings nearest the needle by their bounds makes that bound tight (a
+    // ring whose bounds hold the needle may still be far from it), and the
+    // band of cells between the two points is searched, not a disc about
+    // the needle as wide as their distance apart.
     const float size = 1.0f / cells.inv_size;
     for (float r = size; r < 4.0f * size * static_cast<float>(std::max(cells.columns, cells.rows)); r *= 2.0f) {
       cells.near(from, r, candidates);
       if (!candidates.empty()) break;
     }
     if (!candidates.empty()) {
-      std::size_t seed = candidates[0];
-      for (std::size_t c : candidates)
-        if (cost_bound(boundary.rings[c]) < cost_bound(boundary.rings[seed])) seed = c;
-      const float reach = cost_of(boundary.rings[seed]) + 0.002f;
-      if (std::isfinite(reach)) {
-        cells.near(from, reach, candidates);
-        near_only = true;
+      constexpr std::size_t kSeeds = 32;
+      std::vector<std::pair<float, std::size_t>> seeds;
+      seeds.reserve(candidates.size());
+      for (std::size_t c : candidates) seeds.emplace_back(cost_bound(boundary.rings[c]), c);
+      const std::size_t k = std::min(seeds.size(), kSeeds);
+      std::partial_sort(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(k), seeds.end());
+      for (std::size_t i = 0; i < k && !(seeds[i].first > bound); ++i)
+        bound = std::fmin(bound, ask(seeds[i].second, bound) + 0.002f);
+      if (std::isfinite(bound)) {
+        // Every ring whose lower bound is within the bound is among these.
+        cells.near_both(from, to, bound, candidates);
+        near_only = !candidates.empty();
       }
     }
   }
@@ -455,21 +595,18 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
     for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
       if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
     }
-  }
-  if (candidates.empty()) return std::nullopt;
-  std::size_t r0 = candidates[0];
-  float r0_cost = cost_bound(boundary.rings[r0]);
-  for (std::size_t c : candidates) {
-    const float b = cost_bound(boundary.rings[c]);
-    if (b < r0_cost) {
-      r0_cost = b;
-      r0 = c;
+    if (candidates.empty()) return std::nullopt;
+    std::size_t r0 = candidates[0];
+    float r0_cost = cost_bound(boundary.rings[r0]);
+    for (std::size_t c : candidates) {
+      const float lb = cost_bound(boundary.rings[c]);
+      if (lb < r0_cost) {
+        r0_cost = lb;
+        r0 = c;
+      }
     }
+    bound = cost_of(boundary.rings[r0]) + 0.002f;
   }
-  const float bound = cost_of(boundary.rings[r0]) + 0.002f;
-  // Every ring whose lower bound is within the bound lies that near the
-  // needle.
-  if (near_only) cells.near(from, bound, candidates);
 
   // Rings in the order of their lower bounds: once a ring's bound exceeds
   // the best cost found, no later ring can beat it, so a shape with many
@@ -489,9 +626,22 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   for (const auto& [lower, c] : order) {
     if (chosen && lower > best_cost) break;
     const BoundaryRing& r = boundary.rings[c];
-    const auto f = r.nearest(from);
-    const auto t = r.nearest(to);
-    const float cost = ::geom::distance(from, f.second) + ::geom::distance(to, t.second);
+    std::pair<float, Vec2> f, t;
+    float cost = 0.0f;
+    const auto known = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) { return a.ring == c; });
+    if (known != asked.end()) {
+      f = known->f;
+      t = known->t;
+      cost = known->cost;
+    } else {
+      f = r.nearest(from);
+      const float from_near = ::geom::distance(from, f.second);
+      // The ring's way to `to` is no shorter than the way to its bounds: a
+      // ring that cannot beat the best is not asked for it.
+      if (chosen && from_near + box_distance(r.bounds, to) > best_cost) continue;
+      t = r.nearest(to);
+      cost = from_near + ::geom::distance(to, t.second);
+    }
     if (!chosen || cost < best_cost || (cost == best_cost && c < chosen_index)) {
       chosen = &r;
       chosen_index = c;

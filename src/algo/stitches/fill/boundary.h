@@ -79,12 +79,20 @@ struct RingCells {
   std::uint32_t columns = 0, rows = 0;
   std::vector<std::uint32_t> starts, ids;  // per cell, the rings whose bounds touch it
   std::vector<std::uint32_t> wide;         // rings whose bounds cover many cells
+  std::vector<Box> boxes;                   // each ring's bounds
+  float small_reach = 0.0f;                 // the longest diagonal of the other rings' bounds
 
   // Boxes whose minimum lies beyond their maximum (no ring) are left out.
   static RingCells build(const std::vector<Box>& boxes);
   // Every ring whose bounds come within r of q (and every wide ring), each
   // once, in list order.
   void near(Vec2 q, float r, std::vector<std::size_t>& out) const;
+  // Every ring whose bounds lie within a summed distance `reach` of a and of
+  // b (their distance to a plus their distance to b), each once, in list
+  // order. The cells searched are those
+  // of the ellipse about a and b that such a ring can touch, row by row, so
+  // that two far points cost the band of cells between them, not the disc.
+  void near_both(Vec2 a, Vec2 b, float reach, std::vector<std::size_t>& out) const;
 };
 
 struct Boundary {
