@@ -276,4 +276,37 @@ bool ring_meets_itself(std::span<const Vec2> ring) {
   return Sweep(std::move(edges)).meets(events);
 }
 
+bool rings_meet(std::span<const std::vector<Vec2>> rings) {
+  Snap snap;
+  if (!snap.fit([&](auto&& f) {
+        for (const auto& ring : rings)
+          for (const Vec2 p : ring) f(p);
+      }))
+    return true;
+  // The edges of every ring between its distinct corners in a row. After
+  // the check that no corner comes twice anywhere, only neighbours of a
+  // ring share an end, as the sweep allows.
+  std::vector<Edge> edges;
+  std::vector<Grid> all;
+  std::vector<Grid> corners;
+  for (const auto& ring : rings) {
+    corners.clear();
+    for (const Vec2 p : ring) {
+      const Grid g = snap(p);
+      if (corners.empty() || !(corners.back() == g)) corners.push_back(g);
+    }
+    while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+    if (corners.size() < 3) return true;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      edges.push_back(edge(corners[i], corners[(i + 1) % corners.size()]));
+      all.push_back(corners[i]);
+    }
+  }
+  if (edges.size() > UINT32_MAX) return true;
+  std::sort(all.begin(), all.end(), before);
+  if (std::adjacent_find(all.begin(), all.end()) != all.end()) return true;
+  Sweep sweep(std::move(edges));
+  return sweep.meets(sweep.sorted_events());
+}
+
 }  // namespace geom

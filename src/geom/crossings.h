@@ -11,6 +11,7 @@
 // point lies, whatever the input.
 
 #include <span>
+#include <vector>
 
 #include "geom/vec2.h"
 
@@ -35,5 +36,10 @@ bool segments_meet(std::span<const Segment> segments);
 // one corner. A ring with fewer than three distinct corners, or with a
 // coordinate that is not finite, meets itself.
 bool ring_meets_itself(std::span<const Vec2> ring);
+
+// Whether any of the closed rings meets itself (as ring_meets_itself has
+// it) or another ring: an edge of one shares a point with an edge of
+// another, or a point lies on two rings.
+bool rings_meet(std::span<const std::vector<Vec2>> rings);
 
 }  // namespace geom

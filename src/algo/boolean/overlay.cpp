@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "geom/crossings.h"
+
 namespace boolean {
 
 namespace {
@@ -404,6 +406,57 @@ std::optional<ClipperLib::Paths> collapse_repeated_edges(const ClipperLib::Paths
   return out;
 }
 
+// Rings no more than this many are tried for a region that needs no
+// overlay: each ring's nesting is found by testing one of its points
+// against every other ring.
+constexpr std::size_t kMostUnresolvedRings = 16;
+
+// The region's rings as the overlay would give them, when they need none:
+// every ring simple, no two meeting, and each one bounding the region
+// under the fill rule (filled on one side, not on the other). Each comes
+// back running the way the overlay runs it, outlines counter-clockwise and
+// holes clockwise, its repeated points dropped. Nothing otherwise. The
+// overlay of such rings only sorts and turns them, at a cost that grows
+// with the bumps of a ring times its points.
+std::optional<ClipperLib::Paths> already_resolved(const ClipperLib::Paths& in, ClipperLib::PolyFillType fill) {
+  if (in.empty() || in.size() > kMostUnresolvedRings) return std::nullopt;
+  ClipperLib::Paths rings;
+  rings.reserve(in.size());
+  std::vector<std::vector<geom::Vec2>> points;
+  points.reserve(in.size());
+  for (const ClipperLib::Path& path : in) {
+    rings.push_back(without_repeated_points(path));
+    if (rings.back().size() < 3) return std::nullopt;
+    std::vector<geom::Vec2>& ring = points.emplace_back();
+    ring.reserve(rings.back().size());
+    for (const auto& p : rings.back())
+      ring.push_back({static_cast<float>(static_cast<double>(p.X) / kScale),
+                      static_cast<float>(static_cast<double>(p.Y) / kScale)});
+  }
+  if (geom::rings_meet(points)) return std::nullopt;
+  const auto filled = [&](long long w) { return fill == ClipperLib::pftEvenOdd ? (w % 2 != 0) : w != 0; };
+  std::vector<int> turn(rings.size());
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    if (ClipperLib::Area(rings[i]) == 0.0) return std::nullopt;
+    turn[i] = ClipperLib::Orientation(rings[i]) ? 1 : -1;
+  }
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    // The winding just outside ring i: the rings round it, each counted
+    // the way it runs.
+    long long outside = 0;
+    for (std::size_t j = 0; j < rings.size(); ++j) {
+      if (j == i) continue;
+      const int where = ClipperLib::PointInPolygon(rings[i][0], rings[j]);
+      if (where < 0) return std::nullopt;  // on the other ring after all
+      if (where > 0) outside += turn[j];
+    }
+    const bool in_filled = filled(outside + turn[i]);
+    if (in_filled == filled(outside)) return std::nullopt;  // no boundary of the region
+    if ((turn[i] > 0) != in_filled) std::reverse(rings[i].begin(), rings[i].end());
+  }
+  return rings;
+}
+
 // Whether the outline turns sharply into the region at b, by more than
 // about 30 degrees. Outlines run counter-clockwise and holes clockwise: the
 // region lies to the left, and a right turn is a corner into it.
@@ -595,10 +648,16 @@ ContourSet inset_region(const ContourSet& region, double inset, objects::FillRul
     ClipperLib::Paths input = to_paths(region);
     if (auto collapsed = collapse_repeated_edges(input, fill)) input = std::move(*collapsed);
     for (ClipperLib::Path& path : input) path = drop_straight_points(path, kStraightTolerance);
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(input, ClipperLib::ptSubject, true);
+    // Rings that already bound the region without crossing go on as they
+    // are, turned the overlay's way.
     ClipperLib::Paths simple;
-    if (!clipper.Execute(ClipperLib::ctUnion, simple, fill, fill)) return {};
+    if (auto resolved = already_resolved(input, fill)) {
+      simple = std::move(*resolved);
+    } else {
+      ClipperLib::Clipper clipper;
+      clipper.AddPaths(input, ClipperLib::ptSubject, true);
+      if (!clipper.Execute(ClipperLib::ctUnion, simple, fill, fill)) return {};
+    }
     // The inset taken in steps that double the distance shrunk so far (one
     // step for most shapes): shrinking by a then by b is shrinking by a + b.
     // Each step's arcs are drawn within its share of the tolerance.
