@@ -175,6 +175,20 @@ TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
       {"ring bowed inwards with a hole", {bowed_circle({40, 40}, 35, 2000, -0.3, 8), circle({40, 40}, 12, 96, true)},
        1.5, objects::FillRule::EvenOdd},
       {"small bowed ring, small inset", {bowed_circle({6, 6}, 5, 400, 0.2, 6)}, 0.4, objects::FillRule::NonZero},
+      // Rings that cross nothing, running either way: under even-odd a
+      // ring inside one running the same way is a hole; a plate drawn
+      // clockwise is still the region.
+      {"hole run the plate's way, even-odd",
+       {polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}}), circle({20, 20}, 6, 64)}, 1.5, objects::FillRule::EvenOdd},
+      {"clockwise plate with a hole, non-zero",
+       {polygon({{0, 0}, {0, 40}, {40, 40}, {40, 0}}), circle({20, 20}, 6, 64)}, 1.5, objects::FillRule::NonZero},
+      {"island in a hole in a plate",
+       {polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}}), circle({20, 20}, 14, 96, true), circle({20, 20}, 6, 64)},
+       1.5, objects::FillRule::NonZero},
+      {"two discs run opposite ways", {circle({10, 10}, 7, 64), circle({28, 28}, 8, 64, true)}, 1.5,
+       objects::FillRule::NonZero},
+      {"bowed ring with a hole run its way, even-odd",
+       {bowed_circle({40, 40}, 35, 2000, 0.3, 8), circle({40, 40}, 12, 96)}, 1.5, objects::FillRule::EvenOdd},
   };
   constexpr double kAgreement = 0.05;
   for (const InsetCase& c : cases) {
@@ -216,6 +230,24 @@ TEST(InsetRegion, KeepsTheInsetDistanceOnSharpAndManyCorneredShapes) {
     }
     EXPECT_EQ(wrong, 0u);
   }
+}
+
+// Under non-zero a ring inside another and running its way bounds
+// nothing (the winding there is two): the inset is the plate's alone.
+// Reversed, the same ring is a hole.
+TEST(InsetRegion, NestedRingRunTheSameWayIsNoHoleUnderNonZero) {
+  const Contour plate = polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}});
+  const ContourSet alone = boolean::inset_region({plate}, 1.5, objects::FillRule::NonZero, 0.005);
+  const ContourSet same = boolean::inset_region({plate, circle({20, 20}, 6, 64)}, 1.5, objects::FillRule::NonZero, 0.005);
+  ASSERT_EQ(alone.size(), 1u);
+  ASSERT_EQ(same.size(), 1u);
+  EXPECT_TRUE(Region({same, objects::FillRule::NonZero}).inside({20.01f, 20.02f}));
+  const ContourSet hole =
+      boolean::inset_region({plate, circle({20, 20}, 6, 64, true)}, 1.5, objects::FillRule::NonZero, 0.005);
+  EXPECT_EQ(hole.size(), 2u);
+  EXPECT_FALSE(Region({hole, objects::FillRule::NonZero}).inside({20.01f, 20.02f}));
+  EXPECT_FALSE(Region({hole, objects::FillRule::NonZero}).inside({26.5f, 20.02f}));
+  EXPECT_TRUE(Region({hole, objects::FillRule::NonZero}).inside({28.0f, 20.02f}));
 }
 
 // Outlines drawn many times over inset as the region they make: as the

@@ -186,6 +186,49 @@ TEST(RingMeetsItself, AgreesWithEveryPairOnACoarseGrid) {
   EXPECT_GT(meeting, 300);
 }
 
+TEST(RingsMeet, AgreeWithEveryPairOnACoarseGrid) {
+  // One to three small rings on grids of 5 to 9 steps: each ring tested by
+  // itself, then every edge of one against every edge of another.
+  Random r{4242};
+  int meeting = 0, apart = 0;
+  for (int k = 0; k < 6000; ++k) {
+    const int grid = 5 + k % 5, count = 1 + r.below(3);
+    std::vector<std::vector<Vec2>> rings(static_cast<std::size_t>(count));
+    for (auto& ring : rings) {
+      // Small rings placed anywhere: apart from one another often enough.
+      const float ox = static_cast<float>(r.below(grid)), oy = static_cast<float>(r.below(grid));
+      const int corners = 3 + r.below(3);
+      for (int i = 0; i < corners; ++i)
+        ring.push_back({ox + static_cast<float>(r.below(3)), oy + static_cast<float>(r.below(3))});
+    }
+    bool expected = false;
+    for (const auto& ring : rings) expected = expected || ring_meets_by_pairs(ring);
+    for (std::size_t a = 0; a < rings.size() && !expected; ++a)
+      for (std::size_t b = a + 1; b < rings.size() && !expected; ++b)
+        for (std::size_t i = 0; i < rings[a].size() && !expected; ++i)
+          for (std::size_t j = 0; j < rings[b].size() && !expected; ++j)
+            expected = pair_meets({rings[a][i], rings[a][(i + 1) % rings[a].size()]},
+                                  {rings[b][j], rings[b][(j + 1) % rings[b].size()]});
+    (expected ? meeting : apart) += 1;
+    std::string shown;
+    for (const auto& ring : rings) shown += text(ring) + "| ";
+    ASSERT_EQ(geom::rings_meet(rings), expected) << shown;
+  }
+  EXPECT_GT(apart, 300);
+  EXPECT_GT(meeting, 300);
+}
+
+TEST(RingsMeet, RingInsideRingAndRingsThatTouch) {
+  const std::vector<Vec2> outer = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const std::vector<Vec2> inner = {{3, 3}, {3, 6}, {6, 6}, {6, 3}};
+  EXPECT_FALSE(geom::rings_meet(std::vector<std::vector<Vec2>>{outer, inner}));
+  EXPECT_FALSE(geom::rings_meet(std::vector<std::vector<Vec2>>{outer}));
+  EXPECT_TRUE(geom::rings_meet(std::vector<std::vector<Vec2>>{outer, {{3, 3}, {3, 6}, {10, 6}, {6, 3}}}));
+  EXPECT_TRUE(geom::rings_meet(std::vector<std::vector<Vec2>>{outer, {{3, 3}, {3, 6}, {12, 6}, {6, 3}}}));
+  EXPECT_TRUE(geom::rings_meet(std::vector<std::vector<Vec2>>{outer, outer}));
+  EXPECT_TRUE(geom::rings_meet(std::vector<std::vector<Vec2>>{outer, {{1, 1}, {2, 2}}}));
+}
+
 TEST(RingMeetsItself, LargeAndTangledRings) {
   // A circle of 30,000 corners: simple, every edge tested but a few times.
   std::vector<Vec2> circle;
