@@ -20,6 +20,7 @@
 
 #include "algo/boolean/overlay.h"
 #include "algo/stitches/arc_table.h"
+#include "bench_shapes.h"
 #include "driver_bench.h"
 
 namespace {
@@ -30,7 +31,7 @@ using objects::Vec2;
 
 CubicSegment straight(Vec2 a, Vec2 b) { return {a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b}; }
 
-Vec2 on_circle(Vec2 c, float r, float a) { return {c.x + r * std::cos(a), c.y + r * std::sin(a)}; }
+using bench_shapes::on_circle;
 
 // A closed circle of n cubic arcs (curved) or n straight segments.
 Subpath circle(Vec2 c, float r, int n, bool arcs) {
@@ -87,24 +88,7 @@ void BM_CircleOfSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleOfSegments)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// A circle of n segments, each bowed outwards by `bow` at its middle, with
-// sharp nodes between them.
-Subpath bowed_circle(Vec2 c, float r, int n, float bow) {
-  Subpath sp;
-  const float step = 6.2831853f / static_cast<float>(n);
-  for (int i = 0; i < n; ++i) {
-    const float a0 = step * static_cast<float>(i);
-    const float a1 = i + 1 == n ? 0.0f : step * static_cast<float>(i + 1);
-    const Vec2 p0 = on_circle(c, r, a0), p3 = on_circle(c, r, a1);
-    const float am = 0.5f * (a0 + (i + 1 == n ? 6.2831853f : a1));
-    // A cubic's middle lies at 3/4 of its handles' offset.
-    const Vec2 out = Vec2{std::cos(am), std::sin(am)} * (bow * 4.0f / 3.0f);
-    sp.segments.push_back({p0, p0 + (p3 - p0) * (1.0f / 3.0f) + out, p0 + (p3 - p0) * (2.0f / 3.0f) + out, p3});
-  }
-  sp.closed = true;
-  sp.node_modes.assign(sp.node_count(), objects::NodeMode::Sharp);
-  return sp;
-}
+using bench_shapes::bowed_circle;
 
 void BM_BowedRingWithHole(benchmark::State& state) {
   objects::DesignObject o = fill_object(

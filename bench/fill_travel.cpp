@@ -17,6 +17,7 @@
 #include "algo/stitches/fill/parallel.h"
 #include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/rings.h"
+#include "bench_shapes.h"
 #include "driver_bench.h"
 #include "files/io/svg_import.h"
 
@@ -25,30 +26,7 @@ namespace {
 using objects::Vec2;
 using Rings = std::vector<std::vector<Vec2>>;
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(TOLVANE_SOURCE_DIR) + "/tests/fixtures/fills/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-objects::ObjectList import_at(const std::string& text, float scale) {
-  objects::ObjectList list;
-  const io::SvgTransform placement{{0.0f, 0.0f}, {scale, scale}, 0.0f, {0.0f, 0.0f}};
-  (void)io::import_svg(text, list, placement, {});
-  return list;
-}
-
-// The drawing with its larger side at `side` mm.
-objects::ObjectList import_sized(const std::string& name, float side) {
-  const std::string text = fixture(name);
-  const objects::ObjectList first = import_at(text, 1.0f);
-  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (const auto& o : first.objects)
-    for (const auto& ring : stitches::flatten_subpaths(o.subpaths))
-      for (Vec2 p : ring) {
-        x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
-      }
-  return import_at(text, side / std::fmax(x1 - x0, y1 - y0));
-}
+using bench_shapes::import_sized;
 
 void BM_LineartOutlineTravel(benchmark::State& state) {
   const objects::ObjectList list = import_sized("lineart_outline_travel.svg", 80.0f);
