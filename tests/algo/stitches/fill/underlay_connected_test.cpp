@@ -17,7 +17,7 @@
 #include "support/fill_shapes.h"
 #include "support/shape_measure.h"
 
-namespace underlay_pieces_test {
+namespace underlay_connected_test {
 
 using namespace fill_test;
 using objects::FillRule;
@@ -130,4 +130,4 @@ TEST(UnderlayPieces, JumpsOnlyBetweenSeparatePiecesAndStaysInside) {
   }
 }
 
-}  // namespace underlay_pieces_test
+}  // namespace underlay_connected_test

@@ -22,7 +22,7 @@
 #include "algo/stitches/fill/rings.h"
 #include "files/io/svg_import.h"
 
-namespace parallel_pieces {
+namespace parallel_gaps {
 
 using objects::Vec2;
 using Rings = std::vector<std::vector<Vec2>>;
@@ -280,4 +280,4 @@ TEST(ParallelPieces, OutlineTravelIsNotLaidAgainAndAgain) {
   EXPECT_LE(jumps, 63u);
 }
 
-}  // namespace parallel_pieces
+}  // namespace parallel_gaps
