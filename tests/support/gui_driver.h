@@ -89,6 +89,27 @@ struct Driver {
     }
     frame();
   }
+  // One change of a key, with the character it stands for where it has one.
+  void send_key(engine::KeyCode code, const char* text, engine::ButtonState state) {
+    engine::KeyboardInput k;
+    k.key_code = code;
+    if (text) k.logical_key = engine::LogicalKey::character(text);
+    k.text = state == engine::ButtonState::Pressed && text ? text : "";
+    k.state = state;
+    k.window = window();
+    engine::headless::send(app, k);
+  }
+  // Ctrl+<letter>, Control held across the frames as a hand holds it.
+  void ctrl(engine::KeyCode code, const char* text) {
+    send_key(engine::KeyCode::ControlLeft, nullptr, engine::ButtonState::Pressed);
+    frame();
+    send_key(code, text, engine::ButtonState::Pressed);
+    frame();
+    send_key(code, text, engine::ButtonState::Released);
+    frame();
+    send_key(engine::KeyCode::ControlLeft, nullptr, engine::ButtonState::Released);
+    frame();
+  }
 };
 
 }  // namespace gui_test

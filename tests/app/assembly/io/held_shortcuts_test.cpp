@@ -27,24 +27,9 @@ struct HeldKeysEditor : gui_test::Driver {
   void settle() {
     for (int i = 0; i < 4; ++i) frame();
   }
-  void send_key(KeyCode code, const char* text, ButtonState state) {
-    engine::KeyboardInput k;
-    k.key_code = code;
-    if (text) k.logical_key = LogicalKey::character(text);
-    k.text = state == ButtonState::Pressed && text ? text : "";
-    k.state = state;
-    k.window = window();
-    engine::headless::send(app, k);
-  }
-  // Ctrl+<letter>, Control held across the frames as a hand holds it.
+  // Ctrl+<letter>, as the driver presses it, and the frames after.
   void ctrl(KeyCode code, const char* text) {
-    send_key(KeyCode::ControlLeft, nullptr, ButtonState::Pressed);
-    frame();
-    send_key(code, text, ButtonState::Pressed);
-    frame();
-    send_key(code, text, ButtonState::Released);
-    frame();
-    send_key(KeyCode::ControlLeft, nullptr, ButtonState::Released);
+    gui_test::Driver::ctrl(code, text);
     settle();
   }
   // A triangle with the pen ("Create Bezier", the toolbar's top "Add"

@@ -45,25 +45,6 @@ struct HistoryEditor : gui_test::Driver {
   void settle(int frames = 4) {
     for (int i = 0; i < frames; ++i) frame();
   }
-  void send_key(KeyCode code, const char* text, ButtonState state) {
-    engine::KeyboardInput k;
-    k.key_code = code;
-    if (text) k.logical_key = LogicalKey::character(text);
-    k.text = state == ButtonState::Pressed && text ? text : "";
-    k.state = state;
-    k.window = window();
-    engine::headless::send(app, k);
-  }
-  void ctrl(KeyCode code, const char* text) {
-    send_key(KeyCode::ControlLeft, nullptr, ButtonState::Pressed);
-    frame();
-    send_key(code, text, ButtonState::Pressed);
-    frame();
-    send_key(code, text, ButtonState::Released);
-    frame();
-    send_key(KeyCode::ControlLeft, nullptr, ButtonState::Released);
-    frame();
-  }
   // A key that a focused text field edits with: the GUI sees it as well.
   void field_key(KeyCode code, ImGuiKey gui_key) {
     engine::gui_pass::feed_headless_key(gui_key, true);
