@@ -77,9 +77,10 @@ struct GuidedRow {
 
 // The stitches in sewing order; empty when the guide has fewer than 2 points,
 // the region encloses nothing, or no row reaches the region. Where the rows
-// would take more work than a fill may (a shape metres across at fine
-// rows), the rows nearest the guide are sewn and `capped` (when given) is
-// set.
+// would take more work or hold more needles than a fill may (a shape metres
+// across at fine rows, or one far larger than a hoop), the rows nearest the
+// guide are sewn whole, in the first way of sewing them tried, and `capped`
+// (when given) is set.
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide,
                                 const GuidedSettings& settings, bool* capped = nullptr);
 

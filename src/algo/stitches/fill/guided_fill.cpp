@@ -23,7 +23,12 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const Rings region = prepare_region(rings, s.fill_rule);
   if (region.empty() || guide.size() < 2) return out;
   const ExtendedGuide eg = extend(region, guide);
-  std::vector<GuidedRow> rows = level_rows(region, eg, s, capped);
+  // A fill whose rows stopped at their bound (a shape far larger than a
+  // hoop) sews the first way of sewing them without comparing others: the
+  // time the comparison would take grows with the rows.
+  bool rows_capped = false;
+  std::vector<GuidedRow> rows = level_rows(region, eg, s, &rows_capped);
+  if (capped) *capped = rows_capped;
   // Under an open guide a level line cut where its position ran back is
   // one row again; round a guide that closes or crosses itself the position
   // starts again on every round, and its pieces are sewn as units.
@@ -110,7 +115,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
         }
         if (pass.restarts && restarted->size() == rows.size()) continue;
         // Past the work a fill may spend, the best way so far is sewn.
-        if (best && work.exhausted()) break;
+        if (best && (work.exhausted() || rows_capped)) break;
         Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested, work);
         // The rows joined end to start are sewn only where their travel
         // crosses no more sewn stitches than the best order of the rows as
@@ -144,7 +149,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // little as a tour's may, they are sewn without trying the other ways.
     Sewn in_nests = sew_all(chained, Nests::Rings);
     if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
-    if (work.exhausted()) return in_nests;
+    if (work.exhausted() || rows_capped) return in_nests;
     // Leaving every nest onto a unit's end takes those units out of their
     // blocks, which may cost the tour more travel elsewhere: it is one more
     // way compared.

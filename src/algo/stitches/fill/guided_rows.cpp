@@ -219,12 +219,21 @@ constexpr float kFarTolerance = 0.1f;
 constexpr float kFarShare = 0.25f;
 // The work the rows may take: the points of the level lines made and of
 // the rows clipped from them, in all; and the needles the rows hold. A
-// fill reaching either (a shape metres across
-// at fine rows) keeps the rows of the levels made by then.
+// fill reaching either (a shape metres across, or fine rows over a shape
+// far larger than a hoop) keeps the rows of the levels made by then, the
+// rows nearest the guide, whole.
 constexpr std::uint64_t kMaxRowWork = 6'000'000;
-// The most needles the rows may hold: as many as a fill's stitches are
-// sewn in about a second.
-constexpr double kMaxRowStitches = 400'000.0;
+// Past this much work the levels stop even where none of them has yet
+// made a row (a guide far outside the shape); short of it, a fill keeps
+// making levels until some row reaches the shape.
+constexpr std::uint64_t kMostRowWork = 4 * kMaxRowWork;
+// The most needles the rows may hold. Sewing them, with the travel between
+// them, takes the needle some 2 to 17 microseconds a needle depending on
+// how the rows lie (the slowest where a guide winds round itself, its rows
+// broken into many pieces): at this many, a fill ends within about a
+// second, while a 300 x 200 mm shape at 0.4 mm rows of 3 mm stitches
+// (50,000 needles) is sewn whole.
+constexpr double kMaxRowStitches = 80'000.0;
 
 struct Frame {
   double scale = kScale;
@@ -895,8 +904,13 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     level_lines.at(d, lines);
     for (const CPath& c : lines) work += c.size();
     if (work > kMaxRowWork || length / static_cast<double>(h) > kMaxRowStitches) {
-      if (capped) *capped = true;
-      break;
+      // The levels waiting to be clipped are clipped first: a fill stops
+      // only once it has rows to sew.
+      flush();
+      if (!rows.empty() || work > kMostRowWork) {
+        if (capped) *capped = true;
+        break;
+      }
     }
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
