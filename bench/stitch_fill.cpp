@@ -259,7 +259,10 @@ void BM_GuidedFillLargeRectangle(benchmark::State& state) {
   stitches::fill::guided::GuidedSettings s;
   s.spacing_mm = 0.4f;
   s.stitch_mm = 3.0f;
-  count_stitches(state, [&] { return stitches::fill::guided::guided_fill(rings, guide, s); });
+  // A shape of this size is sewn whole: capped stays 0.
+  bool capped = false;
+  count_stitches(state, [&] { return stitches::fill::guided::guided_fill(rings, guide, s, &capped); });
+  state.counters["capped"] = capped ? 1.0 : 0.0;
 }
 BENCHMARK(BM_GuidedFillLargeRectangle)->Arg(0)->Arg(21)->Arg(61)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,13 @@
 // Guided fills on outlines drawn with many curved segments, flattened as the
 // stitch driver flattens them (traced pictures and imported art): every one
 // is sewn whole, with no needle in a hole or off the shape and no row
-// crossing a row; a region that encloses nothing sews nothing; and rows
-// past their work limit are sewn as far as they reach, the object marked
+// crossing a row; a region that encloses nothing sews nothing; and a fill
+// far larger than a hoop sews the rows nearest its guide, the object marked
 // capped.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "algo/stitches/fill/guided.h"
 #include "algo/stitches/fill/region.h"
 #include "model/objects/object.h"
+#include "support/band_measure.h"
 #include "support/fill_shapes.h"
 #include "support/guided_measure.h"
 #include "support/stitch_helpers.h"
@@ -119,29 +121,86 @@ TEST(GuidedOutline, ARegionThatEnclosesNothingSewsNothing) {
   }
 }
 
-// A fill of a 100 m square under a guide: its rows stop at their work
-// limit, those reached are sewn, and the driver reports the object capped
-// as it does a parallel fill that reached its stitch cap.
-TEST(GuidedOutline, RowsPastTheirWorkLimitAreSewnAndTheObjectMarkedCapped) {
-  objects::StitchStyle::Fill f;
-  objects::FillAlgorithm::Parallel p;
-  p.spacing_mm = 2.4f;
-  p.stitch_mm = 6.7f;
-  f.algorithm = p;
-  f.underlay.tatami = false;
-  f.underlay.contour = false;
-  f.guide_id = 9;
-  objects::DesignObject o;
-  o.id = 3;
-  o.stitch_style = f;
-  o.subpaths = {stitches_test::square_path(0, 0, 100000.0f)};
-  stitches::GuidePolylines guides;
-  guides[9] = evenly_sampled({{40000, 50000}, {50000, 52000}, {60000, 50000}});
-  stitches::ArcTableCache cache;
-  const stitches::GenerationReport report = stitches::generate_object_stitches(o, cache, guides);
-  EXPECT_TRUE(report.capped);
-  ASSERT_FALSE(o.stitches.empty());
-  for (const auto& s : o.stitches) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+// Guided fills of shapes far larger than a hoop stop at the bound of their
+// rows: those nearest the guide are sewn whole, linked without jumps, and
+// the driver reports the object capped as it does a parallel fill that
+// reached its stitch cap. A 300 x 200 mm shape at 0.4 mm rows is sewn
+// whole, not capped.
+TEST(GuidedOutline, FillsFarLargerThanAHoopSewTheRowsNearestTheGuideAndAreMarkedCapped) {
+  struct Case {
+    const char* what;
+    float width, height;  // the rectangle, from (0, 0)
+    std::vector<Vec2> guide;
+    float spacing, stitch;
+    bool capped;
+  };
+  const Case cases[] = {
+      {"100 m square, rows past their work limit", 100000, 100000, {{40000, 50000}, {50000, 52000}, {60000, 50000}},
+       2.4f, 6.7f, true},
+      // 112,000 needles of rows round a small closed guide (not lengthened:
+      // the rows lie at their distance from the loop as drawn).
+      {"1585 x 1138 mm rectangle", 1585, 1138, {{640, 940}, {660, 940}, {660, 960}, {640, 960}, {640, 940}}, 2.4f,
+       6.7f, true},
+      {"300 x 200 mm rectangle at 0.4 mm", 300, 200, {{-5, 100}, {80, 130}, {230, 70}, {305, 100}}, 0.4f, 3.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    objects::StitchStyle::Fill f;
+    objects::FillAlgorithm::Parallel p;
+    p.spacing_mm = c.spacing;
+    p.stitch_mm = c.stitch;
+    f.algorithm = p;
+    f.underlay.tatami = false;
+    f.underlay.contour = false;
+    f.guide_id = 9;
+    objects::DesignObject o;
+    o.id = 3;
+    o.stitch_style = f;
+    o.subpaths = {stitches_test::polyline_path({{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}}, true)};
+    stitches::GuidePolylines guides;
+    guides[9] = evenly_sampled(c.guide);
+    stitches::ArcTableCache cache;
+    const stitches::GenerationReport report = stitches::generate_object_stitches(o, cache, guides);
+    EXPECT_EQ(report.capped, c.capped);
+    ASSERT_GT(o.stitches.size(), 100u);
+    for (const auto& st : o.stitches) ASSERT_TRUE(std::isfinite(st.x) && std::isfinite(st.y));
+    if (c.width > 10000) continue;  // the square's rows stop at the work of their level lines
+    std::size_t jumps = 0;
+    float farthest = 0.0f;  // of a needle from the guide
+    for (std::size_t i = 0; i < o.stitches.size(); ++i) {
+      const stitches::Stitch& st = o.stitches[i];
+      jumps += i > 0 && st.jump ? 1 : 0;
+      if (!st.travel && !st.jump) farthest = std::max(farthest, band_test::distance_to_lines({c.guide}, {st.x, st.y}, false));
+    }
+    EXPECT_EQ(jumps, 0u);
+    // Capped, the rows sewn are the nearest the guide: the needles reach
+    // no farther from it than the shape's far corners lie, and every point
+    // of the shape nearer the guide than the farthest needle (a little
+    // within it) has a needle beside it.
+    float corner = 0.0f;
+    for (Vec2 q : {Vec2{0, 0}, Vec2{c.width, 0}, Vec2{c.width, c.height}, Vec2{0, c.height}})
+      corner = std::max(corner, band_test::distance_to_lines({c.guide}, q, false));
+    if (c.capped) {
+      EXPECT_LT(farthest, 0.9f * corner);
+    }
+    const float cell = 10.0f;
+    const auto columns = static_cast<std::size_t>(c.width / cell) + 1, lines = static_cast<std::size_t>(c.height / cell) + 1;
+    std::vector<char> needled(columns * lines, 0);
+    for (const auto& st : o.stitches) {
+      if (st.travel || st.jump) continue;
+      needled[std::min(lines - 1, static_cast<std::size_t>(std::max(0.0f, st.y) / cell)) * columns +
+              std::min(columns - 1, static_cast<std::size_t>(std::max(0.0f, st.x) / cell))] = 1;
+    }
+    std::size_t bare = 0;
+    for (std::size_t y = 0; y < lines; ++y)
+      for (std::size_t x = 0; x < columns; ++x) {
+        const Vec2 centre{(static_cast<float>(x) + 0.5f) * cell, (static_cast<float>(y) + 0.5f) * cell};
+        if (centre.x < c.width && centre.y < c.height && band_test::distance_to_lines({c.guide}, centre, false) < farthest - cell &&
+            !needled[y * columns + x])
+          ++bare;
+      }
+    EXPECT_EQ(bare, 0u);
+  }
 }
 
 }  // namespace guided_outline

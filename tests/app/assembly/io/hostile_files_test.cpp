@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "algo/shape/regenerate.h"
+#include "algo/stitches/arc_table.h"
+#include "algo/stitches/driver.h"
 #include "algo/stitches/fill/pantograph.h"
 #include "algo/stitches/regen.h"
 #include "app/document/io/design_files.h"
@@ -48,7 +50,8 @@ fs::path hostile(const char* name) { return fs::path(TOLVANE_SOURCE_DIR) / "test
 // frame does, sets the text boxes in their fonts when asked (a box whose
 // font is missing lays out nothing, with its reason), rebuilds the outlines
 // of shape objects and stitches every object again; the list as it is then.
-objects::ObjectList open_and_stitch(const fs::path& path, bool lay_out_text = false) {
+// open_as_editor stops before the stitching.
+objects::ObjectList open_as_editor(const fs::path& path, bool lay_out_text = false) {
   engine::App app;
   io::insert_design_resources(app.world());
   const auto opened = io::open_design(app.world(), path);
@@ -59,6 +62,11 @@ objects::ObjectList open_and_stitch(const fs::path& path, bool lay_out_text = fa
     text_box::regenerate_text_boxes(list, app.world().res<font::FontStore>(), false, fonts);
   }
   shape::regenerate_dirty_shapes(list);
+  return list;
+}
+
+objects::ObjectList open_and_stitch(const fs::path& path, bool lay_out_text = false) {
+  objects::ObjectList list = open_as_editor(path, lay_out_text);
   for (auto& o : list.objects) o.stale = true;
   stitches::ArcTableCache cache;
   stitches::ResampleCost costs;
@@ -227,13 +235,20 @@ void contour_underlay_is_sewn(const fs::path& path) {
 void meander_is_sewn(const fs::path& path) { one_object_sews(path, 100); }
 
 // Guided fills under scribbled, closed and spiral guides whose sewing took
-// seconds: the fill sews (its guide sews nothing of its own).
-void guided_fill_is_sewn(const fs::path& path) {
-  const objects::ObjectList list = open_and_stitch(path);
+// seconds: the fill sews (its guide sews nothing of its own), stitched as
+// the editor stitches an object, and its report says whether it was
+// capped: only a fill far larger than a hoop is.
+void guided_fill_is_sewn(const fs::path& path, bool capped) {
+  objects::ObjectList list = open_as_editor(path);
   ASSERT_FALSE(list.objects.empty());
+  stitches::ArcTableCache cache;
+  const stitches::GuidePolylines guides = stitches::sample_guide_polylines(list, cache);
+  const stitches::GenerationReport report = stitches::generate_object_stitches(list.objects[0], cache, guides);
+  EXPECT_EQ(report.capped, capped);
   EXPECT_GT(list.objects[0].stitches.size(), 100u);
   stitches_are_finite(list);
 }
+void guided_fill_is_sewn_whole(const fs::path& path) { guided_fill_is_sewn(path, false); }
 
 // A tile file read as the library reads it, repeated over a 20 mm square.
 void tile_fills_a_square(const fs::path& path) {
@@ -457,12 +472,12 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"design_circular_fill_point_10m_away.tlvds", [](const fs::path& p) { far_point_sews_the_square(p, false); }},
       {"design_fill_scribbled_ring_100_points.tlvds", scribble_is_sewn_once},
       // Guided fills found by fuzzing to take seconds to sew.
-      {"design_guided_scribbled_guide_13s.tlvds", guided_fill_is_sewn},
-      {"design_guided_two_rings_8s.tlvds", guided_fill_is_sewn},
-      {"design_guided_spiral_guide_3s.tlvds", guided_fill_is_sewn},
-      {"design_guided_closed_guide_end_point_hang.tlvds", guided_fill_is_sewn},
-      // A guided fill 1.6 m across under a 623-node guide.
-      {"design_guided_huge_rect_623_node_guide_hang.tlvds", guided_fill_is_sewn},
+      {"design_guided_scribbled_guide_13s.tlvds", guided_fill_is_sewn_whole},
+      {"design_guided_two_rings_8s.tlvds", guided_fill_is_sewn_whole},
+      {"design_guided_spiral_guide_3s.tlvds", guided_fill_is_sewn_whole},
+      {"design_guided_closed_guide_end_point_hang.tlvds", guided_fill_is_sewn_whole},
+      // A guided fill 1.6 m across under a 623-node guide: capped.
+      {"design_guided_huge_rect_623_node_guide_hang.tlvds", [](const fs::path& p) { guided_fill_is_sewn(p, true); }},
       // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
       // after its header: refused as damaged (the picture's 500 MB were
       // reserved and cleared first).
