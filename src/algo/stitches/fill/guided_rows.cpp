@@ -223,10 +223,6 @@ constexpr float kFarShare = 0.25f;
 // far larger than a hoop) keeps the rows of the levels made by then, the
 // rows nearest the guide, whole.
 constexpr std::uint64_t kMaxRowWork = 6'000'000;
-// Past this much work the levels stop even where none of them has yet
-// made a row (a guide far outside the shape); short of it, a fill keeps
-// making levels until some row reaches the shape.
-constexpr std::uint64_t kMostRowWork = 4 * kMaxRowWork;
 // The most needles the rows may hold. Sewing them, with the travel between
 // them, takes the needle some 2 to 17 microseconds a needle depending on
 // how the rows lie (the slowest where a guide winds round itself, its rows
@@ -904,13 +900,8 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
     level_lines.at(d, lines);
     for (const CPath& c : lines) work += c.size();
     if (work > kMaxRowWork || length / static_cast<double>(h) > kMaxRowStitches) {
-      // The levels waiting to be clipped are clipped first: a fill stops
-      // only once it has rows to sew.
-      flush();
-      if (!rows.empty() || work > kMostRowWork) {
-        if (capped) *capped = true;
-        break;
-      }
+      if (capped) *capped = true;
+      break;
     }
     for (CPath& c : lines) {
       if (c.size() < 2) continue;
