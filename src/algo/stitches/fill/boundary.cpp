@@ -452,7 +452,11 @@ void BoundaryRing::nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const 
 }
 
 std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
-  if (boxes.empty()) return {0.0f, q};
+  return *nearest_within(q, kInf);
+}
+
+std::optional<std::pair<float, Vec2>> BoundaryRing::nearest_within(Vec2 q, float limit) const {
+  if (boxes.empty()) return std::pair<float, Vec2>{0.0f, q};
   // The edge with the smallest squared distance, the first one in ring
   // order among equals: a best-first walk down the box tree that skips every
   // box farther than the best edge found so far (with a margin for rounding
@@ -464,10 +468,12 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
                         std::fmax(std::fabs(bounds.min_y), std::fabs(bounds.max_y)));
   Candidate best{points[0], kInf, 0.0f};
   std::size_t best_edge = n;
-  float reach2 = kInf;
+  // Boxes beyond the limit (and the slack) hold no edge within it.
+  const bool bounded = limit < kInf;
+  float reach2 = bounded ? (std::fmax(limit, 0.0f) + slack) * (std::fmax(limit, 0.0f) + slack) : kInf;
   auto update_reach = [&] {
     const float r = std::sqrt(best.dist2) + slack;
-    reach2 = r * r;
+    reach2 = std::fmin(reach2, r * r);
   };
   struct Pending {
     std::size_t node;
@@ -504,7 +510,8 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
       stack[top++] = {l, dl};
     }
   }
-  return {best.arc, best.point};
+  if (bounded && best_edge == n) return std::nullopt;
+  return std::pair<float, Vec2>{best.arc, best.point};
 }
 
 Vec2 BoundaryRing::point_at(float s) const {
@@ -550,10 +557,14 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   std::vector<Asked> asked;
   auto ask = [&](std::size_t c, float below) {
     const BoundaryRing& r = boundary.rings[c];
-    const auto f = r.nearest(from);
     // A ring that cannot come below the bound even by the bounds of its
-    // way to `to` is not asked for it.
-    if (::geom::distance(from, f.second) + box_distance(r.bounds, to) + 0.002f > below) return kInf;
+    // way to `to` is not asked for it; its nearest point to `from` is only
+    // looked for within the distance that could.
+    const float to_bound = box_distance(r.bounds, to);
+    const auto near_from = r.nearest_within(from, below - to_bound - 0.002f);
+    if (!near_from) return kInf;
+    const auto f = *near_from;
+    if (::geom::distance(from, f.second) + to_bound + 0.002f > below) return kInf;
     const auto t = r.nearest(to);
     asked.push_back({c, ::geom::distance(from, f.second) + ::geom::distance(to, t.second), f, t});
     return asked.back().cost;
@@ -634,12 +645,18 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       t = known->t;
       cost = known->cost;
     } else {
-      f = r.nearest(from);
-      const float from_near = ::geom::distance(from, f.second);
       // The ring's way to `to` is no shorter than the way to its bounds: a
-      // ring that cannot beat the best is not asked for it.
-      if (chosen && from_near + box_distance(r.bounds, to) > best_cost) continue;
-      t = r.nearest(to);
+      // ring that cannot beat the best is not asked for it (nor are its
+      // nearest points looked for farther than could).
+      const float to_bound = box_distance(r.bounds, to);
+      const auto near_from = r.nearest_within(from, chosen ? best_cost - to_bound : kInf);
+      if (!near_from) continue;
+      f = *near_from;
+      const float from_near = ::geom::distance(from, f.second);
+      if (chosen && from_near + to_bound > best_cost) continue;
+      const auto near_to = r.nearest_within(to, chosen ? best_cost - from_near : kInf);
+      if (!near_to) continue;
+      t = *near_to;
       cost = from_near + ::geom::distance(to, t.second);
     }
     if (!chosen || cost < best_cost || (cost == best_cost && c < chosen_index)) {
