@@ -201,6 +201,24 @@ TEST(BoundaryTest, NearestAgreesWithAScanOfEveryEdge) {
         ASSERT_EQ(got.first, want.first) << rc.what << " at " << q.x << "," << q.y;
         ASSERT_EQ(got.second.x, want.second.x) << rc.what;
         ASSERT_EQ(got.second.y, want.second.y) << rc.what;
+        // Looked for within a limit: the same point when it lies within
+        // the limit, none only when it lies beyond.
+        const float d = std::hypot(want.second.x - q.x, want.second.y - q.y);
+        for (float limit : {0.0f, 0.05f, 1.0f, 7.5f, 40.0f}) {
+          const auto within = ring.nearest_within(q, limit);
+          if (!within) {
+            ASSERT_GT(d, limit) << rc.what << " at " << q.x << "," << q.y << " within " << limit;
+            continue;
+          }
+          const float dw = std::hypot(within->second.x - q.x, within->second.y - q.y);
+          if (d <= limit) {
+            ASSERT_EQ(within->first, want.first) << rc.what << " within " << limit;
+            ASSERT_EQ(within->second.x, want.second.x) << rc.what << " within " << limit;
+            ASSERT_EQ(within->second.y, want.second.y) << rc.what << " within " << limit;
+          } else {
+            ASSERT_GE(dw, d) << rc.what << " within " << limit;
+          }
+        }
       }
     }
   }
