@@ -224,6 +224,23 @@ TEST(BoundaryTest, NearestAgreesWithAScanOfEveryEdge) {
   }
 }
 
+// A way along the outline reuses the ring chosen for the same two points
+// just before only on the same outline: outlines built one after another
+// (in the same place in memory) each give the way along their own ring.
+TEST(BoundaryTest, AWayFollowsItsOwnOutlineAfterAnother) {
+  const Vec2 from{5.0f, -1.0f}, to{5.0f, 11.0f};
+  for (int i = 0; i < 4; ++i) {
+    const float x0 = 10.0f * static_cast<float>(i);
+    const Boundary b = Boundary::build({rect_ring(x0, 0, x0 + 8.0f, 10)});
+    for (int again = 0; again < 2; ++again) {
+      const auto r = travel_along_boundary(b, from, to, 1.0f, true);
+      ASSERT_TRUE(r.has_value()) << "outline " << i;
+      expect_near(r->near_from, b.rings[0].nearest(from).second);
+      expect_near(r->near_to, b.rings[0].nearest(to).second);
+    }
+  }
+}
+
 // An outline with one point kilometres away: a way along it that needs more
 // steps than the caller's budget is refused, not worked out point by point;
 // whatever comes back stays within the budget.

@@ -1,7 +1,10 @@
 #include "algo/stitches/fill/boundary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "algo/stitches/edge_index.h"
@@ -206,7 +209,9 @@ inline float box_distance2(const Box& b, Vec2 q) {
 }  // namespace
 
 Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edges::EdgeIndex* shape) {
+  static std::atomic<std::uint64_t> built{0};
   Boundary out;
+  out.serial = ++built;
   out.rings.reserve(rings.size());
   for (const auto& pts : rings) {
     BoundaryRing r;
@@ -537,9 +542,17 @@ Vec2 BoundaryRing::point_at(float s) const {
   return a + (b - a) * t;
 }
 
-std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
-                                                   float max_step, bool always, std::size_t max_points,
-                                                   bool hug) {
+namespace {
+
+// The ring a way along the outline from `from` to `to` follows (the one
+// nearest to both by summed distance, the first listed among equals) and
+// the two points nearest on it; none when no ring has points.
+struct RingChoice {
+  const BoundaryRing* ring = nullptr;
+  std::pair<float, Vec2> pf, pt;
+};
+
+RingChoice choose_ring(const Boundary& boundary, Vec2 from, Vec2 to) {
   std::vector<std::size_t> candidates;
   auto cost_bound = [&](const BoundaryRing& r) {
     return box_distance(r.bounds, from) + box_distance(r.bounds, to);
@@ -606,7 +619,7 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
     for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
       if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
     }
-    if (candidates.empty()) return std::nullopt;
+    if (candidates.empty()) return {};
     std::size_t r0 = candidates[0];
     float r0_cost = cost_bound(boundary.rings[r0]);
     for (std::size_t c : candidates) {
@@ -667,6 +680,34 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       pt = t;
     }
   }
+  return {chosen, pf, pt};
+}
+
+// The choice last made on this thread, by the outline's serial and the two
+// points' bits: a link that tries a way along the outline and then another
+// (a shorter step, or hugging the ring) between the same two points asks
+// for the same ring again.
+struct KeptChoice {
+  std::uint64_t serial = 0;
+  std::uint32_t bits[4] = {};
+  RingChoice choice;
+};
+
+}  // namespace
+
+std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
+                                                   float max_step, bool always, std::size_t max_points,
+                                                   bool hug) {
+  const std::uint32_t bits[4] = {std::bit_cast<std::uint32_t>(from.x), std::bit_cast<std::uint32_t>(from.y),
+                                 std::bit_cast<std::uint32_t>(to.x), std::bit_cast<std::uint32_t>(to.y)};
+  thread_local KeptChoice kept;
+  if (boundary.serial == 0 || kept.serial != boundary.serial || !std::equal(bits, bits + 4, kept.bits)) {
+    kept.choice = choose_ring(boundary, from, to);
+    kept.serial = boundary.serial;
+    std::copy(bits, bits + 4, kept.bits);
+  }
+  const BoundaryRing* chosen = kept.choice.ring;
+  const std::pair<float, Vec2> pf = kept.choice.pf, pt = kept.choice.pt;
   if (!chosen) return std::nullopt;
 
   const float p = chosen->perimeter();

@@ -101,6 +101,9 @@ struct RingCells {
 struct Boundary {
   std::vector<BoundaryRing> rings;
   RingCells cells;
+  // Tells one built outline from another (0: not built), so that a way
+  // along it may reuse the ring chosen for the same two points just before.
+  std::uint64_t serial = 0;
   // With the shape's edge index (built from the same rings), each ring
   // learns which of its sides the shape lies on.
   static Boundary build(const std::vector<std::vector<Vec2>>& rings,
