@@ -135,9 +135,10 @@ void BM_ParallelFillScribble(benchmark::State& state) {
 BENCHMARK(BM_ParallelFillScribble)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The same fill at 250, 500 and 1,000 corners, its time fitted against the
-// stitches it sews: every way to a piece of the scribble, and every check
-// that a link keeps to the shape, costs what it passes near, so the fit is
-// linear (the pieces grow in number, the outline's edges per band too).
+// stitches it sews: a check that a link keeps to the shape, and the choice
+// of the ring a way along the outline follows, should cost what they pass
+// near, not the outline's edges across the whole shape (which grow with
+// the square of the corners, the stitches about as the corners do).
 void BM_ParallelFillScribbleByStitches(benchmark::State& state) {
   BM_ParallelFillScribble(state);
   state.SetComplexityN(static_cast<std::int64_t>(state.counters["stitches"]));
