@@ -134,6 +134,22 @@ void BM_ParallelFillScribble(benchmark::State& state) {
 }
 BENCHMARK(BM_ParallelFillScribble)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The same fill at 250, 500 and 1,000 corners, its time fitted against the
+// stitches it sews: a check that a link keeps to the shape, and the choice
+// of the ring a way along the outline follows, should cost what they pass
+// near, not the outline's edges across the whole shape (which grow with
+// the square of the corners, the stitches about as the corners do).
+void BM_ParallelFillScribbleByStitches(benchmark::State& state) {
+  BM_ParallelFillScribble(state);
+  state.SetComplexityN(static_cast<std::int64_t>(state.counters["stitches"]));
+}
+BENCHMARK(BM_ParallelFillScribbleByStitches)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // The hostile design's scribbled fill, as saved: parallel rows 0.3 mm
 // apart over a tatami underlay, even-odd. Counts its thread.
 void BM_ScribbledDesignFill(benchmark::State& state) {

@@ -227,11 +227,17 @@ bool EdgeIndex::any_crossing(Vec2 p, Vec2 q, Counts&& counts) const {
   }
   // An edge that the line crosses meets it at a point inside the edge's
   // box, so it is listed in that point's cell: only the cells along the
-  // line are looked at (each row of cells over the stretch of the line
-  // within half a cell of the row, and a cell more on each side), with the
-  // edges too long for the cells. The answer is the band scan's.
+  // line are looked at. The answer is the band scan's.
+  return any_along(p, q, crossed);
+}
+
+// The cells along the line: each row of cells over the stretch of the line
+// within half a cell of the row, and a cell more on each side, with the
+// edges too long for the cells.
+template <class F>
+bool EdgeIndex::any_along(Vec2 p, Vec2 q, F&& f) const {
   for (std::uint32_t i : cells.wide) {
-    if (crossed(i)) return true;
+    if (f(i)) return true;
   }
   const float inv = cells.inv_size;
   const float ly = (std::fmin(p.y, q.y) - cells.y0) * inv, hy = (std::fmax(p.y, q.y) - cells.y0) * inv;
@@ -256,11 +262,24 @@ bool EdgeIndex::any_crossing(Vec2 p, Vec2 q, Counts&& counts) const {
     for (std::uint32_t c = c0; c <= c1; ++c) {
       const std::size_t k = static_cast<std::size_t>(r) * cells.columns + c;
       for (std::uint32_t j = cells.starts[k]; j < cells.starts[k + 1]; ++j) {
-        if (crossed(cells.ids[j])) return true;
+        if (f(cells.ids[j])) return true;
       }
     }
   }
   return false;
+}
+
+bool EdgeIndex::edges_along(Vec2 p, Vec2 q, std::vector<std::uint32_t>& out) const {
+  if (!cells.built) return false;
+  if (cells.columns == 0) {
+    out.insert(out.end(), cells.wide.begin(), cells.wide.end());
+    return true;
+  }
+  any_along(p, q, [&](std::uint32_t i) {
+    out.push_back(i);
+    return false;
+  });
+  return true;
 }
 
 bool EdgeIndex::crosses(Vec2 p, Vec2 q) const {

@@ -81,6 +81,12 @@ struct EdgeIndex {
   // from one side of the other to the other side by more than 0.0001 mm
   // (touching an edge, or ending on it, is no crossing).
   bool crosses(Vec2 p, Vec2 q) const;
+  // Appends to `out` the edges that may come within a cell of the line
+  // from p to q (those listed in the cells along it, a cell to spare on
+  // each side, and the wide ones): every edge that meets the line is among
+  // them, some more than once. False, with nothing appended, when the index
+  // has no cells.
+  bool edges_along(Vec2 p, Vec2 q, std::vector<std::uint32_t>& out) const;
   // As crosses, counting only edges that bound the region there: an edge
   // with the inside on both sides of the crossing (where rings overlap
   // under the non-zero rule) is passed through.
@@ -96,6 +102,10 @@ struct EdgeIndex {
   // crossing at t along p-q.
   template <class Counts>
   bool any_crossing(Vec2 p, Vec2 q, Counts&& counts) const;
+  // Calls f(edge id) for the edges listed in the cells along the line
+  // from p to q (see edges_along) until f returns true; true if it did.
+  template <class F>
+  bool any_along(Vec2 p, Vec2 q, F&& f) const;
 };
 
 }  // namespace stitches::edges

@@ -201,7 +201,42 @@ TEST(BoundaryTest, NearestAgreesWithAScanOfEveryEdge) {
         ASSERT_EQ(got.first, want.first) << rc.what << " at " << q.x << "," << q.y;
         ASSERT_EQ(got.second.x, want.second.x) << rc.what;
         ASSERT_EQ(got.second.y, want.second.y) << rc.what;
+        // Looked for within a limit: the same point when it lies within
+        // the limit, none only when it lies beyond.
+        const float d = std::hypot(want.second.x - q.x, want.second.y - q.y);
+        for (float limit : {0.0f, 0.05f, 1.0f, 7.5f, 40.0f}) {
+          const auto within = ring.nearest_within(q, limit);
+          if (!within) {
+            ASSERT_GT(d, limit) << rc.what << " at " << q.x << "," << q.y << " within " << limit;
+            continue;
+          }
+          const float dw = std::hypot(within->second.x - q.x, within->second.y - q.y);
+          if (d <= limit) {
+            ASSERT_EQ(within->first, want.first) << rc.what << " within " << limit;
+            ASSERT_EQ(within->second.x, want.second.x) << rc.what << " within " << limit;
+            ASSERT_EQ(within->second.y, want.second.y) << rc.what << " within " << limit;
+          } else {
+            ASSERT_GE(dw, d) << rc.what << " within " << limit;
+          }
+        }
       }
+    }
+  }
+}
+
+// A way along the outline reuses the ring chosen for the same two points
+// just before only on the same outline: outlines built one after another
+// (in the same place in memory) each give the way along their own ring.
+TEST(BoundaryTest, AWayFollowsItsOwnOutlineAfterAnother) {
+  const Vec2 from{5.0f, -1.0f}, to{5.0f, 11.0f};
+  for (int i = 0; i < 4; ++i) {
+    const float x0 = 10.0f * static_cast<float>(i);
+    const Boundary b = Boundary::build({rect_ring(x0, 0, x0 + 8.0f, 10)});
+    for (int again = 0; again < 2; ++again) {
+      const auto r = travel_along_boundary(b, from, to, 1.0f, true);
+      ASSERT_TRUE(r.has_value()) << "outline " << i;
+      expect_near(r->near_from, b.rings[0].nearest(from).second);
+      expect_near(r->near_to, b.rings[0].nearest(to).second);
     }
   }
 }

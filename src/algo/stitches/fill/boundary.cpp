@@ -1,7 +1,10 @@
 #include "algo/stitches/fill/boundary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "algo/stitches/edge_index.h"
@@ -206,7 +209,9 @@ inline float box_distance2(const Box& b, Vec2 q) {
 }  // namespace
 
 Boundary Boundary::build(const std::vector<std::vector<Vec2>>& rings, const edges::EdgeIndex* shape) {
+  static std::atomic<std::uint64_t> built{0};
   Boundary out;
+  out.serial = ++built;
   out.rings.reserve(rings.size());
   for (const auto& pts : rings) {
     BoundaryRing r;
@@ -452,7 +457,11 @@ void BoundaryRing::nearest_in_box(std::size_t g, Vec2 q, Candidate& best) const 
 }
 
 std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
-  if (boxes.empty()) return {0.0f, q};
+  return *nearest_within(q, kInf);
+}
+
+std::optional<std::pair<float, Vec2>> BoundaryRing::nearest_within(Vec2 q, float limit) const {
+  if (boxes.empty()) return std::pair<float, Vec2>{0.0f, q};
   // The edge with the smallest squared distance, the first one in ring
   // order among equals: a best-first walk down the box tree that skips every
   // box farther than the best edge found so far (with a margin for rounding
@@ -464,10 +473,12 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
                         std::fmax(std::fabs(bounds.min_y), std::fabs(bounds.max_y)));
   Candidate best{points[0], kInf, 0.0f};
   std::size_t best_edge = n;
-  float reach2 = kInf;
+  // Boxes beyond the limit (and the slack) hold no edge within it.
+  const bool bounded = limit < kInf;
+  float reach2 = bounded ? (std::fmax(limit, 0.0f) + slack) * (std::fmax(limit, 0.0f) + slack) : kInf;
   auto update_reach = [&] {
     const float r = std::sqrt(best.dist2) + slack;
-    reach2 = r * r;
+    reach2 = std::fmin(reach2, r * r);
   };
   struct Pending {
     std::size_t node;
@@ -504,7 +515,8 @@ std::pair<float, Vec2> BoundaryRing::nearest(Vec2 q) const {
       stack[top++] = {l, dl};
     }
   }
-  return {best.arc, best.point};
+  if (bounded && best_edge == n) return std::nullopt;
+  return std::pair<float, Vec2>{best.arc, best.point};
 }
 
 Vec2 BoundaryRing::point_at(float s) const {
@@ -530,9 +542,17 @@ Vec2 BoundaryRing::point_at(float s) const {
   return a + (b - a) * t;
 }
 
-std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
-                                                   float max_step, bool always, std::size_t max_points,
-                                                   bool hug) {
+namespace {
+
+// The ring a way along the outline from `from` to `to` follows (the one
+// nearest to both by summed distance, the first listed among equals) and
+// the two points nearest on it; none when no ring has points.
+struct RingChoice {
+  const BoundaryRing* ring = nullptr;
+  std::pair<float, Vec2> pf, pt;
+};
+
+RingChoice choose_ring(const Boundary& boundary, Vec2 from, Vec2 to) {
   std::vector<std::size_t> candidates;
   auto cost_bound = [&](const BoundaryRing& r) {
     return box_distance(r.bounds, from) + box_distance(r.bounds, to);
@@ -550,10 +570,14 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
   std::vector<Asked> asked;
   auto ask = [&](std::size_t c, float below) {
     const BoundaryRing& r = boundary.rings[c];
-    const auto f = r.nearest(from);
     // A ring that cannot come below the bound even by the bounds of its
-    // way to `to` is not asked for it.
-    if (::geom::distance(from, f.second) + box_distance(r.bounds, to) + 0.002f > below) return kInf;
+    // way to `to` is not asked for it; its nearest point to `from` is only
+    // looked for within the distance that could.
+    const float to_bound = box_distance(r.bounds, to);
+    const auto near_from = r.nearest_within(from, below - to_bound - 0.002f);
+    if (!near_from) return kInf;
+    const auto f = *near_from;
+    if (::geom::distance(from, f.second) + to_bound + 0.002f > below) return kInf;
     const auto t = r.nearest(to);
     asked.push_back({c, ::geom::distance(from, f.second) + ::geom::distance(to, t.second), f, t});
     return asked.back().cost;
@@ -595,7 +619,7 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
     for (std::size_t i = 0; i < boundary.rings.size(); ++i) {
       if (boundary.rings[i].points.size() >= 2) candidates.push_back(i);
     }
-    if (candidates.empty()) return std::nullopt;
+    if (candidates.empty()) return {};
     std::size_t r0 = candidates[0];
     float r0_cost = cost_bound(boundary.rings[r0]);
     for (std::size_t c : candidates) {
@@ -634,12 +658,18 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       t = known->t;
       cost = known->cost;
     } else {
-      f = r.nearest(from);
-      const float from_near = ::geom::distance(from, f.second);
       // The ring's way to `to` is no shorter than the way to its bounds: a
-      // ring that cannot beat the best is not asked for it.
-      if (chosen && from_near + box_distance(r.bounds, to) > best_cost) continue;
-      t = r.nearest(to);
+      // ring that cannot beat the best is not asked for it (nor are its
+      // nearest points looked for farther than could).
+      const float to_bound = box_distance(r.bounds, to);
+      const auto near_from = r.nearest_within(from, chosen ? best_cost - to_bound : kInf);
+      if (!near_from) continue;
+      f = *near_from;
+      const float from_near = ::geom::distance(from, f.second);
+      if (chosen && from_near + to_bound > best_cost) continue;
+      const auto near_to = r.nearest_within(to, chosen ? best_cost - from_near : kInf);
+      if (!near_to) continue;
+      t = *near_to;
       cost = from_near + ::geom::distance(to, t.second);
     }
     if (!chosen || cost < best_cost || (cost == best_cost && c < chosen_index)) {
@@ -650,6 +680,34 @@ std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec
       pt = t;
     }
   }
+  return {chosen, pf, pt};
+}
+
+// The choice last made on this thread, by the outline's serial and the two
+// points' bits: a link that tries a way along the outline and then another
+// (a shorter step, or hugging the ring) between the same two points asks
+// for the same ring again.
+struct KeptChoice {
+  std::uint64_t serial = 0;
+  std::uint32_t bits[4] = {};
+  RingChoice choice;
+};
+
+}  // namespace
+
+std::optional<BoundaryRoute> travel_along_boundary(const Boundary& boundary, Vec2 from, Vec2 to,
+                                                   float max_step, bool always, std::size_t max_points,
+                                                   bool hug) {
+  const std::uint32_t bits[4] = {std::bit_cast<std::uint32_t>(from.x), std::bit_cast<std::uint32_t>(from.y),
+                                 std::bit_cast<std::uint32_t>(to.x), std::bit_cast<std::uint32_t>(to.y)};
+  thread_local KeptChoice kept;
+  if (boundary.serial == 0 || kept.serial != boundary.serial || !std::equal(bits, bits + 4, kept.bits)) {
+    kept.choice = choose_ring(boundary, from, to);
+    kept.serial = boundary.serial;
+    std::copy(bits, bits + 4, kept.bits);
+  }
+  const BoundaryRing* chosen = kept.choice.ring;
+  const std::pair<float, Vec2> pf = kept.choice.pf, pt = kept.choice.pt;
   if (!chosen) return std::nullopt;
 
   const float p = chosen->perimeter();

@@ -53,6 +53,9 @@ struct BoundaryRing {
 
   // The nearest point of the outline to q and its arc position.
   std::pair<float, Vec2> nearest(Vec2 q) const;
+  // The same, when some point of the outline lies within `limit` of q
+  // (give or take a hair for rounding); none when none lies so near.
+  std::optional<std::pair<float, Vec2>> nearest_within(Vec2 q, float limit) const;
   // The point of edge a (from point a to the next) nearest to q.
   Candidate nearest_on_edge(std::size_t a, Vec2 q) const;
   // Updates best with any point of box g's edges strictly nearer to q.
@@ -98,6 +101,9 @@ struct RingCells {
 struct Boundary {
   std::vector<BoundaryRing> rings;
   RingCells cells;
+  // Tells one built outline from another (0: not built), so that a way
+  // along it may reuse the ring chosen for the same two points just before.
+  std::uint64_t serial = 0;
   // With the shape's edge index (built from the same rings), each ring
   // learns which of its sides the shape lies on.
   static Boundary build(const std::vector<std::vector<Vec2>>& rings,

@@ -1204,7 +1204,7 @@ std::vector<Stitch> parallel_fill(const Rings& rings, const ParallelSettings& st
   }
   len = len > 0.1f ? len : 0.1f;
 
-  const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rot, st.fill_rule, false);
+  const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rot, st.fill_rule);
   const RowTable rows = scan_rows(index, vmin, vmax, st.spacing_mm, st.inset);
   if (rows.spans.empty()) return {};
   const std::vector<Block> blocks = build_blocks(rows);

@@ -323,14 +323,96 @@ bool link_stays_inside(const edges::EdgeIndex& index, Vec2 e, Vec2 n) {
   return true;
 }
 
+namespace {
+
+// Sample gaps [first, last] of a link (gap k ends at sample k) that an edge
+// of the outline may meet.
+struct GapRun {
+  std::uint32_t first, last;
+};
+
+// The gaps between the m samples of the line a-b (sample k at k / m) that
+// an edge of the index comes within a hair of, as runs sorted by their
+// first gap; false when the index has no cells to find the edges by. An
+// edge met is marked over the stretch of the line its points within the
+// hair project to (the whole of its projection when it lies along the
+// line), and a hair more, so that between two samples no gap of the list
+// separates, no edge passes.
+bool gaps_met(const edges::EdgeIndex& index, Vec2 a, Vec2 b, std::uint32_t m, std::vector<GapRun>& out) {
+  thread_local std::vector<std::uint32_t> ids;
+  ids.clear();
+  out.clear();
+  if (!index.edges_along(a, b, ids)) return false;
+  constexpr float kHair = 0.001f;
+  const Vec2 d = b - a;
+  const float len2 = d.x * d.x + d.y * d.y, len = std::sqrt(len2);
+  const float fm = static_cast<float>(m), margin = kHair / len;
+  for (std::uint32_t id : ids) {
+    const edges::Edge& e = index.edges[id];
+    // Signed distances of the edge's ends from the line, and where they
+    // project along it (0 at a, 1 at b).
+    const float s1 = ::geom::cross(d, e.a - a) / len, s2 = ::geom::cross(d, e.b - a) / len;
+    if ((s1 > kHair && s2 > kHair) || (s1 < -kHair && s2 < -kHair)) continue;
+    const Vec2 wa = e.a - a, wb = e.b - a;
+    const float u1 = (wa.x * d.x + wa.y * d.y) / len2, u2 = (wb.x * d.x + wb.y * d.y) / len2;
+    float lo = std::fmin(u1, u2), hi = std::fmax(u1, u2);
+    const float across = std::fabs(s1 - s2);
+    if (across > 2.0f * kHair) {
+      // The edge crosses the line: its points within the hair lie about
+      // the crossing.
+      const float at = u1 + (u2 - u1) * (s1 / (s1 - s2));
+      const float spread = std::fabs(u2 - u1) * kHair / across;
+      lo = std::fmax(lo, at - spread);
+      hi = std::fmin(hi, at + spread);
+    }
+    lo -= margin;
+    hi += margin;
+    if (!(hi >= 0.0f && lo <= 1.0f)) {
+      // Beyond the ends, or not a number: a NaN edge is marked everywhere.
+      if (!(std::isnan(lo) || std::isnan(hi))) continue;
+      lo = 0.0f;
+      hi = 1.0f;
+    }
+    const float k0 = std::floor(std::fmax(lo, 0.0f) * fm), k1 = std::ceil(std::fmin(hi, 1.0f) * fm) + 1.0f;
+    out.push_back({std::max<std::uint32_t>(1, static_cast<std::uint32_t>(k0)),
+                   std::min<std::uint32_t>(m, static_cast<std::uint32_t>(k1))});
+  }
+  std::sort(out.begin(), out.end(), [](const GapRun& x, const GapRun& y) { return x.first < y.first; });
+  return true;
+}
+
+}  // namespace
+
 bool link_keeps_near(const edges::EdgeIndex& index, Vec2 a, Vec2 b, float tolerance) {
   const float len = distance(a, b);
   if (!(len > 0.0f)) return len == 0.0f;
   const std::uint32_t m = std::max<std::uint32_t>(1, ceil_count(len / 0.1f));
   if (m > 1u << 20) return false;
+  auto sample = [&](std::uint32_t k) { return ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m)); };
+  thread_local std::vector<GapRun> met;
+  if (!(tolerance > 0.0f) || !gaps_met(index, a, b, m, met)) {
+    for (std::uint32_t k = 1; k <= m; ++k) {
+      const Vec2 p = sample(k);
+      if (!index.contains(p) && index.is_clear(p, tolerance)) return false;
+    }
+    return true;
+  }
+  // Between two samples that no edge passes between, both lie inside or
+  // both outside: once a sample clear of the outline is found inside, the
+  // samples after it need no test until a gap an edge meets. (A sample
+  // within the tolerance of the outline passes whatever the inside test
+  // says, so the answer is that of testing every sample.)
+  bool inside = false;
+  std::size_t next = 0;
+  std::uint32_t dirty_to = 0;
   for (std::uint32_t k = 1; k <= m; ++k) {
-    const Vec2 p = ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(m));
-    if (!index.contains(p) && index.is_clear(p, tolerance)) return false;
+    while (next < met.size() && met[next].first <= k) dirty_to = std::max(dirty_to, met[next++].last);
+    if (k <= dirty_to) inside = false;
+    if (inside) continue;
+    const Vec2 p = sample(k);
+    if (!index.is_clear(p, tolerance)) continue;
+    if (!index.contains(p)) return false;
+    inside = true;
   }
   return true;
 }

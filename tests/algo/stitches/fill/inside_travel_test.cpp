@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/region.h"
+#include "algo/stitches/fill/rings.h"
 #include "algo/stitches/fill/route.h"
 #include "support/fill_helpers.h"
 #include "support/fill_quality.h"
@@ -223,6 +226,60 @@ TEST(InsideTravel, FillsDoNotDependOnTheFillBeforeThem) {
       });
       EXPECT_TRUE(same_bits(alone, after)) << kind << " after " << what;
     }
+  }
+}
+
+// A link's check that it keeps to the shape skips the inside test between
+// samples no edge passes between: on an index with cells it must answer as
+// the test of every sample does (the index without cells), on links across
+// a self-crossing scribble's many pieces, along and just off its edges, and
+// through its corners.
+TEST(InsideTravel, KeepsNearAnswersAsTestingEverySample) {
+  std::vector<Vec2> scribble;
+  std::uint32_t seed = 12345u;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return 40.0f * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int i = 0; i < 40; ++i) scribble.push_back({next(), next()});
+  struct Case {
+    const char* what;
+    Rings rings;
+    FillRule rule;
+  };
+  const Case cases[] = {
+      {"scribble resolved, even-odd", stitches::fill::region_rings({scribble}, FillRule::EvenOdd), FillRule::EvenOdd},
+      {"scribble as drawn, non-zero", {scribble}, FillRule::NonZero},
+      {"letters E and C", letter_line(2), FillRule::NonZero},
+  };
+  for (const Case& c : cases) {
+    const auto cells = stitches::edges::EdgeIndex::from_rings(c.rings, c.rule);
+    const auto bands = stitches::edges::EdgeIndex::from_rings(c.rings, c.rule, false);
+    ASSERT_TRUE(cells.cells.built);
+    std::vector<std::pair<Vec2, Vec2>> links;
+    for (int i = 0; i < 400; ++i) {
+      const Vec2 a{next(), next()};
+      const Vec2 b{a.x + 0.15f * (next() - 20.0f), a.y + 0.15f * (next() - 20.0f)};
+      links.push_back({a, b});
+    }
+    for (const auto& ring : c.rings)
+      for (std::size_t i = 0; i + 1 < ring.size() && i < 60; ++i) {
+        const Vec2 a = ring[i], b = ring[i + 1];
+        links.push_back({a, b});                                        // along an edge
+        links.push_back({a + Vec2{0.04f, -0.03f}, b + Vec2{0.04f, -0.03f}});  // just off it
+        if (i + 2 < ring.size()) links.push_back({a, ring[i + 2]});     // across a corner
+      }
+    int kept = 0;
+    for (const auto& [a, b] : links)
+      for (float tolerance : {0.05f, 0.25f}) {
+        const bool want = stitches::fill::route::link_keeps_near(bands, a, b, tolerance);
+        ASSERT_EQ(stitches::fill::route::link_keeps_near(cells, a, b, tolerance), want)
+            << c.what << ": " << a.x << "," << a.y << " to " << b.x << "," << b.y << " within " << tolerance;
+        kept += want ? 1 : 0;
+      }
+    // Both answers occur, so the comparison means something.
+    EXPECT_GT(kept, 0) << c.what;
+    EXPECT_LT(kept, static_cast<int>(2 * links.size())) << c.what;
   }
 }
 
