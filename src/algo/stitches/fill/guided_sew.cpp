@@ -373,9 +373,11 @@ void Sewing::sew_block(const std::vector<std::size_t>& seq, std::optional<bool> 
   std::vector<char> plan =
       (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed, toward) : std::vector<char>{};
   // The smaller blocks this one shuts in are sewn from within it, where
-  // the needle passes within a short hidden way of one.
+  // the needle passes within a short hidden way of one (but for a tour,
+  // whose plan reaches such blocks as branches and whose ways along the
+  // outline a block sewn out of turn would lengthen).
   std::vector<std::size_t> shut;
-  if (!seq.empty() && !end_at && !hanging && !work.exhausted()) shut = shut_in_by(block_of[seq.front()]);
+  if (!tour && !seq.empty() && !end_at && !hanging && !work.exhausted()) shut = shut_in_by(block_of[seq.front()]);
   for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
     const Unit& u = units[seq[n]];
     bool reversed = false;
@@ -836,8 +838,10 @@ void Sewing::sew_blocks() {
       continue;
     }
     // A block that sewing this one would shut in is sewn first where the
-    // needle reaches it now by a hidden way.
-    if (pick && !work.exhausted()) {
+    // needle reaches it now by a hidden way. Round nests of rings the
+    // rows beside a sliver are the rings' own, and the way back from it
+    // would lie on them: there the order is left as chosen.
+    if (pick && nests.empty() && !work.exhausted()) {
       const std::vector<std::size_t> shut = shut_in_by(e.block);
       if (!shut.empty()) {
         const Unit& f = units[blocks[e.block].front()];
