@@ -375,9 +375,10 @@ void Sewing::sew_block(const std::vector<std::size_t>& seq, std::optional<bool> 
   // The smaller blocks this one shuts in are sewn from within it, where
   // the needle passes within a short hidden way of one (but for a tour,
   // whose plan reaches such blocks as branches and whose ways along the
-  // outline a block sewn out of turn would lengthen).
+  // outline a block sewn out of turn would lengthen, and round nests of
+  // rings, as in sew_blocks).
   std::vector<std::size_t> shut;
-  if (!tour && !seq.empty() && !end_at && !hanging && !work.exhausted()) shut = shut_in_by(block_of[seq.front()]);
+  if (!tour && nests.empty() && !seq.empty() && !end_at && !hanging && !work.exhausted()) shut = shut_in_by(block_of[seq.front()]);
   for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
     const Unit& u = units[seq[n]];
     bool reversed = false;
