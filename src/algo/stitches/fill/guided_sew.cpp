@@ -44,8 +44,8 @@ constexpr float kAlongFree = 4.0f;
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
 // The most units of a block sewn ahead of the block that would shut it in
-// (see shut_in_by): slivers where a row dips past a hole's edge. Larger
-// blocks are left to the tour, which reaches them under their own rows.
+// (see shut_in_by): slivers where a row peaks just past a hole's edge.
+// Larger blocks are reached as any other, by the way to them.
 constexpr std::size_t kShutInUnits = 2;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // How many block ends nearest to the needle the choice of the next block
@@ -655,8 +655,6 @@ void Sewing::sew_tour(std::size_t root, bool at_last) {
       later.push_back({Step::SewBack, b, nk.empty() ? a.next : facing(nk.front())});
       branches(nk, nk.size(), a.next);
     } else {
-      // A block shut in by another was sewn from within it.
-      if (done[b]) continue;
       std::vector<std::size_t> seq = blocks[b];
       if ((enter_high[b] != 0) == (a.step == Step::SewOutward)) std::reverse(seq.begin(), seq.end());
       // A block that no way crossing nothing sewn reaches is left for
