@@ -43,6 +43,10 @@ constexpr float kAlongFree = 4.0f;
 // How near, in spacings, the ends of two units of neighbouring rows lie when
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
+// The most units of a block sewn ahead of the block that would shut it in
+// (see shut_in_by): slivers where a row peaks just past a hole's edge.
+// Larger blocks are reached as any other, by the way to them.
+constexpr std::size_t kShutInUnits = 2;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // How many block ends nearest to the needle the choice of the next block
 // looks at, at most.
@@ -216,12 +220,17 @@ class Sewing : public Needle, public Layout {
                 const Vec2* first_aim);
   bool sewn_beside(const Unit& u, std::int64_t row) const;
   bool enterable(const Entry& e) const;
-  void neighbours(std::size_t b, bool high);
+  void neighbours(std::size_t b, bool high, bool ends_meeting = true);
   // The unit of block b on its high end or its low end.
   std::size_t block_end(std::size_t b, bool high) const { return high ? blocks[b].back() : blocks[b].front(); }
   // The unit by which block b is entered from the block it was reached from.
   std::size_t facing(std::size_t b) const { return block_end(b, enter_high[b] != 0); }
   void sew_tour(std::size_t root, bool at_last);
+  std::vector<std::size_t> shut_in_by(std::size_t b);
+  std::optional<Entry> nearest_hidden(const std::vector<std::size_t>& among, float reach,
+                                      std::optional<std::size_t> then);
+  void sew_entered(const Entry& e);
+  bool hanging = false;  // a block shut in by another is being sewn from within it
   bool tail_before(std::size_t unit, bool reversed);
   void sew_tail();
 };
@@ -361,8 +370,15 @@ std::vector<char> Sewing::plan_block(const std::vector<std::size_t>& seq, std::o
 // for it; `first_reversed` fixes the direction of the first and `end_at`
 // the end of the last (each other unit from its end nearer the needle).
 void Sewing::sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<Vec2> end_at, bool planned, std::optional<std::size_t> toward) {
-  const std::vector<char> plan =
+  std::vector<char> plan =
       (planned || !first_reversed) && !end_at ? plan_block(seq, first_reversed, toward) : std::vector<char>{};
+  // The smaller blocks this one shuts in are sewn from within it, where
+  // the needle passes within a short hidden way of one (but for a tour,
+  // whose plan reaches such blocks as branches and whose ways along the
+  // outline a block sewn out of turn would lengthen, and round nests of
+  // rings, as in sew_blocks).
+  std::vector<std::size_t> shut;
+  if (!tour && nests.empty() && !seq.empty() && !end_at && !hanging && !work.exhausted()) shut = shut_in_by(block_of[seq.front()]);
   for (std::size_t n = 0; n < seq.size() && out.size() < parallel::kMaxStitches; ++n) {
     const Unit& u = units[seq[n]];
     bool reversed = false;
@@ -376,6 +392,18 @@ void Sewing::sew_block(const std::vector<std::size_t>& seq, std::optional<bool> 
     if (end_at && n + 1 == seq.size()) reversed = distance(*end_at, unit_back(u)) > distance(*end_at, unit_front(u));
     in_block = n > 0;
     sew_unit(seq[n], reversed);
+    if (shut.empty() || work.exhausted()) continue;
+    const std::optional<std::size_t> then = n + 1 < seq.size() ? std::optional<std::size_t>(seq[n + 1]) : toward;
+    const auto hung = nearest_hidden(shut, kAlongFree * s.max_link_mm, then);
+    if (!hung) continue;
+    sew_entered(*hung);
+    // The rest of the block planned again from where that one left the
+    // needle.
+    if (!plan.empty() && n + 1 < seq.size()) {
+      const std::vector<std::size_t> rest(seq.begin() + static_cast<std::ptrdiff_t>(n + 1), seq.end());
+      const std::vector<char> again = plan_block(rest, std::nullopt, toward);
+      std::copy(again.begin(), again.end(), plan.begin() + static_cast<std::ptrdiff_t>(n + 1));
+    }
   }
 }
 
@@ -512,7 +540,7 @@ bool Sewing::enterable(const Entry& e) const {
 
 // The blocks beside one end of block b: those with a unit in the row
 // after its last unit (`high`) or before its first overlapping that unit.
-void Sewing::neighbours(std::size_t b, bool high) {
+void Sewing::neighbours(std::size_t b, bool high, bool ends_meeting) {
   beside.clear();
   const Unit& u = units[high ? blocks[b].back() : blocks[b].front()];
   const std::int64_t k = std::int64_t{u.row} + (high ? 1 : -1) - k_first;
@@ -529,7 +557,7 @@ void Sewing::neighbours(std::size_t b, bool high) {
     return false;
   };
   for (std::size_t q = rb; q < re; ++q) {
-    if (!overlaps(u, units[q]) && !ends_meet(units[q])) continue;
+    if (!overlaps(u, units[q]) && !(ends_meeting && ends_meet(units[q]))) continue;
     const std::size_t nb = block_of[q];
     if (nb != b && std::find(beside.begin(), beside.end(), nb) == beside.end()) beside.push_back(nb);
   }
@@ -647,6 +675,71 @@ void Sewing::sew_tour(std::size_t root, bool at_last) {
   }
 }
 
+// The unsewn blocks beside block b, smaller than it and of at most
+// kShutInUnits units, whose other neighbours (those whose rows run beside
+// theirs) are all sewn: once b is sewn, sewn rows shut them in (a sliver
+// where a row dips past a hole's edge, the few rows between a hole and
+// rows sewn already), and the needle would travel over those rows to reach
+// them after.
+std::vector<std::size_t> Sewing::shut_in_by(std::size_t b) {
+  std::vector<std::size_t> found_beside, shut;
+  for (bool high : {false, true}) {
+    neighbours(b, high);
+    for (std::size_t c : beside)
+      if (!done[c] && blocks[c].size() < blocks[b].size() && blocks[c].size() <= kShutInUnits &&
+          std::find(found_beside.begin(), found_beside.end(), c) == found_beside.end())
+        found_beside.push_back(c);
+  }
+  for (std::size_t c : found_beside) {
+    bool alone = true;
+    for (bool high : {false, true}) {
+      neighbours(c, high, false);
+      for (std::size_t o : beside) alone = alone && (o == b || done[o]);
+    }
+    if (alone) shut.push_back(c);
+  }
+  return shut;
+}
+
+// Of the blocks not yet sewn among `among`, the one the needle reaches by
+// the shortest hidden way no longer than `reach`, entered by the end that
+// way reaches, counting as well the distance from where the block leaves
+// the needle to the nearer end of `then` (the unit sewn after it), where
+// one is given.
+std::optional<Sewing::Entry> Sewing::nearest_hidden(const std::vector<std::size_t>& among, float reach,
+                                                     std::optional<std::size_t> then) {
+  std::optional<Entry> best;
+  for (std::size_t c : among) {
+    if (done[c]) continue;
+    for (bool at_last : {false, true})
+      for (bool reversed : {false, true}) {
+        const Unit& u = units[at_last ? blocks[c].back() : blocks[c].front()];
+        float cost = reached_hidden(reversed ? unit_back(u) : unit_front(u), rows[reversed ? u.last : u.first]);
+        if (!(cost <= reach)) continue;
+        if (then) {
+          std::vector<std::size_t> seq = blocks[c];
+          if (at_last) std::reverse(seq.begin(), seq.end());
+          const std::vector<char> plan = plan_block(seq, reversed);
+          const Vec2 x = plan.back() ? unit_front(units[seq.back()]) : unit_back(units[seq.back()]);
+          cost += std::fmin(distance(x, unit_front(units[*then])), distance(x, unit_back(units[*then])));
+        }
+        if (!best || cost < best->d) best = Entry{cost, c, at_last, reversed};
+      }
+  }
+  return best;
+}
+
+// Sews the block entered by e (on its own: no block is sewn from within it).
+void Sewing::sew_entered(const Entry& e) {
+  done[e.block] = 1;
+  std::vector<std::size_t> seq = blocks[e.block];
+  if (e.at_last) std::reverse(seq.begin(), seq.end());
+  const bool was = hanging;
+  hanging = true;
+  sew_block(seq, e.reversed, std::nullopt, true);
+  hanging = was;
+}
+
 void Sewing::sew_blocks() {
   std::vector<Vec2> ends;
   for (const auto& blk : blocks)
@@ -742,6 +835,24 @@ void Sewing::sew_blocks() {
     if (tour) {
       sew_tour(e.block, e.at_last);
       continue;
+    }
+    // A block that sewing this one would shut in is sewn first where the
+    // needle reaches it now by a hidden way. Round nests of rings the
+    // rows beside a sliver are the rings' own, and the way back from it
+    // would lie on them: there the order is left as chosen.
+    if (pick && nests.empty() && !work.exhausted()) {
+      const std::vector<std::size_t> shut = shut_in_by(e.block);
+      if (!shut.empty()) {
+        const Unit& f = units[blocks[e.block].front()];
+        const Unit& l = units[blocks[e.block].back()];
+        const bool low = std::fmin(distance(last(), unit_front(f)), distance(last(), unit_back(f))) <=
+                         std::fmin(distance(last(), unit_front(l)), distance(last(), unit_back(l)));
+        if (const auto first = nearest_hidden(shut, std::numeric_limits<float>::infinity(),
+                                              low ? blocks[e.block].front() : blocks[e.block].back())) {
+          sew_entered(*first);
+          continue;
+        }
+      }
     }
     done[e.block] = 1;
     const std::vector<std::size_t> seq = block_seq(e);

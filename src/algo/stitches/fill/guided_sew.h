@@ -82,8 +82,10 @@ enum class Nests { None, Rings, OntoEnds };
 // searched as ever (a link is looked for once per block).
 inline constexpr std::uint64_t kSearchWork = 32;
 // The work one fill may spend on its searches: several times what the
-// fills of ordinary shapes spend comparing every way of sewing them.
-inline constexpr std::uint64_t kSewingWork = 3'000'000;
+// fills of ordinary shapes spend comparing every way of sewing them (a
+// wave over a rectangle spends under 0.1 of it), so that guides folding
+// the rows into thousands of pieces compare two or three ways, not all.
+inline constexpr std::uint64_t kSewingWork = 1'000'000;
 struct Work {
   std::uint64_t spent = 0;
   std::uint64_t limit = 0;

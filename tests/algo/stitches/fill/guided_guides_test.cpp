@@ -101,11 +101,13 @@ std::vector<Case> cases(bool met) {
         {"3 holes under a 2 mm zigzag", three_holes, evenly_sampled(zigzag(111, 2.0f, 1.5f))},
         {"4-turn spiral", {rect}, evenly_sampled(spiral)},
         {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
-        {"6 square holes under a plain wave", six_squares, evenly_sampled(wave(9.0f, 21))},
     };
   }
   return {
       {"1,000-node wave, 0.2 mm jitter", {rect}, evenly_sampled(wave(9.0f, 1000, 0.2f))},
+      // Slivers where a row peaks just above a hole's edge are sewn before
+      // the rows round them shut them in.
+      {"6 square holes under a plain wave", six_squares, evenly_sampled(wave(9.0f, 21))},
       {"S band 90 x 4 under its middle", {s_band(band_centre, kBandRadius, 4.0f)},
        evenly_sampled(s_centre_line(band_centre, kBandRadius, 50)), FillRule::EvenOdd, 0.98f},
   };
