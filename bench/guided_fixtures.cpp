@@ -7,7 +7,7 @@
 // and of the whole object's regeneration through the stitch driver are
 // reported, the slowest object's in each, with its stitches and whether it
 // was capped. A hoop-sized design's fill should take well under a second,
-// and the huge rectangle stop within about a second, capped.
+// and the huge rectangle (128,000 stitches) within about a second.
 
 #include <benchmark/benchmark.h>
 

@@ -15,6 +15,11 @@ namespace stitches::fill::guided {
 using namespace detail;
 using ::geom::distance;
 
+// The most needles a fill's rows may hold for its ways of sewing to be
+// compared: a 300 x 200 mm shape at 0.4 mm rows of 3 mm stitches holds
+// 50,000.
+constexpr double kCompareNeedles = 80'000.0;
+
 std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& guide, const GuidedSettings& s,
                                 bool* capped) {
   std::vector<Stitch> out;
@@ -23,9 +28,6 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   const Rings region = prepare_region(rings, s.fill_rule);
   if (region.empty() || guide.size() < 2) return out;
   const ExtendedGuide eg = extend(region, guide);
-  // A fill whose rows stopped at their bound (a shape far larger than a
-  // hoop) sews the first way of sewing them without comparing others: the
-  // time the comparison would take grows with the rows.
   bool rows_capped = false;
   std::vector<GuidedRow> rows = level_rows(region, eg, s, &rows_capped);
   if (capped) *capped = rows_capped;
@@ -38,6 +40,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
   // of one row that meet at a fold are sewn as one (a unit) and count as one
   // row: a tiny piece where a row turns at a fold stays, joining the two
   // beside it, so that the row is not broken into pieces linked by travel.
+  double sewn_mm = 0.0;
   {
     std::vector<char> keep(rows.size(), 1);
     for (const Unit& u : make_units(rows, sp)) {
@@ -46,6 +49,8 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
         for (std::size_t j = 1; j < rows[i].points.size(); ++j) len += distance(rows[i].points[j - 1], rows[i].points[j]);
       if (!(len >= kMinRowMm))
         for (std::size_t i = u.first; i <= u.last; ++i) keep[i] = 0;
+      else
+        sewn_mm += len;
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -56,6 +61,10 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     rows.resize(kept);
   }
   if (rows.empty()) return out;
+  // A fill of more needles than a hoop-sized one (or whose rows stopped at
+  // their bound) sews the first way of sewing its rows without comparing
+  // others: the time each further way takes grows with the rows.
+  const bool compare = !rows_capped && sewn_mm / static_cast<double>(at_least(s.stitch_mm, 0.1f)) <= kCompareNeedles;
   const float join = 0.5f * sp;
   const float perimeter = rings_perimeter(region);
   // The work the searches for travel may spend, each point of a way
@@ -115,7 +124,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
         }
         if (pass.restarts && restarted->size() == rows.size()) continue;
         // Past the work a fill may spend, the best way so far is sewn.
-        if (best && (work.exhausted() || rows_capped)) break;
+        if (best && (work.exhausted() || !compare)) break;
         Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested, work);
         // The rows joined end to start are sewn only where their travel
         // crosses no more sewn stitches than the best order of the rows as
@@ -149,7 +158,7 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // little as a tour's may, they are sewn without trying the other ways.
     Sewn in_nests = sew_all(chained, Nests::Rings);
     if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
-    if (work.exhausted() || rows_capped) return in_nests;
+    if (work.exhausted() || !compare) return in_nests;
     // Leaving every nest onto a unit's end takes those units out of their
     // blocks, which may cost the tour more travel elsewhere: it is one more
     // way compared.

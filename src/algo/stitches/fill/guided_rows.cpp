@@ -226,10 +226,12 @@ constexpr std::uint64_t kMaxRowWork = 6'000'000;
 // The most needles the rows may hold. Sewing them, with the travel between
 // them, takes the needle some 2 to 17 microseconds a needle depending on
 // how the rows lie (the slowest where a guide winds round itself, its rows
-// broken into many pieces): at this many, a fill ends within about a
-// second, while a 300 x 200 mm shape at 0.4 mm rows of 3 mm stitches
-// (50,000 needles) is sewn whole.
-constexpr double kMaxRowStitches = 80'000.0;
+// broken into many pieces), and a fill this large sews one way of sewing
+// them without comparing others (guided_fill.cpp): at this many a fill ends
+// within about a second or two, while a shape filling the largest hoops at
+// fine rows (360 x 360 mm at 0.3 mm rows of 2 mm stitches: 216,000
+// needles) is sewn whole.
+constexpr double kMaxRowStitches = 250'000.0;
 
 struct Frame {
   double scale = kScale;

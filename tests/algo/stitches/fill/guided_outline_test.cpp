@@ -137,10 +137,13 @@ TEST(GuidedOutline, FillsFarLargerThanAHoopSewTheRowsNearestTheGuideAndAreMarked
   const Case cases[] = {
       {"100 m square, rows past their work limit", 100000, 100000, {{40000, 50000}, {50000, 52000}, {60000, 50000}},
        2.4f, 6.7f, true},
-      // 112,000 needles of rows round a small closed guide (not lengthened:
+      // 269,000 needles of rows round a small closed guide (not lengthened:
       // the rows lie at their distance from the loop as drawn).
-      {"1585 x 1138 mm rectangle", 1585, 1138, {{640, 940}, {660, 940}, {660, 960}, {640, 960}, {640, 940}}, 2.4f,
+      {"1585 x 1138 mm rectangle", 1585, 1138, {{640, 940}, {660, 940}, {660, 960}, {640, 960}, {640, 940}}, 1.0f,
        6.7f, true},
+      // 112,000 needles: sewn whole.
+      {"1585 x 1138 mm rectangle at 2.4 mm", 1585, 1138, {{640, 940}, {660, 940}, {660, 960}, {640, 960}, {640, 940}},
+       2.4f, 6.7f, false},
       {"300 x 200 mm rectangle at 0.4 mm", 300, 200, {{-5, 100}, {80, 130}, {230, 70}, {305, 100}}, 0.4f, 3.0f, false},
   };
   for (const Case& c : cases) {

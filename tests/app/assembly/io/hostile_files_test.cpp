@@ -237,7 +237,8 @@ void meander_is_sewn(const fs::path& path) { one_object_sews(path, 100); }
 // Guided fills under scribbled, closed and spiral guides whose sewing took
 // seconds: the fill sews (its guide sews nothing of its own), stitched as
 // the editor stitches an object, and its report says whether it was
-// capped: only a fill far larger than a hoop is.
+// capped (none of these fixtures is: the 1.6 m rectangle at its 2.4 mm rows
+// holds fewer needles than the rows' bound).
 void guided_fill_is_sewn(const fs::path& path, bool capped) {
   objects::ObjectList list = open_as_editor(path);
   ASSERT_FALSE(list.objects.empty());
@@ -476,8 +477,9 @@ TEST(HostileFiles, EachOpensOrIsRefusedCleanly) {
       {"design_guided_two_rings_8s.tlvds", guided_fill_is_sewn_whole},
       {"design_guided_spiral_guide_3s.tlvds", guided_fill_is_sewn_whole},
       {"design_guided_closed_guide_end_point_hang.tlvds", guided_fill_is_sewn_whole},
-      // A guided fill 1.6 m across under a 623-node guide: capped.
-      {"design_guided_huge_rect_623_node_guide_hang.tlvds", [](const fs::path& p) { guided_fill_is_sewn(p, true); }},
+      // A guided fill 1.6 m across under a 623-node guide (128,000
+      // stitches at its 2.4 mm rows): sewn whole, not capped.
+      {"design_guided_huge_rect_623_node_guide_hang.tlvds", [](const fs::path& p) { guided_fill_is_sewn(p, false); }},
       // 16,000 bytes of lossless WebP claiming 16384 x 7812 pixels, damaged
       // after its header: refused as damaged (the picture's 500 MB were
       // reserved and cleared first).
