@@ -823,7 +823,8 @@ class Sewer {
 
   // Travel through the shape from the needle to entry, under rows still to
   // be sewn where such a way exists; false when no way inside links them.
-  bool travel_inside(Vec2 entry) {
+  // Without `search`, only a straight hidden link or the ring both lie on.
+  bool travel_inside(Vec2 entry, bool search = true) {
     if (straight_hidden(cur_, entry)) {
       const float d = ::geom::distance(cur_, entry);
       const std::int64_t n = std::clamp<std::int64_t>(sat_i64(std::ceil(d / len_)), 2, 100000);
@@ -832,6 +833,7 @@ class Sewer {
         emit(::geom::lerp(cur_, entry, static_cast<float>(i) / static_cast<float>(n)), false, true);
       return true;
     }
+    if (!search) return along_ring(entry);
     const auto way = inside_.find(out_, cur_, entry, len_, route::InsideTravel::Over::Outline);
     if (!way || out_.size() + way->points.size() > kMaxStitches || !way_keeps_near(way->points))
       return along_ring(entry);
@@ -868,12 +870,12 @@ class Sewer {
   // along its outline, travels through the shape; it jumps only where no way
   // inside the shape links the two rows. Unless `may_jump`, such a link is
   // not made at all: nothing is sewn and false returned.
-  bool link_to(Vec2 entry, bool may_jump = true) {
+  bool link_to(Vec2 entry, bool may_jump = true, bool search = true) {
     const float d = ::geom::distance(cur_, entry);
     if (first_row_) {
       emit(entry, true, false);
     } else if (d > st_.max_link_mm && !(in_tour_ && d <= len_ && leaves_region(cur_, entry))) {
-      const bool travelled = travel_inside(entry);
+      const bool travelled = travel_inside(entry, search);
       if (!travelled && !may_jump) return false;
       emit(entry, !travelled, false);
     } else if (d <= 0.0001f) {
@@ -1057,11 +1059,13 @@ class Sewer {
         if (gap >= 2) travel_to(entry, true);
       }
       // A row whose planned end no way reaches from the needle (the rows
-      // round it already sewn) is reached at its other end, and the needle
-      // travels along the row itself to the planned end, under the row about
-      // to be sewn over it; so is a block's long first row planned that way
-      // (its near end within a short link, its far end beyond one). Only
-      // where neither end can be reached does the link jump.
+      // round it already sewn) is reached at its other end where a short
+      // link, a straight hidden one or the ring both lie on reaches that one
+      // (no search through the shape: a fill of many separate pieces would
+      // search twice for every jump between them), and the needle travels
+      // along the row itself to the planned end, under the row about to be
+      // sewn over it; so is a block's long first row planned that way (its
+      // near end within a short link). Otherwise the link jumps.
       const Vec2 other{at_u1 ? sp.u0 : sp.u1, sp.v};
       const bool by_row = !first_row_ && p == 0 && !plan.empty() && along_first(sp) &&
                           ::geom::distance(cur_, entry) > st_.max_link_mm &&
@@ -1069,7 +1073,7 @@ class Sewer {
       if (by_row && link_to(other, false)) {
         along_row(entry);
       } else if (!link_to(entry, false)) {
-        if (link_to(other, false)) {
+        if (!first_row_ && link_to(other, false, false)) {
           along_row(entry);
         } else {
           emit(entry, true, false);

@@ -97,18 +97,17 @@ TEST(ParallelTravel, ConnectedShapesTravelOutOfSight) {
 }
 
 // A round hole whose edge meets a disc's rim at a point, where the rows
-// either side of the meeting point are split apart, and a ring of 4,000
-// bowed segments round a hole: sewn without a jump after the first stitch.
-// Where the row planned next could no longer be reached at the end the plan
-// chose (the rows round it already sewn), the link jumped 2 to 30 mm; the
-// needle now reaches the row's other end and travels along the row itself,
-// under the stitches about to cover it.
+// either side of the meeting point are split apart: sewn without a jump
+// after the first stitch. Where the row planned next could no longer be
+// reached at the end the plan chose (the rows round it already sewn), the
+// link jumped 2 to 30 mm; the needle now reaches the row's other end along
+// the outline and travels along the row itself, under the stitches about to
+// cover it.
 TEST(ParallelTravel, HoleMeetingTheOutlineIsSewnWithoutAJump) {
   auto disc = [](float at) {
     const Vec2 c{15, 15};
     return Rings{circle(c, 15, 192, false), circle({c.x + 10.0f * std::cos(at), c.y + 10.0f * std::sin(at)}, 5, 64, true)};
   };
-  const Rings bowed = {bowed_ring({40, 40}, 35, 4000, 0.3f, 6), circle({40, 40}, 12, 96, true)};
   struct Case {
     const char* name;
     Rings rings;
@@ -117,7 +116,7 @@ TEST(ParallelTravel, HoleMeetingTheOutlineIsSewnWithoutAJump) {
   const std::vector<Case> cases = {
       {"hole meeting the rim at 0 rad", disc(0.0f), 60.0f},   {"hole meeting the rim at 0 rad", disc(0.0f), 140.0f},
       {"hole meeting the rim at 1 rad", disc(1.0f), 0.0f},    {"hole meeting the rim at 1 rad", disc(1.0f), 60.0f},
-      {"hole meeting the rim at 2.5 rad", disc(2.5f), 20.0f}, {"4000-segment bowed ring with a hole", bowed, 45.0f},
+      {"hole meeting the rim at 2.5 rad", disc(2.5f), 20.0f},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.name) + ", rows at " + std::to_string(c.angle);
