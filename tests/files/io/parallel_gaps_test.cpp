@@ -193,24 +193,32 @@ TEST(ParallelPieces, SelfCrossingNonZeroRingsKeepTheirStitchesInside) {
 // is sewn without a jump after its first stitch. Where the rows split round a
 // counter, the rows of a block are planned so that the needle leaves the
 // block where a short link reaches the next one; ending it at the far side
-// left a link of 4 to 20 mm across rows already sewn, which jumped.
+// left a link of 4 to 20 mm across rows already sewn, which jumped. A plan
+// that turned back at a row to leave the block by the notch of a waist, or
+// that left a long row at the end far from the next block, jumped 2 to 22 mm
+// (the last five rows): the row's far end is now reached along the row.
 TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
   struct Case {
     const char* file;
     float side;
     float angle;
+    float spacing;
   };
   const Case cases[] = {
-      {"letter_8.svg", 40.0f, 90.0f},  {"letter_8.svg", 80.0f, 30.0f},   {"letter_8.svg", 80.0f, 90.0f},
-      {"letter_b.svg", 40.0f, 120.0f}, {"letter_b.svg", 80.0f, 120.0f},  {"letter_at.svg", 80.0f, 135.0f},
-      {"letter_8.svg", 80.0f, 0.0f},   {"letter_b.svg", 80.0f, 45.0f},   {"letter_at.svg", 40.0f, 45.0f},
+      {"letter_8.svg", 40.0f, 90.0f, 0.3f},  {"letter_8.svg", 80.0f, 30.0f, 0.3f},
+      {"letter_8.svg", 80.0f, 90.0f, 0.3f},  {"letter_b.svg", 40.0f, 120.0f, 0.3f},
+      {"letter_b.svg", 80.0f, 120.0f, 0.3f}, {"letter_at.svg", 80.0f, 135.0f, 0.3f},
+      {"letter_8.svg", 80.0f, 0.0f, 0.3f},   {"letter_b.svg", 80.0f, 45.0f, 0.3f},
+      {"letter_at.svg", 40.0f, 45.0f, 0.3f}, {"letter_8.svg", 20.0f, 45.0f, 0.4f},
+      {"letter_b.svg", 20.0f, 90.0f, 0.3f},  {"letter_b.svg", 40.0f, 90.0f, 0.6f},
+      {"letter_b.svg", 80.0f, 90.0f, 0.4f},  {"letter_b.svg", 80.0f, 105.0f, 0.6f},
   };
   for (const Case& c : cases) {
     auto fills = fills_of(import_sized(fixture(c.file), c.side));
     ASSERT_EQ(fills.size(), 1u) << c.file;
     Filled& f = fills.front();
     stitches::fill::parallel::ParallelSettings s;
-    s.spacing_mm = 0.3f;
+    s.spacing_mm = c.spacing;
     s.angle_deg = c.angle;
     s.fill_rule = f.rule;
     s.stagger_fraction = 0.5f;
@@ -219,7 +227,8 @@ TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
     ASSERT_FALSE(f.stitches.empty()) << c.file;
     EXPECT_TRUE(f.stitches.front().jump) << c.file;
     const Stray st = measure(f);
-    EXPECT_EQ(st.later_jumps, 0u) << c.file << " at " << c.side << " mm, angle " << c.angle << ": longest "
+    EXPECT_EQ(st.later_jumps, 0u) << c.file << " at " << c.side << " mm, angle " << c.angle << ", spacing "
+                                  << c.spacing << ": longest "
                                   << st.longest_jump << " mm";
     EXPECT_LE(st.worst, kStray) << c.file;
   }

@@ -34,6 +34,9 @@ constexpr double kFarLinkCost = 1000.0;
 // many times the straight distance, and this many millimetres more.
 constexpr float kRingDetour = 4.0f;
 constexpr float kRingDetourMm = 5.0f;
+// How many stitch lengths a block's first row spans at least for the plan to
+// reach its far end by travel along it.
+constexpr float kAlongRowStitches = 4.0f;
 
 bool overlaps(const RowSpan& a, const RowSpan& b) { return b.u1 > a.u0 && a.u1 > b.u0; }
 
@@ -590,8 +593,14 @@ class Sewer {
       const double d = ::geom::distance(p, q);
       return d > st_.max_link_mm ? d + far : d;
     };
+    // The first row's far end may also be reached by way of its near end,
+    // the needle travelling along the row under it (see along_row).
     std::array<double, 2> cost{};
-    for (int e = 0; e < 2; ++e) cost[e] = link(cur_, end_of(spans[seq[0]], e), 2.0 * kFarLinkCost);
+    const RowSpan& first = spans[seq[0]];
+    for (int e = 0; e < 2; ++e)
+      cost[e] = std::min(link(cur_, end_of(first, e), 2.0 * kFarLinkCost),
+                         along_first(first) ? link(cur_, end_of(first, 1 - e), 2.0 * kFarLinkCost) + (first.u1 - first.u0)
+                                            : std::numeric_limits<double>::infinity());
     for (std::size_t i = 1; i < n; ++i) {
       const RowSpan& prev = spans[seq[i - 1]];
       const RowSpan& r = spans[seq[i]];
@@ -814,7 +823,8 @@ class Sewer {
 
   // Travel through the shape from the needle to entry, under rows still to
   // be sewn where such a way exists; false when no way inside links them.
-  bool travel_inside(Vec2 entry) {
+  // Without `search`, only a straight hidden link or the ring both lie on.
+  bool travel_inside(Vec2 entry, bool search = true) {
     if (straight_hidden(cur_, entry)) {
       const float d = ::geom::distance(cur_, entry);
       const std::int64_t n = std::clamp<std::int64_t>(sat_i64(std::ceil(d / len_)), 2, 100000);
@@ -823,6 +833,7 @@ class Sewer {
         emit(::geom::lerp(cur_, entry, static_cast<float>(i) / static_cast<float>(n)), false, true);
       return true;
     }
+    if (!search) return along_ring(entry);
     const auto way = inside_.find(out_, cur_, entry, len_, route::InsideTravel::Over::Outline);
     if (!way || out_.size() + way->points.size() > kMaxStitches || !way_keeps_near(way->points))
       return along_ring(entry);
@@ -857,13 +868,16 @@ class Sewer {
 
   // A link too long to sew, or one that would leave the shape with no way
   // along its outline, travels through the shape; it jumps only where no way
-  // inside the shape links the two rows.
-  void link_to(Vec2 entry) {
+  // inside the shape links the two rows. Unless `may_jump`, such a link is
+  // not made at all: nothing is sewn and false returned.
+  bool link_to(Vec2 entry, bool may_jump = true, bool search = true) {
     const float d = ::geom::distance(cur_, entry);
     if (first_row_) {
       emit(entry, true, false);
     } else if (d > st_.max_link_mm && !(in_tour_ && d <= len_ && leaves_region(cur_, entry))) {
-      emit(entry, !travel_inside(entry), false);
+      const bool travelled = travel_inside(entry, search);
+      if (!travelled && !may_jump) return false;
+      emit(entry, !travelled, false);
     } else if (d <= 0.0001f) {
       // already there
     } else if (leaves_region(cur_, entry)) {
@@ -890,7 +904,9 @@ class Sewer {
         if (::geom::distance(cur_, entry) > 0.0001f) emit(entry, false, false);
       } else {
         // Never a sewn line across the outside.
-        emit(entry, !travel_inside(entry), false);
+        const bool travelled = travel_inside(entry);
+        if (!travelled && !may_jump) return false;
+        emit(entry, !travelled, false);
       }
     } else if (d <= len_) {
       emit(entry, false, false);
@@ -899,7 +915,7 @@ class Sewer {
       for (float k = len_; k < d;) {
         // At the stitch cap the link stops where it is: the next row starts
         // with a jump or not at all.
-        if (full()) return;
+        if (full()) return true;
         emit({cur_.x + k * delta.x / d, cur_.y + k * delta.y / d}, false, false);
         const float next = k + len_;
         if (next == k) break;
@@ -908,6 +924,26 @@ class Sewer {
       emit(entry, false, false);
     }
     cur_ = entry;
+    return true;
+  }
+
+  // A block's first row long enough that its far end is reached by way of
+  // its near end and travel along the row (see along_row), where the plan
+  // calls for it: such a row's far end may lie far along the outline from
+  // the needle, past rows already sewn. A short row's far end is reached as
+  // cheaply by a link or travel through the shape.
+  bool along_first(const RowSpan& r) const { return r.u1 - r.u0 >= kAlongRowStitches * len_; }
+
+  // Travel from the needle, at one end of a row still to be sewn, along the
+  // row to the given end, in stitches no longer than the stitch length.
+  void along_row(Vec2 end) {
+    const float d = ::geom::distance(cur_, end);
+    const std::int64_t n = std::min<std::int64_t>(sat_i64(std::ceil(d / len_)), 100000);
+    const Vec2 from = cur_;
+    for (std::int64_t i = 1; i < n && !full(); ++i)
+      emit(::geom::lerp(from, end, static_cast<float>(i) / static_cast<float>(n)), false, true);
+    if (!full()) emit(end, false, false);
+    cur_ = end;
   }
 
   // Needles of one row from entry e towards exit x; returns where the row
@@ -1022,7 +1058,28 @@ class Sewer {
         const std::uint64_t gap = sp.row > *prev_row_ ? sp.row - *prev_row_ : *prev_row_ - sp.row;
         if (gap >= 2) travel_to(entry, true);
       }
-      link_to(entry);
+      // A row whose planned end no way reaches from the needle (the rows
+      // round it already sewn) is reached at its other end where a short
+      // link, a straight hidden one or the ring both lie on reaches that one
+      // (no search through the shape: a fill of many separate pieces would
+      // search twice for every jump between them), and the needle travels
+      // along the row itself to the planned end, under the row about to be
+      // sewn over it; so is a block's long first row planned that way (its
+      // near end within a short link). Otherwise the link jumps.
+      const Vec2 other{at_u1 ? sp.u0 : sp.u1, sp.v};
+      const bool by_row = !first_row_ && p == 0 && !plan.empty() && along_first(sp) &&
+                          ::geom::distance(cur_, entry) > st_.max_link_mm &&
+                          ::geom::distance(cur_, other) <= st_.max_link_mm;
+      if (by_row && link_to(other, false)) {
+        along_row(entry);
+      } else if (!link_to(entry, false)) {
+        if (!first_row_ && link_to(other, false, false)) {
+          along_row(entry);
+        } else {
+          emit(entry, true, false);
+          cur_ = entry;
+        }
+      }
       first_row_ = false;
       const float end_u = needles(sp, at_u1);
       sewn_[seq[p]] = 1;

@@ -96,6 +96,45 @@ TEST(ParallelTravel, ConnectedShapesTravelOutOfSight) {
   }
 }
 
+// A round hole whose edge meets a disc's rim at a point, where the rows
+// either side of the meeting point are split apart: sewn without a jump
+// after the first stitch. Where the row planned next could no longer be
+// reached at the end the plan chose (the rows round it already sewn), the
+// link jumped 2 to 30 mm; the needle now reaches the row's other end along
+// the outline and travels along the row itself, under the stitches about to
+// cover it.
+TEST(ParallelTravel, HoleMeetingTheOutlineIsSewnWithoutAJump) {
+  auto disc = [](float at) {
+    const Vec2 c{15, 15};
+    return Rings{circle(c, 15, 192, false), circle({c.x + 10.0f * std::cos(at), c.y + 10.0f * std::sin(at)}, 5, 64, true)};
+  };
+  struct Case {
+    const char* name;
+    Rings rings;
+    float angle;
+  };
+  const std::vector<Case> cases = {
+      {"hole meeting the rim at 0 rad", disc(0.0f), 60.0f},   {"hole meeting the rim at 0 rad", disc(0.0f), 140.0f},
+      {"hole meeting the rim at 1 rad", disc(1.0f), 0.0f},    {"hole meeting the rim at 1 rad", disc(1.0f), 60.0f},
+      {"hole meeting the rim at 2.5 rad", disc(2.5f), 20.0f},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.name) + ", rows at " + std::to_string(c.angle);
+    stitches::fill::parallel::ParallelSettings s;
+    s.spacing_mm = 0.4f;
+    s.angle_deg = c.angle;
+    s.stagger_fraction = 0.5f;
+    s.stagger_repeats = 2;
+    const auto st = stitches::fill::parallel::parallel_fill(c.rings, s);
+    ASSERT_FALSE(st.empty()) << what;
+    EXPECT_TRUE(st.front().jump) << what;
+    const TravelMeasure m = measure_travel(c.rings, FillRule::EvenOdd, st, s.spacing_mm, 0.0f);
+    EXPECT_EQ(m.later_jumps, 0u) << what;
+    EXPECT_EQ(m.exposed_mm, 0.0f) << what << ": near " << m.worst.x << ", " << m.worst.y;
+    EXPECT_EQ(m.crossing, 0u) << what;
+    EXPECT_EQ(points_outside(c.rings, FillRule::EvenOdd, st, 0.1f), 0u) << what;
+  }
+}
 
 // The pieces' order is planned ahead: branches of a shape are sewn from
 // their far end back to where they meet the rest, the needle travelling out
