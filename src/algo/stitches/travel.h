@@ -49,6 +49,8 @@ struct TravelGrid {
   std::vector<std::uint32_t> cost;
   std::vector<std::uint32_t> prev;
   std::vector<std::uint32_t> reached;
+  // The cells near the outline, while the grid is built.
+  std::vector<std::uint8_t> near_cells;
 
   Vec2 centre(std::size_t cell) const;
 };
