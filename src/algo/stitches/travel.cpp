@@ -338,8 +338,10 @@ void mark_inside(const edges::EdgeIndex& index, TravelGrid& grid) {
 
 // The cells whose centre may lie within the clearance of an edge: for each
 // row of cells, the stretch of each edge within the clearance of the row's
-// centre line, widened by the clearance and a cell on each side. Only these
-// cells can fail the clearance test. Where the stretches would cover the
+// centre line (the point of an edge nearest a centre closer than the
+// clearance lies there; a twentieth of a cell more covers rounding),
+// widened by the clearance and a cell on each side. Only these cells can
+// fail the clearance test. Where the stretches would cover the
 // grid many times over, every cell. `near` is refilled in place.
 void near_outline(const edges::EdgeIndex& index, const TravelGrid& grid, std::vector<std::uint8_t>& near) {
   const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
@@ -347,6 +349,7 @@ void near_outline(const edges::EdgeIndex& index, const TravelGrid& grid, std::ve
   const float inv = 1.0f / grid.cell_size;
   // Grid units: the centre of cell (i, j) lies at (i + 0.5, j + 0.5).
   const float r = grid.clearance * inv;
+  const float reach = r + 0.05f;
   const auto cols = static_cast<std::int64_t>(grid.columns), rows = static_cast<std::int64_t>(grid.rows);
   std::uint64_t covered = 0;
   for (const edges::Edge& e : index.edges) {
@@ -359,15 +362,15 @@ void near_outline(const edges::EdgeIndex& index, const TravelGrid& grid, std::ve
     const std::int64_t j0 = std::max<std::int64_t>(sat_i64(std::floor(std::fmin(ay, by) - r - 0.5f)) - 1, 0);
     const std::int64_t j1 = std::min<std::int64_t>(sat_i64(std::floor(std::fmax(ay, by) + r - 0.5f)) + 1, rows - 1);
     for (std::int64_t j = j0; j <= j1; ++j) {
-      // The edge's stretch within the rows' centre line +- (r + 1).
+      // The edge's stretch within the row's centre line +- reach.
       const float yc = static_cast<float>(j) + 0.5f;
       float t0 = 0.0f, t1 = 1.0f;
       if (by != ay) {
-        const float u = (yc - r - 1.0f - ay) / (by - ay), w = (yc + r + 1.0f - ay) / (by - ay);
+        const float u = (yc - reach - ay) / (by - ay), w = (yc + reach - ay) / (by - ay);
         t0 = std::fmax(0.0f, std::fmin(u, w));
         t1 = std::fmin(1.0f, std::fmax(u, w));
         if (!(t0 <= t1)) continue;
-      } else if (!(std::fabs(ay - yc) <= r + 1.0f)) {
+      } else if (!(std::fabs(ay - yc) <= reach)) {
         continue;
       }
       const float xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
