@@ -168,7 +168,12 @@ std::vector<std::uint32_t> shortest_cells(TravelGrid& grid, CellMap map, std::ui
   if (grid.cost.size() != count) {
     grid.cost.assign(count, kUnset);
     grid.prev.assign(count, kUnset);
+    grid.reached.clear();
   }
+  // Cells a search left set when it was cut short (the grid is kept from
+  // object to object).
+  for (std::uint32_t c : grid.reached) grid.cost[c] = grid.prev[c] = kUnset;
+  grid.reached.clear();
   std::vector<std::uint32_t>& cost = grid.cost;
   std::vector<std::uint32_t>& prev = grid.prev;
   std::vector<std::uint32_t>& reached_cells = grid.reached;
