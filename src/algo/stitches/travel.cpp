@@ -341,16 +341,26 @@ void mark_inside(const edges::EdgeIndex& index, TravelGrid& grid) {
   }
 }
 
-// The cells whose centre may lie within the clearance of an edge: for each
-// row of cells, the stretch of each edge within the clearance of the row's
-// centre line (the point of an edge nearest a centre closer than the
-// clearance lies there; a twentieth of a cell more covers rounding),
-// widened by the clearance and a cell on each side. Only these cells can
-// fail the clearance test. Where the stretches would cover the
-// grid many times over, every cell. `near` is refilled in place.
-void near_outline(const edges::EdgeIndex& index, const TravelGrid& grid, std::vector<std::uint8_t>& near) {
+// The clear cells: inside, and no edge within the clearance of the centre,
+// by the distance EdgeIndex::is_clear measures. Each edge is measured from
+// the cells whose centre may lie within the clearance of it: for each row
+// of cells, the edge's stretch within the clearance of the row's centre
+// line (the point of an edge nearest a centre closer than the clearance
+// lies there; a twentieth of a cell more covers rounding), widened by the
+// clearance and a cell on each side. Where an edge is not finite or the
+// stretches would cover the grid many times over, every inside cell asks
+// the index instead.
+void mark_clear(const edges::EdgeIndex& index, TravelGrid& grid) {
   const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
-  near.assign(count, 0);
+  grid.clear_cells = grid.inside_cells;
+  const auto ask_index = [&] {
+    for (std::size_t c = 0; c < count; ++c)
+      grid.clear_cells[c] = grid.inside_cells[c] && index.is_clear(grid.centre(c), grid.clearance) ? 1 : 0;
+  };
+  // First the stretches, so that the fallback is decided before a cell is
+  // measured.
+  std::vector<TravelGrid::Stretch>& stretches = grid.stretches;
+  stretches.clear();
   const float inv = 1.0f / grid.cell_size;
   // Grid units: the centre of cell (i, j) lies at (i + 0.5, j + 0.5).
   const float r = grid.clearance * inv;
@@ -361,7 +371,7 @@ void near_outline(const edges::EdgeIndex& index, const TravelGrid& grid, std::ve
     const float ax = (e.a.x - grid.origin.x) * inv, ay = (e.a.y - grid.origin.y) * inv;
     const float bx = (e.b.x - grid.origin.x) * inv, by = (e.b.y - grid.origin.y) * inv;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) {
-      near.assign(count, 1);
+      ask_index();
       return;
     }
     const std::int64_t j0 = std::max<std::int64_t>(sat_i64(std::floor(std::fmin(ay, by) - r - 0.5f)) - 1, 0);
@@ -384,10 +394,19 @@ void near_outline(const edges::EdgeIndex& index, const TravelGrid& grid, std::ve
       if (i0 > i1) continue;
       covered += static_cast<std::uint64_t>(i1 - i0 + 1);
       if (covered > 8 * static_cast<std::uint64_t>(count)) {
-        near.assign(count, 1);
+        ask_index();
         return;
       }
-      std::fill_n(near.begin() + j * cols + i0, i1 - i0 + 1, std::uint8_t{1});
+      stretches.push_back({static_cast<std::uint32_t>(&e - index.edges.data()), j, i0, i1});
+    }
+  }
+  const float r2 = grid.clearance * grid.clearance;
+  if (!(grid.clearance > 0.0f)) return;
+  for (const TravelGrid::Stretch& s : stretches) {
+    const edges::Edge& e = index.edges[s.edge];
+    std::uint8_t* row = grid.clear_cells.data() + s.row * cols;
+    for (std::int64_t i = s.first; i <= s.last; ++i) {
+      if (row[i] && r2 > edges::edge_distance2(e, grid.centre(static_cast<std::size_t>(s.row * cols + i)))) row[i] = 0;
     }
   }
 }
@@ -420,14 +439,8 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
   grid.origin = {min_x, min_y};
   const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
   grid.inside_cells.assign(count, 0);
-  grid.clear_cells.assign(count, 0);
   mark_inside(index, grid);
-  std::vector<std::uint8_t>& near = grid.near_cells;
-  near_outline(index, grid, near);
-  for (std::size_t c = 0; c < count; ++c) {
-    if (!grid.inside_cells[c]) continue;
-    grid.clear_cells[c] = !near[c] || index.is_clear(grid.centre(c), grid.clearance) ? 1 : 0;
-  }
+  mark_clear(index, grid);
   grid.deep_cells.assign(count, TravelGrid::kDeepUnknown);
   label_parts(grid.inside_cells, grid.columns, grid.rows, grid.inside_parts);
   label_parts(grid.clear_cells, grid.columns, grid.rows, grid.clear_parts);

@@ -49,8 +49,13 @@ struct TravelGrid {
   std::vector<std::uint32_t> cost;
   std::vector<std::uint32_t> prev;
   std::vector<std::uint32_t> reached;
-  // The cells near the outline, while the grid is built.
-  std::vector<std::uint8_t> near_cells;
+  // The stretches of the edges measured for clearance, while the grid is
+  // built.
+  struct Stretch {
+    std::uint32_t edge;
+    std::int64_t row, first, last;
+  };
+  std::vector<Stretch> stretches;
 
   Vec2 centre(std::size_t cell) const;
 };
