@@ -47,9 +47,6 @@ EdgeBands EdgeBands::build(const std::vector<Edge>& edges) {
   return out;
 }
 
-namespace {
-
-// Squared distance from p to the edge, as the clearance test measures it.
 float edge_distance2(const Edge& e, Vec2 p) {
   const float dx = e.b.x - e.a.x;
   const float dy = e.b.y - e.a.y;
@@ -63,6 +60,8 @@ float edge_distance2(const Edge& e, Vec2 p) {
   const float ey = p.y - c.y;
   return ex * ex + ey * ey;
 }
+
+namespace {
 
 bool finite_edge(const Edge& e) {
   return std::isfinite(e.a.x) && std::isfinite(e.a.y) && std::isfinite(e.b.x) && std::isfinite(e.b.y);

@@ -20,6 +20,10 @@ struct Edge {
   Vec2 b;
 };
 
+// Squared distance from p to the edge, as the clearance test measures it:
+// p is clear of the edge by r when r * r > edge_distance2(e, p) is false.
+float edge_distance2(const Edge& e, Vec2 p);
+
 // The band of y among bucket_count horizontal bands starting at y_min,
 // y_scale bands per mm: truncated toward zero and clamped to the bands (NaN
 // gives band 0).

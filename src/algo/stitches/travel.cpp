@@ -75,9 +75,10 @@ const std::vector<std::uint32_t>& parts_of(const TravelGrid& grid, CellMap map) 
 // one): cells a search can step between share one. A diagonal step needs
 // both cells beside it open, so the parts are those of side steps alone:
 // runs of open cells along each row, joined with the runs they touch in the
-// row below.
-std::vector<std::uint32_t> label_parts(const std::vector<std::uint8_t>& open, std::uint32_t columns,
-                                       std::uint32_t rows) {
+// row below. `part` is refilled in place, so a grid used again keeps its
+// memory.
+void label_parts(const std::vector<std::uint8_t>& open, std::uint32_t columns, std::uint32_t rows,
+                 std::vector<std::uint32_t>& part) {
   struct CellRun {
     std::uint32_t first, end, root;
   };
@@ -116,7 +117,7 @@ std::vector<std::uint32_t> label_parts(const std::vector<std::uint8_t>& open, st
     }
   }
   row_start[rows] = runs.size();
-  std::vector<std::uint32_t> part(open.size(), TravelGrid::kNoPart);
+  part.assign(open.size(), TravelGrid::kNoPart);
   for (std::uint32_t j = 0; j < rows; ++j) {
     for (std::size_t k = row_start[j]; k < row_start[j + 1]; ++k) {
       const std::uint32_t label = find(static_cast<std::uint32_t>(k));
@@ -124,7 +125,6 @@ std::vector<std::uint32_t> label_parts(const std::vector<std::uint8_t>& open, st
                 part.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * columns + runs[k].end), label);
     }
   }
-  return part;
 }
 
 constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
@@ -168,7 +168,12 @@ std::vector<std::uint32_t> shortest_cells(TravelGrid& grid, CellMap map, std::ui
   if (grid.cost.size() != count) {
     grid.cost.assign(count, kUnset);
     grid.prev.assign(count, kUnset);
+    grid.reached.clear();
   }
+  // Cells a search left set when it was cut short (the grid is kept from
+  // object to object).
+  for (std::uint32_t c : grid.reached) grid.cost[c] = grid.prev[c] = kUnset;
+  grid.reached.clear();
   std::vector<std::uint32_t>& cost = grid.cost;
   std::vector<std::uint32_t>& prev = grid.prev;
   std::vector<std::uint32_t>& reached_cells = grid.reached;
@@ -336,37 +341,51 @@ void mark_inside(const edges::EdgeIndex& index, TravelGrid& grid) {
   }
 }
 
-// The cells whose centre may lie within the clearance of an edge: for each
-// row of cells, the stretch of each edge within the clearance of the row's
-// centre line, widened by the clearance and a cell on each side. Only these
-// cells can fail the clearance test. Where the stretches would cover the
-// grid many times over, every cell.
-std::vector<std::uint8_t> near_outline(const edges::EdgeIndex& index, const TravelGrid& grid) {
+// The clear cells: inside, and no edge within the clearance of the centre,
+// by the distance EdgeIndex::is_clear measures. Each edge is measured from
+// the cells whose centre may lie within the clearance of it: for each row
+// of cells, the edge's stretch within the clearance of the row's centre
+// line (the point of an edge nearest a centre closer than the clearance
+// lies there; a twentieth of a cell more covers rounding), widened by the
+// clearance and a cell on each side. Where an edge is not finite or the
+// stretches would cover the grid many times over, every inside cell asks
+// the index instead.
+void mark_clear(const edges::EdgeIndex& index, TravelGrid& grid) {
   const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
-  std::vector<std::uint8_t> near(count, 0);
+  grid.clear_cells = grid.inside_cells;
+  const auto ask_index = [&] {
+    for (std::size_t c = 0; c < count; ++c)
+      grid.clear_cells[c] = grid.inside_cells[c] && index.is_clear(grid.centre(c), grid.clearance) ? 1 : 0;
+  };
+  // First the stretches, so that the fallback is decided before a cell is
+  // measured.
+  std::vector<TravelGrid::Stretch>& stretches = grid.stretches;
+  stretches.clear();
   const float inv = 1.0f / grid.cell_size;
   // Grid units: the centre of cell (i, j) lies at (i + 0.5, j + 0.5).
   const float r = grid.clearance * inv;
+  const float reach = r + 0.05f;
   const auto cols = static_cast<std::int64_t>(grid.columns), rows = static_cast<std::int64_t>(grid.rows);
   std::uint64_t covered = 0;
   for (const edges::Edge& e : index.edges) {
     const float ax = (e.a.x - grid.origin.x) * inv, ay = (e.a.y - grid.origin.y) * inv;
     const float bx = (e.b.x - grid.origin.x) * inv, by = (e.b.y - grid.origin.y) * inv;
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) {
-      return std::vector<std::uint8_t>(count, 1);
+      ask_index();
+      return;
     }
     const std::int64_t j0 = std::max<std::int64_t>(sat_i64(std::floor(std::fmin(ay, by) - r - 0.5f)) - 1, 0);
     const std::int64_t j1 = std::min<std::int64_t>(sat_i64(std::floor(std::fmax(ay, by) + r - 0.5f)) + 1, rows - 1);
     for (std::int64_t j = j0; j <= j1; ++j) {
-      // The edge's stretch within the rows' centre line +- (r + 1).
+      // The edge's stretch within the row's centre line +- reach.
       const float yc = static_cast<float>(j) + 0.5f;
       float t0 = 0.0f, t1 = 1.0f;
       if (by != ay) {
-        const float u = (yc - r - 1.0f - ay) / (by - ay), w = (yc + r + 1.0f - ay) / (by - ay);
+        const float u = (yc - reach - ay) / (by - ay), w = (yc + reach - ay) / (by - ay);
         t0 = std::fmax(0.0f, std::fmin(u, w));
         t1 = std::fmin(1.0f, std::fmax(u, w));
         if (!(t0 <= t1)) continue;
-      } else if (!(std::fabs(ay - yc) <= r + 1.0f)) {
+      } else if (!(std::fabs(ay - yc) <= reach)) {
         continue;
       }
       const float xa = ax + (bx - ax) * t0, xb = ax + (bx - ax) * t1;
@@ -374,11 +393,22 @@ std::vector<std::uint8_t> near_outline(const edges::EdgeIndex& index, const Trav
       const std::int64_t i1 = std::min<std::int64_t>(sat_i64(std::floor(std::fmax(xa, xb) + r - 0.5f)) + 1, cols - 1);
       if (i0 > i1) continue;
       covered += static_cast<std::uint64_t>(i1 - i0 + 1);
-      if (covered > 8 * static_cast<std::uint64_t>(count)) return std::vector<std::uint8_t>(count, 1);
-      std::fill_n(near.begin() + j * cols + i0, i1 - i0 + 1, std::uint8_t{1});
+      if (covered > 8 * static_cast<std::uint64_t>(count)) {
+        ask_index();
+        return;
+      }
+      stretches.push_back({static_cast<std::uint32_t>(&e - index.edges.data()), j, i0, i1});
     }
   }
-  return near;
+  const float r2 = grid.clearance * grid.clearance;
+  if (!(grid.clearance > 0.0f)) return;
+  for (const TravelGrid::Stretch& s : stretches) {
+    const edges::Edge& e = index.edges[s.edge];
+    std::uint8_t* row = grid.clear_cells.data() + s.row * cols;
+    for (std::int64_t i = s.first; i <= s.last; ++i) {
+      if (row[i] && r2 > edges::edge_distance2(e, grid.centre(static_cast<std::size_t>(s.row * cols + i)))) row[i] = 0;
+    }
+  }
 }
 
 }  // namespace
@@ -409,16 +439,11 @@ void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& r
   grid.origin = {min_x, min_y};
   const std::size_t count = static_cast<std::size_t>(grid.columns) * grid.rows;
   grid.inside_cells.assign(count, 0);
-  grid.clear_cells.assign(count, 0);
   mark_inside(index, grid);
-  const std::vector<std::uint8_t> near = near_outline(index, grid);
-  for (std::size_t c = 0; c < count; ++c) {
-    if (!grid.inside_cells[c]) continue;
-    grid.clear_cells[c] = !near[c] || index.is_clear(grid.centre(c), grid.clearance) ? 1 : 0;
-  }
+  mark_clear(index, grid);
   grid.deep_cells.assign(count, TravelGrid::kDeepUnknown);
-  grid.inside_parts = label_parts(grid.inside_cells, grid.columns, grid.rows);
-  grid.clear_parts = label_parts(grid.clear_cells, grid.columns, grid.rows);
+  label_parts(grid.inside_cells, grid.columns, grid.rows, grid.inside_parts);
+  label_parts(grid.clear_cells, grid.columns, grid.rows, grid.clear_parts);
   grid.state = TravelGrid::State::Built;
 }
 
@@ -576,7 +601,12 @@ void group_by_piece(std::vector<Run>& runs, const edges::EdgeIndex& index, Trave
 void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::FillRule rule) {
   if (rings.empty()) return;
   const edges::EdgeIndex index = edges::EdgeIndex::from_rings(rings, rule);
-  TravelGrid grid;
+  // The grid the last linking on this thread built, rebuilt here: its
+  // memory is kept, so object after object asks the system for no fresh
+  // pages (the search's working costs are left reset after every search).
+  thread_local TravelGrid spare;
+  TravelGrid& grid = spare;
+  grid.state = TravelGrid::State::Unbuilt;
   group_by_piece(runs, index, grid, rings);
   // A piece may begin or end where no way on the grid reaches, in a narrow
   // point of the shape (a star's tip, where rows meet the outline a hair

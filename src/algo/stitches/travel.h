@@ -49,6 +49,13 @@ struct TravelGrid {
   std::vector<std::uint32_t> cost;
   std::vector<std::uint32_t> prev;
   std::vector<std::uint32_t> reached;
+  // The stretches of the edges measured for clearance, while the grid is
+  // built.
+  struct Stretch {
+    std::uint32_t edge;
+    std::int64_t row, first, last;
+  };
+  std::vector<Stretch> stretches;
 
   Vec2 centre(std::size_t cell) const;
 };

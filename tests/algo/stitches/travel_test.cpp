@@ -186,7 +186,18 @@ TEST(TravelGridTest, CellsAndPartsMatchTheTestsAtTheCentres) {
     const float x = 5.0f + 10.0f * static_cast<float>(i % 3), y = 5.0f + 10.0f * static_cast<float>(i / 3);
     plate.push_back(rect_ring(x - 2.5f, y - 2.5f, x + 2.5f, y + 2.5f));
   }
-  const std::vector<std::vector<Vec2>> shapes[] = {{comb}, {rect_ring(0, 0, 20, 20), rect_ring(1, 1, 19, 19)}, plate};
+  // Slanting edges: a diamond round a many-sided hole, and a sliver whose
+  // long edges are nearly level (the cells near them lie in rows their
+  // stretch barely enters).
+  std::vector<Vec2> hole;
+  for (int k = 0; k < 24; ++k) {
+    const float t = 6.2831853f * static_cast<float>(k) / 24.0f;
+    hole.push_back({15.0f + 6.0f * std::cos(t), 15.0f + 6.0f * std::sin(t)});
+  }
+  const std::vector<Vec2> diamond = {{0, 15}, {15, 0}, {30, 15}, {15, 30}};
+  const std::vector<Vec2> sliver = {{0, 0}, {40, 1.3f}, {40, 2.9f}, {0, 1.1f}};
+  const std::vector<std::vector<Vec2>> shapes[] = {
+      {comb}, {rect_ring(0, 0, 20, 20), rect_ring(1, 1, 19, 19)}, plate, {diamond, hole}, {sliver}};
   for (const auto& rings : shapes) {
     const EdgeIndex idx = EdgeIndex::from_rings(rings, FillRule::EvenOdd);
     TravelGrid grid;
