@@ -197,6 +197,9 @@ TEST(ParallelPieces, SelfCrossingNonZeroRingsKeepTheirStitchesInside) {
 // that turned back at a row to leave the block by the notch of a waist, or
 // that left a long row at the end far from the next block, jumped 2 to 22 mm
 // (the last five rows): the row's far end is now reached along the row.
+// Where a counter's tip grazed a row, splitting it by a gap of a tenth of a
+// millimetre, the block wedged between the counter and the sewn rows was
+// stranded and jumped 4 to 8 mm: such a row is now sewn as one.
 TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
   struct Case {
     const char* file;
@@ -212,6 +215,8 @@ TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
       {"letter_at.svg", 40.0f, 45.0f, 0.3f}, {"letter_8.svg", 20.0f, 45.0f, 0.4f},
       {"letter_b.svg", 20.0f, 90.0f, 0.3f},  {"letter_b.svg", 40.0f, 90.0f, 0.6f},
       {"letter_b.svg", 80.0f, 90.0f, 0.4f},  {"letter_b.svg", 80.0f, 105.0f, 0.6f},
+      {"letter_8.svg", 20.0f, 75.0f, 0.3f},  {"letter_8.svg", 20.0f, 75.0f, 0.4f},
+      {"letter_8.svg", 40.0f, 75.0f, 0.6f},
   };
   for (const Case& c : cases) {
     auto fills = fills_of(import_sized(fixture(c.file), c.side));

@@ -38,6 +38,13 @@ constexpr float kRingDetourMm = 5.0f;
 // reach its far end by travel along it.
 constexpr float kAlongRowStitches = 4.0f;
 
+// Pieces of a row this close are sewn as one where the tip of a hole only
+// grazes the row (a row beside it passes the gap uncut): the stitch across
+// the gap strays from the region by half the gap at most, while a row split
+// there leaves a block wedged between the hole and the rows beside it. Gaps
+// that run on across the rows (two strands of a thin band) stay.
+constexpr float kGrazeMm = 0.15f;
+
 bool overlaps(const RowSpan& a, const RowSpan& b) { return b.u1 > a.u0 && a.u1 > b.u0; }
 
 // The rotated frame: rows run along u at constant v.
@@ -55,6 +62,50 @@ struct RowTable {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   std::uint64_t row_count = 0;
 };
+
+void index_rows(RowTable& t) {
+  t.ranges.assign(static_cast<std::size_t>(t.row_count), {0, 0});
+  for (std::size_t k = 0; k < t.spans.size();) {
+    std::size_t e = k;
+    while (e < t.spans.size() && t.spans[e].row == t.spans[k].row) ++e;
+    t.ranges[static_cast<std::size_t>(t.spans[k].row)] = {k, e};
+    k = e;
+  }
+}
+
+// A span of row `row` covers u0..u1 whole.
+bool row_covers(const RowTable& t, std::int64_t row, float u0, float u1) {
+  if (row < 0 || static_cast<std::uint64_t>(row) >= t.row_count) return false;
+  const auto [b, e] = t.ranges[static_cast<std::size_t>(row)];
+  for (std::size_t q = b; q < e; ++q) {
+    if (t.spans[q].u0 <= u0 && u1 <= t.spans[q].u1) return true;
+  }
+  return false;
+}
+
+// Joins the pieces of each row split by a gap no wider than kGrazeMm that a
+// row beside it passes uncut (judged on the rows as scanned).
+void merge_grazed(RowTable& t) {
+  std::vector<RowSpan> merged;
+  merged.reserve(t.spans.size());
+  bool any = false;
+  for (std::size_t k = 0; k < t.spans.size(); ++k) {
+    const RowSpan& s = t.spans[k];
+    if (!merged.empty() && merged.back().row == s.row && s.u0 - merged.back().u1 <= kGrazeMm) {
+      const float g0 = t.spans[k - 1].u1, g1 = s.u0;
+      const std::int64_t row = static_cast<std::int64_t>(s.row);
+      if (row_covers(t, row - 1, g0, g1) || row_covers(t, row + 1, g0, g1)) {
+        merged.back().u1 = std::fmax(merged.back().u1, s.u1);
+        any = true;
+        continue;
+      }
+    }
+    merged.push_back(s);
+  }
+  if (!any) return;
+  t.spans = std::move(merged);
+  index_rows(t);
+}
 
 RowTable scan_rows(const edges::EdgeIndex& index, float vmin, float vmax, float spacing,
                    float inset) {
@@ -86,13 +137,8 @@ RowTable scan_rows(const edges::EdgeIndex& index, float vmin, float vmax, float 
     r = next;
   }
   t.row_count = i;
-  t.ranges.assign(static_cast<std::size_t>(i), {0, 0});
-  for (std::size_t k = 0; k < t.spans.size();) {
-    std::size_t e = k;
-    while (e < t.spans.size() && t.spans[e].row == t.spans[k].row) ++e;
-    t.ranges[static_cast<std::size_t>(t.spans[k].row)] = {k, e};
-    k = e;
-  }
+  index_rows(t);
+  merge_grazed(t);
   return t;
 }
 

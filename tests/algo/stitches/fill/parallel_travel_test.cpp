@@ -117,6 +117,12 @@ TEST(ParallelTravel, HoleMeetingTheOutlineIsSewnWithoutAJump) {
       {"hole meeting the rim at 0 rad", disc(0.0f), 60.0f},   {"hole meeting the rim at 0 rad", disc(0.0f), 140.0f},
       {"hole meeting the rim at 1 rad", disc(1.0f), 0.0f},    {"hole meeting the rim at 1 rad", disc(1.0f), 60.0f},
       {"hole meeting the rim at 2.5 rad", disc(2.5f), 20.0f},
+      // The sharp nodes between bowed segments graze the rows, splitting
+      // them by gaps of a tenth of a millimetre: the blocks cut off there
+      // jumped 5 to 23 mm.
+      {"ring of 4,000 bowed segments round a hole",
+       {bowed_ring({40, 40}, 35, 4000, 0.3f, 6), circle({40, 40}, 12, 96, true)},
+       30.0f},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.name) + ", rows at " + std::to_string(c.angle);
