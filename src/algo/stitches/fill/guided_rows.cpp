@@ -757,12 +757,6 @@ class LevelLines {
       guide_[i].AddPath(line, ClipperLib::jtRound, ClipperLib::etOpenButt);
       guide_points_[i] = line.size();
     }
-    // A guide of many points that bends tightly all along (a zigzag folding
-    // every millimetre) has no stretch of levels made from its own: each
-    // offset of it unites hundreds of long spikes, far dearer than growing
-    // the level before. Its levels are grown from the first past
-    // kFirstBase, the bases doubling in distance as farther out.
-    if (first_base_ < guide_step_ && guide_points_[0] > kFewGuidePoints) first_base_ = kFirstBase;
   }
 
   void at(double d, CPaths& out) {
