@@ -233,19 +233,53 @@ constexpr std::uint64_t kMaxRowWork = 6'000'000;
 // needles) is sewn whole.
 constexpr double kMaxRowStitches = 250'000.0;
 
+// Clipper's units: millimetres scaled, and with `swap` x and y exchanged.
+// Clipper sweeps a line across the paths in y, its work growing with the
+// edges the line crosses at once; a guide that runs along x folding up and
+// down all the way (a zigzag) is crossed by every line in y by hundreds of
+// its folds, and by each line in x a few times, so its levels are made and
+// clipped with the axes exchanged. The exchange mirrors every path, which
+// changes no offset, no region and no piece inside it.
 struct Frame {
   double scale = kScale;
+  bool swap = false;
   ClipperLib::cInt to(float v) const { return static_cast<ClipperLib::cInt>(std::llround(static_cast<double>(v) * scale)); }
   Vec2 from(const ClipperLib::IntPoint& p) const {
-    return {static_cast<float>(static_cast<double>(p.X) / scale), static_cast<float>(static_cast<double>(p.Y) / scale)};
+    const float x = static_cast<float>(static_cast<double>(p.X) / scale);
+    const float y = static_cast<float>(static_cast<double>(p.Y) / scale);
+    return swap ? Vec2{y, x} : Vec2{x, y};
   }
   CPath path(const std::vector<Vec2>& pts) const {
     CPath out;
     out.reserve(pts.size());
-    for (Vec2 p : pts) out.push_back({to(p.x), to(p.y)});
+    for (Vec2 p : pts) out.push_back(swap ? ClipperLib::IntPoint{to(p.y), to(p.x)} : ClipperLib::IntPoint{to(p.x), to(p.y)});
     return out;
   }
 };
+
+// Whether Clipper's sweep should run in x: a line across the guide in y
+// meets it, on average, its rise over its height times (the length of its
+// steps in y over the height of its box), a line in x its run over its
+// width; the axes are exchanged only where the lines in y meet it
+// kSweepGain times as often, so that a guide of a few bends keeps its
+// levels as they are.
+constexpr double kSweepGain = 4.0;
+bool sweep_in_x(const std::vector<Vec2>& guide) {
+  double run = 0.0, rise = 0.0;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (std::size_t i = 0; i < guide.size(); ++i) {
+    const double x = guide[i].x, y = guide[i].y;
+    x0 = std::fmin(x0, x);
+    y0 = std::fmin(y0, y);
+    x1 = std::fmax(x1, x);
+    y1 = std::fmax(y1, y);
+    if (i == 0) continue;
+    run += std::fabs(x - static_cast<double>(guide[i - 1].x));
+    rise += std::fabs(y - static_cast<double>(guide[i - 1].y));
+  }
+  const double across_y = rise / std::fmax(y1 - y0, 1e-3), across_x = run / std::fmax(x1 - x0, 1e-3);
+  return std::isfinite(across_y) && std::isfinite(across_x) && across_y > kSweepGain * std::fmax(across_x, 1.0);
+}
 
 // One clipped level line split into rows: where it passes from one side of
 // the guide to the other (a ridge of the distance, where two parts of the
@@ -836,6 +870,7 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
   if (!std::isfinite(extent)) return rows;
   Frame f;
   f.scale = std::fmin(kScale, kFastRange / std::fmax(extent, 1.0));
+  f.swap = sweep_in_x(eg.e);
   CPaths region;
   for (const auto& ring : rings) region.push_back(f.path(ring));
   const auto rule = s.fill_rule == objects::FillRule::NonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;

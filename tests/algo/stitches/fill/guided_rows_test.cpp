@@ -4,12 +4,15 @@
 // k spacings from the extended guide, within the levels' small tolerance,
 // but for the spurs carried into narrow V's, which lie between a row and
 // the next. Guides that bend gently over a long shape, a closed guide
-// whose inner rings shrink away at its middle, a spiral and a zigzag.
+// whose inner rings shrink away at its middle, a spiral and a zigzag
+// (across x and across y, over a shape with a hole).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,13 @@ std::vector<Case> cases() {
     spiral.push_back({40.0f + r * std::cos(a), 30.0f + r * std::sin(a)});
   }
   for (int i = 0; i < 121; ++i) zigzag.push_back({-5.0f + 0.5f * static_cast<float>(i), 20.0f + (i % 2 ? 1.5f : -1.5f)});
+  // The same zigzag running up a rectangle, and over one with a hole: the
+  // levels of a guide folding across x and of one folding across y are
+  // made with Clipper's axes exchanged and not.
+  std::vector<Vec2> upright;
+  for (Vec2 p : zigzag) upright.push_back({p.y, p.x});
+  std::vector<Vec2> hole = regular_ring({25, 10}, 5, 60);
+  std::reverse(hole.begin(), hole.end());
   std::vector<Vec2> ring = regular_ring({30, 30}, 12, 240);
   ring.push_back(ring.front());
   return {
@@ -45,6 +55,8 @@ std::vector<Case> cases() {
       {"disc round a closed guide", {regular_ring({30, 30}, 28, 400)}, ring},
       {"rectangle under a spiral", {rect_ring(0, 0, 80, 60)}, evenly_sampled(spiral)},
       {"rectangle under a zigzag", {rect_ring(0, 0, 50, 40)}, evenly_sampled(zigzag)},
+      {"rectangle under an upright zigzag", {rect_ring(0, 0, 40, 50)}, evenly_sampled(upright)},
+      {"rectangle with a hole under a zigzag", {rect_ring(0, 0, 50, 40), hole}, evenly_sampled(zigzag)},
   };
 }
 
@@ -73,6 +85,42 @@ TEST(GuidedRows, RowsLieOnTheirLevelOfTheDistanceToTheGuide) {
       }
     }
     EXPECT_GE(static_cast<double>(on_level), 0.97 * static_cast<double>(points)) << c.what;
+  }
+}
+
+// A shape and its guide mirrored across the diagonal have the mirrored
+// rows: row k becomes row -k (the sides exchange) of the same length,
+// whichever way the levels of each are made.
+TEST(GuidedRows, MirroredShapeAndGuideHaveTheMirroredRows) {
+  stitches::fill::guided::GuidedSettings s;
+  s.spacing_mm = 0.4f;
+  s.stitch_mm = 3.0f;
+  auto mirrored = [](std::vector<Vec2> pts) {
+    for (Vec2& p : pts) p = {p.y, p.x};
+    std::reverse(pts.begin(), pts.end());  // rings keep their sense
+    return pts;
+  };
+  for (const Case& c : cases()) {
+    Rings rings;
+    for (const auto& r : c.rings) rings.push_back(mirrored(r));
+    std::vector<Vec2> guide;
+    for (Vec2 p : c.guide) guide.push_back({p.y, p.x});
+    auto lengths = [&](const Rings& shape, const std::vector<Vec2>& g, int sign) {
+      std::map<int, double> out;
+      for (const auto& row : stitches::fill::guided::guided_rows(shape, g, s))
+        for (std::size_t i = 1; i < row.points.size(); ++i)
+          out[sign * row.row] += static_cast<double>(std::hypot(row.points[i].x - row.points[i - 1].x,
+                                                                row.points[i].y - row.points[i - 1].y));
+      return out;
+    };
+    const auto drawn = lengths(c.rings, c.guide, 1), mirror = lengths(rings, guide, -1);
+    ASSERT_FALSE(drawn.empty()) << c.what;
+    for (const auto& [row, length] : drawn) {
+      const auto it = mirror.find(row);
+      ASSERT_NE(it, mirror.end()) << c.what << ": row " << row;
+      EXPECT_NEAR(it->second, length, 0.01 * length + 0.1) << c.what << ": row " << row;
+    }
+    EXPECT_EQ(mirror.size(), drawn.size()) << c.what;
   }
 }
 
