@@ -29,6 +29,12 @@ std::uint64_t point_key(Vec2 p) {
 // points at the positions either side of a cut lie where the cut is a fold
 // and not the guide closing on itself.
 constexpr float kFoldChord = 0.5f;
+// The cosine of the turn below which a level line runs on through a cut
+// (less than a right angle): far from a guide that zigzags finely, the
+// nearest place on the guide leaps from one of its corners to the next
+// while the line itself runs nearly straight on; where it turns back
+// sharply it is a cusp between two parts of the guide, sewn apart.
+constexpr float kSmoothTurn = 0.0f;
 // The most guide points whose segments are tested against one another; a
 // longer guide counts as crossing itself.
 constexpr std::size_t kMostCrossingTested = 1024;
@@ -78,7 +84,12 @@ void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg) {
     auto next_of = [&](std::size_t i) -> std::size_t {
       const auto it = starts.find(point_key(rows[i].points.back()));
       if (it == starts.end() || it->second == i || used[it->second - b]) return e;
-      const float before = rows[i].positions[rows[i].positions.size() - 2], after = rows[it->second].positions.front();
+      const GuidedRow& x = rows[i];
+      const GuidedRow& y = rows[it->second];
+      const Vec2 din = x.points.back() - x.points[x.points.size() - 2], dout = y.points[1] - y.points.front();
+      const float li = ::geom::length(din), lo = ::geom::length(dout);
+      if (li > 1e-6f && lo > 1e-6f && ::geom::dot(din, dout) >= kSmoothTurn * li * lo) return it->second;
+      const float before = x.positions[x.positions.size() - 2], after = y.positions.front();
       const float along = std::fabs(before - after);
       return ::geom::distance(point_at(eg, before), point_at(eg, after)) >= kFoldChord * along ? it->second : e;
     };

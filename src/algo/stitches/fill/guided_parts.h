@@ -100,7 +100,9 @@ std::vector<GuidedRow> level_rows(const Rings& rings, const ExtendedGuide& eg, c
 // the line folds into short stretches between a ridge and the outline)
 // joined into one piece each, the rows kept sorted. Where the position
 // starts again because the guide closes on itself (its points at the two
-// positions lie together, far apart along it) the pieces stay apart.
+// positions lie together, far apart along it) the pieces stay apart;
+// where the line runs on through the cut with hardly a turn (far from a
+// guide that zigzags finely) they are one piece whatever the guide does.
 void join_folded_pieces(std::vector<GuidedRow>& rows, const ExtendedGuide& eg);
 // Some two segments of the line, not neighbours, cross (a line of more than
 // a thousand points counts as crossing itself: the test compares every
