@@ -195,6 +195,64 @@ TEST(InsideTravel, WaysLinkThePointsOfOnePartOnly) {
   }
 }
 
+// A way along the outline no longer than two travel stitches is the
+// straight line where that stays inside and crosses no sewn stitch (a turn
+// between neighbouring rows); where the line would cross a sewn stitch or
+// leave the shape, the way is searched for (and may cross the stitch only
+// by the outline, where the row ends hide it) and keeps to the shape.
+TEST(InsideTravel, ShortWaysAlongTheOutlineAreStraightWhereNothingBars) {
+  const Rings square{rect_ring(0, 0, 20, 20)};
+  // An L: the square without its top right quarter.
+  const Rings ell{{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}};
+  struct Case {
+    const char* name;
+    const Rings& rings;
+    std::vector<Stitch> sewn;  // the last one at `from`
+    Vec2 from, to;
+    bool straight;
+  };
+  const std::vector<Case> cases{
+      {"turn beside the row just sewn", square, {{1, 5, true, false, false}, {19, 5, false, false, false}},
+       {19, 5}, {19, 7.5f}, true},
+      {"across a sewn stitch",
+       square,
+       {{17, 6, true, false, false}, {19.6f, 6, false, false, false}, {1, 5, true, false, false},
+        {19, 5, false, false, false}},
+       {19, 5}, {19, 7.5f}, false},
+      {"past an inward corner", ell, {{1, 9.5f, true, false, false}, {11.5f, 9.5f, false, false, false}},
+       {11.5f, 9.5f}, {9.5f, 11.5f}, false},
+  };
+  for (const Case& k : cases) {
+    const auto index = stitches::edges::EdgeIndex::from_rings(k.rings, FillRule::EvenOdd);
+    // Sewn stitches cover the cells within half a spacing of 1.5 mm, as a
+    // parallel fill's do.
+    InsideTravel travel(k.rings, FillRule::EvenOdd, &index, 0.75f);
+    const auto way = travel.find(k.sewn, k.from, k.to, 1.5f, InsideTravel::Over::Outline);
+    // Where the straight line will not do, no way at all is as good.
+    ASSERT_TRUE(way.has_value() || !k.straight) << k.name;
+    if (!way) continue;
+    ASSERT_FALSE(way->points.empty()) << k.name;
+    EXPECT_EQ(way->points.back().x, k.to.x) << k.name;
+    EXPECT_EQ(way->points.back().y, k.to.y) << k.name;
+    // The farthest point of the way from the straight line.
+    const Vec2 d = k.to - k.from;
+    const float len = ::geom::distance(k.from, k.to);
+    float off = 0.0f;
+    Vec2 prev = k.from;
+    for (Vec2 p : way->points) {
+      off = std::fmax(off, std::fabs((p.x - k.from.x) * d.y - (p.y - k.from.y) * d.x) / len);
+      EXPECT_LE(::geom::distance(prev, p), 1.5f + 1e-4f) << k.name;
+      EXPECT_TRUE(index.contains(p) || !index.is_clear(p, 0.01f)) << k.name << ": " << p.x << ", " << p.y;
+      prev = p;
+    }
+    if (k.straight) {
+      EXPECT_LT(off, 1e-4f) << k.name;
+    } else {
+      EXPECT_GT(off, 0.1f) << k.name;
+    }
+  }
+}
+
 // The travel search keeps its memory for the next fill on the same thread:
 // a fill's stitches do not depend on what was filled there before it, a
 // larger shape, a smaller one, the same one or one of many parts.
