@@ -30,7 +30,7 @@ constexpr std::size_t kStitchesBack = 8;
 // How many searches of the grid such a link may make from those stitches.
 constexpr std::size_t kMostSearches = 3;
 // The cells across the coarse grid an underlay link is first looked for on.
-constexpr float kCoarseCells = 64.0f;
+constexpr float kCoarseCells = 48.0f;
 // The smallest grid cell, mm.
 constexpr float kLeastCell = 0.6f;
 
@@ -620,7 +620,7 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
   group_by_piece(runs, index, grid, rings);
   // Until the fine grid is needed (to tell the pieces of the shape apart),
   // a link is first looked for on a coarse grid of cells at least half as
-  // large again (a shape of 80 mm has a quarter of the cells): most ways
+  // large again (a shape of 80 mm has an eighth of the cells): most ways
   // round a hole or a bend are found there, and every piece of a way is
   // checked against the shape itself whichever grid found it. Where the
   // coarse cells miss a narrow neck, the fine grid is searched.

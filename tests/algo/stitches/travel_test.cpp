@@ -411,12 +411,12 @@ TEST(ConnectUnderlay, LinksRoundHolesAndThroughNecksOfLargeShapes) {
     float longest;  // the travel's length at most
   };
   // Two 38 mm squares joined by a neck 0.8 mm wide and 4 mm long, which no
-  // centre of a coarse cell (1.25 mm) lies in.
-  const std::vector<Vec2> necked = {{0, 0},     {38, 0},    {38, 18.5f}, {42, 18.5f}, {42, 0},  {80, 0},
-                                    {80, 38},   {42, 38},   {42, 19.3f}, {38, 19.3f}, {38, 38}, {0, 38}};
+  // centre of a coarse cell (80 / 48 mm) lies in.
+  const std::vector<Vec2> necked = {{0, 0},     {38, 0},    {38, 18.0f}, {42, 18.0f}, {42, 0},  {80, 0},
+                                    {80, 38},   {42, 38},   {42, 18.8f}, {38, 18.8f}, {38, 38}, {0, 38}};
   const std::vector<Case> cases = {
       {"round a hole", {rect_ring(0, 0, 80, 80), polygon({40, 40}, 18, 64, true)}, {60, 40}, {40, 2}, 48.0f},
-      {"through a narrow neck", {necked}, {20, 30}, {60, 8}, 48.0f},
+      {"through a narrow neck", {necked}, {20, 30}, {60, 7}, 48.0f},
   };
   for (const Case& c : cases) {
     std::vector<stitches::Run> runs = {make_run(RunKind::TatamiUnderlay, {{c.from.x - 1, c.from.y}, c.from}),
