@@ -253,6 +253,40 @@ TEST(InsideTravel, ShortWaysAlongTheOutlineAreStraightWhereNothingBars) {
   }
 }
 
+// A way along the outline round a block of sewn rows in the middle of a
+// 40 x 20 mm rectangle (rows from x = 15 to 25, y = 2 to 18, 0.5 mm apart)
+// goes round an end of the block, close to the shortest way (about 29.6 mm
+// round the block's corners), and crosses no sewn row.
+TEST(InsideTravel, AWayRoundSewnRowsIsNearTheShortest) {
+  const Rings rect{rect_ring(0, 0, 40, 20)};
+  const auto index = stitches::edges::EdgeIndex::from_rings(rect, FillRule::EvenOdd);
+  std::vector<Stitch> sewn;
+  for (int i = 0; i <= 32; ++i) {
+    const float y = 2.0f + 0.5f * static_cast<float>(i);
+    const bool right = i % 2 == 0;
+    sewn.push_back({right ? 15.0f : 25.0f, y, i == 0, false, false});
+    sewn.push_back({right ? 25.0f : 15.0f, y, false, false, false});
+  }
+  const Vec2 from{10, 10}, to{30, 10};
+  sewn.push_back({from.x, from.y, true, false, false});
+  InsideTravel travel(rect, FillRule::EvenOdd, &index);
+  const auto way = travel.find(sewn, from, to, 1.5f, InsideTravel::Over::Outline);
+  ASSERT_TRUE(way.has_value());
+  float length = 0.0f;
+  Vec2 prev = from;
+  for (Vec2 p : way->points) {
+    length += ::geom::distance(prev, p);
+    EXPECT_TRUE(index.contains(p)) << p.x << ", " << p.y;
+    for (std::size_t i = 1; i + 1 < sewn.size(); ++i) {
+      if (sewn[i].jump) continue;
+      EXPECT_FALSE(stitches::fill::route::segments_cross(prev, p, {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y}))
+          << "crosses sewn stitch " << i << " at " << p.x << ", " << p.y;
+    }
+    prev = p;
+  }
+  EXPECT_LE(length, 1.15f * 29.6f);
+}
+
 // The travel search keeps its memory for the next fill on the same thread:
 // a fill's stitches do not depend on what was filled there before it, a
 // larger shape, a smaller one, the same one or one of many parts.
