@@ -29,6 +29,37 @@ constexpr float kTravelStitch = 2.0f;
 constexpr std::size_t kStitchesBack = 8;
 // How many searches of the grid such a link may make from those stitches.
 constexpr std::size_t kMostSearches = 3;
+// The cells across the coarse grid an underlay link is first looked for on.
+constexpr float kCoarseCells = 48.0f;
+// The smallest grid cell, mm.
+constexpr float kLeastCell = 0.6f;
+
+// The bounding box of the rings' points (empty: none).
+struct RingBounds {
+  float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
+  float max_x = -min_x, max_y = -min_x;
+  bool any = false;
+};
+RingBounds ring_bounds(const Rings& rings) {
+  RingBounds b;
+  for (const auto& ring : rings) {
+    for (Vec2 p : ring) {
+      b.any = true;
+      b.min_x = std::fmin(b.min_x, p.x);
+      b.min_y = std::fmin(b.min_y, p.y);
+      b.max_x = std::fmax(b.max_x, p.x);
+      b.max_y = std::fmax(b.max_y, p.y);
+    }
+  }
+  return b;
+}
+
+// The larger side of the rings' bounding box (0 without finite points).
+float longer_side(const Rings& rings) {
+  const RingBounds b = ring_bounds(rings);
+  const float side = std::fmax(b.max_x - b.min_x, b.max_y - b.min_y);
+  return b.any && std::isfinite(side) ? side : 0.0f;
+}
 
 }  // namespace
 
@@ -242,11 +273,8 @@ std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, Trave
   for (std::uint32_t c : cells) line.push_back(grid.centre(c));
   line.push_back(b);
 
-  // String pulling: from each anchor jump to the farthest point that can be
-  // reached in a straight valid segment.
-  std::vector<Vec2> out{a};
-  std::size_t anchor = 0;
-  const std::size_t last = line.size() - 1;
+  // String pulling: from each corner kept, a far point of the way that a
+  // straight valid segment reaches (see straighten).
   // A sample in a cell whose centre lies deep inside passes unasked.
   const std::uint8_t bit = map == CellMap::Clear ? TravelGrid::kDeepClear : TravelGrid::kDeepInside;
   const float inv = 1.0f / grid.cell_size;
@@ -272,16 +300,9 @@ std::optional<std::vector<Vec2>> route_pass(const edges::EdgeIndex& index, Trave
     return (d & bit) != 0;
   };
   const auto valid = [&](Vec2 p, Vec2 q) { return segment_valid_with(index, p, q, e, deep); };
-  while (anchor != last) {
-    if (!valid(line[anchor], line[anchor + 1])) return std::nullopt;
-    std::size_t reach = anchor + 1;
-    for (std::size_t c = anchor + 2; c <= last; ++c) {
-      if (!valid(line[anchor], line[c])) break;
-      reach = c;
-    }
-    anchor = reach;
-    out.push_back(line[anchor]);
-  }
+  const auto kept = straighten(line, valid, [] { return false; });
+  if (!kept || kept->empty()) return std::nullopt;
+  const std::vector<Vec2>& out = *kept;
 
   float length = 0.0f;
   for (std::size_t i = 1; i < out.size(); ++i) length += ::geom::distance(out[i - 1], out[i]);
@@ -416,24 +437,13 @@ void mark_clear(const edges::EdgeIndex& index, TravelGrid& grid) {
 void ensure_grid(TravelGrid& grid, const edges::EdgeIndex& index, const Rings& rings) {
   if (grid.state != TravelGrid::State::Unbuilt) return;
   grid.state = TravelGrid::State::Absent;
-  float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
-  float max_x = -min_x, max_y = -min_x;
-  bool any = false;
-  for (const auto& ring : rings) {
-    for (Vec2 p : ring) {
-      any = true;
-      min_x = std::fmin(min_x, p.x);
-      min_y = std::fmin(min_y, p.y);
-      max_x = std::fmax(max_x, p.x);
-      max_y = std::fmax(max_y, p.y);
-    }
-  }
+  const auto [min_x, min_y, max_x, max_y, any] = ring_bounds(rings);
   if (!any || !std::isfinite(min_x) || !std::isfinite(min_y)) return;
   const float width = max_x - min_x;
   const float height = max_y - min_y;
   if (!(std::isnormal(width) && width > 0.0f) || !(std::isnormal(height) && height > 0.0f)) return;
 
-  grid.cell_size = std::fmax(std::fmax(width, height) / 192.0f, 0.6f);
+  grid.cell_size = std::fmax(std::fmax(width, height) / std::clamp(grid.cells_across, 1.0f, 192.0f), kLeastCell);
   grid.columns = std::min(sat_u32(std::ceil(width / grid.cell_size)) + 1, kMaxCells);
   grid.rows = std::min(sat_u32(std::ceil(height / grid.cell_size)) + 1, kMaxCells);
   grid.origin = {min_x, min_y};
@@ -604,10 +614,26 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
   // The grid the last linking on this thread built, rebuilt here: its
   // memory is kept, so object after object asks the system for no fresh
   // pages (the search's working costs are left reset after every search).
-  thread_local TravelGrid spare;
+  thread_local TravelGrid spare, coarse_spare;
   TravelGrid& grid = spare;
   grid.state = TravelGrid::State::Unbuilt;
   group_by_piece(runs, index, grid, rings);
+  // Until the fine grid is needed (to tell the pieces of the shape apart),
+  // a link is first looked for on a coarse grid of cells at least half as
+  // large again (a shape of 80 mm has an eighth of the cells): most ways
+  // round a hole or a bend are found there, and every piece of a way is
+  // checked against the shape itself whichever grid found it. Where the
+  // coarse cells miss a narrow neck, the fine grid is searched.
+  TravelGrid& coarse = coarse_spare;
+  coarse.state = TravelGrid::State::Unbuilt;
+  coarse.cells_across = kCoarseCells;
+  const bool try_coarse = longer_side(rings) / kCoarseCells >= 1.5f * kLeastCell;
+  const auto route = [&](Vec2 a, Vec2 b) -> std::optional<std::vector<Vec2>> {
+    if (try_coarse && grid.state != TravelGrid::State::Built) {
+      if (auto r = travel_route(index, coarse, rings, a, b)) return r;
+    }
+    return travel_route(index, grid, rings, a, b);
+  };
   // A piece may begin or end where no way on the grid reaches, in a narrow
   // point of the shape (a star's tip, where rows meet the outline a hair
   // outside it): the way then leaves from a stitch a little before the end
@@ -635,9 +661,7 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
       const std::size_t back = from_clear ? 0 : std::min(k, nb - 1), on = to_clear ? 0 : std::min(k, na - 1);
       return std::pair{before.points[nb - 1 - back], after.points[on]};
     };
-    if (const auto route = travel_route(index, grid, rings, before.points.back(), after.points.front())) {
-      return way_from(0, *route);
-    }
+    if (const auto way = route(before.points.back(), after.points.front())) return way_from(0, *way);
     const std::size_t last = from_clear && to_clear ? 0 : std::min(kStitchesBack, std::max(nb, na) - 1);
     for (std::size_t k = 1; k <= last; ++k) {
       const auto [a, b] = ends(k);
@@ -648,7 +672,7 @@ void connect_underlay_runs(std::vector<Run>& runs, const Rings& rings, objects::
       const auto [a, b] = ends(k);
       if (!index.contains(a) || !index.contains(b)) continue;
       ++searches;
-      if (const auto route = travel_route(index, grid, rings, a, b)) return way_from(k, *route);
+      if (const auto way = route(a, b)) return way_from(k, *way);
     }
     // Within one piece of the shape a fill's underlay is never left by a
     // jump: the way round, however long, lies under the rows still to come.

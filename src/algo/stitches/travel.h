@@ -33,6 +33,10 @@ struct TravelGrid {
   std::uint32_t rows = 0;
   float cell_size = 0.0f;
   float clearance = 0.5f;
+  // How many cells the grid's longer side is cut into (the cells are never
+  // smaller than 0.6 mm): a coarse grid costs fewer cells to build and
+  // search, a fine one finds the ways through narrower necks.
+  float cells_across = 192.0f;
   // The connected part of each open cell of either map (kNoPart for a
   // closed cell), joined as the search steps: no way leads from a part to
   // another, so such a search is not made.
@@ -101,6 +105,55 @@ struct TravelContext {
 // The route for a start or end leg: inside the shape when possible, else
 // along its boundary; an empty list means a straight travel.
 std::vector<Vec2> travel_in_shape(const TravelContext& ctx, Vec2 a, Vec2 b);
+
+// A way over cells (`path`, from its first point to its last) straightened:
+// from each corner kept, a far point that a straight
+// piece reaches, found by steps doubling ahead and then halving back
+// (each piece kept is checked, so the way stays good where the points a
+// straight piece reaches do not form one run). None when the work runs out;
+// an empty list when a step between neighbouring cells would leave the shape
+// (in a narrow point), which ends the search for this kind of way.
+template <class Straight, class OutOfWork>
+std::optional<std::vector<Vec2>> straighten(const std::vector<Vec2>& path, Straight&& straight,
+                                            OutOfWork&& out_of_work) {
+  std::vector<Vec2> kept{path.front()};
+  std::size_t at = 0;
+  bool broken = false;
+  while (at + 1 < path.size() && !broken) {
+    std::size_t next = at + 1;
+    const std::size_t last = path.size() - 1;
+    std::size_t good = at + 1, bad = last + 1;
+    for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
+      if (!straight(path[at], path[at + reach])) {
+        bad = at + reach;
+        break;
+      }
+      good = at + reach;
+    }
+    if (bad == last + 1 && good < last) {
+      if (straight(path[at], path[last]))
+        good = last;
+      else
+        bad = last;
+    }
+    while (bad - good > 1) {
+      const std::size_t mid = good + (bad - good) / 2;
+      if (straight(path[at], path[mid]))
+        good = mid;
+      else
+        bad = mid;
+    }
+    if (good > at + 1) next = good;
+    if (out_of_work()) return std::nullopt;
+    // A step between neighbouring cells that would leave the shape (in a
+    // narrow point) ends the search for this kind of way.
+    if (next == at + 1 && !straight(path[at], path[next])) broken = true;
+    kept.push_back(path[next]);
+    at = next;
+  }
+  if (broken) return std::vector<Vec2>{};
+  return kept;
+}
 
 enum class CellMap : std::uint8_t { Inside, Clear };
 

@@ -389,6 +389,48 @@ TEST(ConnectUnderlay, JumpsOnlyBetweenSeparatePieces) {
   }
 }
 
+// A regular polygon of n corners round c, counter-clockwise, or clockwise
+// for a hole.
+std::vector<Vec2> polygon(Vec2 c, float r, int n, bool hole) {
+  std::vector<Vec2> ring;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * static_cast<float>(hole ? n - i : i) / static_cast<float>(n);
+    ring.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  return ring;
+}
+
+// On shapes of 80 mm, where the links are first looked for on coarse cells,
+// an underlay's link to the rows round a hole or through a neck narrower
+// than those cells is made inside the shape, no longer than it needs.
+TEST(ConnectUnderlay, LinksRoundHolesAndThroughNecksOfLargeShapes) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vec2>> rings;
+    Vec2 from, to;
+    float longest;  // the travel's length at most
+  };
+  // Two 38 mm squares joined by a neck 0.8 mm wide and 4 mm long, which no
+  // centre of a coarse cell (80 / 48 mm) lies in.
+  const std::vector<Vec2> necked = {{0, 0},     {38, 0},    {38, 18.0f}, {42, 18.0f}, {42, 0},  {80, 0},
+                                    {80, 38},   {42, 38},   {42, 18.8f}, {38, 18.8f}, {38, 38}, {0, 38}};
+  const std::vector<Case> cases = {
+      {"round a hole", {rect_ring(0, 0, 80, 80), polygon({40, 40}, 18, 64, true)}, {60, 40}, {40, 2}, 48.0f},
+      {"through a narrow neck", {necked}, {20, 30}, {60, 7}, 48.0f},
+  };
+  for (const Case& c : cases) {
+    std::vector<stitches::Run> runs = {make_run(RunKind::TatamiUnderlay, {{c.from.x - 1, c.from.y}, c.from}),
+                                       make_run(RunKind::Fill, {c.to, {c.to.x + 1, c.to.y}})};
+    connect_underlay_runs(runs, c.rings, FillRule::EvenOdd);
+    ASSERT_EQ(runs.size(), 3u) << c.what;
+    ASSERT_EQ(runs[1].kind, RunKind::Travel) << c.what;
+    EXPECT_TRUE(runs[0].connected) << c.what;
+    const EdgeIndex idx = EdgeIndex::from_rings(c.rings, FillRule::EvenOdd);
+    expect_inside(idx, c.from, runs[1].points, c.to);
+    EXPECT_LE(polyline_length(c.from, runs[1].points, c.to), c.longest) << c.what;
+  }
+}
+
 TEST(TravelInShape, WithoutAnIndexFollowsTheBoundary) {
   const std::vector<std::vector<Vec2>> rings = {rect_ring(0, 0, 10, 10)};
   TravelGrid grid;

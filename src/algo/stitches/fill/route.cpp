@@ -598,6 +598,12 @@ constexpr std::size_t kEntryTries = 12;
 // grids, and a floor for the smallest shapes.
 constexpr std::uint64_t kWorkPerCell = 24;
 constexpr std::uint64_t kBaseWork = 200000;
+// How many times over the search along the outline counts its guess of
+// the way still to go.
+constexpr float kEdgeGuessWeight = 1.5f;
+// A way along the outline this many travel stitches long at most is tried
+// as a straight line before any search.
+constexpr float kStraightSteps = 2.0f;
 
 }  // namespace
 
@@ -934,63 +940,16 @@ InsideTravel::Way make_way(const std::vector<Vec2>& kept, Vec2 from, Vec2 to, fl
     return way;
 }
 
-// The cells' way (`path`, from its first point to its last) straightened:
-// from each corner kept, a far point that a straight
-// piece reaches, found by steps doubling ahead and then halving back
-// (each piece kept is checked, so the way stays good where the points a
-// straight piece reaches do not form one run). None when the work runs out;
-// an empty list when a step between neighbouring cells would leave the shape
-// (in a narrow point), which ends the search for this kind of way.
-template <class Straight, class OutOfWork>
-std::optional<std::vector<Vec2>> straighten(const std::vector<Vec2>& path, Straight&& straight,
-                                            OutOfWork&& out_of_work) {
-  std::vector<Vec2> kept{path.front()};
-  std::size_t at = 0;
-  bool broken = false;
-  while (at + 1 < path.size() && !broken) {
-    std::size_t next = at + 1;
-    const std::size_t last = path.size() - 1;
-    std::size_t good = at + 1, bad = last + 1;
-    for (std::size_t reach = 2; at + reach <= last; reach *= 2) {
-      if (!straight(path[at], path[at + reach])) {
-        bad = at + reach;
-        break;
-      }
-      good = at + reach;
-    }
-    if (bad == last + 1 && good < last) {
-      if (straight(path[at], path[last]))
-        good = last;
-      else
-        bad = last;
-    }
-    while (bad - good > 1) {
-      const std::size_t mid = good + (bad - good) / 2;
-      if (straight(path[at], path[mid]))
-        good = mid;
-      else
-        bad = mid;
-    }
-    if (good > at + 1) next = good;
-    if (out_of_work()) return std::nullopt;
-    // A step between neighbouring cells that would leave the shape (in a
-    // narrow point) ends the search for this kind of way.
-    if (next == at + 1 && !straight(path[at], path[next])) broken = true;
-    kept.push_back(path[next]);
-    at = next;
-  }
-  if (broken) return std::vector<Vec2>{};
-  return kept;
-}
-
 }  // namespace
 
 // A* over the grid's cells from cell s to cell g, eight neighbours (a
 // diagonal step only between two cells beside it that may be stepped to);
-// covered cells cost more where they may be used. The search's scratch is
-// kept between ways; only the cells it touched are reset. Leaves the way
-// back from g in the grid's `back`; false when g is not reached within the
-// work cap, or the scratch cannot be made (`scratch` false then).
+// covered cells cost more where they may be used; along the outline (edge)
+// the way found is at most kEdgeGuessWeight times the shortest. The
+// search's scratch is kept between ways; only the cells it touched are
+// reset. Leaves the way back from g in the grid's `back`; false when g is
+// not reached within the work cap, or the scratch cannot be made
+// (`scratch` false then).
 bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch) {
   Grid& grid = *grid_;
   const std::uint32_t cols = grid.cols, rows = grid.rows;
@@ -1012,8 +971,8 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   };
   // The length of the shortest way over free cells from c to the goal
   // (straight and diagonal steps), in cells: never more than the way
-  // found, so the search stays exact, and closer to it than the straight
-  // distance, so it looks at fewer cells.
+  // found, so the search stays exact (where it is counted once), and
+  // closer to it than the straight distance, so it looks at fewer cells.
   const std::int64_t gx = static_cast<std::int64_t>(g % cols), gy = static_cast<std::int64_t>(g / cols);
   auto guess_at = [&](std::int64_t x, std::int64_t y) {
     const float ax = static_cast<float>(std::llabs(x - gx)), ay = static_cast<float>(std::llabs(y - gy));
@@ -1083,7 +1042,14 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   };
   cost[s] = 0.0f;
   stamp[s] = now;
-  push({guess(s), static_cast<std::uint32_t>(s)});
+  // Along the outline the guess counts kEdgeGuessWeight times over: the
+  // search then looks first at the cells that lead on towards the goal
+  // rather than at every cell as near to the start (the way between rows
+  // sewn to either side of the straight line runs far round them), and
+  // finds a way at most that many times the shortest, which the
+  // straightening after it pulls tight.
+  const float weight = edge ? kEdgeGuessWeight : 1.0f;
+  push({weight * guess(s), static_cast<std::uint32_t>(s)});
   bool reached = false;
   std::uint64_t pops = 0;
   while (!heap.empty() && pops < cap) {
@@ -1097,7 +1063,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     }
     if (check_goal && pops == check_at && goal_shut_in()) break;
     const std::int64_t cx = c % cols, cy = c / cols;
-    if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
+    if (f - weight * guess_at(cx, cy) > cost[c] + 1e-3f) continue;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dy == 0) continue;
@@ -1124,7 +1090,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
           stamp[q] = now;
           cost[q] = cost[c] + w;
           back[q] = c;
-          push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
+          push({cost[q] + weight * guess_at(x, y), static_cast<std::uint32_t>(q)});
         }
       }
   }
@@ -1133,6 +1099,17 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     return false;
   }
   return reached;
+}
+
+bool InsideTravel::crosses_sewn_stitch(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b) {
+  Clusters& cl = *clusters_;
+  cl.learn(sewn);
+  const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+  bool crossed = false;
+  cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
+    if (!crossed && segments_cross(a, b, frame_.at(sewn[i - 1]), frame_.at(sewn[i]))) crossed = true;
+  });
+  return crossed;
 }
 
 std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
@@ -1166,17 +1143,7 @@ std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>&
       if (edge) return grid.inside[c] != 0 && (!grid.covered[c] || !grid.is_open(c));
       return (loose ? grid.inside[c] != 0 : grid.is_open(c)) && free_cell(c);
     };
-    // The segment a-b properly crosses a sewn stitch.
-    auto crosses_sewn = [&](Vec2 a, Vec2 b) {
-      Clusters& cl = *clusters_;
-      cl.learn(sewn);
-      const ClusterBox box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
-      bool crossed = false;
-      cl.sewn_in(box, sewn.size(), [&](std::size_t i) {
-        if (!crossed && segments_cross(a, b, frame_.at(sewn[i - 1]), frame_.at(sewn[i]))) crossed = true;
-      });
-      return crossed;
-    };
+    auto crosses_sewn = [&](Vec2 a, Vec2 b) { return crosses_sewn_stitch(sewn, a, b); };
     // A leg from a row end stays in the shape. A hidden one passes free
     // cells, or covered ones without crossing a sewn stitch: from the end
     // of the row just sewn the way into the rows still to come runs beside
@@ -1377,7 +1344,7 @@ std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>&
     }
     path.push_back(from);
     std::reverse(path.begin(), path.end());
-    const auto kept = straighten(path, straight, [&] { return budget_ == 0; });
+    const auto kept = travel::straighten(path, straight, [&] { return budget_ == 0; });
     if (!kept) return std::nullopt;
     if (kept->empty()) continue;
     return make_way(*kept, from, to, step, hidden);
@@ -1401,6 +1368,22 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   // No way leads from one cluster to another.
   const auto cf = clusters_->of(from), ct = clusters_->of(to);
   if (!cf || !ct || *cf != *ct) return std::nullopt;
+  // A way that may run along the outline and is no longer than two travel
+  // stitches is straight, where the line stays inside the shape and crosses
+  // no sewn stitch (a turn between neighbouring rows a little longer than
+  // a sewn link): a way round through the cells would be no shorter, nor
+  // better hidden, and would cost the grid.
+  // (The stitch that ends at `from`, read back in the rings' frame, may
+  // seem to cross the line a rounding away from its end: the crossings
+  // are looked for on the line less a hundredth of a millimetre or so at
+  // either end.)
+  if (const float d = distance(from, to);
+      over == Over::Outline && exact_ && d > 0.0f && d <= kStraightSteps * step &&
+      travel::segment_valid(*exact_, from, to, 0.0f)) {
+    const float trim = std::fmin(0.01f, 0.25f * d) / d;
+    if (!crosses_sewn_stitch(sewn, ::geom::lerp(from, to, trim), ::geom::lerp(from, to, 1.0f - trim)))
+      return make_way({from, to}, from, to, step, false);
+  }
   // One grid for the whole cluster, built on its first way and kept for
   // every later way there: it learns only the stitches sewn since.
   if (!enter(*cf, sewn)) return std::nullopt;

@@ -125,6 +125,8 @@ class InsideTravel {
   // The way through the grid entered for from and to, pass by pass.
   std::optional<Way> search(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step, Over over);
   bool shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch);
+  // The segment a-b properly crosses a stitch of `sewn` (in the rings' frame).
+  bool crosses_sewn_stitch(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
   // The grid the last travel of this thread left, kept for its memory.
   static std::unique_ptr<Grid>& spare_grid();
 

@@ -195,6 +195,98 @@ TEST(InsideTravel, WaysLinkThePointsOfOnePartOnly) {
   }
 }
 
+// A way along the outline no longer than two travel stitches is the
+// straight line where that stays inside and crosses no sewn stitch (a turn
+// between neighbouring rows); where the line would cross a sewn stitch or
+// leave the shape, the way is searched for (and may cross the stitch only
+// by the outline, where the row ends hide it) and keeps to the shape.
+TEST(InsideTravel, ShortWaysAlongTheOutlineAreStraightWhereNothingBars) {
+  const Rings square{rect_ring(0, 0, 20, 20)};
+  // An L: the square without its top right quarter.
+  const Rings ell{{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}};
+  struct Case {
+    const char* name;
+    const Rings& rings;
+    std::vector<Stitch> sewn;  // the last one at `from`
+    Vec2 from, to;
+    bool straight;
+  };
+  const std::vector<Case> cases{
+      {"turn beside the row just sewn", square, {{1, 5, true, false, false}, {19, 5, false, false, false}},
+       {19, 5}, {19, 7.5f}, true},
+      {"across a sewn stitch",
+       square,
+       {{17, 6, true, false, false}, {19.6f, 6, false, false, false}, {1, 5, true, false, false},
+        {19, 5, false, false, false}},
+       {19, 5}, {19, 7.5f}, false},
+      {"past an inward corner", ell, {{1, 9.5f, true, false, false}, {11.5f, 9.5f, false, false, false}},
+       {11.5f, 9.5f}, {9.5f, 11.5f}, false},
+  };
+  for (const Case& k : cases) {
+    const auto index = stitches::edges::EdgeIndex::from_rings(k.rings, FillRule::EvenOdd);
+    // Sewn stitches cover the cells within half a spacing of 1.5 mm, as a
+    // parallel fill's do.
+    InsideTravel travel(k.rings, FillRule::EvenOdd, &index, 0.75f);
+    const auto way = travel.find(k.sewn, k.from, k.to, 1.5f, InsideTravel::Over::Outline);
+    // Where the straight line will not do, no way at all is as good.
+    ASSERT_TRUE(way.has_value() || !k.straight) << k.name;
+    if (!way) continue;
+    ASSERT_FALSE(way->points.empty()) << k.name;
+    EXPECT_EQ(way->points.back().x, k.to.x) << k.name;
+    EXPECT_EQ(way->points.back().y, k.to.y) << k.name;
+    // The farthest point of the way from the straight line.
+    const Vec2 d = k.to - k.from;
+    const float len = ::geom::distance(k.from, k.to);
+    float off = 0.0f;
+    Vec2 prev = k.from;
+    for (Vec2 p : way->points) {
+      off = std::fmax(off, std::fabs((p.x - k.from.x) * d.y - (p.y - k.from.y) * d.x) / len);
+      EXPECT_LE(::geom::distance(prev, p), 1.5f + 1e-4f) << k.name;
+      EXPECT_TRUE(index.contains(p) || !index.is_clear(p, 0.01f)) << k.name << ": " << p.x << ", " << p.y;
+      prev = p;
+    }
+    if (k.straight) {
+      EXPECT_LT(off, 1e-4f) << k.name;
+    } else {
+      EXPECT_GT(off, 0.1f) << k.name;
+    }
+  }
+}
+
+// A way along the outline round a block of sewn rows in the middle of a
+// 40 x 20 mm rectangle (rows from x = 15 to 25, y = 2 to 18, 0.5 mm apart)
+// goes round an end of the block, close to the shortest way (about 29.6 mm
+// round the block's corners), and crosses no sewn row.
+TEST(InsideTravel, AWayRoundSewnRowsIsNearTheShortest) {
+  const Rings rect{rect_ring(0, 0, 40, 20)};
+  const auto index = stitches::edges::EdgeIndex::from_rings(rect, FillRule::EvenOdd);
+  std::vector<Stitch> sewn;
+  for (int i = 0; i <= 32; ++i) {
+    const float y = 2.0f + 0.5f * static_cast<float>(i);
+    const bool right = i % 2 == 0;
+    sewn.push_back({right ? 15.0f : 25.0f, y, i == 0, false, false});
+    sewn.push_back({right ? 25.0f : 15.0f, y, false, false, false});
+  }
+  const Vec2 from{10, 10}, to{30, 10};
+  sewn.push_back({from.x, from.y, true, false, false});
+  InsideTravel travel(rect, FillRule::EvenOdd, &index);
+  const auto way = travel.find(sewn, from, to, 1.5f, InsideTravel::Over::Outline);
+  ASSERT_TRUE(way.has_value());
+  float length = 0.0f;
+  Vec2 prev = from;
+  for (Vec2 p : way->points) {
+    length += ::geom::distance(prev, p);
+    EXPECT_TRUE(index.contains(p)) << p.x << ", " << p.y;
+    for (std::size_t i = 1; i + 1 < sewn.size(); ++i) {
+      if (sewn[i].jump) continue;
+      EXPECT_FALSE(stitches::fill::route::segments_cross(prev, p, {sewn[i - 1].x, sewn[i - 1].y}, {sewn[i].x, sewn[i].y}))
+          << "crosses sewn stitch " << i << " at " << p.x << ", " << p.y;
+    }
+    prev = p;
+  }
+  EXPECT_LE(length, 1.15f * 29.6f);
+}
+
 // The travel search keeps its memory for the next fill on the same thread:
 // a fill's stitches do not depend on what was filled there before it, a
 // larger shape, a smaller one, the same one or one of many parts.
