@@ -34,6 +34,11 @@ constexpr float kHiddenInset = 1.5f;
 constexpr float kOnOutline = 0.05f;
 // How far short of a piece's sharp tip travel along it turns, in spacings.
 constexpr float kTipCut = 2.0f;
+// How near a way along a row comes back to a point for the stretch
+// between to count as a loop left out, in spacings, and how many points
+// ahead a loop is looked for.
+constexpr float kLoopClose = 0.1f;
+constexpr std::size_t kLoopReach = 64;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
 
@@ -50,6 +55,24 @@ void cells_of(Vec2 a, Vec2 b, F&& f) {
   const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
   for (std::int64_t y = y0; y <= y1; ++y)
     for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
+}
+
+// Where a way along a row comes back to within `close` of a point it
+// passed a few points before (a spur where the row runs out along a ridge
+// and back, its ends not quite the same point), the stretch between is
+// left out: the needle need not go out and back, and the spur's far end
+// may lie on the row beside it, sewn already. Each point looks at most
+// kLoopReach points ahead; the way's last point stays.
+void leave_out_loops(std::vector<Vec2>& way, float close) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < way.size(); ++i) {
+    way[kept++] = way[i];
+    std::size_t back_at = i;
+    for (std::size_t j = i + 2; j + 1 < way.size() && j <= i + kLoopReach; ++j)
+      if (distance(way[i], way[j]) <= close) back_at = j;
+    i = back_at;
+  }
+  way.resize(kept);
 }
 
 // The length of a way from `from` through pts to `to`.
@@ -381,6 +404,7 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
   std::vector<Vec2> chain{from};
   chain.insert(chain.end(), pts.begin(), pts.end() - 1);
   chain.push_back(a);
+  leave_out_loops(chain, kLoopClose * sp);
   // Past the sharp tips of the piece (where it meets its neighbours at a
   // ridge) the way cuts across inside them, where that stays in the shape
   // and off sewn rows.

@@ -96,7 +96,6 @@ std::vector<Case> cases(bool met) {
   const Vec2 band_centre{12.0f, 22.0f};
   if (!met) {
     return {
-        {"3 holes under a 2 mm zigzag", three_holes, evenly_sampled(zigzag(111, 2.0f, 1.5f))},
         {"4-turn spiral", {rect}, evenly_sampled(spiral)},
         {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
     };
@@ -106,6 +105,10 @@ std::vector<Case> cases(bool met) {
       // however often the nearest corner of the zigzag changes along it.
       {"zigzag, 221 nodes 1 mm apart, 1.5 mm either side", {rect}, evenly_sampled(zigzag(221, 1.0f, 1.5f))},
       {"the letter @ under that zigzag", at_sign(), evenly_sampled(zigzag(221, 1.0f, 1.5f)), FillRule::NonZero},
+      // Rows beside the zigzag run out along its ridges and back: travel
+      // along such a row leaves the spur out, whose tip lies on the row
+      // beyond, sewn already.
+      {"3 holes under a 2 mm zigzag", three_holes, evenly_sampled(zigzag(111, 2.0f, 1.5f))},
       {"1,000-node wave, 0.2 mm jitter", {rect}, evenly_sampled(wave(9.0f, 1000, 0.2f))},
       // Slivers where a row peaks just above a hole's edge are sewn before
       // the rows round them shut them in.
