@@ -46,9 +46,11 @@ constexpr std::size_t kLoopReach = 64;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
 
+// The cell holding (x, y); a coordinate that is no number counts as the
+// farthest cell.
 std::pair<std::int64_t, std::int64_t> bucket_of(float x, float y) {
-  const auto cx = static_cast<std::int64_t>(std::floor(std::clamp(x, -1e6f, 1e6f) / kCrossCell));
-  const auto cy = static_cast<std::int64_t>(std::floor(std::clamp(y, -1e6f, 1e6f) / kCrossCell));
+  const auto cx = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(x, 1e6f)) / kCrossCell));
+  const auto cy = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(y, 1e6f)) / kCrossCell));
   return {cx, cy};
 }
 
@@ -186,7 +188,7 @@ void Needle::bucket_sewn() {
 // p lies within r of a sewn stitch, farther than kEdgeHides from the
 // outline (nearer, the border and the row ends along it hide travel).
 bool Needle::on_sewn_stitch(Vec2 p, float r) {
-  if (!shape_index.is_clear(p, kEdgeHides)) return false;
+  if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
   bucket_sewn();
   bool hit = false;
   cells_of(p - Vec2{r, r}, p + Vec2{r, r}, [&](std::int64_t k) {
