@@ -34,12 +34,23 @@ constexpr float kHiddenInset = 1.5f;
 constexpr float kOnOutline = 0.05f;
 // How far short of a piece's sharp tip travel along it turns, in spacings.
 constexpr float kTipCut = 2.0f;
+// How far from sewn stitches travel keeps where it cuts short of a corner
+// lying on them, in spacings: more than the half spacing within which it
+// would show on them.
+constexpr float kClearOfSewn = 0.6f;
+// How near a way along a row comes back to a point for the stretch
+// between to count as a loop left out, in spacings, and how many points
+// ahead a loop is looked for.
+constexpr float kLoopClose = 0.1f;
+constexpr std::size_t kLoopReach = 64;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
 
+// The cell holding (x, y); a coordinate that is no number counts as the
+// farthest cell.
 std::pair<std::int64_t, std::int64_t> bucket_of(float x, float y) {
-  const auto cx = static_cast<std::int64_t>(std::floor(std::clamp(x, -1e6f, 1e6f) / kCrossCell));
-  const auto cy = static_cast<std::int64_t>(std::floor(std::clamp(y, -1e6f, 1e6f) / kCrossCell));
+  const auto cx = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(x, 1e6f)) / kCrossCell));
+  const auto cy = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(y, 1e6f)) / kCrossCell));
   return {cx, cy};
 }
 
@@ -50,6 +61,24 @@ void cells_of(Vec2 a, Vec2 b, F&& f) {
   const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
   for (std::int64_t y = y0; y <= y1; ++y)
     for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
+}
+
+// Where a way along a row comes back to within `close` of a point it
+// passed a few points before (a spur where the row runs out along a ridge
+// and back, its ends not quite the same point), the stretch between is
+// left out: the needle need not go out and back, and the spur's far end
+// may lie on the row beside it, sewn already. Each point looks at most
+// kLoopReach points ahead; the way's last point stays.
+void leave_out_loops(std::vector<Vec2>& way, float close) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < way.size(); ++i) {
+    way[kept++] = way[i];
+    std::size_t back_at = i;
+    for (std::size_t j = i + 2; j + 1 < way.size() && j <= i + kLoopReach; ++j)
+      if (distance(way[i], way[j]) <= close) back_at = j;
+    i = back_at;
+  }
+  way.resize(kept);
 }
 
 // The length of a way from `from` through pts to `to`.
@@ -144,10 +173,9 @@ bool Needle::straight_ok(Vec2 a, Vec2 b) const {
   return true;
 }
 
-// The segment a-b properly crosses a sewn stitch of the output more than
-// 0.2 mm from every end of both (where a stitch that ends at a row's end
-// meets a link along the outline it touches it, which is no crossing).
-bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
+// The sewn stitches of the output (travel and jumps left out) put in the
+// cells of the grid they meet, up to the last stitch.
+void Needle::bucket_sewn() {
   for (; bucketed < out.size(); ++bucketed) {
     const Stitch& q = out[bucketed];
     const Stitch& p = out[bucketed - 1];
@@ -155,6 +183,79 @@ bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
     cells_of(Vec2{p.x, p.y}, Vec2{q.x, q.y},
              [&](std::int64_t k) { sewn_cells[k].push_back(static_cast<std::uint32_t>(bucketed)); });
   }
+}
+
+// p lies within r of a sewn stitch, farther than kEdgeHides from the
+// outline (nearer, the border and the row ends along it hide travel).
+bool Needle::on_sewn_stitch(Vec2 p, float r) {
+  if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
+  bucket_sewn();
+  bool hit = false;
+  cells_of(p - Vec2{r, r}, p + Vec2{r, r}, [&](std::int64_t k) {
+    const auto it = sewn_cells.find(k);
+    if (hit || it == sewn_cells.end()) return;
+    for (std::uint32_t i : it->second) {
+      const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
+      const Vec2 w = d - c;
+      const float ww = dot(w, w);
+      const float t = ww > 1e-12f ? std::clamp(dot(p - c, w) / ww, 0.0f, 1.0f) : 0.0f;
+      if (distance(p, c + w * t) <= r) {
+        hit = true;
+        return;
+      }
+    }
+  });
+  return hit;
+}
+
+// Where a point of a way of travel (from the needle at `from`; its last
+// point, the next row's start, stays) lies on a sewn stitch, the way cuts
+// across short of it by a chord between the points some way back and on
+// along it, as short as keeps the chord off sewn stitches, in the shape
+// and across none: beside a guide's ridges a row's tips reach the tips of
+// the row beside it, sewn already.
+void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
+  const float clear = kClearOfSewn * sp;
+  const edges::EdgeIndex& shape = outline_index();
+  std::vector<Vec2> pts{from};
+  pts.insert(pts.end(), way.begin(), way.end());
+  bool changed = false;
+  for (std::size_t i = 1; i + 1 < pts.size() && pts.size() < parallel::kMaxStitches; ++i) {
+    if (!on_sewn_stitch(pts[i], clear)) continue;
+    for (float c : {0.5f * sp, sp, 2.0f * sp}) {
+      // Back along the way by c from point i (no farther than the needle),
+      // and on by c (no farther than the last point).
+      std::size_t j = i;
+      float rem = c;
+      for (; j > 1 && distance(pts[j - 1], pts[j]) < rem; --j) rem -= distance(pts[j - 1], pts[j]);
+      const float dj = distance(pts[j - 1], pts[j]);
+      const Vec2 q1 = ::geom::lerp(pts[j], pts[j - 1], dj > 1e-6f ? std::fmin(rem / dj, 0.9f) : 0.0f);
+      std::size_t k = i;
+      rem = c;
+      for (; k + 2 < pts.size() && distance(pts[k], pts[k + 1]) < rem; ++k) rem -= distance(pts[k], pts[k + 1]);
+      const float dk = distance(pts[k], pts[k + 1]);
+      const Vec2 q2 = ::geom::lerp(pts[k], pts[k + 1], dk > 1e-6f ? std::fmin(rem / dk, 0.9f) : 0.0f);
+      bool ok = route::link_stays_inside(shape, q1, q2) && !crosses_sewn(q1, q2);
+      const std::uint64_t n = ceil_capped(distance(q1, q2) / (0.5f * sp), 64);
+      for (std::uint64_t t = 0; t <= n && ok; ++t)
+        ok = !on_sewn_stitch(::geom::lerp(q1, q2, static_cast<float>(t) / static_cast<float>(n)), clear);
+      if (!ok) continue;
+      // Points j to k give way to the chord's ends.
+      pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(j), pts.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(j), {q1, q2});
+      i = j + 1;
+      changed = true;
+      break;
+    }
+  }
+  if (changed) way.assign(pts.begin() + 1, pts.end());
+}
+
+// The segment a-b properly crosses a sewn stitch of the output more than
+// 0.2 mm from every end of both (where a stitch that ends at a row's end
+// meets a link along the outline it touches it, which is no crossing).
+bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
+  bucket_sewn();
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
   bool hit = false;
   cells_of(a, b, [&](std::int64_t k) {
@@ -381,6 +482,7 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
   std::vector<Vec2> chain{from};
   chain.insert(chain.end(), pts.begin(), pts.end() - 1);
   chain.push_back(a);
+  leave_out_loops(chain, kLoopClose * sp);
   // Past the sharp tips of the piece (where it meets its neighbours at a
   // ridge) the way cuts across inside them, where that stays in the shape
   // and off sewn rows.
@@ -406,6 +508,7 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
     split_to(a);
     return true;
   }
+  cut_short_of_sewn(way, from);
   q = from;
   for (Vec2 p : way) {
     const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);

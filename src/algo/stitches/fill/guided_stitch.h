@@ -59,6 +59,8 @@ class Needle {
   // The segment a-b properly crosses a sewn stitch more than kCrossMargin
   // from every end of both.
   bool crosses_sewn(Vec2 a, Vec2 b);
+  // p lies within r of a sewn stitch away from the outline.
+  bool on_sewn_stitch(Vec2 p, float r);
   // Straight stitches from the last stitch to w, none longer than the maximum.
   void split_to(Vec2 w);
   // Travel from the needle along `piece` to a, its start, where the needle
@@ -118,6 +120,8 @@ class Needle {
   void forget_if_moved();
   std::optional<route::InsideTravel::Way> inside_way(Vec2 a, route::InsideTravel::Over over);
 
+  void bucket_sewn();
+  void cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from);
   std::vector<Vec2> hidden_way(Vec2 a, const std::vector<Vec2>& pts);
   std::optional<std::vector<Vec2>> outline_way(Vec2 a, bool clear, float way_step);
   std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);

@@ -85,7 +85,10 @@ std::vector<Case> cases(bool met) {
     const float t = 4.0f * kTurn * static_cast<float>(i) / 400.0f;
     trochoid.push_back({2.0f + 3.8f * t - 9.0f * std::sin(t), 30.0f - 9.0f * std::cos(t)});
   }
-  Rings three_holes{rect, circle({25, 30}, 8, 64, true), circle({50, 30}, 8, 64, true), circle({75, 30}, 8, 64, true)};
+  // Three round holes of radius r across the middle.
+  auto three_holes = [&](float r) {
+    return Rings{rect, circle({25, 30}, r, 64, true), circle({50, 30}, r, 64, true), circle({75, 30}, r, 64, true)};
+  };
   Rings six_squares{rect};
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) {
@@ -96,7 +99,6 @@ std::vector<Case> cases(bool met) {
   const Vec2 band_centre{12.0f, 22.0f};
   if (!met) {
     return {
-        {"3 holes under a 2 mm zigzag", three_holes, evenly_sampled(zigzag(111, 2.0f, 1.5f))},
         {"4-turn spiral", {rect}, evenly_sampled(spiral)},
         {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
     };
@@ -106,6 +108,16 @@ std::vector<Case> cases(bool met) {
       // however often the nearest corner of the zigzag changes along it.
       {"zigzag, 221 nodes 1 mm apart, 1.5 mm either side", {rect}, evenly_sampled(zigzag(221, 1.0f, 1.5f))},
       {"the letter @ under that zigzag", at_sign(), evenly_sampled(zigzag(221, 1.0f, 1.5f)), FillRule::NonZero},
+      // Rows beside the zigzag run out along its ridges and back: travel
+      // along such a row leaves the spur out, whose tip lies on the row
+      // beyond, sewn already. Holes a little smaller or larger, the zigzag
+      // a little finer or deeper or shallower, sew as well.
+      {"3 holes under a 2 mm zigzag", three_holes(8), evenly_sampled(zigzag(111, 2.0f, 1.5f))},
+      {"3 holes of radius 7 under it", three_holes(7), evenly_sampled(zigzag(111, 2.0f, 1.5f))},
+      {"3 holes of radius 9 under it", three_holes(9), evenly_sampled(zigzag(111, 2.0f, 1.5f))},
+      {"3 holes under a 1.8 mm zigzag", three_holes(8), evenly_sampled(zigzag(124, 1.8f, 1.5f))},
+      {"3 holes under a 2 mm zigzag 1.2 mm either side", three_holes(8), evenly_sampled(zigzag(111, 2.0f, 1.2f))},
+      {"3 holes under a 2 mm zigzag 2 mm either side", three_holes(8), evenly_sampled(zigzag(111, 2.0f, 2.0f))},
       {"1,000-node wave, 0.2 mm jitter", {rect}, evenly_sampled(wave(9.0f, 1000, 0.2f))},
       // Slivers where a row peaks just above a hole's edge are sewn before
       // the rows round them shut them in.
