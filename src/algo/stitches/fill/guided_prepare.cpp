@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "algo/boolean/polygon.h"
@@ -156,6 +157,42 @@ std::vector<Vec2> end_extension(const Rings& rings, Vec2 g, Vec2 d, float length
   return {corner, corner + *best * length};
 }
 
+// How far short of the guide an extension that would cross it ends, mm.
+constexpr float kShortOfGuide = 1e-3f;
+
+// The extension `ext` of the guide `line` from its end g (ext's points in
+// order away from g, the far end last), ended where it first meets the
+// guide: an extension laid across the guide's own turns (from the inner
+// end of a spiral) would make the extended guide cross itself, and the
+// level lines along it would cut through those round the turns it
+// crosses. Ended on the turn it meets, it closes the guide's first round
+// into a loop instead, round which the level lines inside close.
+std::vector<Vec2> short_of_guide(const std::vector<Vec2>& line, bool at_front, Vec2 g, std::vector<Vec2> ext) {
+  const std::size_t n = line.size();
+  Vec2 from = g;
+  for (std::size_t k = 0; k < ext.size(); ++k) {
+    const Vec2 d = ext[k] - from;
+    float first = 2.0f;
+    for (std::size_t i = 1; i < n; ++i) {
+      // The guide's segment at g meets the extension only at g.
+      if ((at_front && i == 1) || (!at_front && i + 1 == n)) continue;
+      const Vec2 p = line[i - 1], e = line[i] - p;
+      const float den = ::geom::cross(d, e);
+      if (den == 0.0f) continue;
+      const float t = ::geom::cross(p - from, e) / den, u = ::geom::cross(p - from, d) / den;
+      if (t > 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f) first = std::fmin(first, t);
+    }
+    if (first <= 1.0f) {
+      const float len = ::geom::length(d);
+      const float t = len > 0.0f ? std::fmax(0.0f, first - kShortOfGuide / len) : 0.0f;
+      ext.resize(k);
+      if (t > 0.0f) ext.push_back(from + d * t);
+      return ext;
+    }
+    from = ext[k];
+  }
+  return ext;
+}
 
 }  // namespace
 
@@ -219,8 +256,15 @@ ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
                !crosses_itself(std::vector<Vec2>(gk.begin(), gk.end() - 1));
   for (std::size_t i = 2; out.closed && i + 2 < m; ++i)
     out.closed = distance(closest_on_segment(gk[0], gk[i], gk[i + 1]), gk[0]) > kSeamClear;
-  const std::vector<Vec2> head = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[0], d0, x);
-  const std::vector<Vec2> tail = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[m - 1], d1, x);
+  std::vector<Vec2> head = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[0], d0, x);
+  std::vector<Vec2> tail = out.closed ? std::vector<Vec2>{} : end_extension(rings, gk[m - 1], d1, x);
+  // Under a guide that crosses itself nowhere (a spiral) the extensions
+  // end where they would cross it; one that crosses itself already is
+  // lengthened as it is.
+  if (!out.closed && !crosses_itself(gk)) {
+    head = short_of_guide(gk, true, gk[0], std::move(head));
+    tail = short_of_guide(gk, false, gk[m - 1], std::move(tail));
+  }
   out.e.reserve(m + head.size() + tail.size());
   out.e.insert(out.e.end(), head.rbegin(), head.rend());
   out.e.insert(out.e.end(), gk.begin(), gk.end());
