@@ -725,6 +725,13 @@ class Sewer {
            !beside(last, static_cast<std::int64_t>(last.row) + 1, open);
   }
 
+  // A crumb still to be sewn lies in a row beside span j, overlapping it.
+  bool crumb_beside(const RowSpan& j) const {
+    auto crumb = [&](std::size_t q) { return !sewn_[q] && crumb_[block_of_[q]] != 0; };
+    const std::int64_t row = static_cast<std::int64_t>(j.row);
+    return beside(j, row - 1, crumb) || beside(j, row + 1, crumb);
+  }
+
   // The blocks with a span in the row after block b's last (`high`) or
   // before its first that overlaps that end's span (crumbs left out).
   void beside_end(std::size_t b, bool high, std::vector<std::size_t>& out) const {
@@ -1154,7 +1161,7 @@ class Sewer {
       sewn_[seq[p]] = 1;
       cur_ = {end_u, sp.v};
       prev_row_ = sp.row;
-      if (p == 0 && seq.size() > 1 && closing_) {
+      if (p == 0 && seq.size() > 1 && closing_ && crumb_beside(sp)) {
         // A crumb beside the first row of a toured block, the rows on its
         // other side already sewn or none, is closed in once that row is
         // sewn: the closed-in crumbs within reach are sewn now, while the
