@@ -199,7 +199,14 @@ TEST(ParallelPieces, SelfCrossingNonZeroRingsKeepTheirStitchesInside) {
 // (the last five rows): the row's far end is now reached along the row.
 // Where a counter's tip grazed a row, splitting it by a gap of a tenth of a
 // millimetre, the block wedged between the counter and the sewn rows was
-// stranded and jumped 4 to 8 mm: such a row is now sewn as one.
+// stranded and jumped 4 to 8 mm: such a row is now sewn as one. A branch
+// of blocks sewn back to where it meets the rest ended in a block beside its
+// first (under that block's rows, already sewn), cut off from the block
+// past the 8's waist notch sewn next: it jumped 4.7 mm (20 mm, 75 degrees);
+// the branch now ends on its first block's own row. A crumb of a row
+// between the waist notch and the outline, closed in by the first row of
+// the block below it while the needle was across the notch, jumped 12 and
+// 24 mm (30 degrees); it is now sewn once that row is, the needle beside it.
 TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
   struct Case {
     const char* file;
@@ -216,7 +223,8 @@ TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
       {"letter_b.svg", 20.0f, 90.0f, 0.3f},  {"letter_b.svg", 40.0f, 90.0f, 0.6f},
       {"letter_b.svg", 80.0f, 90.0f, 0.4f},  {"letter_b.svg", 80.0f, 105.0f, 0.6f},
       {"letter_8.svg", 20.0f, 75.0f, 0.3f},  {"letter_8.svg", 20.0f, 75.0f, 0.4f},
-      {"letter_8.svg", 40.0f, 75.0f, 0.6f},
+      {"letter_8.svg", 40.0f, 75.0f, 0.6f},  {"letter_8.svg", 20.0f, 75.0f, 0.6f},
+      {"letter_8.svg", 40.0f, 30.0f, 0.3f},  {"letter_8.svg", 80.0f, 30.0f, 0.6f},
   };
   for (const Case& c : cases) {
     auto fills = fills_of(import_sized(fixture(c.file), c.side));

@@ -82,9 +82,10 @@ void BlockTour::run(std::size_t root, bool enter_high, const std::vector<char>& 
       if ((fk.empty() || weight_[nk[k]] > weight_[fk.back()]) &&
           (big_near_[b] == kNone || weight_[nk[k]] > weight_[nk[big_near_[b]]]))
         big_near_[b] = k;
-    first_back_[b] = fk.empty() ? away(b) : first_back_[fk.front()];
+    const BlockEnd beyond = fk.empty() ? away(b) : first_back_[fk.front()];
+    first_back_[b] = nk.empty() ? beyond : first_back_[nk.front()];
     if (big_near_[b] != kNone) {
-      first_out_[b] = first_back_[b];
+      first_out_[b] = beyond;
     } else {
       first_out_[b] = nk.empty() ? facing(b) : first_back_[nk.front()];
     }
@@ -129,11 +130,15 @@ void BlockTour::run(std::size_t root, bool enter_high, const std::vector<char>& 
         later.push_back({Step::Outward, fk.back(), a.next});
       }
     } else if (a.step == Step::Back) {
-      // The branches beyond the block, the block towards where it was
-      // entered, and the branches there.
+      // The branches at the end the block is entered by, those beyond it,
+      // and the block towards where it was entered: the needle ends on the
+      // block's own end row, beside the block it was reached from. Sewing
+      // the block before the branches at that end would leave the needle in
+      // a branch's end row, under the block's rows already sewn, cut off
+      // from whatever the tour sews next beside the same end.
+      branches(nk, nk.size(), fk.empty() ? away(b) : first_back_[fk.front()]);
       branches(fk, fk.size(), away(b));
-      later.push_back({Step::SewBack, b, nk.empty() ? a.next : std::optional(first_back_[nk.front()])});
-      branches(nk, nk.size(), a.next);
+      later.push_back({Step::SewBack, b, a.next});
     } else {
       // Outward from the end entered, or back towards it.
       const bool from_high = (enter_high_[b] != 0) == (a.step == Step::SewOutward);

@@ -480,14 +480,20 @@ class Sewer {
     return pos;
   }
 
-  // A sewn span in row `row` overlaps span j.
-  bool sewn_beside(const RowSpan& j, std::int64_t row) const {
+  // A span of row `row` that `pick` accepts (by its index) overlaps span j.
+  template <class Pick>
+  bool beside(const RowSpan& j, std::int64_t row, const Pick& pick) const {
     if (row < 0 || static_cast<std::uint64_t>(row) >= rows_.row_count) return false;
     const auto [b, e] = rows_.ranges[static_cast<std::size_t>(row)];
     for (std::size_t q = b; q < e; ++q) {
-      if (sewn_[q] && overlaps(j, rows_.spans[q])) return true;
+      if (pick(q) && overlaps(j, rows_.spans[q])) return true;
     }
     return false;
+  }
+
+  // A sewn span in row `row` overlaps span j.
+  bool sewn_beside(const RowSpan& j, std::int64_t row) const {
+    return beside(j, row, [&](std::size_t q) { return sewn_[q] != 0; });
   }
 
   // Marks a block sewn (or set aside).
@@ -611,7 +617,9 @@ class Sewer {
             const RowSpan& t = rows_.spans[next->high ? blocks_[next->block].back() : blocks_[next->block].front()];
             plan = plan_rows(seq, {t.u0, t.v}, {t.u1, t.v});
           }
+          closing_ = &done;
           sew_block(seq, std::nullopt, plan);
+          closing_ = nullptr;
           sew_crumbs_near(done);
           return !full();
         });
@@ -678,12 +686,15 @@ class Sewer {
   // outline) are left out of the tours: a tour would travel out to each
   // one and back. Those within a short link of the needle are sewn as it
   // passes them, the rest later, nearest first.
-  void sew_crumbs_near(std::vector<char>& done) {
+  // With `closed_only`, only crumbs already closed in are sewn (see
+  // closed_in).
+  void sew_crumbs_near(std::vector<char>& done, bool closed_only = false) {
     const float reach = std::fmax(std::fmax(st_.max_link_mm, 2.0f * st_.spacing_mm), 2.0f * len_);
     while (!full()) {
       const auto pick = entries_.nearest(
           cur_,
           [&](const EntryIndex::Entry& e) {
+            if (closed_only && !(crumb_[e.block] != 0 && closed_in(e.block))) return false;
             // A crumb of another part (a piece cut off from the rows, or
             // another island) only by a straight link inside the shape; one
             // of this part by a link that keeps to the shape too: a crumb
@@ -700,6 +711,25 @@ class Sewer {
       take(done, e.block);
       sew_block(sequence(blocks_[e.block], e.reversed), std::nullopt);
     }
+  }
+
+  // No rows still to be sewn lie beside block b's end rows: the rows there
+  // are sewn, or the outline closes the block in. Once the needle has left
+  // it, no way under rows to come reaches it, and a way along the outline
+  // only where one runs there.
+  bool closed_in(std::size_t b) const {
+    const RowSpan& first = rows_.spans[blocks_[b].front()];
+    const RowSpan& last = rows_.spans[blocks_[b].back()];
+    auto open = [&](std::size_t q) { return !sewn_[q] && block_of_[q] != b; };
+    return !beside(first, static_cast<std::int64_t>(first.row) - 1, open) &&
+           !beside(last, static_cast<std::int64_t>(last.row) + 1, open);
+  }
+
+  // A crumb still to be sewn lies in a row beside span j, overlapping it.
+  bool crumb_beside(const RowSpan& j) const {
+    auto crumb = [&](std::size_t q) { return !sewn_[q] && crumb_[block_of_[q]] != 0; };
+    const std::int64_t row = static_cast<std::int64_t>(j.row);
+    return beside(j, row - 1, crumb) || beside(j, row + 1, crumb);
   }
 
   // The blocks with a span in the row after block b's last (`high`) or
@@ -1131,6 +1161,21 @@ class Sewer {
       sewn_[seq[p]] = 1;
       cur_ = {end_u, sp.v};
       prev_row_ = sp.row;
+      if (p == 0 && seq.size() > 1 && closing_ && crumb_beside(sp)) {
+        // A crumb beside the first row of a toured block, the rows on its
+        // other side already sewn or none, is closed in once that row is
+        // sewn: the closed-in crumbs within reach are sewn now, while the
+        // needle is near them, before the block's next rows take it away
+        // (the crumbs beside the last row are sewn after the block). Left
+        // for later, such a crumb was reached only by a jump, or by a way
+        // round the outline many times longer than the link.
+        std::vector<char>& done = *closing_;
+        closing_ = nullptr;
+        sew_crumbs_near(done, true);
+        closing_ = &done;
+        part_now_ = part_[block_of_[seq[p]]];
+        prev_row_ = sp.row;
+      }
     }
     ++blocks_sewn_;
   }
@@ -1153,6 +1198,7 @@ class Sewer {
   std::size_t left_ = 0;                  // blocks not yet sewn (nor set aside)
   bool tours_ = false;                    // blocks are sewn in tours planned ahead
   bool in_tour_ = false;                  // a tour is being sewn
+  std::vector<char>* closing_ = nullptr;  // the blocks done, while a toured block is sewn
   tour::BlockTour tour_;
   std::vector<std::size_t> block_of_;     // the block of each span
   std::vector<char> crumb_;               // blocks sewing less than a stitch

@@ -108,6 +108,7 @@ TEST(ParallelTravel, HoleMeetingTheOutlineIsSewnWithoutAJump) {
     const Vec2 c{15, 15};
     return Rings{circle(c, 15, 192, false), circle({c.x + 10.0f * std::cos(at), c.y + 10.0f * std::sin(at)}, 5, 64, true)};
   };
+  const Rings bowed{bowed_ring({40, 40}, 35, 4000, 0.3f, 6), circle({40, 40}, 12, 96, true)};
   struct Case {
     const char* name;
     Rings rings;
@@ -119,10 +120,16 @@ TEST(ParallelTravel, HoleMeetingTheOutlineIsSewnWithoutAJump) {
       {"hole meeting the rim at 2.5 rad", disc(2.5f), 20.0f},
       // The sharp nodes between bowed segments graze the rows, splitting
       // them by gaps of a tenth of a millimetre: the blocks cut off there
-      // jumped 5 to 23 mm.
-      {"ring of 4,000 bowed segments round a hole",
-       {bowed_ring({40, 40}, 35, 4000, 0.3f, 6), circle({40, 40}, 12, 96, true)},
-       30.0f},
+      // jumped 5 to 23 mm. Crumbs of rows among the bowed segments are
+      // sewn nearest first as the needle passes; one beside the first row
+      // of the block just sewn, above the others, was left behind, closed
+      // in, and reached by a jump of 5 mm (rows at 0, 45, 90, 135 degrees):
+      // it is now sewn once that row is.
+      {"ring of 4,000 bowed segments round a hole", bowed, 30.0f},
+      {"ring of 4,000 bowed segments round a hole", bowed, 0.0f},
+      {"ring of 4,000 bowed segments round a hole", bowed, 45.0f},
+      {"ring of 4,000 bowed segments round a hole", bowed, 90.0f},
+      {"ring of 4,000 bowed segments round a hole", bowed, 135.0f},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.name) + ", rows at " + std::to_string(c.angle);
