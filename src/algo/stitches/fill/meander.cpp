@@ -245,6 +245,32 @@ bool crosses_itself(const std::vector<Vec2>& r) {
   return false;
 }
 
+// A closed line with its points kept about `step` apart without moving
+// any: a point nearer than half a step to the last one kept is dropped, and
+// a segment longer than one and a half steps is split evenly. A fresh
+// resampling would put the points on the chords of the bends and draw every
+// turn in a little; done round after round it shortened the line by a
+// sixteenth and opened bare stripes and diamonds between the lanes.
+std::vector<Vec2> respace(const std::vector<Vec2>& r, float step) {
+  std::vector<Vec2> kept;
+  kept.reserve(r.size());
+  for (Vec2 p : r) {
+    if (kept.empty() || !(distance(kept.back(), p) < 0.5f * step)) kept.push_back(p);
+  }
+  while (kept.size() > 3 && distance(kept.back(), kept.front()) < 0.5f * step) kept.pop_back();
+  std::vector<Vec2> out;
+  out.reserve(kept.size() + kept.size() / 4);
+  for (std::size_t i = 0; i < kept.size() && out.size() < parallel::kMaxStitches; ++i) {
+    const Vec2 a = kept[i], b = kept[(i + 1) % kept.size()];
+    out.push_back(a);
+    const float d = distance(a, b);
+    if (!(d > 1.5f * step)) continue;
+    const float pieces = std::fmin(std::ceil(d / step), 1024.0f);
+    for (float k = 1.0f; k < pieces; k += 1.0f) out.push_back(a + (b - a) * (k / pieces));
+  }
+  return out;
+}
+
 std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, float s, std::uint64_t iterations) {
   std::vector<Vec2> r = resample_closed(loop, 0.4f * s);
   // Lanes push each other apart only to a little more than the spacing:
@@ -276,8 +302,7 @@ std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, flo
       }
       if (has_buckets && region.usable(p + disp)) next[i] = p + disp;
     }
-    r = std::move(next);
-    if (t % 4 == 3) r = resample_closed(r, 0.4f * s);
+    r = respace(next, 0.4f * s);
   }
   return r;
 }
@@ -768,7 +793,9 @@ std::vector<std::vector<Vec2>> maze_loops(const MazeGrid& g, const Region& regio
   const float jitter = (0.3f * std::clamp(st.wiggle, 0.0f, 1.0f)) * g.s;
   auto point_of = [&](std::uint64_t node) {
     const Vec2 c = at(node);
-    if (!(jitter > 0.0f)) return c;
+    // A node drawn in to the region's edge keeps its place: the nodes of a
+    // cut cell lie close together there, and jitter could cross their steps.
+    if (!(jitter > 0.0f) || !(c == g.centre(node))) return c;
     const auto gi = static_cast<std::uint32_t>(g.global_i(node)), gj = static_cast<std::uint32_t>(g.global_j(node));
     const std::uint32_t hash = (gi * 0x85EBCA6Bu) ^ st.seed ^ (gj * 0xC2B2AE35u);
     const float y = (unit(lowbias32(hash ^ 0x7F4A7C15u)) * 2.0f - 1.0f) * jitter + c.y;
