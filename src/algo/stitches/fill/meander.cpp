@@ -278,31 +278,47 @@ std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, flo
   // other pair of lanes.
   const float reach = 1.0f * s;
   const float cap = 0.08f * s;
+  // Past this squared distance no neighbour is within reach (a little
+  // above reach squared, so that rounding never drops one that is).
+  const float reach2 = reach * reach * 1.001f;
   const bool has_buckets = !region.index.buckets.empty();
+  // Lanes only push each other apart. Pulling each point towards its
+  // neighbours' middle as well (smoothing) shortens the line: every turn at
+  // the end of a lane, a half circle of half the spacing, is drawn back by
+  // it, and the line leaves holes between lanes and a bare strip along the
+  // edge (a fifth of a convex shape's area uncovered).
+  std::vector<Vec2> push;
   for (std::uint64_t t = 0; t < iterations && r.size() >= 8; ++t) {
     const PointGrid g = PointGrid::build(r, reach);
-    std::vector<Vec2> next = r;
     const std::size_t n = r.size();
+    // Each pair is met once, from its earlier point: the two are pushed
+    // apart alike.
+    push.assign(n, Vec2{0.0f, 0.0f});
     for (std::size_t i = 0; i < n; ++i) {
       const Vec2 p = r[i];
-      // Lanes only push each other apart. Pulling each point towards its
-      // neighbours' middle as well (smoothing) shortens the line: every
-      // turn at the end of a lane, a half circle of half the spacing, is
-      // drawn back by it, and the line leaves holes between lanes and a bare
-      // strip along the edge (a fifth of a convex shape's area uncovered).
       Vec2 disp{0.0f, 0.0f};
       around(g, p, [&](std::uint32_t j) {
-        if (ring_gap(i, j, n) < 3) return;
+        if (j <= i || ring_gap(i, j, n) < 3) return;
         const Vec2 d = p - r[j];
-        const float dist = std::sqrt(d.x * d.x + d.y * d.y);
-        if (reach > dist && dist > 0.000001f) disp += (d / dist) * (reach - dist);
+        const float d2 = d.x * d.x + d.y * d.y;
+        if (!(d2 < reach2)) return;  // out of reach: no root taken
+        const float dist = std::sqrt(d2);
+        if (!(reach > dist && dist > 0.000001f)) return;
+        const Vec2 f = (d / dist) * (reach - dist);
+        disp += f;
+        push[j] -= f;
       });
+      push[i] += disp;
+    }
+    // Every push is found from the old places, so the points move in place.
+    for (std::size_t i = 0; i < n; ++i) {
+      Vec2 disp = push[i];
       if (disp.x * disp.x + disp.y * disp.y > cap * cap) {
         disp = (disp / ::geom::length(disp)) * cap;
       }
-      if (has_buckets && region.usable(p + disp)) next[i] = p + disp;
+      if (!(disp.x == 0.0f && disp.y == 0.0f) && has_buckets && region.usable(r[i] + disp)) r[i] += disp;
     }
-    r = respace(next, 0.4f * s);
+    if (t % 4 == 3) r = respace(r, 0.4f * s);
   }
   return r;
 }
