@@ -245,6 +245,32 @@ bool crosses_itself(const std::vector<Vec2>& r) {
   return false;
 }
 
+// A closed line with its points kept about `step` apart without moving
+// any: a point nearer than half a step to the last one kept is dropped, and
+// a segment longer than one and a half steps is split evenly. A fresh
+// resampling would put the points on the chords of the bends and draw every
+// turn in a little; done round after round it shortened the line by a
+// sixteenth and opened bare stripes and diamonds between the lanes.
+std::vector<Vec2> respace(const std::vector<Vec2>& r, float step) {
+  std::vector<Vec2> kept;
+  kept.reserve(r.size());
+  for (Vec2 p : r) {
+    if (kept.empty() || !(distance(kept.back(), p) < 0.5f * step)) kept.push_back(p);
+  }
+  while (kept.size() > 3 && distance(kept.back(), kept.front()) < 0.5f * step) kept.pop_back();
+  std::vector<Vec2> out;
+  out.reserve(kept.size() + kept.size() / 4);
+  for (std::size_t i = 0; i < kept.size() && out.size() < parallel::kMaxStitches; ++i) {
+    const Vec2 a = kept[i], b = kept[(i + 1) % kept.size()];
+    out.push_back(a);
+    const float d = distance(a, b);
+    if (!(d > 1.5f * step)) continue;
+    const float pieces = std::fmin(std::ceil(d / step), 1024.0f);
+    for (float k = 1.0f; k < pieces; k += 1.0f) out.push_back(a + (b - a) * (k / pieces));
+  }
+  return out;
+}
+
 std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, float s, std::uint64_t iterations) {
   std::vector<Vec2> r = resample_closed(loop, 0.4f * s);
   // Lanes push each other apart only to a little more than the spacing:
@@ -252,32 +278,47 @@ std::vector<Vec2> relax(const std::vector<Vec2>& loop, const Region& region, flo
   // other pair of lanes.
   const float reach = 1.0f * s;
   const float cap = 0.08f * s;
+  // Past this squared distance no neighbour is within reach (a little
+  // above reach squared, so that rounding never drops one that is).
+  const float reach2 = reach * reach * 1.001f;
   const bool has_buckets = !region.index.buckets.empty();
+  // Lanes only push each other apart. Pulling each point towards its
+  // neighbours' middle as well (smoothing) shortens the line: every turn at
+  // the end of a lane, a half circle of half the spacing, is drawn back by
+  // it, and the line leaves holes between lanes and a bare strip along the
+  // edge (a fifth of a convex shape's area uncovered).
+  std::vector<Vec2> push;
   for (std::uint64_t t = 0; t < iterations && r.size() >= 8; ++t) {
     const PointGrid g = PointGrid::build(r, reach);
-    std::vector<Vec2> next = r;
     const std::size_t n = r.size();
+    // Each pair is met once, from its earlier point: the two are pushed
+    // apart alike.
+    push.assign(n, Vec2{0.0f, 0.0f});
     for (std::size_t i = 0; i < n; ++i) {
       const Vec2 p = r[i];
-      // Lanes only push each other apart. Pulling each point towards its
-      // neighbours' middle as well (smoothing) shortens the line: every
-      // turn at the end of a lane, a half circle of half the spacing, is
-      // drawn back by it, and the line leaves holes between lanes and a bare
-      // strip along the edge (a fifth of a convex shape's area uncovered).
       Vec2 disp{0.0f, 0.0f};
       around(g, p, [&](std::uint32_t j) {
-        if (ring_gap(i, j, n) < 3) return;
+        if (j <= i || ring_gap(i, j, n) < 3) return;
         const Vec2 d = p - r[j];
-        const float dist = std::sqrt(d.x * d.x + d.y * d.y);
-        if (reach > dist && dist > 0.000001f) disp += (d / dist) * (reach - dist);
+        const float d2 = d.x * d.x + d.y * d.y;
+        if (!(d2 < reach2)) return;  // out of reach: no root taken
+        const float dist = std::sqrt(d2);
+        if (!(reach > dist && dist > 0.000001f)) return;
+        const Vec2 f = (d / dist) * (reach - dist);
+        disp += f;
+        push[j] -= f;
       });
+      push[i] += disp;
+    }
+    // Every push is found from the old places, so the points move in place.
+    for (std::size_t i = 0; i < n; ++i) {
+      Vec2 disp = push[i];
       if (disp.x * disp.x + disp.y * disp.y > cap * cap) {
         disp = (disp / ::geom::length(disp)) * cap;
       }
-      if (has_buckets && region.usable(p + disp)) next[i] = p + disp;
+      if (!(disp.x == 0.0f && disp.y == 0.0f) && has_buckets && region.usable(r[i] + disp)) r[i] += disp;
     }
-    r = std::move(next);
-    if (t % 4 == 3) r = resample_closed(r, 0.4f * s);
+    if (t % 4 == 3) r = respace(r, 0.4f * s);
   }
   return r;
 }
@@ -768,7 +809,9 @@ std::vector<std::vector<Vec2>> maze_loops(const MazeGrid& g, const Region& regio
   const float jitter = (0.3f * std::clamp(st.wiggle, 0.0f, 1.0f)) * g.s;
   auto point_of = [&](std::uint64_t node) {
     const Vec2 c = at(node);
-    if (!(jitter > 0.0f)) return c;
+    // A node drawn in to the region's edge keeps its place: the nodes of a
+    // cut cell lie close together there, and jitter could cross their steps.
+    if (!(jitter > 0.0f) || !(c == g.centre(node))) return c;
     const auto gi = static_cast<std::uint32_t>(g.global_i(node)), gj = static_cast<std::uint32_t>(g.global_j(node));
     const std::uint32_t hash = (gi * 0x85EBCA6Bu) ^ st.seed ^ (gj * 0xC2B2AE35u);
     const float y = (unit(lowbias32(hash ^ 0x7F4A7C15u)) * 2.0f - 1.0f) * jitter + c.y;

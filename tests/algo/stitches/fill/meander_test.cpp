@@ -308,8 +308,9 @@ TEST(MeanderFill, LinksBetweenLoopsTravelInsideOneConnectedPart) {
 // the usual 2.5 mm lanes. Where the line used to leave more (star, donut,
 // blob, bowed ring, large rectangle) the patch stays under 25 mm²; on the
 // comb, E and S band it stays under what it was (32.0, 20.2 and 5.5 mm²
-// then); parts narrower than a spacing are sewn too. The large rectangle is
-// measured on a coarser raster.
+// then); parts narrower than a spacing are sewn too. The raster is fine
+// enough to see a stripe a tenth of a millimetre wide where two lanes drift
+// apart (a coarser one breaks such a stripe into pieces and misses it).
 TEST(MeanderFill, LanesReachTipsNarrowPartsAndEdges) {
   struct Case {
     const char* what;
@@ -323,7 +324,7 @@ TEST(MeanderFill, LanesReachTipsNarrowPartsAndEdges) {
       {"5000-node blob", {blob({25, 25}, 5000)}, 0.1f, 25.0f},
       {"bowed ring with a hole", {bowed_ring({40, 40}, 35, 2000, 0.3f, 6), circle({40, 40}, 12, 96, true)}, 0.1f,
        25.0f},
-      {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, 0.25f, 25.0f},
+      {"rectangle 300 x 200", {rect_ring(0, 0, 300, 200)}, 0.1f, 25.0f},
       {"comb", {comb_ring()}, 0.1f, 32.0f},
       {"letter E", {letter_e_ring()}, 0.1f, 20.2f},
       {"S band 90 x 4 mm", {s_band({15, 25}, 9.55f, 4)}, 0.1f, 5.5f},
