@@ -21,6 +21,7 @@
 #include "algo/stitches/fill/region.h"
 #include "algo/stitches/fill/rings.h"
 #include "files/io/svg_import.h"
+#include "support/travel_measure.h"
 
 namespace parallel_gaps {
 
@@ -207,6 +208,9 @@ TEST(ParallelPieces, SelfCrossingNonZeroRingsKeepTheirStitchesInside) {
 // between the waist notch and the outline, closed in by the first row of
 // the block below it while the needle was across the notch, jumped 12 and
 // 24 mm (30 degrees); it is now sewn once that row is, the needle beside it.
+// A short way along the outline taken straight without a search lay up to
+// 2.5 mm on sewn rows where it cut across a counter's middle (the last
+// three rows): it is taken only where it hugs the outline.
 TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
   struct Case {
     const char* file;
@@ -225,6 +229,8 @@ TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
       {"letter_8.svg", 20.0f, 75.0f, 0.3f},  {"letter_8.svg", 20.0f, 75.0f, 0.4f},
       {"letter_8.svg", 40.0f, 75.0f, 0.6f},  {"letter_8.svg", 20.0f, 75.0f, 0.6f},
       {"letter_8.svg", 40.0f, 30.0f, 0.3f},  {"letter_8.svg", 80.0f, 30.0f, 0.6f},
+      {"letter_8.svg", 20.0f, 0.0f, 0.3f},   {"letter_b.svg", 40.0f, 105.0f, 0.3f},
+      {"letter_8.svg", 40.0f, 165.0f, 0.4f},
   };
   for (const Case& c : cases) {
     auto fills = fills_of(import_sized(fixture(c.file), c.side));
@@ -244,6 +250,10 @@ TEST(ParallelPieces, LettersAreSewnWithoutAJump) {
                                   << c.spacing << ": longest "
                                   << st.longest_jump << " mm";
     EXPECT_LE(st.worst, kStray) << c.file;
+    // Nor does the travel that replaces the jumps show on sewn rows.
+    const fill_test::TravelMeasure t = fill_test::measure_travel(f.rings, f.rule, f.stitches, c.spacing, 0.0f);
+    EXPECT_EQ(t.exposed_mm, 0.0f) << c.file << " at " << c.side << " mm, angle " << c.angle << ", spacing "
+                                  << c.spacing << ": near " << t.worst.x << ", " << t.worst.y;
   }
 }
 

@@ -604,6 +604,12 @@ constexpr float kEdgeGuessWeight = 1.5f;
 // A way along the outline this many travel stitches long at most is tried
 // as a straight line before any search.
 constexpr float kStraightSteps = 2.0f;
+// How near the outline a point of such a straight way may lie on sewn
+// rows (the border and the row ends along it hide it), and how far apart
+// its points are looked at.
+constexpr float kHugsOutline = 0.5f;
+constexpr float kHugSample = 0.1f;
+
 
 }  // namespace
 
@@ -1112,6 +1118,37 @@ bool InsideTravel::crosses_sewn_stitch(const std::vector<Stitch>& sewn, Vec2 a, 
   return crossed;
 }
 
+bool InsideTravel::lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b) {
+  const float len = distance(a, b);
+  const int n = static_cast<int>(std::fmin(std::ceil(len / kHugSample), 4096.0f));
+  // Without a reach for covered cells no point away from the outline is
+  // known to lie off the rows.
+  const float r = cover_;
+  std::vector<std::pair<Vec2, Vec2>> near;
+  if (r > 0.0f) {
+    Clusters& cl = *clusters_;
+    cl.learn(sewn);
+    const ClusterBox box{std::fmin(a.x, b.x) - r, std::fmin(a.y, b.y) - r, std::fmax(a.x, b.x) + r,
+                         std::fmax(a.y, b.y) + r};
+    cl.sewn_in(box, sewn.size(), [&](std::size_t i) { near.emplace_back(frame_.at(sewn[i - 1]), frame_.at(sewn[i])); });
+  }
+  for (int i = 0; i <= n; ++i) {
+    const Vec2 p = ::geom::lerp(a, b, n > 0 ? static_cast<float>(i) / static_cast<float>(n) : 0.0f);
+    // The leg leaving the row just sewn and the one arriving at the next
+    // lie beside rows wherever they run.
+    if (distance(p, a) < r || distance(p, b) < r) continue;
+    if (!exact_->is_clear(p, kHugsOutline)) continue;
+    if (!(r > 0.0f)) return true;
+    for (const auto& [s0, s1] : near) {
+      const Vec2 d = s1 - s0;
+      const float dd = ::geom::dot(d, d);
+      const float t = dd > 0.0f ? std::clamp(::geom::dot(p - s0, d) / dd, 0.0f, 1.0f) : 0.0f;
+      if (distance(p, s0 + d * t) < r) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<InsideTravel::Way> InsideTravel::search(const std::vector<Stitch>& sewn, Vec2 from, Vec2 to, float step,
                                                       Over over) {
   Grid& grid = *grid_;
@@ -1369,9 +1406,10 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   const auto cf = clusters_->of(from), ct = clusters_->of(to);
   if (!cf || !ct || *cf != *ct) return std::nullopt;
   // A way that may run along the outline and is no longer than two travel
-  // stitches is straight, where the line stays inside the shape and crosses
-  // no sewn stitch (a turn between neighbouring rows a little longer than
-  // a sewn link): a way round through the cells would be no shorter, nor
+  // stitches is straight, where the line stays inside the shape, lies on
+  // no sewn row away from the outline and crosses no sewn stitch (a turn
+  // between neighbouring rows a little longer than a sewn link; a line
+  // beside rows across a counter's middle is searched for as ever): a way round through the cells would be no shorter, nor
   // better hidden, and would cost the grid.
   // (The stitch that ends at `from`, read back in the rings' frame, may
   // seem to cross the line a rounding away from its end: the crossings
@@ -1379,7 +1417,7 @@ std::optional<InsideTravel::Way> InsideTravel::find(const std::vector<Stitch>& s
   // either end.)
   if (const float d = distance(from, to);
       over == Over::Outline && exact_ && d > 0.0f && d <= kStraightSteps * step &&
-      travel::segment_valid(*exact_, from, to, 0.0f)) {
+      travel::segment_valid(*exact_, from, to, 0.0f) && !lies_on_sewn(sewn, from, to)) {
     const float trim = std::fmin(0.01f, 0.25f * d) / d;
     if (!crosses_sewn_stitch(sewn, ::geom::lerp(from, to, trim), ::geom::lerp(from, to, 1.0f - trim)))
       return make_way({from, to}, from, to, step, false);

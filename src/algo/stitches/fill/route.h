@@ -127,6 +127,10 @@ class InsideTravel {
   bool shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch);
   // The segment a-b properly crosses a stitch of `sewn` (in the rings' frame).
   bool crosses_sewn_stitch(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
+  // Some point of the segment a-b (in the rings' frame) away from its ends
+  // and farther than half a millimetre from the outline lies within the
+  // cover reach of a sewn stitch: there the line would show on sewn rows.
+  bool lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
   // The grid the last travel of this thread left, kept for its memory.
   static std::unique_ptr<Grid>& spare_grid();
 
