@@ -103,6 +103,9 @@ TEST(SvgFillUnderlay, NoUnderlayStitchStraysAcrossAGap) {
       {"two_squares_gap_2.58mm.svg", 80.0f, 2},
       {"panes_3mm_gap.svg", 80.0f, 3},
       {"flag_bands.svg", 20.0f, 3},
+      // One piece round a round hole: the underlay's links there go round
+      // the hole inside the shape, never across it.
+      {"slow_underlay_links_b.svg", 80.0f, 1},
   };
   for (const Case& c : cases) {
     const objects::ObjectList list = import_at(fill_fixture(c.file), c.size_mm);

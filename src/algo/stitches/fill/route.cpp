@@ -679,6 +679,20 @@ struct InsideTravel::Clusters {
       add(static_cast<std::int64_t>(tx), static_cast<std::int64_t>(ty));
       return;
     }
+    // A stitch into the tile beside its own across one side, its ends clear
+    // of the lines along that step, passes those two tiles only (as the walk
+    // would find, corner included).
+    auto clear_of_lines = [](float u, float v) {
+      const float fu = u - std::floor(u), fv = v - std::floor(v);
+      return fu >= 0.001f && fu <= 0.999f && fv >= 0.001f && fv <= 0.999f;
+    };
+    const float ux = std::floor(bx), uy = std::floor(by);
+    if ((uy == ty && std::fabs(ux - tx) == 1.0f && clear_of_lines(ay, by)) ||
+        (ux == tx && std::fabs(uy - ty) == 1.0f && clear_of_lines(ax, bx))) {
+      add(static_cast<std::int64_t>(tx), static_cast<std::int64_t>(ty));
+      add(static_cast<std::int64_t>(ux), static_cast<std::int64_t>(uy));
+      return;
+    }
     walk_cells(ax, ay, bx, by, add);
   }
   // Every sewn stitch in the tiles box overlaps, once each.

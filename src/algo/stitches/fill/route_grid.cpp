@@ -72,10 +72,12 @@ bool InsideTravel::Grid::build(const ClusterBox& over, const edges::EdgeIndex& i
   label_parts();
   covered.assign(n, 0);
   known.assign(n, 0);
-  // Kept from grid to grid: a cell's entries are read only once listed.
-  edge_from.resize(n);
-  edge_to.resize(n);
-  edge_box.resize(n);
+  if (edge_cells < n) {
+    edge_from.reset(new std::uint32_t[n]);
+    edge_to.reset(new std::uint32_t[n]);
+    edge_box.reset(new EdgeBox[n]);
+    edge_cells = n;
+  }
   tile_cols = (cols + kTile - 1) / kTile;
   tile_rows = (rows + kTile - 1) / kTile;
   const std::size_t tiles = static_cast<std::size_t>(tile_cols) * tile_rows;

@@ -101,7 +101,11 @@ struct InsideTravel::Grid {
   struct IdRun {
     std::uint32_t first, count;
   };
-  std::vector<std::uint32_t> edge_from, edge_to;
+  // Left unset when made (a grid over a large shape lists a few of its
+  // cells), and kept from grid to grid: a cell's entries are read only
+  // once its tile is listed. edge_cells: the cells they have room for.
+  std::unique_ptr<std::uint32_t[]> edge_from, edge_to;
+  std::size_t edge_cells = 0;
   std::vector<IdRun> edge_list;
   // The box of each listed cell's edges (when it has any).
   struct EdgeBox {
@@ -112,7 +116,7 @@ struct InsideTravel::Grid {
       return gx * gx + gy * gy;
     }
   };
-  std::vector<EdgeBox> edge_box;
+  std::unique_ptr<EdgeBox[]> edge_box;
   // Each edge of cell c, in order, until f returns true; true if it did.
   template <class F>
   bool any_edge(std::size_t c, F&& f) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "algo/boolean/overlay.h"
-#include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/boundary.h"
 #include "algo/stitches/fill/parallel.h"
 
@@ -19,13 +18,6 @@ constexpr float kContourStep = 2.5f;
 constexpr std::size_t kMaxRingStitches = 4000000;
 // How closely the rounded corners of an inset ring follow a true arc, mm.
 constexpr double kArcTolerance = 0.005;
-// No point of an underlay stitch lies farther outside its region than
-// this, mm: the stitch is tested every kOutsideStep, each sample inside or
-// within kOutsideStep of the outline.
-constexpr float kMostOutside = 0.3f;
-constexpr float kOutsideStep = 0.2f;
-// Stitches needing more samples than this are taken as leaving the region.
-constexpr std::uint32_t kMostSamples = 1u << 16;
 
 }  // namespace
 
@@ -149,26 +141,6 @@ std::vector<std::vector<Vec2>> inset_rings(const std::vector<std::vector<Vec2>>&
   return out;
 }
 
-// The stitch from a to b keeps within kMostOutside of the region: every
-// sample, kOutsideStep apart, is inside or within kOutsideStep of an edge,
-// so every point between lies within kOutsideStep + kOutsideStep / 2 of the
-// region. A stitch whose disc round its middle is inside and clear of the
-// outline needs no samples.
-bool stays_in_region(const edges::EdgeIndex& region, Vec2 a, Vec2 b) {
-  const float len = ::geom::distance(a, b);
-  const Vec2 mid = (a + b) * 0.5f;
-  if (region.contains(mid) && region.is_clear(mid, 0.5f * len + kOutsideStep)) return true;
-  const float n = std::ceil(len / kOutsideStep);
-  if (!(n <= static_cast<float>(kMostSamples))) return false;
-  const auto count = static_cast<std::uint32_t>(n);
-  for (std::uint32_t k = 0; k <= count; ++k) {
-    const Vec2 p = count == 0 ? a : ::geom::lerp(a, b, static_cast<float>(k) / static_cast<float>(count));
-    if (!region.contains(p) && region.is_clear(p, kOutsideStep)) return false;
-  }
-  return true;
-}
-
-static_assert(kOutsideStep * 1.5f <= kMostOutside + 1e-6f, "samples close enough to keep the bound");
 
 }  // namespace
 
@@ -203,17 +175,11 @@ std::vector<Run> tatami_underlay(const std::vector<std::vector<Vec2>>& rings, fl
   s.pattern_scale = 1.0f;
   s.pattern_row_repeat = 1;
   s.max_link_mm = 2.0f;
+  // The parallel fill sews no link that strays more than 0.25 mm from the
+  // region: a link that would leave it (across the gap between two pieces
+  // of the shape) travels inside or is a jump, and the stitch after a jump
+  // begins a new run, which the driver reaches by travel inside the shape.
   std::vector<Stitch> st = parallel::parallel_fill(rings, s);
-  // A link that would leave the region (across the gap between two pieces
-  // of the shape) is not sewn: the stitch after it begins a new run, which
-  // the driver reaches by travel inside the shape or by a jump.
-  if (!st.empty()) {
-    const edges::EdgeIndex region = edges::EdgeIndex::from_rings(rings, rule);
-    for (std::size_t i = 1; i < st.size(); ++i) {
-      if (st[i].jump) continue;
-      if (!stays_in_region(region, {st[i - 1].x, st[i - 1].y}, {st[i].x, st[i].y})) st[i].jump = true;
-    }
-  }
   return stitches_to_runs(std::move(st), RunKind::TatamiUnderlay);
 }
 
