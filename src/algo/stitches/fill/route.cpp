@@ -598,9 +598,6 @@ constexpr std::size_t kEntryTries = 12;
 // grids, and a floor for the smallest shapes.
 constexpr std::uint64_t kWorkPerCell = 24;
 constexpr std::uint64_t kBaseWork = 200000;
-// How many times over the search along the outline counts its guess of
-// the way still to go.
-constexpr float kEdgeGuessWeight = 1.5f;
 // A way along the outline this many travel stitches long at most is tried
 // as a straight line before any search.
 constexpr float kStraightSteps = 2.0f;
@@ -964,12 +961,10 @@ InsideTravel::Way make_way(const std::vector<Vec2>& kept, Vec2 from, Vec2 to, fl
 
 // A* over the grid's cells from cell s to cell g, eight neighbours (a
 // diagonal step only between two cells beside it that may be stepped to);
-// covered cells cost more where they may be used; along the outline (edge)
-// the way found is at most kEdgeGuessWeight times the shortest. The
-// search's scratch is kept between ways; only the cells it touched are
-// reset. Leaves the way back from g in the grid's `back`; false when g is
-// not reached within the work cap, or the scratch cannot be made
-// (`scratch` false then).
+// covered cells cost more where they may be used. The search's scratch is
+// kept between ways; only the cells it touched are reset. Leaves the way
+// back from g in the grid's `back`; false when g is not reached within the
+// work cap, or the scratch cannot be made (`scratch` false then).
 bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, bool loose, bool edge, bool& scratch) {
   Grid& grid = *grid_;
   const std::uint32_t cols = grid.cols, rows = grid.rows;
@@ -991,8 +986,8 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   };
   // The length of the shortest way over free cells from c to the goal
   // (straight and diagonal steps), in cells: never more than the way
-  // found, so the search stays exact (where it is counted once), and
-  // closer to it than the straight distance, so it looks at fewer cells.
+  // found, so the search stays exact, and closer to it than the straight
+  // distance, so it looks at fewer cells.
   const std::int64_t gx = static_cast<std::int64_t>(g % cols), gy = static_cast<std::int64_t>(g / cols);
   auto guess_at = [&](std::int64_t x, std::int64_t y) {
     const float ax = static_cast<float>(std::llabs(x - gx)), ay = static_cast<float>(std::llabs(y - gy));
@@ -1062,14 +1057,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   };
   cost[s] = 0.0f;
   stamp[s] = now;
-  // Along the outline the guess counts kEdgeGuessWeight times over: the
-  // search then looks first at the cells that lead on towards the goal
-  // rather than at every cell as near to the start (the way between rows
-  // sewn to either side of the straight line runs far round them), and
-  // finds a way at most that many times the shortest, which the
-  // straightening after it pulls tight.
-  const float weight = edge ? kEdgeGuessWeight : 1.0f;
-  push({weight * guess(s), static_cast<std::uint32_t>(s)});
+  push({guess(s), static_cast<std::uint32_t>(s)});
   bool reached = false;
   std::uint64_t pops = 0;
   while (!heap.empty() && pops < cap) {
@@ -1083,7 +1071,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     }
     if (check_goal && pops == check_at && goal_shut_in()) break;
     const std::int64_t cx = c % cols, cy = c / cols;
-    if (f - weight * guess_at(cx, cy) > cost[c] + 1e-3f) continue;
+    if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dy == 0) continue;
@@ -1110,7 +1098,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
           stamp[q] = now;
           cost[q] = cost[c] + w;
           back[q] = c;
-          push({cost[q] + weight * guess_at(x, y), static_cast<std::uint32_t>(q)});
+          push({cost[q] + guess_at(x, y), static_cast<std::uint32_t>(q)});
         }
       }
   }
