@@ -195,11 +195,7 @@ bool Needle::on_sewn_stitch(Vec2 p, float r) {
     const auto it = sewn_cells.find(k);
     if (hit || it == sewn_cells.end()) return;
     for (std::uint32_t i : it->second) {
-      const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
-      const Vec2 w = d - c;
-      const float ww = dot(w, w);
-      const float t = ww > 1e-12f ? std::clamp(dot(p - c, w) / ww, 0.0f, 1.0f) : 0.0f;
-      if (distance(p, c + w * t) <= r) {
+      if (distance(p, closest_on_segment(p, Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) <= r) {
         hit = true;
         return;
       }
