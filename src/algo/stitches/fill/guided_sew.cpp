@@ -48,13 +48,14 @@ constexpr float kBesideReach = 3.0f;
 // Larger blocks are reached as any other, by the way to them.
 constexpr std::size_t kShutInUnits = 2;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
-// Islands: closed units no longer than this (mm), each a block of its own,
-// away from the start and end points. Where the rows either side of a
-// ridge between two turns of the guide all but meet, their level lines
-// break into such loops along it, a spacing or two long; rows round them
-// shut them in at once, and the needle would travel over those rows to
-// reach them later.
-constexpr float kIslandMm = 5.0f;
+// Islands: closed units no longer than this (mm) round, each a block of its
+// own, away from the outline and the start and end points. Where the rows
+// either side of a ridge between two turns of the guide all but meet, their
+// level lines break into such loops along it, a few spacings long; rows
+// round them shut them in at once, and the needle would travel over those
+// rows to reach them later. (Larger loops taken so in designs of scribbled
+// rings left more travel showing elsewhere than they saved.)
+constexpr float kIslandMm = 4.0f;
 // The most islands looked for beside the rows sewn; any others are sewn as
 // any other block.
 constexpr std::size_t kMostIslands = 64;
@@ -389,7 +390,9 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
   };
   for (const Hit& h : hits) {
     sew_to(h.segment, h.at);
-    if (out.empty()) continue;
+    // (An island beside the piece's very start waits for another row: the
+    // needle is not on the piece yet.)
+    if (out.empty() || distance(last(), h.at) > 0.01f * sp) continue;
     Island& is = islands[h.island];
     const Unit& u = units[is.unit];
     std::vector<std::size_t> ring;
