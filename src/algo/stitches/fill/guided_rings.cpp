@@ -114,14 +114,18 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     if (claimed[oi] || rings[oi].row == 0) continue;
     std::vector<std::size_t> nest{oi};
     claimed[oi] = 1;
+    // A ring sewn through a ridge (round a point farthest from a guide
+    // that closes round it from both sides) carries the number of either
+    // side's row: the next ring out is the next level line, of either sign.
     const std::int32_t outward = rings[oi].row > 0 ? -1 : 1;
-    for (;;) {
+    for (std::int32_t level = rings[oi].row;;) {
       const Ring& in = rings[nest.back()];
-      const std::int32_t out_row = in.row + outward;
+      level += outward;
       const Vec2 probe = rows[in.pieces.front()].points.front();
       std::size_t found = rings.size();
       for (std::size_t j = 0; j < rings.size() && found == rings.size(); ++j)
-        if (!claimed[j] && rings[j].row == out_row && distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
+        if (!claimed[j] && (rings[j].row == level || rings[j].row == -level) &&
+            distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
           found = j;
       if (found == rings.size()) break;
       claimed[found] = 1;
