@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
@@ -59,33 +60,45 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
   const float join = 0.5f * spacing;
   std::vector<Ring> rings;
   std::vector<char> used(rows.size(), 0);
+  // The pieces of row k: rows[lo, hi).
+  auto pieces_of = [&](std::int32_t k) {
+    const auto lo = std::partition_point(rows.begin(), rows.end(), [&](const GuidedRow& r) { return r.row < k; });
+    const auto hi = std::partition_point(lo, rows.end(), [&](const GuidedRow& r) { return r.row <= k; });
+    return std::pair{static_cast<std::size_t>(lo - rows.begin()), static_cast<std::size_t>(hi - rows.begin())};
+  };
   for (std::size_t b = 0; b < rows.size();) {
     std::size_t e = b;
     while (e < rows.size() && rows[e].row == rows[b].row) ++e;
+    // A level line round a point farthest from a guide that closes round
+    // it from both sides is made of pieces of rows k and -k that meet end
+    // to start where they were not sewn through the ridge as one.
+    auto [ob, oe] = rows[b].row != 0 ? pieces_of(-rows[b].row) : std::pair{e, e};
+    if (oe - ob > kMostPieces) ob = oe = e;
     if (e - b <= kMostPieces) {
-      // Pieces of the row chained end to start; a chain that comes back to
-      // its first piece's start is a ring.
+      // Pieces of the row (and of the row across the guide) chained end to
+      // start; a chain that comes back to its first piece's start is a ring.
       for (std::size_t first = b; first < e; ++first) {
         if (used[first] || rows[first].points.size() < 2) continue;
         std::vector<std::size_t> chain{first};
         bool closed = false;
-        while (chain.size() <= e - b) {
+        while (chain.size() <= (e - b) + (oe - ob)) {
           const Vec2 at = rows[chain.back()].points.back();
           if (distance(at, rows[first].points.front()) <= join) {
             closed = true;
             break;
           }
-          std::size_t next = e;
+          std::size_t next = rows.size();
           float nearest = join;
-          for (std::size_t j = b; j < e; ++j) {
-            if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end()) continue;
-            const float d = distance(at, rows[j].points.front());
-            if (d <= nearest) {
-              nearest = d;
-              next = j;
+          for (const auto& [lo, hi] : {std::pair{b, e}, std::pair{ob, oe}})
+            for (std::size_t j = lo; j < hi; ++j) {
+              if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end()) continue;
+              const float d = distance(at, rows[j].points.front());
+              if (d < nearest || (d <= nearest && next == rows.size())) {
+                nearest = d;
+                next = j;
+              }
             }
-          }
-          if (next == e) break;
+          if (next == rows.size()) break;
           chain.push_back(next);
         }
         if (!closed) continue;
