@@ -46,6 +46,7 @@ struct Ring {
   std::int32_t row;
   std::vector<std::size_t> pieces;
   Box box;
+  std::vector<char> backwards;  // for each piece: sewn from its end
 };
 
 float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p) {
@@ -56,7 +57,8 @@ float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p
 
 }  // namespace
 
-std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing) {
+std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing,
+                             std::vector<char>* backwards) {
   const float join = 0.5f * spacing;
   std::vector<Ring> rings;
   std::vector<char> used(rows.size(), 0);
@@ -77,32 +79,44 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     if (e - b <= kMostPieces) {
       // Pieces of the row (and of the row across the guide) chained end to
       // start; a chain that comes back to its first piece's start is a ring.
+      // Where no piece goes on from a chain's end, one that ends there is
+      // taken backwards: where the guide runs back (round the bottom of a
+      // loop) a level line's pieces meet end to end.
       for (std::size_t first = b; first < e; ++first) {
         if (used[first] || rows[first].points.size() < 2) continue;
         std::vector<std::size_t> chain{first};
+        std::vector<char> backwards{0};
         bool closed = false;
         while (chain.size() <= (e - b) + (oe - ob)) {
-          const Vec2 at = rows[chain.back()].points.back();
+          const GuidedRow& end = rows[chain.back()];
+          const Vec2 at = backwards.back() ? end.points.front() : end.points.back();
           if (distance(at, rows[first].points.front()) <= join) {
             closed = true;
             break;
           }
           std::size_t next = rows.size();
-          float nearest = join;
-          for (const auto& [lo, hi] : {std::pair{b, e}, std::pair{ob, oe}})
-            for (std::size_t j = lo; j < hi; ++j) {
-              if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end()) continue;
-              const float d = distance(at, rows[j].points.front());
-              if (d < nearest || (d <= nearest && next == rows.size())) {
-                nearest = d;
-                next = j;
+          bool next_backwards = false;
+          for (const bool back : {false, true}) {
+            float nearest = join;
+            for (const auto& [lo, hi] : {std::pair{b, e}, std::pair{ob, oe}})
+              for (std::size_t j = lo; j < hi; ++j) {
+                if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end())
+                  continue;
+                const float d = distance(at, back ? rows[j].points.back() : rows[j].points.front());
+                if (d < nearest || (d <= nearest && next == rows.size())) {
+                  nearest = d;
+                  next = j;
+                  next_backwards = back;
+                }
               }
-            }
+            if (next != rows.size()) break;
+          }
           if (next == rows.size()) break;
           chain.push_back(next);
+          backwards.push_back(next_backwards ? 1 : 0);
         }
         if (!closed) continue;
-        Ring ring{rows[b].row, chain, {}};
+        Ring ring{rows[b].row, chain, {}, backwards};
         for (std::size_t i : chain) {
           used[i] = 1;
           for (Vec2 p : rows[i].points) ring.box.add(p);
@@ -161,7 +175,12 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     };
     if (!round_nothing(rings[nest.front()]) && !round_nothing(rings[nest.back()])) continue;
     Nest n;
-    for (std::size_t i : nest) n.push_back(rings[i].pieces);
+    for (std::size_t i : nest) {
+      n.push_back(rings[i].pieces);
+      if (!backwards) continue;
+      backwards->resize(rows.size(), 0);
+      for (std::size_t c = 0; c < rings[i].pieces.size(); ++c) (*backwards)[rings[i].pieces[c]] = rings[i].backwards[c];
+    }
     nests.push_back(std::move(n));
   }
   return nests;
