@@ -25,7 +25,8 @@ Layout::Layout(const Rings& outline_rings, const std::vector<GuidedRow>& rows, c
   // Nests of rings are sewn first (after the block holding the start
   // point, where that is none of theirs), and their units are left out of
   // the blocks.
-  if (nesting != Nests::None) nests = ring_nests(rows, outline_rings, sp);
+  backwards.assign(rows.size(), 0);
+  if (nesting != Nests::None) nests = ring_nests(rows, outline_rings, sp, &backwards);
   nested.assign(units.size(), 0);
   for (Nest& nest : nests) {
     innermost_first(rows, nest);

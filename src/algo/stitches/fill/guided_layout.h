@@ -27,6 +27,7 @@ struct Layout {
   std::vector<std::size_t> block_of;  // for each unit, its block
   std::vector<std::size_t> place;     // for each unit, its place in its block
   std::vector<Nest> nests;
+  std::vector<char> backwards;       // for each piece: sewn from its end in its nest's ring
   std::vector<Vec2> centres;          // each nest's centre (its innermost ring's start)
   std::vector<char> nested;           // for each unit: sewn with a nest, not in a block
   PointRows picked;                   // the rows the start and end points pick

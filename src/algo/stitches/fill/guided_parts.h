@@ -176,8 +176,12 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
 // it starts, one step from the next, and the last ends beside the rows
 // round the nest, still to be sewn. Rings round a hole or the outline make
 // none.
+// Where the guide runs back (round the bottom of a loop) a ring's pieces
+// may meet end to end: `backwards` (when given) is set, for each piece of a
+// nest's ring, where the ring runs through it from its end to its start.
 using Nest = std::vector<std::vector<std::size_t>>;  // rings, innermost first
-std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing);
+std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing,
+                             std::vector<char>* backwards = nullptr);
 
 // A nest's rings turned innermost first where they were found from the
 // outside in (a nest of rings round a small closed guide, more of them

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
@@ -45,6 +46,7 @@ struct Ring {
   std::int32_t row;
   std::vector<std::size_t> pieces;
   Box box;
+  std::vector<char> backwards;  // for each piece: sewn from its end
 };
 
 float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p) {
@@ -55,41 +57,66 @@ float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p
 
 }  // namespace
 
-std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing) {
+std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& region, float spacing,
+                             std::vector<char>* backwards) {
   const float join = 0.5f * spacing;
   std::vector<Ring> rings;
   std::vector<char> used(rows.size(), 0);
+  // The pieces of row k: rows[lo, hi).
+  auto pieces_of = [&](std::int32_t k) {
+    const auto lo = std::partition_point(rows.begin(), rows.end(), [&](const GuidedRow& r) { return r.row < k; });
+    const auto hi = std::partition_point(lo, rows.end(), [&](const GuidedRow& r) { return r.row <= k; });
+    return std::pair{static_cast<std::size_t>(lo - rows.begin()), static_cast<std::size_t>(hi - rows.begin())};
+  };
   for (std::size_t b = 0; b < rows.size();) {
     std::size_t e = b;
     while (e < rows.size() && rows[e].row == rows[b].row) ++e;
+    // A level line round a point farthest from a guide that closes round
+    // it from both sides is made of pieces of rows k and -k that meet end
+    // to start where they were not sewn through the ridge as one.
+    auto [ob, oe] = rows[b].row != 0 ? pieces_of(-rows[b].row) : std::pair{e, e};
+    if (oe - ob > kMostPieces) ob = oe = e;
     if (e - b <= kMostPieces) {
-      // Pieces of the row chained end to start; a chain that comes back to
-      // its first piece's start is a ring.
+      // Pieces of the row (and of the row across the guide) chained end to
+      // start; a chain that comes back to its first piece's start is a ring.
+      // Where no piece goes on from a chain's end, one that ends there is
+      // taken backwards: where the guide runs back (round the bottom of a
+      // loop) a level line's pieces meet end to end.
       for (std::size_t first = b; first < e; ++first) {
         if (used[first] || rows[first].points.size() < 2) continue;
         std::vector<std::size_t> chain{first};
+        std::vector<char> backwards{0};
         bool closed = false;
-        while (chain.size() <= e - b) {
-          const Vec2 at = rows[chain.back()].points.back();
+        while (chain.size() <= (e - b) + (oe - ob)) {
+          const GuidedRow& end = rows[chain.back()];
+          const Vec2 at = backwards.back() ? end.points.front() : end.points.back();
           if (distance(at, rows[first].points.front()) <= join) {
             closed = true;
             break;
           }
-          std::size_t next = e;
-          float nearest = join;
-          for (std::size_t j = b; j < e; ++j) {
-            if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end()) continue;
-            const float d = distance(at, rows[j].points.front());
-            if (d <= nearest) {
-              nearest = d;
-              next = j;
-            }
+          std::size_t next = rows.size();
+          bool next_backwards = false;
+          for (const bool back : {false, true}) {
+            float nearest = join;
+            for (const auto& [lo, hi] : {std::pair{b, e}, std::pair{ob, oe}})
+              for (std::size_t j = lo; j < hi; ++j) {
+                if (used[j] || rows[j].points.size() < 2 || std::find(chain.begin(), chain.end(), j) != chain.end())
+                  continue;
+                const float d = distance(at, back ? rows[j].points.back() : rows[j].points.front());
+                if (d < nearest || (d <= nearest && next == rows.size())) {
+                  nearest = d;
+                  next = j;
+                  next_backwards = back;
+                }
+              }
+            if (next != rows.size()) break;
           }
-          if (next == e) break;
+          if (next == rows.size()) break;
           chain.push_back(next);
+          backwards.push_back(next_backwards ? 1 : 0);
         }
         if (!closed) continue;
-        Ring ring{rows[b].row, chain, {}};
+        Ring ring{rows[b].row, chain, {}, backwards};
         for (std::size_t i : chain) {
           used[i] = 1;
           for (Vec2 p : rows[i].points) ring.box.add(p);
@@ -114,14 +141,18 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     if (claimed[oi] || rings[oi].row == 0) continue;
     std::vector<std::size_t> nest{oi};
     claimed[oi] = 1;
+    // A ring sewn through a ridge (round a point farthest from a guide
+    // that closes round it from both sides) carries the number of either
+    // side's row: the next ring out is the next level line, of either sign.
     const std::int32_t outward = rings[oi].row > 0 ? -1 : 1;
-    for (;;) {
+    for (std::int32_t level = rings[oi].row;;) {
       const Ring& in = rings[nest.back()];
-      const std::int32_t out_row = in.row + outward;
+      level += outward;
       const Vec2 probe = rows[in.pieces.front()].points.front();
       std::size_t found = rings.size();
       for (std::size_t j = 0; j < rings.size() && found == rings.size(); ++j)
-        if (!claimed[j] && rings[j].row == out_row && distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
+        if (!claimed[j] && (rings[j].row == level || rings[j].row == -level) &&
+            distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
           found = j;
       if (found == rings.size()) break;
       claimed[found] = 1;
@@ -144,7 +175,12 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     };
     if (!round_nothing(rings[nest.front()]) && !round_nothing(rings[nest.back()])) continue;
     Nest n;
-    for (std::size_t i : nest) n.push_back(rings[i].pieces);
+    for (std::size_t i : nest) {
+      n.push_back(rings[i].pieces);
+      if (!backwards) continue;
+      backwards->resize(rows.size(), 0);
+      for (std::size_t c = 0; c < rings[i].pieces.size(); ++c) (*backwards)[rings[i].pieces[c]] = rings[i].backwards[c];
+    }
     nests.push_back(std::move(n));
   }
   return nests;

@@ -244,6 +244,7 @@ class Sewing : public Needle, public Layout {
   void sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre,
                 const Vec2* first_aim);
   bool sewn_beside(const Unit& u, std::int64_t row) const;
+  bool step_clear(Vec2 a, Vec2 b);
   bool enterable(const Entry& e) const;
   void neighbours(std::size_t b, bool high, bool ends_meeting = true);
   // The unit of block b on its high end or its low end.
@@ -411,16 +412,25 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
 }
 
 // Sews a ring (its pieces in `ring`, chained end to start) from `start`
-// round to it again.
+// round to it again. The piece the ring starts on is sewn from the start
+// onward and, last, from where it begins up to the start; a piece the ring
+// runs through backwards, from the start back to its first point and,
+// last, from its end back to the start.
 void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& start) {
   const std::size_t at = start.piece;
   const GuidedRow& cut = rows[ring[at]];
   const std::size_t last_segment = cut.points.size() - 2;
-  sew_piece(part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back()), false);
+  const bool back = backwards[ring[at]] != 0;
+  const GuidedRow before = part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point);
+  const GuidedRow after = part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back());
+  sew_piece(back ? before : after, back);
   in_block = true;
-  for (std::size_t c = 1; c < ring.size(); ++c) sew_piece(rows[ring[(at + c) % ring.size()]], false);
-  if (distance(cut.points.front(), start.at.point) > 0.01f * sp)
-    sew_piece(part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point), false);
+  for (std::size_t c = 1; c < ring.size(); ++c) {
+    const std::size_t piece = ring[(at + c) % ring.size()];
+    sew_piece(rows[piece], backwards[piece] != 0);
+  }
+  if (distance(back ? cut.points.back() : cut.points.front(), start.at.point) > 0.01f * sp)
+    sew_piece(back ? after : before, back);
   for (std::size_t i : ring) sewn[i] = 1;
 }
 
@@ -610,12 +620,32 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
                                             next_centre ? &*next_centre : nullptr, kRingStep * sp);
     // The step from the ring inside, across the ridge where the rings
     // turn a corner, is one short stitch (but for a step across a ring
-    // sewn already, which is linked as any other).
-    if (r > 0 && distance(start.at.point, last()) <= kRingStep * sp && !crosses_sewn(last(), start.at.point))
-      push(start.at.point, false, false);
+    // sewn already, which is linked as any other). Where the rings end in
+    // tips along a ridge (round the point farthest from a guide that
+    // closes round it), a ring's tip reaches past the tip inside it by
+    // more than that: the step along the ridge is one stitch as well, up
+    // to the longest link, where it stays in the shape and off the
+    // stitches sewn (a row's place along the guide is no measure there).
+    if (r > 0 && !crosses_sewn(last(), start.at.point)) {
+      const float d = distance(start.at.point, last());
+      if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
+        push(start.at.point, false, false);
+    }
     in_block = !out.empty();
     sew_round(ring, start);
   }
+}
+
+// The straight step from a to b stays in the shape and, away from its ends,
+// farther than half a spacing from every sewn stitch.
+bool Sewing::step_clear(Vec2 a, Vec2 b) {
+  if (!route::link_stays_inside(outline_index(), a, b)) return false;
+  const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
+  for (std::uint64_t i = 1; i < n; ++i) {
+    const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
+    if (distance(p, a) > 0.75f * sp && distance(p, b) > 0.75f * sp && on_sewn_stitch(p, 0.5f * sp)) return false;
+  }
+  return true;
 }
 
 void Sewing::sew_nests() {
