@@ -1127,14 +1127,10 @@ bool InsideTravel::lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b)
   // Without a reach for covered cells no point away from the outline is
   // known to lie off the rows.
   const float r = cover_;
+  // The sewn stitches near the line, gathered when a point first needs
+  // them: a way along the row ends mostly has none away from them.
   std::vector<std::pair<Vec2, Vec2>> near;
-  if (r > 0.0f) {
-    Clusters& cl = *clusters_;
-    cl.learn(sewn);
-    const ClusterBox box{std::fmin(a.x, b.x) - r, std::fmin(a.y, b.y) - r, std::fmax(a.x, b.x) + r,
-                         std::fmax(a.y, b.y) + r};
-    cl.sewn_in(box, sewn.size(), [&](std::size_t i) { near.emplace_back(frame_.at(sewn[i - 1]), frame_.at(sewn[i])); });
-  }
+  bool gathered = false;
   for (int i = 0; i <= n; ++i) {
     const Vec2 p = ::geom::lerp(a, b, n > 0 ? static_cast<float>(i) / static_cast<float>(n) : 0.0f);
     // The leg leaving the row just sewn and the one arriving at the next
@@ -1142,6 +1138,15 @@ bool InsideTravel::lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b)
     if (distance(p, a) < r || distance(p, b) < r) continue;
     if (!exact_->is_clear(p, hug_)) continue;
     if (!(r > 0.0f)) return true;
+    if (!gathered) {
+      gathered = true;
+      Clusters& cl = *clusters_;
+      cl.learn(sewn);
+      const ClusterBox box{std::fmin(a.x, b.x) - r, std::fmin(a.y, b.y) - r, std::fmax(a.x, b.x) + r,
+                           std::fmax(a.y, b.y) + r};
+      cl.sewn_in(box, sewn.size(),
+                 [&](std::size_t k) { near.emplace_back(frame_.at(sewn[k - 1]), frame_.at(sewn[k])); });
+    }
     for (const auto& [s0, s1] : near) {
       const Vec2 d = s1 - s0;
       const float dd = ::geom::dot(d, d);
