@@ -131,8 +131,8 @@ class InsideTravel {
   bool crosses_sewn_stitch(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
   // Some point of the segment a-b (in the rings' frame) away from its ends
   // and farther than half a millimetre from the row ends (the outline, or
-  // the inset line within it) lies within the
-  // cover reach of a sewn stitch: there the line would show on sewn rows.
+  // the inset line within it) lies within the cover reach of a sewn
+  // stitch: there the line would show on sewn rows.
   bool lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
   // The grid the last travel of this thread left, kept for its memory.
   static std::unique_ptr<Grid>& spare_grid();
@@ -145,7 +145,7 @@ class InsideTravel {
   std::size_t taken_ = 0;               // stitches of the output already marked in the grid
   std::uint64_t budget_ = 0;
   float cover_ = 0.0f;
-  float hug_ = 0.0f;  // how near the outline a short straight way may lie on sewn rows
+  float hug_ = 0.0f;  // how near the outline a point of a short straight way may lie on sewn rows
   StitchFrame frame_;
 };
 
