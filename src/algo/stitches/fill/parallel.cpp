@@ -829,7 +829,18 @@ class Sewer {
   bool keeps_near(Vec2 a, Vec2 b) const { return route::link_keeps_near(index_, a, b, kStrayMm); }
 
   // Each stitch of the way from the needle through `pts` keeps to the region.
+  // A way whose points all lie on the line from the needle to its end (a
+  // straight link split into stitches) is looked at as that one line.
   bool way_keeps_near(const std::vector<Vec2>& pts) const {
+    if (pts.empty()) return true;
+    const Vec2 d = pts.back() - cur_;
+    const float len = std::sqrt(::geom::dot(d, d));
+    if (len > 0.0f && std::all_of(pts.begin(), pts.end(), [&](Vec2 p) {
+          const Vec2 w = p - cur_;
+          const float along = ::geom::dot(w, d);
+          return std::fabs(::geom::cross(d, w)) <= 1e-4f * len && along >= 0.0f && along <= len * len;
+        }))
+      return keeps_near(cur_, pts.back());
     Vec2 at = cur_;
     for (Vec2 p : pts) {
       if (!keeps_near(at, p)) return false;
