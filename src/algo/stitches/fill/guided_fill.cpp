@@ -159,16 +159,18 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     Sewn in_nests = sew_all(chained, Nests::Rings);
     if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
     if (work.exhausted() || !compare) return in_nests;
+    // A start or end point on a ring of a nest is met only with the rings
+    // sewn in nests (asked before the rows move into the next way).
+    bool point_on_nest = false;
+    for (const std::optional<Vec2>& p : {s.hints.start, s.hints.end})
+      if (const std::optional<std::size_t> r = p ? nearest_row(chained, *p) : std::nullopt; r && nest_holding(nests, *r))
+        point_on_nest = true;
     // Leaving every nest onto a unit's end takes those units out of their
     // blocks, which may cost the tour more travel elsewhere: it is one more
     // way compared.
     if (Sewn onto_ends = sew_all(std::move(chained), Nests::OntoEnds); shows_less(onto_ends, in_nests))
       in_nests = std::move(onto_ends);
-    // A start or end point on a ring of a nest is met only with the rings
-    // sewn in nests.
-    for (const std::optional<Vec2>& p : {s.hints.start, s.hints.end})
-      if (p && nest_holding(nests, *nearest_row(chained, *p))) return in_nests;
-    if (work.exhausted()) return in_nests;
+    if (point_on_nest || work.exhausted()) return in_nests;
     Sewn as_they_are = sew_all(std::move(rows), Nests::None);
     return std::move(shows_less(in_nests, as_they_are) ? in_nests : as_they_are);
   };

@@ -354,7 +354,7 @@ class Sewer {
         float r0, const RowTable& rows, const std::vector<Block>& blocks,
         const boundary::Boundary& outline, const edges::EdgeIndex& index, const Rings& rings)
       : st_(st), fr_(fr), len_(stitch_len), pattern_(std::move(pattern)), r0_(r0), rows_(rows),
-        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule, &index, 0.5f * st.spacing_mm, {fr.c, fr.s}), sewn_(rows.spans.size(), 0),
+        blocks_(blocks), outline_(outline), index_(index), inside_(rings, st.fill_rule, &index, 0.5f * st.spacing_mm, {fr.c, fr.s}, st.inset), sewn_(rows.spans.size(), 0),
         entries_(blocks, rows.spans), part_(block_parts(rows, blocks)), tour_(block_sizes(blocks)),
         block_of_(rows.spans.size(), 0) {
     crumb_.assign(blocks.size(), 0);
@@ -613,12 +613,27 @@ class Sewer {
           take(done, block);
           const auto seq = sequence(blocks_[block], from_high);
           std::vector<char> plan;
-          if (next && !first_row_) {
+          std::optional<bool> first_at_u1;
+          if (next) {
             const RowSpan& t = rows_.spans[next->high ? blocks_[next->block].back() : blocks_[next->block].front()];
-            plan = plan_rows(seq, {t.u0, t.v}, {t.u1, t.v});
+            if (!first_row_) {
+              plan = plan_rows(seq, {t.u0, t.v}, {t.u1, t.v});
+            } else {
+              // The fill's first row is reached by a jump at either end
+              // alike: where the rows entered from its first end would
+              // leave the needle too far from the next block for a link,
+              // and from its other end nearer, the block begins there, and
+              // no long way through the shape is needed.
+              auto gap = [&](bool at_u1) {
+                const Vec2 exit = simulate(seq, at_u1);
+                return std::fmin(::geom::distance(exit, {t.u0, t.v}), ::geom::distance(exit, {t.u1, t.v}));
+              };
+              const float stay = gap(false);
+              if (stay > st_.max_link_mm && gap(true) < stay) first_at_u1 = true;
+            }
           }
           closing_ = &done;
-          sew_block(seq, std::nullopt, plan);
+          sew_block(seq, first_at_u1, plan);
           closing_ = nullptr;
           sew_crumbs_near(done);
           return !full();
@@ -814,7 +829,18 @@ class Sewer {
   bool keeps_near(Vec2 a, Vec2 b) const { return route::link_keeps_near(index_, a, b, kStrayMm); }
 
   // Each stitch of the way from the needle through `pts` keeps to the region.
+  // A way whose points all lie on the line from the needle to its end (a
+  // straight link split into stitches) is looked at as that one line.
   bool way_keeps_near(const std::vector<Vec2>& pts) const {
+    if (pts.empty()) return true;
+    const Vec2 d = pts.back() - cur_;
+    const float len = std::sqrt(::geom::dot(d, d));
+    if (len > 0.0f && std::all_of(pts.begin(), pts.end(), [&](Vec2 p) {
+          const Vec2 w = p - cur_;
+          const float along = ::geom::dot(w, d);
+          return std::fabs(::geom::cross(d, w)) <= 1e-4f * len && along >= 0.0f && along <= len * len;
+        }))
+      return keeps_near(cur_, pts.back());
     Vec2 at = cur_;
     for (Vec2 p : pts) {
       if (!keeps_near(at, p)) return false;

@@ -601,9 +601,9 @@ constexpr std::uint64_t kBaseWork = 200000;
 // A way along the outline this many travel stitches long at most is tried
 // as a straight line before any search.
 constexpr float kStraightSteps = 2.0f;
-// How near the outline a point of such a straight way may lie on sewn
-// rows (the border and the row ends along it hide it), and how far apart
-// its points are looked at.
+// How near the row ends (the outline, or the line the inset rows end on)
+// a point of such a straight way may lie on sewn rows (the border and the
+// row ends along it hide it), and how far apart its points are looked at.
 constexpr float kHugsOutline = 0.5f;
 constexpr float kHugSample = 0.1f;
 
@@ -821,9 +821,10 @@ struct InsideTravel::Clusters {
 };
 
 InsideTravel::InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact,
-                           float cover, StitchFrame frame)
+                           float cover, StitchFrame frame, float inset)
     : rings_(&rings), exact_(exact), non_zero_(rule == objects::FillRule::NonZero),
-      cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f), frame_(frame) {}
+      cover_(std::isfinite(cover) ? std::clamp(cover, 0.0f, 8.0f) : 0.0f),
+      hug_(kHugsOutline + (std::isfinite(inset) ? std::clamp(inset, 0.0f, 8.0f) : 0.0f)), frame_(frame) {}
 
 // A grid no larger than this many cells is kept for the next fill on the
 // same thread, so that fill after fill reuses its memory (about 20 bytes a
@@ -1126,21 +1127,26 @@ bool InsideTravel::lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b)
   // Without a reach for covered cells no point away from the outline is
   // known to lie off the rows.
   const float r = cover_;
+  // The sewn stitches near the line, gathered when a point first needs
+  // them: a way along the row ends mostly has none away from them.
   std::vector<std::pair<Vec2, Vec2>> near;
-  if (r > 0.0f) {
-    Clusters& cl = *clusters_;
-    cl.learn(sewn);
-    const ClusterBox box{std::fmin(a.x, b.x) - r, std::fmin(a.y, b.y) - r, std::fmax(a.x, b.x) + r,
-                         std::fmax(a.y, b.y) + r};
-    cl.sewn_in(box, sewn.size(), [&](std::size_t i) { near.emplace_back(frame_.at(sewn[i - 1]), frame_.at(sewn[i])); });
-  }
+  bool gathered = false;
   for (int i = 0; i <= n; ++i) {
     const Vec2 p = ::geom::lerp(a, b, n > 0 ? static_cast<float>(i) / static_cast<float>(n) : 0.0f);
     // The leg leaving the row just sewn and the one arriving at the next
     // lie beside rows wherever they run.
     if (distance(p, a) < r || distance(p, b) < r) continue;
-    if (!exact_->is_clear(p, kHugsOutline)) continue;
+    if (!exact_->is_clear(p, hug_)) continue;
     if (!(r > 0.0f)) return true;
+    if (!gathered) {
+      gathered = true;
+      Clusters& cl = *clusters_;
+      cl.learn(sewn);
+      const ClusterBox box{std::fmin(a.x, b.x) - r, std::fmin(a.y, b.y) - r, std::fmax(a.x, b.x) + r,
+                           std::fmax(a.y, b.y) + r};
+      cl.sewn_in(box, sewn.size(),
+                 [&](std::size_t k) { near.emplace_back(frame_.at(sewn[k - 1]), frame_.at(sewn[k])); });
+    }
     for (const auto& [s0, s1] : near) {
       const Vec2 d = s1 - s0;
       const float dd = ::geom::dot(d, d);

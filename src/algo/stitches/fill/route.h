@@ -95,9 +95,11 @@ class InsideTravel {
   // cell within that distance of it, so that no hidden way runs between
   // rows already sewn or grazes them.
   // With `frame`, the rings (and `exact`, from, to and the ways) are in
-  // that turned frame, the output's stitches are not.
+  // that turned frame, the output's stitches are not. `inset` is how far
+  // inside the outline the rows end: a short way along the outline may lie
+  // on sewn rows that near it, where the row ends hide it.
   InsideTravel(const std::vector<Polyline>& rings, objects::FillRule rule, const edges::EdgeIndex* exact = nullptr,
-               float cover = 0.0f, StitchFrame frame = {});
+               float cover = 0.0f, StitchFrame frame = {}, float inset = 0.0f);
   ~InsideTravel();
   InsideTravel(const InsideTravel&) = delete;
   InsideTravel& operator=(const InsideTravel&) = delete;
@@ -128,8 +130,9 @@ class InsideTravel {
   // The segment a-b properly crosses a stitch of `sewn` (in the rings' frame).
   bool crosses_sewn_stitch(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
   // Some point of the segment a-b (in the rings' frame) away from its ends
-  // and farther than half a millimetre from the outline lies within the
-  // cover reach of a sewn stitch: there the line would show on sewn rows.
+  // and farther than half a millimetre from the row ends (the outline, or
+  // the inset line within it) lies within the cover reach of a sewn
+  // stitch: there the line would show on sewn rows.
   bool lies_on_sewn(const std::vector<Stitch>& sewn, Vec2 a, Vec2 b);
   // The grid the last travel of this thread left, kept for its memory.
   static std::unique_ptr<Grid>& spare_grid();
@@ -142,6 +145,7 @@ class InsideTravel {
   std::size_t taken_ = 0;               // stitches of the output already marked in the grid
   std::uint64_t budget_ = 0;
   float cover_ = 0.0f;
+  float hug_ = 0.0f;  // how near the outline a point of a short straight way may lie on sewn rows
   StitchFrame frame_;
 };
 

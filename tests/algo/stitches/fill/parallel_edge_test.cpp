@@ -123,11 +123,13 @@ std::vector<Vec2> row_entries(const std::vector<Stitch>& st) {
 // lower part, the right side upwards, then the upper part from its top row
 // down (the needle travels up under its rows still to come), so that it
 // ends beside the left side, sewn last downwards. Sewing the upper part
-// upwards would leave the left side behind sewn rows.
+// upwards would leave the left side behind sewn rows. The lower part's
+// first row is entered at its right end, so that its last row ends beside
+// the right side: entered at the left, it ended 6 mm away, a link to travel.
 TEST(ParallelFillBlocks, SquareWithHoleSewsBlocksInAPlannedTour) {
   const Rings shape{rect_ring(0, 0, 10, 10), rect_ring(4, 4, 6, 6)};
   const auto st = parallel_fill(shape, plain(1.0f, 3.0f));
-  const std::vector<Vec2> want{{0, 0.5f}, {10, 1.5f}, {0, 2.5f}, {10, 3.5f}, {6, 4.5f}, {10, 5.5f},
+  const std::vector<Vec2> want{{10, 0.5f}, {0, 1.5f}, {10, 2.5f}, {0, 3.5f}, {10, 4.5f}, {6, 5.5f},
                                {0, 9.5f}, {10, 8.5f}, {0, 7.5f}, {10, 6.5f}, {0, 5.5f}, {4, 4.5f}};
   const auto got = row_entries(st);
   ASSERT_EQ(got.size(), want.size());
@@ -151,7 +153,7 @@ TEST(ParallelFillBlocks, HintsChooseTheFirstAndLastRows) {
     Vec2 first, last;
   };
   const Case cases[] = {
-      {"no hints", std::nullopt, std::nullopt, {0, 0.5f}, {0, 4.5f}},
+      {"no hints", std::nullopt, std::nullopt, {10, 0.5f}, {0, 4.5f}},
       // The end lies in the left side block: that block is kept for last and
       // sewn downwards so that it finishes at (0, 4.5), nearest the end.
       {"end in another block", std::nullopt, Vec2{1, 5}, {0, 0.5f}, {0, 4.5f}},
