@@ -48,6 +48,17 @@ constexpr float kBesideReach = 3.0f;
 // Larger blocks are reached as any other, by the way to them.
 constexpr std::size_t kShutInUnits = 2;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
+// Islands: closed units no longer than this (mm) round, each a block of its
+// own, away from the outline and the start and end points. Where the rows
+// either side of a ridge between two turns of the guide all but meet, their
+// level lines break into such loops along it, a few spacings long; rows
+// round them shut them in at once, and the needle would travel over those
+// rows to reach them later. (Larger loops taken so in designs of scribbled
+// rings left more travel showing elsewhere than they saved.)
+constexpr float kIslandMm = 4.0f;
+// The most islands looked for beside the rows sewn; any others are sewn as
+// any other block.
+constexpr std::size_t kMostIslands = 64;
 // How many block ends nearest to the needle the choice of the next block
 // looks at, at most.
 constexpr std::size_t kNearestEnds = std::max(kOnwardTargets, kProbedEntries + kFarEntries);
@@ -174,6 +185,8 @@ class Sewing : public Needle, public Layout {
   void leave_last_nest();
   // The blocks, toured or one by one.
   void sew_blocks();
+  // Lets the islands no row took be sewn as blocks; true where any are left.
+  bool release_islands();
   // What holds the end point: its nest, its ring or its block.
   void sew_end();
 
@@ -211,6 +224,18 @@ class Sewing : public Needle, public Layout {
   Vec2 unit_front(const Unit& u) const { return rows[u.first].points.front(); }
   Vec2 unit_back(const Unit& u) const { return rows[u.last].points.back(); }
   void sew_unit(std::size_t ui, bool reversed);
+  // The islands beside the rows, sewn in passing by the row sewn first
+  // beside each (see sew_taking_islands).
+  struct Island {
+    std::size_t unit;
+    float x0, y0, x1, y1;  // its box
+    bool taken = false;
+  };
+  std::vector<Island> islands;
+  std::size_t islands_left = 0;
+  void find_islands();
+  void sew_taking_islands(const GuidedRow& r, bool reversed);
+  void sew_round(const std::vector<std::size_t>& ring, const RingPoint& start);
   std::vector<char> plan_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
                                std::optional<std::size_t> toward = std::nullopt);
   void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<Vec2> end_at,
@@ -259,13 +284,161 @@ Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
     row_units[static_cast<std::size_t>(std::int64_t{units[i].row} - k_first)] = {i, e};
     i = e;
   }
+  find_islands();
+}
+
+void Sewing::find_islands() {
+  for (std::size_t b = 0; b < blocks.size() && islands.size() < kMostIslands; ++b) {
+    if (blocks[b].size() != 1) continue;
+    const std::size_t ui = blocks[b].front();
+    const Unit& u = units[ui];
+    if (nested[ui] || ui == start_unit || ui == end_unit || distance(unit_front(u), unit_back(u)) > 0.5f * sp) continue;
+    float len = 0.0f;
+    Island is{ui, unit_front(u).x, unit_front(u).y, unit_front(u).x, unit_front(u).y};
+    for (std::size_t i = u.first; i <= u.last; ++i)
+      for (std::size_t j = 0; j < rows[i].points.size(); ++j) {
+        const Vec2 p = rows[i].points[j];
+        if (j > 0) len += distance(rows[i].points[j - 1], p);
+        is.x0 = std::fmin(is.x0, p.x);
+        is.y0 = std::fmin(is.y0, p.y);
+        is.x1 = std::fmax(is.x1, p.x);
+        is.y1 = std::fmax(is.y1, p.y);
+      }
+    if (!(len <= kIslandMm) || !shape_index.is_clear(unit_front(u), kEdgeHides)) continue;
+    islands.push_back(is);
+    done[b] = 1;
+  }
+  islands_left = islands.size();
+}
+
+bool Sewing::release_islands() {
+  for (const Island& is : islands)
+    if (!is.taken) done[block_of[is.unit]] = 0;
+  const bool any = islands_left > 0;
+  islands_left = 0;
+  return any;
+}
+
+// Sews a piece, taking in passing each island beside it (within a ring
+// step of it, of a row next to its own there, reached by a straight stitch
+// that crosses nothing): at the piece's point nearest the island the
+// needle steps onto the island, sews it round, and steps back along the
+// same line, so that no travel reaches it.
+void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
+  struct Hit {
+    std::size_t segment;
+    float along;  // from the segment's start
+    Vec2 at;      // on the piece
+    std::size_t island;
+  };
+  std::vector<Hit> hits;
+  if (islands_left > 0) {
+    const float reach = kRingStep * sp;
+    float x0 = r.points.front().x, y0 = r.points.front().y, x1 = x0, y1 = y0;
+    for (Vec2 p : r.points) {
+      x0 = std::fmin(x0, p.x);
+      y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x);
+      y1 = std::fmax(y1, p.y);
+    }
+    for (std::size_t k = 0; k < islands.size(); ++k) {
+      const Island& is = islands[k];
+      if (is.taken || is.x0 - reach > x1 || is.x1 + reach < x0 || is.y0 - reach > y1 || is.y1 + reach < y0) continue;
+      const Unit& u = units[is.unit];
+      std::optional<Hit> best;
+      float nearest = reach;
+      for (std::size_t j = 0; j + 1 < r.points.size(); ++j) {
+        const Vec2 a = r.points[j], b = r.points[j + 1];
+        if (std::fmin(a.x, b.x) > is.x1 + reach || std::fmax(a.x, b.x) < is.x0 - reach ||
+            std::fmin(a.y, b.y) > is.y1 + reach || std::fmax(a.y, b.y) < is.y0 - reach)
+          continue;
+        const std::int64_t own = row_of_segment(r, j);
+        for (std::size_t i = u.first; i <= u.last; ++i) {
+          const GuidedRow& g = rows[i];
+          const bool joined = g.head_from != 0 || g.head_to != 0;
+          if (std::llabs(std::int64_t{g.row} - own) > 1 && !(joined && std::llabs(std::int64_t{g.other_row} - own) <= 1))
+            continue;
+          for (Vec2 p : g.points) {
+            const Vec2 q = closest_on_segment(p, a, b);
+            if (const float d = distance(p, q); d < nearest) {
+              nearest = d;
+              best = Hit{j, distance(a, q), q, k};
+            }
+          }
+        }
+      }
+      if (best) hits.push_back(*best);
+    }
+  }
+  if (hits.empty()) {
+    sew_piece(r, reversed);
+    return;
+  }
+  std::sort(hits.begin(), hits.end(), [&](const Hit& x, const Hit& y) {
+    const auto kx = std::tuple{x.segment, x.along, x.island}, ky = std::tuple{y.segment, y.along, y.island};
+    return reversed ? ky < kx : kx < ky;
+  });
+  const std::size_t last_segment = r.points.size() - 2;
+  std::size_t from_segment = reversed ? last_segment : 0;
+  Vec2 from = reversed ? r.points.back() : r.points.front();
+  // The piece from `from` to the point q on segment `seg`, in sewing order.
+  auto sew_to = [&](std::size_t seg, Vec2 q) {
+    if (seg == from_segment && distance(from, q) <= 0.01f * sp) return;
+    sew_piece(reversed ? part_of_row(r, seg, q, from_segment, from) : part_of_row(r, from_segment, from, seg, q), reversed);
+    in_block = true;
+    from_segment = seg;
+    from = q;
+  };
+  for (const Hit& h : hits) {
+    sew_to(h.segment, h.at);
+    // (An island beside the piece's very start waits for another row: the
+    // needle is not on the piece yet.)
+    if (out.empty() || distance(last(), h.at) > 0.01f * sp) continue;
+    Island& is = islands[h.island];
+    const Unit& u = units[is.unit];
+    std::vector<std::size_t> ring;
+    for (std::size_t i = u.first; i <= u.last; ++i) ring.push_back(i);
+    const RingPoint start = nearest_on_ring(rows, ring, h.at);
+    const Vec2 q = last();
+    if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
+    split_to(start.at.point);
+    in_block = true;
+    sew_round(ring, start);
+    split_to(q);
+    is.taken = true;
+    --islands_left;
+  }
+  sew_to(reversed ? 0 : last_segment, reversed ? r.points.front() : r.points.back());
+}
+
+// Sews a ring (its pieces in `ring`, chained end to start) from `start`
+// round to it again. The piece the ring starts on is sewn from the start
+// onward and, last, from where it begins up to the start; a piece the ring
+// runs through backwards, from the start back to its first point and,
+// last, from its end back to the start.
+void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& start) {
+  const std::size_t at = start.piece;
+  const GuidedRow& cut = rows[ring[at]];
+  const std::size_t last_segment = cut.points.size() - 2;
+  const bool back = backwards[ring[at]] != 0;
+  const GuidedRow before = part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point);
+  const GuidedRow after = part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back());
+  sew_piece(back ? before : after, back);
+  in_block = true;
+  for (std::size_t c = 1; c < ring.size(); ++c) {
+    const std::size_t piece = ring[(at + c) % ring.size()];
+    sew_piece(rows[piece], backwards[piece] != 0);
+  }
+  if (distance(back ? cut.points.back() : cut.points.front(), start.at.point) > 0.01f * sp)
+    sew_piece(back ? after : before, back);
+  for (std::size_t i : ring) sewn[i] = 1;
 }
 
 void Sewing::sew_unit(std::size_t ui, bool reversed) {
   const Unit& u = units[ui];
   for (std::size_t n = 0; n <= u.last - u.first && out.size() < parallel::kMaxStitches; ++n) {
     const std::size_t i = reversed ? u.last - n : u.first + n;
-    if (rows[i].points.size() >= 2) sew_piece(rows[i], reversed);
+    if (rows[i].points.size() >= 2) sew_taking_islands(rows[i], reversed);
     sewn[i] = 1;
     in_block = true;  // the next piece of a unit meets this one
   }
@@ -445,9 +618,6 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
     const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, r == 0 && first_aim ? first_aim : aim,
                                             next_centre ? &*next_centre : nullptr, kRingStep * sp);
-    const std::size_t at = start.piece;
-    const GuidedRow& cut = rows[ring[at]];
-    const std::size_t last_segment = cut.points.size() - 2;
     // The step from the ring inside, across the ridge where the rings
     // turn a corner, is one short stitch (but for a step across a ring
     // sewn already, which is linked as any other). Where the rings end in
@@ -461,23 +631,8 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
       if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
         push(start.at.point, false, false);
     }
-    // The piece the ring starts on is sewn from the start onward and, last,
-    // from where it begins up to the start; a piece the ring runs through
-    // backwards, from the start back to its first point and, last, from its
-    // end back to the start.
-    const bool back = backwards[ring[at]] != 0;
-    const GuidedRow before = part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point);
-    const GuidedRow after = part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back());
     in_block = !out.empty();
-    sew_piece(back ? before : after, back);
-    in_block = true;
-    for (std::size_t c = 1; c < ring.size(); ++c) {
-      const std::size_t piece = ring[(at + c) % ring.size()];
-      sew_piece(rows[piece], backwards[piece] != 0);
-    }
-    if (distance(back ? cut.points.back() : cut.points.front(), start.at.point) > 0.01f * sp)
-      sew_piece(back ? after : before, back);
-    for (std::size_t i : ring) sewn[i] = 1;
+    sew_round(ring, start);
   }
 }
 
@@ -979,6 +1134,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   sewing.sew_nests();
   sewing.leave_last_nest();
   sewing.sew_blocks();
+  if (sewing.release_islands()) sewing.sew_blocks();
   sewing.sew_end();
   return sewing.finish();
 }

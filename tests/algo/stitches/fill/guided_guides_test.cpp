@@ -99,7 +99,6 @@ std::vector<Case> cases(bool met) {
   const Vec2 band_centre{12.0f, 22.0f};
   if (!met) {
     return {
-        {"4-turn spiral", {rect}, evenly_sampled(spiral)},
         {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
     };
   }
@@ -119,6 +118,9 @@ std::vector<Case> cases(bool met) {
       {"3 holes under a 2 mm zigzag 1.2 mm either side", three_holes(8), evenly_sampled(zigzag(111, 2.0f, 1.2f))},
       {"3 holes under a 2 mm zigzag 2 mm either side", three_holes(8), evenly_sampled(zigzag(111, 2.0f, 2.0f))},
       {"1,000-node wave, 0.2 mm jitter", {rect}, evenly_sampled(wave(9.0f, 1000, 0.2f))},
+      // Between the turns the rows either side of the ridge break into
+      // loops a spacing or two long, sewn in passing by the row beside them.
+      {"4-turn spiral", {rect}, evenly_sampled(spiral)},
       // Slivers where a row peaks just above a hole's edge are sewn before
       // the rows round them shut them in.
       {"6 square holes under a plain wave", six_squares, evenly_sampled(wave(9.0f, 21))},
