@@ -49,6 +49,17 @@ struct Ring {
   std::vector<char> backwards;  // for each piece: sewn from its end
 };
 
+// How near the outline, mm, a row's end clipped there lies.
+constexpr float kOnOutline = 1e-3f;
+
+// p lies on an edge of the region's rings (within kOnOutline).
+bool on_outline(const Rings& region, Vec2 p) {
+  for (const auto& ring : region)
+    for (std::size_t i = 0; i < ring.size(); ++i)
+      if (distance(p, closest_on_segment(p, ring[i], ring[(i + 1) % ring.size()])) <= kOnOutline) return true;
+  return false;
+}
+
 float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p) {
   float best = std::numeric_limits<float>::infinity();
   for (std::size_t i : r.pieces) best = std::fmin(best, nearest_on(rows[i], p).distance);
@@ -116,6 +127,20 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
           backwards.push_back(next_backwards ? 1 : 0);
         }
         if (!closed) continue;
+        // A chain that never gets farther from its start than the gap it
+        // closes across, from the outline back to the outline, goes round
+        // nothing: a row's piece across a sliver of the shape narrower than
+        // that gap. Taken for a ring, every such piece of a spiky outline
+        // would make nests of its own, each reached by travel round the
+        // spikes between them.
+        float reach = 0.0f;
+        for (std::size_t i : chain)
+          for (Vec2 p : rows[i].points) reach = std::fmax(reach, distance(p, rows[first].points.front()));
+        if (!(reach > join)) {
+          const GuidedRow& end = rows[chain.back()];
+          const Vec2 at = backwards.back() ? end.points.front() : end.points.back();
+          if (on_outline(region, rows[first].points.front()) && on_outline(region, at)) continue;
+        }
         Ring ring{rows[b].row, chain, {}, backwards};
         for (std::size_t i : chain) {
           used[i] = 1;

@@ -45,6 +45,11 @@ constexpr float kLoopClose = 0.1f;
 constexpr std::size_t kLoopReach = 64;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
+// A gap between two row ends no wider than this, in spacings (a hairline
+// between spikes of the outline), is stepped straight across: the rows'
+// own thread covers it, where the way round would run down one spike and
+// up the next.
+constexpr float kHairline = 0.5f;
 
 // The cell holding (x, y); a coordinate that is no number counts as the
 // farthest cell.
@@ -528,7 +533,8 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   const Vec2 from = last();
   const float d = distance(a, from);
   if (d <= 0.0001f) return;
-  if ((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) {
+  if (((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) ||
+      (d <= kHairline * sp && !crosses_sewn(from, a))) {
     const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
     for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
       const float f = static_cast<float>(i) / static_cast<float>(n);
@@ -701,7 +707,8 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
 float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {
   const Vec2 from = last();
   const float d = distance(a, from);
-  if (d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) return d;
+  if ((d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) || (d <= kHairline * sp && !crosses_sewn(from, a)))
+    return d;
   const RowPoint near = nearest_on(piece, from);
   if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
     return near.distance + distance(near.point, a);

@@ -285,4 +285,27 @@ TEST(GuidedRegion, StartAndEndPointsKeepTravelOffTheRows) {
   }
 }
 
+
+// Rows across the teeth of a comb parted by slits narrower than half a
+// spacing: the needle steps across each slit from one tooth's piece of a
+// row to the next, where the way round runs down one slit and up the next
+// (19 m of travel for this 40 x 25 mm comb, and five times the rows
+// across a star of such spikes).
+TEST(GuidedRegion, RowsStepAcrossHairlineSlitsBetweenTeeth) {
+  constexpr int kTeeth = 20;
+  constexpr float kPitch = 2.0f, kSlit = 0.15f, kBase = 5.0f, kTop = 25.0f;
+  std::vector<Vec2> comb{{0, 0}, {kPitch * kTeeth, 0}, {kPitch * kTeeth, kTop}};
+  for (int i = kTeeth - 1; i >= 1; --i) {
+    const float x = kPitch * static_cast<float>(i);
+    comb.insert(comb.end(), {{x + kSlit, kTop}, {x + kSlit, kBase}, {x, kBase}, {x, kTop}});
+  }
+  comb.push_back({0, kTop});
+  const Case c{"comb", {comb}, evenly_sampled({{-5, 12}, {45, 12}})};
+  const std::vector<Stitch> st = sew(c);
+  const TravelMeasure t = measure_travel(c.rings, FillRule::EvenOdd, st, c.spacing, 0.0f);
+  const Measured m = measure_fill(c.rings, FillRule::EvenOdd, st, 0.1f);
+  EXPECT_EQ(m.later_jumps, 0u);
+  EXPECT_LE(t.travel_mm, 10.0f);
+}
+
 }  // namespace guided_region

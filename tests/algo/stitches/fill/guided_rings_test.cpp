@@ -2,7 +2,9 @@
 // the level lines round a point farthest from a guide that closes round it
 // from both sides come as pieces of rows on either side of the guide, and
 // where the guide runs back (round a loop's bottom) as pieces meeting end
-// to end. Each way the rings come, they make one nest.
+// to end. Each way the rings come, they make one nest. Pieces of rows
+// across a sliver of the shape, shorter than the gap a ring closes across,
+// make none.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,23 @@ TEST(GuidedRings, LevelLinesRoundAFarthestPointMakeOneNestHoweverTheirPiecesCome
     EXPECT_EQ(in_nest, rows.size()) << c.what;
     EXPECT_EQ(backwards_count, c.some_backwards ? static_cast<std::size_t>(kRings) : 0u) << c.what;
   }
+}
+
+// A spike of the outline narrower than half a spacing, crossed by four
+// rows: each row's piece runs from one side to the other, its end as near
+// its start as a ring's closing gap. Taken for rings, such pieces made a
+// nest of every few rows in every spike of a spiky outline, each reached
+// by travel round the spikes between them.
+TEST(GuidedRings, PiecesAcrossASliverMakeNoNest) {
+  const float half_base = 0.1f, tip = kCentre.y + 10.0f;
+  const Rings region{{{kCentre.x - half_base, kCentre.y}, {kCentre.x + half_base, kCentre.y}, {kCentre.x, tip}}};
+  std::vector<GuidedRow> rows;
+  for (int i = 0; i < 4; ++i) {
+    const float y = kCentre.y + 1.0f + kSpacing * static_cast<float>(i);
+    const float half = half_base * (tip - y) / (tip - kCentre.y);
+    rows.push_back(piece(18 + i, {{kCentre.x - half, y}, {kCentre.x + half, y}}));
+  }
+  EXPECT_TRUE(ring_nests(rows, region, kSpacing).empty());
 }
 
 }  // namespace guided_rings
