@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -243,6 +244,7 @@ class Sewing : public Needle, public Layout {
   std::vector<std::size_t> in_order(const std::vector<std::size_t>& blk, const std::vector<std::size_t>& order) const;
   void sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre,
                 const Vec2* first_aim);
+  bool sew_from_start(std::size_t unit, bool from_back, std::optional<std::size_t> next);
   bool sewn_beside(const Unit& u, std::int64_t row) const;
   bool step_clear(Vec2 a, Vec2 b);
   bool enterable(const Entry& e) const;
@@ -598,14 +600,51 @@ void Sewing::sew_start() {
     if (end_unit && block_of[*end_unit] == b) end_pos = place[*end_unit];
     const auto seq = in_order(blocks[b], parallel::row_order(blocks[b].size(), place[*start_unit], end_pos));
     const Unit& f = units[seq.front()];
-    sew_block(seq, distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f)),
-              end_pos ? s.hints.end : std::nullopt);
+    const bool from_back = distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f));
+    const std::optional<Vec2> end_at = end_pos ? s.hints.end : std::nullopt;
+    if (sew_from_start(seq.front(), from_back, seq.size() > 1 ? std::optional(seq[1]) : std::nullopt))
+      sew_block(std::vector<std::size_t>(seq.begin() + 1, seq.end()), std::nullopt, end_at);
+    else
+      sew_block(seq, from_back, end_at);
   }
   // The nests, in their order. Where each ring starts: see
   // nest_ring_start; the last nest's rings start on the way out to the
   // outline where its outermost ring passes within the band the outline
   // hides, or to where its needle leaves it by a sewn step.
   for (std::size_t b = 0; b < blocks.size(); ++b) done[b] = done[b] || nested[blocks[b].front()];
+}
+
+// Where the row the start point picks ends farther from the point than a
+// link reaches and than twice the outline lies from it (the outline meets
+// the rows at a slant there, and the rows beside end nearer the point than
+// this one), the row is sewn from the point: from its point nearest the
+// start point out to the nearer end, then from its far end back to that
+// point, which leaves the needle beside the unsewn rows on either side. The
+// needle reaches the far end under the unit sewn next (`next`), where that
+// is one piece of a row beside it, so that the way runs under rows still to
+// come, not back along the stretch just sewn. True where it was sewn so.
+bool Sewing::sew_from_start(std::size_t unit, bool from_back, std::optional<std::size_t> next) {
+  const Unit& u = units[unit];
+  if (!out.empty() || u.first != u.last || rows[u.first].points.size() < 2) return false;
+  const GuidedRow& r = rows[u.first];
+  const Vec2 near_end = from_back ? r.points.back() : r.points.front();
+  const Vec2 far_end = from_back ? r.points.front() : r.points.back();
+  const float to_end = distance(*s.hints.start, near_end);
+  if (!(to_end > s.max_link_mm) || shape_index.is_clear(*s.hints.start, 0.5f * to_end)) return false;
+  const RowPoint at = nearest_on(r, *s.hints.start);
+  if (!(distance(at.point, near_end) > minimum) || !(distance(at.point, far_end) > minimum)) return false;
+  const GuidedRow before = part_of_row(r, 0, r.points.front(), at.segment, at.point);
+  const GuidedRow after = part_of_row(r, at.segment, at.point, r.points.size() - 2, r.points.back());
+  in_block = false;
+  sew_piece(from_back ? after : before, !from_back);
+  sewn[u.first] = 1;
+  if (next && units[*next].first == units[*next].last && std::abs(units[*next].row - u.row) == 1) {
+    const GuidedRow& beside = rows[units[*next].first];
+    in_block = travel_along(far_end, beside, !from_back);
+  }
+  sew_piece(from_back ? before : after, !from_back);
+  in_block = true;
+  return true;
 }
 
 // Sews a nest's rings, innermost first, each starting towards `aim` or

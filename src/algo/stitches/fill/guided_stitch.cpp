@@ -416,6 +416,27 @@ void Needle::split_to(Vec2 w) {
   push(w, false, false);
 }
 
+// The length of the way from `from` through pts (to a, its last point)
+// that lies within half a spacing of a sewn stitch away from the outline,
+// sampled every half spacing, leaving out three quarters of a spacing at
+// either end (where the way leaves one row and meets the next).
+float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
+  const float h = 0.5f * sp;
+  float on = 0.0f;
+  Vec2 q = from;
+  for (Vec2 p : pts) {
+    const float len = distance(q, p);
+    const std::uint64_t n = ceil_capped(len / h, 100000);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const Vec2 x = ::geom::lerp(q, p, (static_cast<float>(i) + 0.5f) / static_cast<float>(n));
+      if (distance(x, from) > 0.75f * sp && distance(x, a) > 0.75f * sp && on_sewn_stitch(x, h))
+        on += len / static_cast<float>(n);
+    }
+    q = p;
+  }
+  return on;
+}
+
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
   const auto way = inside_way(a, over);
   if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
@@ -423,6 +444,14 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
   // notch between two row ends) is no way inside it.
   for (Vec2 p : way->points)
     if (!shape_index.contains(p) && shape_index.is_clear(p, 0.05f)) return false;
+  // The search's grid is coarser than the rows: a way it finds under rows
+  // still to come may yet run along a row just sewn. One that lies on sewn
+  // stitches for more than a little and a quarter of its length is no
+  // hidden way (while the work lasts; past it every way is taken as found).
+  if (over == route::InsideTravel::Over::Hidden && !work.exhausted()) {
+    const float on = on_sewn_length(last(), way->points, a);
+    if (on > kHiddenOnSewn && on > 0.25f * way_length(last(), way->points, a)) return false;
+  }
   // A way that sets off from the outline back along the row just sewn is
   // moved off the row onto the one beside it not yet sewn, where that
   // keeps it inside and across no sewn stitch.

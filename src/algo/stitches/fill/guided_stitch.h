@@ -21,6 +21,9 @@ namespace stitches::fill::guided::detail {
 
 // The distance from every stitch end within which two stitches only touch.
 inline constexpr float kCrossMargin = 0.2f;
+// How much of a way under rows still to come may lie on sewn stitches
+// before it counts as no hidden way, mm.
+inline constexpr float kHiddenOnSewn = 0.5f;
 
 class Needle {
  public:
@@ -127,6 +130,7 @@ class Needle {
   std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);
   bool travel_to(Vec2 a, bool clear, float way_step);
   bool travel_inside(Vec2 a, route::InsideTravel::Over over);
+  float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
 };
 
 }  // namespace stitches::fill::guided::detail

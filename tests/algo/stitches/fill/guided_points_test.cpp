@@ -116,6 +116,10 @@ std::vector<Case> cases() {
        Vec2{31, 21}, 6.0f},
       {"disc under a straight guide, start left, end right of one row", disc, straight, Vec2{-14.5f, 0.1f},
        Vec2{14.5f, 0.1f}},
+      // The rows meet the bottom edge at a slant: the row nearest the start
+      // point ends 5 mm from it, its neighbours' ends lie nearer.
+      {"edge at a slant to the rows, start 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
+       evenly_sampled({{-5, 15}, {65, 15}}), Vec2{30, 6}, {}},
       {"letter B, end 2.8 mm outside", letter_b(), evenly_sampled({{-5, -5}, {25, 35}}), Vec2{0.5f, 0.5f},
        Vec2{22.8f, 8}},
   };
