@@ -211,6 +211,38 @@ class Sweep {
   bool met_ = false;
 };
 
+// Whether the ring of distinct corners in a row turns one way at every
+// corner, or runs straight on through it, and goes round once: then it is
+// convex and meets itself nowhere. One pass, no sort, exact on the grid.
+// The direction of the edges turns less than half a turn at each corner
+// and always the same way, so over the whole ring it goes round a whole
+// number of times, and the sign of the edges' x steps changes twice for
+// each time round (edges straight up or down, x step 0, are passed over).
+// False says only that this test cannot tell.
+bool convex_once(const std::vector<Grid>& c) {
+  const std::size_t n = c.size();
+  int turn = 0, first_dx = 0, last_dx = 0, changes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Grid a = c[i], b = c[(i + 1) % n], d = c[(i + 2) % n];
+    const int s = sign(orient(a, b, d));
+    if (s == 0) {
+      // Straight on through b; turning back along the edge is a meeting.
+      if ((b.x - a.x) * (d.x - b.x) + (b.y - a.y) * (d.y - b.y) <= 0) return false;
+    } else if (turn == 0) {
+      turn = s;
+    } else if (s != turn) {
+      return false;
+    }
+    const int dx = sign(b.x - a.x);
+    if (dx == 0) continue;
+    if (first_dx == 0) first_dx = dx;
+    else if (dx != last_dx) ++changes;
+    last_dx = dx;
+  }
+  if (first_dx != last_dx) ++changes;
+  return turn != 0 && changes == 2;
+}
+
 }  // namespace
 
 bool segments_meet(std::span<const Segment> segments) {
@@ -250,6 +282,7 @@ bool ring_meets_itself(std::span<const Vec2> ring) {
   }
   while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
   if (corners.size() < 3) return true;
+  if (convex_once(corners)) return false;
   // The corners in sweep order; a corner passed twice is a touch. After
   // this only neighbours share an end, and each corner is an end of its
   // two edges only, so the events come in the corners' order: at each

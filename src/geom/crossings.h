@@ -34,7 +34,8 @@ bool segments_meet(std::span<const Segment> segments);
 // share a point, two neighbours share more than the corner between them,
 // or the ring passes through one point twice. Repeated points in a row are
 // one corner. A ring with fewer than three distinct corners, or with a
-// coordinate that is not finite, meets itself.
+// coordinate that is not finite, meets itself. A convex ring that goes
+// round once is told in one pass, without the sweep.
 bool ring_meets_itself(std::span<const Vec2> ring);
 
 // Whether any of the closed rings meets itself (as ring_meets_itself has

@@ -59,7 +59,12 @@ bool guard_runs(std::vector<Run>& runs, std::optional<float> max_mm) {
   const float max = *max_mm;
   // The pieces a stitch from a to b is split into: 1 when it is within the
   // maximum, 0 when it cannot be split (the needle jumps there instead).
-  const auto pieces = [max](Vec2 a, Vec2 b) -> std::size_t {
+  // A stitch whose squared length lies well below the square of the
+  // allowance is within it, its root not taken (most stitches of a run).
+  const float well_within = (max * kSlack) * (max * kSlack) * 0.999f;
+  const auto pieces = [max, well_within](Vec2 a, Vec2 b) -> std::size_t {
+    const Vec2 w = a - b;
+    if (w.x * w.x + w.y * w.y < well_within) return 1;
     const float d = ::geom::distance(a, b);
     if (!(d > max * kSlack)) return 1;
     const std::size_t n = sat_u32(std::ceil(d / max));
@@ -80,16 +85,31 @@ bool guard_runs(std::vector<Run>& runs, std::optional<float> max_mm) {
     // Points of this run once split, counted first so that its first piece
     // is allocated once at its final size.
     std::size_t added = 0;
+    bool whole = true;  // no stitch of the run is split or cut
     {
       std::optional<Vec2> q = prev;
       for (Vec2 p : run.points) {
-        if (q) added += std::max<std::size_t>(pieces(*q, p), 1) - 1;
+        if (q) {
+          const std::size_t n = pieces(*q, p);
+          whole = whole && n == 1;
+          added += std::max<std::size_t>(n, 1) - 1;
+        }
         q = p;
       }
     }
     Run piece;
     piece.color_slot = run.color_slot;
     piece.kind = run.kind;
+    if (whole) {
+      // Nothing to split: the run goes on as it is, its stitches not
+      // measured again.
+      total += run.points.size();
+      piece.points = std::move(run.points);
+      piece.connected = run.connected;
+      piece.stop_after = run.stop_after;
+      out.push_back(std::move(piece));
+      continue;
+    }
     const std::size_t room = kMaxObjectStitches - std::min(total, kMaxObjectStitches);
     piece.points.reserve(run.points.size() + std::min(added, room));
     for (Vec2 p : run.points) {

@@ -154,6 +154,42 @@ TEST(Hostile, RunGuardSplitsDropsAndCuts) {
   EXPECT_EQ(plain[0].points.size(), 2u);
 }
 
+// A stitch is split only past the maximum and its slack, whether the run
+// it ends is sewn whole or split elsewhere, and whatever its direction or
+// its distance from the origin; a run that needs no split keeps its points.
+TEST(Hostile, RunGuardSplitsOnlyPastTheSlack) {
+  using stitches::Run;
+  struct Case {
+    float length;  // of the stitch tested, at a 2.5 mm maximum
+    Vec2 origin;
+    Vec2 along;
+    bool long_neighbour;  // the run also holds a stitch that must be split
+    std::size_t pieces;
+  };
+  const std::vector<Case> cases = {
+      {2.5f, {0, 0}, {1, 0}, false, 1},          {2.5f * 1.0009f, {0, 0}, {1, 0}, false, 1},
+      {2.5f * 1.0012f, {0, 0}, {1, 0}, false, 2}, {2.5f * 1.0009f, {0, 0}, {0.6f, 0.8f}, false, 1},
+      {2.5f * 1.0012f, {0, 0}, {0.6f, 0.8f}, false, 2}, {2.5f * 1.0009f, {1000, -700}, {0, 1}, false, 1},
+      {2.5f * 1.0012f, {1000, -700}, {0, 1}, true, 2}, {2.5f, {0, 0}, {1, 0}, true, 1},
+      {7.4f, {0, 0}, {1, 0}, false, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<Run> runs(1);
+    const Vec2 end{c.origin.x + c.along.x * c.length, c.origin.y + c.along.y * c.length};
+    runs[0].points = {c.origin, end};
+    if (c.long_neighbour) runs[0].points.push_back({end.x, end.y + 6.0f});
+    const std::vector<Vec2> before = runs[0].points;
+    const bool changed = stitches::guard_runs(runs, 2.5f);
+    EXPECT_FALSE(changed) << c.length;
+    ASSERT_EQ(runs.size(), 1u);
+    const std::size_t extra = c.long_neighbour ? 2u : 0u;  // the 6 mm stitch in three pieces
+    EXPECT_EQ(runs[0].points.size(), before.size() + c.pieces - 1 + extra) << c.length << " at " << c.origin.x;
+    if (c.pieces == 1 && !c.long_neighbour) {
+      EXPECT_EQ(runs[0].points, before) << c.length;
+    }
+  }
+}
+
 // Splitting stops at the object's stitch cap: the object ends there, in one
 // run, rather than going on as a jump for every long stitch after it.
 TEST(Hostile, RunGuardEndsTheObjectAtItsStitchCap) {

@@ -80,6 +80,12 @@ TEST(RingMeetsItself, Cases) {
       {"a line out and back", {{0, 0}, {20, 5}}, true},
       {"a figure of eight through a point", {{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}, true},
       {"a square drawn round twice", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
+      {"a square running clockwise", {{0, 0}, {0, 4}, {4, 4}, {4, 0}}, false},
+      // Turns the same way at every corner, but goes round twice.
+      {"a five-pointed star in one stroke", {{0, 10}, {6, -8}, {-10, 3}, {10, 3}, {-6, -8}}, true},
+      {"a hexagon with straight-on corners on its upright sides",
+       {{1, 0}, {3, 0}, {4, 2}, {4, 3}, {4, 4}, {3, 6}, {1, 6}, {0, 4}, {0, 3}, {0, 2}},
+       false},
       {"a kilometre out", {{1e6f, 1e6f}, {1e6f + 0.25f, 1e6f}, {1e6f + 0.25f, 1e6f + 0.25f}, {1e6f, 1e6f + 0.25f}},
        false},
       {"not finite", {{0, 0}, {inf, 0}, {4, 4}}, true},
