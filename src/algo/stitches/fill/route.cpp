@@ -906,6 +906,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
   grid.step_known.clear();
   grid.step_is_clear.clear();
   grid.labels = 0;
+  grid.pocket_known = false;
   for (auto& l : grid.label) l.clear();
   if (!grid.build(over, *index)) {
     grid.cols = 0;
@@ -1056,10 +1057,42 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     }
     return todo.empty();
   };
+  // A hidden search between the pocket a search before found shut in and
+  // a cell outside it that steps to no cell of it fails without walking
+  // the pocket again (a hidden way's steps may be taken either way round;
+  // its work is counted as the walk it stands for, so that the fill's ways
+  // do not depend on where the answer came from).
+  const bool pocketed = hidden && !loose && !edge;
+  if (pocketed && grid.pocket_known && (grid.pocket_mark[s] == grid.pocket) != (grid.pocket_mark[g] == grid.pocket)) {
+    const std::size_t out = grid.pocket_mark[s] == grid.pocket ? g : s;
+    // A cell outside that may be stepped to is not linked to the pocket
+    // (else it would lie in it); one that may not be, only through a step
+    // between it and a cell of the pocket.
+    bool steps_in = false;
+    if (!step_cell(out)) {
+      const std::int64_t x0 = static_cast<std::int64_t>(out % cols), y0 = static_cast<std::int64_t>(out / cols);
+      for (int dy = -1; dy <= 1 && !steps_in; ++dy)
+        for (int dx = -1; dx <= 1 && !steps_in; ++dx) {
+          const std::int64_t x = x0 + dx, y = y0 + dy;
+          if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= cols || y >= rows) continue;
+          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+          if (grid.pocket_mark[c] != grid.pocket) continue;
+          // A diagonal step passes two cells that may be stepped to.
+          steps_in = (dx == 0 || dy == 0) ||
+                     (step_cell(static_cast<std::size_t>(y0) * cols + static_cast<std::size_t>(x)) &&
+                      step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x0)));
+        }
+    }
+    if (!steps_in) {
+      scratch = spend(std::min(cap, grid.pocket_work));
+      return false;
+    }
+  }
+  if (pocketed) grid.pocket_cells.clear();
   cost[s] = 0.0f;
   stamp[s] = now;
   push({guess(s), static_cast<std::uint32_t>(s)});
-  bool reached = false;
+  bool reached = false, shut_in = false;
   std::uint64_t pops = 0;
   while (!heap.empty() && pops < cap) {
     std::pop_heap(heap.begin(), heap.end(), later);
@@ -1070,9 +1103,21 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
       reached = true;
       break;
     }
-    if (check_goal && pops == check_at && goal_shut_in()) break;
+    if (check_goal && pops == check_at && goal_shut_in()) {
+      shut_in = true;
+      break;
+    }
     const std::int64_t cx = c % cols, cy = c / cols;
     if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
+    // Which of the eight neighbours may be stepped to, asked once each:
+    // a diagonal step asks again for the two cells beside it.
+    bool can[3][3] = {};
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const std::int64_t x = cx + dx, y = cy + dy;
+        if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= cols || y >= rows) continue;
+        can[dy + 1][dx + 1] = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x));
+      }
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dy == 0) continue;
@@ -1081,11 +1126,11 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
         const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
         // The goal may be a cell next to the row end that is not open
         // itself (see entry).
-        if (!step_cell(q) && q != g) continue;
+        if (!can[dy + 1][dx + 1] && q != g) continue;
         bool sides = true;  // both cells beside a diagonal step may be stepped to
         if (dx != 0 && dy != 0) {
-          const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
-          const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
+          const bool a = can[1][dx + 1];
+          const bool b = can[dy + 1][1];
           sides = a && b;
           // In a narrow point the cells inside may touch at corners only.
           if (!edge && (loose ? !(a || b) : !(a && b))) continue;
@@ -1096,6 +1141,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
         if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q, dx, dy)) continue;
         const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
         if (stamp[q] != now || cost[c] + w < cost[q]) {
+          if (pocketed && stamp[q] != now) grid.pocket_cells.push_back(static_cast<std::uint32_t>(q));
           stamp[q] = now;
           cost[q] = cost[c] + w;
           back[q] = c;
@@ -1106,6 +1152,18 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
   if (!spend(pops + walked)) {
     scratch = false;
     return false;
+  }
+  if (pocketed && !reached && !shut_in && heap.empty()) {
+    // Every cell the start reaches was met: the pocket is kept.
+    if (grid.pocket_mark.size() != grid.count() || grid.pocket == std::numeric_limits<std::uint32_t>::max()) {
+      grid.pocket_mark.assign(grid.count(), 0);
+      grid.pocket = 0;
+    }
+    const std::uint32_t id = ++grid.pocket;
+    grid.pocket_mark[s] = id;
+    grid.pocket_work = pops + walked;
+    for (std::uint32_t c : grid.pocket_cells) grid.pocket_mark[c] = id;
+    grid.pocket_known = true;
   }
   return reached;
 }

@@ -247,6 +247,19 @@ struct InsideTravel::Grid {
   // the walk's number), and the cells still to walk from.
   std::vector<std::uint32_t> flood_mark, flood_todo;
   std::uint32_t flood = 0;
+  // The cells the last hidden search that ran out of cells without meeting
+  // its goal reached (a pocket of bare cells shut in by sewn rows): those
+  // marked with `pocket`, while `pocket_known` (the grid was not built
+  // again since). Cells are only ever covered, never bared, so the cells a
+  // start in the pocket reaches later lie in it still: a later hidden
+  // search from a cell of the pocket to a goal no cell of it steps to fails
+  // at once, as it would after walking the pocket again (the needle asks
+  // for ways to many row ends from one place, and from the next row end in
+  // the same pocket).
+  std::vector<std::uint32_t> pocket_mark, pocket_cells;
+  std::uint32_t pocket = 0;
+  std::uint64_t pocket_work = 0;  // the work of the search that found it
+  bool pocket_known = false;
   // The cells near a row end a way may begin or end in, (squared distance, cell).
   std::vector<std::pair<float, std::size_t>> near_cells, next_cells;
 
