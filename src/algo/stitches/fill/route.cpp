@@ -1057,36 +1057,13 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     }
     return todo.empty();
   };
-  // A hidden search between the pocket a search before found shut in and
-  // a cell outside it that steps to no cell of it fails without walking
-  // the pocket again (a hidden way's steps may be taken either way round;
-  // its work is counted as the walk it stands for, so that the fill's ways
-  // do not depend on where the answer came from).
+  // A hidden search that the pocket a search before walked out bars fails
+  // at once (its work counted as the walk it stands for, so that the
+  // fill's ways do not depend on where the answer came from).
   const bool pocketed = hidden && !loose && !edge;
-  if (pocketed && grid.pocket_known && (grid.pocket_mark[s] == grid.pocket) != (grid.pocket_mark[g] == grid.pocket)) {
-    const std::size_t out = grid.pocket_mark[s] == grid.pocket ? g : s;
-    // A cell outside that may be stepped to is not linked to the pocket
-    // (else it would lie in it); one that may not be, only through a step
-    // between it and a cell of the pocket.
-    bool steps_in = false;
-    if (!step_cell(out)) {
-      const std::int64_t x0 = static_cast<std::int64_t>(out % cols), y0 = static_cast<std::int64_t>(out / cols);
-      for (int dy = -1; dy <= 1 && !steps_in; ++dy)
-        for (int dx = -1; dx <= 1 && !steps_in; ++dx) {
-          const std::int64_t x = x0 + dx, y = y0 + dy;
-          if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= cols || y >= rows) continue;
-          const std::size_t c = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
-          if (grid.pocket_mark[c] != grid.pocket) continue;
-          // A diagonal step passes two cells that may be stepped to.
-          steps_in = (dx == 0 || dy == 0) ||
-                     (step_cell(static_cast<std::size_t>(y0) * cols + static_cast<std::size_t>(x)) &&
-                      step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x0)));
-        }
-    }
-    if (!steps_in) {
-      scratch = spend(std::min(cap, grid.pocket_work));
-      return false;
-    }
+  if (pocketed && grid.pocket_bars(s, g, step_cell)) {
+    scratch = spend(std::min(cap, grid.pocket_work));
+    return false;
   }
   if (pocketed) grid.pocket_cells.clear();
   cost[s] = 0.0f;
@@ -1153,18 +1130,8 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     scratch = false;
     return false;
   }
-  if (pocketed && !reached && !shut_in && heap.empty()) {
-    // Every cell the start reaches was met: the pocket is kept.
-    if (grid.pocket_mark.size() != grid.count() || grid.pocket == std::numeric_limits<std::uint32_t>::max()) {
-      grid.pocket_mark.assign(grid.count(), 0);
-      grid.pocket = 0;
-    }
-    const std::uint32_t id = ++grid.pocket;
-    grid.pocket_mark[s] = id;
-    grid.pocket_work = pops + walked;
-    for (std::uint32_t c : grid.pocket_cells) grid.pocket_mark[c] = id;
-    grid.pocket_known = true;
-  }
+  // Every cell the start reaches was met: the pocket is kept.
+  if (pocketed && !reached && !shut_in && heap.empty()) grid.keep_pocket(s, pops + walked);
   return reached;
 }
 

@@ -144,6 +144,46 @@ TEST(InsideTravel, NoHiddenWayReachesARowEndShutInBySewnStitches) {
   }
 }
 
+// A needle shut in by a ring of sewn stitches has no hidden way out, while
+// ways within the ring (round a wall sewn into it) and ways between points
+// outside it (round the ring) are still found; one search asked in turn,
+// the needle moving by a jump between asks (a search that remembers the
+// cells it walked inside the ring answers as a fresh one does).
+TEST(InsideTravel, AShutInNeedleReachesOnlyWhatLiesWithItsRing) {
+  const Rings square{rect_ring(0, 0, 60, 60)};
+  std::vector<Stitch> sewn;
+  const Vec2 corners[] = {{40, 40}, {50, 40}, {50, 50}, {40, 50}, {40, 40}};
+  for (int side = 0; side < 4; ++side)
+    for (int k = 0; k < 10; ++k) {
+      const Vec2 p = ::geom::lerp(corners[side], corners[side + 1], static_cast<float>(k) / 10.0f);
+      sewn.push_back({p.x, p.y, sewn.empty(), false, false});
+    }
+  sewn.push_back({40, 40, false, false, false});
+  for (int k = 0; k <= 12; ++k) sewn.push_back({45, 40 + 0.5f * static_cast<float>(k), false, false, false});
+  struct Ask {
+    Vec2 from, to;
+    bool found;
+  };
+  const Ask asks[] = {
+      {{43, 43}, {5, 15}, false},   // out of the ring
+      {{43, 43.2f}, {47, 43.2f}, true},  // within it, round the wall
+      {{42, 48}, {20, 45}, false},  // out again, from elsewhere inside
+      {{35, 45}, {47, 42}, false},  // into the ring from outside
+      {{35, 45}, {55, 45}, true},   // outside, round the ring
+      {{45, 35}, {45, 55}, true},
+      {{47, 44.3f}, {43, 42.3f}, true},
+  };
+  InsideTravel shared(square, FillRule::EvenOdd);
+  for (const Ask& a : asks) {
+    sewn.push_back({a.from.x, a.from.y, true, false, false});
+    InsideTravel fresh(square, FillRule::EvenOdd);
+    const auto way = fresh.find(sewn, a.from, a.to, 2.0f, InsideTravel::Over::Hidden);
+    EXPECT_EQ(way.has_value(), a.found) << a.from.x << ", " << a.from.y << " to " << a.to.x << ", " << a.to.y;
+    EXPECT_EQ(shared.find(sewn, a.from, a.to, 2.0f, InsideTravel::Over::Hidden).has_value(), a.found)
+        << a.from.x << ", " << a.from.y << " to " << a.to.x << ", " << a.to.y;
+  }
+}
+
 // Ways are found between two points of one part of the shape however far
 // apart they lie (round a hole, along a band winding across the shape, from
 // tooth to tooth of a comb), and never between two parts, even where one
