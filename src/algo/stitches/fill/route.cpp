@@ -906,6 +906,7 @@ bool InsideTravel::enter(std::uint32_t cluster, const std::vector<Stitch>& sewn)
   grid.step_known.clear();
   grid.step_is_clear.clear();
   grid.labels = 0;
+  grid.pocket_known = false;
   for (auto& l : grid.label) l.clear();
   if (!grid.build(over, *index)) {
     grid.cols = 0;
@@ -1056,10 +1057,19 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     }
     return todo.empty();
   };
+  // A hidden search that the pocket a search before walked out bars fails
+  // at once (its work counted as the walk it stands for, so that the
+  // fill's ways do not depend on where the answer came from).
+  const bool pocketed = hidden && !loose && !edge;
+  if (pocketed && grid.pocket_bars(s, g, step_cell)) {
+    scratch = spend(std::min(cap, grid.pocket_work));
+    return false;
+  }
+  if (pocketed) grid.pocket_cells.clear();
   cost[s] = 0.0f;
   stamp[s] = now;
   push({guess(s), static_cast<std::uint32_t>(s)});
-  bool reached = false;
+  bool reached = false, shut_in = false;
   std::uint64_t pops = 0;
   while (!heap.empty() && pops < cap) {
     std::pop_heap(heap.begin(), heap.end(), later);
@@ -1070,9 +1080,21 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
       reached = true;
       break;
     }
-    if (check_goal && pops == check_at && goal_shut_in()) break;
+    if (check_goal && pops == check_at && goal_shut_in()) {
+      shut_in = true;
+      break;
+    }
     const std::int64_t cx = c % cols, cy = c / cols;
     if (f - guess_at(cx, cy) > cost[c] + 1e-3f) continue;
+    // Which of the eight neighbours may be stepped to, asked once each:
+    // a diagonal step asks again for the two cells beside it.
+    bool can[3][3] = {};
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const std::int64_t x = cx + dx, y = cy + dy;
+        if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= cols || y >= rows) continue;
+        can[dy + 1][dx + 1] = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x));
+      }
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dy == 0) continue;
@@ -1081,11 +1103,11 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
         const std::size_t q = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
         // The goal may be a cell next to the row end that is not open
         // itself (see entry).
-        if (!step_cell(q) && q != g) continue;
+        if (!can[dy + 1][dx + 1] && q != g) continue;
         bool sides = true;  // both cells beside a diagonal step may be stepped to
         if (dx != 0 && dy != 0) {
-          const bool a = step_cell(static_cast<std::size_t>(cy) * cols + static_cast<std::size_t>(x));
-          const bool b = step_cell(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(cx));
+          const bool a = can[1][dx + 1];
+          const bool b = can[dy + 1][1];
           sides = a && b;
           // In a narrow point the cells inside may touch at corners only.
           if (!edge && (loose ? !(a || b) : !(a && b))) continue;
@@ -1096,6 +1118,7 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
         if (edge && (!sides || grid.on_edge(c) || grid.on_edge(q)) && !grid.step_clear(c, q, dx, dy)) continue;
         const float w = (dx != 0 && dy != 0 ? 1.41421356f : 1.0f) + (covered[q] ? penalty : 0.0f);
         if (stamp[q] != now || cost[c] + w < cost[q]) {
+          if (pocketed && stamp[q] != now) grid.pocket_cells.push_back(static_cast<std::uint32_t>(q));
           stamp[q] = now;
           cost[q] = cost[c] + w;
           back[q] = c;
@@ -1107,6 +1130,8 @@ bool InsideTravel::shortest_cells(std::size_t s, std::size_t g, bool hidden, boo
     scratch = false;
     return false;
   }
+  // Every cell the start reaches was met: the pocket is kept.
+  if (pocketed && !reached && !shut_in && heap.empty()) grid.keep_pocket(s, pops + walked);
   return reached;
 }
 

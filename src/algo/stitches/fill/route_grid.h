@@ -247,6 +247,53 @@ struct InsideTravel::Grid {
   // the walk's number), and the cells still to walk from.
   std::vector<std::uint32_t> flood_mark, flood_todo;
   std::uint32_t flood = 0;
+  // The cells the last hidden search that ran out of cells without meeting
+  // its goal reached (a pocket of bare cells shut in by sewn rows): those
+  // marked with `pocket`, while `pocket_known` (the grid was not built
+  // again since). Cells are only ever covered, never bared, so the cells a
+  // start in the pocket reaches later lie in it still: a later hidden
+  // search from a cell of the pocket to a goal no cell of it steps to fails
+  // at once, as it would after walking the pocket again (the needle asks
+  // for ways to many row ends from one place, and from the next row end in
+  // the same pocket).
+  std::vector<std::uint32_t> pocket_mark, pocket_cells;
+  std::uint32_t pocket = 0;
+  std::uint64_t pocket_work = 0;  // the work of the search that found it
+  bool pocket_known = false;
+  // Keeps start s and the pocket_cells a search from it met as the pocket.
+  void keep_pocket(std::size_t s, std::uint64_t work) {
+    if (pocket_mark.size() != count() || pocket == std::numeric_limits<std::uint32_t>::max()) {
+      pocket_mark.assign(count(), 0);
+      pocket = 0;
+    }
+    const std::uint32_t id = ++pocket;
+    pocket_mark[s] = id;
+    for (std::uint32_t c : pocket_cells) pocket_mark[c] = id;
+    pocket_work = work;
+    pocket_known = true;
+  }
+  // One of s and g lies in the pocket and the other outside it, stepping
+  // to none of its cells (`step(c)`: cell c may be stepped to). A cell
+  // outside that may be stepped to is not linked to the pocket (else it
+  // would lie in it); one that may not be, only by a step between it and a
+  // cell of the pocket (a diagonal one passing two cells that may be).
+  template <class Step>
+  bool pocket_bars(std::size_t s, std::size_t g, Step&& step) {
+    if (!pocket_known || (pocket_mark[s] == pocket) == (pocket_mark[g] == pocket)) return false;
+    const std::size_t out = pocket_mark[s] == pocket ? g : s;
+    if (step(out)) return true;
+    const std::int64_t x0 = static_cast<std::int64_t>(out % cols), y0 = static_cast<std::int64_t>(out / cols);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const std::int64_t x = x0 + dx, y = y0 + dy;
+        if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x >= cols || y >= rows) continue;
+        if (pocket_mark[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] != pocket) continue;
+        if (dx == 0 || dy == 0 || (step(static_cast<std::size_t>(y0) * cols + static_cast<std::size_t>(x)) &&
+                                   step(static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x0))))
+          return false;
+      }
+    return true;
+  }
   // The cells near a row end a way may begin or end in, (squared distance, cell).
   std::vector<std::pair<float, std::size_t>> near_cells, next_cells;
 

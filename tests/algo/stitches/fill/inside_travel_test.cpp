@@ -104,6 +104,21 @@ TEST(InsideTravel, WaysStayInOnePartOfTheShape) {
   }
 }
 
+// A square ring of sewn stitches from (lo, lo) to (hi, hi), per_side
+// stitches a side, the first reached by a jump, back where it began.
+std::vector<Stitch> sewn_square(float lo, float hi, int per_side) {
+  std::vector<Stitch> sewn;
+  const Vec2 corners[] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
+  for (int side = 0; side < 4; ++side)
+    for (int k = 0; k < per_side; ++k) {
+      const float f = static_cast<float>(k) / static_cast<float>(per_side);
+      const Vec2 p = ::geom::lerp(corners[side], corners[side + 1], f);
+      sewn.push_back({p.x, p.y, sewn.empty(), false, false});
+    }
+  sewn.push_back({lo, lo, false, false, false});
+  return sewn;
+}
+
 // A row end shut in by sewn stitches (a ring sewn round it) has no hidden
 // way to it from outside the ring, however much of the shape lies open
 // round the start, while a way over the sewn ring is still found and a row
@@ -111,14 +126,7 @@ TEST(InsideTravel, WaysStayInOnePartOfTheShape) {
 // and of one that has answered the others first.
 TEST(InsideTravel, NoHiddenWayReachesARowEndShutInBySewnStitches) {
   const Rings square{rect_ring(0, 0, 60, 60)};
-  std::vector<Stitch> sewn;
-  const Vec2 corners[] = {{42, 42}, {48, 42}, {48, 48}, {42, 48}, {42, 42}};
-  for (int side = 0; side < 4; ++side)
-    for (int k = 0; k < 6; ++k) {
-      const Vec2 p = ::geom::lerp(corners[side], corners[side + 1], static_cast<float>(k) / 6.0f);
-      sewn.push_back({p.x, p.y, sewn.empty(), false, false});
-    }
-  sewn.push_back({42, 42, false, false, false});
+  std::vector<Stitch> sewn = sewn_square(42, 48, 6);
   const Vec2 from{5, 15};
   sewn.push_back({from.x, from.y, true, false, false});
   struct Case {
@@ -141,6 +149,39 @@ TEST(InsideTravel, NoHiddenWayReachesARowEndShutInBySewnStitches) {
       EXPECT_TRUE(way->hidden);
     }
     EXPECT_EQ(shared.find(sewn, from, c.to, 2.0f, c.over).has_value(), c.found) << c.to.x << ", " << c.to.y;
+  }
+}
+
+// A needle shut in by a ring of sewn stitches has no hidden way out, while
+// ways within the ring (round a wall sewn into it) and ways between points
+// outside it (round the ring) are still found; one search asked in turn,
+// the needle moving by a jump between asks (a search that remembers the
+// cells it walked inside the ring answers as a fresh one does).
+TEST(InsideTravel, AShutInNeedleReachesOnlyWhatLiesWithItsRing) {
+  const Rings square{rect_ring(0, 0, 60, 60)};
+  std::vector<Stitch> sewn = sewn_square(40, 50, 10);
+  for (int k = 0; k <= 12; ++k) sewn.push_back({45, 40 + 0.5f * static_cast<float>(k), false, false, false});
+  struct Ask {
+    Vec2 from, to;
+    bool found;
+  };
+  const Ask asks[] = {
+      {{43, 43}, {5, 15}, false},   // out of the ring
+      {{43, 43.2f}, {47, 43.2f}, true},  // within it, round the wall
+      {{42, 48}, {20, 45}, false},  // out again, from elsewhere inside
+      {{35, 45}, {47, 42}, false},  // into the ring from outside
+      {{35, 45}, {55, 45}, true},   // outside, round the ring
+      {{45, 35}, {45, 55}, true},
+      {{47, 44.3f}, {43, 42.3f}, true},
+  };
+  InsideTravel shared(square, FillRule::EvenOdd);
+  for (const Ask& a : asks) {
+    sewn.push_back({a.from.x, a.from.y, true, false, false});
+    InsideTravel fresh(square, FillRule::EvenOdd);
+    const auto way = fresh.find(sewn, a.from, a.to, 2.0f, InsideTravel::Over::Hidden);
+    EXPECT_EQ(way.has_value(), a.found) << a.from.x << ", " << a.from.y << " to " << a.to.x << ", " << a.to.y;
+    EXPECT_EQ(shared.find(sewn, a.from, a.to, 2.0f, InsideTravel::Over::Hidden).has_value(), a.found)
+        << a.from.x << ", " << a.from.y << " to " << a.to.x << ", " << a.to.y;
   }
 }
 
