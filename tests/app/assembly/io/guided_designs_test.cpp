@@ -1,0 +1,115 @@
+// The guided fills of designs found by fuzzing (scribbled, closed and
+// spiral guides, two rings, a rectangle 1.6 m across), opened as the editor
+// opens them and measured as the guided fill tables measure a fill: no
+// needle off the region, no row crossing a row, the region covered, no bare
+// patch, no travel lying on sewn rows away from the outline, and the first
+// and last stitches by the start and end points (an end point outside the
+// shape: on the outline nearest it).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "algo/shape/regenerate.h"
+#include "algo/stitches/arc_table.h"
+#include "algo/stitches/driver.h"
+#include "algo/stitches/edge_index.h"
+#include "algo/stitches/fill/region.h"
+#include "algo/stitches/fill/rings.h"
+#include "algo/stitches/regen.h"
+#include "app/document/io/design_files.h"
+#include "engine/app.h"
+#include "model/objects/object_list.h"
+#include "support/guided_measure.h"
+#include "support/travel_measure.h"
+
+namespace guided_designs {
+
+namespace fs = std::filesystem;
+using namespace fill_test;
+using Rings = std::vector<std::vector<Vec2>>;
+
+struct Case {
+  const char* file;
+  float covered = 0.97f;       // share of the region within 0.3 mm of thread
+  float largest_bare = 1.0f;   // mm²
+  float raster = 0.1f;         // of the coverage measure, mm
+};
+
+// The distance from p to the nearest point of the rings' edges.
+float to_outline(const Rings& rings, Vec2 p) {
+  float best = std::numeric_limits<float>::infinity();
+  for (const auto& r : rings)
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const Vec2 a = r[i], b = r[(i + 1) % r.size()];
+      const float dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+      const float t = l2 > 0.0f ? std::fmax(0.0f, std::fmin(1.0f, ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2)) : 0.0f;
+      best = std::fmin(best, dist(p, Vec2{a.x + t * dx, a.y + t * dy}));
+    }
+  return best;
+}
+
+void expect_sewn_well(const Case& c) {
+  engine::App app;
+  io::insert_design_resources(app.world());
+  ASSERT_TRUE(io::open_design(app.world(), fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / c.file).ok())
+      << c.file;
+  auto& list = *app.world().res_mut<objects::ObjectList>();
+  shape::regenerate_dirty_shapes(list);
+  stitches::ArcTableCache cache;
+  const stitches::GuidePolylines guides = stitches::sample_guide_polylines(list, cache);
+  const objects::DesignObject& o = list.objects[0];
+  const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>();
+  ASSERT_TRUE(fill && fill->guide_id) << c.file;
+  const auto* parallel = fill->algorithm.get_if<objects::FillAlgorithm::Parallel>();
+  ASSERT_TRUE(parallel) << c.file;
+  // The region and guide the editor's stitching hands the fill.
+  const Rings rings = stitches::fill::region_rings(
+      stitches::fill::without_doubled_spikes(stitches::flatten_subpaths(o.subpaths)), fill->fill_rule);
+  const std::optional<float> inset = fill->use_inset ? std::optional(fill->inset_mm) : std::nullopt;
+  const auto st = stitches::fill::fill_region(rings, fill->algorithm, inset, o.fill_center, &guides.at(*fill->guide_id),
+                                              o.random_seed, fill->fill_rule, {o.start_point, o.end_point});
+  ASSERT_FALSE(st.empty()) << c.file;
+
+  const Measured m = measure_fill(rings, fill->fill_rule, st, c.raster);
+  EXPECT_EQ(m.outside, 0u) << c.file;
+  EXPECT_EQ(m.crossings, 0u) << c.file;
+  EXPECT_GE(m.covered, c.covered) << c.file;
+  EXPECT_LE(m.largest_bare, c.largest_bare) << c.file;
+  const TravelMeasure t = measure_travel(rings, fill->fill_rule, st, parallel->spacing_mm, 0.0f);
+  EXPECT_EQ(t.exposed_mm, 0.0f) << c.file << ": near " << t.worst.x << ", " << t.worst.y;
+
+  const auto index = stitches::edges::EdgeIndex::from_rings(rings, fill->fill_rule);
+  // A point inside: the first (last) stitch within 3 mm of the row end
+  // nearest it, which lies on the outline; a point outside: on the outline
+  // nearest it.
+  auto near_point = [&](Vec2 p, Vec2 stitch, const char* which) {
+    const float reach = to_outline(rings, p) + (index.contains(p) ? 3.0f : 0.5f);
+    EXPECT_LE(dist(p, stitch), reach) << c.file << ": the " << which << " stitch";
+  };
+  if (o.start_point) near_point(*o.start_point, pos(st.front()), "first");
+  if (o.end_point) near_point(*o.end_point, pos(st.back()), "last");
+}
+
+// None of these sews within every bound yet: travel lies on sewn rows in
+// each, and under the scribbled guide and over the 1.6 m rectangle rows
+// cross. Run with --gtest_also_run_disabled_tests to see how far they are.
+TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
+  for (const Case& c : std::vector<Case>{
+           {"design_guided_scribbled_guide_13s.tlvds"},
+           {"design_guided_two_rings_8s.tlvds"},
+           {"design_guided_spiral_guide_3s.tlvds"},
+           {"design_guided_closed_guide_end_point_hang.tlvds"},
+           // Rows 2.4 mm apart leave lanes between them bare by design:
+           // only where the rows run is measured.
+           {"design_guided_huge_rect_623_node_guide_hang.tlvds", 0.0f, std::numeric_limits<float>::infinity(), 1.0f},
+       })
+    expect_sewn_well(c);
+}
+
+}  // namespace guided_designs
