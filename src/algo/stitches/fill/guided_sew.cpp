@@ -670,7 +670,11 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
       if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
         push(start.at.point, false, false);
     }
-    in_block = !out.empty();
+    // Into the nest's first ring by a sewn step only from beside it: from
+    // farther the way in may cross rows not sewn yet, and is linked as any
+    // other way between rows.
+    in_block = !out.empty() && (r > 0 || (distance(last(), start.at.point) <= kRingStep * sp &&
+                                          straight_ok(last(), start.at.point) && !crosses_sewn(last(), start.at.point)));
     sew_round(ring, start);
   }
 }

@@ -54,37 +54,58 @@ float to_outline(const Rings& rings, Vec2 p) {
   return best;
 }
 
-void expect_sewn_well(const Case& c) {
+// A design's first object, a guided fill, filled as the editor's stitching
+// fills it.
+struct Filled {
+  Rings rings;
+  objects::FillRule rule = objects::FillRule::NonZero;
+  float spacing = 0.0f;
+  std::optional<Vec2> start, end;
+  std::vector<Stitch> st;
+};
+
+void fill_design(const char* file, Filled& f) {
   engine::App app;
   io::insert_design_resources(app.world());
-  ASSERT_TRUE(io::open_design(app.world(), fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / c.file).ok())
-      << c.file;
+  ASSERT_TRUE(io::open_design(app.world(), fs::path(TOLVANE_SOURCE_DIR) / "tests/fixtures/hostile" / file).ok())
+      << file;
   auto& list = *app.world().res_mut<objects::ObjectList>();
   shape::regenerate_dirty_shapes(list);
   stitches::ArcTableCache cache;
   const stitches::GuidePolylines guides = stitches::sample_guide_polylines(list, cache);
   const objects::DesignObject& o = list.objects[0];
   const auto* fill = o.stitch_style.get_if<objects::StitchStyle::Fill>();
-  ASSERT_TRUE(fill && fill->guide_id) << c.file;
+  ASSERT_TRUE(fill && fill->guide_id) << file;
   const auto* parallel = fill->algorithm.get_if<objects::FillAlgorithm::Parallel>();
-  ASSERT_TRUE(parallel) << c.file;
+  ASSERT_TRUE(parallel) << file;
   // The region and guide the editor's stitching hands the fill.
-  const Rings rings = stitches::fill::region_rings(
+  f.rule = fill->fill_rule;
+  f.spacing = parallel->spacing_mm;
+  f.start = o.start_point;
+  f.end = o.end_point;
+  f.rings = stitches::fill::region_rings(
       stitches::fill::without_doubled_spikes(stitches::flatten_subpaths(o.subpaths)), fill->fill_rule);
   const std::optional<float> inset = fill->use_inset ? std::optional(fill->inset_mm) : std::nullopt;
-  const auto st = stitches::fill::fill_region(rings, fill->algorithm, inset, o.fill_center, &guides.at(*fill->guide_id),
-                                              o.random_seed, fill->fill_rule, {o.start_point, o.end_point});
-  ASSERT_FALSE(st.empty()) << c.file;
+  f.st = stitches::fill::fill_region(f.rings, fill->algorithm, inset, o.fill_center, &guides.at(*fill->guide_id),
+                                     o.random_seed, fill->fill_rule, {o.start_point, o.end_point});
+  ASSERT_FALSE(f.st.empty()) << file;
+}
 
-  const Measured m = measure_fill(rings, fill->fill_rule, st, c.raster);
+void expect_sewn_well(const Case& c) {
+  Filled f;
+  ASSERT_NO_FATAL_FAILURE(fill_design(c.file, f));
+  const Rings& rings = f.rings;
+  const auto& st = f.st;
+
+  const Measured m = measure_fill(rings, f.rule, st, c.raster);
   EXPECT_EQ(m.outside, 0u) << c.file;
   EXPECT_EQ(m.crossings, 0u) << c.file;
   EXPECT_GE(m.covered, c.covered) << c.file;
   EXPECT_LE(m.largest_bare, c.largest_bare) << c.file;
-  const TravelMeasure t = measure_travel(rings, fill->fill_rule, st, parallel->spacing_mm, 0.0f);
+  const TravelMeasure t = measure_travel(rings, f.rule, st, f.spacing, 0.0f);
   EXPECT_EQ(t.exposed_mm, 0.0f) << c.file << ": near " << t.worst.x << ", " << t.worst.y;
 
-  const auto index = stitches::edges::EdgeIndex::from_rings(rings, fill->fill_rule);
+  const auto index = stitches::edges::EdgeIndex::from_rings(rings, f.rule);
   // A point inside: the first (last) stitch within 3 mm of the row end
   // nearest it, which lies on the outline; a point outside: on the outline
   // nearest it.
@@ -92,13 +113,26 @@ void expect_sewn_well(const Case& c) {
     const float reach = to_outline(rings, p) + (index.contains(p) ? 3.0f : 0.5f);
     EXPECT_LE(dist(p, stitch), reach) << c.file << ": the " << which << " stitch";
   };
-  if (o.start_point) near_point(*o.start_point, pos(st.front()), "first");
-  if (o.end_point) near_point(*o.end_point, pos(st.back()), "last");
+  if (f.start) near_point(*f.start, pos(st.front()), "first");
+  if (f.end) near_point(*f.end, pos(st.back()), "last");
+}
+
+// Under a guide scribbled over itself the rows close into nests of rings
+// here and there; the needle, done with one nest or row, entered the next
+// nest's first ring by one straight sewn link millimetres long, across rows
+// sewn before and rows still to come. Save the 1.6 m rectangle, no row of
+// these designs crosses a row.
+TEST(GuidedDesigns, FuzzedGuidedDesignsSewNoRowAcrossARow) {
+  for (const char* file : {"design_guided_scribbled_guide_13s.tlvds", "design_guided_two_rings_8s.tlvds",
+                           "design_guided_spiral_guide_3s.tlvds", "design_guided_closed_guide_end_point_hang.tlvds"}) {
+    Filled f;
+    ASSERT_NO_FATAL_FAILURE(fill_design(file, f));
+    EXPECT_EQ(sewn_over_sewn(f.st, 1, 0.2f, false).count, 0u) << file;
+  }
 }
 
 // None of these sews within every bound yet: travel lies on sewn rows in
-// each, and under the scribbled guide and over the 1.6 m rectangle rows
-// cross. Run with --gtest_also_run_disabled_tests to see how far they are.
+// each, and over the 1.6 m rectangle rows cross. Run with --gtest_also_run_disabled_tests to see how far they are.
 TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
   for (const Case& c : std::vector<Case>{
            {"design_guided_scribbled_guide_13s.tlvds"},
