@@ -682,13 +682,7 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
 // The straight step from a to b stays in the shape and, away from its ends,
 // farther than half a spacing from every sewn stitch.
 bool Sewing::step_clear(Vec2 a, Vec2 b) {
-  if (!route::link_stays_inside(outline_index(), a, b)) return false;
-  const std::uint64_t n = ceil_capped(distance(a, b) / (0.5f * sp), 4096);
-  for (std::uint64_t i = 1; i < n; ++i) {
-    const Vec2 p = ::geom::lerp(a, b, static_cast<float>(i) / static_cast<float>(n));
-    if (distance(p, a) > 0.75f * sp && distance(p, b) > 0.75f * sp && on_sewn_stitch(p, 0.5f * sp)) return false;
-  }
-  return true;
+  return route::link_stays_inside(outline_index(), a, b) && !(on_sewn_length(a, {b}, b) > 0.0f);
 }
 
 void Sewing::sew_nests() {
