@@ -562,8 +562,7 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   const Vec2 from = last();
   const float d = distance(a, from);
   if (d <= 0.0001f) return;
-  if (((in_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) ||
-      (d <= kHairline * sp && !crosses_sewn(from, a))) {
+  if (links_straight(from, a, in_block)) {
     const std::uint64_t n = ceil_capped(d / link_step, parallel::kMaxStitches);
     for (std::uint64_t i = 1; n >= 2 && i < n; ++i) {
       const float f = static_cast<float>(i) / static_cast<float>(n);
@@ -733,11 +732,20 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
 // travel through the shape under rows still to come or along the outline,
 // tried in the order the link itself tries them; infinite when there is
 // none.
+// Whether the link from `from` to a is one straight stitch (split to the
+// link step): up to two spacings, or within a block up to the longest link,
+// where the straight line is sound; or across a hairline gap that crosses
+// no sewn stitch. link_to sews it so, and reached_hidden counts on it.
+bool Needle::links_straight(Vec2 from, Vec2 a, bool within_block) {
+  const float d = distance(a, from);
+  return ((within_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) ||
+         (d <= kHairline * sp && !crosses_sewn(from, a));
+}
+
 float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {
   const Vec2 from = last();
   const float d = distance(a, from);
-  if ((d <= 2.0f * sp && d <= s.max_link_mm && straight_ok(from, a)) || (d <= kHairline * sp && !crosses_sewn(from, a)))
-    return d;
+  if (links_straight(from, a, false)) return d;
   const RowPoint near = nearest_on(piece, from);
   if (piece.points.size() >= 2 && near.distance <= s.max_link_mm && straight_ok(from, near.point))
     return near.distance + distance(near.point, a);

@@ -131,6 +131,7 @@ class Needle {
   bool travel_to(Vec2 a, bool clear, float way_step);
   bool travel_inside(Vec2 a, route::InsideTravel::Over over);
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
+  bool links_straight(Vec2 from, Vec2 a, bool within_block);
 };
 
 }  // namespace stitches::fill::guided::detail
