@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "algo/boolean/polygon.h"
 #include "algo/stitches/fill/guided_layout.h"
 #include "algo/stitches/fill/guided_stitch.h"
 
@@ -245,6 +246,7 @@ class Sewing : public Needle, public Layout {
   void sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre,
                 const Vec2* first_aim);
   bool sew_from_start(std::size_t unit, bool from_back, std::optional<std::size_t> next);
+  bool sew_to_end(std::size_t unit, Vec2 end);
   bool sewn_beside(const Unit& u, std::int64_t row) const;
   bool step_clear(Vec2 a, Vec2 b);
   bool enterable(const Entry& e) const;
@@ -567,6 +569,7 @@ void Sewing::sew_block(const std::vector<std::size_t>& seq, std::optional<bool> 
     }
     if (end_at && n + 1 == seq.size()) reversed = distance(*end_at, unit_back(u)) > distance(*end_at, unit_front(u));
     in_block = n > 0;
+    if (end_at && n + 1 == seq.size() && sew_to_end(seq[n], *end_at)) continue;
     sew_unit(seq[n], reversed);
     if (shut.empty() || work.exhausted()) continue;
     const std::optional<std::size_t> then = n + 1 < seq.size() ? std::optional<std::size_t>(seq[n + 1]) : toward;
@@ -644,6 +647,41 @@ bool Sewing::sew_from_start(std::size_t unit, bool from_back, std::optional<std:
   }
   sew_piece(from_back ? before : after, !from_back);
   in_block = true;
+  return true;
+}
+
+// Where the row the end point picks ends farther from the point than a
+// link reaches beyond the outline's distance from it (the outline meets the
+// rows at a slant there), the row ends at the point: the needle sews it from
+// its far end to its point nearest the end point, travels on under the rest
+// of the row, still to be sewn, to the near end, and sews that rest back to
+// the point over the travel. True where it was sewn so.
+bool Sewing::sew_to_end(std::size_t unit, Vec2 end) {
+  const Unit& u = units[unit];
+  if (u.first != u.last || rows[u.first].points.size() < 2 || !shape_index.contains(end)) return false;
+  const GuidedRow& r = rows[u.first];
+  const bool near_back = distance(end, r.points.back()) < distance(end, r.points.front());
+  const float to_end = distance(end, near_back ? r.points.back() : r.points.front());
+  if (!(to_end > s.max_link_mm) || shape_index.is_clear(end, to_end - s.max_link_mm)) return false;
+  const RowPoint at = nearest_on(r, end);
+  if (!(distance(at.point, r.points.front()) > minimum) || !(distance(at.point, r.points.back()) > minimum)) return false;
+  const GuidedRow before = part_of_row(r, 0, r.points.front(), at.segment, at.point);
+  const GuidedRow after = part_of_row(r, at.segment, at.point, r.points.size() - 2, r.points.back());
+  const GuidedRow& near = near_back ? after : before;
+  sew_piece(near_back ? before : after, !near_back);
+  // Under the rest of the row, from the point to its near end.
+  std::vector<Vec2> under = near.points;
+  if (!near_back) std::reverse(under.begin(), under.end());
+  const std::vector<Vec2> way = ::boolean::simplify_chain(under, 0.1f * sp);
+  for (std::size_t i = 1; i < way.size(); ++i) {
+    const std::uint64_t n = ceil_capped(distance(way[i - 1], way[i]) / link_step, 100000);
+    for (std::uint64_t k = 1; k < n && out.size() < parallel::kMaxStitches; ++k)
+      push(::geom::lerp(way[i - 1], way[i], static_cast<float>(k) / static_cast<float>(n)), false, true);
+    push(way[i], false, i + 1 < way.size());
+  }
+  in_block = true;
+  sew_piece(near, near_back);
+  sewn[u.first] = 1;
   return true;
 }
 

@@ -120,6 +120,10 @@ std::vector<Case> cases() {
       // point ends 5 mm from it, its neighbours' ends lie nearer.
       {"edge at a slant to the rows, start 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
        evenly_sampled({{-5, 15}, {65, 15}}), Vec2{30, 6}, {}},
+      // The same for the end point: the row nearest it ends 6 mm from it
+      // on the slanted edge, and the fill ends at the point itself.
+      {"edge at a slant to the rows, end 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
+       evenly_sampled({{-5, 15}, {65, 15}}), {}, Vec2{30, 6}},
       {"letter B, end 2.8 mm outside", letter_b(), evenly_sampled({{-5, -5}, {25, 35}}), Vec2{0.5f, 0.5f},
        Vec2{22.8f, 8}},
   };
