@@ -385,10 +385,15 @@ std::optional<std::vector<Vec2>> Needle::search_outline_way(Vec2 a, bool clear, 
 bool Needle::travel_to(Vec2 a, bool clear, float way_step) {
   const auto found = outline_way(a, clear, way_step);
   if (!found) return false;
-  std::vector<Vec2> pts = *found;
+  lay_way(*found, a, way_step);
+  return true;
+}
+
+// Lays the travel of a way from the needle through pts to a along the
+// outline, its legs to and from the outline in steps too; a way that leaves
+// no point between the needle and a is still travel (its middle).
+void Needle::lay_way(std::vector<Vec2> pts, Vec2 a, float way_step) {
   const Vec2 from = last();
-  // The legs to and from the outline are laid in steps too; a way that
-  // leaves no point between the needle and a is still travel (its middle).
   const std::size_t before = out.size();
   pts.push_back(a);
   const float most = std::fmin(way_step, maximum);
@@ -401,7 +406,23 @@ bool Needle::travel_to(Vec2 a, bool clear, float way_step) {
     if (distance(p, last()) > 0.001f && distance(p, a) > 0.001f) push(p, false, true);
   }
   if (out.size() == before && out.size() < parallel::kMaxStitches) push(::geom::lerp(from, a, 0.5f), false, true);
-  return true;
+}
+
+// The way from the needle to a along the outline whose legs to and from
+// it stay in the shape, across sewn stitches or not; none where the legs
+// leave the shape.
+std::optional<std::vector<Vec2>> Needle::outline_way_across(Vec2 a) {
+  if (!edge) edge = boundary::Boundary::build(outline_rings, &outline_index());
+  const Vec2 from = last();
+  const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
+  const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room, true);
+  if (!way || !route::link_stays_inside(shape_index, from, way->near_from) ||
+      !route::link_stays_inside(shape_index, way->near_to, a))
+    return std::nullopt;
+  std::vector<Vec2> pts{way->near_from};
+  pts.insert(pts.end(), way->points.begin(), way->points.end());
+  pts.push_back(way->near_to);
+  return pts;
 }
 
 // Straight stitches from the last stitch to w, none longer than the maximum.
@@ -584,9 +605,22 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     push(a, false, false);
     return;
   }
-  // Past here the way may cross stitches sewn already, or jump.
+  // Past here the way may cross stitches sewn already, or jump. Where the
+  // way through the shape would lie longer on sewn stitches (each
+  // millimetre weighing kExposedWeight of travel) than one to the outline,
+  // along it and in again, the way along the outline is taken: to a piece
+  // shut in by sewn rows far from the outline, it crosses them only
+  // between the outline and the two ends, not all along the way.
   const std::size_t before = out.size();
-  if (travel_to(a, false, link_step) || travel_inside(a, Over::Anywhere)) {
+  if (!travel_to(a, false, link_step))
+    if (const auto round = outline_way_across(a)) {
+      const auto way = inside_way(a, Over::Anywhere);
+      auto weighs = [&](const std::vector<Vec2>& pts) {
+        return kExposedWeight * on_sewn_length(from, pts, a) + way_length(from, pts, a);
+      };
+      if (way && weighs(*round) < weighs(way->points)) lay_way(*round, a, link_step);
+    }
+  if (out.size() > before || travel_inside(a, Over::Anywhere)) {
     push(a, false, false);
     for (std::size_t i = before; i < out.size() && !crossing; ++i)
       crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});

@@ -129,6 +129,8 @@ class Needle {
   std::optional<std::vector<Vec2>> outline_way(Vec2 a, bool clear, float way_step);
   std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);
   bool travel_to(Vec2 a, bool clear, float way_step);
+  void lay_way(std::vector<Vec2> pts, Vec2 a, float way_step);
+  std::optional<std::vector<Vec2>> outline_way_across(Vec2 a);
   bool travel_inside(Vec2 a, route::InsideTravel::Over over);
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
   bool links_straight(Vec2 from, Vec2 a, bool within_block);
