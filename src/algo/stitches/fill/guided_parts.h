@@ -220,6 +220,18 @@ Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::v
 RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, std::size_t r,
                           const Vec2* needle, const Vec2* toward, const Vec2* next_centre, float reach);
 
+// Where the rings of a nest (sewn in `order`) start, planned from the
+// outermost in, where the needle goes on to the nest whose centre is
+// `next_centre`: the last ring at its point nearest that centre, each ring
+// before it at its point nearest where the ring round it starts. Started
+// ring by ring (nest_ring_start), a nest whose rings turn sharp corners
+// drifts round them, each start a step from the last, and may end on the
+// side away from the next nest: the way on then crosses its own rings.
+// Empty where the rings started ring by ring end within `reach` of as
+// near the next centre.
+std::vector<RingPoint> nest_starts_facing(const std::vector<GuidedRow>& rows, const Nest& nest,
+                                          const std::vector<std::size_t>& order, Vec2 next_centre, float reach);
+
 // Where the needle may leave a nest's outermost ring (its pieces in `ring`)
 // by one short sewn step onto a row round it, within `reach` of the ring.
 // First choice: the nearest end of a unit that `may_take` allows (not in a

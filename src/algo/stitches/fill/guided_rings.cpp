@@ -253,6 +253,27 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
   return start;
 }
 
+std::vector<RingPoint> nest_starts_facing(const std::vector<GuidedRow>& rows, const Nest& nest,
+                                          const std::vector<std::size_t>& order, Vec2 next_centre, float reach) {
+  if (order.empty()) return {};
+  // Where the rings start one by one (see nest_ring_start): each at its
+  // point nearest the next centre while that lies within `reach` of the
+  // ring inside's start, else at its point nearest that start.
+  std::optional<Vec2> at;
+  for (std::size_t r = 0; r < order.size(); ++r)
+    at = nest_ring_start(rows, nest[order[r]], r, at ? &*at : nullptr, nullptr, &next_centre, reach).at.point;
+  // The rings started from the outermost in: each at its point nearest
+  // where the ring round it starts.
+  std::vector<RingPoint> starts(order.size());
+  Vec2 toward = next_centre;
+  for (std::size_t r = order.size(); r-- > 0;) {
+    starts[r] = nearest_on_ring(rows, nest[order[r]], toward);
+    toward = starts[r].at.point;
+  }
+  if (!(distance(*at, next_centre) > distance(starts.back().at.point, next_centre) + reach)) return {};
+  return starts;
+}
+
 std::optional<NestEnd> nest_unit_end(const std::vector<GuidedRow>& rows, const std::vector<Unit>& units,
                                      const std::vector<std::size_t>& ring, const std::function<bool(std::size_t)>& may_take,
                                      float reach) {

@@ -690,11 +690,18 @@ bool Sewing::sew_to_end(std::size_t unit, Vec2 end) {
 // The rings are sewn in `order`, the first starting by `first_aim` where
 // one is given.
 void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre, const Vec2* first_aim) {
+  // Where ring by ring the rings would leave the needle away from the next
+  // nest, they start on the line in from its side (see nest_starts_facing).
+  const std::vector<RingPoint> from_out = next_centre && !aim && !first_aim
+                                              ? nest_starts_facing(rows, nests[pick], order, *next_centre, kRingStep * sp)
+                                              : std::vector<RingPoint>{};
   for (std::size_t r = 0; r < order.size(); ++r) {
     const auto& ring = nests[pick][order[r]];
     const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-    const RingPoint start = nest_ring_start(rows, ring, r, needle ? &*needle : nullptr, r == 0 && first_aim ? first_aim : aim,
-                                            next_centre ? &*next_centre : nullptr, kRingStep * sp);
+    const RingPoint start = !from_out.empty() ? from_out[r]
+                                              : nest_ring_start(rows, ring, r, needle ? &*needle : nullptr,
+                                                                r == 0 && first_aim ? first_aim : aim,
+                                                                next_centre ? &*next_centre : nullptr, kRingStep * sp);
     // The step from the ring inside, across the ridge where the rings
     // turn a corner, is one short stitch (but for a step across a ring
     // sewn already, which is linked as any other). Where the rings end in

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@ using stitches::fill::guided::GuidedRow;
 using stitches::fill::guided::Rings;
 using objects::Vec2;
 using namespace stitches::fill::guided::detail;
+using ::geom::distance;
 
 constexpr float kSpacing = 0.4f;
 constexpr Vec2 kCentre{50.0f, 30.0f};
@@ -103,6 +105,62 @@ TEST(GuidedRings, LevelLinesRoundAFarthestPointMakeOneNestHoweverTheirPiecesCome
       }
     EXPECT_EQ(in_nest, rows.size()) << c.what;
     EXPECT_EQ(backwards_count, c.some_backwards ? static_cast<std::size_t>(kRings) : 0u) << c.what;
+  }
+}
+
+// Level `level` of a nest of wedges by kCentre, pointing along +x, each
+// level's sides and back a spacing outside the last's: a wedge of half
+// angle 10 degrees moves its tip out by 5.8 spacings from level to level.
+std::vector<Vec2> wedge(int level, float half_angle) {
+  const float k = static_cast<float>(level + 1) * kSpacing;
+  const Vec2 tip{kCentre.x + 5.0f + k / std::sin(half_angle), kCentre.y};
+  const float back = kCentre.x - 1.0f - k;
+  const float h = (tip.x - back) * std::tan(half_angle);
+  return {tip, {back, kCentre.y + h}, {back, kCentre.y - h}, tip};
+}
+
+// Started ring by ring towards the next nest, each ring where the ring
+// inside ended unless its point nearest the next nest lies within a step
+// of there, the rings of a sharp wedge drifted from tip to side: each tip
+// lies farther out than a step, so every ring started beside the last, and
+// the outermost ended 16 mm back along its side, the needle travelling
+// back across the nest's own rings to the next nest ahead of its tip.
+// Started from the outermost in, the last ends at its tip, and each ring
+// starts at the tip of its own, one ridge step from the next. A nest of
+// squares, whose corners lie within a step of each other, is started ring
+// by ring as before.
+TEST(GuidedRings, ANestIsLeftOnTheSideFacingTheNextNest) {
+  constexpr int kRings = 8;
+  constexpr float kReach = 2.5f * kSpacing;
+  struct Case {
+    std::string what;
+    std::vector<Vec2> (*ring)(int i);
+    Vec2 next_centre;
+    bool planned_outward;
+  };
+  const std::vector<Case> cases = {
+      {"a nest of sharp wedges, the next nest ahead of their tips", [](int i) { return wedge(i, 0.1745f); },
+       {kCentre.x + 40.0f, kCentre.y}, true},
+      {"a nest of squares, the next nest off a corner", [](int i) { return whole(i); },
+       {kCentre.x + 30.0f, kCentre.y + 25.0f}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<GuidedRow> rows;
+    Nest nest;
+    std::vector<std::size_t> order;
+    for (int i = 0; i < kRings; ++i) {
+      rows.push_back(piece(20 - i, c.ring(i)));
+      nest.push_back({rows.size() - 1});
+      order.push_back(order.size());
+    }
+    const RingPoint nearest = nearest_on_ring(rows, nest.back(), c.next_centre);
+    const std::vector<RingPoint> starts = nest_starts_facing(rows, nest, order, c.next_centre, kReach);
+    ASSERT_EQ(!starts.empty(), c.planned_outward) << c.what;
+    if (starts.empty()) continue;
+    ASSERT_EQ(starts.size(), order.size()) << c.what;
+    EXPECT_LT(distance(starts.back().at.point, nearest.at.point), 0.01f) << c.what;
+    for (std::size_t r = 1; r < starts.size(); ++r)
+      EXPECT_LT(distance(starts[r].at.point, starts[r - 1].at.point), 6.0f * kSpacing) << c.what << ", ring " << r;
   }
 }
 
