@@ -36,6 +36,9 @@ constexpr float kAgainstSewn = 5.0f;
 // The block ends nearest to the needle among which the one nearest to a
 // candidate block's exit is looked for.
 constexpr std::size_t kOnwardTargets = 64;
+// What a block entered so that it leaves the needle shut in counts for, in
+// millimetres of travel (see sew_blocks).
+constexpr float kShutInExit = 20.0f;
 // What each millimetre between where a block leaves the needle and the unit
 // to be sewn after it counts for, against a travel move's 1 (see plan_block).
 constexpr double kTowardWeight = 2e-3;
@@ -1078,9 +1081,26 @@ void Sewing::sew_blocks() {
         // of the fill, the more travel over what it has just sewn.
         const Vec2 exit = block_exit(e);
         float onward = std::numeric_limits<float>::infinity();
+        std::optional<Vec2> onward_end;
         for (std::size_t j = 0; j < targets; ++j)
-          if (entries[j].block != e.block) onward = std::fmin(onward, distance(exit, entry_point(entries[j])));
+          if (entries[j].block != e.block && distance(exit, entry_point(entries[j])) < onward) {
+            onward = distance(exit, entry_point(entries[j]));
+            onward_end = entry_point(entries[j]);
+          }
         if (std::isfinite(onward)) cost += onward_weight * onward;
+        // A block that would leave the needle inside the shape, away from
+        // the outline, where sewn rows lie across the straight way on to the
+        // nearest block end (a row running into a tip where the rows round
+        // it are sewn), may leave it shut in: every way on crosses them.
+        // Where the block entered another way leaves the needle by the
+        // outline, that way counts for less: the needle reaches the tip
+        // under the block's own rows and sews them out of it.
+        if (onward_end && shape_index.is_clear(exit, kEdgeHides) && !straight_ok(exit, *onward_end)) {
+          bool by_outline = false;
+          for (int w = 0; w < 4 && !by_outline; ++w)
+            by_outline = !shape_index.is_clear(block_exit(Entry{0.0f, e.block, (w & 2) != 0, (w & 1) != 0}), kEdgeHides);
+          if (by_outline) cost += kShutInExit;
+        }
       }
       if (cost < best) {
         best = cost;
