@@ -236,7 +236,7 @@ class Sewing : public Needle, public Layout {
   std::size_t islands_left = 0;
   void find_islands();
   void sew_taking_islands(const GuidedRow& r, bool reversed);
-  void sew_round(const std::vector<std::size_t>& ring, const RingPoint& start);
+  void sew_round(const std::vector<std::size_t>& ring, const RingPoint& start, bool take_islands = false);
   std::vector<char> plan_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
                                std::optional<std::size_t> toward = std::nullopt);
   void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<Vec2> end_at,
@@ -405,10 +405,10 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
     split_to(start.at.point);
     in_block = true;
-    sew_round(ring, start);
-    split_to(q);
     is.taken = true;
     --islands_left;
+    sew_round(ring, start, true);
+    split_to(q);
   }
   sew_to(reversed ? 0 : last_segment, reversed ? r.points.front() : r.points.back());
 }
@@ -417,22 +417,31 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
 // round to it again. The piece the ring starts on is sewn from the start
 // onward and, last, from where it begins up to the start; a piece the ring
 // runs through backwards, from the start back to its first point and,
-// last, from its end back to the start.
-void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& start) {
+// last, from its end back to the start. With `take_islands` (an island
+// sewn in passing) each piece takes the islands beside it as a row does:
+// where the loops along a ridge lie one inside another, the inner one is
+// shut in by the outer once that is sewn, and is taken from it.
+void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& start, bool take_islands) {
   const std::size_t at = start.piece;
   const GuidedRow& cut = rows[ring[at]];
   const std::size_t last_segment = cut.points.size() - 2;
   const bool back = backwards[ring[at]] != 0;
   const GuidedRow before = part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point);
   const GuidedRow after = part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back());
-  sew_piece(back ? before : after, back);
+  auto sew = [&](const GuidedRow& r, bool reversed) {
+    if (take_islands)
+      sew_taking_islands(r, reversed);
+    else
+      sew_piece(r, reversed);
+  };
+  sew(back ? before : after, back);
   in_block = true;
   for (std::size_t c = 1; c < ring.size(); ++c) {
     const std::size_t piece = ring[(at + c) % ring.size()];
-    sew_piece(rows[piece], backwards[piece] != 0);
+    sew(rows[piece], backwards[piece] != 0);
   }
   if (distance(back ? cut.points.back() : cut.points.front(), start.at.point) > 0.01f * sp)
-    sew_piece(back ? after : before, back);
+    sew(back ? after : before, back);
   for (std::size_t i : ring) sewn[i] = 1;
 }
 
