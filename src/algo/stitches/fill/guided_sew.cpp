@@ -57,6 +57,14 @@ constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // rows to reach them later. (Larger loops taken so in designs of scribbled
 // rings left more travel showing elsewhere than they saved.)
 constexpr float kIslandMm = 4.0f;
+// Under fine rows the loops along a ridge run longer for the few rows
+// inside them (4.5 to 5.5 mm round at 0.155 mm rows): loops up to
+// kFineIslandMm round are islands as well where that is at least
+// kIslandSpacings spacings. At coarse rows a loop so long is under two
+// spacings across, a blob among rows 2.4 mm apart that is sewn better as
+// any other block.
+constexpr float kFineIslandMm = 6.0f;
+constexpr float kIslandSpacings = 8.0f;
 // The most islands looked for beside the rows sewn; any others are sewn as
 // any other block.
 constexpr std::size_t kMostIslands = 64;
@@ -306,7 +314,8 @@ void Sewing::find_islands() {
         is.x1 = std::fmax(is.x1, p.x);
         is.y1 = std::fmax(is.y1, p.y);
       }
-    if (!(len <= kIslandMm) || !shape_index.is_clear(unit_front(u), kEdgeHides)) continue;
+    const bool small = len <= kIslandMm || (len <= kFineIslandMm && len >= kIslandSpacings * sp);
+    if (!small || !shape_index.is_clear(unit_front(u), kEdgeHides)) continue;
     islands.push_back(is);
     done[b] = 1;
   }

@@ -106,6 +106,13 @@ std::vector<Case> cases(bool met) {
   loops_style.max_link_mm = 0.55f;
   loops_style.stagger_fraction = 0.0f;
   loops_style.stagger_repeats = 0;
+  // Two legs of a guide wound round, 1.5 mm apart, both running right:
+  // the upper one's corner bulges 0.7 mm away, the lower one dips `dip`
+  // at x = `at` over `half` either side.
+  auto wound_guide = [](float dip, float half, float at) {
+    return evenly_sampled({{-10.0f, 1.5f}, {-1.0f, 1.5f}, {0.0f, 2.2f}, {1.0f, 1.5f}, {10.0f, 1.5f}, {10.0f, -5.0f},
+                           {-8.0f, -5.0f}, {-8.0f, 0.0f}, {at - half, 0.0f}, {at, -dip}, {at + half, 0.0f}, {8.0f, 0.0f}});
+  };
   if (!met) {
     return {
         {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
@@ -135,9 +142,10 @@ std::vector<Case> cases(bool met) {
       // round the widest point, one inside the other: the inner one is
       // sewn in passing from the outer, not reached over the outer's rows
       // once all round them is sewn.
-      {"loop within a loop between two legs of a wound guide", {rect_ring(-6, -2, 6, 4)},
-       evenly_sampled({{-10.0f, 1.5f}, {-1.0f, 1.5f}, {0.0f, 2.2f}, {1.0f, 1.5f}, {10.0f, 1.5f}, {10.0f, -5.0f},
-                       {-8.0f, -5.0f}, {-8.0f, 0.0f}, {-0.5f, 0.0f}, {0.3f, -0.3f}, {1.1f, 0.0f}, {8.0f, 0.0f}}),
+      {"loop within a loop between two legs of a wound guide", {rect_ring(-6, -2, 6, 4)}, wound_guide(0.3f, 0.8f, 0.3f),
+       FillRule::EvenOdd, 0.97f, loops_style},
+      // Deeper, the outer loop is 4.6 mm round, 30 spacings of its rows.
+      {"a longer loop round a loop there", {rect_ring(-6, -2, 6, 4)}, wound_guide(0.5f, 1.0f, 0.5f),
        FillRule::EvenOdd, 0.97f, loops_style},
       // Slivers where a row peaks just above a hole's edge are sewn before
       // the rows round them shut them in.
