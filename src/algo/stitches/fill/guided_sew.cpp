@@ -50,8 +50,10 @@ constexpr float kBesideReach = 3.0f;
 constexpr std::size_t kShutInUnits = 2;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // Islands: closed units no longer than this (mm) round, each a block of its
-// own, away from the outline and the start and end points. Where the rows
-// either side of a ridge between two turns of the guide all but meet, their
+// own, away from the outline and the start and end points (or two such
+// units, each ending where the other begins, that close a loop together:
+// a row's spur at the ridge and the row of the other side round it). Where
+// the rows either side of a ridge between two turns of the guide all but meet, their
 // level lines break into such loops along it, a few spacings long; rows
 // round them shut them in at once, and the needle would travel over those
 // rows to reach them later. (Larger loops taken so in designs of scribbled
@@ -235,11 +237,21 @@ class Sewing : public Needle, public Layout {
   void sew_unit(std::size_t ui, bool reversed);
   // The islands beside the rows, sewn in passing by the row sewn first
   // beside each (see sew_taking_islands).
+  // An island is one closed unit, or two units that close a loop
+  // together, each ending where the other begins (`partner`).
   struct Island {
     std::size_t unit;
     float x0, y0, x1, y1;  // its box
     bool taken = false;
+    std::size_t partner = kNoUnit;
   };
+  // The island's pieces in the order its ring runs.
+  void island_pieces(const Island& is, std::vector<std::size_t>& ring) const {
+    ring.clear();
+    for (std::size_t ui : {is.unit, is.partner})
+      if (ui != kNoUnit)
+        for (std::size_t i = units[ui].first; i <= units[ui].last; ++i) ring.push_back(i);
+  }
   std::vector<Island> islands;
   std::size_t islands_left = 0;
   void find_islands();
@@ -298,14 +310,45 @@ Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
 }
 
 void Sewing::find_islands() {
+  // A unit that may make an island, alone or with a partner: the only one
+  // of its block, in no nest, holding neither the start nor the end point,
+  // beginning away from the outline.
+  auto candidate = [&](std::size_t b) {
+    if (blocks[b].size() != 1) return false;
+    const std::size_t ui = blocks[b].front();
+    return !nested[ui] && ui != start_unit && ui != end_unit && shape_index.is_clear(unit_front(units[ui]), kEdgeHides);
+  };
+  // The open candidates by the x of their fronts, for the partners.
+  std::vector<std::pair<float, std::size_t>> fronts;
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    if (candidate(b) && distance(unit_front(units[blocks[b].front()]), unit_back(units[blocks[b].front()])) > 0.5f * sp)
+      fronts.push_back({unit_front(units[blocks[b].front()]).x, b});
+  std::sort(fronts.begin(), fronts.end());
+  std::vector<char> paired(blocks.size(), 0);
   for (std::size_t b = 0; b < blocks.size() && islands.size() < kMostIslands; ++b) {
-    if (blocks[b].size() != 1) continue;
+    if (!candidate(b) || paired[b]) continue;
     const std::size_t ui = blocks[b].front();
     const Unit& u = units[ui];
-    if (nested[ui] || ui == start_unit || ui == end_unit || distance(unit_front(u), unit_back(u)) > 0.5f * sp) continue;
-    float len = 0.0f;
     Island is{ui, unit_front(u).x, unit_front(u).y, unit_front(u).x, unit_front(u).y};
-    for (std::size_t i = u.first; i <= u.last; ++i)
+    std::optional<std::size_t> with;
+    if (distance(unit_front(u), unit_back(u)) > 0.5f * sp) {
+      // The first block after b whose unit begins where u ends and ends
+      // where u begins.
+      const Vec2 back = unit_back(u);
+      auto it = std::lower_bound(fronts.begin(), fronts.end(), std::pair<float, std::size_t>{back.x - 0.5f * sp, 0});
+      for (; it != fronts.end() && it->first <= back.x + 0.5f * sp; ++it) {
+        const Unit& v = units[blocks[it->second].front()];
+        if (it->second > b && !paired[it->second] && (!with || it->second < *with) &&
+            distance(unit_front(v), back) <= 0.5f * sp && distance(unit_back(v), unit_front(u)) <= 0.5f * sp)
+          with = it->second;
+      }
+      if (!with) continue;
+      is.partner = blocks[*with].front();
+    }
+    std::vector<std::size_t> ring;
+    island_pieces(is, ring);
+    float len = 0.0f;
+    for (std::size_t i : ring)
       for (std::size_t j = 0; j < rows[i].points.size(); ++j) {
         const Vec2 p = rows[i].points[j];
         if (j > 0) len += distance(rows[i].points[j - 1], p);
@@ -314,17 +357,24 @@ void Sewing::find_islands() {
         is.x1 = std::fmax(is.x1, p.x);
         is.y1 = std::fmax(is.y1, p.y);
       }
-    const bool small = len <= kIslandMm || (len <= kFineIslandMm && len >= kIslandSpacings * sp);
-    if (!small || !shape_index.is_clear(unit_front(u), kEdgeHides)) continue;
+    // (A loop of two units only where it is fine: two pieces closing a
+    // loop a couple of spacings round are a kink of the rows, taken out of
+    // turn to no gain.)
+    const bool fine = len >= kIslandSpacings * sp;
+    const bool small = (len <= kIslandMm && (fine || !with)) || (len <= kFineIslandMm && fine);
+    if (!small) continue;
     islands.push_back(is);
     done[b] = 1;
+    if (with) done[*with] = paired[*with] = 1;
   }
   islands_left = islands.size();
 }
 
 bool Sewing::release_islands() {
   for (const Island& is : islands)
-    if (!is.taken) done[block_of[is.unit]] = 0;
+    if (!is.taken)
+      for (std::size_t ui : {is.unit, is.partner})
+        if (ui != kNoUnit) done[block_of[ui]] = 0;
   const bool any = islands_left > 0;
   islands_left = 0;
   return any;
@@ -343,6 +393,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     std::size_t island;
   };
   std::vector<Hit> hits;
+  std::vector<std::size_t> ring;
   if (islands_left > 0) {
     const float reach = kRingStep * sp;
     float x0 = r.points.front().x, y0 = r.points.front().y, x1 = x0, y1 = y0;
@@ -355,7 +406,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     for (std::size_t k = 0; k < islands.size(); ++k) {
       const Island& is = islands[k];
       if (is.taken || is.x0 - reach > x1 || is.x1 + reach < x0 || is.y0 - reach > y1 || is.y1 + reach < y0) continue;
-      const Unit& u = units[is.unit];
+      island_pieces(is, ring);
       std::optional<Hit> best;
       float nearest = reach;
       for (std::size_t j = 0; j + 1 < r.points.size(); ++j) {
@@ -364,7 +415,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
             std::fmin(a.y, b.y) > is.y1 + reach || std::fmax(a.y, b.y) < is.y0 - reach)
           continue;
         const std::int64_t own = row_of_segment(r, j);
-        for (std::size_t i = u.first; i <= u.last; ++i) {
+        for (std::size_t i : ring) {
           const GuidedRow& g = rows[i];
           const bool joined = g.head_from != 0 || g.head_to != 0;
           if (std::llabs(std::int64_t{g.row} - own) > 1 && !(joined && std::llabs(std::int64_t{g.other_row} - own) <= 1))
@@ -406,9 +457,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     // needle is not on the piece yet.)
     if (out.empty() || distance(last(), h.at) > 0.01f * sp) continue;
     Island& is = islands[h.island];
-    const Unit& u = units[is.unit];
-    std::vector<std::size_t> ring;
-    for (std::size_t i = u.first; i <= u.last; ++i) ring.push_back(i);
+    island_pieces(is, ring);
     const RingPoint start = nearest_on_ring(rows, ring, h.at);
     const Vec2 q = last();
     if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
