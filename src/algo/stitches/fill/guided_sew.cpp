@@ -54,13 +54,23 @@ constexpr float kBesideReach = 3.0f;
 constexpr std::size_t kShutInUnits = 2;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // Islands: closed units no longer than this (mm) round, each a block of its
-// own, away from the outline and the start and end points. Where the rows
-// either side of a ridge between two turns of the guide all but meet, their
+// own, away from the outline and the start and end points (or two such
+// units, each ending where the other begins, that close a loop together:
+// a row's spur at the ridge and the row of the other side round it). Where
+// the rows either side of a ridge between two turns of the guide all but meet, their
 // level lines break into such loops along it, a few spacings long; rows
 // round them shut them in at once, and the needle would travel over those
 // rows to reach them later. (Larger loops taken so in designs of scribbled
 // rings left more travel showing elsewhere than they saved.)
 constexpr float kIslandMm = 4.0f;
+// Under fine rows the loops along a ridge run longer for the few rows
+// inside them (4.5 to 5.5 mm round at 0.155 mm rows): loops up to
+// kFineIslandMm round are islands as well where that is at least
+// kIslandSpacings spacings. At coarse rows a loop so long is under two
+// spacings across, a blob among rows 2.4 mm apart that is sewn better as
+// any other block.
+constexpr float kFineIslandMm = 6.0f;
+constexpr float kIslandSpacings = 8.0f;
 // The most islands looked for beside the rows sewn; any others are sewn as
 // any other block.
 constexpr std::size_t kMostIslands = 64;
@@ -231,16 +241,26 @@ class Sewing : public Needle, public Layout {
   void sew_unit(std::size_t ui, bool reversed);
   // The islands beside the rows, sewn in passing by the row sewn first
   // beside each (see sew_taking_islands).
+  // An island is one closed unit, or two units that close a loop
+  // together, each ending where the other begins (`partner`).
   struct Island {
     std::size_t unit;
     float x0, y0, x1, y1;  // its box
     bool taken = false;
+    std::size_t partner = kNoUnit;
   };
+  // The island's pieces in the order its ring runs.
+  void island_pieces(const Island& is, std::vector<std::size_t>& ring) const {
+    ring.clear();
+    for (std::size_t ui : {is.unit, is.partner})
+      if (ui != kNoUnit)
+        for (std::size_t i = units[ui].first; i <= units[ui].last; ++i) ring.push_back(i);
+  }
   std::vector<Island> islands;
   std::size_t islands_left = 0;
   void find_islands();
   void sew_taking_islands(const GuidedRow& r, bool reversed);
-  void sew_round(const std::vector<std::size_t>& ring, const RingPoint& start);
+  void sew_round(const std::vector<std::size_t>& ring, const RingPoint& start, bool take_islands = false);
   std::vector<char> plan_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed,
                                std::optional<std::size_t> toward = std::nullopt);
   void sew_block(const std::vector<std::size_t>& seq, std::optional<bool> first_reversed, std::optional<Vec2> end_at,
@@ -295,14 +315,45 @@ Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
 }
 
 void Sewing::find_islands() {
+  // A unit that may make an island, alone or with a partner: the only one
+  // of its block, in no nest, holding neither the start nor the end point,
+  // beginning away from the outline.
+  auto candidate = [&](std::size_t b) {
+    if (blocks[b].size() != 1) return false;
+    const std::size_t ui = blocks[b].front();
+    return !nested[ui] && ui != start_unit && ui != end_unit && shape_index.is_clear(unit_front(units[ui]), kEdgeHides);
+  };
+  // The open candidates by the x of their fronts, for the partners.
+  std::vector<std::pair<float, std::size_t>> fronts;
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    if (candidate(b) && distance(unit_front(units[blocks[b].front()]), unit_back(units[blocks[b].front()])) > 0.5f * sp)
+      fronts.push_back({unit_front(units[blocks[b].front()]).x, b});
+  std::sort(fronts.begin(), fronts.end());
+  std::vector<char> paired(blocks.size(), 0);
   for (std::size_t b = 0; b < blocks.size() && islands.size() < kMostIslands; ++b) {
-    if (blocks[b].size() != 1) continue;
+    if (!candidate(b) || paired[b]) continue;
     const std::size_t ui = blocks[b].front();
     const Unit& u = units[ui];
-    if (nested[ui] || ui == start_unit || ui == end_unit || distance(unit_front(u), unit_back(u)) > 0.5f * sp) continue;
-    float len = 0.0f;
     Island is{ui, unit_front(u).x, unit_front(u).y, unit_front(u).x, unit_front(u).y};
-    for (std::size_t i = u.first; i <= u.last; ++i)
+    std::optional<std::size_t> with;
+    if (distance(unit_front(u), unit_back(u)) > 0.5f * sp) {
+      // The first block after b whose unit begins where u ends and ends
+      // where u begins.
+      const Vec2 back = unit_back(u);
+      auto it = std::lower_bound(fronts.begin(), fronts.end(), std::pair<float, std::size_t>{back.x - 0.5f * sp, 0});
+      for (; it != fronts.end() && it->first <= back.x + 0.5f * sp; ++it) {
+        const Unit& v = units[blocks[it->second].front()];
+        if (it->second > b && !paired[it->second] && (!with || it->second < *with) &&
+            distance(unit_front(v), back) <= 0.5f * sp && distance(unit_back(v), unit_front(u)) <= 0.5f * sp)
+          with = it->second;
+      }
+      if (!with) continue;
+      is.partner = blocks[*with].front();
+    }
+    std::vector<std::size_t> ring;
+    island_pieces(is, ring);
+    float len = 0.0f;
+    for (std::size_t i : ring)
       for (std::size_t j = 0; j < rows[i].points.size(); ++j) {
         const Vec2 p = rows[i].points[j];
         if (j > 0) len += distance(rows[i].points[j - 1], p);
@@ -311,16 +362,24 @@ void Sewing::find_islands() {
         is.x1 = std::fmax(is.x1, p.x);
         is.y1 = std::fmax(is.y1, p.y);
       }
-    if (!(len <= kIslandMm) || !shape_index.is_clear(unit_front(u), kEdgeHides)) continue;
+    // (A loop of two units only where it is fine: two pieces closing a
+    // loop a couple of spacings round are a kink of the rows, taken out of
+    // turn to no gain.)
+    const bool fine = len >= kIslandSpacings * sp;
+    const bool small = (len <= kIslandMm && (fine || !with)) || (len <= kFineIslandMm && fine);
+    if (!small) continue;
     islands.push_back(is);
     done[b] = 1;
+    if (with) done[*with] = paired[*with] = 1;
   }
   islands_left = islands.size();
 }
 
 bool Sewing::release_islands() {
   for (const Island& is : islands)
-    if (!is.taken) done[block_of[is.unit]] = 0;
+    if (!is.taken)
+      for (std::size_t ui : {is.unit, is.partner})
+        if (ui != kNoUnit) done[block_of[ui]] = 0;
   const bool any = islands_left > 0;
   islands_left = 0;
   return any;
@@ -339,6 +398,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     std::size_t island;
   };
   std::vector<Hit> hits;
+  std::vector<std::size_t> ring;
   if (islands_left > 0) {
     const float reach = kRingStep * sp;
     float x0 = r.points.front().x, y0 = r.points.front().y, x1 = x0, y1 = y0;
@@ -351,7 +411,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     for (std::size_t k = 0; k < islands.size(); ++k) {
       const Island& is = islands[k];
       if (is.taken || is.x0 - reach > x1 || is.x1 + reach < x0 || is.y0 - reach > y1 || is.y1 + reach < y0) continue;
-      const Unit& u = units[is.unit];
+      island_pieces(is, ring);
       std::optional<Hit> best;
       float nearest = reach;
       for (std::size_t j = 0; j + 1 < r.points.size(); ++j) {
@@ -360,7 +420,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
             std::fmin(a.y, b.y) > is.y1 + reach || std::fmax(a.y, b.y) < is.y0 - reach)
           continue;
         const std::int64_t own = row_of_segment(r, j);
-        for (std::size_t i = u.first; i <= u.last; ++i) {
+        for (std::size_t i : ring) {
           const GuidedRow& g = rows[i];
           const bool joined = g.head_from != 0 || g.head_to != 0;
           if (std::llabs(std::int64_t{g.row} - own) > 1 && !(joined && std::llabs(std::int64_t{g.other_row} - own) <= 1))
@@ -402,18 +462,16 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     // needle is not on the piece yet.)
     if (out.empty() || distance(last(), h.at) > 0.01f * sp) continue;
     Island& is = islands[h.island];
-    const Unit& u = units[is.unit];
-    std::vector<std::size_t> ring;
-    for (std::size_t i = u.first; i <= u.last; ++i) ring.push_back(i);
+    island_pieces(is, ring);
     const RingPoint start = nearest_on_ring(rows, ring, h.at);
     const Vec2 q = last();
     if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
     split_to(start.at.point);
     in_block = true;
-    sew_round(ring, start);
-    split_to(q);
     is.taken = true;
     --islands_left;
+    sew_round(ring, start, true);
+    split_to(q);
   }
   sew_to(reversed ? 0 : last_segment, reversed ? r.points.front() : r.points.back());
 }
@@ -422,22 +480,31 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
 // round to it again. The piece the ring starts on is sewn from the start
 // onward and, last, from where it begins up to the start; a piece the ring
 // runs through backwards, from the start back to its first point and,
-// last, from its end back to the start.
-void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& start) {
+// last, from its end back to the start. With `take_islands` (an island
+// sewn in passing) each piece takes the islands beside it as a row does:
+// where the loops along a ridge lie one inside another, the inner one is
+// shut in by the outer once that is sewn, and is taken from it.
+void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& start, bool take_islands) {
   const std::size_t at = start.piece;
   const GuidedRow& cut = rows[ring[at]];
   const std::size_t last_segment = cut.points.size() - 2;
   const bool back = backwards[ring[at]] != 0;
   const GuidedRow before = part_of_row(cut, 0, cut.points.front(), start.at.segment, start.at.point);
   const GuidedRow after = part_of_row(cut, start.at.segment, start.at.point, last_segment, cut.points.back());
-  sew_piece(back ? before : after, back);
+  auto sew = [&](const GuidedRow& r, bool reversed) {
+    if (take_islands)
+      sew_taking_islands(r, reversed);
+    else
+      sew_piece(r, reversed);
+  };
+  sew(back ? before : after, back);
   in_block = true;
   for (std::size_t c = 1; c < ring.size(); ++c) {
     const std::size_t piece = ring[(at + c) % ring.size()];
-    sew_piece(rows[piece], backwards[piece] != 0);
+    sew(rows[piece], backwards[piece] != 0);
   }
   if (distance(back ? cut.points.back() : cut.points.front(), start.at.point) > 0.01f * sp)
-    sew_piece(back ? after : before, back);
+    sew(back ? after : before, back);
   for (std::size_t i : ring) sewn[i] = 1;
 }
 

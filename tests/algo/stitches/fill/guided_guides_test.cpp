@@ -66,6 +66,7 @@ struct Case {
   std::vector<Vec2> guide;  // as the editor samples it
   FillRule rule = FillRule::EvenOdd;
   float covered = 0.97f;  // share of the region within 0.3 mm of thread
+  objects::style::Parallel style = fine_parallel();
 };
 
 // The cases whose fills meet every bound below, or (`met` false) those
@@ -97,6 +98,21 @@ std::vector<Case> cases(bool met) {
     }
   constexpr float kBandRadius = 90.0f / (2.0f * 4.712389f);
   const Vec2 band_centre{12.0f, 22.0f};
+  // Rows 0.155 mm apart, long stitches and short links, as in a fuzzed design.
+  objects::style::Parallel loops_style = fine_parallel();
+  loops_style.spacing_mm = 0.155f;
+  loops_style.stitch_mm = 5.3f;
+  loops_style.max_stitch_mm = 9.0f;
+  loops_style.max_link_mm = 0.55f;
+  loops_style.stagger_fraction = 0.0f;
+  loops_style.stagger_repeats = 0;
+  // Two legs of a guide wound round, 1.5 mm apart, both running right:
+  // the upper one's corner bulges 0.7 mm away, the lower one dips `dip`
+  // at x = `at` over `half` either side.
+  auto wound_guide = [](float dip, float half, float at) {
+    return evenly_sampled({{-10.0f, 1.5f}, {-1.0f, 1.5f}, {0.0f, 2.2f}, {1.0f, 1.5f}, {10.0f, 1.5f}, {10.0f, -5.0f},
+                           {-8.0f, -5.0f}, {-8.0f, 0.0f}, {at - half, 0.0f}, {at, -dip}, {at + half, 0.0f}, {8.0f, 0.0f}});
+  };
   if (!met) {
     return {
         {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
@@ -121,6 +137,16 @@ std::vector<Case> cases(bool met) {
       // Between the turns the rows either side of the ridge break into
       // loops a spacing or two long, sewn in passing by the row beside them.
       {"4-turn spiral", {rect}, evenly_sampled(spiral)},
+      // Between two legs of a guide wound round (one with a corner bulging
+      // away, the other dipping a little) fine rows close into two loops
+      // round the widest point, one inside the other: the inner one is
+      // sewn in passing from the outer, not reached over the outer's rows
+      // once all round them is sewn.
+      {"loop within a loop between two legs of a wound guide", {rect_ring(-6, -2, 6, 4)}, wound_guide(0.3f, 0.8f, 0.3f),
+       FillRule::EvenOdd, 0.97f, loops_style},
+      // Deeper, the outer loop is 4.6 mm round, 30 spacings of its rows.
+      {"a longer loop round a loop there", {rect_ring(-6, -2, 6, 4)}, wound_guide(0.5f, 1.0f, 0.5f),
+       FillRule::EvenOdd, 0.97f, loops_style},
       // Slivers where a row peaks just above a hole's edge are sewn before
       // the rows round them shut them in.
       {"6 square holes under a plain wave", six_squares, evenly_sampled(wave(9.0f, 21))},
@@ -131,7 +157,7 @@ std::vector<Case> cases(bool met) {
 
 void expect_sewn_well(const std::vector<Case>& all) {
   for (const Case& c : all) {
-    const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{fine_parallel()}, std::nullopt, std::nullopt,
+    const auto st = stitches::fill::fill_region(c.rings, FillAlgorithm{c.style}, std::nullopt, std::nullopt,
                                                 &c.guide, 7, c.rule, {});
     ASSERT_FALSE(st.empty()) << c.what;
     const Measured m = measure_fill(c.rings, c.rule, st);
@@ -139,7 +165,7 @@ void expect_sewn_well(const std::vector<Case>& all) {
     EXPECT_EQ(m.crossings, 0u) << c.what;
     EXPECT_GE(m.covered, c.covered) << c.what;
     EXPECT_LE(m.largest_bare, 1.0f) << c.what;
-    const TravelMeasure t = measure_travel(c.rings, c.rule, st, 0.4f, 0.0f);
+    const TravelMeasure t = measure_travel(c.rings, c.rule, st, c.style.spacing_mm, 0.0f);
     EXPECT_EQ(t.exposed_mm, 0.0f) << c.what << ": near " << t.worst.x << ", " << t.worst.y << " of " << t.travel_mm
                                   << " mm of travel";
   }
