@@ -170,6 +170,16 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     // that closes round it from both sides) carries the number of either
     // side's row: the next ring out is the next level line, of either sign.
     const std::int32_t outward = rings[oi].row > 0 ? -1 : 1;
+    // Nested rings go round one another, so the chain keeps one way, each
+    // ring round the one before or each inside it. Past the guide's own
+    // row a scribbled guide's level lines may turn back inwards, round
+    // another point farthest from the guide inside the rings so far: the
+    // nest ends there, and those rings are the other point's nest's.
+    int grows = 0;  // 1: each ring round the one before; -1: inside it
+    auto holds = [&](const Box& out, const Box& in) {
+      const float e = 0.01f * spacing;
+      return out.x0 <= in.x0 + e && out.y0 <= in.y0 + e && out.x1 >= in.x1 - e && out.y1 >= in.y1 - e;
+    };
     for (std::int32_t level = rings[oi].row;;) {
       const Ring& in = rings[nest.back()];
       level += outward;
@@ -180,6 +190,9 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
             distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
           found = j;
       if (found == rings.size()) break;
+      const int way = holds(rings[found].box, in.box) ? 1 : holds(in.box, rings[found].box) ? -1 : 0;
+      if (way == 0 || (grows != 0 && way != grows)) break;
+      grows = way;
       claimed[found] = 1;
       nest.push_back(found);
     }
