@@ -236,4 +236,28 @@ TEST(GuidedRings, RingsTurningBackInwardsPastTheGuideAreTheNextPointsNest) {
   }
 }
 
+// Nests are sewn nearest first, but a nest the outermost ring of another
+// goes round (where the level lines round two farthest points merge) is
+// sewn just before that one: sewn after it, it would be shut in by that
+// ring and reached only across it.
+TEST(GuidedRings, ANestRoundAnotherIsSewnAfterIt) {
+  const Vec2 a = kCentre, b{kCentre.x + 8.0f * kSpacing, kCentre.y}, c{kCentre.x - 20.0f * kSpacing, kCentre.y};
+  const Vec2 mid{0.5f * (a.x + b.x), a.y};
+  const float hx = (0.5f * (b.x - a.x) / kSpacing + 4.0f) * kSpacing, hy = 4.0f * kSpacing;
+  const std::vector<GuidedRow> rows = {
+      piece(-5, square_from(a, 0.5f, {-1, -1})),
+      piece(-1, {{mid.x - hx, mid.y - hy}, {mid.x + hx, mid.y - hy}, {mid.x + hx, mid.y + hy}, {mid.x - hx, mid.y + hy},
+                 {mid.x - hx, mid.y - hy}}),
+      piece(5, square_from(b, 0.5f, {1, -1})),
+      piece(2, square_from(b, 2.5f, {1, -1})),
+      piece(7, square_from(c, 0.5f, {1, -1})),
+      piece(6, square_from(c, 1.5f, {1, -1})),
+  };
+  const std::vector<Nest> nests = {{{0}, {1}}, {{2}, {3}}, {{4}, {5}}};
+  // From beside the first nest's centre: nearest first it would come
+  // before the nest its outer ring goes round.
+  const std::vector<std::size_t> order = nests_in_order(rows, nests, {a.x - kSpacing, a.y}, {0, 0, 0});
+  EXPECT_EQ(order, (std::vector<std::size_t>{1, 0, 2}));
+}
+
 }  // namespace guided_rings
