@@ -193,7 +193,10 @@ void innermost_first(const std::vector<GuidedRow>& rows, Nest& nest);
 std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::size_t piece);
 
 // The order the nests are sewn in: from the one whose centre lies nearest
-// `from`, each next the one nearest the last; those `left_out` are not in it.
+// `from`, each next the one nearest the last, but for a nest whose centre
+// the outermost ring of one before it goes round, moved to just before
+// that one (so that ring does not shut it in); those `left_out` are not
+// in it.
 std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
                                         const std::vector<char>& left_out);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,20 @@ bool on_outline(const Rings& region, Vec2 p) {
     for (std::size_t i = 0; i < ring.size(); ++i)
       if (distance(p, closest_on_segment(p, ring[i], ring[(i + 1) % ring.size()])) <= kOnOutline) return true;
   return false;
+}
+
+// A ring (its pieces chained end to start) goes round p: a ray from p
+// along x crosses its pieces an odd number of times.
+bool ring_holds(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, Vec2 p) {
+  bool in = false;
+  for (std::size_t i : ring) {
+    const std::vector<Vec2>& pts = rows[i].points;
+    for (std::size_t j = 1; j < pts.size(); ++j) {
+      const Vec2 a = pts[j - 1], b = pts[j];
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+    }
+  }
+  return in;
 }
 
 float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p) {
@@ -170,6 +185,16 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
     // that closes round it from both sides) carries the number of either
     // side's row: the next ring out is the next level line, of either sign.
     const std::int32_t outward = rings[oi].row > 0 ? -1 : 1;
+    // Nested rings go round one another, so the chain keeps one way, each
+    // ring round the one before or each inside it. Past the guide's own
+    // row a scribbled guide's level lines may turn back inwards, round
+    // another point farthest from the guide inside the rings so far: the
+    // nest ends there, and those rings are the other point's nest's.
+    int grows = 0;  // 1: each ring round the one before; -1: inside it
+    auto holds = [&](const Box& out, const Box& in) {
+      const float e = 0.01f * spacing;
+      return out.x0 <= in.x0 + e && out.y0 <= in.y0 + e && out.x1 >= in.x1 - e && out.y1 >= in.y1 - e;
+    };
     for (std::int32_t level = rings[oi].row;;) {
       const Ring& in = rings[nest.back()];
       level += outward;
@@ -180,6 +205,9 @@ std::vector<Nest> ring_nests(const std::vector<GuidedRow>& rows, const Rings& re
             distance_to_ring(rows, rings[j], probe) <= kNestReach * spacing)
           found = j;
       if (found == rings.size()) break;
+      const int way = holds(rings[found].box, in.box) ? 1 : holds(in.box, rings[found].box) ? -1 : 0;
+      if (way == 0 || (grows != 0 && way != grows)) break;
+      grows = way;
       claimed[found] = 1;
       nest.push_back(found);
     }
@@ -476,11 +504,34 @@ std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, cons
         pick = k;
       }
     }
-    if (pick == nests.size()) return order;
+    if (pick == nests.size()) break;
     taken[pick] = 1;
     order.push_back(pick);
     from = centre_of(pick);
   }
+  // Where the level lines round two farthest points merge, the rings round
+  // both are the outermost of one nest: sewn before the other nest, they
+  // shut it in, and the needle reaches it only across them. So a nest whose
+  // centre the outermost ring of one before it goes round moves to just
+  // before the first such nest, the order otherwise kept.
+  std::vector<std::size_t> place(order.size());
+  for (std::size_t n = 0; n < order.size(); ++n) place[n] = n;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const std::vector<std::size_t>& outer = nests[order[n]].back();
+    Box box;
+    for (std::size_t i : outer)
+      for (Vec2 p : rows[i].points) box.add(p);
+    for (std::size_t m = n + 1; m < order.size(); ++m)
+      if (box.holds(centre_of(order[m])) && ring_holds(rows, outer, centre_of(order[m]))) place[m] = std::min(place[m], n);
+  }
+  std::vector<std::size_t> moved(order.size());
+  for (std::size_t n = 0; n < order.size(); ++n) moved[n] = n;
+  std::sort(moved.begin(), moved.end(), [&](std::size_t x, std::size_t y) {
+    return std::tuple{place[x], place[x] == x, x} < std::tuple{place[y], place[y] == y, y};
+  });
+  std::vector<std::size_t> result;
+  for (std::size_t n : moved) result.push_back(order[n]);
+  return result;
 }
 
 }  // namespace stitches::fill::guided::detail

@@ -182,3 +182,82 @@ TEST(GuidedRings, PiecesAcrossASliverMakeNoNest) {
 }
 
 }  // namespace guided_rings
+
+namespace guided_rings {
+
+// The square ring of half width h spacings round c, from its corner on the
+// side `corner` (x and y signs) round and back to it.
+std::vector<Vec2> square_from(Vec2 c, float h, Vec2 corner) {
+  const float s = h * kSpacing;
+  const Vec2 a{c.x + corner.x * s, c.y + corner.y * s};
+  const Vec2 b{c.x - corner.x * s, c.y + corner.y * s};
+  const Vec2 d{c.x + corner.x * s, c.y - corner.y * s};
+  return {a, b, {c.x - corner.x * s, c.y - corner.y * s}, d, a};
+}
+
+// Past the guide's own row the level lines of a scribbled guide may turn
+// back inwards: rings round a farthest point A grow out to one round both
+// A and a second farthest point B, and the rings on the guide's other side
+// then shrink round B. Each point's rings make a nest of their own, every
+// ring of it round its innermost ring; chained on as one nest, B's rings
+// would be sewn after the ring round both, which shuts them in.
+TEST(GuidedRings, RingsTurningBackInwardsPastTheGuideAreTheNextPointsNest) {
+  const Vec2 a = kCentre, b{kCentre.x + 8.0f * kSpacing, kCentre.y};
+  std::vector<GuidedRow> rows;
+  for (int i = 0; i < 3; ++i) rows.push_back(piece(-3 + i, square_from(a, 0.5f + static_cast<float>(i), {-1, -1})));
+  // Round both, from its corner beside B's rings.
+  const Vec2 mid{0.5f * (a.x + b.x), a.y};
+  const float half_x = 0.5f * (b.x - a.x) / kSpacing + 3.5f;
+  rows.push_back(piece(0, {{mid.x + half_x * kSpacing, mid.y - 3.5f * kSpacing},
+                           {mid.x + half_x * kSpacing, mid.y + 3.5f * kSpacing},
+                           {mid.x - half_x * kSpacing, mid.y + 3.5f * kSpacing},
+                           {mid.x - half_x * kSpacing, mid.y - 3.5f * kSpacing},
+                           {mid.x + half_x * kSpacing, mid.y - 3.5f * kSpacing}}));
+  for (int i = 0; i < 3; ++i) rows.push_back(piece(1 + i, square_from(b, 2.5f - static_cast<float>(i), {1, -1})));
+  const Rings region{{{0, 0}, {100, 0}, {100, 60}, {0, 60}}};
+  rows = sorted(std::move(rows));
+  const std::vector<Nest> nests = ring_nests(rows, region, kSpacing);
+  EXPECT_EQ(nests.size(), 2u);
+  struct Box {
+    float x0, y0, x1, y1;
+    bool holds(const Box& o) const { return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1; }
+  };
+  for (const Nest& nest : nests) {
+    std::vector<Box> boxes;
+    for (const auto& ring : nest) {
+      Box bx{1e9f, 1e9f, -1e9f, -1e9f};
+      for (std::size_t i : ring)
+        for (Vec2 p : rows[i].points) bx = {std::min(bx.x0, p.x), std::min(bx.y0, p.y), std::max(bx.x1, p.x), std::max(bx.y1, p.y)};
+      boxes.push_back(bx);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_TRUE(boxes[i].holds(boxes[j]) || boxes[j].holds(boxes[i])) << "rings " << j << " and " << i << " of a nest of " << nest.size();
+  }
+}
+
+// Nests are sewn nearest first, but a nest the outermost ring of another
+// goes round (where the level lines round two farthest points merge) is
+// sewn just before that one: sewn after it, it would be shut in by that
+// ring and reached only across it.
+TEST(GuidedRings, ANestRoundAnotherIsSewnAfterIt) {
+  const Vec2 a = kCentre, b{kCentre.x + 8.0f * kSpacing, kCentre.y}, c{kCentre.x - 20.0f * kSpacing, kCentre.y};
+  const Vec2 mid{0.5f * (a.x + b.x), a.y};
+  const float hx = (0.5f * (b.x - a.x) / kSpacing + 4.0f) * kSpacing, hy = 4.0f * kSpacing;
+  const std::vector<GuidedRow> rows = {
+      piece(-5, square_from(a, 0.5f, {-1, -1})),
+      piece(-1, {{mid.x - hx, mid.y - hy}, {mid.x + hx, mid.y - hy}, {mid.x + hx, mid.y + hy}, {mid.x - hx, mid.y + hy},
+                 {mid.x - hx, mid.y - hy}}),
+      piece(5, square_from(b, 0.5f, {1, -1})),
+      piece(2, square_from(b, 2.5f, {1, -1})),
+      piece(7, square_from(c, 0.5f, {1, -1})),
+      piece(6, square_from(c, 1.5f, {1, -1})),
+  };
+  const std::vector<Nest> nests = {{{0}, {1}}, {{2}, {3}}, {{4}, {5}}};
+  // From beside the first nest's centre: nearest first it would come
+  // before the nest its outer ring goes round.
+  const std::vector<std::size_t> order = nests_in_order(rows, nests, {a.x - kSpacing, a.y}, {0, 0, 0});
+  EXPECT_EQ(order, (std::vector<std::size_t>{1, 0, 2}));
+}
+
+}  // namespace guided_rings
