@@ -289,6 +289,9 @@ bool chain_pieces(std::vector<GuidedRow>& rows, float join, const std::function<
 // that fold back on themselves there join too, and with `restarts` also
 // pieces of one row meeting end to start (the row's position along the
 // guide going on past a ridge) that do not lie next to one another.
+// Where the piece met is a stub shorter than a row spacing, the piece of
+// its row going on from it end to start comes too, when that and this
+// piece's other end both lie at the outline.
 // The region's index is built when a meeting point is first looked at;
 // a meeting point within `hides` of the outline joins nothing.
 // With `apply` false nothing changes: the answer is whether any piece

@@ -85,6 +85,41 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
     if (after && before && rows[after->first].row != rows[before->first].row) after.reset();
     if (after) taken[after->first] = 1;
     if (!before && !after) continue;
+    // A partner shorter than a row spacing (a stub where its level line
+    // turns) ends beside the ridge. Where the piece of its row going on from
+    // its far end, end to start, runs to the outline, and this piece's other
+    // end lies there too, that piece is sewn into the ridge with the stub:
+    // the level line is sewn whole from the outline to the outline instead
+    // of leaving a piece that ends at the ridge, among rows sewn round it.
+    auto beyond = [&](const std::optional<std::pair<std::size_t, bool>>& p,
+                      Vec2 own_end) -> std::optional<std::pair<std::size_t, bool>> {
+      if (!p) return std::nullopt;
+      const GuidedRow& o = rows[p->first];
+      float len = 0.0f;
+      for (std::size_t q = 1; q < o.points.size() && len < 2.0f * join; ++q)
+        len += distance(o.points[q - 1], o.points[q]);
+      if (!(len < 2.0f * join)) return std::nullopt;
+      const Vec2 far = p->second ? o.points.front() : o.points.back();
+      const auto [lo, hi] = range_of(o.row);
+      std::optional<std::size_t> best;
+      float nearest = join;
+      for (std::size_t j = lo; j < hi; ++j) {
+        if (j == i || taken[j] || changed[j] || rows[j].points.size() < 2) continue;
+        const float d = distance(far, p->second ? rows[j].points.back() : rows[j].points.front());
+        if (d <= nearest) {
+          nearest = d;
+          best = j;
+        }
+      }
+      if (!best) return std::nullopt;
+      const GuidedRow& on = rows[*best];
+      if (!inside(far) || inside(p->second ? on.points.front() : on.points.back()) || inside(own_end))
+        return std::nullopt;
+      taken[*best] = 1;
+      return std::pair{*best, p->second};
+    };
+    const std::optional<std::pair<std::size_t, bool>> before_on = beyond(before, head.points.back()),
+                                                      after_on = beyond(after, head.points.front());
     if (!apply) return true;
     GuidedRow m;
     m.row = head.row;
@@ -99,12 +134,14 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
         m.positions.push_back(o.positions[at]);
       }
     };
+    if (before_on) add_other(before_on->first, !before_on->second);
     if (before) add_other(before->first, !before->second);
     m.head_from = m.points.size();
     m.points.insert(m.points.end(), head.points.begin(), head.points.end());
     m.positions.insert(m.positions.end(), head.positions.begin(), head.positions.end());
     m.head_to = m.points.size() - 1;
     if (after) add_other(after->first, after->second);
+    if (after_on) add_other(after_on->first, after_on->second);
     merged[i] = std::move(m);
     changed[i] = 1;
   }

@@ -59,9 +59,9 @@ TEST(GuidedPocket, RowIntoATipIsSewnOutOfItSoTheNeedleIsNotShutIn) {
   EXPECT_EQ(m.crossings, 0u);
   const TravelMeasure t = measure_travel(rings, rule, st, p.spacing_mm, 0.0f);
   EXPECT_EQ(t.crossing, 0u) << "near " << t.worst.x << ", " << t.worst.y;
-  // Travel leaving a row's end at a tip inside the shape starts within
-  // half a spacing of that row: a sample or two of each such way.
-  EXPECT_LT(t.exposed_mm, 0.25f) << "near " << t.worst.x << ", " << t.worst.y;
+  // The level line through the tip (row 24, a stub of row -24 and the rest
+  // of row -24 beyond it) is sewn as one: no travel leaves the tip.
+  EXPECT_EQ(t.exposed_mm, 0.0f) << "near " << t.worst.x << ", " << t.worst.y;
 }
 
 }  // namespace guided_pocket
