@@ -14,6 +14,9 @@ namespace stitches::fill::guided::detail {
 
 using ::geom::distance;
 
+// Piece ends this near are one point of a level line, mm.
+constexpr float kSameEnd = 1e-4f;
+
 bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& region, objects::FillRule rule, float hides,
                     bool restarts, bool apply) {
   std::optional<edges::EdgeIndex> index;
@@ -33,6 +36,27 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
   std::vector<char> taken(rows.size(), 0);
   std::vector<GuidedRow> merged(rows.size());
   std::vector<char> changed(rows.size(), 0);
+  // A free piece of row `row` (not `not_this`) running from p to q: where
+  // the level line parts at both ends of a short piece (its side of the
+  // guide changes at one, its position along the guide starts again at the
+  // other), a join from p to q across the gap passes the piece by. It is
+  // sewn in the join, not left to be sewn apart, linked out and back over
+  // the joined row. Whether it runs from q to p is `reversed`.
+  struct Bridge {
+    std::size_t piece;
+    bool reversed;
+  };
+  auto bridge = [&](std::int32_t row, std::size_t not_this, Vec2 p, Vec2 q) -> std::optional<Bridge> {
+    if (!(distance(p, q) > kSameEnd)) return std::nullopt;
+    const auto [lo, hi] = range_of(row);
+    for (std::size_t k = lo; k < hi; ++k) {
+      if (k == not_this || taken[k] || changed[k] || rows[k].points.size() < 2) continue;
+      const Vec2 a = rows[k].points.front(), b = rows[k].points.back();
+      if (distance(a, p) <= kSameEnd && distance(b, q) <= kSameEnd) return Bridge{k, false};
+      if (distance(a, q) <= kSameEnd && distance(b, p) <= kSameEnd) return Bridge{k, true};
+    }
+    return std::nullopt;
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const GuidedRow& head = rows[i];
     if (head.row == 0 || taken[i] || head.points.size() < 2) continue;
@@ -120,6 +144,15 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
     };
     const std::optional<std::pair<std::size_t, bool>> before_on = beyond(before, head.points.back()),
                                                       after_on = beyond(after, head.points.front());
+    // The pieces bridging the gaps to the partners, from the partner's end
+    // to the head's and from the head's to the partner's.
+    auto end_of = [&](const std::optional<std::pair<std::size_t, bool>>& e) {
+      return e->second ? rows[e->first].points.back() : rows[e->first].points.front();
+    };
+    const std::optional<Bridge> into = before ? bridge(head.row, i, end_of(before), head.points.front()) : std::nullopt;
+    if (into) taken[into->piece] = 1;
+    const std::optional<Bridge> out_of = after ? bridge(head.row, i, head.points.back(), end_of(after)) : std::nullopt;
+    if (out_of) taken[out_of->piece] = 1;
     if (!apply) return true;
     GuidedRow m;
     m.row = head.row;
@@ -137,8 +170,10 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
     if (before_on) add_other(before_on->first, !before_on->second);
     if (before) add_other(before->first, !before->second);
     m.head_from = m.points.size();
+    if (into) add_other(into->piece, into->reversed);
     m.points.insert(m.points.end(), head.points.begin(), head.points.end());
     m.positions.insert(m.positions.end(), head.positions.begin(), head.positions.end());
+    if (out_of) add_other(out_of->piece, out_of->reversed);
     m.head_to = m.points.size() - 1;
     if (after) add_other(after->first, after->second);
     if (after_on) add_other(after_on->first, after_on->second);
