@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -103,8 +104,13 @@ bool arcs_overlap(const Unit& a, const Unit& b) {
 // first, as the parallel fill sews its blocks. Offset order across the
 // whole shape would cross from one side of every break to the other and
 // back, row after row, each time with a link over rows already sewn or a
-// jump.
-std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units) {
+// jump. Where a unit overlaps nothing of the next row, one unit of that row
+// that `beside` pairs with it (and nothing else of its own row) goes on
+// the stack: the slivers the rows cut from a spike narrower than a spacing,
+// crossed at a slant, lie one after another along it without overlapping
+// along the guide, and are sewn up one and down the next.
+std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units,
+                                                  const std::function<bool(std::size_t, std::size_t)>& beside) {
   // The units of each row number lie together, rows ascending.
   auto row_range = [&](std::size_t from, std::int64_t row) {
     std::size_t b = from;
@@ -130,12 +136,25 @@ std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units
           ++overlapping;
         }
       }
+      // A unit overlapping nothing of the next row may still go on into
+      // one of it that lies beside it (see `beside`).
+      const bool by_side = overlapping == 0 && beside;
+      if (by_side)
+        for (std::size_t q = b; q < e; ++q)
+          if (beside(cur, q)) {
+            if (j == e) j = q;
+            ++overlapping;
+          }
       if (overlapping != 1 || taken[j]) break;
-      // j must overlap nothing else in cur's row either.
+      // j must overlap nothing else in cur's row either (nor, joined by
+      // its side, lie beside anything else there).
       const auto [pb, pe] = row_range(blk.size() > 1 ? blk[blk.size() - 2] : 0, units[cur].row);
-      std::size_t back = 0;
-      for (std::size_t q = pb; q < pe; ++q) back += overlaps(units[q], units[j]) ? 1 : 0;
-      if (back != 1) break;
+      std::size_t back = 0, side = 0;
+      for (std::size_t q = pb; q < pe; ++q) {
+        back += overlaps(units[q], units[j]) ? 1 : 0;
+        side += by_side && beside(q, j) ? 1 : 0;
+      }
+      if (by_side ? back != 0 || side != 1 : back != 1) break;
       taken[j] = 1;
       blk.push_back(j);
     }

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/guided_layout.h"
+#include "algo/stitches/fill/route.h"
 
 // The guided fill's rows laid out for sewing: their units, blocks and nests
 // of rings, the rows the start and end points pick, and how the needle
@@ -12,6 +14,16 @@
 namespace stitches::fill::guided::detail {
 
 using ::geom::distance;
+
+namespace {
+
+// How long, in spacings, a unit may be to count as a sliver of a spike.
+constexpr float kSliverSpacings = 4.0f;
+// How far apart, in spacings, the ends of slivers of neighbouring rows may
+// lie for them to be sewn in one block.
+constexpr float kSliverLinkSpacings = 8.0f;
+
+}  // namespace
 
 Layout::Layout(const Rings& outline_rings, const std::vector<GuidedRow>& rows, const ExtendedGuide& eg,
                const GuidedSettings& s, Nests nesting, const edges::EdgeIndex& shape_index) {
@@ -148,7 +160,37 @@ Layout::Layout(const Rings& outline_rings, const std::vector<GuidedRow>& rows, c
   // The units the start and end points pick, where those are in no nest.
   if (picked.start && !nested[unit_of[picked.start->piece]]) start_unit = unit_of[picked.start->piece];
   if (picked.end && !nested[unit_of[picked.end->piece]]) end_unit = unit_of[picked.end->piece];
-  blocks = make_blocks(units);
+  // Units of neighbouring rows that do not overlap along the guide but lie
+  // beside one another: short slivers (the rows crossing a spike narrower
+  // than a spacing at a slant) whose nearest ends a straight link inside
+  // the shape joins, no longer than a link within a block.
+  auto front = [&](const Unit& u) { return rows[u.first].points.front(); };
+  auto back = [&](const Unit& u) { return rows[u.last].points.back(); };
+  const float sliver = kSliverSpacings * sp;
+  const float reach = std::fmin(s.max_link_mm, kSliverLinkSpacings * sp);
+  // A unit of one piece no longer along its points than a sliver (walked
+  // only as far as that length).
+  auto short_piece = [&](const Unit& u) {
+    if (u.first != u.last) return false;
+    const std::vector<Vec2>& pts = rows[u.first].points;
+    float len = 0.0f;
+    for (std::size_t i = 1; i < pts.size() && len <= sliver; ++i) len += distance(pts[i - 1], pts[i]);
+    return len <= sliver;
+  };
+  auto beside = [&](std::size_t a, std::size_t b) {
+    const Unit& x = units[a];
+    const Unit& y = units[b];
+    if (nested[a] || nested[b] || !short_piece(x) || !short_piece(y)) return false;
+    Vec2 from = front(x), to = front(y);
+    for (Vec2 p : {front(x), back(x)})
+      for (Vec2 q : {front(y), back(y)})
+        if (distance(p, q) < distance(from, to)) {
+          from = p;
+          to = q;
+        }
+    return distance(from, to) <= reach && route::link_stays_inside(shape_index, from, to);
+  };
+  blocks = make_blocks(units, beside);
   {
     // The unit the end point picks is sewn last: where it shares the start
     // point's block (sewn first) it is a block of its own.

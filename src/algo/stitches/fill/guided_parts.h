@@ -165,8 +165,11 @@ inline bool overlaps(const Unit& a, const Unit& b) {
 // farthest end).
 std::vector<Unit> make_units(const std::vector<GuidedRow>& rows, float join, float period = 0.0f);
 
-// Stacks of units in consecutive rows (see guided_blocks.cpp).
-std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units);
+// Stacks of units in consecutive rows (see guided_blocks.cpp); `beside`
+// (when given) tells whether a unit of the next row that the one before
+// does not overlap lies beside it, close enough to be linked within a block.
+std::vector<std::vector<std::size_t>> make_blocks(const std::vector<Unit>& units,
+                                                  const std::function<bool(std::size_t, std::size_t)>& beside = {});
 
 // Closed rows: the pieces of one row that chain end to start back to the
 // first (each sewn in guide direction, in that order) make a ring; rings of
