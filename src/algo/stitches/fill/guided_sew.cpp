@@ -52,6 +52,10 @@ constexpr float kBesideReach = 3.0f;
 // (see shut_in_by): slivers where a row peaks just past a hole's edge.
 // Larger blocks are reached as any other, by the way to them.
 constexpr std::size_t kShutInUnits = 2;
+// How far, in spacings, a block shut in is looked for by a hidden way
+// where the block that would shut it in was taken unprobed (see
+// sew_blocks).
+constexpr float kShutInReach = 16.0f;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // Islands: closed units no longer than this (mm) round, each a block of its
 // own, away from the outline and the start and end points (or two such
@@ -1131,7 +1135,11 @@ std::optional<Sewing::Entry> Sewing::nearest_hidden(const std::vector<std::size_
     for (bool at_last : {false, true})
       for (bool reversed : {false, true}) {
         const Unit& u = units[at_last ? blocks[c].back() : blocks[c].front()];
-        float cost = reached_hidden(reversed ? unit_back(u) : unit_front(u), rows[reversed ? u.last : u.first]);
+        const Vec2 a = reversed ? unit_back(u) : unit_front(u);
+        // No way is shorter than the straight distance: an end farther
+        // than the reach is not searched for.
+        if (!(distance(last(), a) <= reach)) continue;
+        float cost = reached_hidden(a, rows[reversed ? u.last : u.first]);
         if (!(cost <= reach)) continue;
         if (then) {
           std::vector<std::size_t> seq = blocks[c];
@@ -1273,16 +1281,23 @@ void Sewing::sew_blocks() {
     // A block that sewing this one would shut in is sewn first where the
     // needle reaches it now by a hidden way. Round nests of rings the
     // rows beside a sliver are the rings' own, and the way back from it
-    // would lie on them: there the order is left as chosen.
-    if (pick && nests.empty() && !work.exhausted()) {
+    // would lie on them: there the order is left as chosen. Where the
+    // block was taken as the nearest, unprobed (past the work a fill may
+    // spend, or with no end reached by a hidden way), only a block within
+    // a short hidden way is sewn first: the ways to the few ends that near
+    // are looked for as links are, and a row between two sewn ones, where
+    // a hole's edge parts the rows into blocks a row or two wide, is not
+    // left to be reached across them.
+    if (nests.empty() && !out.empty()) {
       const std::vector<std::size_t> shut = shut_in_by(e.block);
       if (!shut.empty()) {
         const Unit& f = units[blocks[e.block].front()];
         const Unit& l = units[blocks[e.block].back()];
         const bool low = std::fmin(distance(last(), unit_front(f)), distance(last(), unit_back(f))) <=
                          std::fmin(distance(last(), unit_front(l)), distance(last(), unit_back(l)));
-        if (const auto first = nearest_hidden(shut, std::numeric_limits<float>::infinity(),
-                                              low ? blocks[e.block].front() : blocks[e.block].back())) {
+        const float reach =
+            pick && !work.exhausted() ? std::numeric_limits<float>::infinity() : kShutInReach * sp;
+        if (const auto first = nearest_hidden(shut, reach, low ? blocks[e.block].front() : blocks[e.block].back())) {
           sew_entered(*first);
           continue;
         }
