@@ -765,13 +765,26 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
   const std::vector<RingPoint> from_out = next_centre && !aim && !first_aim
                                               ? nest_starts_facing(rows, nests[pick], order, *next_centre, kRingStep * sp)
                                               : std::vector<RingPoint>{};
+  // Where each ring starts, when that does not hang on where the needle
+  // is: on the line in from the next nest's side, or by the point aimed at.
+  std::vector<RingPoint> plan = from_out;
+  if (plan.empty() && aim)
+    for (std::size_t r = 0; r < order.size(); ++r)
+      plan.push_back(nearest_on_ring(rows, nests[pick][order[r]], r == 0 && first_aim ? *first_aim : *aim));
+  // Where the planned starts lie farther apart than a sewn step reaches,
+  // the rings may start one step out from the ring inside instead (see
+  // steps_across_rings).
+  const std::vector<std::optional<RingPoint>> stairs = steps_across_rings(
+      rows, nests[pick], order, plan, sp, kRingStep * sp, s.max_link_mm,
+      [&](Vec2 a, Vec2 b) { return route::link_stays_inside(outline_index(), a, b); });
   for (std::size_t r = 0; r < order.size(); ++r) {
     const auto& ring = nests[pick][order[r]];
     const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-    const RingPoint start = !from_out.empty() ? from_out[r]
-                                              : nest_ring_start(rows, ring, r, needle ? &*needle : nullptr,
-                                                                r == 0 && first_aim ? first_aim : aim,
-                                                                next_centre ? &*next_centre : nullptr, kRingStep * sp);
+    const RingPoint start = stairs[r]        ? *stairs[r]
+                            : !plan.empty()  ? plan[r]
+                                             : nest_ring_start(rows, ring, r, needle ? &*needle : nullptr,
+                                                               r == 0 && first_aim ? first_aim : aim,
+                                                               next_centre ? &*next_centre : nullptr, kRingStep * sp);
     // The step from the ring inside, across the ridge where the rings
     // turn a corner, is one short stitch (but for a step across a ring
     // sewn already, which is linked as any other). Where the rings end in
