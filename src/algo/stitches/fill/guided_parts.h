@@ -251,13 +251,13 @@ std::vector<RingPoint> nest_starts_facing(const std::vector<GuidedRow>& rows, co
 // may start one step out from the ring inside: each at its point within
 // `step` of the start before nearest its own planned start, where that
 // step stays inside (`stays_inside`), crosses neither ring and lies on
-// neither but at its ends (`spacing` the rows'), and on the
-// plan again wherever that comes within `step`. The outermost ring keeps
-// its planned start, by which the needle leaves the nest. The rings
-// started so, or none where that would not link fewer rings by travel
-// than the plan does (a ring's planned start far from all the rest) or
-// where a ring started off the plan is left by travel to any ring but the
-// outermost.
+// neither but at its ends (`spacing` the rows'), and on the plan again
+// wherever that comes within `step`. The outermost ring, by whose start
+// the needle leaves the nest, starts off its plan only within `step` of
+// it. The rings started so, or none where that would not link fewer rings
+// by travel than the plan does (a ring's planned start far from all the
+// rest) or where a ring started off the plan is left by travel to any
+// ring but the outermost.
 std::vector<std::optional<RingPoint>> steps_across_rings(const std::vector<GuidedRow>& rows, const Nest& nest,
                                                          const std::vector<std::size_t>& order,
                                                          const std::vector<RingPoint>& plan, float spacing, float step,

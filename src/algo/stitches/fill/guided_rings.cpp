@@ -336,15 +336,18 @@ std::vector<std::optional<RingPoint>> steps_across_rings(const std::vector<Guide
     const Vec2 to = plan[r].at.point;
     planned_travel += reaches(plan[r - 1].at.point, to) ? 0 : 1;
     const bool sewn_step = on_plan ? reaches(at, to) : near(at, to);
-    if (!sewn_step && r + 1 < order.size())
+    const bool outermost = r + 1 == order.size();
+    if (!sewn_step && (!outermost || !on_plan))
       stairs[r] =
           step_between_rings(rows, nest[order[r - 1]], nest[order[r]], at, to, 0.99f * step, spacing, stays_inside);
+    // The outermost ring starts off its plan only within a step of it.
+    if (outermost && stairs[r] && !near(stairs[r]->at.point, to)) stairs[r].reset();
     if (!stairs[r]) stepped_travel += sewn_step ? 0 : 1;
     // Travel from a ring started off the plan, but into the outermost,
     // breaks the stairs: where the rings run out along the ridge and back,
     // the start a step out lies on the ring's spur, whose far end the way
     // on would pass over.
-    if (!on_plan && !stairs[r] && !sewn_step && r + 1 < order.size()) broken = true;
+    if (!on_plan && !stairs[r] && !sewn_step && !outermost) broken = true;
     at = stairs[r] ? stairs[r]->at.point : to;
     on_plan = !stairs[r];
   }

@@ -181,12 +181,13 @@ std::vector<Vec2> spurred_wedge(int level) {
 // travel from its tip, and each link left the tip on top of the fill. Each
 // ring but the outermost now starts a step out from the start of the ring
 // inside, within a ring step and nearer its own tip; the outermost keeps its
-// start at its tip. Where the plan's starts lie within a step or a link of
-// each other, or where starting rings off the plan would link as many rings
-// by travel as the plan does (the innermost ring of three started at the
-// far corner), the plan stands; so too where the rings run out along the
-// ridge and back, and a ring started a step out, on its spur, would be left
-// by travel over the spur's far end.
+// start at its tip, by which the needle leaves the nest (no step from the
+// ring inside comes within a step of it). Where the plan's starts lie
+// within a step or a link of each other, or where starting rings off the
+// plan would link as many rings by travel as the plan does (the innermost
+// ring of three started at the far corner), the plan stands; so too where
+// the rings run out along the ridge and back, and a ring started a step
+// out, on its spur, would be left by travel over the spur's far end.
 TEST(GuidedRings, RingsWhoseStartsLieFarApartStartAStepOutFromTheRingInside) {
   constexpr float kStep = 2.5f * kSpacing;
   struct Case {
