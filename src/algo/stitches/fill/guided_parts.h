@@ -211,6 +211,11 @@ struct RingPoint {
 };
 RingPoint nearest_on_ring(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, Vec2 p);
 
+// The point of a ring within `reach` of `from` nearest to `target`; none
+// where no point of the ring lies within reach.
+std::optional<RingPoint> ring_point_within(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                           Vec2 from, float reach, Vec2 target);
+
 // The point of a ring nearest the region's outline (`shape` its index),
 // found to a hundredth of `spacing`.
 Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
@@ -237,6 +242,26 @@ RingPoint nest_ring_start(const std::vector<GuidedRow>& rows, const std::vector<
 // near the next centre.
 std::vector<RingPoint> nest_starts_facing(const std::vector<GuidedRow>& rows, const Nest& nest,
                                           const std::vector<std::size_t>& order, Vec2 next_centre, float reach);
+
+// Where the planned starts of a nest's rings (`plan`, one for each ring
+// of `order`, the sewing order) lie farther apart than a sewn step between
+// rings reaches (`step`, or up to the longest link, `link`: the rings'
+// tips along a ridge spread wider than that), each such link would be
+// travel, leaving the tip of a ring on top of the fill. Instead the rings
+// may start one step out from the ring inside: each at its point within
+// `step` of the start before nearest its own planned start, where that
+// step stays inside (`stays_inside`), crosses neither ring and lies on
+// neither but at its ends (`spacing` the rows'), and on the plan again
+// wherever that comes within `step`. The outermost ring, by whose start
+// the needle leaves the nest, starts off its plan only within `step` of
+// it. The rings started so, or none where that would not link fewer rings
+// by travel than the plan does (a ring's planned start far from all the
+// rest) or where a ring started off the plan is left by travel to any
+// ring but the outermost.
+std::vector<std::optional<RingPoint>> steps_across_rings(const std::vector<GuidedRow>& rows, const Nest& nest,
+                                                         const std::vector<std::size_t>& order,
+                                                         const std::vector<RingPoint>& plan, float spacing, float step,
+                                                         float link, const std::function<bool(Vec2, Vec2)>& stays_inside);
 
 // Where the needle may leave a nest's outermost ring (its pieces in `ring`)
 // by one short sewn step onto a row round it, within `reach` of the ring.

@@ -17,6 +17,7 @@
 namespace stitches::fill::guided::detail {
 
 using ::geom::distance;
+using ::geom::dot;
 
 namespace {
 
@@ -246,6 +247,112 @@ RingPoint nearest_on_ring(const std::vector<GuidedRow>& rows, const std::vector<
     if (c == 0 || q.distance < best.at.distance) best = {c, q};
   }
   return best;
+}
+
+std::optional<RingPoint> ring_point_within(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+                                           Vec2 from, float reach, Vec2 target) {
+  std::optional<RingPoint> best;
+  float best_d = 0.0f;
+  for (std::size_t c = 0; c < ring.size(); ++c) {
+    const std::vector<Vec2>& pts = rows[ring[c]].points;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      // The stretch of the segment within reach of `from` (t in [lo, hi]),
+      // and its point nearest the target.
+      const Vec2 a = pts[i - 1], d = pts[i] - a, f = a - from;
+      const float dd = dot(d, d);
+      if (!(dd > 1e-12f)) continue;
+      const float mid = -dot(f, d) / dd;
+      const float disc = mid * mid - (dot(f, f) - reach * reach) / dd;
+      if (!(disc >= 0.0f)) continue;
+      const float half = std::sqrt(disc);
+      const float lo = std::fmax(0.0f, mid - half), hi = std::fmin(1.0f, mid + half);
+      if (!(lo <= hi)) continue;
+      const float t = std::clamp(dot(target - a, d) / dd, lo, hi);
+      const Vec2 q = a + d * t;
+      const float to_target = distance(q, target);
+      if (!best || to_target < best_d) {
+        best = RingPoint{c, {q, i - 1, distance(q, from)}};
+        best_d = to_target;
+      }
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// The point of `ring` within `reach` of `from`, a point of `inside` (the
+// ring inside it), nearest to `toward`, where the step onto it stays in the
+// shape, crosses neither ring (meeting one away from its own ends) and,
+// farther than three quarters of a spacing from its ends, does not lie on
+// the ring inside (a ring sewn through a ridge runs out along it and back:
+// a step along the ridge would lie on that spur); none where there is no
+// such point.
+std::optional<RingPoint> step_between_rings(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& inside,
+                                            const std::vector<std::size_t>& ring, Vec2 from, Vec2 toward, float reach,
+                                            float spacing, const std::function<bool(Vec2, Vec2)>& stays_inside) {
+  const auto near = ring_point_within(rows, ring, from, reach, toward);
+  if (!near || !stays_inside(from, near->at.point)) return std::nullopt;
+  const Vec2 to = near->at.point, u = to - from;
+  const float len = distance(from, to), end_room = 0.01f * spacing;
+  std::vector<Vec2> middle;
+  for (float at = 0.75f * spacing; at < len - 0.75f * spacing; at += 0.25f * spacing)
+    middle.push_back(from + u * (at / len));
+  for (const auto* pieces : {&inside, &ring})
+    for (std::size_t i : *pieces) {
+      const std::vector<Vec2>& pts = rows[i].points;
+      for (std::size_t k = 1; k < pts.size(); ++k) {
+        const Vec2 c = pts[k - 1], w = pts[k] - c;
+        if (pieces == &inside)
+          for (Vec2 m : middle)
+            if (distance(m, closest_on_segment(m, c, pts[k])) <= 0.1f * spacing) return std::nullopt;
+        const float den = ::geom::cross(u, w);
+        if (!(std::fabs(den) > 1e-12f)) continue;
+        const float t = ::geom::cross(c - from, w) / den, v = ::geom::cross(c - from, u) / den;
+        if (v >= 0.0f && v <= 1.0f && t * len > end_room && (1.0f - t) * len > end_room) return std::nullopt;
+      }
+    }
+  return near;
+}
+
+}  // namespace
+
+std::vector<std::optional<RingPoint>> steps_across_rings(const std::vector<GuidedRow>& rows, const Nest& nest,
+                                                         const std::vector<std::size_t>& order,
+                                                         const std::vector<RingPoint>& plan, float spacing, float step,
+                                                         float link, const std::function<bool(Vec2, Vec2)>& stays_inside) {
+  std::vector<std::optional<RingPoint>> stairs(order.size());
+  if (plan.size() != order.size() || order.size() < 3) return stairs;
+  // The plan's steps up to the longest link are counted as sewn, though
+  // one may yet be travel where it would lie on sewn stitches; a step off
+  // the plan only up to `step`, which always is. The points searched lie
+  // a little within `step`, so that rounding keeps their steps within it.
+  auto near = [&](Vec2 a, Vec2 b) { return distance(a, b) <= step; };
+  auto reaches = [&](Vec2 a, Vec2 b) { return near(a, b) || distance(a, b) <= link; };
+  std::size_t planned_travel = 0, stepped_travel = 0;
+  Vec2 at = plan.front().at.point;
+  bool on_plan = true, broken = false;
+  for (std::size_t r = 1; r < order.size(); ++r) {
+    const Vec2 to = plan[r].at.point;
+    planned_travel += reaches(plan[r - 1].at.point, to) ? 0 : 1;
+    const bool sewn_step = on_plan ? reaches(at, to) : near(at, to);
+    const bool outermost = r + 1 == order.size();
+    if (!sewn_step && (!outermost || !on_plan))
+      stairs[r] =
+          step_between_rings(rows, nest[order[r - 1]], nest[order[r]], at, to, 0.99f * step, spacing, stays_inside);
+    // The outermost ring starts off its plan only within a step of it.
+    if (outermost && stairs[r] && !near(stairs[r]->at.point, to)) stairs[r].reset();
+    if (!stairs[r]) stepped_travel += sewn_step ? 0 : 1;
+    // Travel from a ring started off the plan, but into the outermost,
+    // breaks the stairs: where the rings run out along the ridge and back,
+    // the start a step out lies on the ring's spur, whose far end the way
+    // on would pass over.
+    if (!on_plan && !stairs[r] && !sewn_step && !outermost) broken = true;
+    at = stairs[r] ? stairs[r]->at.point : to;
+    on_plan = !stairs[r];
+  }
+  if (broken || stepped_travel >= planned_travel) stairs.assign(order.size(), std::nullopt);
+  return stairs;
 }
 
 Vec2 ring_point_nearest_outline(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,

@@ -786,11 +786,23 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
   const std::vector<RingPoint> from_out = next_centre && !aim && !first_aim
                                               ? nest_starts_facing(rows, nests[pick], order, *next_centre, kRingStep * sp)
                                               : std::vector<RingPoint>{};
-  auto start_of = [&](std::size_t r, const std::optional<Vec2>& needle) {
-    return !from_out.empty() ? from_out[r]
-                             : nest_ring_start(rows, nests[pick][order[r]], r, needle ? &*needle : nullptr,
-                                               r == 0 && first_aim ? first_aim : aim,
-                                               next_centre ? &*next_centre : nullptr, kRingStep * sp);
+  // Where each ring starts, when that does not hang on where the needle
+  // is: on the line in from the next nest's side, or by the point aimed at.
+  std::vector<RingPoint> plan = from_out;
+  if (plan.empty() && aim)
+    for (std::size_t r = 0; r < order.size(); ++r)
+      plan.push_back(nearest_on_ring(rows, nests[pick][order[r]], r == 0 && first_aim ? *first_aim : *aim));
+  // Where the planned starts lie farther apart than a sewn step reaches,
+  // the rings may start one step out from the ring inside instead (see
+  // steps_across_rings).
+  const std::vector<std::optional<RingPoint>> stairs = steps_across_rings(
+      rows, nests[pick], order, plan, sp, kRingStep * sp, s.max_link_mm,
+      [&](Vec2 a, Vec2 b) { return route::link_stays_inside(outline_index(), a, b); });
+  auto start_of = [&](std::size_t r, const std::optional<Vec2>& needle) -> RingPoint {
+    if (stairs[r]) return *stairs[r];
+    if (!plan.empty()) return plan[r];
+    return nest_ring_start(rows, nests[pick][order[r]], r, needle ? &*needle : nullptr, r == 0 && first_aim ? first_aim : aim,
+                           next_centre ? &*next_centre : nullptr, kRingStep * sp);
   };
   // Where the rings end in tips along a ridge, the innermost may stop short
   // of the tip round them: the way from such a ring's end to where the next

@@ -164,6 +164,81 @@ TEST(GuidedRings, ANestIsLeftOnTheSideFacingTheNextNest) {
   }
 }
 
+// The sharp wedge of level `level` as a ring sewn through the ridge: from
+// just past the tip of the level inside it out along the ridge to its own
+// tip, round, and back along the ridge.
+std::vector<Vec2> spurred_wedge(int level) {
+  std::vector<Vec2> w = wedge(level, 0.1745f);
+  const Vec2 from{level == 0 ? w.front().x - 0.5f : wedge(level - 1, 0.1745f).front().x + 0.1f * kSpacing, kCentre.y};
+  w.insert(w.begin(), from);
+  w.push_back(from);
+  return w;
+}
+
+// Where the rings of a nest are all started by one point (the way on
+// ahead of a sharp wedge's tip) their tips along the ridge lie 2.3 mm
+// apart, farther than the longest link: each ring was linked to the next by
+// travel from its tip, and each link left the tip on top of the fill. Each
+// ring but the outermost now starts a step out from the start of the ring
+// inside, within a ring step and nearer its own tip; the outermost keeps its
+// start at its tip, by which the needle leaves the nest (no step from the
+// ring inside comes within a step of it). Where the plan's starts lie
+// within a step or a link of each other, or where starting rings off the
+// plan would link as many rings by travel as the plan does (the innermost
+// ring of three started at the far corner), the plan stands; so too where
+// the rings run out along the ridge and back, and a ring started a step
+// out, on its spur, would be left by travel over the spur's far end.
+TEST(GuidedRings, RingsWhoseStartsLieFarApartStartAStepOutFromTheRingInside) {
+  constexpr float kStep = 2.5f * kSpacing;
+  struct Case {
+    std::string what;
+    std::vector<Vec2> (*ring)(int i);
+    int rings;
+    Vec2 toward;        // every ring starts at its point nearest this
+    Vec2 first_toward;  // but the innermost, nearest this
+    float link;
+    bool stepped;
+  };
+  const Vec2 ahead{kCentre.x + 40.0f, kCentre.y};
+  const Vec2 corner{kCentre.x + 30.0f, kCentre.y + 30.0f};
+  const Vec2 far_corner{kCentre.x - 30.0f, kCentre.y - 30.0f};
+  auto sharp = [](int i) { return wedge(i, 0.1745f); };
+  const std::vector<Case> cases = {
+      {"sharp wedges started at their tips", sharp, 8, ahead, ahead, 0.5f, true},
+      {"the same, the longest link reaching from tip to tip", sharp, 8, ahead, ahead, 3.0f, false},
+      {"squares started at their corners", whole, 8, corner, corner, 0.5f, false},
+      {"three squares, the innermost started at the far corner", whole, 3, corner, far_corner, 0.5f, false},
+      {"sharp wedges sewn through the ridge", spurred_wedge, 8, ahead, ahead, 0.5f, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<GuidedRow> rows;
+    Nest nest;
+    std::vector<std::size_t> order;
+    std::vector<RingPoint> plan;
+    for (int i = 0; i < c.rings; ++i) {
+      rows.push_back(piece(20 - i, c.ring(i)));
+      nest.push_back({rows.size() - 1});
+      order.push_back(order.size());
+      plan.push_back(nearest_on_ring(rows, nest.back(), i == 0 ? c.first_toward : c.toward));
+    }
+    const auto stairs =
+        steps_across_rings(rows, nest, order, plan, kSpacing, kStep, c.link, [](Vec2, Vec2) { return true; });
+    ASSERT_EQ(stairs.size(), order.size()) << c.what;
+    EXPECT_FALSE(stairs.front()) << c.what;
+    EXPECT_FALSE(stairs.back()) << c.what;
+    for (std::size_t r = 1; r + 1 < stairs.size(); ++r) {
+      ASSERT_EQ(stairs[r].has_value(), c.stepped) << c.what << ", ring " << r;
+      if (!stairs[r]) continue;
+      const Vec2 from = stairs[r - 1] ? stairs[r - 1]->at.point : plan[r - 1].at.point;
+      EXPECT_LE(distance(stairs[r]->at.point, from), kStep) << c.what << ", ring " << r;
+      EXPECT_LT(nearest_on_ring(rows, nest[r], stairs[r]->at.point).at.distance, 1e-4f) << c.what << ", ring " << r;
+      // Nearer its own tip than the start of the ring inside.
+      EXPECT_LT(distance(stairs[r]->at.point, plan[r].at.point), distance(from, plan[r].at.point))
+          << c.what << ", ring " << r;
+    }
+  }
+}
+
 // A spike of the outline narrower than half a spacing, crossed by four
 // rows: each row's piece runs from one side to the other, its end as near
 // its start as a ring's closing gap. Taken for rings, such pieces made a
