@@ -86,6 +86,11 @@ constexpr std::size_t kMostInnerPoints = 1024;
 // ridge reaches a few rows past the tip inside it; a ring starting farther
 // off is reached by a way of its own.
 constexpr float kTipReach = 16.0f;
+// The most points the rings of a nest left to be sewn in passing by the
+// rows round it may hold, and the most rings so left in all (see
+// sew_nests).
+constexpr std::size_t kMostPassingPoints = 2048;
+constexpr std::size_t kMostPassingRings = 128;
 // How many block ends nearest to the needle the choice of the next block
 // looks at, at most.
 constexpr std::size_t kNearestEnds = std::max(kOnwardTargets, kProbedEntries + kFarEntries);
@@ -214,6 +219,10 @@ class Sewing : public Needle, public Layout {
   void sew_blocks();
   // Lets the islands no row took be sewn as blocks; true where any are left.
   bool release_islands();
+  // The rings of the nests left to be sewn in passing that no row took:
+  // a nest whose outermost ring none took as any nest, else each ring
+  // left on its own.
+  void sew_passed_nests();
   // What holds the end point: its nest, its ring or its block.
   void sew_end();
 
@@ -255,14 +264,17 @@ class Sewing : public Needle, public Layout {
   // beside each (see sew_taking_islands).
   // An island is one closed unit, or two units that close a loop
   // together, each ending where the other begins (`partner`), or a ring of
-  // a nest (its pieces in `ring`) sewn in passing from the ring round it.
+  // a nest (its pieces in `ring`) sewn in passing from the ring round it
+  // (the island `within`, where that is one: taken only from it).
   struct Island {
     std::size_t unit;
     float x0, y0, x1, y1;  // its box
     bool taken = false;
     std::size_t partner = kNoUnit;
     const std::vector<std::size_t>* ring = nullptr;
+    std::size_t within = kNoUnit;
   };
+  Island ring_island(const std::vector<std::size_t>& ring) const;
   // The island's pieces in the order its ring runs.
   void island_pieces(const Island& is, std::vector<std::size_t>& ring) const {
     if (is.ring) {
@@ -276,6 +288,10 @@ class Sewing : public Needle, public Layout {
   }
   std::vector<Island> islands;
   std::size_t islands_left = 0;
+  // The nests left to be sewn in passing by the rows round them: each
+  // nest and the island of its innermost ring (its others following it).
+  std::vector<std::pair<std::size_t, std::size_t>> passing;
+  bool rings_only = false;  // only islands that are rings of a nest are taken
   void find_islands();
   void sew_taking_islands(const GuidedRow& r, bool reversed);
   void sew_round(const std::vector<std::size_t>& ring, const RingPoint& start, bool take_islands = false);
@@ -394,12 +410,20 @@ void Sewing::find_islands() {
 }
 
 bool Sewing::release_islands() {
-  for (const Island& is : islands)
-    if (!is.taken)
-      for (std::size_t ui : {is.unit, is.partner})
-        if (ui != kNoUnit) done[block_of[ui]] = 0;
-  const bool any = islands_left > 0;
+  // (Rings of a nest left to be sewn in passing stay islands.)
+  bool any = false;
   islands_left = 0;
+  for (Island& is : islands) {
+    if (is.taken) continue;
+    if (is.ring) {
+      ++islands_left;
+      continue;
+    }
+    for (std::size_t ui : {is.unit, is.partner})
+      if (ui != kNoUnit) done[block_of[ui]] = 0;
+    is.taken = true;
+    any = true;
+  }
   return any;
 }
 
@@ -428,6 +452,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     }
     for (std::size_t k = 0; k < islands.size(); ++k) {
       const Island& is = islands[k];
+      if ((rings_only && !is.ring) || (is.within != kNoUnit && !islands[is.within].taken)) continue;
       if (is.taken || is.x0 - reach > x1 || is.x1 + reach < x0 || is.y0 - reach > y1 || is.y1 + reach < y0) continue;
       island_pieces(is, ring);
       std::optional<Hit> best;
@@ -524,8 +549,10 @@ void Sewing::sew_round(const std::vector<std::size_t>& ring, const RingPoint& st
     const std::size_t piece = ring[(at + c) % ring.size()];
     sew(rows[piece], backwards[piece] != 0);
   }
-  if (distance(back ? cut.points.back() : cut.points.front(), start.at.point) > 0.01f * sp)
-    sew(back ? after : before, back);
+  // (A ring of one piece started at its last point is all in that rest.)
+  const GuidedRow& rest = back ? after : before;
+  if (rest.points.size() > 2 || (rest.points.size() == 2 && distance(rest.points[0], rest.points[1]) > 0.01f * sp))
+    sew(rest, back);
   for (std::size_t i : ring) sewn[i] = 1;
 }
 
@@ -856,24 +883,14 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     in_block = !out.empty() && (r > from || (distance(last(), start.at.point) <= kRingStep * sp &&
                                              straight_ok(last(), start.at.point) && !crosses_sewn(last(), start.at.point)));
     if (r > from || from == 0) {
-      sew_round(ring, start);
+      // Rings of a nest left to be sewn in passing may lie beside this one.
+      rings_only = !passing.empty();
+      sew_round(ring, start, rings_only);
+      rings_only = false;
       continue;
     }
     std::vector<Island> inner;
-    for (std::size_t k = 0; k < from; ++k) {
-      const auto& in = nests[pick][order[k]];
-      const Vec2 p0 = rows[in.front()].points.front();
-      Island is{kNoUnit, p0.x, p0.y, p0.x, p0.y};
-      is.ring = &in;
-      for (std::size_t i : in)
-        for (Vec2 p : rows[i].points) {
-          is.x0 = std::fmin(is.x0, p.x);
-          is.y0 = std::fmin(is.y0, p.y);
-          is.x1 = std::fmax(is.x1, p.x);
-          is.y1 = std::fmax(is.y1, p.y);
-        }
-      inner.push_back(is);
-    }
+    for (std::size_t k = 0; k < from; ++k) inner.push_back(ring_island(nests[pick][order[k]]));
     std::swap(islands, inner);
     const std::size_t left = std::exchange(islands_left, islands.size());
     sew_round(ring, start, true);
@@ -889,6 +906,20 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
   }
 }
 
+Sewing::Island Sewing::ring_island(const std::vector<std::size_t>& ring) const {
+  const Vec2 p0 = rows[ring.front()].points.front();
+  Island is{kNoUnit, p0.x, p0.y, p0.x, p0.y};
+  is.ring = &ring;
+  for (std::size_t i : ring)
+    for (Vec2 p : rows[i].points) {
+      is.x0 = std::fmin(is.x0, p.x);
+      is.y0 = std::fmin(is.y0, p.y);
+      is.x1 = std::fmax(is.x1, p.x);
+      is.y1 = std::fmax(is.y1, p.y);
+    }
+  return is;
+}
+
 // The straight step from a to b stays in the shape and, away from its ends,
 // farther than half a spacing from every sewn stitch.
 bool Sewing::step_clear(Vec2 a, Vec2 b) {
@@ -902,6 +933,34 @@ void Sewing::sew_nests() {
         n + 1 < nest_order.size() ? std::optional<Vec2>(centres[nest_order[n + 1]]) : std::nullopt;
     const Vec2* aim = leave_by[n] ? &leave_by[n]->point : n + 1 == nest_order.size() && toward ? &*toward : nullptr;
     const Vec2* first_aim = pick == start_nest ? &*s.hints.start : nullptr;
+    // A nest that no sewn step leaves (no row end lies beside its
+    // outermost ring) would leave the needle inside the shape on the ring
+    // just sewn, and the travel on would lie on it. Unless it holds the
+    // start point or is sewn last (whose ways out are planned), its rings
+    // are sewn in passing instead, as islands: the row sewn first beside
+    // its outermost ring steps onto that ring, sews it round, taking the
+    // ring inside it likewise, and steps back. (Only nests whose rings go
+    // from the innermost out, of few points: each ring is sought along
+    // the rows beside it point by point.)
+    if (!leave_by[n] && !first_aim && n + 1 < nest_order.size()) {
+      const std::vector<std::size_t> order = ring_order(pick);
+      const std::size_t count = nests[pick].size();
+      std::size_t points = 0, rings_in_passing = 0;
+      for (const auto& pr : passing) rings_in_passing += nests[pr.first].size();
+      for (const auto& ring : nests[pick])
+        for (std::size_t i : ring) points += rows[i].points.size();
+      bool outward = order.size() == count;
+      for (std::size_t r = 0; r < order.size(); ++r) outward = outward && order[r] == r;
+      if (outward && points <= kMostPassingPoints && rings_in_passing + count <= kMostPassingRings) {
+        passing.push_back({pick, islands.size()});
+        for (std::size_t r = 0; r < count; ++r) {
+          islands.push_back(ring_island(nests[pick][r]));
+          if (r + 1 < count) islands.back().within = islands.size();
+        }
+        islands_left += count;
+        continue;
+      }
+    }
     sew_nest(pick, ring_order(pick), aim, next_centre ? &*next_centre : nullptr, first_aim);
     // Out of the nest by one sewn step onto the end of a unit beside it,
     // sewn whole from there.
@@ -1372,6 +1431,27 @@ void Sewing::sew_tail() {
   tail.clear();
 }
 
+void Sewing::sew_passed_nests() {
+  for (const auto& [pick, first] : passing) {
+    const std::size_t count = nests[pick].size();
+    if (!islands[first + count - 1].taken) {
+      for (std::size_t r = 0; r < count; ++r) islands[first + r].taken = true;
+      in_block = false;
+      sew_nest(pick, ring_order(pick), nullptr, nullptr, nullptr);
+      continue;
+    }
+    // A ring that no step reached, the rings round it sewn already.
+    for (std::size_t r = count; r-- > 0;)
+      if (Island& is = islands[first + r]; !is.taken) {
+        is.taken = true;
+        in_block = false;
+        sew_round(*is.ring, nearest_on_ring(rows, *is.ring, last()));
+      }
+  }
+  passing.clear();
+  islands_left = 0;
+}
+
 void Sewing::sew_end() {
   if (s.hints.end) sew_tail();
   if (entry && !out.empty()) {
@@ -1410,6 +1490,7 @@ Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::ve
   sewing.leave_last_nest();
   sewing.sew_blocks();
   if (sewing.release_islands()) sewing.sew_blocks();
+  sewing.sew_passed_nests();
   sewing.sew_end();
   return sewing.finish();
 }

@@ -70,8 +70,7 @@ struct Case {
 };
 
 // The cases whose fills meet every bound below, or (`met` false) those
-// that do not yet: travel over sewn rows, and under the zigzags rows that
-// cross, remain there.
+// that do not yet (none at present).
 std::vector<Case> cases(bool met) {
   const std::vector<Vec2> rect = rect_ring(0, 0, 100, 60);
   std::vector<Vec2> spiral;
@@ -113,11 +112,7 @@ std::vector<Case> cases(bool met) {
     return evenly_sampled({{-10.0f, 1.5f}, {-1.0f, 1.5f}, {0.0f, 2.2f}, {1.0f, 1.5f}, {10.0f, 1.5f}, {10.0f, -5.0f},
                            {-8.0f, -5.0f}, {-8.0f, 0.0f}, {at - half, 0.0f}, {at, -dip}, {at + half, 0.0f}, {8.0f, 0.0f}});
   };
-  if (!met) {
-    return {
-        {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
-    };
-  }
+  if (!met) return {};
   return {
       // Far from the zigzag the rows run straight across, each one piece
       // however often the nearest corner of the zigzag changes along it.
@@ -157,6 +152,13 @@ std::vector<Case> cases(bool met) {
       // tip of the ring round it: it is sewn in passing from that ring, not
       // left by travel starting on it.
       {"12 x 14 mm under the trochoid's arch between two loops", {rect_ring(32, 22, 44, 36)}, evenly_sampled(trochoid)},
+      // Nests of rings inside the loops and under the arches that no row
+      // end lies beside are sewn in passing by the row round them, which
+      // steps onto the outermost ring and back, not left by travel
+      // starting on the ring just sewn.
+      {"30 x 40 mm round a loop of the trochoid and the arches beside it", {rect_ring(60, 10, 90, 50)},
+       evenly_sampled(trochoid)},
+      {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
   };
 }
 
