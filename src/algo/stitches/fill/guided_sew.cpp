@@ -465,13 +465,17 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     island_pieces(is, ring);
     const RingPoint start = nearest_on_ring(rows, ring, h.at);
     const Vec2 q = last();
+    // Out to the island and back by a sewn step, or by travel under the
+    // rows to come where a sewn step would lie under one of them.
     if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
-    split_to(start.at.point);
+    step_or_travel(start.at.point);
     in_block = true;
     is.taken = true;
     --islands_left;
     sew_round(ring, start, true);
-    split_to(q);
+    // Back onto the row the same way, where that crosses no sewn stitch;
+    // else the next stretch of the row is linked as any piece.
+    if (!crosses_sewn(last(), q)) step_or_travel(q);
   }
   sew_to(reversed ? 0 : last_segment, reversed ? r.points.front() : r.points.back());
 }
@@ -780,7 +784,7 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     // more than that: the step along the ridge is one stitch as well, up
     // to the longest link, where it stays in the shape and off the
     // stitches sewn (a row's place along the guide is no measure there).
-    if (r > 0 && !crosses_sewn(last(), start.at.point)) {
+    if (r > 0 && !step_crosses(last(), start.at.point, 1)) {
       const float d = distance(start.at.point, last());
       if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
         push(start.at.point, false, false);
@@ -837,7 +841,8 @@ void Sewing::leave_last_nest() {
     const Vec2 q = exit->at.point;
     const std::size_t seg = exit->at.segment;
     in_block = true;
-    if (distance(last(), q) <= kRingStep * sp && straight_ok(last(), q) && !crosses_sewn(last(), q)) {
+    if (distance(last(), q) <= kRingStep * sp && straight_ok(last(), q) &&
+        !step_crosses(last(), q, parts_of(last(), q, maximum))) {
       split_to(q);
       for (std::size_t i = u.first; i < exit->piece; ++i) tail.push_back(rows[i]);
       if (distance(q, r.points.front()) > 0.01f * sp) tail.push_back(part_of_row(r, 0, r.points.front(), seg, q));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,21 @@ float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
     from = p;
   }
   return len + distance(from, to);
+}
+
+// The segment a-b properly crosses c-d more than kCrossMargin from every
+// end of both (where a stitch that ends at a row's end meets a link along
+// the outline it touches it, which is no crossing).
+bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  if (!route::segments_cross(a, b, c, d)) return false;
+  const Vec2 u = b - a, w = d - c;
+  const float den = u.x * w.y - u.y * w.x;
+  if (std::fabs(den) < 1e-12f) return false;
+  const Vec2 ca = c - a;
+  const float t = (ca.x * w.y - ca.y * w.x) / den;
+  const Vec2 x = a + u * t;
+  return distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
+         distance(x, d) > kCrossMargin;
 }
 
 }  // namespace
@@ -252,9 +268,8 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
   if (changed) way.assign(pts.begin() + 1, pts.end());
 }
 
-// The segment a-b properly crosses a sewn stitch of the output more than
-// 0.2 mm from every end of both (where a stitch that ends at a row's end
-// meets a link along the outline it touches it, which is no crossing).
+// The segment a-b properly crosses a sewn stitch of the output away from
+// the ends of both (see crosses_away_from_ends).
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
   bucket_sewn();
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
@@ -263,17 +278,68 @@ bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
     if (hit) return;
     const auto it = sewn_cells.find(k);
     if (it == sewn_cells.end()) return;
-    for (std::uint32_t i : it->second) {
-      const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
-      if (!route::segments_cross(a, b, c, d)) continue;
-      const Vec2 u = b - a, w = d - c;
-      const float den = u.x * w.y - u.y * w.x;
-      if (std::fabs(den) < 1e-12f) continue;
-      const Vec2 ca = c - a;
-      const float t = (ca.x * w.y - ca.y * w.x) / den;
-      const Vec2 x = a + u * t;
-      if (distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
-          distance(x, d) > kCrossMargin) {
+    for (std::uint32_t i : it->second)
+      if (crosses_away_from_ends(a, b, Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) {
+        hit = true;
+        return;
+      }
+  });
+  return hit;
+}
+
+// The rows' segments put in the cells of the grid they pass through (each
+// segment walked in steps of at most a cell, so that a long slanting one
+// takes the cells along it, not those of its whole box).
+void Needle::bucket_rows() {
+  rows_bucketed = true;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<Vec2>& pts = rows[i].points;
+    for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
+      const std::uint64_t n = ceil_capped(distance(pts[j], pts[j + 1]) / kCrossCell, 4096);
+      Vec2 q = pts[j];
+      for (std::uint64_t k = 1; k <= std::max<std::uint64_t>(n, 1); ++k) {
+        const Vec2 p = k >= n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
+        cells_of(q, p, [&](std::int64_t key) {
+          row_cells.push_back({key, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
+        });
+        q = p;
+      }
+    }
+  }
+  auto key_of = [](const RowCell& c) { return std::tuple{c.key, c.piece, c.segment}; };
+  std::sort(row_cells.begin(), row_cells.end(), [&](const RowCell& x, const RowCell& y) { return key_of(x) < key_of(y); });
+  row_cells.erase(std::unique(row_cells.begin(), row_cells.end(),
+                              [&](const RowCell& x, const RowCell& y) { return key_of(x) == key_of(y); }),
+                  row_cells.end());
+}
+
+bool Needle::step_crosses(Vec2 a, Vec2 b, std::uint64_t parts) {
+  Vec2 q = a;
+  for (std::uint64_t i = 1; i <= parts; ++i) {
+    const Vec2 p = i == parts ? b : a + (b - a) * (static_cast<float>(i) / static_cast<float>(parts));
+    if (crosses_sewn(q, p) || crosses_to_come(q, p)) return true;
+    q = p;
+  }
+  return false;
+}
+
+std::uint64_t Needle::parts_of(Vec2 a, Vec2 b, float most) {
+  return std::max<std::uint64_t>(ceil_capped(distance(a, b) / most, 1000), 1);
+}
+
+// The segment a-b properly crosses a segment of a piece not sewn yet away
+// from the ends of both.
+bool Needle::crosses_to_come(Vec2 a, Vec2 b) {
+  if (distance(a, b) > 64.0f * kCrossCell) return false;  // as for the sewn stitches
+  if (!rows_bucketed) bucket_rows();
+  bool hit = false;
+  cells_of(a, b, [&](std::int64_t k) {
+    if (hit) return;
+    auto it = std::lower_bound(row_cells.begin(), row_cells.end(), k, [](const RowCell& c, std::int64_t v) { return c.key < v; });
+    for (; it != row_cells.end() && it->key == k; ++it) {
+      if (sewn[it->piece]) continue;
+      const std::vector<Vec2>& pts = rows[it->piece].points;
+      if (crosses_away_from_ends(a, b, pts[it->segment], pts[it->segment + 1])) {
         hit = true;
         return;
       }
@@ -428,12 +494,21 @@ std::optional<std::vector<Vec2>> Needle::outline_way_across(Vec2 a) {
 // Straight stitches from the last stitch to w, none longer than the maximum.
 void Needle::split_to(Vec2 w) {
   const Vec2 from = last();
-  std::uint64_t n = ceil_capped(distance(w, from) / maximum, 1000);
-  n = std::max<std::uint64_t>(n, 1);
+  const std::uint64_t n = parts_of(from, w, maximum);
   for (std::uint64_t i = 1; i < n; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(n);
     push(from + (w - from) * f, false, false);
   }
+  push(w, false, false);
+}
+
+void Needle::step_or_travel(Vec2 w) {
+  const Vec2 from = last();
+  if (!step_crosses(from, w, parts_of(from, w, maximum))) {
+    split_to(w);
+    return;
+  }
+  lay_way({}, w, link_step);
   push(w, false, false);
 }
 
@@ -555,7 +630,8 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
     q = p;
   }
   // One step onto the piece and back along it: one straight stitch instead.
-  if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a)) {
+  if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a) &&
+      !step_crosses(from, a, parts_of(from, a, maximum))) {
     split_to(a);
     return true;
   }
@@ -599,9 +675,16 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
       (!work.exhausted() && travel_to(a, true, kFineWay)) ||
       travel_inside(a, Over::Outline)) {
     // A step between row ends no longer than one between rings, laid
-    // straight through its middle, is sewn as that step is.
-    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f)
-      out.back().travel = false;
+    // straight through its middle, is sewn as that step is, where it
+    // crosses nothing (tested with the middle taken off, so that the
+    // sewn stitches are bucketed with their flags as they end).
+    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
+      const Vec2 middle = last();
+      out.pop_back();
+      bucketed = std::min(bucketed, out.size());
+      const bool sewn_step = !step_crosses(from, a, 2);
+      push(middle, false, !sewn_step);
+    }
     push(a, false, false);
     return;
   }
@@ -768,12 +851,13 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
 // none.
 // Whether the link from `from` to a is one straight stitch (split to the
 // link step): up to two spacings, or within a block up to the longest link,
-// where the straight line is sound; or across a hairline gap that crosses
-// no sewn stitch. link_to sews it so, and reached_hidden counts on it.
+// where the straight line is sound; or across a hairline gap; either way
+// where none of its stitches crosses a sewn stitch or lies under a row
+// still to come. link_to sews it so, and reached_hidden counts on it.
 bool Needle::links_straight(Vec2 from, Vec2 a, bool within_block) {
   const float d = distance(a, from);
-  return ((within_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) ||
-         (d <= kHairline * sp && !crosses_sewn(from, a));
+  return (((within_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) || d <= kHairline * sp) &&
+         !step_crosses(from, a, parts_of(from, a, link_step));
 }
 
 float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {

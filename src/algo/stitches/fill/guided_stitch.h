@@ -62,10 +62,23 @@ class Needle {
   // The segment a-b properly crosses a sewn stitch more than kCrossMargin
   // from every end of both.
   bool crosses_sewn(Vec2 a, Vec2 b);
+  // The same for the rows still to be sewn: a sewn stitch from a to b would
+  // lie under a row that later crosses it on top.
+  bool crosses_to_come(Vec2 a, Vec2 b);
+  // A straight step from a to b sewn in `parts` equal stitches (as
+  // split_to and a straight link lay it) has a stitch crossing a sewn one
+  // or a row to come.
+  bool step_crosses(Vec2 a, Vec2 b, std::uint64_t parts);
+  // The equal stitches, none longer than `most`, that split_to and a
+  // straight link lay from a to b.
+  static std::uint64_t parts_of(Vec2 a, Vec2 b, float most);
   // p lies within r of a sewn stitch away from the outline.
   bool on_sewn_stitch(Vec2 p, float r);
   // Straight stitches from the last stitch to w, none longer than the maximum.
   void split_to(Vec2 w);
+  // The same where none of them crosses a sewn stitch or a row to come;
+  // else straight travel to w, hidden under those rows.
+  void step_or_travel(Vec2 w);
   // Travel from the needle along `piece` to a, its start, where the needle
   // lies beside the piece; false where it does not.
   bool travel_along(Vec2 a, const GuidedRow& piece, bool reversed);
@@ -97,6 +110,16 @@ class Needle {
   // a coarse grid, brought up to date when asked.
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> sewn_cells;
   std::size_t bucketed = 1;
+  // The segments of the rows on the same grid, sorted by cell: each entry
+  // the cell's key, the piece and the segment's first point. Built when a
+  // step is first tested against the rows to come.
+  struct RowCell {
+    std::int64_t key;
+    std::uint32_t piece, segment;
+  };
+  std::vector<RowCell> row_cells;
+  bool rows_bucketed = false;
+  void bucket_rows();
   route::InsideTravel inside;
   std::vector<Vec2> collected, chain, part;
   std::vector<char> bend;  // for each collected needle: the row turns there
