@@ -52,6 +52,10 @@ constexpr float kBesideReach = 3.0f;
 // (see shut_in_by): slivers where a row peaks just past a hole's edge.
 // Larger blocks are reached as any other, by the way to them.
 constexpr std::size_t kShutInUnits = 2;
+// How far, in spacings, a block shut in is looked for by a hidden way
+// where the block that would shut it in was taken unprobed (see
+// sew_blocks).
+constexpr float kShutInReach = 16.0f;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
 // Islands: closed units no longer than this (mm) round, each a block of its
 // own, away from the outline and the start and end points (or two such
@@ -74,6 +78,14 @@ constexpr float kIslandSpacings = 8.0f;
 // The most islands looked for beside the rows sewn; any others are sewn as
 // any other block.
 constexpr std::size_t kMostIslands = 64;
+// The most points the rings of a nest sewn in passing from a ring round
+// them may hold (see sew_nest).
+constexpr std::size_t kMostInnerPoints = 1024;
+// How far, in spacings, a ring's start may lie from where the ring inside
+// it ends for that ring to be taken in passing from it: a tip along a
+// ridge reaches a few rows past the tip inside it; a ring starting farther
+// off is reached by a way of its own.
+constexpr float kTipReach = 16.0f;
 // How many block ends nearest to the needle the choice of the next block
 // looks at, at most.
 constexpr std::size_t kNearestEnds = std::max(kOnwardTargets, kProbedEntries + kFarEntries);
@@ -242,15 +254,21 @@ class Sewing : public Needle, public Layout {
   // The islands beside the rows, sewn in passing by the row sewn first
   // beside each (see sew_taking_islands).
   // An island is one closed unit, or two units that close a loop
-  // together, each ending where the other begins (`partner`).
+  // together, each ending where the other begins (`partner`), or a ring of
+  // a nest (its pieces in `ring`) sewn in passing from the ring round it.
   struct Island {
     std::size_t unit;
     float x0, y0, x1, y1;  // its box
     bool taken = false;
     std::size_t partner = kNoUnit;
+    const std::vector<std::size_t>* ring = nullptr;
   };
   // The island's pieces in the order its ring runs.
   void island_pieces(const Island& is, std::vector<std::size_t>& ring) const {
+    if (is.ring) {
+      ring = *is.ring;
+      return;
+    }
     ring.clear();
     for (std::size_t ui : {is.unit, is.partner})
       if (ui != kNoUnit)
@@ -423,7 +441,10 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
         for (std::size_t i : ring) {
           const GuidedRow& g = rows[i];
           const bool joined = g.head_from != 0 || g.head_to != 0;
-          if (std::llabs(std::int64_t{g.row} - own) > 1 && !(joined && std::llabs(std::int64_t{g.other_row} - own) <= 1))
+          // (A nest's ring is the next level line in from the ring sewn,
+          // of either sign.)
+          if (!is.ring && std::llabs(std::int64_t{g.row} - own) > 1 &&
+              !(joined && std::llabs(std::int64_t{g.other_row} - own) <= 1))
             continue;
           for (Vec2 p : g.points) {
             const Vec2 q = closest_on_segment(p, a, b);
@@ -460,7 +481,7 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     sew_to(h.segment, h.at);
     // (An island beside the piece's very start waits for another row: the
     // needle is not on the piece yet.)
-    if (out.empty() || distance(last(), h.at) > 0.01f * sp) continue;
+    if (out.empty() || distance(last(), h.at) > 0.01f * sp || islands[h.island].taken) continue;
     Island& is = islands[h.island];
     island_pieces(is, ring);
     const RingPoint start = nearest_on_ring(rows, ring, h.at);
@@ -769,13 +790,45 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
   const std::vector<RingPoint> from_out = next_centre && !aim && !first_aim
                                               ? nest_starts_facing(rows, nests[pick], order, *next_centre, kRingStep * sp)
                                               : std::vector<RingPoint>{};
-  for (std::size_t r = 0; r < order.size(); ++r) {
+  auto start_of = [&](std::size_t r, const std::optional<Vec2>& needle) {
+    return !from_out.empty() ? from_out[r]
+                             : nest_ring_start(rows, nests[pick][order[r]], r, needle ? &*needle : nullptr,
+                                               r == 0 && first_aim ? first_aim : aim,
+                                               next_centre ? &*next_centre : nullptr, kRingStep * sp);
+  };
+  // Where the rings end in tips along a ridge, the innermost may stop short
+  // of the tip round them: the way from such a ring's end to where the next
+  // starts is no sewn step, and travel leaving a ring sewn inside the shape
+  // lies on it. So the rings inside the last ring so reached (`from`) are
+  // sewn in passing from it, as islands are, the needle coming to the nest
+  // where that ring starts. (Only where the rings go from the innermost
+  // out, and only short inner rings: they are sought along the ring round
+  // them point by point.)
+  std::size_t from = 0;
+  std::vector<Vec2> planned;  // where each ring so starts
+  if (!first_aim) {
+    std::optional<Vec2> at = out.empty() ? std::nullopt : std::optional<Vec2>(last());
+    std::size_t points = 0;
+    for (std::size_t r = 0; r < order.size() && order[r] == r; ++r) {
+      const RingPoint st = start_of(r, at);
+      if (r > 0 && points <= kMostInnerPoints) {
+        const float d = distance(*at, st.at.point);
+        if (d > kRingStep * sp && d <= kTipReach * sp &&
+            (d > s.max_link_mm || !route::link_stays_inside(outline_index(), *at, st.at.point)))
+          from = r;
+      }
+      for (std::size_t i : nests[pick][order[r]]) points += rows[i].points.size();
+      at = st.at.point;
+      planned.push_back(st.at.point);
+    }
+  }
+  for (std::size_t r = from; r < order.size(); ++r) {
     const auto& ring = nests[pick][order[r]];
-    const std::optional<Vec2> needle = out.empty() ? std::nullopt : std::optional<Vec2>(last());
-    const RingPoint start = !from_out.empty() ? from_out[r]
-                                              : nest_ring_start(rows, ring, r, needle ? &*needle : nullptr,
-                                                                r == 0 && first_aim ? first_aim : aim,
-                                                                next_centre ? &*next_centre : nullptr, kRingStep * sp);
+    const std::optional<Vec2> needle =
+        r == from && from > 0 ? std::optional<Vec2>(planned[from - 1])
+        : out.empty()         ? std::nullopt
+                              : std::optional<Vec2>(last());
+    const RingPoint start = start_of(r, needle);
     // The step from the ring inside, across the ridge where the rings
     // turn a corner, is one short stitch (but for a step across a ring
     // sewn already, which is linked as any other). Where the rings end in
@@ -784,7 +837,7 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     // more than that: the step along the ridge is one stitch as well, up
     // to the longest link, where it stays in the shape and off the
     // stitches sewn (a row's place along the guide is no measure there).
-    if (r > 0 && !step_crosses(last(), start.at.point, 1)) {
+    if (r > from && !step_crosses(last(), start.at.point, 1)) {
       const float d = distance(start.at.point, last());
       if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
         push(start.at.point, false, false);
@@ -792,9 +845,39 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     // Into the nest's first ring by a sewn step only from beside it: from
     // farther the way in may cross rows not sewn yet, and is linked as any
     // other way between rows.
-    in_block = !out.empty() && (r > 0 || (distance(last(), start.at.point) <= kRingStep * sp &&
-                                          straight_ok(last(), start.at.point) && !crosses_sewn(last(), start.at.point)));
-    sew_round(ring, start);
+    in_block = !out.empty() && (r > from || (distance(last(), start.at.point) <= kRingStep * sp &&
+                                             straight_ok(last(), start.at.point) && !crosses_sewn(last(), start.at.point)));
+    if (r > from || from == 0) {
+      sew_round(ring, start);
+      continue;
+    }
+    std::vector<Island> inner;
+    for (std::size_t k = 0; k < from; ++k) {
+      const auto& in = nests[pick][order[k]];
+      const Vec2 p0 = rows[in.front()].points.front();
+      Island is{kNoUnit, p0.x, p0.y, p0.x, p0.y};
+      is.ring = &in;
+      for (std::size_t i : in)
+        for (Vec2 p : rows[i].points) {
+          is.x0 = std::fmin(is.x0, p.x);
+          is.y0 = std::fmin(is.y0, p.y);
+          is.x1 = std::fmax(is.x1, p.x);
+          is.y1 = std::fmax(is.y1, p.y);
+        }
+      inner.push_back(is);
+    }
+    std::swap(islands, inner);
+    const std::size_t left = std::exchange(islands_left, islands.size());
+    sew_round(ring, start, true);
+    std::swap(islands, inner);
+    islands_left = left;
+    // A ring that no step reached is sewn as any other, the rings round it
+    // having been sewn at once.
+    for (const Island& is : inner)
+      if (!is.taken) {
+        in_block = false;
+        sew_round(*is.ring, nearest_on_ring(rows, *is.ring, last()));
+      }
   }
 }
 
@@ -1057,7 +1140,11 @@ std::optional<Sewing::Entry> Sewing::nearest_hidden(const std::vector<std::size_
     for (bool at_last : {false, true})
       for (bool reversed : {false, true}) {
         const Unit& u = units[at_last ? blocks[c].back() : blocks[c].front()];
-        float cost = reached_hidden(reversed ? unit_back(u) : unit_front(u), rows[reversed ? u.last : u.first]);
+        const Vec2 a = reversed ? unit_back(u) : unit_front(u);
+        // No way is shorter than the straight distance: an end farther
+        // than the reach is not searched for.
+        if (!(distance(last(), a) <= reach)) continue;
+        float cost = reached_hidden(a, rows[reversed ? u.last : u.first]);
         if (!(cost <= reach)) continue;
         if (then) {
           std::vector<std::size_t> seq = blocks[c];
@@ -1199,16 +1286,23 @@ void Sewing::sew_blocks() {
     // A block that sewing this one would shut in is sewn first where the
     // needle reaches it now by a hidden way. Round nests of rings the
     // rows beside a sliver are the rings' own, and the way back from it
-    // would lie on them: there the order is left as chosen.
-    if (pick && nests.empty() && !work.exhausted()) {
+    // would lie on them: there the order is left as chosen. Where the
+    // block was taken as the nearest, unprobed (past the work a fill may
+    // spend, or with no end reached by a hidden way), only a block within
+    // a short hidden way is sewn first: the ways to the few ends that near
+    // are looked for as links are, and a row between two sewn ones, where
+    // a hole's edge parts the rows into blocks a row or two wide, is not
+    // left to be reached across them.
+    if (nests.empty() && !out.empty()) {
       const std::vector<std::size_t> shut = shut_in_by(e.block);
       if (!shut.empty()) {
         const Unit& f = units[blocks[e.block].front()];
         const Unit& l = units[blocks[e.block].back()];
         const bool low = std::fmin(distance(last(), unit_front(f)), distance(last(), unit_back(f))) <=
                          std::fmin(distance(last(), unit_front(l)), distance(last(), unit_back(l)));
-        if (const auto first = nearest_hidden(shut, std::numeric_limits<float>::infinity(),
-                                              low ? blocks[e.block].front() : blocks[e.block].back())) {
+        const float reach =
+            pick && !work.exhausted() ? std::numeric_limits<float>::infinity() : kShutInReach * sp;
+        if (const auto first = nearest_hidden(shut, reach, low ? blocks[e.block].front() : blocks[e.block].back())) {
           sew_entered(*first);
           continue;
         }

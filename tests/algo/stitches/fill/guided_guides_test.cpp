@@ -152,6 +152,11 @@ std::vector<Case> cases(bool met) {
       {"6 square holes under a plain wave", six_squares, evenly_sampled(wave(9.0f, 21))},
       {"S band 90 x 4 under its middle", {s_band(band_centre, kBandRadius, 4.0f)},
        evenly_sampled(s_centre_line(band_centre, kBandRadius, 50)), FillRule::EvenOdd, 0.98f},
+      // Under the arch between two of the trochoid's loops the rings end in
+      // tips along a ridge, and the innermost ring stops 4 mm short of the
+      // tip of the ring round it: it is sewn in passing from that ring, not
+      // left by travel starting on it.
+      {"12 x 14 mm under the trochoid's arch between two loops", {rect_ring(32, 22, 44, 36)}, evenly_sampled(trochoid)},
   };
 }
 

@@ -1,6 +1,7 @@
 // The needle's last way to a piece that sewn rows shut in far from the
 // outline: no way reaches it without crossing sewn rows, and the way taken
-// crosses as few of them as it can.
+// crosses as few of them as it can; and a piece that the block sewn next
+// would shut in is sewn before it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "algo/stitches/fill/guided_prepare.h"
+#include "algo/stitches/fill/guided_sew.h"
 #include "algo/stitches/fill/guided_stitch.h"
 #include "support/fill_helpers.h"
 #include "support/fill_shapes.h"
@@ -65,6 +68,47 @@ TEST(GuidedLinks, APieceShutInBySewnRowsIsReachedAcrossTheFewestRows) {
   const TravelMeasure t = measure_travel(rings, s.fill_rule, needle.out, s.spacing_mm, 0.0f);
   EXPECT_LE(t.exposed_mm, 12.0f) << "near " << t.worst.x << ", " << t.worst.y;
   EXPECT_EQ(t.later_jumps, 0u);
+}
+
+// A 10 x 20 mm rectangle under a straight guide beside it, its rows
+// upright and 0.5 mm apart, sewn from the right. A slot from y = 12 to 17
+// and a small hole below it cut the row at x = 6.25 into three, and a
+// small hole near the bottom cuts the row at x = 4.75, so the rows fall
+// into blocks: those right of the slot, the pieces of the row through it,
+// the two rows left of it, and those beyond. Sewn past the work a fill may
+// spend, each next block is the nearest: from the piece above the slot the
+// two rows left of it come before the piece below it, which they shut in
+// between sewn rows, to be reached in the end round the outline and in
+// along it. Sewn first, from where the needle is, by the way under the
+// rows left of the slot, it costs no travel round the outline.
+TEST(GuidedLinks, APieceShutInByTheBlockTakenNextIsSewnFirstPastTheWork) {
+  const Rings rings{rect_ring(0, 0, 10, 20), rect_ring(6.0f, 12.0f, 6.5f, 17.0f), rect_ring(6.0f, 2.0f, 6.5f, 3.0f),
+                    rect_ring(4.5f, 1.5f, 5.0f, 2.5f)};
+  GuidedSettings s;
+  s.spacing_mm = 0.5f;
+  s.stitch_mm = 3.0f;
+  s.fill_rule = objects::FillRule::EvenOdd;
+  const Rings region = prepare_region(rings, s.fill_rule);
+  const ExtendedGuide eg = extend(region, {{-1.25f, -10}, {-1.25f, 30}});
+  Work work{0, 0};
+  ASSERT_TRUE(work.exhausted());
+  const Sewn sewn = sew_rows(region, eg, level_rows(region, eg, s), s, 0.0f, false, Nests::None, work);
+  // The first needle sewn on the row below the slot and on the row left
+  // of it, beside one another.
+  auto first_on = [&](float x) {
+    for (std::size_t i = 0; i < sewn.stitches.size(); ++i) {
+      const Stitch& st = sewn.stitches[i];
+      if (!st.travel && !st.jump && std::fabs(st.x - x) < 0.05f && st.y > 4.0f && st.y < 11.0f) return i;
+    }
+    return sewn.stitches.size();
+  };
+  EXPECT_LT(first_on(6.25f), first_on(5.75f));
+  const TravelMeasure t = measure_travel(region, s.fill_rule, sewn.stitches, s.spacing_mm, 0.0f);
+  EXPECT_EQ(t.exposed_mm, 0.0f) << "near " << t.worst.x << ", " << t.worst.y;
+  EXPECT_EQ(t.later_jumps, 0u);
+  // The way round the outline to the piece and in along it is some 47 mm.
+  EXPECT_LE(t.travel_mm, 25.0f);
+  EXPECT_EQ(sewn.outline_mm, 0.0f);
 }
 
 }  // namespace guided_links
