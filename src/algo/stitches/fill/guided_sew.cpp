@@ -202,7 +202,7 @@ class BlockEnds {
 class Sewing : public Needle, public Layout {
  public:
   Sewing(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-         const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work);
+         const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work, RowGrid* grid);
 
   // The block holding the start point (and the end point, where it holds both).
   void sew_start();
@@ -309,8 +309,9 @@ class Sewing : public Needle, public Layout {
 }  // namespace
 
 Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
-               const GuidedSettings& s_, float onward_weight_, bool tour_, Nests nesting, Work& work_)
-    : Needle(outline_rings_, eg_, rows_, s_, work_),
+               const GuidedSettings& s_, float onward_weight_, bool tour_, Nests nesting, Work& work_,
+               RowGrid* grid)
+    : Needle(outline_rings_, eg_, rows_, s_, work_, grid),
       Layout(outline_rings_, rows_, eg_, s_, nesting, shape_index),
       onward_weight(onward_weight_),
       tour(tour_),
@@ -1396,8 +1397,8 @@ void Sewing::sew_end() {
 }
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work) {
-  Sewing sewing(outline_rings, eg, rows, s, onward_weight, tour, nesting, work);
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work, RowGrid* grid) {
+  Sewing sewing(outline_rings, eg, rows, s, onward_weight, tour, nesting, work, grid);
   sewing.sew_start();
   sewing.sew_nests();
   sewing.leave_last_nest();

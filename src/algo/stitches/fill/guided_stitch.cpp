@@ -25,6 +25,9 @@ using ::geom::dot;
 constexpr float kBendTolerance = 0.1f;
 // The cell of the grid on which sewn stitches are looked up.
 constexpr float kCrossCell = 2.0f;
+// The most cells of the grid on which the rows' segments are looked up
+// (the cells are made wider for rows spread wider than that).
+constexpr std::size_t kMostRowCells = std::size_t{1} << 21;
 // The step of a way along the outline laid close to it, where the ordinary
 // way's chords would cut across row ends lying along the outline.
 constexpr float kFineWay = 0.5f;
@@ -51,23 +54,6 @@ constexpr float kOffTheRow = 1.0f;
 // own thread covers it, where the way round would run down one spike and
 // up the next.
 constexpr float kHairline = 0.5f;
-
-// The cell holding (x, y); a coordinate that is no number counts as the
-// farthest cell.
-std::pair<std::int64_t, std::int64_t> bucket_of(float x, float y) {
-  const auto cx = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(x, 1e6f)) / kCrossCell));
-  const auto cy = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(y, 1e6f)) / kCrossCell));
-  return {cx, cy};
-}
-
-// Calls f with the key of each grid cell the box of a-b meets.
-template <class F>
-void cells_of(Vec2 a, Vec2 b, F&& f) {
-  const auto [x0, y0] = bucket_of(std::fmin(a.x, b.x), std::fmin(a.y, b.y));
-  const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
-  for (std::int64_t y = y0; y <= y1; ++y)
-    for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
-}
 
 // Where a way along a row comes back to within `close` of a point it
 // passed a few points before (a spur where the row runs out along a ridge
@@ -115,7 +101,7 @@ bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
 }  // namespace
 
 Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
-               const GuidedSettings& s_, Work& work_)
+               const GuidedSettings& s_, Work& work_, RowGrid* grid)
     : outline_rings(outline_rings_),
       eg(eg_),
       rows(rows_),
@@ -130,7 +116,9 @@ Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
       repeats(std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s_.stagger_repeats)))),
       shape_index(edges::EdgeIndex::from_rings(outline_rings_, s_.fill_rule)),
       sewn(rows_.size(), 0),
+      row_grid(grid),
       inside(outline_rings_, s_.fill_rule, &shape_index) {
+  if (!row_grid) row_grid = &own_grid.emplace(rows_);
   k_first = rows.front().row;
   row_pieces.assign(static_cast<std::size_t>(std::int64_t{rows.back().row} - k_first + 1), {0, 0});
   for (std::size_t i = 0; i < rows.size();) {
@@ -194,35 +182,48 @@ bool Needle::straight_ok(Vec2 a, Vec2 b) const {
   return true;
 }
 
+// No entry: the end of a cell's list of sewn stitches.
+constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+
 // The sewn stitches of the output (travel and jumps left out) put in the
 // cells of the grid they meet, up to the last stitch.
 void Needle::bucket_sewn() {
+  const CellFrame& g = row_grid->frame();
+  if (sewn_last.empty()) sewn_last.assign(g.cells(), kNoEntry);
   for (; bucketed < out.size(); ++bucketed) {
     const Stitch& q = out[bucketed];
     const Stitch& p = out[bucketed - 1];
     if (q.jump || q.travel || p.travel) continue;
-    cells_of(Vec2{p.x, p.y}, Vec2{q.x, q.y},
-             [&](std::int64_t k) { sewn_cells[k].push_back(static_cast<std::uint32_t>(bucketed)); });
+    const auto [x0, y0, x1, y1] = g.box(Vec2{p.x, p.y}, Vec2{q.x, q.y});
+    for (std::size_t y = y0; y <= y1; ++y)
+      for (std::size_t x = x0; x <= x1; ++x) {
+        std::uint32_t& cell = sewn_last[y * g.columns + x];
+        sewn_entries.push_back({static_cast<std::uint32_t>(bucketed), cell});
+        cell = static_cast<std::uint32_t>(sewn_entries.size() - 1);
+      }
   }
+}
+
+template <class F>
+bool Needle::any_sewn_near(Vec2 a, Vec2 b, F&& f) {
+  bucket_sewn();
+  const CellFrame& g = row_grid->frame();
+  const auto [x0, y0, x1, y1] = g.box(a, b);
+  for (std::size_t y = y0; y <= y1; ++y)
+    for (std::size_t x = x0; x <= x1; ++x)
+      for (std::uint32_t e = sewn_last[y * g.columns + x]; e != kNoEntry; e = sewn_entries[e].before) {
+        const std::uint32_t i = sewn_entries[e].stitch;
+        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) return true;
+      }
+  return false;
 }
 
 // p lies within r of a sewn stitch, farther than kEdgeHides from the
 // outline (nearer, the border and the row ends along it hide travel).
 bool Needle::on_sewn_stitch(Vec2 p, float r) {
   if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
-  bucket_sewn();
-  bool hit = false;
-  cells_of(p - Vec2{r, r}, p + Vec2{r, r}, [&](std::int64_t k) {
-    const auto it = sewn_cells.find(k);
-    if (hit || it == sewn_cells.end()) return;
-    for (std::uint32_t i : it->second) {
-      if (distance(p, closest_on_segment(p, Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) <= r) {
-        hit = true;
-        return;
-      }
-    }
-  });
-  return hit;
+  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r},
+                       [&](Vec2 c, Vec2 d) { return distance(p, closest_on_segment(p, c, d)) <= r; });
 }
 
 // Where a point of a way of travel (from the needle at `from`; its last
@@ -273,44 +274,91 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
   bucket_sewn();
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-  bool hit = false;
-  cells_of(a, b, [&](std::int64_t k) {
-    if (hit) return;
-    const auto it = sewn_cells.find(k);
-    if (it == sewn_cells.end()) return;
-    for (std::uint32_t i : it->second)
-      if (crosses_away_from_ends(a, b, Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) {
-        hit = true;
-        return;
-      }
-  });
-  return hit;
+  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d); });
+}
+
+// The cells are kCrossCell wide, wider where the rows' box would need
+// more than kMostRowCells of them.
+const CellFrame& RowGrid::frame() {
+  if (frame_) return *frame_;
+  CellFrame& g = frame_.emplace();
+  float x1 = -std::numeric_limits<float>::infinity(), y1 = x1;
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+  for (const GuidedRow& r : rows)
+    for (Vec2 p : r.points) {
+      x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+    }
+  if (!(x0 <= x1 && y0 <= y1)) return g;
+  const float w = std::fmin(x1 - x0, 4e6f), h = std::fmin(y1 - y0, 4e6f);
+  const float most = static_cast<float>(kMostRowCells);
+  g.x0 = x0;
+  g.y0 = y0;
+  g.cell = std::fmax(std::fmax(kCrossCell, std::sqrt(w * h / most)), std::fmax(w, h) / most);
+  g.columns = static_cast<std::size_t>(w / g.cell) + 1;
+  g.lines = static_cast<std::size_t>(h / g.cell) + 1;
+  return g;
 }
 
 // The rows' segments put in the cells of the grid they pass through (each
 // segment walked in steps of at most a cell, so that a long slanting one
-// takes the cells along it, not those of its whole box).
-void Needle::bucket_rows() {
-  rows_bucketed = true;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::vector<Vec2>& pts = rows[i].points;
-    for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
-      const std::uint64_t n = ceil_capped(distance(pts[j], pts[j + 1]) / kCrossCell, 4096);
-      Vec2 q = pts[j];
-      for (std::uint64_t k = 1; k <= std::max<std::uint64_t>(n, 1); ++k) {
-        const Vec2 p = k >= n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
-        cells_of(q, p, [&](std::int64_t key) {
-          row_cells.push_back({key, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
-        });
-        q = p;
+// takes the cells along it, not those of its whole box), counted first and
+// then laid out cell by cell.
+void RowGrid::build() {
+  built_ = true;
+  const CellFrame& g = frame();
+  const std::size_t cells = g.cells();
+  // Each pass calls `put` with each cell a segment meets, once per segment.
+  std::vector<std::uint32_t> seen(cells);
+  auto walk = [&](auto&& put) {
+    std::fill(seen.begin(), seen.end(), kNoEntry);
+    std::uint32_t id = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::vector<Vec2>& pts = rows[i].points;
+      for (std::size_t j = 0; j + 1 < pts.size(); ++j, ++id) {
+        const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(pts[j], pts[j + 1]) / g.cell, 4096), 1);
+        Vec2 q = pts[j];
+        for (std::uint64_t k = 1; k <= n; ++k) {
+          const Vec2 p = k == n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
+          const auto [cx0, cy0, cx1, cy1] = g.box(q, p);
+          for (std::size_t y = cy0; y <= cy1; ++y)
+            for (std::size_t x = cx0; x <= cx1; ++x) {
+              const std::size_t c = y * g.columns + x;
+              if (seen[c] == id) continue;
+              seen[c] = id;
+              put(c, i, j);
+            }
+          q = p;
+        }
       }
     }
-  }
-  auto key_of = [](const RowCell& c) { return std::tuple{c.key, c.piece, c.segment}; };
-  std::sort(row_cells.begin(), row_cells.end(), [&](const RowCell& x, const RowCell& y) { return key_of(x) < key_of(y); });
-  row_cells.erase(std::unique(row_cells.begin(), row_cells.end(),
-                              [&](const RowCell& x, const RowCell& y) { return key_of(x) == key_of(y); }),
-                  row_cells.end());
+  };
+  first_.assign(cells + 1, 0);
+  walk([&](std::size_t c, std::size_t, std::size_t) { ++first_[c + 1]; });
+  for (std::size_t c = 0; c < cells; ++c) first_[c + 1] += first_[c];
+  entries_.resize(first_[cells]);
+  std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+  walk([&](std::size_t c, std::size_t i, std::size_t j) {
+    entries_[next[c]++] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
+  });
+}
+
+bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn) {
+  if (!built_) build();
+  if (entries_.empty()) return false;
+  const CellFrame& g = *frame_;
+  const auto [cx0, cy0, cx1, cy1] = g.box(a, b);
+  for (std::size_t y = cy0; y <= cy1; ++y)
+    for (std::size_t x = cx0; x <= cx1; ++x) {
+      const std::size_t c = y * g.columns + x;
+      for (std::uint32_t e = first_[c]; e < first_[c + 1]; ++e) {
+        const Entry& en = entries_[e];
+        if (sewn[en.piece]) continue;
+        const std::vector<Vec2>& pts = rows[en.piece].points;
+        if (crosses_away_from_ends(a, b, pts[en.segment], pts[en.segment + 1])) return true;
+      }
+    }
+  return false;
 }
 
 bool Needle::step_crosses(Vec2 a, Vec2 b, std::uint64_t parts) {
@@ -331,21 +379,7 @@ std::uint64_t Needle::parts_of(Vec2 a, Vec2 b, float most) {
 // from the ends of both.
 bool Needle::crosses_to_come(Vec2 a, Vec2 b) {
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // as for the sewn stitches
-  if (!rows_bucketed) bucket_rows();
-  bool hit = false;
-  cells_of(a, b, [&](std::int64_t k) {
-    if (hit) return;
-    auto it = std::lower_bound(row_cells.begin(), row_cells.end(), k, [](const RowCell& c, std::int64_t v) { return c.key < v; });
-    for (; it != row_cells.end() && it->key == k; ++it) {
-      if (sewn[it->piece]) continue;
-      const std::vector<Vec2>& pts = rows[it->piece].points;
-      if (crosses_away_from_ends(a, b, pts[it->segment], pts[it->segment + 1])) {
-        hit = true;
-        return;
-      }
-    }
-  });
-  return hit;
+  return row_grid->crossed(a, b, sewn);
 }
 
 // The points of a way along the outline from the needle to a moved a
