@@ -302,45 +302,41 @@ const CellFrame& RowGrid::frame() {
 
 // The rows' segments put in the cells of the grid they pass through (each
 // segment walked in steps of at most a cell, so that a long slanting one
-// takes the cells along it, not those of its whole box), counted first and
-// then laid out cell by cell.
+// takes the cells along it, not those of its whole box), each cell once
+// per segment; then laid out cell by cell.
 void RowGrid::build() {
   built_ = true;
   const CellFrame& g = frame();
   const std::size_t cells = g.cells();
-  // Each pass calls `put` with each cell a segment meets, once per segment.
-  std::vector<std::uint32_t> seen(cells);
-  auto walk = [&](auto&& put) {
-    std::fill(seen.begin(), seen.end(), kNoEntry);
-    std::uint32_t id = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::vector<Vec2>& pts = rows[i].points;
-      for (std::size_t j = 0; j + 1 < pts.size(); ++j, ++id) {
-        const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(pts[j], pts[j + 1]) / g.cell, 4096), 1);
-        Vec2 q = pts[j];
-        for (std::uint64_t k = 1; k <= n; ++k) {
-          const Vec2 p = k == n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
-          const auto [cx0, cy0, cx1, cy1] = g.box(q, p);
-          for (std::size_t y = cy0; y <= cy1; ++y)
-            for (std::size_t x = cx0; x <= cx1; ++x) {
-              const std::size_t c = y * g.columns + x;
-              if (seen[c] == id) continue;
-              seen[c] = id;
-              put(c, i, j);
-            }
-          q = p;
-        }
+  std::vector<std::uint32_t> seen(cells, kNoEntry);
+  std::vector<std::pair<std::uint32_t, Entry>> found;
+  std::uint32_t id = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<Vec2>& pts = rows[i].points;
+    for (std::size_t j = 0; j + 1 < pts.size(); ++j, ++id) {
+      const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(pts[j], pts[j + 1]) / g.cell, 4096), 1);
+      Vec2 q = pts[j];
+      for (std::uint64_t k = 1; k <= n; ++k) {
+        const Vec2 p = k == n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
+        const auto [cx0, cy0, cx1, cy1] = g.box(q, p);
+        for (std::size_t y = cy0; y <= cy1; ++y)
+          for (std::size_t x = cx0; x <= cx1; ++x) {
+            const std::size_t c = y * g.columns + x;
+            if (seen[c] == id) continue;
+            seen[c] = id;
+            found.push_back({static_cast<std::uint32_t>(c), {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)}});
+          }
+        q = p;
       }
     }
-  };
+  }
   first_.assign(cells + 1, 0);
-  walk([&](std::size_t c, std::size_t, std::size_t) { ++first_[c + 1]; });
+  for (const auto& f : found) ++first_[f.first + 1];
   for (std::size_t c = 0; c < cells; ++c) first_[c + 1] += first_[c];
-  entries_.resize(first_[cells]);
-  std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-  walk([&](std::size_t c, std::size_t i, std::size_t j) {
-    entries_[next[c]++] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
-  });
+  entries_.resize(found.size());
+  std::vector<std::uint32_t>& next = seen;  // for each cell, where its next entry goes
+  std::copy(first_.begin(), first_.end() - 1, next.begin());
+  for (const auto& f : found) entries_[next[f.first]++] = f.second;
 }
 
 bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn) {
