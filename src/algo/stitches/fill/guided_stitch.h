@@ -158,9 +158,9 @@ class Needle {
   // The outline, for links along it, built when a link first needs it.
   std::optional<boundary::Boundary> edge;
   // The sewn stitches of the output (travel and jumps left out) on the
-  // rows' grid, brought up to date when asked: for each cell the last
-  // stitch put there, and for each entry its stitch and the entry before
-  // it in the same cell.
+  // rows' grid, brought up to date when asked: for each cell its last
+  // entry, and for each entry its stitch and the entry before it in the
+  // same cell.
   struct SewnEntry {
     std::uint32_t stitch, before;
   };
