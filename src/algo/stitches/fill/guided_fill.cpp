@@ -5,6 +5,7 @@
 #include "algo/stitches/edge_index.h"
 #include "algo/stitches/fill/guided_prepare.h"
 #include "algo/stitches/fill/guided_sew.h"
+#include "algo/stitches/fill/guided_stitch.h"
 #include "algo/stitches/fill/rings.h"
 
 // The guided fill's stages run in order (see guided.h), and the ways of
@@ -109,6 +110,10 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       // ends.
       std::optional<Sewn> best;
       std::optional<std::vector<GuidedRow>> restarted;
+      // The rows' segments on the grid of crossings, one for each set of
+      // rows, built the first time a way of sewing asks.
+      RowGrid grid(rows);
+      std::optional<RowGrid> restarted_grid;
       struct Pass {
         bool restarts;
         float weight;
@@ -121,11 +126,13 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
         if (pass.restarts && !restarted) {
           restarted = std::move(plain);
           join_at_ridges(*restarted, join, region, s.fill_rule, kEdgeHides, true, true);
+          restarted_grid.emplace(*restarted);
         }
         if (pass.restarts && restarted->size() == rows.size()) continue;
         // Past the work a fill may spend, the best way so far is sewn.
         if (best && (work.exhausted() || !compare)) break;
-        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested, work);
+        Sewn sewn = sew_rows(region, eg, pass.restarts ? *restarted : rows, s, pass.weight, pass.tour, nested, work,
+                             pass.restarts ? &*restarted_grid : &grid);
         // The rows joined end to start are sewn only where their travel
         // crosses no more sewn stitches than the best order of the rows as
         // they are.

@@ -207,7 +207,7 @@ class BlockEnds {
 class Sewing : public Needle, public Layout {
  public:
   Sewing(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-         const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work);
+         const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work, RowGrid* grid);
 
   // The block holding the start point (and the end point, where it holds both).
   void sew_start();
@@ -325,8 +325,9 @@ class Sewing : public Needle, public Layout {
 }  // namespace
 
 Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
-               const GuidedSettings& s_, float onward_weight_, bool tour_, Nests nesting, Work& work_)
-    : Needle(outline_rings_, eg_, rows_, s_, work_),
+               const GuidedSettings& s_, float onward_weight_, bool tour_, Nests nesting, Work& work_,
+               RowGrid* grid)
+    : Needle(outline_rings_, eg_, rows_, s_, work_, grid),
       Layout(outline_rings_, rows_, eg_, s_, nesting, shape_index),
       onward_weight(onward_weight_),
       tour(tour_),
@@ -511,13 +512,17 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     island_pieces(is, ring);
     const RingPoint start = nearest_on_ring(rows, ring, h.at);
     const Vec2 q = last();
+    // Out to the island and back by a sewn step, or by travel under the
+    // rows to come where a sewn step would lie under one of them.
     if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
-    split_to(start.at.point);
+    step_or_travel(start.at.point);
     in_block = true;
     is.taken = true;
     --islands_left;
     sew_round(ring, start, true);
-    split_to(q);
+    // Back onto the row the same way, where that crosses no sewn stitch;
+    // else the next stretch of the row is linked as any piece.
+    if (!crosses_sewn(last(), q)) step_or_travel(q);
   }
   sew_to(reversed ? 0 : last_segment, reversed ? r.points.front() : r.points.back());
 }
@@ -872,7 +877,7 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     // more than that: the step along the ridge is one stitch as well, up
     // to the longest link, where it stays in the shape and off the
     // stitches sewn (a row's place along the guide is no measure there).
-    if (r > from && !crosses_sewn(last(), start.at.point)) {
+    if (r > from && !step_crosses(last(), start.at.point, 1)) {
       const float d = distance(start.at.point, last());
       if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
         push(start.at.point, false, false);
@@ -991,7 +996,8 @@ void Sewing::leave_last_nest() {
     const Vec2 q = exit->at.point;
     const std::size_t seg = exit->at.segment;
     in_block = true;
-    if (distance(last(), q) <= kRingStep * sp && straight_ok(last(), q) && !crosses_sewn(last(), q)) {
+    if (distance(last(), q) <= kRingStep * sp && straight_ok(last(), q) &&
+        !step_crosses(last(), q, parts_of(last(), q, maximum))) {
       split_to(q);
       for (std::size_t i = u.first; i < exit->piece; ++i) tail.push_back(rows[i]);
       if (distance(q, r.points.front()) > 0.01f * sp) tail.push_back(part_of_row(r, 0, r.points.front(), seg, q));
@@ -1483,8 +1489,8 @@ void Sewing::sew_end() {
 }
 
 Sewn sew_rows(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work) {
-  Sewing sewing(outline_rings, eg, rows, s, onward_weight, tour, nesting, work);
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work, RowGrid* grid) {
+  Sewing sewing(outline_rings, eg, rows, s, onward_weight, tour, nesting, work, grid);
   sewing.sew_start();
   sewing.sew_nests();
   sewing.leave_last_nest();

@@ -97,11 +97,16 @@ struct Work {
   bool exhausted() const { return spent >= limit; }
 };
 
+class RowGrid;
+
 // Sews the rows, choosing each next block as described where it is chosen;
 // `onward_weight` is what each millimetre from a block's exit to the
-// nearest block end still to be sewn adds to that block's cost.
+// nearest block end still to be sewn adds to that block's cost. `grid`,
+// where given, holds the segments of these same rows, shared by the ways
+// of sewing them compared.
 Sewn sew_rows(const Rings& rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work);
+              const GuidedSettings& s, float onward_weight, bool tour, Nests nesting, Work& work,
+              RowGrid* grid = nullptr);
 
 
 }  // namespace stitches::fill::guided::detail

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ using ::geom::dot;
 constexpr float kBendTolerance = 0.1f;
 // The cell of the grid on which sewn stitches are looked up.
 constexpr float kCrossCell = 2.0f;
+// The most cells of the grid on which the rows' segments are looked up
+// (the cells are made wider for rows spread wider than that).
+constexpr std::size_t kMostRowCells = std::size_t{1} << 21;
 // The step of a way along the outline laid close to it, where the ordinary
 // way's chords would cut across row ends lying along the outline.
 constexpr float kFineWay = 0.5f;
@@ -50,23 +54,6 @@ constexpr float kOffTheRow = 1.0f;
 // own thread covers it, where the way round would run down one spike and
 // up the next.
 constexpr float kHairline = 0.5f;
-
-// The cell holding (x, y); a coordinate that is no number counts as the
-// farthest cell.
-std::pair<std::int64_t, std::int64_t> bucket_of(float x, float y) {
-  const auto cx = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(x, 1e6f)) / kCrossCell));
-  const auto cy = static_cast<std::int64_t>(std::floor(std::fmax(-1e6f, std::fmin(y, 1e6f)) / kCrossCell));
-  return {cx, cy};
-}
-
-// Calls f with the key of each grid cell the box of a-b meets.
-template <class F>
-void cells_of(Vec2 a, Vec2 b, F&& f) {
-  const auto [x0, y0] = bucket_of(std::fmin(a.x, b.x), std::fmin(a.y, b.y));
-  const auto [x1, y1] = bucket_of(std::fmax(a.x, b.x), std::fmax(a.y, b.y));
-  for (std::int64_t y = y0; y <= y1; ++y)
-    for (std::int64_t x = x0; x <= x1; ++x) f(x * 4000003 + y);
-}
 
 // Where a way along a row comes back to within `close` of a point it
 // passed a few points before (a spur where the row runs out along a ridge
@@ -96,10 +83,25 @@ float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
   return len + distance(from, to);
 }
 
+// The segment a-b properly crosses c-d more than kCrossMargin from every
+// end of both (where a stitch that ends at a row's end meets a link along
+// the outline it touches it, which is no crossing).
+bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  if (!route::segments_cross(a, b, c, d)) return false;
+  const Vec2 u = b - a, w = d - c;
+  const float den = u.x * w.y - u.y * w.x;
+  if (std::fabs(den) < 1e-12f) return false;
+  const Vec2 ca = c - a;
+  const float t = (ca.x * w.y - ca.y * w.x) / den;
+  const Vec2 x = a + u * t;
+  return distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
+         distance(x, d) > kCrossMargin;
+}
+
 }  // namespace
 
 Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
-               const GuidedSettings& s_, Work& work_)
+               const GuidedSettings& s_, Work& work_, RowGrid* grid)
     : outline_rings(outline_rings_),
       eg(eg_),
       rows(rows_),
@@ -114,7 +116,9 @@ Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
       repeats(std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(s_.stagger_repeats)))),
       shape_index(edges::EdgeIndex::from_rings(outline_rings_, s_.fill_rule)),
       sewn(rows_.size(), 0),
+      row_grid(grid),
       inside(outline_rings_, s_.fill_rule, &shape_index) {
+  if (!row_grid) row_grid = &own_grid.emplace(rows_);
   k_first = rows.front().row;
   row_pieces.assign(static_cast<std::size_t>(std::int64_t{rows.back().row} - k_first + 1), {0, 0});
   for (std::size_t i = 0; i < rows.size();) {
@@ -178,35 +182,48 @@ bool Needle::straight_ok(Vec2 a, Vec2 b) const {
   return true;
 }
 
+// No entry: the end of a cell's list of sewn stitches.
+constexpr std::uint32_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+
 // The sewn stitches of the output (travel and jumps left out) put in the
 // cells of the grid they meet, up to the last stitch.
 void Needle::bucket_sewn() {
+  const CellFrame& g = row_grid->frame();
+  if (sewn_last.empty()) sewn_last.assign(g.cells(), kNoEntry);
   for (; bucketed < out.size(); ++bucketed) {
     const Stitch& q = out[bucketed];
     const Stitch& p = out[bucketed - 1];
     if (q.jump || q.travel || p.travel) continue;
-    cells_of(Vec2{p.x, p.y}, Vec2{q.x, q.y},
-             [&](std::int64_t k) { sewn_cells[k].push_back(static_cast<std::uint32_t>(bucketed)); });
+    const auto [x0, y0, x1, y1] = g.box(Vec2{p.x, p.y}, Vec2{q.x, q.y});
+    for (std::size_t y = y0; y <= y1; ++y)
+      for (std::size_t x = x0; x <= x1; ++x) {
+        std::uint32_t& cell = sewn_last[y * g.columns + x];
+        sewn_entries.push_back({static_cast<std::uint32_t>(bucketed), cell});
+        cell = static_cast<std::uint32_t>(sewn_entries.size() - 1);
+      }
   }
+}
+
+template <class F>
+bool Needle::any_sewn_near(Vec2 a, Vec2 b, F&& f) {
+  bucket_sewn();
+  const CellFrame& g = row_grid->frame();
+  const auto [x0, y0, x1, y1] = g.box(a, b);
+  for (std::size_t y = y0; y <= y1; ++y)
+    for (std::size_t x = x0; x <= x1; ++x)
+      for (std::uint32_t e = sewn_last[y * g.columns + x]; e != kNoEntry; e = sewn_entries[e].before) {
+        const std::uint32_t i = sewn_entries[e].stitch;
+        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) return true;
+      }
+  return false;
 }
 
 // p lies within r of a sewn stitch, farther than kEdgeHides from the
 // outline (nearer, the border and the row ends along it hide travel).
 bool Needle::on_sewn_stitch(Vec2 p, float r) {
   if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
-  bucket_sewn();
-  bool hit = false;
-  cells_of(p - Vec2{r, r}, p + Vec2{r, r}, [&](std::int64_t k) {
-    const auto it = sewn_cells.find(k);
-    if (hit || it == sewn_cells.end()) return;
-    for (std::uint32_t i : it->second) {
-      if (distance(p, closest_on_segment(p, Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) <= r) {
-        hit = true;
-        return;
-      }
-    }
-  });
-  return hit;
+  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r},
+                       [&](Vec2 c, Vec2 d) { return distance(p, closest_on_segment(p, c, d)) <= r; });
 }
 
 // Where a point of a way of travel (from the needle at `from`; its last
@@ -252,34 +269,113 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
   if (changed) way.assign(pts.begin() + 1, pts.end());
 }
 
-// The segment a-b properly crosses a sewn stitch of the output more than
-// 0.2 mm from every end of both (where a stitch that ends at a row's end
-// meets a link along the outline it touches it, which is no crossing).
+// The segment a-b properly crosses a sewn stitch of the output away from
+// the ends of both (see crosses_away_from_ends).
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
   bucket_sewn();
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-  bool hit = false;
-  cells_of(a, b, [&](std::int64_t k) {
-    if (hit) return;
-    const auto it = sewn_cells.find(k);
-    if (it == sewn_cells.end()) return;
-    for (std::uint32_t i : it->second) {
-      const Vec2 c{out[i - 1].x, out[i - 1].y}, d{out[i].x, out[i].y};
-      if (!route::segments_cross(a, b, c, d)) continue;
-      const Vec2 u = b - a, w = d - c;
-      const float den = u.x * w.y - u.y * w.x;
-      if (std::fabs(den) < 1e-12f) continue;
-      const Vec2 ca = c - a;
-      const float t = (ca.x * w.y - ca.y * w.x) / den;
-      const Vec2 x = a + u * t;
-      if (distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
-          distance(x, d) > kCrossMargin) {
-        hit = true;
-        return;
+  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d); });
+}
+
+// The cells are kCrossCell wide, wider where the rows' box would need
+// more than kMostRowCells of them.
+const CellFrame& RowGrid::frame() {
+  if (frame_) return *frame_;
+  CellFrame& g = frame_.emplace();
+  float x1 = -std::numeric_limits<float>::infinity(), y1 = x1;
+  float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+  for (const GuidedRow& r : rows)
+    for (Vec2 p : r.points) {
+      x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y);
+      x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
+    }
+  if (!(x0 <= x1 && y0 <= y1)) return g;
+  const float w = std::fmin(x1 - x0, 4e6f), h = std::fmin(y1 - y0, 4e6f);
+  const float most = static_cast<float>(kMostRowCells);
+  g.x0 = x0;
+  g.y0 = y0;
+  g.cell = std::fmax(std::fmax(kCrossCell, std::sqrt(w * h / most)), std::fmax(w, h) / most);
+  g.columns = static_cast<std::size_t>(w / g.cell) + 1;
+  g.lines = static_cast<std::size_t>(h / g.cell) + 1;
+  return g;
+}
+
+// The rows' segments put in the cells of the grid they pass through (each
+// segment walked in steps of at most a cell, so that a long slanting one
+// takes the cells along it, not those of its whole box), each cell once
+// per segment; then laid out cell by cell.
+void RowGrid::build() {
+  built_ = true;
+  const CellFrame& g = frame();
+  const std::size_t cells = g.cells();
+  std::vector<std::uint32_t> seen(cells, kNoEntry);
+  std::vector<std::pair<std::uint32_t, Entry>> found;
+  std::uint32_t id = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<Vec2>& pts = rows[i].points;
+    for (std::size_t j = 0; j + 1 < pts.size(); ++j, ++id) {
+      const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(pts[j], pts[j + 1]) / g.cell, 4096), 1);
+      Vec2 q = pts[j];
+      for (std::uint64_t k = 1; k <= n; ++k) {
+        const Vec2 p = k == n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
+        const auto [cx0, cy0, cx1, cy1] = g.box(q, p);
+        for (std::size_t y = cy0; y <= cy1; ++y)
+          for (std::size_t x = cx0; x <= cx1; ++x) {
+            const std::size_t c = y * g.columns + x;
+            if (seen[c] == id) continue;
+            seen[c] = id;
+            found.push_back({static_cast<std::uint32_t>(c), {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)}});
+          }
+        q = p;
       }
     }
-  });
-  return hit;
+  }
+  first_.assign(cells + 1, 0);
+  for (const auto& f : found) ++first_[f.first + 1];
+  for (std::size_t c = 0; c < cells; ++c) first_[c + 1] += first_[c];
+  entries_.resize(found.size());
+  std::vector<std::uint32_t>& next = seen;  // for each cell, where its next entry goes
+  std::copy(first_.begin(), first_.end() - 1, next.begin());
+  for (const auto& f : found) entries_[next[f.first]++] = f.second;
+}
+
+bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn) {
+  if (!built_) build();
+  if (entries_.empty()) return false;
+  const CellFrame& g = *frame_;
+  const auto [cx0, cy0, cx1, cy1] = g.box(a, b);
+  for (std::size_t y = cy0; y <= cy1; ++y)
+    for (std::size_t x = cx0; x <= cx1; ++x) {
+      const std::size_t c = y * g.columns + x;
+      for (std::uint32_t e = first_[c]; e < first_[c + 1]; ++e) {
+        const Entry& en = entries_[e];
+        if (sewn[en.piece]) continue;
+        const std::vector<Vec2>& pts = rows[en.piece].points;
+        if (crosses_away_from_ends(a, b, pts[en.segment], pts[en.segment + 1])) return true;
+      }
+    }
+  return false;
+}
+
+bool Needle::step_crosses(Vec2 a, Vec2 b, std::uint64_t parts) {
+  Vec2 q = a;
+  for (std::uint64_t i = 1; i <= parts; ++i) {
+    const Vec2 p = i == parts ? b : a + (b - a) * (static_cast<float>(i) / static_cast<float>(parts));
+    if (crosses_sewn(q, p) || crosses_to_come(q, p)) return true;
+    q = p;
+  }
+  return false;
+}
+
+std::uint64_t Needle::parts_of(Vec2 a, Vec2 b, float most) {
+  return std::max<std::uint64_t>(ceil_capped(distance(a, b) / most, 1000), 1);
+}
+
+// The segment a-b properly crosses a segment of a piece not sewn yet away
+// from the ends of both.
+bool Needle::crosses_to_come(Vec2 a, Vec2 b) {
+  if (distance(a, b) > 64.0f * kCrossCell) return false;  // as for the sewn stitches
+  return row_grid->crossed(a, b, sewn);
 }
 
 // The points of a way along the outline from the needle to a moved a
@@ -428,12 +524,21 @@ std::optional<std::vector<Vec2>> Needle::outline_way_across(Vec2 a) {
 // Straight stitches from the last stitch to w, none longer than the maximum.
 void Needle::split_to(Vec2 w) {
   const Vec2 from = last();
-  std::uint64_t n = ceil_capped(distance(w, from) / maximum, 1000);
-  n = std::max<std::uint64_t>(n, 1);
+  const std::uint64_t n = parts_of(from, w, maximum);
   for (std::uint64_t i = 1; i < n; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(n);
     push(from + (w - from) * f, false, false);
   }
+  push(w, false, false);
+}
+
+void Needle::step_or_travel(Vec2 w) {
+  const Vec2 from = last();
+  if (!step_crosses(from, w, parts_of(from, w, maximum))) {
+    split_to(w);
+    return;
+  }
+  lay_way({}, w, link_step);
   push(w, false, false);
 }
 
@@ -555,7 +660,8 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
     q = p;
   }
   // One step onto the piece and back along it: one straight stitch instead.
-  if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a)) {
+  if (way.size() == 2 && distance(from, way.front()) <= kRingStep * sp && straight_ok(from, a) &&
+      !step_crosses(from, a, parts_of(from, a, maximum))) {
     split_to(a);
     return true;
   }
@@ -599,9 +705,16 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
       (!work.exhausted() && travel_to(a, true, kFineWay)) ||
       travel_inside(a, Over::Outline)) {
     // A step between row ends no longer than one between rings, laid
-    // straight through its middle, is sewn as that step is.
-    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f)
-      out.back().travel = false;
+    // straight through its middle, is sewn as that step is, where it
+    // crosses nothing (tested with the middle taken off, so that the
+    // sewn stitches are bucketed with their flags as they end).
+    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
+      const Vec2 middle = last();
+      out.pop_back();
+      bucketed = std::min(bucketed, out.size());
+      const bool sewn_step = !step_crosses(from, a, 2);
+      push(middle, false, !sewn_step);
+    }
     push(a, false, false);
     return;
   }
@@ -768,12 +881,13 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
 // none.
 // Whether the link from `from` to a is one straight stitch (split to the
 // link step): up to two spacings, or within a block up to the longest link,
-// where the straight line is sound; or across a hairline gap that crosses
-// no sewn stitch. link_to sews it so, and reached_hidden counts on it.
+// where the straight line is sound; or across a hairline gap; either way
+// where none of its stitches crosses a sewn stitch or lies under a row
+// still to come. link_to sews it so, and reached_hidden counts on it.
 bool Needle::links_straight(Vec2 from, Vec2 a, bool within_block) {
   const float d = distance(a, from);
-  return ((within_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) ||
-         (d <= kHairline * sp && !crosses_sewn(from, a));
+  return (((within_block || d <= 2.0f * sp) && d <= s.max_link_mm && straight_ok(from, a)) || d <= kHairline * sp) &&
+         !step_crosses(from, a, parts_of(from, a, link_step));
 }
 
 float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {

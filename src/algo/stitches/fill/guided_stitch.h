@@ -6,6 +6,8 @@
 // what is sewn so far, so that each link is laid where it hides. Not for
 // use outside the guided fill.
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,10 +27,59 @@ inline constexpr float kCrossMargin = 0.2f;
 // before it counts as no hidden way, mm.
 inline constexpr float kHiddenOnSewn = 0.5f;
 
+// A grid over the box of a fill's rows, on which crossings are looked up:
+// points outside the box fall in the cells along its edge.
+struct CellFrame {
+  float x0 = 0.0f, y0 = 0.0f, cell = 1.0f;
+  std::size_t columns = 1, lines = 1;
+  std::size_t cells() const { return columns * lines; }
+  // The cells the box of a-b meets: first column, first line, last column,
+  // last line (a coordinate that is no number counts as the first).
+  std::array<std::size_t, 4> box(Vec2 a, Vec2 b) const {
+    auto at = [&](float v, float o, std::size_t n) {
+      const float c = std::floor((v - o) / cell);
+      const float last = static_cast<float>(n - 1);
+      return c > 0.0f ? static_cast<std::size_t>(c < last ? c : last) : std::size_t{0};
+    };
+    return {at(a.x < b.x ? a.x : b.x, x0, columns), at(a.y < b.y ? a.y : b.y, y0, lines),
+            at(a.x < b.x ? b.x : a.x, x0, columns), at(a.y < b.y ? b.y : a.y, y0, lines)};
+  }
+};
+
+// The segments of a fill's rows on a grid over their box: built when a
+// step is first tested against rows still to come, and shared by every way
+// of sewing those rows that is compared (each needle keeps its own mark of
+// the pieces it has sewn).
+class RowGrid {
+ public:
+  explicit RowGrid(const std::vector<GuidedRow>& rows_) : rows(rows_) {}
+  RowGrid(const RowGrid&) = delete;
+  RowGrid& operator=(const RowGrid&) = delete;
+
+  const std::vector<GuidedRow>& rows;
+  // The grid, laid over the rows when first asked.
+  const CellFrame& frame();
+  // A segment of a piece not marked in `sewn` properly crosses a-b more
+  // than kCrossMargin from every end of both.
+  bool crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn);
+
+ private:
+  struct Entry {
+    std::uint32_t piece, segment;  // the piece and its segment's first point
+  };
+  std::vector<std::uint32_t> first_;  // for each cell, its first entry (one more: the end)
+  std::vector<Entry> entries_;
+  std::optional<CellFrame> frame_;
+  bool built_ = false;
+  void build();
+};
+
 class Needle {
  public:
+  // `grid` holds the rows' segments (shared with other ways of sewing the
+  // same rows); without one the needle builds its own when first asked.
   Needle(const Rings& outline_rings, const ExtendedGuide& eg, const std::vector<GuidedRow>& rows,
-         const GuidedSettings& s, Work& work);
+         const GuidedSettings& s, Work& work, RowGrid* grid = nullptr);
   Needle(const Needle&) = delete;
   Needle& operator=(const Needle&) = delete;
 
@@ -62,10 +113,23 @@ class Needle {
   // The segment a-b properly crosses a sewn stitch more than kCrossMargin
   // from every end of both.
   bool crosses_sewn(Vec2 a, Vec2 b);
+  // The same for the rows still to be sewn: a sewn stitch from a to b would
+  // lie under a row that later crosses it on top.
+  bool crosses_to_come(Vec2 a, Vec2 b);
+  // A straight step from a to b sewn in `parts` equal stitches (as
+  // split_to and a straight link lay it) has a stitch crossing a sewn one
+  // or a row to come.
+  bool step_crosses(Vec2 a, Vec2 b, std::uint64_t parts);
+  // The equal stitches, none longer than `most`, that split_to and a
+  // straight link lay from a to b.
+  static std::uint64_t parts_of(Vec2 a, Vec2 b, float most);
   // p lies within r of a sewn stitch away from the outline.
   bool on_sewn_stitch(Vec2 p, float r);
   // Straight stitches from the last stitch to w, none longer than the maximum.
   void split_to(Vec2 w);
+  // The same where none of them crosses a sewn stitch or a row to come;
+  // else straight travel to w, hidden under those rows.
+  void step_or_travel(Vec2 w);
   // Travel from the needle along `piece` to a, its start, where the needle
   // lies beside the piece; false where it does not.
   bool travel_along(Vec2 a, const GuidedRow& piece, bool reversed);
@@ -93,10 +157,24 @@ class Needle {
   std::unordered_map<std::int32_t, std::vector<OtherPart>> other_parts;
   // The outline, for links along it, built when a link first needs it.
   std::optional<boundary::Boundary> edge;
-  // The sewn stitches of the output (travel and jumps left out) bucketed on
-  // a coarse grid, brought up to date when asked.
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> sewn_cells;
+  // The sewn stitches of the output (travel and jumps left out) on the
+  // rows' grid, brought up to date when asked: for each cell its last
+  // entry, and for each entry its stitch and the entry before it in the
+  // same cell.
+  struct SewnEntry {
+    std::uint32_t stitch, before;
+  };
+  std::vector<std::uint32_t> sewn_last;
+  std::vector<SewnEntry> sewn_entries;
   std::size_t bucketed = 1;
+  // Calls f with each stitch put in a cell the box of a-b meets, until f
+  // gives true; true where it did.
+  template <class F>
+  bool any_sewn_near(Vec2 a, Vec2 b, F&& f);
+  // The segments of the rows on the same grid: the one given, else this
+  // needle's own.
+  std::optional<RowGrid> own_grid;
+  RowGrid* row_grid;
   route::InsideTravel inside;
   std::vector<Vec2> collected, chain, part;
   std::vector<char> bend;  // for each collected needle: the row turns there

@@ -120,11 +120,14 @@ void expect_sewn_well(const Case& c) {
 // Under a guide scribbled over itself the rows close into nests of rings
 // here and there; the needle, done with one nest or row, entered the next
 // nest's first ring by one straight sewn link millimetres long, across rows
-// sewn before and rows still to come. Save the 1.6 m rectangle, no row of
-// these designs crosses a row.
+// sewn before and rows still to come. Over the 1.6 m rectangle, row 0 under
+// the scribbled part of its guide breaks into many short pieces and loops,
+// and the short sewn steps between them lay under rows still to come. No
+// row of these designs crosses a row.
 TEST(GuidedDesigns, FuzzedGuidedDesignsSewNoRowAcrossARow) {
   for (const char* file : {"design_guided_scribbled_guide_13s.tlvds", "design_guided_two_rings_8s.tlvds",
-                           "design_guided_spiral_guide_3s.tlvds", "design_guided_closed_guide_end_point_hang.tlvds"}) {
+                           "design_guided_spiral_guide_3s.tlvds", "design_guided_closed_guide_end_point_hang.tlvds",
+                           "design_guided_huge_rect_623_node_guide_hang.tlvds"}) {
     Filled f;
     ASSERT_NO_FATAL_FAILURE(fill_design(file, f));
     EXPECT_EQ(sewn_over_sewn(f.st, 1, 0.2f, false).count, 0u) << file;
@@ -136,7 +139,7 @@ TEST(GuidedDesigns, FuzzedGuidedDesignsSewNoRowAcrossARow) {
 TEST(GuidedDesigns, SpiralGuideDesignSewsWithinTheBounds) { expect_sewn_well({"design_guided_spiral_guide_3s.tlvds"}); }
 
 // None of these sews within every bound yet: travel lies on sewn rows in
-// each, and over the 1.6 m rectangle rows cross. Run with --gtest_also_run_disabled_tests to see how far they are.
+// each. Run with --gtest_also_run_disabled_tests to see how far they are.
 TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
   for (const Case& c : std::vector<Case>{
            {"design_guided_scribbled_guide_13s.tlvds"},

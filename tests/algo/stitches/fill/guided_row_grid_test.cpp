@@ -1,0 +1,61 @@
+// The grid of a fill's rows that a short sewn step is tested against: a
+// step crossing a piece not sewn yet is found wherever it lies, in the
+// grid's box, beyond it, or where the rows spread so wide that its cells
+// are made wider; a piece sewn, or a step touching a piece at its end, is
+// no crossing.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "algo/stitches/fill/guided_stitch.h"
+#include "support/fill_helpers.h"
+
+namespace guided_row_grid {
+
+using namespace fill_test;
+using stitches::fill::guided::GuidedRow;
+using namespace stitches::fill::guided::detail;
+
+GuidedRow piece(std::vector<Vec2> pts) {
+  GuidedRow r;
+  r.points = std::move(pts);
+  return r;
+}
+
+struct Case {
+  const char* what;
+  float spread;             // where the last piece lies, from the origin along both axes
+  std::vector<char> sewn;   // for each piece: sewn already
+  Vec2 a, b;                // the step
+  bool crossed;
+};
+
+TEST(GuidedRowGrid, StepsAcrossPiecesToComeAreFoundWhereverTheyLie) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<char> none(4, 0);
+  const Case cases[] = {
+      {"across a piece to come", 20.0f, none, {5, -1}, {5, 1}, true},
+      {"across the same piece sewn", 20.0f, {1, 0, 0, 0}, {5, -1}, {5, 1}, false},
+      {"touching a piece at its end", 20.0f, none, {0.1f, -1}, {0.1f, 1}, false},
+      {"across a long slanting segment", 20.0f, none, {29, 31}, {31, 29}, true},
+      {"from outside the rows' box", 20.0f, none, {-1, -3}, {2, 3}, true},
+      {"across a piece 4 m off", 4000.0f, none, {4005, 3999}, {4005, 4001}, true},
+      {"near the origin, the cells widened", 4000.0f, none, {5, -1}, {5, 1}, true},
+      {"beside a piece, the cells widened", 4000.0f, none, {5, 1}, {5, 3}, false},
+      {"with no number", 20.0f, none, {nan, -1}, {5, 1}, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<GuidedRow> rows{
+        piece({{0, 0}, {4, 0}, {10, 0}}),
+        piece({{0, 10}, {10, 10}}),
+        piece({{20, 20}, {40, 40}}),
+        piece({{c.spread, c.spread}, {c.spread + 10, c.spread}}),
+    };
+    RowGrid grid(rows);
+    EXPECT_EQ(grid.crossed(c.a, c.b, c.sewn), c.crossed) << c.what;
+  }
+}
+
+}  // namespace guided_row_grid

@@ -1,0 +1,63 @@
+// Rows 2.4 mm apart under a short guide scribbled over a small rectangle,
+// crossing itself again and again, with links no longer than 1.8 mm (as in
+// a fuzzed design). Row 0 follows the scribble and breaks into many short
+// pieces between its crossings, the loops it closes are sewn in passing,
+// and the needle steps between them by short sewn stitches. Such a step
+// must not lie across a stitch sewn before it, nor under a row still to
+// come, which would cross it on top.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "algo/stitches/fill/guided.h"
+#include "support/fill_helpers.h"
+#include "support/fill_quality.h"
+#include "support/fill_shapes.h"
+
+namespace guided_scribble {
+
+using namespace fill_test;
+using stitches::fill::guided::GuidedSettings;
+
+// A walk of 40 steps 3 mm long from (5, 15), each turned by a fixed
+// sequence of angles from `seed`, drifting 0.3 mm a step to the right and
+// kept 3 mm inside the rectangle w x 30.
+std::vector<Vec2> scribble(std::uint32_t seed, float w) {
+  std::vector<Vec2> g;
+  Vec2 p{5, 15};
+  for (int i = 0; i < 40; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float a = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 6.2831853f;
+    p = {std::fmin(w - 3.0f, std::fmax(3.0f, p.x + 3.0f * std::cos(a) + 0.3f)),
+         std::fmin(27.0f, std::fmax(3.0f, p.y + 3.0f * std::sin(a)))};
+    g.push_back(p);
+  }
+  return g;
+}
+
+TEST(GuidedScribble, StepsBetweenPiecesOfAScribbledGuideCrossNoRow) {
+  GuidedSettings s;
+  s.spacing_mm = 2.4174163f;
+  s.stitch_mm = 6.7327085f;
+  s.stagger_fraction = 0.33318448f;
+  s.stagger_repeats = 2;
+  s.max_link_mm = 1.8371127f;
+  s.fill_rule = objects::FillRule::NonZero;
+  struct Case {
+    std::uint32_t seed;
+    float width;
+  };
+  for (const Case& c : {Case{1254, 30}, Case{1255, 35}, Case{1256, 40}, Case{1263, 50}, Case{1269, 30},
+                        Case{1270, 35}}) {
+    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
+    const auto st = stitches::fill::guided::guided_fill(rings, scribble(c.seed, c.width), s);
+    ASSERT_FALSE(st.empty()) << c.seed;
+    EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
+    EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
+  }
+}
+
+}  // namespace guided_scribble
