@@ -306,6 +306,9 @@ class Sewing : public Needle, public Layout {
   bool sew_to_end(std::size_t unit, Vec2 end);
   bool sewn_beside(const Unit& u, std::int64_t row) const;
   bool step_clear(Vec2 a, Vec2 b);
+  // The segment a-b crosses a ring of a nest waiting to be sewn in passing
+  // (an island not taken yet).
+  bool crosses_waiting(Vec2 a, Vec2 b) const;
   bool enterable(const Entry& e) const;
   void neighbours(std::size_t b, bool high, bool ends_meeting = true);
   // The unit of block b on its high end or its low end.
@@ -872,7 +875,10 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     // more than that: the step along the ridge is one stitch as well, up
     // to the longest link, where it stays in the shape and off the
     // stitches sewn (a row's place along the guide is no measure there).
-    if (r > from && !crosses_sewn(last(), start.at.point)) {
+    // Neither step may cross the rings of a nest left to be sewn in
+    // passing: they are sewn later, across it.
+    const bool clear = out.empty() || !crosses_waiting(last(), start.at.point);
+    if (r > from && clear && !crosses_sewn(last(), start.at.point)) {
       const float d = distance(start.at.point, last());
       if (d <= kRingStep * sp || (d <= s.max_link_mm && step_clear(last(), start.at.point)))
         push(start.at.point, false, false);
@@ -880,8 +886,9 @@ void Sewing::sew_nest(std::size_t pick, const std::vector<std::size_t>& order, c
     // Into the nest's first ring by a sewn step only from beside it: from
     // farther the way in may cross rows not sewn yet, and is linked as any
     // other way between rows.
-    in_block = !out.empty() && (r > from || (distance(last(), start.at.point) <= kRingStep * sp &&
-                                             straight_ok(last(), start.at.point) && !crosses_sewn(last(), start.at.point)));
+    in_block = !out.empty() && clear &&
+               (r > from || (distance(last(), start.at.point) <= kRingStep * sp && straight_ok(last(), start.at.point) &&
+                             !crosses_sewn(last(), start.at.point)));
     if (r > from || from == 0) {
       // Rings of a nest left to be sewn in passing may lie beside this one.
       rings_only = !passing.empty();
@@ -918,6 +925,20 @@ Sewing::Island Sewing::ring_island(const std::vector<std::size_t>& ring) const {
       is.y1 = std::fmax(is.y1, p.y);
     }
   return is;
+}
+
+bool Sewing::crosses_waiting(Vec2 a, Vec2 b) const {
+  if (islands_left == 0) return false;
+  const float x0 = std::fmin(a.x, b.x), x1 = std::fmax(a.x, b.x), y0 = std::fmin(a.y, b.y), y1 = std::fmax(a.y, b.y);
+  for (const Island& is : islands) {
+    if (!is.ring || is.taken || is.x0 > x1 || is.x1 < x0 || is.y0 > y1 || is.y1 < y0) continue;
+    for (std::size_t i : *is.ring) {
+      const std::vector<Vec2>& pts = rows[i].points;
+      for (std::size_t j = 1; j < pts.size(); ++j)
+        if (route::segments_cross(a, b, pts[j - 1], pts[j])) return true;
+    }
+  }
+  return false;
 }
 
 // The straight step from a to b stays in the shape and, away from its ends,
