@@ -80,7 +80,8 @@ Layout::Layout(const Rings& outline_rings, const std::vector<GuidedRow>& rows, c
   if (start_nest) not_in_order[*start_nest] = 1;
   if (end_nest) not_in_order[*end_nest] = 1;
   nest_order = nests_in_order(
-      rows, nests, start_nest ? centres[*start_nest] : s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f}, not_in_order);
+      rows, nests, start_nest ? centres[*start_nest] : s.hints.start ? *s.hints.start : Vec2{0.0f, 0.0f}, not_in_order,
+      sp, &backwards);
   if (start_nest) nest_order.insert(nest_order.begin(), *start_nest);
 
   leave_by.assign(nest_order.size(), std::nullopt);

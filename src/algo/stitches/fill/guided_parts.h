@@ -199,9 +199,12 @@ std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::siz
 // `from`, each next the one nearest the last, but for a nest whose centre
 // the outermost ring of one before it goes round, moved to just before
 // that one (so that ring does not shut it in); those `left_out` are not
-// in it.
+// in it. A ring shuts in as well what it goes round where it pinches,
+// passing within a few `spacing`s of itself (see guided_rings.cpp);
+// `backwards` as ring_nests sets it.
 std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
-                                        const std::vector<char>& left_out);
+                                        const std::vector<char>& left_out, float spacing,
+                                        const std::vector<char>* backwards = nullptr);
 
 // The point of a ring (its pieces in `ring`) nearest to p: its piece's
 // place in the ring and the point on that piece.

@@ -62,6 +62,11 @@ bool on_outline(const Rings& region, Vec2 p) {
   return false;
 }
 
+// A ray from p along x crosses the segment a-b.
+bool ray_crosses(Vec2 p, Vec2 a, Vec2 b) {
+  return (a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+}
+
 // A ring (its pieces chained end to start) goes round p: a ray from p
 // along x crosses its pieces an odd number of times.
 bool ring_holds(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring, Vec2 p) {
@@ -69,12 +74,129 @@ bool ring_holds(const std::vector<GuidedRow>& rows, const std::vector<std::size_
   for (std::size_t i : ring) {
     const std::vector<Vec2>& pts = rows[i].points;
     for (std::size_t j = 1; j < pts.size(); ++j) {
-      const Vec2 a = pts[j - 1], b = pts[j];
-      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+      if (ray_crosses(p, pts[j - 1], pts[j])) in = !in;
     }
   }
   return in;
 }
+
+// How near, in spacings, a ring passes by itself, at two points far apart
+// along it, for the gap between to count as closed: at a crossing of the
+// guide the level line a spacing or two from it turns the four corners the
+// guide's branches make, and where one ring runs round two opposite
+// corners it pinches there, a few spacings across, round the guide's own
+// rows, into two loops.
+constexpr float kPinchSpacings = 4.0f;
+// Rings whose points, a quarter of the gap apart, would number more than
+// this are not searched for pinches.
+constexpr std::size_t kMostPinchPoints = 1u << 15;
+
+// A ring's points in the order it runs and the places where it pinches:
+// where it passes within a gap of itself at two points far apart along it
+// both ways, it makes two loops, each closed across the gap (the stretch
+// between the two points, and the rest of the ring). A ring that runs
+// round a pocket and, pinched round a crossing of the guide, round the
+// pocket's own edge as well holds the pocket by no count of its crossings:
+// its two loops cross a ray from the pocket once each. Yet the needle
+// reaches the pocket only through the gap, between the ring's rows.
+class PinchedRing {
+ public:
+  // `backwards` (when given) marks the pieces the ring runs through from
+  // their end.
+  PinchedRing(const std::vector<GuidedRow>& rows, const std::vector<std::size_t>& ring,
+              const std::vector<char>* backwards, float gap) {
+    // The ring's points no farther apart than a quarter of the gap, so
+    // that two stretches pass within the gap where two of their points do
+    // (give or take that quarter).
+    const float step = 0.25f * gap;
+    std::size_t count = 0;
+    auto add = [&](Vec2 p) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+      if (!path_.empty()) {
+        const Vec2 a = path_.back();
+        const std::uint64_t n = ceil_capped(distance(a, p) / step, kMostPinchPoints + 1);
+        count += n;
+        if (count > kMostPinchPoints) return;
+        for (std::uint64_t k = 1; k < n; ++k) path_.push_back(::geom::lerp(a, p, static_cast<float>(k) / static_cast<float>(n)));
+        if (n == 0) return;
+      }
+      path_.push_back(p);
+    };
+    for (std::size_t i : ring) {
+      const std::vector<Vec2>& pts = rows[i].points;
+      const bool back = backwards && i < backwards->size() && (*backwards)[i] != 0;
+      for (std::size_t j = 0; j < pts.size() && count <= kMostPinchPoints; ++j) add(back ? pts[pts.size() - 1 - j] : pts[j]);
+    }
+    if (count > kMostPinchPoints || path_.size() < 4) {
+      path_.clear();
+      return;
+    }
+    std::vector<float> along(path_.size(), 0.0f);
+    for (std::size_t i = 1; i < path_.size(); ++i) along[i] = along[i - 1] + distance(path_[i - 1], path_[i]);
+    const float total = along.back() + distance(path_.back(), path_.front());
+    // The points on a grid of cells as wide as the gap, sorted by cell, so
+    // that each point is measured against those in the cells round its own.
+    float x0 = path_.front().x, y0 = path_.front().y;
+    for (Vec2 p : path_) {
+      x0 = std::fmin(x0, p.x);
+      y0 = std::fmin(y0, p.y);
+    }
+    auto cell_of = [&](Vec2 p) {
+      return std::pair{static_cast<std::int64_t>((p.x - x0) / gap), static_cast<std::int64_t>((p.y - y0) / gap)};
+    };
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::size_t>> cells;
+    cells.reserve(path_.size());
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+      const auto [cx, cy] = cell_of(path_[i]);
+      cells.emplace_back(cy, cx, i);
+    }
+    std::sort(cells.begin(), cells.end());
+    // Two points count as far apart along the ring beyond twice the gap:
+    // nearer ones are the sides of a corner.
+    const float apart = 2.0f * gap;
+    // Each point against the points ahead of it far enough along the ring;
+    // the nearest within the gap makes the pinch at that point.
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+      const auto [cx, cy] = cell_of(path_[i]);
+      std::size_t best = 0;
+      float nearest = gap;
+      for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), std::tuple{y, cx - 1, std::size_t{0}});
+             it != cells.end() && std::get<0>(*it) == y && std::get<1>(*it) <= cx + 1; ++it) {
+          const std::size_t j = std::get<2>(*it);
+          if (j <= i || along[j] - along[i] <= apart || total - (along[j] - along[i]) <= apart) continue;
+          if (const float d = distance(path_[i], path_[j]); d <= nearest && (best == 0 || d < nearest || j < best)) {
+            nearest = d;
+            best = j;
+          }
+        }
+      if (best != 0) pinches_.push_back({i, best});
+    }
+  }
+
+  // One of the loops the ring makes where it pinches goes round p.
+  bool loop_holds(Vec2 p) const {
+    if (pinches_.empty()) return false;
+    // crossed[k]: how many of the segments before point k a ray from p
+    // along x crosses.
+    const std::size_t n = path_.size();
+    std::vector<std::uint32_t> crossed(n + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+      crossed[k + 1] = crossed[k] + (ray_crosses(p, path_[k], path_[(k + 1) % n]) ? 1u : 0u);
+    for (const auto& [i, j] : pinches_) {
+      // The stretch from point i to point j, closed from j back to i; and
+      // the rest, from j on round to i, closed from i across to j.
+      const std::uint32_t inner = crossed[j] - crossed[i] + (ray_crosses(p, path_[j], path_[i]) ? 1u : 0u);
+      const std::uint32_t outer = crossed[n] - crossed[j] + crossed[i] + (ray_crosses(p, path_[i], path_[j]) ? 1u : 0u);
+      if ((inner & 1u) || (outer & 1u)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<Vec2> path_;
+  std::vector<std::pair<std::size_t, std::size_t>> pinches_;  // the two points, the first before the second
+};
 
 float distance_to_ring(const std::vector<GuidedRow>& rows, const Ring& r, Vec2 p) {
   float best = std::numeric_limits<float>::infinity();
@@ -596,7 +718,8 @@ std::optional<std::size_t> nest_holding(const std::vector<Nest>& nests, std::siz
 }
 
 std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, const std::vector<Nest>& nests, Vec2 from,
-                                        const std::vector<char>& left_out) {
+                                        const std::vector<char>& left_out, float spacing,
+                                        const std::vector<char>* backwards) {
   auto centre_of = [&](std::size_t k) { return rows[nests[k].front().front()].points.front(); };
   std::vector<std::size_t> order;
   std::vector<char> taken = left_out;
@@ -619,7 +742,8 @@ std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, cons
   // Where the level lines round two farthest points merge, the rings round
   // both are the outermost of one nest: sewn before the other nest, they
   // shut it in, and the needle reaches it only across them. So a nest whose
-  // centre the outermost ring of one before it goes round moves to just
+  // centre the outermost ring of one before it goes round (or one of the
+  // loops that ring makes where it pinches, see PinchedRing) moves to just
   // before the first such nest, the order otherwise kept.
   std::vector<std::size_t> place(order.size());
   for (std::size_t n = 0; n < order.size(); ++n) place[n] = n;
@@ -628,8 +752,17 @@ std::vector<std::size_t> nests_in_order(const std::vector<GuidedRow>& rows, cons
     Box box;
     for (std::size_t i : outer)
       for (Vec2 p : rows[i].points) box.add(p);
-    for (std::size_t m = n + 1; m < order.size(); ++m)
-      if (box.holds(centre_of(order[m])) && ring_holds(rows, outer, centre_of(order[m]))) place[m] = std::min(place[m], n);
+    std::optional<PinchedRing> pinched;
+    for (std::size_t m = n + 1; m < order.size(); ++m) {
+      const Vec2 c = centre_of(order[m]);
+      if (!box.holds(c)) continue;
+      bool shut = ring_holds(rows, outer, c);
+      if (!shut) {
+        if (!pinched) pinched.emplace(rows, outer, backwards, kPinchSpacings * spacing);
+        shut = pinched->loop_holds(c);
+      }
+      if (shut) place[m] = std::min(place[m], n);
+    }
   }
   std::vector<std::size_t> moved(order.size());
   for (std::size_t n = 0; n < order.size(); ++n) moved[n] = n;

@@ -331,8 +331,51 @@ TEST(GuidedRings, ANestRoundAnotherIsSewnAfterIt) {
   const std::vector<Nest> nests = {{{0}, {1}}, {{2}, {3}}, {{4}, {5}}};
   // From beside the first nest's centre: nearest first it would come
   // before the nest its outer ring goes round.
-  const std::vector<std::size_t> order = nests_in_order(rows, nests, {a.x - kSpacing, a.y}, {0, 0, 0});
+  const std::vector<std::size_t> order = nests_in_order(rows, nests, {a.x - kSpacing, a.y}, {0, 0, 0}, kSpacing);
   EXPECT_EQ(order, (std::vector<std::size_t>{1, 0, 2}));
+}
+
+}  // namespace guided_rings
+
+namespace guided_rings {
+
+// Round a crossing of the guide the level line a spacing out turns the
+// corners either side of the crossing, a few spacings apart: a ring that
+// runs round two opposite corners pinches there, a band round a pocket
+// with a narrow gap in it. Its crossings count the pocket outside it, yet
+// once it is sewn the needle reaches the pocket only through the gap,
+// between the ring's own rows. So a nest in the pocket is sewn before the
+// nest the ring is the outermost of; where the gap is wide, the order
+// stays nearest first.
+TEST(GuidedRings, ANestInAPocketARingPinchesRoundIsSewnBeforeIt) {
+  struct Case {
+    std::string what;
+    float gap;   // across the pocket's way out, spacings
+    bool moved;  // the pocket's nest comes first
+  };
+  const std::vector<Case> cases = {
+      {"a ring pinched round the pocket", 2.8f, true},
+      {"a ring with a wide way out of the pocket", 5.0f, false},
+  };
+  for (const Case& c : cases) {
+    auto at = [](float x, float y) { return Vec2{kCentre.x + x * kSpacing, kCentre.y + y * kSpacing}; };
+    const float g = 0.5f * c.gap;
+    // A band 3 spacings wide round the pocket [-3, 3] x [-3, 3] (the
+    // pocket's square, and the way out of it up to the band's top edge).
+    const std::vector<Vec2> band = {at(g, 6),   at(6, 6),  at(6, -6), at(-6, -6), at(-6, 6), at(-g, 6), at(-g, 3),
+                                    at(-3, 3),  at(-3, -3), at(3, -3), at(3, 3),  at(g, 3),  at(g, 6)};
+    const std::vector<GuidedRow> rows = {
+        piece(-4, square_from(at(4.5f, 0), 0.5f, {1, 1})),  // the band's nest, inside the band
+        piece(-1, band),
+        piece(3, square_from(at(0, 0), 0.5f, {1, 1})),  // the pocket's nest
+        piece(2, square_from(at(0, 0), 1.5f, {1, 1})),
+    };
+    const std::vector<Nest> nests = {{{0}, {1}}, {{2}, {3}}};
+    // From beside the band's nest: nearest first it comes before the
+    // pocket's.
+    const std::vector<std::size_t> order = nests_in_order(rows, nests, at(5, 0), {0, 0}, kSpacing);
+    EXPECT_EQ(order, c.moved ? (std::vector<std::size_t>{1, 0}) : (std::vector<std::size_t>{0, 1})) << c.what;
+  }
 }
 
 }  // namespace guided_rings
