@@ -27,8 +27,9 @@
 //      guided_rings.cpp and guided_points.cpp);
 //   5. sewing order: the start point's block, the nests, the blocks toured
 //      or each next one chosen by the hidden way to it, what holds the end
-//      point (Sewing, guided_sew.cpp), the searches for travel bounded by
-//      a work budget (Work);
+//      point (Sewing, guided_sewing.h: the blocks in guided_sew.cpp, the
+//      islands and nests in guided_nests.cpp), the searches for travel
+//      bounded by a work budget (Work);
 //   6. stitches: the needle lays each piece's stitch grid and the links
 //      between pieces (Needle, guided_stitch.cpp), giving the stitches and
 //      what of their travel shows (Sewn, guided_shown.cpp); the driver

@@ -1,9 +1,9 @@
 #pragma once
 // What the guided fill's driver and its sewing stages share: how a way of
 // sewing the rows is judged, the work its searches may spend, and the
-// sewing itself (layout, order and stitches: guided_layout.h, guided_sew.cpp,
-// guided_block_ends.h, guided_stitch.h). Not for use outside the guided
-// fill.
+// sewing itself (layout, order and stitches: guided_layout.h,
+// guided_sewing.h, guided_block_ends.h, guided_stitch.h). Not for use
+// outside the guided fill.
 
 #include <cmath>
 #include <cstddef>
