@@ -5,6 +5,8 @@
 // and the needle steps between them by short sewn stitches. Such a step
 // must not lie across a stitch sewn before it, nor under a row still to
 // come, which would cross it on top.
+// The same holds for the steps between the rings of the nests that rows
+// 0.6 mm apart close round a guide of two circles.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,56 @@ TEST(GuidedScribble, StepsBetweenPiecesOfAScribbledGuideCrossNoRow) {
                         Case{1270, 35}}) {
     const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
     const auto st = stitches::fill::guided::guided_fill(rings, scribble(c.seed, c.width), s);
+    ASSERT_FALSE(st.empty()) << c.seed;
+    EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
+    EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
+  }
+}
+
+// A guide of two circles 3 to 9 mm across, each closed, placed in the
+// rectangle w x 30 from `seed`: rows 0.6 mm apart close into nests of rings
+// inside and round the circles, and into further nests where the circles'
+// rows meet. A nest whose outermost ring has no row end beside it waits to
+// be sewn in passing by the row round it, while the other nests are sewn
+// ring by ring, the needle stepping from ring to ring by one sewn stitch.
+std::vector<Vec2> two_loops(std::uint32_t seed, float w) {
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  std::vector<Vec2> g;
+  for (int loop = 0; loop < 2; ++loop) {
+    const float r = 3.0f + 6.0f * next();
+    const float cx = r + 1.0f + (w - 2.0f * r - 2.0f) * next();
+    const float cy = r + 1.0f + (28.0f - 2.0f * r) * next();
+    const float a0 = 6.2831853f * next();
+    for (int i = 0; i <= 24; ++i) {
+      const float a = a0 + 6.2831853f * static_cast<float>(i) / 24.0f;
+      g.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+  }
+  return g;
+}
+
+// A step from one ring of a nest to the next crosses no row: not a stitch
+// sewn already, nor a row still to come (the rings of a nest waiting to be
+// sewn in passing among them), which would be sewn across it on top.
+TEST(GuidedScribble, StepsBetweenRingsUnderALoopingGuideCrossNoRow) {
+  GuidedSettings s;
+  s.spacing_mm = 0.6f;
+  s.stitch_mm = 6.7327085f;
+  s.stagger_fraction = 0.33318448f;
+  s.stagger_repeats = 2;
+  s.max_link_mm = 1.8371127f;
+  s.fill_rule = objects::FillRule::NonZero;
+  struct Case {
+    std::uint32_t seed;
+    float width;
+  };
+  for (const Case& c : {Case{1003, 30}, Case{1015, 30}, Case{1019, 20}, Case{1035, 20}, Case{1043, 20},
+                        Case{1057, 20}}) {
+    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
+    const auto st = stitches::fill::guided::guided_fill(rings, two_loops(c.seed, c.width), s);
     ASSERT_FALSE(st.empty()) << c.seed;
     EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
     EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
