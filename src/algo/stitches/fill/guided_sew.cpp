@@ -517,7 +517,17 @@ std::vector<std::size_t> Sewing::shut_in_by(std::size_t b) {
     neighbours(b, high);
     for (std::size_t c : beside) consider(c);
   }
-  for (std::size_t c : lying_beside(b)) consider(c);
+  if (!small_known) {
+    // Which small blocks lie beside each block, found from the small
+    // blocks' own pieces (lying beside is symmetric), so that a large
+    // block's pieces are never looked up.
+    small_known = true;
+    small_beside.resize(blocks.size());
+    for (std::size_t c = 0; c < blocks.size(); ++c)
+      if (blocks[c].size() <= kShutInUnits)
+        for (std::size_t o : lying_beside(c)) small_beside[o].push_back(c);
+  }
+  for (std::size_t c : small_beside[b]) consider(c);
   for (std::size_t c : found_beside) {
     bool alone = true;
     for (bool high : {false, true}) {

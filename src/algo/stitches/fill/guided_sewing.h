@@ -138,6 +138,9 @@ class Sewing : public Needle, public Layout {
   std::vector<std::vector<std::size_t>> lying;
   std::vector<char> lying_known;
   std::vector<std::size_t> lying_mark;  // for each block: 1 + the block last found beside
+  // For each block, the blocks of at most kShutInUnits units lying beside it.
+  std::vector<std::vector<std::size_t>> small_beside;
+  bool small_known = false;
   const std::vector<std::size_t>& lying_beside(std::size_t b);
   std::optional<Entry> nearest_hidden(const std::vector<std::size_t>& among, float reach,
                                       std::optional<std::size_t> then);
