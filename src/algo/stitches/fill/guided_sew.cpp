@@ -49,9 +49,13 @@ constexpr float kAlongFree = 4.0f;
 // their blocks count as beside one another.
 constexpr float kBesideReach = 3.0f;
 // The most units of a block sewn ahead of the block that would shut it in
-// (see shut_in_by): slivers where a row peaks just past a hole's edge.
+// (see shut_in_by): slivers where a row peaks just past a hole's edge, and
+// the few ridge pieces left between rows sewn either side of them.
 // Larger blocks are reached as any other, by the way to them.
-constexpr std::size_t kShutInUnits = 2;
+constexpr std::size_t kShutInUnits = 3;
+// How near, in spacings, pieces of neighbouring rows lie when their blocks
+// count as lying beside one another, whatever their ranges along the guide.
+constexpr float kLyingReach = 1.5f;
 // How far, in spacings, a block shut in is looked for by a hidden way
 // where the block that would shut it in was taken unprobed (see
 // sew_blocks).
@@ -77,7 +81,10 @@ Sewing::Sewing(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
       far_kids(blocks.size()),
       weight(blocks.size(), 0),
       exits(onward_weight_ > 0.0f ? 4 * blocks.size() : 0),
-      exit_known(exits.size(), 0) {
+      exit_known(exits.size(), 0),
+      lying(blocks.size()),
+      lying_known(blocks.size(), 0),
+      lying_mark(blocks.size(), 0) {
   for (std::size_t i = 0; i < units.size();) {
     std::size_t e = i;
     while (e < units.size() && units[e].row == units[i].row) ++e;
@@ -497,25 +504,89 @@ void Sewing::sew_tour(std::size_t root, bool at_last) {
 // theirs) are all sewn: once b is sewn, sewn rows shut them in (a sliver
 // where a row dips past a hole's edge, the few rows between a hole and
 // rows sewn already), and the needle would travel over those rows to reach
-// them after.
+// them after. Blocks count as beside b where their ranges along the guide
+// meet at b's ends, or where their pieces lie near b's (see lying_beside).
 std::vector<std::size_t> Sewing::shut_in_by(std::size_t b) {
   std::vector<std::size_t> found_beside, shut;
+  auto consider = [&](std::size_t c) {
+    if (!done[c] && blocks[c].size() < blocks[b].size() && blocks[c].size() <= kShutInUnits &&
+        std::find(found_beside.begin(), found_beside.end(), c) == found_beside.end())
+      found_beside.push_back(c);
+  };
   for (bool high : {false, true}) {
     neighbours(b, high);
-    for (std::size_t c : beside)
-      if (!done[c] && blocks[c].size() < blocks[b].size() && blocks[c].size() <= kShutInUnits &&
-          std::find(found_beside.begin(), found_beside.end(), c) == found_beside.end())
-        found_beside.push_back(c);
+    for (std::size_t c : beside) consider(c);
   }
+  if (!small_known) {
+    // Which small blocks lie beside each block, found from the small
+    // blocks' own pieces (lying beside is symmetric), so that a large
+    // block's pieces are never looked up.
+    small_known = true;
+    small_beside.resize(blocks.size());
+    for (std::size_t c = 0; c < blocks.size(); ++c)
+      if (blocks[c].size() <= kShutInUnits)
+        for (std::size_t o : lying_beside(c)) small_beside[o].push_back(c);
+  }
+  for (std::size_t c : small_beside[b]) consider(c);
   for (std::size_t c : found_beside) {
     bool alone = true;
     for (bool high : {false, true}) {
       neighbours(c, high, false);
       for (std::size_t o : beside) alone = alone && (o == b || done[o]);
     }
+    for (std::size_t o : lying_beside(c)) alone = alone && (o == b || done[o]);
     if (alone) shut.push_back(c);
   }
   return shut;
+}
+
+// The blocks with a piece of a row next to one of block b's (the rows of
+// the segments compared: a piece through a ridge belongs to the row on the
+// guide's other side there) lying within kLyingReach spacings of one of
+// b's pieces, looked up on the rows' grid. Where the guide turns sharply
+// the pieces through a ridge lie beside rows whose range along the guide
+// they do not share, and pieces may lie beside a block's middle units,
+// which neighbours() does not look beside. Found once for each block.
+const std::vector<std::size_t>& Sewing::lying_beside(std::size_t b) {
+  std::vector<std::size_t>& found = lying[b];
+  if (lying_known[b]) return found;
+  lying_known[b] = 1;
+  const float reach = kLyingReach * sp;
+  auto to_segment = [](Vec2 p, Vec2 a, Vec2 c) {
+    const Vec2 d = c - a;
+    const float dd = ::geom::dot(d, d);
+    const float t = dd > 0.0f ? std::clamp(::geom::dot(p - a, d) / dd, 0.0f, 1.0f) : 0.0f;
+    return distance(p, a + d * t);
+  };
+  const float cell = row_grid->frame().cell;
+  for (std::size_t ui : blocks[b])
+    for (std::size_t i = units[ui].first; i <= units[ui].last; ++i) {
+      const std::vector<Vec2>& pts = rows[i].points;
+      for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
+        const std::int64_t row = row_of_segment(rows[i], j);
+        // In steps of at most a cell, so that a long slanting segment asks
+        // for the cells along it only.
+        const std::uint64_t n = std::max<std::uint64_t>(ceil_capped(distance(pts[j], pts[j + 1]) / cell, 4096), 1);
+        Vec2 q = pts[j];
+        for (std::uint64_t k = 1; k <= n; ++k) {
+          const Vec2 p = k == n ? pts[j + 1] : ::geom::lerp(pts[j], pts[j + 1], static_cast<float>(k) / static_cast<float>(n));
+          row_grid->near(q, p, reach, [&](std::size_t piece, std::size_t seg) {
+            if (std::abs(std::int64_t{row_of_segment(rows[piece], seg)} - row) != 1) return;
+            const std::size_t c = block_of[unit_of[piece]];
+            if (c == b || lying_mark[c] == b + 1) return;
+            const Vec2 x = rows[piece].points[seg], y = rows[piece].points[seg + 1];
+            const float gap = std::fmin(std::fmin(to_segment(x, q, p), to_segment(y, q, p)),
+                                        std::fmin(to_segment(q, x, y), to_segment(p, x, y)));
+            if (!(gap <= reach)) return;
+            lying_mark[c] = b + 1;
+            found.push_back(c);
+          });
+          q = p;
+        }
+      }
+    }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 // Of the blocks not yet sewn among `among`, the one the needle reaches by

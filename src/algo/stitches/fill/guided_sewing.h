@@ -133,6 +133,15 @@ class Sewing : public Needle, public Layout {
   std::size_t facing(std::size_t b) const { return block_end(b, enter_high[b] != 0); }
   void sew_tour(std::size_t root, bool at_last);
   std::vector<std::size_t> shut_in_by(std::size_t b);
+  // The blocks with a piece of a row next to one of block b's lying near
+  // one of b's pieces (see lying_beside), found once for each block.
+  std::vector<std::vector<std::size_t>> lying;
+  std::vector<char> lying_known;
+  std::vector<std::size_t> lying_mark;  // for each block: 1 + the block last found beside
+  // For each block, the blocks of at most kShutInUnits units lying beside it.
+  std::vector<std::vector<std::size_t>> small_beside;
+  bool small_known = false;
+  const std::vector<std::size_t>& lying_beside(std::size_t b);
   std::optional<Entry> nearest_hidden(const std::vector<std::size_t>& among, float reach,
                                       std::optional<std::size_t> then);
   void sew_entered(const Entry& e);

@@ -62,6 +62,23 @@ class RowGrid {
   // A segment of a piece not marked in `sewn` properly crosses a-b more
   // than kCrossMargin from every end of both.
   bool crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn);
+  // Calls f(piece, segment) for each segment put in a cell that the box of
+  // a-b grown by `reach` meets (a segment in several such cells once for
+  // each).
+  template <class F>
+  void near(Vec2 a, Vec2 b, float reach, F&& f) {
+    if (!built_) build();
+    if (entries_.empty()) return;
+    const CellFrame& g = *frame_;
+    const Vec2 lo{std::fmin(a.x, b.x) - reach, std::fmin(a.y, b.y) - reach};
+    const Vec2 hi{std::fmax(a.x, b.x) + reach, std::fmax(a.y, b.y) + reach};
+    const auto [cx0, cy0, cx1, cy1] = g.box(lo, hi);
+    for (std::size_t y = cy0; y <= cy1; ++y)
+      for (std::size_t x = cx0; x <= cx1; ++x) {
+        const std::size_t c = y * g.columns + x;
+        for (std::uint32_t e = first_[c]; e < first_[c + 1]; ++e) f(std::size_t{entries_[e].piece}, std::size_t{entries_[e].segment});
+      }
+  }
 
  private:
   struct Entry {

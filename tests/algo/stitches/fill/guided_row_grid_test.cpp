@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -22,6 +24,16 @@ GuidedRow piece(std::vector<Vec2> pts) {
   GuidedRow r;
   r.points = std::move(pts);
   return r;
+}
+
+// Three pieces by the origin and a fourth `spread` off along both axes.
+std::vector<GuidedRow> spread_rows(float spread) {
+  return {
+      piece({{0, 0}, {4, 0}, {10, 0}}),
+      piece({{0, 10}, {10, 10}}),
+      piece({{20, 20}, {40, 40}}),
+      piece({{spread, spread}, {spread + 10, spread}}),
+  };
 }
 
 struct Case {
@@ -47,14 +59,39 @@ TEST(GuidedRowGrid, StepsAcrossPiecesToComeAreFoundWhereverTheyLie) {
       {"with no number", 20.0f, none, {nan, -1}, {5, 1}, false},
   };
   for (const Case& c : cases) {
-    const std::vector<GuidedRow> rows{
-        piece({{0, 0}, {4, 0}, {10, 0}}),
-        piece({{0, 10}, {10, 10}}),
-        piece({{20, 20}, {40, 40}}),
-        piece({{c.spread, c.spread}, {c.spread + 10, c.spread}}),
-    };
+    const std::vector<GuidedRow> rows = spread_rows(c.spread);
     RowGrid grid(rows);
     EXPECT_EQ(grid.crossed(c.a, c.b, c.sewn), c.crossed) << c.what;
+  }
+}
+
+// The pieces with a segment near a stretch are offered, wherever the
+// stretch lies (a piece 4 m off, where the cells are widened, included);
+// none whose cells lie beyond the reach is.
+struct NearCase {
+  const char* what;
+  float spread;  // as above
+  Vec2 a, b;     // the stretch
+  float reach;
+  std::vector<std::size_t> pieces;  // the pieces offered, each once
+};
+
+TEST(GuidedRowGrid, SegmentsNearAStretchAreOffered) {
+  const NearCase cases[] = {
+      {"beside the first piece", 20.0f, {2, 1}, {3, 1}, 1.5f, {0}},
+      {"between two pieces", 20.0f, {5, 4}, {5, 6}, 4.5f, {0, 1}},
+      {"nothing near", 20.0f, {15, 5}, {16, 5}, 1.0f, {}},
+      {"beside a piece 4 m off", 4000.0f, {4005, 3999}, {4006, 3999}, 1.5f, {3}},
+  };
+  for (const NearCase& c : cases) {
+    const std::vector<GuidedRow> rows = spread_rows(c.spread);
+    RowGrid grid(rows);
+    std::vector<std::size_t> offered;
+    grid.near(c.a, c.b, c.reach, [&](std::size_t p, std::size_t) {
+      if (std::find(offered.begin(), offered.end(), p) == offered.end()) offered.push_back(p);
+    });
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, c.pieces) << c.what;
   }
 }
 
