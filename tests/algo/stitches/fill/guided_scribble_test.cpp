@@ -40,26 +40,33 @@ std::vector<Vec2> scribble(std::uint32_t seed, float w) {
   return g;
 }
 
-TEST(GuidedScribble, StepsBetweenPiecesOfAScribbledGuideCrossNoRow) {
+struct Case {
+  std::uint32_t seed;
+  float width;
+};
+
+// The rectangle c.width x 30 filled under `guide` with rows `spacing` apart
+// and links no longer than 1.8 mm (as in the fuzzed design): no row crosses
+// a row, no needle leaves the region.
+void expect_no_crossing(const Case& c, const std::vector<Vec2>& guide, float spacing) {
   GuidedSettings s;
-  s.spacing_mm = 2.4174163f;
+  s.spacing_mm = spacing;
   s.stitch_mm = 6.7327085f;
   s.stagger_fraction = 0.33318448f;
   s.stagger_repeats = 2;
   s.max_link_mm = 1.8371127f;
   s.fill_rule = objects::FillRule::NonZero;
-  struct Case {
-    std::uint32_t seed;
-    float width;
-  };
+  const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
+  const auto st = stitches::fill::guided::guided_fill(rings, guide, s);
+  ASSERT_FALSE(st.empty()) << c.seed;
+  EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
+  EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
+}
+
+TEST(GuidedScribble, StepsBetweenPiecesOfAScribbledGuideCrossNoRow) {
   for (const Case& c : {Case{1254, 30}, Case{1255, 35}, Case{1256, 40}, Case{1263, 50}, Case{1269, 30},
-                        Case{1270, 35}}) {
-    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
-    const auto st = stitches::fill::guided::guided_fill(rings, scribble(c.seed, c.width), s);
-    ASSERT_FALSE(st.empty()) << c.seed;
-    EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
-    EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
-  }
+                        Case{1270, 35}})
+    expect_no_crossing(c, scribble(c.seed, c.width), 2.4174163f);
 }
 
 // A guide of two circles 3 to 9 mm across, each closed, placed in the
@@ -91,25 +98,9 @@ std::vector<Vec2> two_loops(std::uint32_t seed, float w) {
 // sewn already, nor a row still to come (the rings of a nest waiting to be
 // sewn in passing among them), which would be sewn across it on top.
 TEST(GuidedScribble, StepsBetweenRingsUnderALoopingGuideCrossNoRow) {
-  GuidedSettings s;
-  s.spacing_mm = 0.6f;
-  s.stitch_mm = 6.7327085f;
-  s.stagger_fraction = 0.33318448f;
-  s.stagger_repeats = 2;
-  s.max_link_mm = 1.8371127f;
-  s.fill_rule = objects::FillRule::NonZero;
-  struct Case {
-    std::uint32_t seed;
-    float width;
-  };
   for (const Case& c : {Case{1003, 30}, Case{1015, 30}, Case{1019, 20}, Case{1035, 20}, Case{1043, 20},
-                        Case{1057, 20}}) {
-    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
-    const auto st = stitches::fill::guided::guided_fill(rings, two_loops(c.seed, c.width), s);
-    ASSERT_FALSE(st.empty()) << c.seed;
-    EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
-    EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
-  }
+                        Case{1057, 20}})
+    expect_no_crossing(c, two_loops(c.seed, c.width), 0.6f);
 }
 
 }  // namespace guided_scribble
