@@ -169,19 +169,16 @@ Layout::Layout(const Rings& outline_rings, const std::vector<GuidedRow>& rows, c
   auto back = [&](const Unit& u) { return rows[u.last].points.back(); };
   const float sliver = kSliverSpacings * sp;
   const float reach = std::fmin(s.max_link_mm, kSliverLinkSpacings * sp);
-  // A unit of one piece no longer along its points than a sliver (walked
-  // only as far as that length).
-  auto short_piece = [&](const Unit& u) {
-    if (u.first != u.last) return false;
-    const std::vector<Vec2>& pts = rows[u.first].points;
-    float len = 0.0f;
-    for (std::size_t i = 1; i < pts.size() && len <= sliver; ++i) len += distance(pts[i - 1], pts[i]);
-    return len <= sliver;
-  };
+  // The units of one piece, in no nest, no longer along their points than
+  // a sliver.
+  std::vector<char> slivers(units.size(), 0);
+  for (std::size_t u = 0; u < units.size(); ++u)
+    slivers[u] = !nested[u] && units[u].first == units[u].last &&
+                 length_up_to(rows[units[u].first].points, sliver) <= sliver;
   auto beside = [&](std::size_t a, std::size_t b) {
     const Unit& x = units[a];
     const Unit& y = units[b];
-    if (nested[a] || nested[b] || !short_piece(x) || !short_piece(y)) return false;
+    if (!slivers[a] || !slivers[b]) return false;
     Vec2 from = front(x), to = front(y);
     for (Vec2 p : {front(x), back(x)})
       for (Vec2 q : {front(y), back(y)})

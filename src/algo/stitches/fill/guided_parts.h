@@ -30,6 +30,14 @@ inline Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
 // max(v, limit) that gives the limit for NaN.
 inline float at_least(float v, float limit) { return v > limit ? v : limit; }
 
+// The length along pts, walked only until it passes `cap`: any length over
+// the cap stands for the whole line's.
+inline float length_up_to(const std::vector<Vec2>& pts, float cap) {
+  float len = 0.0f;
+  for (std::size_t i = 1; i < pts.size() && len <= cap; ++i) len += ::geom::distance(pts[i - 1], pts[i]);
+  return len;
+}
+
 inline std::int32_t sat_i32(float v) {
   const std::int64_t w = sat_i64(v);
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(w, std::numeric_limits<std::int32_t>::min(),

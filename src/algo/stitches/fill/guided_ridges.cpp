@@ -119,10 +119,7 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
                       Vec2 own_end) -> std::optional<std::pair<std::size_t, bool>> {
       if (!p) return std::nullopt;
       const GuidedRow& o = rows[p->first];
-      float len = 0.0f;
-      for (std::size_t q = 1; q < o.points.size() && len < 2.0f * join; ++q)
-        len += distance(o.points[q - 1], o.points[q]);
-      if (!(len < 2.0f * join)) return std::nullopt;
+      if (!(length_up_to(o.points, 2.0f * join) < 2.0f * join)) return std::nullopt;
       const Vec2 far = p->second ? o.points.front() : o.points.back();
       const auto [lo, hi] = range_of(o.row);
       std::optional<std::size_t> best;
