@@ -460,9 +460,6 @@ void Sewing::sew_nests() {
       }
     }
   }
-  // Out of the last nest: one sewn step onto the row round it, that row
-  // sewn on to its end on the outline; its first stretch, from its start
-  // to the step, is sewn last of all (`tail`). Where the step would leave
 }
 
 // Out of the last nest: one sewn step onto the row round it, that row
@@ -489,10 +486,6 @@ void Sewing::leave_last_nest() {
       sew_unit(unit_of[exit->piece], distance(last(), unit_front(u)) > distance(last(), unit_back(u)));
     }
   }
-  // The length of the way from the needle to a, the start of `piece`, that
-  // crosses nothing sewn: a short straight link, travel along the piece,
-  // travel through the shape under rows still to come or along the outline,
-  // tried in the order the link itself tries them; infinite when there is
 }
 
 void Sewing::sew_passed_nests() {

@@ -30,6 +30,11 @@ inline Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
 // max(v, limit) that gives the limit for NaN.
 inline float at_least(float v, float limit) { return v > limit ? v : limit; }
 
+// The segment a-b properly crosses c-d more than `margin` from every end
+// of both (where a stitch that ends at a row's end meets a link along the
+// outline it touches it, which is no crossing).
+bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d, float margin);
+
 // The length along pts, walked only until it passes `cap`: any length over
 // the cap stands for the whole line's.
 inline float length_up_to(const std::vector<Vec2>& pts, float cap) {

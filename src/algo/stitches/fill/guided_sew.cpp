@@ -703,11 +703,14 @@ void Sewing::sew_blocks() {
         const Vec2 exit = block_exit(e);
         float onward = std::numeric_limits<float>::infinity();
         std::optional<Vec2> onward_end;
-        for (std::size_t j = 0; j < targets; ++j)
-          if (entries[j].block != e.block && distance(exit, entry_point(entries[j])) < onward) {
-            onward = distance(exit, entry_point(entries[j]));
-            onward_end = entry_point(entries[j]);
+        for (std::size_t j = 0; j < targets; ++j) {
+          if (entries[j].block == e.block) continue;
+          const Vec2 t = entry_point(entries[j]);
+          if (const float d = distance(exit, t); d < onward) {
+            onward = d;
+            onward_end = t;
           }
+        }
         if (std::isfinite(onward)) cost += onward_weight * onward;
         // A block that would leave the needle inside the shape, away from
         // the outline, where sewn rows lie across the straight way on to the

@@ -27,6 +27,14 @@ constexpr std::int64_t kMarkedCells = std::int64_t{1} << 22;
 
 }  // namespace
 
+bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d, float margin) {
+  if (!route::segments_cross(a, b, c, d)) return false;
+  const float den = cross(b - a, d - c);
+  if (std::fabs(den) < 1e-12f) return false;
+  const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
+  return distance(q, a) > margin && distance(q, b) > margin && distance(q, c) > margin && distance(q, d) > margin;
+}
+
 Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing, float hides,
                   float cross_margin) {
   const float near = 0.5f * spacing;
@@ -89,13 +97,7 @@ Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape,
       for (std::uint32_t j : it->second) {
         if (stamp[j] == i) continue;
         stamp[j] = static_cast<std::uint32_t>(i);
-        const Vec2 c{st[j - 1].x, st[j - 1].y}, d{st[j].x, st[j].y};
-        if (!route::segments_cross(a, b, c, d)) continue;
-        const float den = cross(b - a, d - c);
-        if (std::fabs(den) < 1e-12f) continue;
-        const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
-        if (distance(q, a) > cross_margin && distance(q, b) > cross_margin && distance(q, c) > cross_margin &&
-            distance(q, d) > cross_margin) {
+        if (crosses_away_from_ends(a, b, Vec2{st[j - 1].x, st[j - 1].y}, Vec2{st[j].x, st[j].y}, cross_margin)) {
           crosses = true;
           return;
         }

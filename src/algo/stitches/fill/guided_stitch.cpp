@@ -83,21 +83,6 @@ float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
   return len + distance(from, to);
 }
 
-// The segment a-b properly crosses c-d more than kCrossMargin from every
-// end of both (where a stitch that ends at a row's end meets a link along
-// the outline it touches it, which is no crossing).
-bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-  if (!route::segments_cross(a, b, c, d)) return false;
-  const Vec2 u = b - a, w = d - c;
-  const float den = u.x * w.y - u.y * w.x;
-  if (std::fabs(den) < 1e-12f) return false;
-  const Vec2 ca = c - a;
-  const float t = (ca.x * w.y - ca.y * w.x) / den;
-  const Vec2 x = a + u * t;
-  return distance(x, a) > kCrossMargin && distance(x, b) > kCrossMargin && distance(x, c) > kCrossMargin &&
-         distance(x, d) > kCrossMargin;
-}
-
 }  // namespace
 
 Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
@@ -272,9 +257,8 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
 // The segment a-b properly crosses a sewn stitch of the output away from
 // the ends of both (see crosses_away_from_ends).
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
-  bucket_sewn();
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d); });
+  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
 }
 
 // The cells are kCrossCell wide, wider where the rows' box would need
@@ -351,7 +335,7 @@ bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn) {
         const Entry& en = entries_[e];
         if (sewn[en.piece]) continue;
         const std::vector<Vec2>& pts = rows[en.piece].points;
-        if (crosses_away_from_ends(a, b, pts[en.segment], pts[en.segment + 1])) return true;
+        if (crosses_away_from_ends(a, b, pts[en.segment], pts[en.segment + 1], kCrossMargin)) return true;
       }
     }
   return false;
@@ -874,11 +858,6 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
   if (distance(z, last()) > 0.0001f) split_to(z);
 }
 
-// The length of the way from the needle to a, the start of `piece`, that
-// crosses nothing sewn: a short straight link, travel along the piece,
-// travel through the shape under rows still to come or along the outline,
-// tried in the order the link itself tries them; infinite when there is
-// none.
 // Whether the link from `from` to a is one straight stitch (split to the
 // link step): up to two spacings, or within a block up to the longest link,
 // where the straight line is sound; or across a hairline gap; either way
@@ -890,6 +869,11 @@ bool Needle::links_straight(Vec2 from, Vec2 a, bool within_block) {
          !step_crosses(from, a, parts_of(from, a, link_step));
 }
 
+// The length of the way from the needle to a, the start of `piece`, that
+// crosses nothing sewn: a short straight link, travel along the piece,
+// travel through the shape under rows still to come or along the outline,
+// tried in the order the link itself tries them; infinite when there is
+// none.
 float Needle::reached_hidden(Vec2 a, const GuidedRow& piece) {
   const Vec2 from = last();
   const float d = distance(a, from);
