@@ -151,12 +151,16 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // most guides have no nest and are sewn once.
     std::vector<GuidedRow> chained = rows;
     std::optional<edges::EdgeIndex> index;
-    chain_pieces(chained, join, [&](Vec2 p) {
+    const bool leaps = chain_pieces(chained, join, [&](Vec2 p) {
       if (!index) index = edges::EdgeIndex::from_rings(region, s.fill_rule);
       return index->contains(p) && index->is_clear(p, kEdgeHides);
     });
     const std::vector<Nest> nests = ring_nests(chained, region, sp);
-    if (nests.empty()) return sew_all(std::move(rows), Nests::None);
+    // Round a closed guide with no nest, a row parted only because its
+    // position starts again at the guide's seam is sewn whole: its two
+    // pieces would each end inside the shape, beside the other's end, and
+    // the needle would have to leave or reach one of them across sewn rows.
+    if (nests.empty()) return sew_all(std::move(leaps && eg.closed ? chained : rows), Nests::None);
     auto shows_less = [](const Sewn& a, const Sewn& b) {
       const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
       return less_on_rows || a.shows_less_than(b);

@@ -1,6 +1,7 @@
 // Guided fills under the odd guides users draw and fuzzing finds: a fine
 // zigzag, a jittery many-node wave, a spiral, a trochoid that crosses
-// itself, and plain waves over shapes full of holes or a narrow bent band.
+// itself, a circle beside the shape, and plain waves over shapes full of
+// holes or a narrow bent band.
 // Each is measured as an embroiderer would look at it: no needle in a hole
 // or off the region, no row crossing a row, the region covered, no bare
 // patch, and no travel lying on sewn rows away from the outline.
@@ -112,6 +113,10 @@ std::vector<Case> cases(bool met) {
     return evenly_sampled({{-10.0f, 1.5f}, {-1.0f, 1.5f}, {0.0f, 2.2f}, {1.0f, 1.5f}, {10.0f, 1.5f}, {10.0f, -5.0f},
                            {-8.0f, -5.0f}, {-8.0f, 0.0f}, {at - half, 0.0f}, {at, -dip}, {at + half, 0.0f}, {8.0f, 0.0f}});
   };
+  // A closed guide: a circle round (50, 30) from its point at angle 0,
+  // drawn back to where it began.
+  std::vector<Vec2> round_guide = circle({50, 30}, 10, 96, false);
+  round_guide.push_back(round_guide.front());
   if (!met) return {};
   return {
       // Far from the zigzag the rows run straight across, each one piece
@@ -159,6 +164,12 @@ std::vector<Case> cases(bool met) {
       {"30 x 40 mm round a loop of the trochoid and the arches beside it", {rect_ring(60, 10, 90, 50)},
        evenly_sampled(trochoid)},
       {"trochoid crossing itself 4 times", {rect}, evenly_sampled(trochoid)},
+      // Beside a closed guide the rows are arcs round it, each parted where
+      // its position along the guide starts again (level with the guide's
+      // first point, well inside the shape): each arc is sewn whole, not
+      // as two pieces whose ends inside the shape are left or reached by
+      // travel beside the other's sewn end.
+      {"20 x 30 mm beside a closed guide, across its seam", {rect_ring(64, 15, 84, 45)}, evenly_sampled(round_guide)},
   };
 }
 
