@@ -136,7 +136,12 @@ TEST(GuidedDesigns, FuzzedGuidedDesignsSewNoRowAcrossARow) {
 
 // Under the three-turn spiral guide the level line through the tip by the
 // guide's inner end is sewn whole: no travel leaves the tip over sewn rows.
-TEST(GuidedDesigns, SpiralGuideDesignSewsWithinTheBounds) { expect_sewn_well({"design_guided_spiral_guide_3s.tlvds"}); }
+// Round the closed guide, rows parted only at the guide's seam inside the
+// shape are sewn whole: no travel leaves or reaches the seam over sewn rows.
+TEST(GuidedDesigns, SpiralAndClosedGuideDesignsSewWithinTheBounds) {
+  for (const char* file : {"design_guided_spiral_guide_3s.tlvds", "design_guided_closed_guide_end_point_hang.tlvds"})
+    expect_sewn_well({file});
+}
 
 // None of these sews within every bound yet: travel lies on sewn rows in
 // each. Run with --gtest_also_run_disabled_tests to see how far they are.
@@ -144,7 +149,6 @@ TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
   for (const Case& c : std::vector<Case>{
            {"design_guided_scribbled_guide_13s.tlvds"},
            {"design_guided_two_rings_8s.tlvds"},
-           {"design_guided_closed_guide_end_point_hang.tlvds"},
            // Rows 2.4 mm apart leave lanes between them bare by design:
            // only where the rows run is measured.
            {"design_guided_huge_rect_623_node_guide_hang.tlvds", 0.0f, std::numeric_limits<float>::infinity(), 1.0f},
