@@ -32,8 +32,10 @@ inline float at_least(float v, float limit) { return v > limit ? v : limit; }
 
 // The segment a-b properly crosses c-d more than `margin` from every end
 // of both (where a stitch that ends at a row's end meets a link along the
-// outline it touches it, which is no crossing).
-bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d, float margin);
+// outline it touches it, which is no crossing). Where c or d is no end of
+// what c-d is part of (a bend inside a row, which its stitches need not
+// pass through), only a crossing at it counts.
+bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d, float margin, bool c_ends = true, bool d_ends = true);
 
 // The length along pts, walked only until it passes `cap`: any length over
 // the cap stands for the whole line's.
@@ -72,6 +74,13 @@ struct ExtendedGuide {
   static constexpr std::size_t kBoxSegments = 16;
   std::vector<float> boxes;
   std::vector<float> segment_boxes;  // the same for each segment on its own
+  // Where the guide crosses itself (row 0 crosses itself there): each
+  // crossing twice, at its position along either strand, by position.
+  struct Crossing {
+    float position;
+    Vec2 at;
+  };
+  std::vector<Crossing> crossings;
 
   Vec2 unit_or_x(Vec2 d) const {
     const float len = ::geom::length(d);

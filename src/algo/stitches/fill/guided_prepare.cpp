@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,52 @@ bool encloses_less(const Rings& rings, objects::FillRule rule, double area) {
 // How near its seam a closed guide may pass elsewhere without crossing
 // itself there, mm.
 constexpr float kSeamClear = 0.1f;
+
+// The places where a line crosses itself (segments not next to each other
+// properly crossing), each given at its position along either strand, by
+// position. Segments are swept in order of their low x, each tested
+// against those whose x range it meets, up to a bound on the tests: past
+// it the crossings found so far are given.
+std::vector<ExtendedGuide::Crossing> self_crossings(const std::vector<Vec2>& e, const std::vector<float>& at) {
+  std::vector<ExtendedGuide::Crossing> out;
+  const std::size_t n = e.size();
+  auto finite = [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (finite(e[i]) && finite(e[i + 1])) order.push_back(i);
+  auto x_lo = [&](std::size_t i) { return std::fmin(e[i].x, e[i + 1].x); };
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t p, std::size_t q) { return x_lo(p) < x_lo(q) || (x_lo(p) == x_lo(q) && p < q); });
+  const std::uint64_t budget = 64 * std::uint64_t{n} + 1024;
+  std::uint64_t tests = 0;
+  std::vector<std::size_t> active;
+  for (std::size_t q : order) {
+    const Vec2 c = e[q], d = e[q + 1];
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < active.size(); ++k) {
+      const std::size_t p = active[k];
+      if (std::fmax(e[p].x, e[p + 1].x) < x_lo(q)) continue;
+      active[kept++] = p;
+      if (p + 1 == q || q + 1 == p) continue;
+      if (++tests > budget) break;
+      const Vec2 a = e[p], b = e[p + 1];
+      const float den = ::geom::cross(b - a, d - c);
+      if (!(std::fabs(den) > 0.0f)) continue;
+      const float t = ::geom::cross(c - a, d - c) / den, u = ::geom::cross(c - a, b - a) / den;
+      if (!(t > 0.0f && t < 1.0f && u > 0.0f && u < 1.0f)) continue;
+      const Vec2 x = ::geom::lerp(a, b, t);
+      out.push_back({at[p] + t * (at[p + 1] - at[p]), x});
+      out.push_back({at[q] + u * (at[q + 1] - at[q]), x});
+    }
+    if (tests > budget) break;
+    active.resize(kept);
+    active.push_back(q);
+  }
+  std::sort(out.begin(), out.end(), [](const ExtendedGuide::Crossing& x, const ExtendedGuide::Crossing& y) {
+    return std::tuple{x.position, x.at.x, x.at.y} < std::tuple{y.position, y.at.x, y.at.y};
+  });
+  return out;
+}
 
 // Whether p lies inside any of the rings (a hole's inside counts: the
 // question is whether a line has left the shape, not what is sewn).
@@ -273,6 +320,7 @@ ExtendedGuide extend(const Rings& rings, const std::vector<Vec2>& g) {
   out.a.push_back(0.0f);
   for (std::size_t i = 1; i < out.e.size(); ++i) out.a.push_back(out.a.back() + distance(out.e[i], out.e[i - 1]));
   out.total = out.a.back();
+  out.crossings = self_crossings(out.e, out.a);
   for (std::size_t i = 1; i < out.e.size(); i += ExtendedGuide::kBoxSegments) {
     const std::size_t end = std::min(out.e.size(), i + ExtendedGuide::kBoxSegments);
     float bx0 = std::numeric_limits<float>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;

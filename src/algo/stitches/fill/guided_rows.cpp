@@ -402,6 +402,7 @@ bool region_contains(const Rings& rings, objects::FillRule rule, Vec2 p) {
 void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& line, std::vector<char>& spur, float sp,
                  const Rings& rings, objects::FillRule rule) {
   constexpr float kNarrow = 0.4f;  // the sine of half the V's angle below which it gets a spur
+  constexpr std::size_t kSpurReach = 64;
   std::vector<Vec2> out;
   spur.clear();
   // A line thinner than a spacing across (the last level round a ridge,
@@ -453,6 +454,22 @@ void spur_ridges(const ExtendedGuide& eg, float level_mm, std::vector<Vec2>& lin
     while (len + probe <= want && region_contains(rings, rule, p + dir * (len + probe)) &&
            between(p + dir * (len + probe)))
       len += probe;
+    // Nor does it cross the line or another spur (where the line runs
+    // out and back along a narrow channel, the spurs from the channel's
+    // two ends run towards each other): it stops a quarter spacing short
+    // of the first it meets. The segments looked at are those within
+    // kSpurReach points of this one, and the spurs among them.
+    const Vec2 tip = p + dir * len;
+    const float full = len;
+    auto cut_at = [&](Vec2 c, Vec2 d) {
+      const float den = cross(tip - p, d - c);
+      if (!(std::fabs(den) > 1e-12f)) return;
+      const float t = cross(c - p, d - c) / den, u = cross(c - p, tip - p) / den;
+      if (t > 1e-4f && t <= 1.0f && u >= 0.0f && u <= 1.0f) len = std::fmin(len, t * full - 0.25f * sp);
+    };
+    for (std::size_t k = out.size() > kSpurReach ? out.size() - kSpurReach : 0; k + 2 < out.size(); ++k)
+      cut_at(out[k], out[k + 1]);
+    for (std::size_t k = j + 1; k + 1 < line.size() && k <= j + kSpurReach; ++k) cut_at(line[k], line[k + 1]);
     if (len < 0.5f * sp) continue;
     out.push_back(p + dir * len);
     out.push_back(p);

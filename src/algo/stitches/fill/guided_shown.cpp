@@ -27,12 +27,13 @@ constexpr std::int64_t kMarkedCells = std::int64_t{1} << 22;
 
 }  // namespace
 
-bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d, float margin) {
+bool crosses_away_from_ends(Vec2 a, Vec2 b, Vec2 c, Vec2 d, float margin, bool c_ends, bool d_ends) {
   if (!route::segments_cross(a, b, c, d)) return false;
   const float den = cross(b - a, d - c);
   if (std::fabs(den) < 1e-12f) return false;
   const Vec2 q = a + (b - a) * (cross(c - a, d - c) / den);
-  return distance(q, a) > margin && distance(q, b) > margin && distance(q, c) > margin && distance(q, d) > margin;
+  return distance(q, a) > margin && distance(q, b) > margin && (!c_ends || distance(q, c) > margin) &&
+         (!d_ends || distance(q, d) > margin);
 }
 
 Shown shown_faults(const std::vector<Stitch>& st, const edges::EdgeIndex& shape, float spacing, float hides,

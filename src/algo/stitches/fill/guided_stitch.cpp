@@ -83,6 +83,66 @@ float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
   return len + distance(from, to);
 }
 
+// How many stitches of a row's needles are boxed together where a step is
+// tested against them.
+constexpr std::size_t kNeedleRun = 32;
+
+// How near a row passes a place where the guide crosses itself to pass
+// through it, mm (row 0 lies on the guide to within rounding; every other
+// row lies a spacing or more from it).
+constexpr float kOnCrossing = 0.01f;
+
+// A place where the guide crosses itself on a row: the row's segment, the
+// share of the way along it, and the point of the segment there.
+struct RowCrossing {
+  std::size_t segment;
+  float share;
+  Vec2 at;
+};
+
+// The places where a row passes through a crossing of the guide, in order
+// along the row. Each segment looks up the crossings by position: those
+// its ends' positions span, where it runs along the guide, else (a leap
+// where the row passes from one strand to the other) those at either
+// end's position.
+void row_crossings(const ExtendedGuide& eg, const GuidedRow& row, std::vector<RowCrossing>& out) {
+  out.clear();
+  if (eg.crossings.empty()) return;
+  using C = ExtendedGuide::Crossing;
+  auto from_position = [&](float p) {
+    return std::lower_bound(eg.crossings.begin(), eg.crossings.end(), p,
+                            [](const C& c, float v) { return c.position < v; });
+  };
+  std::size_t last_first = 0;  // the first place found on the segment before
+  for (std::size_t j = 0; j + 1 < row.points.size(); ++j) {
+    const Vec2 a = row.points[j], b = row.points[j + 1];
+    const float p0 = row.positions[j], p1 = row.positions[j + 1];
+    const float lo = std::fmin(p0, p1), hi = std::fmax(p0, p1);
+    const std::size_t first = out.size();
+    auto look = [&](float from, float to) {
+      for (auto it = from_position(from - kOnCrossing); it != eg.crossings.end() && it->position <= to + kOnCrossing; ++it) {
+        const Vec2 q = closest_on_segment(it->at, a, b);
+        if (!(distance(q, it->at) <= kOnCrossing)) continue;
+        const float len = distance(a, b);
+        const float share = len > 0.0f ? distance(a, q) / len : 0.0f;
+        // A crossing at a point of the row is found from both its segments.
+        bool known = false;
+        for (std::size_t k = last_first; k < out.size() && !known; ++k) known = distance(out[k].at, q) <= kOnCrossing;
+        if (!known) out.push_back({j, share, q});
+      }
+    };
+    if (hi - lo <= 2.0f * distance(a, b) + kOnCrossing) {
+      look(lo, hi);
+    } else {
+      look(p0, p0);
+      look(p1, p1);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](const RowCrossing& x, const RowCrossing& y) { return x.share < y.share; });
+    last_first = first;
+  }
+}
+
 }  // namespace
 
 Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
@@ -323,7 +383,8 @@ void RowGrid::build() {
   for (const auto& f : found) entries_[next[f.first]++] = f.second;
 }
 
-bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn) {
+bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn,
+                      const std::function<bool(std::size_t)>& stitches_cross) {
   if (!built_) build();
   if (entries_.empty()) return false;
   const CellFrame& g = *frame_;
@@ -335,7 +396,11 @@ bool RowGrid::crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn) {
         const Entry& en = entries_[e];
         if (sewn[en.piece]) continue;
         const std::vector<Vec2>& pts = rows[en.piece].points;
-        if (crosses_away_from_ends(a, b, pts[en.segment], pts[en.segment + 1], kCrossMargin)) return true;
+        const Vec2 p = pts[en.segment], q = pts[en.segment + 1];
+        if (crosses_away_from_ends(a, b, p, q, kCrossMargin)) return true;
+        if (crosses_away_from_ends(a, b, p, q, kCrossMargin, en.segment == 0, en.segment + 2 == pts.size()) &&
+            stitches_cross(en.piece))
+          return true;
       }
     }
   return false;
@@ -359,7 +424,37 @@ std::uint64_t Needle::parts_of(Vec2 a, Vec2 b, float most) {
 // from the ends of both.
 bool Needle::crosses_to_come(Vec2 a, Vec2 b) {
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // as for the sewn stitches
-  return row_grid->crossed(a, b, sewn);
+  return row_grid->crossed(a, b, sewn, [&](std::size_t piece) { return stitches_cross(piece, a, b); });
+}
+
+// The needles of the piece are laid when first asked, and their stitches
+// boxed kNeedleRun at a time, so that a long row's stitches far from a-b
+// are passed over a run at a time.
+bool Needle::stitches_cross(std::size_t piece, Vec2 a, Vec2 b) {
+  const auto [it, fresh] = piece_needles.try_emplace(piece);
+  PieceNeedles& n = it->second;
+  if (fresh) {
+    const GuidedRow& r = rows[piece];
+    lay_needles(r, n.points);
+    n.points.insert(n.points.begin(), r.points.front());
+    n.points.push_back(r.points.back());
+    for (std::size_t i = 0; i + 1 < n.points.size(); i += kNeedleRun) {
+      std::array<float, 4> box{n.points[i].x, n.points[i].y, n.points[i].x, n.points[i].y};
+      for (std::size_t k = i + 1; k < std::min(n.points.size(), i + kNeedleRun + 1); ++k) {
+        const Vec2 p = n.points[k];
+        box = {std::fmin(box[0], p.x), std::fmin(box[1], p.y), std::fmax(box[2], p.x), std::fmax(box[3], p.y)};
+      }
+      n.runs.push_back(box);
+    }
+  }
+  const float x0 = std::fmin(a.x, b.x), y0 = std::fmin(a.y, b.y), x1 = std::fmax(a.x, b.x), y1 = std::fmax(a.y, b.y);
+  for (std::size_t run = 0; run < n.runs.size(); ++run) {
+    const std::array<float, 4>& box = n.runs[run];
+    if (box[2] < x0 || box[0] > x1 || box[3] < y0 || box[1] > y1) continue;
+    for (std::size_t i = run * kNeedleRun + 1; i < std::min(n.points.size(), (run + 1) * kNeedleRun + 1); ++i)
+      if (crosses_away_from_ends(a, b, n.points[i - 1], n.points[i], kCrossMargin)) return true;
+  }
+  return false;
 }
 
 // The points of a way along the outline from the needle to a moved a
@@ -731,6 +826,19 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
   const Vec2 a = reversed ? row.points.back() : row.points.front();
   const Vec2 z = reversed ? row.points.front() : row.points.back();
   link_to(a, row, reversed);
+  lay_needles(row, collected);
+  if (reversed) std::reverse(collected.begin(), collected.end());
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    const Vec2 w = collected[i];
+    if (distance(w, last()) < 0.05f * sp) continue;
+    split_to(w);
+  }
+  if (distance(z, last()) > 0.0001f) split_to(z);
+}
+
+// The needles of a row between its ends, in its direction: the same
+// whichever way it is sewn.
+void Needle::lay_needles(const GuidedRow& row, std::vector<Vec2>& needles) {
   // Needle points on the row's grid: multiples of the stitch length along
   // the extended guide, shifted by the row's stagger.
   auto offset_of = [&](std::int32_t k) {
@@ -742,7 +850,7 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
     return o;
   };
   const float own_offset = offset_of(row.row), other_offset = offset_of(row.other_row);
-  collected.clear();
+  needles.clear();
   bend.clear();
   // Between two needles the row may bend. Where the row between them is
   // longer than the maximum stitch (a row stretched round the outside of a
@@ -755,8 +863,8 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
   std::size_t prev_j = 0;
   auto flush = [&]() {
     const std::vector<Vec2> kept = ::boolean::simplify_chain(part, kBendTolerance * sp);
-    collected.insert(collected.end(), kept.begin() + 1, kept.end() - 1);
-    bend.resize(collected.size(), 1);
+    needles.insert(needles.end(), kept.begin() + 1, kept.end() - 1);
+    bend.resize(needles.size(), 1);
   };
   auto follow = [&](Vec2 w, std::size_t j) {
     if (j <= prev_j) return;
@@ -780,7 +888,7 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
         const Vec2 q = ::geom::lerp(a, b, d > 0.0f ? std::clamp((target - walked) / d, 0.0f, 1.0f) : 0.0f);
         part.push_back(q);
         flush();
-        collected.push_back(q);
+        needles.push_back(q);
         bend.push_back(0);
         part.assign(1, q);
       }
@@ -794,7 +902,7 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
       if (i + 1 < chain.size() && d >= 0.25f * sp && distance(chain[i + 1], b) >= 0.25f * sp &&
           dot(b - a, chain[i + 1] - b) < -0.5f * d * distance(chain[i + 1], b)) {
         flush();
-        collected.push_back(b);
+        needles.push_back(b);
         bend.push_back(1);
         part.assign(1, b);
       }
@@ -806,14 +914,37 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
   // kept are found, so that no turn is lost with a needle left out: a
   // stitch cutting across a turn would cross the neighbouring row, which
   // turns beside it (where two parts of the guide lie equally near).
+  // Where the guide crosses itself row 0 crosses itself: each strand has a
+  // needle at the crossing, so that the stitches of the two meet there
+  // instead of crossing (or cutting the corner across the other strand);
+  // grid needles nearer to it than the shortest stitch are left out.
+  std::vector<RowCrossing> pins;
+  row_crossings(eg, row, pins);
+  std::size_t next_pin = 0;
   Vec2 last_grid = row.points.front();
-  auto take = [&](Vec2 w, std::size_t j) {
+  auto pin_up_to = [&](std::size_t j, float share) {
+    for (; next_pin < pins.size() && std::tuple{pins[next_pin].segment, pins[next_pin].share} <= std::tuple{j, share};
+         ++next_pin) {
+      const Vec2 w = pins[next_pin].at;
+      if (distance(w, prev) < 0.05f * sp || distance(w, row.points.back()) < 0.05f * sp) continue;
+      follow(w, pins[next_pin].segment);
+      needles.push_back(w);
+      bend.push_back(0);
+      last_grid = prev = w;
+      prev_j = pins[next_pin].segment;
+    }
+  };
+  auto take = [&](Vec2 w, std::size_t j, float share) {
+    pin_up_to(j, share);
     if (distance(w, last_grid) < minimum || distance(w, row.points.front()) < minimum ||
         distance(w, row.points.back()) < minimum)
       return;
+    // The crossings on either side of w along the row.
+    for (std::size_t k = next_pin > 0 ? next_pin - 1 : 0; k < pins.size() && k <= next_pin; ++k)
+      if (distance(w, pins[k].at) < minimum) return;
     last_grid = w;
     follow(w, j);
-    collected.push_back(w);
+    needles.push_back(w);
     bend.push_back(0);
     prev = w;
     prev_j = j;
@@ -840,22 +971,13 @@ void Needle::sew_piece(const GuidedRow& row, bool reversed) {
       const float at = step * static_cast<float>(t) + o;
       if (at >= lo && at < hi) {
         const float f = (at - p0) / (p1 - p0);
-        take(row.points[j + 1] * f + row.points[j] * (1.0f - f), j);
+        take(row.points[j + 1] * f + row.points[j] * (1.0f - f), j, f);
       }
     }
-    if (collected.size() > parallel::kMaxStitches) break;
+    if (needles.size() > parallel::kMaxStitches) break;
   }
+  pin_up_to(row.points.size(), 0.0f);
   follow(row.points.back(), row.points.size() - 2);
-  if (reversed) {
-    std::reverse(collected.begin(), collected.end());
-    std::reverse(bend.begin(), bend.end());
-  }
-  for (std::size_t i = 0; i < collected.size(); ++i) {
-    const Vec2 w = collected[i];
-    if (distance(w, last()) < 0.05f * sp) continue;
-    split_to(w);
-  }
-  if (distance(z, last()) > 0.0001f) split_to(z);
 }
 
 // Whether the link from `from` to a is one straight stitch (split to the

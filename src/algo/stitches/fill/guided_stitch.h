@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -60,8 +61,10 @@ class RowGrid {
   // The grid, laid over the rows when first asked.
   const CellFrame& frame();
   // A segment of a piece not marked in `sewn` properly crosses a-b more
-  // than kCrossMargin from every end of both.
-  bool crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn);
+  // than kCrossMargin from a and b and from the piece's ends. Where it
+  // crosses within that of a bend inside the piece (which the stitches
+  // sewing it may or may not pass through), `stitches_cross(piece)` says.
+  bool crossed(Vec2 a, Vec2 b, const std::vector<char>& sewn, const std::function<bool(std::size_t)>& stitches_cross);
   // Calls f(piece, segment) for each segment put in a cell that the box of
   // a-b grown by `reach` meets (a segment in several such cells once for
   // each).
@@ -154,6 +157,11 @@ class Needle {
   void link_to(Vec2 a, const GuidedRow& piece, bool reversed);
   // Sews one piece from its start (its end when reversed), linked to it.
   void sew_piece(const GuidedRow& row, bool reversed);
+  // The needles of a row between its ends, in its direction.
+  void lay_needles(const GuidedRow& row, std::vector<Vec2>& needles);
+  // The stitches that will sew rows[piece] cross a-b more than
+  // kCrossMargin from every end of both.
+  bool stitches_cross(std::size_t piece, Vec2 a, Vec2 b);
   // The length of the way from the needle to a, the start of `piece`, that
   // crosses nothing sewn; infinite when there is none.
   float reached_hidden(Vec2 a, const GuidedRow& piece);
@@ -195,6 +203,13 @@ class Needle {
   route::InsideTravel inside;
   std::vector<Vec2> collected, chain, part;
   std::vector<char> bend;  // for each collected needle: the row turns there
+  // The needles of the pieces asked about by stitches_cross, ends
+  // included, and the boxes (x0, y0, x1, y1) of their stitches in runs.
+  struct PieceNeedles {
+    std::vector<Vec2> points;
+    std::vector<std::array<float, 4>> runs;
+  };
+  std::unordered_map<std::size_t, PieceNeedles> piece_needles;
 
   const edges::EdgeIndex& outline_index() const { return shape_index; }
   // The ways searched from the needle where it stands, by target, so that

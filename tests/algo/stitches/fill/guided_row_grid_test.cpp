@@ -2,7 +2,8 @@
 // step crossing a piece not sewn yet is found wherever it lies, in the
 // grid's box, beyond it, or where the rows spread so wide that its cells
 // are made wider; a piece sewn, or a step touching a piece at its end, is
-// no crossing.
+// no crossing. A step across a piece within the margin of a bend inside
+// it crosses it where the stitches sewing the piece cross the step.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ struct Case {
   std::vector<char> sewn;   // for each piece: sewn already
   Vec2 a, b;                // the step
   bool crossed;
+  bool stitches_cross = false;  // what the stitches of a piece crossed by the step only near a bend say
 };
 
 TEST(GuidedRowGrid, StepsAcrossPiecesToComeAreFoundWhereverTheyLie) {
@@ -57,11 +59,14 @@ TEST(GuidedRowGrid, StepsAcrossPiecesToComeAreFoundWhereverTheyLie) {
       {"near the origin, the cells widened", 4000.0f, none, {5, -1}, {5, 1}, true},
       {"beside a piece, the cells widened", 4000.0f, none, {5, 1}, {5, 3}, false},
       {"with no number", 20.0f, none, {nan, -1}, {5, 1}, false},
+      {"by a bend inside a piece, its stitches crossing there", 20.0f, none, {4.1f, -1}, {4.1f, 1}, true, true},
+      {"by a bend inside a piece, its stitches passing by", 20.0f, none, {4.1f, -1}, {4.1f, 1}, false, false},
+      {"by the end of a piece, whatever its stitches", 20.0f, none, {0.1f, -1}, {0.1f, 1}, false, true},
   };
   for (const Case& c : cases) {
     const std::vector<GuidedRow> rows = spread_rows(c.spread);
     RowGrid grid(rows);
-    EXPECT_EQ(grid.crossed(c.a, c.b, c.sewn), c.crossed) << c.what;
+    EXPECT_EQ(grid.crossed(c.a, c.b, c.sewn, [&](std::size_t) { return c.stitches_cross; }), c.crossed) << c.what;
   }
 }
 

@@ -7,6 +7,10 @@
 // come, which would cross it on top.
 // The same holds for the steps between the rings of the nests that rows
 // 0.6 mm apart close round a guide of two circles.
+// Where the guide crosses itself row 0 crosses itself, and its two strands
+// must meet at a needle there, not cross between needles; and rows running
+// out and back along a narrow channel send spurs from both its ends, which
+// must not cross.
 
 #include <gtest/gtest.h>
 
@@ -18,19 +22,21 @@
 #include "support/fill_helpers.h"
 #include "support/fill_quality.h"
 #include "support/fill_shapes.h"
+#include "support/guided_measure.h"
+#include "support/travel_measure.h"
 
 namespace guided_scribble {
 
 using namespace fill_test;
 using stitches::fill::guided::GuidedSettings;
 
-// A walk of 40 steps 3 mm long from (5, 15), each turned by a fixed
+// A walk of `steps` steps 3 mm long from (5, 15), each turned by a fixed
 // sequence of angles from `seed`, drifting 0.3 mm a step to the right and
 // kept 3 mm inside the rectangle w x 30.
-std::vector<Vec2> scribble(std::uint32_t seed, float w) {
+std::vector<Vec2> scribble(std::uint32_t seed, float w, int steps = 40) {
   std::vector<Vec2> g;
   Vec2 p{5, 15};
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < steps; ++i) {
     seed = seed * 1664525u + 1013904223u;
     const float a = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 6.2831853f;
     p = {std::fmin(w - 3.0f, std::fmax(3.0f, p.x + 3.0f * std::cos(a) + 0.3f)),
@@ -45,10 +51,9 @@ struct Case {
   float width;
 };
 
-// The rectangle c.width x 30 filled under `guide` with rows `spacing` apart
-// and links no longer than 1.8 mm (as in the fuzzed design): no row crosses
-// a row, no needle leaves the region.
-void expect_no_crossing(const Case& c, const std::vector<Vec2>& guide, float spacing) {
+// The settings of the fuzzed design: rows `spacing` apart, links no longer
+// than 1.8 mm.
+GuidedSettings design_settings(float spacing) {
   GuidedSettings s;
   s.spacing_mm = spacing;
   s.stitch_mm = 6.7327085f;
@@ -56,6 +61,14 @@ void expect_no_crossing(const Case& c, const std::vector<Vec2>& guide, float spa
   s.stagger_repeats = 2;
   s.max_link_mm = 1.8371127f;
   s.fill_rule = objects::FillRule::NonZero;
+  return s;
+}
+
+// The rectangle c.width x 30 filled under `guide` with rows `spacing` apart
+// and links no longer than 1.8 mm (as in the fuzzed design): no row crosses
+// a row, no needle leaves the region.
+void expect_no_crossing(const Case& c, const std::vector<Vec2>& guide, float spacing) {
+  const GuidedSettings s = design_settings(spacing);
   const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
   const auto st = stitches::fill::guided::guided_fill(rings, guide, s);
   ASSERT_FALSE(st.empty()) << c.seed;
@@ -69,19 +82,19 @@ TEST(GuidedScribble, StepsBetweenPiecesOfAScribbledGuideCrossNoRow) {
     expect_no_crossing(c, scribble(c.seed, c.width), 2.4174163f);
 }
 
-// A guide of two circles 3 to 9 mm across, each closed, placed in the
+// A guide of `count` circles 3 to 9 mm across, each closed, placed in the
 // rectangle w x 30 from `seed`: rows 0.6 mm apart close into nests of rings
 // inside and round the circles, and into further nests where the circles'
 // rows meet. A nest whose outermost ring has no row end beside it waits to
 // be sewn in passing by the row round it, while the other nests are sewn
 // ring by ring, the needle stepping from ring to ring by one sewn stitch.
-std::vector<Vec2> two_loops(std::uint32_t seed, float w) {
+std::vector<Vec2> two_loops(std::uint32_t seed, float w, int count = 2) {
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
   };
   std::vector<Vec2> g;
-  for (int loop = 0; loop < 2; ++loop) {
+  for (int loop = 0; loop < count; ++loop) {
     const float r = 3.0f + 6.0f * next();
     const float cx = r + 1.0f + (w - 2.0f * r - 2.0f) * next();
     const float cy = r + 1.0f + (28.0f - 2.0f * r) * next();
@@ -101,6 +114,62 @@ TEST(GuidedScribble, StepsBetweenRingsUnderALoopingGuideCrossNoRow) {
   for (const Case& c : {Case{1003, 30}, Case{1015, 30}, Case{1019, 20}, Case{1035, 20}, Case{1043, 20},
                         Case{1057, 20}})
     expect_no_crossing(c, two_loops(c.seed, c.width), 0.6f);
+}
+
+// Small guides crossing themselves, each the smallest of its kind found to
+// cross rows: the circles' row 0 crossing itself where the circles cross,
+// once chained straight through the crossing with no needle there; rows
+// in a narrow channel between the circles whose spurs from its two ends
+// ran into each other; and a step under a scribble of 12 or 16 steps
+// passing a bend inside a row still to come, whose stitches cut the bend
+// and crossed it.
+struct SelfCrossingCase {
+  const char* what;
+  std::vector<Vec2> (*guide)(std::uint32_t seed, float w, int count);
+  int count;  // circles, or the scribble's steps
+  std::uint32_t seed;
+  float width;
+  float spacing;
+};
+
+const std::vector<SelfCrossingCase>& self_crossing_cases() {
+  static const std::vector<SelfCrossingCase> cases{
+      {"row 0 where two circles cross", two_loops, 2, 1000, 30, 0.6f},
+      {"row 0 where two circles cross, 20 mm wide", two_loops, 2, 1022, 20, 0.6f},
+      {"row 0 where two circles cross near the edge", two_loops, 2, 1005, 20, 0.6f},
+      {"spurs from both ends of a channel between two circles", two_loops, 2, 1029, 20, 0.6f},
+      {"spurs in a channel, another pair of circles", two_loops, 2, 1032, 20, 0.6f},
+      {"a step past a bend of a row to come, 12-step scribble", scribble, 12, 1053, 20, 2.4174163f},
+      {"a step past a bend of a row to come, 16-step scribble", scribble, 16, 1044, 20, 2.4174163f},
+  };
+  return cases;
+}
+
+TEST(GuidedScribble, RowsUnderSmallGuidesCrossingThemselvesCrossNoRow) {
+  for (const SelfCrossingCase& c : self_crossing_cases()) {
+    SCOPED_TRACE(c.what);
+    expect_no_crossing(Case{c.seed, c.width}, c.guide(c.seed, c.width, c.count), c.spacing);
+  }
+}
+
+// The same cases held to every bound of a guided fill: each still shows
+// travel over sewn rows (0.8 to 12 mm of it), the second channel leaves a
+// bare patch of 1.4 mm², and the scribbles' rows 2.4 mm apart cover under
+// a third of the region (as in the fuzzed design, held to crossings only).
+// Run with --gtest_also_run_disabled_tests to see how far they are.
+TEST(GuidedScribble, DISABLED_SmallGuidesCrossingThemselvesSewWithinTheBounds) {
+  for (const SelfCrossingCase& c : self_crossing_cases()) {
+    const GuidedSettings s = design_settings(c.spacing);
+    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
+    const auto st = stitches::fill::guided::guided_fill(rings, c.guide(c.seed, c.width, c.count), s);
+    ASSERT_FALSE(st.empty()) << c.what;
+    const Measured m = measure_fill(rings, s.fill_rule, st);
+    EXPECT_EQ(m.crossings, 0u) << c.what;
+    EXPECT_EQ(m.outside, 0u) << c.what;
+    EXPECT_GE(m.covered, 0.97f) << c.what;
+    EXPECT_LE(m.largest_bare, 1.0f) << c.what;
+    EXPECT_EQ(measure_travel(rings, s.fill_rule, st, c.spacing, 0.0f).exposed_mm, 0.0f) << c.what;
+  }
 }
 
 }  // namespace guided_scribble
