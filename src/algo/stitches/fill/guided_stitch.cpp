@@ -396,6 +396,9 @@ std::vector<Vec2> Needle::hidden_way(Vec2 a, const std::vector<Vec2>& pts) {
     q = p;
   }
   moved.pop_back();
+  // Moved in beside sewn rows, the way would show on them: it keeps to
+  // the outline, where the border hides it.
+  if (on_sewn_length(last(), moved, a) > on_sewn_length(last(), pts, a)) return std::vector<Vec2>{};
   return moved;
 }
 
