@@ -640,6 +640,10 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
     return true;
   }
   cut_short_of_sewn(way, from);
+  // Along a piece lying on sewn rows (pieces of one row round a guide that
+  // crosses itself) the way would show on them: it is none.
+  if (const float on = on_sewn_length(from, way, a); on > kHiddenOnSewn && on > 0.25f * way_length(from, way, a))
+    return false;
   // Travel of one stitch is laid through its middle, so that it is travel.
   if (way.size() == 1 && ceil_capped(distance(from, a) / link_step, 2) < 2) way.insert(way.begin(), ::geom::lerp(from, a, 0.5f));
   q = from;
