@@ -101,10 +101,10 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       // the fill each block would leave the needle; each on the rows as they
       // are and on the rows joined also wherever pieces of one row meet end
       // to start (taken only where their travel crosses no more sewn
-      // stitches). The one with the fewest jumps, then with no link across
-      // sewn stitches, then with the least travel on the outline and on sewn
+      // stitches). The one with the least travel on the outline, on sewn
       // rows away from it (measured on the stitches as they would show, and
-      // counting far more) is sewn. The tours come first: wherever the plan
+      // counting far more) and jumps (each counting as a few millimetres on
+      // sewn rows), then with no link across sewn stitches, is sewn. The tours come first: wherever the plan
       // holds it is the best. Where an order crosses nothing and its travel
       // weighs at most a little (a tour's) or nothing (another's) the search
       // ends.

@@ -36,6 +36,10 @@ constexpr float kExposedWeight = 20.0f;
 // What a millimetre of any travel, hidden under rows or not, counts for
 // against travel on the outline, where two ways of sewing are compared.
 constexpr float kHiddenWeight = 0.02f;
+// What a jump after the first stitch counts for against travel on the
+// outline: a trim on the machine, more than any short way along the
+// outline, less than a few millimetres of travel showing on sewn rows.
+constexpr float kJumpWeight = 5.0f * kExposedWeight;
 
 // A fill's stitches, how much of its travel lies on the outline and how
 // much on sewn rows away from it (within half a spacing of a stitch sewn
@@ -47,12 +51,14 @@ struct Sewn {
   std::size_t jumps = 0;  // after the first stitch
   bool crossing = false;           // some link crosses sewn stitches
   std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
-  // The order of preference: fewest jumps, no link across sewn stitches,
-  // and the least travel on the outline, each millimetre of travel on sewn
-  // rows counting as kExposedWeight of it.
+  // The travel on the outline, each millimetre of travel on sewn rows
+  // counting as kExposedWeight of it.
   float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
+  // The order of preference: the least of that cost with each jump counted
+  // as kJumpWeight of it, then no link across sewn stitches.
+  float weighed() const { return cost() + kJumpWeight * static_cast<float>(jumps); }
   bool better_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost()} < std::tuple{o.jumps, o.crossing, o.cost()};
+    return std::tuple{weighed(), crossing} < std::tuple{o.weighed(), o.crossing};
   }
   // The same order, each millimetre of all travel, hidden or not, counting
   // as kHiddenWeight of travel on the outline too.
@@ -64,8 +70,8 @@ struct Sewn {
     return len;
   }
   bool shows_less_than(const Sewn& o) const {
-    return std::tuple{jumps, crossing, cost() + kHiddenWeight * travel_mm()} <
-           std::tuple{o.jumps, o.crossing, o.cost() + kHiddenWeight * o.travel_mm()};
+    return std::tuple{weighed() + kHiddenWeight * travel_mm(), crossing} <
+           std::tuple{o.weighed() + kHiddenWeight * o.travel_mm(), o.crossing};
   }
 };
 

@@ -491,6 +491,9 @@ std::vector<Vec2> Needle::hidden_way(Vec2 a, const std::vector<Vec2>& pts) {
     q = p;
   }
   moved.pop_back();
+  // Moved in beside sewn rows, the way would show on them: it keeps to
+  // the outline, where the border hides it.
+  if (on_sewn_length(last(), moved, a) > on_sewn_length(last(), pts, a)) return std::vector<Vec2>{};
   return moved;
 }
 
@@ -581,23 +584,6 @@ void Needle::lay_way(std::vector<Vec2> pts, Vec2 a, float way_step) {
     if (distance(p, last()) > 0.001f && distance(p, a) > 0.001f) push(p, false, true);
   }
   if (out.size() == before && out.size() < parallel::kMaxStitches) push(::geom::lerp(from, a, 0.5f), false, true);
-}
-
-// The way from the needle to a along the outline whose legs to and from
-// it stay in the shape, across sewn stitches or not; none where the legs
-// leave the shape.
-std::optional<std::vector<Vec2>> Needle::outline_way_across(Vec2 a) {
-  if (!edge) edge = boundary::Boundary::build(outline_rings, &outline_index());
-  const Vec2 from = last();
-  const std::size_t room = parallel::kMaxStitches - std::min(out.size(), parallel::kMaxStitches);
-  const auto way = boundary::travel_along_boundary(*edge, from, a, link_step, true, room, true);
-  if (!way || !route::link_stays_inside(shape_index, from, way->near_from) ||
-      !route::link_stays_inside(shape_index, way->near_to, a))
-    return std::nullopt;
-  std::vector<Vec2> pts{way->near_from};
-  pts.insert(pts.end(), way->points.begin(), way->points.end());
-  pts.push_back(way->near_to);
-  return pts;
 }
 
 // Straight stitches from the last stitch to w, none longer than the maximum.
@@ -699,8 +685,9 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
 // Travel from the needle along `piece` to a, its start (a its front, or
 // its back when reversed), where the needle lies beside the piece: the
 // stitches that sew the piece next lie over it. False where the needle is
-// not beside the piece or the way would be only a straight stitch.
-bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
+// not beside the piece, or where the way would be only a straight stitch
+// and `straight` is not given (a straight link is tried before it).
+bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool straight) {
   if (piece.points.size() < 2) return false;
   const Vec2 from = last();
   const RowPoint near = nearest_on(piece, from);
@@ -731,7 +718,10 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
   }
   const std::vector<Vec2> kept = ::boolean::simplify_chain(chain, kBendTolerance * sp);
   std::vector<Vec2> way(kept.begin() + 1, kept.end());
-  if (way.size() < 2 || out.size() + way.size() >= parallel::kMaxStitches) return false;
+  // A straight piece leaves the way only its far end: travel along it
+  // then only where `straight` is given.
+  if (way.empty() || (way.size() < 2 && !straight) || out.size() + way.size() >= parallel::kMaxStitches)
+    return false;
   const edges::EdgeIndex& shape = outline_index();
   Vec2 q = from;
   for (Vec2 p : way) {
@@ -745,6 +735,12 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
     return true;
   }
   cut_short_of_sewn(way, from);
+  // Along a piece lying on sewn rows (pieces of one row round a guide that
+  // crosses itself) the way would show on them: it is none.
+  if (const float on = on_sewn_length(from, way, a); on > kHiddenOnSewn && on > 0.25f * way_length(from, way, a))
+    return false;
+  // Travel of one stitch is laid through its middle, so that it is travel.
+  if (way.size() == 1 && ceil_capped(distance(from, a) / link_step, 2) < 2) way.insert(way.begin(), ::geom::lerp(from, a, 0.5f));
   q = from;
   for (Vec2 p : way) {
     const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
@@ -758,8 +754,8 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed) {
 
 // From the needle to a, the start of the next piece: a short straight link
 // sewn in steps, else travel along the piece itself where the needle lies
-// beside it, along the outline or through the shape, and only where no way
-// inside the shape reaches the piece, a jump.
+// beside it, hidden under rows still to come or along the outline, and
+// where no way reaches the piece without lying over sewn rows, a jump.
 void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   if (out.empty()) {
     push(a, true, false);
@@ -797,27 +793,29 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     push(a, false, false);
     return;
   }
-  // Past here the way may cross stitches sewn already, or jump. Where the
-  // way through the shape would lie longer on sewn stitches (each
-  // millimetre weighing kExposedWeight of travel) than one to the outline,
-  // along it and in again, the way along the outline is taken: to a piece
-  // shut in by sewn rows far from the outline, it crosses them only
-  // between the outline and the two ends, not all along the way.
-  const std::size_t before = out.size();
-  if (!travel_to(a, false, link_step))
-    if (const auto round = outline_way_across(a)) {
-      const auto way = inside_way(a, Over::Anywhere);
-      auto weighs = [&](const std::vector<Vec2>& pts) {
-        return kExposedWeight * on_sewn_length(from, pts, a) + way_length(from, pts, a);
-      };
-      if (way && weighs(*round) < weighs(way->points)) lay_way(*round, a, link_step);
-    }
-  if (out.size() > before || travel_inside(a, Over::Anywhere)) {
+  // Else a way along the outline that crosses sewn row ends only where
+  // the border hides them (its legs to and from the outline clear of sewn
+  // rows, as outline_way keeps them) and nowhere lies on sewn stitches
+  // away from it. It still crosses stitches, which a way of sewing that
+  // needs no such link is preferred to.
+  for (float way_step : {link_step, kFineWay}) {
+    if (way_step == kFineWay && work.exhausted()) break;
+    const auto way = outline_way(a, false, way_step);
+    if (!way || on_sewn_length(from, *way, a) > 0.0f) continue;
+    const std::size_t before = out.size();
+    lay_way(*way, a, way_step);
     push(a, false, false);
     for (std::size_t i = before; i < out.size() && !crossing; ++i)
       crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
     return;
   }
+  // Else, the needle beside a straight piece, travel along it, under the
+  // piece itself.
+  if (d > s.max_link_mm && straight_ok(from, a) && !crosses_sewn(from, a) && travel_along(a, piece, reversed, true))
+    return;
+  // No way inside the shape reaches the piece without lying over sewn
+  // rows: the needle jumps to it (a trim on the machine, where travel
+  // across the rows would show on top of the fill).
   push(a, true, false);
 }
 

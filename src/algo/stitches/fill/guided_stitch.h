@@ -151,8 +151,9 @@ class Needle {
   // else straight travel to w, hidden under those rows.
   void step_or_travel(Vec2 w);
   // Travel from the needle along `piece` to a, its start, where the needle
-  // lies beside the piece; false where it does not.
-  bool travel_along(Vec2 a, const GuidedRow& piece, bool reversed);
+  // lies beside the piece; false where it does not, or where the way would
+  // be one straight stitch and `straight` is not given.
+  bool travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool straight = false);
   // From the needle to a, the start of the next piece (see guided_stitch.cpp).
   void link_to(Vec2 a, const GuidedRow& piece, bool reversed);
   // Sews one piece from its start (its end when reversed), linked to it.
@@ -240,7 +241,6 @@ class Needle {
   std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);
   bool travel_to(Vec2 a, bool clear, float way_step);
   void lay_way(std::vector<Vec2> pts, Vec2 a, float way_step);
-  std::optional<std::vector<Vec2>> outline_way_across(Vec2 a);
   bool travel_inside(Vec2 a, route::InsideTravel::Over over);
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
   bool links_straight(Vec2 from, Vec2 a, bool within_block);

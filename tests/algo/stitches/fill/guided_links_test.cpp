@@ -1,7 +1,7 @@
 // The needle's last way to a piece that sewn rows shut in far from the
-// outline: no way reaches it without crossing sewn rows, and the way taken
-// crosses as few of them as it can; and a piece that the block sewn next
-// would shut in is sewn before it.
+// outline: no way reaches it without crossing sewn rows, and the needle
+// jumps to it rather than lay travel over them; and a piece that the block
+// sewn next would shut in is sewn before it.
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,9 @@ using namespace stitches::fill::guided::detail;
 // the row at y = 50 from x = 45 to 55; the needle, on the outline by the
 // bottom row's end, links to that stretch last. The way straight there lies
 // on sewn rows for some 65 mm; the way along the outline to the top edge
-// and in from there, for the 10 mm between the edge and the stretch.
-TEST(GuidedLinks, APieceShutInBySewnRowsIsReachedAcrossTheFewestRows) {
+// and in from there, for the 10 mm between the edge and the stretch: the
+// needle jumps there instead, and no travel lies on sewn rows.
+TEST(GuidedLinks, APieceShutInBySewnRowsIsReachedByAJumpNotAcrossThem) {
   const Rings rings{rect_ring(0, 0, 100, 60)};
   GuidedSettings s;
   s.spacing_mm = 0.4f;
@@ -66,8 +67,14 @@ TEST(GuidedLinks, APieceShutInBySewnRowsIsReachedAcrossTheFewestRows) {
   ASSERT_LT(needle.last().y, 1.0f);
   needle.sew_piece(rows[target], false);
   const TravelMeasure t = measure_travel(rings, s.fill_rule, needle.out, s.spacing_mm, 0.0f);
-  EXPECT_LE(t.exposed_mm, 12.0f) << "near " << t.worst.x << ", " << t.worst.y;
-  EXPECT_EQ(t.later_jumps, 0u);
+  EXPECT_EQ(t.exposed_mm, 0.0f) << "near " << t.worst.x << ", " << t.worst.y;
+  EXPECT_EQ(t.later_jumps, 1u);
+  // The jump lands on the stretch's start, which is then sewn.
+  std::size_t jump = 0;
+  for (std::size_t i = 1; i < needle.out.size(); ++i)
+    if (needle.out[i].jump) jump = i;
+  EXPECT_LE(dist(pos(needle.out[jump]), rows[target].points.front()), 1e-3f);
+  EXPECT_LE(dist(needle.last(), rows[target].points.back()), 1e-3f);
 }
 
 // A 10 x 20 mm rectangle under a straight guide beside it, its rows

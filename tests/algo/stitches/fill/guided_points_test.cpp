@@ -91,10 +91,10 @@ struct Case {
   Rings rings;
   std::vector<Vec2> guide;
   std::optional<Vec2> start, end;
-  // Travel on sewn rows allowed, mm: where both points pick rings of one
-  // nest, the end's ring is left inside rings sewn before it, and the
-  // needle crosses them to reach it.
-  float on_rows = 1.0f;
+  // Jumps after the first stitch allowed: where both points pick rings of
+  // one nest, the end's ring is left inside rings sewn before it, and the
+  // needle jumps to it rather than cross them.
+  std::size_t jumps = 0;
 };
 
 std::vector<Case> cases() {
@@ -113,7 +113,7 @@ std::vector<Case> cases() {
       {"loop in a rectangle, end inside the loop's rings", rect, loop_guide(), {}, Vec2{30, 20.5f}},
       {"loop in a rectangle, start inside the loop's rings", rect, loop_guide(), Vec2{30, 20.5f}, {}},
       {"loop in a rectangle, start and end inside the loop's rings", rect, loop_guide(), Vec2{30, 20.5f},
-       Vec2{31, 21}, 6.0f},
+       Vec2{31, 21}, 1},
       {"disc under a straight guide, start left, end right of one row", disc, straight, Vec2{-14.5f, 0.1f},
        Vec2{14.5f, 0.1f}},
       // The rows meet the bottom edge at a slant: the row nearest the start
@@ -156,9 +156,9 @@ TEST(GuidedPoints, StartAndEndPointsAreAlwaysMet) {
     EXPECT_EQ(m.outside, 0u) << c.what;
     EXPECT_LE(m.largest_bare, 1.0f) << c.what;
     EXPECT_GE(m.covered, 0.97f) << c.what;
-    EXPECT_EQ(m.later_jumps, 0u) << c.what;
+    EXPECT_EQ(m.later_jumps, c.jumps) << c.what;
     const TravelMeasure t = measure_travel(c.rings, FillRule::EvenOdd, st, s.spacing_mm, 0.0f);
-    EXPECT_LE(t.exposed_mm, c.on_rows) << c.what << ": near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_LE(t.exposed_mm, 1.0f) << c.what << ": near " << t.worst.x << ", " << t.worst.y;
   }
 }
 
