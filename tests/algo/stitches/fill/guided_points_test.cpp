@@ -91,10 +91,11 @@ struct Case {
   Rings rings;
   std::vector<Vec2> guide;
   std::optional<Vec2> start, end;
-  // Travel on sewn rows allowed, mm: where both points pick rings of one
-  // nest, the end's ring is left inside rings sewn before it, and the
-  // needle crosses them to reach it.
-  float on_rows = 1.0f;
+  // Travel on sewn rows allowed, mm: where the end point picks a ring
+  // inside the loop's rings, the needle crosses rings sewn before it to
+  // reach it (and to leave the start's ring where both points pick rings of
+  // one nest).
+  float on_rows = 0.0f;
 };
 
 std::vector<Case> cases() {
@@ -110,7 +111,7 @@ std::vector<Case> cases() {
       {"disc under a closed guide, start and end on the top edge", disc, ring_guide, Vec2{0, 14.8f}, Vec2{0.5f, 14.8f}},
       {"disc of r 10 under a closed guide, start on the top edge", small_disc, small_ring_guide, Vec2{0, 9.8f}, {}},
       {"disc of r 10 under a closed guide, end on the top edge", small_disc, small_ring_guide, {}, Vec2{0, 9.8f}},
-      {"loop in a rectangle, end inside the loop's rings", rect, loop_guide(), {}, Vec2{30, 20.5f}},
+      {"loop in a rectangle, end inside the loop's rings", rect, loop_guide(), {}, Vec2{30, 20.5f}, 1.0f},
       {"loop in a rectangle, start inside the loop's rings", rect, loop_guide(), Vec2{30, 20.5f}, {}},
       {"loop in a rectangle, start and end inside the loop's rings", rect, loop_guide(), Vec2{30, 20.5f},
        Vec2{31, 21}, 6.0f},
@@ -120,6 +121,11 @@ std::vector<Case> cases() {
       // point ends 5 mm from it, its neighbours' ends lie nearer.
       {"edge at a slant to the rows, start 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
        evenly_sampled({{-5, 15}, {65, 15}}), Vec2{30, 6}, {}},
+      // The same with the start point farther in than the outline hides
+      // travel: the needle leaves that row from an end by the outline,
+      // never from the point among rows sewn round it.
+      {"edge at a slant to the rows, start 1.5 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
+       evenly_sampled({{-5, 15}, {65, 15}}), Vec2{30, 6.5f}, {}},
       // The same for the end point: the row nearest it ends 6 mm from it
       // on the slanted edge, and the fill ends at the point itself.
       {"edge at a slant to the rows, end 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
