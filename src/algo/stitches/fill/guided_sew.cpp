@@ -261,10 +261,8 @@ void Sewing::sew_start() {
     const Unit& f = units[seq.front()];
     const bool from_back = distance(*s.hints.start, unit_front(f)) > distance(*s.hints.start, unit_back(f));
     const std::optional<Vec2> end_at = end_pos ? s.hints.end : std::nullopt;
-    if (sew_from_start(seq.front(), from_back, seq.size() > 1 ? std::optional(seq[1]) : std::nullopt))
-      sew_block(std::vector<std::size_t>(seq.begin() + 1, seq.end()), std::nullopt, end_at);
-    else
-      sew_block(seq, from_back, end_at);
+    if (!(end_at && seq.size() == 1)) start_under(seq.front(), from_back);
+    sew_block(seq, from_back, end_at);
   }
   // The nests, in their order. Where each ring starts: see
   // nest_ring_start; the last nest's rings start on the way out to the
@@ -276,34 +274,46 @@ void Sewing::sew_start() {
 // Where the row the start point picks ends farther from the point than a
 // link reaches and than twice the outline lies from it (the outline meets
 // the rows at a slant there, and the rows beside end nearer the point than
-// this one), the row is sewn from the point: from its point nearest the
-// start point out to the nearer end, then from its far end back to that
-// point, which leaves the needle beside the unsewn rows on either side. The
-// needle reaches the far end under the unit sewn next (`next`), where that
-// is one piece of a row beside it, so that the way runs under rows still to
-// come, not back along the stretch just sewn. True where it was sewn so.
-bool Sewing::sew_from_start(std::size_t unit, bool from_back, std::optional<std::size_t> next) {
+// this one), the first stitch is laid at the row's point nearest the start
+// point and the needle travels from there along the row, under it, to its
+// nearer end, from which the block is sewn as it would be without the
+// point. The row, sewn whole over that travel, leaves the needle at an end
+// by the outline: a row sewn from the point out to both its ends would
+// leave it at the point, among sewn rows.
+void Sewing::start_under(std::size_t unit, bool from_back) {
   const Unit& u = units[unit];
-  if (!out.empty() || u.first != u.last || rows[u.first].points.size() < 2) return false;
+  if (!out.empty() || u.first != u.last || rows[u.first].points.size() < 2) return;
   const GuidedRow& r = rows[u.first];
   const Vec2 near_end = from_back ? r.points.back() : r.points.front();
   const Vec2 far_end = from_back ? r.points.front() : r.points.back();
   const float to_end = distance(*s.hints.start, near_end);
-  if (!(to_end > s.max_link_mm) || shape_index.is_clear(*s.hints.start, 0.5f * to_end)) return false;
+  if (!(to_end > s.max_link_mm) || shape_index.is_clear(*s.hints.start, 0.5f * to_end)) return;
   const RowPoint at = nearest_on(r, *s.hints.start);
-  if (!(distance(at.point, near_end) > minimum) || !(distance(at.point, far_end) > minimum)) return false;
-  const GuidedRow before = part_of_row(r, 0, r.points.front(), at.segment, at.point);
-  const GuidedRow after = part_of_row(r, at.segment, at.point, r.points.size() - 2, r.points.back());
-  in_block = false;
-  sew_piece(from_back ? after : before, !from_back);
-  sewn[u.first] = 1;
-  if (next && units[*next].first == units[*next].last && std::abs(units[*next].row - u.row) == 1) {
-    const GuidedRow& beside = rows[units[*next].first];
-    in_block = travel_along(far_end, beside, !from_back);
+  if (!(distance(at.point, near_end) > minimum) || !(distance(at.point, far_end) > minimum)) return;
+  push(at.point, true, false);
+  const GuidedRow near = from_back ? part_of_row(r, at.segment, at.point, r.points.size() - 2, r.points.back())
+                                   : part_of_row(r, 0, r.points.front(), at.segment, at.point);
+  // Nothing is sewn yet: all of the way, from the first stitch on, is
+  // travel.
+  travel_under(near, from_back, 2);
+}
+
+// Travel from the needle, at one end of `part`, along it to its other end
+// (its back where `to_back`), the last point the start of what is sewn
+// next: the part's own stitches, still to come, lie over it. Each straight
+// stretch of the way is laid in at least `least` stitches: one stitch
+// between two points not marked as travel is a sewn one.
+void Sewing::travel_under(const GuidedRow& part, bool to_back, std::uint64_t least) {
+  std::vector<Vec2> under = part.points;
+  if (!to_back) std::reverse(under.begin(), under.end());
+  const std::vector<Vec2> way = ::boolean::simplify_chain(under, 0.1f * sp);
+  for (std::size_t i = 1; i < way.size(); ++i) {
+    const std::uint64_t n =
+        std::max(least, ceil_capped(distance(way[i - 1], way[i]) / link_step, 100000));
+    for (std::uint64_t k = 1; k < n && out.size() < parallel::kMaxStitches; ++k)
+      push(::geom::lerp(way[i - 1], way[i], static_cast<float>(k) / static_cast<float>(n)), false, true);
+    push(way[i], false, i + 1 < way.size());
   }
-  sew_piece(from_back ? before : after, !from_back);
-  in_block = true;
-  return true;
 }
 
 // Where the row the end point picks ends farther from the point than a
@@ -326,15 +336,7 @@ bool Sewing::sew_to_end(std::size_t unit, Vec2 end) {
   const GuidedRow& near = near_back ? after : before;
   sew_piece(near_back ? before : after, !near_back);
   // Under the rest of the row, from the point to its near end.
-  std::vector<Vec2> under = near.points;
-  if (!near_back) std::reverse(under.begin(), under.end());
-  const std::vector<Vec2> way = ::boolean::simplify_chain(under, 0.1f * sp);
-  for (std::size_t i = 1; i < way.size(); ++i) {
-    const std::uint64_t n = ceil_capped(distance(way[i - 1], way[i]) / link_step, 100000);
-    for (std::uint64_t k = 1; k < n && out.size() < parallel::kMaxStitches; ++k)
-      push(::geom::lerp(way[i - 1], way[i], static_cast<float>(k) / static_cast<float>(n)), false, true);
-    push(way[i], false, i + 1 < way.size());
-  }
+  travel_under(near, near_back, 1);
   in_block = true;
   sew_piece(near, near_back);
   sewn[u.first] = 1;

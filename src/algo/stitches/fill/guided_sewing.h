@@ -118,7 +118,8 @@ class Sewing : public Needle, public Layout {
   std::vector<std::size_t> in_order(const std::vector<std::size_t>& blk, const std::vector<std::size_t>& order) const;
   void sew_nest(std::size_t pick, const std::vector<std::size_t>& order, const Vec2* aim, const Vec2* next_centre,
                 const Vec2* first_aim);
-  bool sew_from_start(std::size_t unit, bool from_back, std::optional<std::size_t> next);
+  void start_under(std::size_t unit, bool from_back);
+  void travel_under(const GuidedRow& part, bool to_back, std::uint64_t least);
   bool sew_to_end(std::size_t unit, Vec2 end);
   bool sewn_beside(const Unit& u, std::int64_t row) const;
   bool step_clear(Vec2 a, Vec2 b);

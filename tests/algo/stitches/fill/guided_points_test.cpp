@@ -95,6 +95,8 @@ struct Case {
   // one nest, the end's ring is left inside rings sewn before it, and the
   // needle jumps to it rather than cross them.
   std::size_t jumps = 0;
+  // Travel on sewn rows allowed, mm.
+  float on_rows = 0.0f;
 };
 
 std::vector<Case> cases() {
@@ -110,7 +112,7 @@ std::vector<Case> cases() {
       {"disc under a closed guide, start and end on the top edge", disc, ring_guide, Vec2{0, 14.8f}, Vec2{0.5f, 14.8f}},
       {"disc of r 10 under a closed guide, start on the top edge", small_disc, small_ring_guide, Vec2{0, 9.8f}, {}},
       {"disc of r 10 under a closed guide, end on the top edge", small_disc, small_ring_guide, {}, Vec2{0, 9.8f}},
-      {"loop in a rectangle, end inside the loop's rings", rect, loop_guide(), {}, Vec2{30, 20.5f}},
+      {"loop in a rectangle, end inside the loop's rings", rect, loop_guide(), {}, Vec2{30, 20.5f}, 0, 1.0f},
       {"loop in a rectangle, start inside the loop's rings", rect, loop_guide(), Vec2{30, 20.5f}, {}},
       {"loop in a rectangle, start and end inside the loop's rings", rect, loop_guide(), Vec2{30, 20.5f},
        Vec2{31, 21}, 1},
@@ -120,6 +122,11 @@ std::vector<Case> cases() {
       // point ends 5 mm from it, its neighbours' ends lie nearer.
       {"edge at a slant to the rows, start 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
        evenly_sampled({{-5, 15}, {65, 15}}), Vec2{30, 6}, {}},
+      // The same with the start point farther in than the outline hides
+      // travel: the needle leaves that row from an end by the outline,
+      // never from the point among rows sewn round it.
+      {"edge at a slant to the rows, start 1.5 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
+       evenly_sampled({{-5, 15}, {65, 15}}), Vec2{30, 6.5f}, {}},
       // The same for the end point: the row nearest it ends 6 mm from it
       // on the slanted edge, and the fill ends at the point itself.
       {"edge at a slant to the rows, end 1 mm inside it", Rings{{{0, 0}, {60, 10}, {60, 30}, {0, 30}}},
@@ -158,7 +165,7 @@ TEST(GuidedPoints, StartAndEndPointsAreAlwaysMet) {
     EXPECT_GE(m.covered, 0.97f) << c.what;
     EXPECT_EQ(m.later_jumps, c.jumps) << c.what;
     const TravelMeasure t = measure_travel(c.rings, FillRule::EvenOdd, st, s.spacing_mm, 0.0f);
-    EXPECT_LE(t.exposed_mm, 1.0f) << c.what << ": near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_LE(t.exposed_mm, c.on_rows) << c.what << ": near " << t.worst.x << ", " << t.worst.y;
   }
 }
 
