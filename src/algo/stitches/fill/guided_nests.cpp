@@ -54,7 +54,7 @@ constexpr float kTipReach = 16.0f;
 // rows round it may hold, and the most rings so left in all (see
 // sew_nests).
 constexpr std::size_t kMostPassingPoints = 2048;
-constexpr std::size_t kMostPassingRings = 128;
+constexpr std::size_t kMostPassingRings = 192;
 
 }  // namespace
 

@@ -138,8 +138,11 @@ TEST(GuidedDesigns, FuzzedGuidedDesignsSewNoRowAcrossARow) {
 // guide's inner end is sewn whole: no travel leaves the tip over sewn rows.
 // Round the closed guide, rows parted only at the guide's seam inside the
 // shape are sewn whole: no travel leaves or reaches the seam over sewn rows.
-TEST(GuidedDesigns, SpiralAndClosedGuideDesignsSewWithinTheBounds) {
-  for (const char* file : {"design_guided_spiral_guide_3s.tlvds", "design_guided_closed_guide_end_point_hang.tlvds"})
+// In the two rings, the many nests left by the scribbled guide are sewn in
+// passing by the rows beside them, none left by travel from inside.
+TEST(GuidedDesigns, SpiralClosedGuideAndTwoRingsDesignsSewWithinTheBounds) {
+  for (const char* file : {"design_guided_spiral_guide_3s.tlvds", "design_guided_closed_guide_end_point_hang.tlvds",
+                           "design_guided_two_rings_8s.tlvds"})
     expect_sewn_well({file});
 }
 
@@ -148,7 +151,6 @@ TEST(GuidedDesigns, SpiralAndClosedGuideDesignsSewWithinTheBounds) {
 TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
   for (const Case& c : std::vector<Case>{
            {"design_guided_scribbled_guide_13s.tlvds"},
-           {"design_guided_two_rings_8s.tlvds"},
            // Rows 2.4 mm apart leave lanes between them bare by design:
            // only where the rows run is measured.
            {"design_guided_huge_rect_623_node_guide_hang.tlvds", 0.0f, std::numeric_limits<float>::infinity(), 1.0f},
