@@ -152,11 +152,14 @@ std::vector<Vec2> steeper_leave(Vec2 row_from, Vec2 needle, Vec2 first, float sp
   // point itself lies on the row gains nothing from leaving it sooner.
   if (!(back > 0.0f) || !(std::fabs(off) >= 0.5f * sp) || 0.5f * sp * vl <= hides * std::fabs(off)) return {};
   // Straight off the row, then (where the outline meets the row at a slant
-  // and that lies outside) a little farther back along it each time.
+  // and that lies outside) a little farther back along it each time; never
+  // farther off the row than `first` lies, so the way does not step past
+  // it and come back (a short stitch over the rows beside it).
   const Vec2 side = Vec2{-u.y, u.x} * (off > 0.0f ? 1.0f : -1.0f);
+  const float step_off = std::fmin(kLeaveOff * sp, std::fabs(off));
   std::vector<Vec2> out;
   for (int k = 0; k < kLeaveTries; ++k)
-    out.push_back(needle + side * (kLeaveOff * sp) - u * (0.5f * sp * static_cast<float>(k)));
+    out.push_back(needle + side * step_off - u * (0.5f * sp * static_cast<float>(k)));
   return out;
 }
 

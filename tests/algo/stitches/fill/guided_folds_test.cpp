@@ -67,4 +67,29 @@ TEST(GuidedFolds, RowsFarFromAFineZigzagAreOnePieceAcrossTheShape) {
   }
 }
 
+TEST(GuidedFolds, ALeaveOffTheRowStepsNoFartherOffThanTheWaysFirstPoint) {
+  // The row was sewn along y = 0 to the needle at (20, 0); the way's first
+  // point lies back along the row and off it. The step off the row is 1.5
+  // spacings, but no farther off than that point: beyond it the way would
+  // come back to it in a short stitch over the rows beside.
+  struct LeaveCase {
+    float sp;
+    Vec2 first;
+    float off;  // how far off the row every step lies, signed
+  };
+  const LeaveCase cases[] = {
+      {0.4f, {10.0f, 0.8f}, 0.6f},   // dense rows: 1.5 spacings
+      {2.0f, {15.0f, 2.0f}, 2.0f},   // sparse rows: level with the first point
+      {2.0f, {15.0f, -2.0f}, -2.0f},  // on the other side
+  };
+  for (const LeaveCase& c : cases) {
+    const auto steps = stitches::fill::guided::detail::steeper_leave({0.0f, 0.0f}, {20.0f, 0.0f}, c.first, c.sp, 1.0f);
+    ASSERT_FALSE(steps.empty()) << c.sp << " " << c.first.y;
+    for (Vec2 p : steps) {
+      EXPECT_NEAR(p.y, c.off, 1e-4f) << c.sp << " " << c.first.y;
+      EXPECT_LE(p.x, 20.0f + 1e-4f) << c.sp << " " << c.first.y;
+    }
+  }
+}
+
 }  // namespace guided_folds
