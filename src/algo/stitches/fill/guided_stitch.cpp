@@ -41,8 +41,12 @@ constexpr float kOnOutline = 0.05f;
 // them from the cell beside (where it would show on them): half a spacing,
 // up to this many mm. Wider, round rows of sparse spacing the cover closes
 // the cells where a way leaves one row for the next, and the way is
-// searched for away from the outline it would keep to.
+// searched for away from the outline it would keep to. Rows no farther
+// apart than the travel grid's finest cell pass through every cell they
+// sew over, which leaves no cell beside them to graze: they mark the cells
+// they pass only.
 constexpr float kHiddenCover = 0.5f;
+constexpr float kCoverFromSpacing = 0.5f;
 // How far short of a piece's sharp tip travel along it turns, in spacings.
 constexpr float kTipCut = 2.0f;
 // How far from sewn stitches travel keeps where it cuts short of a corner
@@ -169,7 +173,7 @@ Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std:
       shape_index(edges::EdgeIndex::from_rings(outline_rings_, s_.fill_rule)),
       sewn(rows_.size(), 0),
       row_grid(grid),
-      inside(outline_rings_, s_.fill_rule, &shape_index, std::fmin(0.5f * sp, kHiddenCover)) {
+      inside(outline_rings_, s_.fill_rule, &shape_index, sp > kCoverFromSpacing ? std::fmin(0.5f * sp, kHiddenCover) : 0.0f) {
   if (!row_grid) row_grid = &own_grid.emplace(rows_);
   k_first = rows.front().row;
   row_pieces.assign(static_cast<std::size_t>(std::int64_t{rows.back().row} - k_first + 1), {0, 0});
