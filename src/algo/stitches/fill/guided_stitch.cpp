@@ -752,6 +752,15 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
   return true;
 }
 
+// Stitch `end` (the needle's place before a link) and the one before it
+// are sewn, and a lies on that stitch: a straight step from the needle to
+// a runs back along it.
+bool Needle::retraces(std::size_t end, Vec2 a) const {
+  if (end < 1 || end >= out.size() || out[end].jump || out[end].travel || out[end - 1].travel) return false;
+  const Vec2 p{out[end - 1].x, out[end - 1].y}, q{out[end].x, out[end].y};
+  return distance(p, q) > 1e-4f && distance(closest_on_segment(a, p, q), a) <= kRetraceOff * sp;
+}
+
 // From the needle to a, the start of the next piece: a short straight link
 // sewn in steps, else travel along the piece itself where the needle lies
 // beside it, hidden under rows still to come or along the outline, and
@@ -779,11 +788,14 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
       (!work.exhausted() && travel_to(a, true, kFineWay)) ||
       travel_inside(a, Over::Outline)) {
-    // A step between row ends no longer than one between rings, laid
-    // straight through its middle, is sewn as that step is, where it
-    // crosses nothing (tested with the middle taken off, so that the
-    // sewn stitches are bucketed with their flags as they end).
-    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
+    // A step between row ends no longer than one between rings, or one
+    // straight back along the stitch just sewn (which it doubles, hiding
+    // nothing and showing nothing more), laid straight through its middle,
+    // is sewn as that step is, where it crosses nothing (tested with the
+    // middle taken off, so that the sewn stitches are bucketed with their
+    // flags as they end).
+    if (out.size() == at + 1 && (d <= kRingStep * sp || retraces(at - 1, a)) &&
+        distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
       const Vec2 middle = last();
       out.pop_back();
       bucketed = std::min(bucketed, out.size());
