@@ -753,8 +753,9 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
 }
 
 // Stitch `end` (the needle's place before a link) and the one before it
-// are sewn, and a lies on that stitch: a straight step from the needle to
-// a runs back along it.
+// are sewn, and a lies on that stitch or within a spacing of it: a
+// straight step from the needle to a runs back along it, doubling it or
+// turning onto the row beside it as a turn between rows does.
 bool Needle::retraces(std::size_t end, Vec2 a) const {
   if (end < 1 || end >= out.size() || out[end].jump || out[end].travel || out[end - 1].travel) return false;
   const Vec2 p{out[end - 1].x, out[end - 1].y}, q{out[end].x, out[end].y};
@@ -789,8 +790,8 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
       (!work.exhausted() && travel_to(a, true, kFineWay)) ||
       travel_inside(a, Over::Outline)) {
     // A step between row ends no longer than one between rings, or one
-    // straight back along the stitch just sewn (which it doubles, hiding
-    // nothing and showing nothing more), laid straight through its middle,
+    // straight back along the stitch just sewn (doubling it, or turning
+    // onto the row beside it), laid straight through its middle,
     // is sewn as that step is, where it crosses nothing (tested with the
     // middle taken off, so that the sewn stitches are bucketed with their
     // flags as they end).

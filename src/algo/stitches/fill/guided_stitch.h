@@ -27,9 +27,9 @@ inline constexpr float kCrossMargin = 0.2f;
 // How much of a way under rows still to come may lie on sewn stitches
 // before it counts as no hidden way, mm.
 inline constexpr float kHiddenOnSewn = 0.5f;
-// How far, in spacings, a point may lie off a sewn stitch and still be on
-// it for a step back along it.
-inline constexpr float kRetraceOff = 0.05f;
+// How far, in spacings, a point may lie off a sewn stitch for a step back
+// along it: on it, or on the row beside it.
+inline constexpr float kRetraceOff = 1.05f;
 
 // A grid over the box of a fill's rows, on which crossings are looked up:
 // points outside the box fall in the cells along its edge.
@@ -170,7 +170,8 @@ class Needle {
   // crosses nothing sewn; infinite when there is none.
   float reached_hidden(Vec2 a, const GuidedRow& piece);
   // Stitch `end` of the output is sewn, as the one before it, and a lies
-  // on it: a step from its end to a runs back along it.
+  // on it or on the row beside it: a step from its end to a runs back
+  // along it.
   bool retraces(std::size_t end, Vec2 a) const;
   // The stitches and what of their travel shows.
   Sewn finish();
