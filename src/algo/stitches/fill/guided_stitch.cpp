@@ -762,6 +762,21 @@ bool Needle::retraces(std::size_t end, Vec2 a) const {
   return distance(p, q) > 1e-4f && distance(closest_on_segment(a, p, q), a) <= kRetraceOff * sp;
 }
 
+// The first stitch j of a run of sewn stitches ending at stitch `end`, no
+// longer than `most` from j to `end`, where a lies on the stitch from j
+// to j + 1: the way back along them to a.
+std::optional<std::size_t> Needle::sewn_back_to(std::size_t end, Vec2 a, float most) const {
+  float length = 0.0f;
+  for (std::size_t j = end; j >= 1 && j < out.size(); --j) {
+    if (out[j].jump || out[j].travel || out[j - 1].travel) return std::nullopt;
+    const Vec2 p{out[j - 1].x, out[j - 1].y}, q{out[j].x, out[j].y};
+    if (distance(closest_on_segment(a, p, q), a) <= kOnStitch * sp) return j - 1;
+    length += distance(p, q);
+    if (!(length < most)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // From the needle to a, the start of the next piece: a short straight link
 // sewn in steps, else travel along the piece itself where the needle lies
 // beside it, hidden under rows still to come or along the outline, and
@@ -802,6 +817,25 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
       bucketed = std::min(bucketed, out.size());
       const bool sewn_step = !step_crosses(from, a, 2);
       push(middle, false, !sewn_step);
+    }
+    // A way longer than the one back along the stitches just sewn to a
+    // (on them, or on the row beside them) gives way to that one, sewn:
+    // it doubles the row, where the travel would leave and meet the row
+    // on sewn stitches.
+    std::vector<Vec2> laid;
+    for (std::size_t i = at; i < out.size(); ++i) laid.push_back(Vec2{out[i].x, out[i].y});
+    if (const auto back = sewn_back_to(at - 1, a, way_length(from, laid, a))) {
+      const std::vector<Stitch> travel(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+      out.resize(at);
+      bucketed = std::min(bucketed, out.size());
+      std::vector<Vec2> pts;
+      for (std::size_t j = at - 1; j-- > *back + 1;) pts.push_back(Vec2{out[j].x, out[j].y});
+      if (!step_crosses(pts.empty() ? from : pts.back(), a, 1)) {
+        for (Vec2 p : pts) push(p, false, false);
+        split_to(a);
+        return;
+      }
+      out.insert(out.end(), travel.begin(), travel.end());
     }
     push(a, false, false);
     return;

@@ -120,17 +120,19 @@ TEST(GuidedLinks, APieceShutInByTheBlockTakenNextIsSewnFirstPastTheWork) {
 
 // A 20 x 20 mm square; one piece sewn from the left to (10.7, 10), far from
 // the outline, and the next running upright from a point back along its
-// last stitch (pieces of one row meeting at a sharp turn of the guide):
-// on the stitch 0.7 mm back, or on the row beside it 0.4 mm back, farther
-// than a step between rings. The step back along the stitch just sewn
-// doubles it or turns onto the row beside it: it is sewn, not laid as
-// travel that would show on the row.
+// last stitches (pieces of one row meeting at a sharp turn of the guide):
+// on the last stitch 0.7 mm back, on the row beside it 0.4 mm back
+// (farther than a step between rings), or on a stitch before it 6.2 mm
+// back. The way back along the stitches just sewn doubles them, through
+// their needles, or turns onto the row beside them: it is sewn, not laid
+// as travel that would show on the row.
 TEST(GuidedLinks, AStepBackAlongTheStitchJustSewnIsSewnNotTravel) {
   struct Case {
     const char* where;
     Vec2 next;  // the next piece's start
   };
-  for (const Case& c : {Case{"on the stitch", {10.0f, 10.0f}}, Case{"on the row beside it", {10.3f, 10.15f}}}) {
+  for (const Case& c : {Case{"on the stitch", {10.0f, 10.0f}}, Case{"on the row beside it", {10.3f, 10.15f}},
+                        Case{"stitches back", {4.5f, 10.0f}}}) {
     const Rings rings{rect_ring(0, 0, 20, 20)};
     GuidedSettings s;
     s.spacing_mm = 0.15f;
