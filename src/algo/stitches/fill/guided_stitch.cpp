@@ -763,6 +763,31 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
   return true;
 }
 
+// Stitch `end` (the needle's place before a link) and the one before it
+// are sewn, and a lies on that stitch or within a spacing of it: a
+// straight step from the needle to a runs back along it, doubling it or
+// turning onto the row beside it as a turn between rows does.
+bool Needle::retraces(std::size_t end, Vec2 a) const {
+  if (end < 1 || end >= out.size() || out[end].jump || out[end].travel || out[end - 1].travel) return false;
+  const Vec2 p{out[end - 1].x, out[end - 1].y}, q{out[end].x, out[end].y};
+  return distance(p, q) > 1e-4f && distance(closest_on_segment(a, p, q), a) <= kRetraceOff * sp;
+}
+
+// The first stitch j of a run of sewn stitches ending at stitch `end`, no
+// longer than `most` from j to `end`, where a lies on the stitch from j
+// to j + 1: the way back along them to a.
+std::optional<std::size_t> Needle::sewn_back_to(std::size_t end, Vec2 a, float most) const {
+  float length = 0.0f;
+  for (std::size_t j = end; j >= 1 && j < out.size(); --j) {
+    if (out[j].jump || out[j].travel || out[j - 1].travel) return std::nullopt;
+    const Vec2 p{out[j - 1].x, out[j - 1].y}, q{out[j].x, out[j].y};
+    if (distance(closest_on_segment(a, p, q), a) <= kOnStitch * sp) return j - 1;
+    length += distance(p, q);
+    if (!(length < most)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // From the needle to a, the start of the next piece: a short straight link
 // sewn in steps, else travel along the piece itself where the needle lies
 // beside it, hidden under rows still to come or along the outline, and
@@ -790,16 +815,38 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
       (!work.exhausted() && travel_to(a, true, kFineWay)) ||
       travel_inside(a, Over::Outline)) {
-    // A step between row ends no longer than one between rings, laid
-    // straight through its middle, is sewn as that step is, where it
-    // crosses nothing (tested with the middle taken off, so that the
-    // sewn stitches are bucketed with their flags as they end).
-    if (out.size() == at + 1 && d <= kRingStep * sp && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
+    // A step between row ends no longer than one between rings, or one
+    // straight back along the stitch just sewn (doubling it, or turning
+    // onto the row beside it), laid straight through its middle,
+    // is sewn as that step is, where it crosses nothing (tested with the
+    // middle taken off, so that the sewn stitches are bucketed with their
+    // flags as they end).
+    if (out.size() == at + 1 && (d <= kRingStep * sp || retraces(at - 1, a)) &&
+        distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
       const Vec2 middle = last();
       out.pop_back();
       bucketed = std::min(bucketed, out.size());
       const bool sewn_step = !step_crosses(from, a, 2);
       push(middle, false, !sewn_step);
+    }
+    // A way longer than the one back along the stitches just sewn to a
+    // (on them, or on the row beside them) gives way to that one, sewn:
+    // it doubles the row, where the travel would leave and meet the row
+    // on sewn stitches.
+    std::vector<Vec2> laid;
+    for (std::size_t i = at; i < out.size(); ++i) laid.push_back(Vec2{out[i].x, out[i].y});
+    if (const auto back = sewn_back_to(at - 1, a, way_length(from, laid, a))) {
+      const std::vector<Stitch> travel(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+      out.resize(at);
+      bucketed = std::min(bucketed, out.size());
+      std::vector<Vec2> pts;
+      for (std::size_t j = at - 1; j-- > *back + 1;) pts.push_back(Vec2{out[j].x, out[j].y});
+      if (!step_crosses(pts.empty() ? from : pts.back(), a, 1)) {
+        for (Vec2 p : pts) push(p, false, false);
+        split_to(a);
+        return;
+      }
+      out.insert(out.end(), travel.begin(), travel.end());
     }
     push(a, false, false);
     return;

@@ -27,6 +27,11 @@ inline constexpr float kCrossMargin = 0.2f;
 // How much of a way under rows still to come may lie on sewn stitches
 // before it counts as no hidden way, mm.
 inline constexpr float kHiddenOnSewn = 0.5f;
+// How far, in spacings, a point may lie off a sewn stitch for a step back
+// along it: on it, or on the row beside it.
+inline constexpr float kRetraceOff = 1.05f;
+// How far, in spacings, a point may lie off a sewn stitch and be on it.
+inline constexpr float kOnStitch = 0.05f;
 
 // A grid over the box of a fill's rows, on which crossings are looked up:
 // points outside the box fall in the cells along its edge.
@@ -166,6 +171,13 @@ class Needle {
   // The length of the way from the needle to a, the start of `piece`, that
   // crosses nothing sewn; infinite when there is none.
   float reached_hidden(Vec2 a, const GuidedRow& piece);
+  // Stitch `end` of the output is sewn, as the one before it, and a lies
+  // on it or on the row beside it: a step from its end to a runs back
+  // along it.
+  bool retraces(std::size_t end, Vec2 a) const;
+  // The first stitch of the sewn run back from stitch `end`, shorter than
+  // `most`, whose stitch after it passes through a.
+  std::optional<std::size_t> sewn_back_to(std::size_t end, Vec2 a, float most) const;
   // The stitches and what of their travel shows.
   Sewn finish();
 

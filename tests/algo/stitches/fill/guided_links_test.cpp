@@ -118,4 +118,48 @@ TEST(GuidedLinks, APieceShutInByTheBlockTakenNextIsSewnFirstPastTheWork) {
   EXPECT_EQ(sewn.outline_mm, 0.0f);
 }
 
+// A 20 x 20 mm square; one piece sewn from the left to (10.7, 10), far from
+// the outline, and the next running upright from a point back along its
+// last stitches (pieces of one row meeting at a sharp turn of the guide):
+// on the last stitch 0.7 mm back, on the row beside it 0.4 mm back
+// (farther than a step between rings), or on a stitch before it 6.2 mm
+// back. The way back along the stitches just sewn doubles them, through
+// their needles, or turns onto the row beside them: it is sewn, not laid
+// as travel that would show on the row.
+TEST(GuidedLinks, AStepBackAlongTheStitchJustSewnIsSewnNotTravel) {
+  struct Case {
+    const char* where;
+    Vec2 next;  // the next piece's start
+  };
+  for (const Case& c : {Case{"on the stitch", {10.0f, 10.0f}}, Case{"on the row beside it", {10.3f, 10.15f}},
+                        Case{"stitches back", {4.5f, 10.0f}}}) {
+    const Rings rings{rect_ring(0, 0, 20, 20)};
+    GuidedSettings s;
+    s.spacing_mm = 0.15f;
+    s.stitch_mm = 3.0f;
+    s.fill_rule = objects::FillRule::NonZero;
+    const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
+    GuidedRow along, up;
+    along.points = {{2, 10}, {10.7f, 10}};
+    along.positions = {3, 11.7f};
+    up.points = {c.next, {c.next.x, 18}};
+    up.positions = {c.next.x + 1, c.next.x + 1};
+    up.row = 1;
+    const std::vector<GuidedRow> rows{along, up};
+    Work work{0, kSewingWork};
+    Needle needle(rings, eg, rows, s, work);
+    needle.sew_piece(rows[0], false);
+    needle.sewn[0] = 1;
+    const std::size_t end = needle.out.size();
+    needle.sew_piece(rows[1], false);
+    for (std::size_t i = end; i < needle.out.size(); ++i) {
+      EXPECT_FALSE(needle.out[i].travel) << c.where << ": " << i;
+      EXPECT_FALSE(needle.out[i].jump) << c.where << ": " << i;
+    }
+    const TravelMeasure t = measure_travel(rings, s.fill_rule, needle.out, s.spacing_mm, 0.0f);
+    EXPECT_EQ(t.exposed_mm, 0.0f) << c.where << ": near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_LE(dist(needle.last(), rows[1].points.back()), 1e-3f) << c.where;
+  }
+}
+
 }  // namespace guided_links
