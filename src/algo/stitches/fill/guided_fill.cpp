@@ -101,7 +101,8 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
       // the fill each block would leave the needle; each on the rows as they
       // are and on the rows joined also wherever pieces of one row meet end
       // to start (taken only where their travel crosses no more sewn
-      // stitches). The one with the least travel on the outline, on sewn
+      // stitches). The one with the fewest sewn stitches across sewn rows,
+      // then the least travel on the outline, on sewn
       // rows away from it (measured on the stitches as they would show, and
       // counting far more) and jumps (each counting as a few millimetres on
       // sewn rows), then with no link across sewn stitches, is sewn. The tours come first: wherever the plan
@@ -135,10 +136,18 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
                              pass.restarts ? &*restarted_grid : &grid);
         // The rows joined end to start are sewn only where their travel
         // crosses no more sewn stitches than the best order of the rows as
-        // they are.
-        if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed) continue;
+        // they are, or where their rows cross fewer rows.
+        if (pass.restarts && best && sewn.travel_crossed > best->travel_crossed &&
+            sewn.rows_crossed() >= best->rows_crossed())
+          continue;
+        const bool first = !best;
         if (!best || sewn.better_than(*best)) best = std::move(sewn);
-        if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f))) break;
+        // (The first way sewn, weighing so little, is kept without its rows
+        // counted: most fills end here, and counting them costs as much as
+        // a good share of the sewing.)
+        if (!best->crossing && !(best->cost() > (pass.tour ? kTourEnough * perimeter : 0.0f)) &&
+            (first || best->rows_crossed() == 0))
+          break;
       }
       return std::move(*best);
     };
@@ -162,13 +171,14 @@ std::vector<Stitch> guided_fill(const Rings& rings, const std::vector<Vec2>& gui
     // the needle would have to leave or reach one of them across sewn rows.
     if (nests.empty()) return sew_all(std::move(leaps && eg.closed ? chained : rows), Nests::None);
     auto shows_less = [](const Sewn& a, const Sewn& b) {
+      if (a.rows_crossed() != b.rows_crossed()) return a.rows_crossed() < b.rows_crossed();
       const bool less_on_rows = a.jumps == b.jumps && a.crossing == b.crossing && a.exposed_mm < b.exposed_mm;
       return less_on_rows || a.shows_less_than(b);
     };
     // The nests first: where they cross nothing and their travel weighs as
     // little as a tour's may, they are sewn without trying the other ways.
     Sewn in_nests = sew_all(chained, Nests::Rings);
-    if (!in_nests.crossing && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
+    if (in_nests.clean() && !(in_nests.cost() > kTourEnough * perimeter)) return in_nests;
     if (work.exhausted() || !compare) return in_nests;
     // A start or end point on a ring of a nest is met only with the rings
     // sewn in nests (asked before the rows move into the next way).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +42,11 @@ constexpr float kHiddenWeight = 0.02f;
 // outline, less than a few millimetres of travel showing on sewn rows.
 constexpr float kJumpWeight = 5.0f * kExposedWeight;
 
+// The sewn stitches of `stitches`, rows `spacing` apart, that cross a sewn
+// stitch before them away from the ends of both (travel and jumps left
+// out): a row sewn across a row.
+std::size_t rows_crossing(const std::vector<Stitch>& stitches, float spacing);
+
 // A fill's stitches, how much of its travel lies on the outline and how
 // much on sewn rows away from it (within half a spacing of a stitch sewn
 // before it, farther than kEdgeHides from the outline), mm.
@@ -51,14 +57,27 @@ struct Sewn {
   std::size_t jumps = 0;  // after the first stitch
   bool crossing = false;           // some link crosses sewn stitches
   std::size_t travel_crossed = 0;  // travel stitches crossing sewn ones
+  float spacing = 0.0f;            // of the rows
+  // The sewn stitches crossing sewn ones (rows_crossing), counted when
+  // first asked: most fills keep their first way without comparing.
+  std::size_t rows_crossed() const {
+    if (!crossed_rows) crossed_rows = rows_crossing(stitches, spacing);
+    return *crossed_rows;
+  }
+  mutable std::optional<std::size_t> crossed_rows;
   // The travel on the outline, each millimetre of travel on sewn rows
   // counting as kExposedWeight of it.
   float cost() const { return outline_mm + kExposedWeight * exposed_mm; }
-  // The order of preference: the least of that cost with each jump counted
-  // as kJumpWeight of it, then no link across sewn stitches.
+  // The order of preference: the fewest sewn stitches crossing sewn ones
+  // (a row sewn across a row shows whatever the travel saves), then the
+  // least of that cost with each jump counted as kJumpWeight of it, then
+  // no link across sewn stitches.
   float weighed() const { return cost() + kJumpWeight * static_cast<float>(jumps); }
   bool better_than(const Sewn& o) const {
-    return std::tuple{weighed(), crossing} < std::tuple{o.weighed(), o.crossing};
+    // Where o crosses no row and weighs no more, this way cannot be
+    // better, and its rows are not counted.
+    if (!(std::tuple{weighed(), crossing} < std::tuple{o.weighed(), o.crossing}) && o.rows_crossed() == 0) return false;
+    return std::tuple{rows_crossed(), weighed(), crossing} < std::tuple{o.rows_crossed(), o.weighed(), o.crossing};
   }
   // The same order, each millimetre of all travel, hidden or not, counting
   // as kHiddenWeight of travel on the outline too.
@@ -70,9 +89,11 @@ struct Sewn {
     return len;
   }
   bool shows_less_than(const Sewn& o) const {
-    return std::tuple{weighed() + kHiddenWeight * travel_mm(), crossing} <
-           std::tuple{o.weighed() + kHiddenWeight * o.travel_mm(), o.crossing};
+    return std::tuple{rows_crossed(), weighed() + kHiddenWeight * travel_mm(), crossing} <
+           std::tuple{o.rows_crossed(), o.weighed() + kHiddenWeight * o.travel_mm(), o.crossing};
   }
+  // No link and no sewn stitch crosses sewn stitches.
+  bool clean() const { return !crossing && rows_crossed() == 0; }
 };
 
 // How the rows' nests of rings are sewn: not apart (None); first, the last

@@ -929,6 +929,12 @@ void Needle::lay_needles(const GuidedRow& row, std::vector<Vec2>& needles) {
     chain.insert(chain.end(), row.points.begin() + static_cast<std::ptrdiff_t>(prev_j + 1),
                  row.points.begin() + static_cast<std::ptrdiff_t>(end + 1));
     chain.push_back(w);
+    // Points repeated along the row, a rounding apart (where it meets
+    // itself at a tip), are one point, so that the turn there is seen
+    // between the steps either side of it.
+    chain.erase(std::unique(chain.begin(), chain.end(), [&](Vec2 p, Vec2 q) { return distance(p, q) <= 0.01f * sp; }),
+                chain.end());
+    if (chain.size() < 2) chain.push_back(w);
     float len = 0.0f;
     for (std::size_t i = 1; i < chain.size(); ++i) len += distance(chain[i - 1], chain[i]);
     const std::uint64_t n = len > maximum ? std::clamp<std::uint64_t>(ceil_capped(len / step, 4096), 1, 4096) : 1;
@@ -953,10 +959,16 @@ void Needle::lay_needles(const GuidedRow& row, std::vector<Vec2>& needles) {
       // Where the row turns back on itself (a spur at a sharp fold) the
       // turn is a needle: the simplification measures how far points lie
       // from the line through a part's ends, and a point beyond an end
-      // lies on it. (Steps shorter than a quarter of a spacing are
-      // rounding, not turns.)
-      if (i + 1 < chain.size() && d >= 0.25f * sp && distance(chain[i + 1], b) >= 0.25f * sp &&
-          dot(b - a, chain[i + 1] - b) < -0.5f * d * distance(chain[i + 1], b)) {
+      // lies on it. (Steps of the row shorter than a quarter of a spacing
+      // are rounding, not turns; a needle just short of the turn or just
+      // past it lies on the row's step there, which is measured whole.)
+      const float coming = i == 1 ? std::fmax(d, distance(row.points[prev_j], b)) : d;
+      const float onward = distance(chain[i + 1 < chain.size() ? i + 1 : i], b);
+      const float leaving = i + 2 == chain.size() && end + 1 < row.points.size()
+                            ? std::fmax(onward, distance(row.points[end + 1], b))
+                            : onward;
+      if (i + 1 < chain.size() && coming >= 0.25f * sp && leaving >= 0.25f * sp &&
+          dot(b - a, chain[i + 1] - b) < -0.5f * d * onward) {
         flush();
         needles.push_back(b);
         bend.push_back(1);
@@ -1081,7 +1093,77 @@ Sewn Needle::finish() {
   const Shown shown = shown_faults(out, shape_edges, sp, kEdgeHides, kCrossMargin);
   std::size_t jumps = 0;
   for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
-  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings};
+  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings, sp};
+}
+
+// The sewn stitches of the output are put in the cells of a grid of their
+// own (cells kCrossCell wide, or two spacings where that is wider) that
+// their boxes meet, the cells gathered into as many buckets as there are
+// entries (by a hash of the cell: stitches of other cells in a bucket only
+// add tests), each bucket in the order the stitches are sewn; each stitch
+// is then tested against the entries before it in its buckets, those that
+// lie wholly to one side of it, or it of them, passed over at once. The
+// work per stitch is that of the few stitches beside it, whatever the size
+// of the fill.
+std::size_t rows_crossing(const std::vector<Stitch>& out, float sp) {
+  struct Entry {
+    std::uint32_t stitch;
+    Vec2 a, b;
+  };
+  const float size = std::fmax(kCrossCell, 2.0f * sp);
+  auto cell = [&](float v) { return static_cast<std::int64_t>(std::floor(std::clamp(v / size, -1e9f, 1e9f))); };
+  auto sewn_stitch = [&](std::size_t i) {
+    return !out[i].jump && !out[i].travel && !out[i - 1].travel && std::isfinite(out[i].x) &&
+           std::isfinite(out[i].y) && std::isfinite(out[i - 1].x) && std::isfinite(out[i - 1].y);
+  };
+  // Calls f(bucket) for each cell the box of stitch i meets.
+  std::uint64_t buckets = 1;
+  auto for_buckets = [&](std::size_t i, auto&& f) {
+    const Vec2 a{out[i - 1].x, out[i - 1].y}, b{out[i].x, out[i].y};
+    for (std::int64_t y = cell(std::fmin(a.y, b.y)); y <= cell(std::fmax(a.y, b.y)); ++y)
+      for (std::int64_t x = cell(std::fmin(a.x, b.x)); x <= cell(std::fmax(a.x, b.x)); ++x)
+        f(static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                                    static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full) >> 20) &
+          (buckets - 1));
+  };
+  std::size_t count = 0;
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (sewn_stitch(i)) for_buckets(i, [&](std::size_t) { ++count; });
+  while (buckets < count && buckets < (std::uint64_t{1} << 30)) buckets <<= 1;
+  std::vector<std::uint32_t> first(buckets + 1, 0);
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (sewn_stitch(i)) for_buckets(i, [&](std::size_t c) { ++first[c + 1]; });
+  for (std::size_t c = 1; c < first.size(); ++c) first[c] += first[c - 1];
+  std::vector<Entry> entries(count);
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (sewn_stitch(i))
+      for_buckets(i, [&](std::size_t c) {
+        entries[next[c]++] = {static_cast<std::uint32_t>(i), Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y}};
+      });
+  std::vector<char> found(out.size(), 0);
+  for (std::size_t c = 0; c < buckets; ++c)
+    for (std::size_t m = first[c] + 1; m < first[c + 1]; ++m) {
+      const Entry& e = entries[m];
+      const Vec2 a = e.a, b = e.b;
+      for (std::size_t n = first[c]; n < m && !found[e.stitch]; ++n) {
+        const Entry& f = entries[n];
+        const Vec2 p = f.a, q = f.b;
+        // The stitch just before shares an end (and a stitch is in a
+        // bucket twice where two of its cells share it).
+        if (f.stitch + 1 >= e.stitch) continue;
+        const float sc = cross(b - a, p - a), sd = cross(b - a, q - a);
+        if ((sc > 0.0f && sd > 0.0f) || (sc < 0.0f && sd < 0.0f)) continue;
+        const float sa = cross(q - p, a - p), sb = cross(q - p, b - p);
+        if ((sa > 0.0f && sb > 0.0f) || (sa < 0.0f && sb < 0.0f)) continue;
+        // Strands along one line, a rounding's angle apart (a spur sewn
+        // out and back), overlap; they do not cross.
+        if (std::fabs(cross(b - a, q - p)) > 1e-5f * distance(a, b) * distance(p, q) &&
+            crosses_away_from_ends(a, b, p, q, kCrossMargin))
+          found[e.stitch] = 1;
+      }
+    }
+  return static_cast<std::size_t>(std::count(found.begin(), found.end(), char{1}));
 }
 
 }  // namespace stitches::fill::guided::detail

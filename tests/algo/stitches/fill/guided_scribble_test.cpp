@@ -120,9 +120,14 @@ TEST(GuidedScribble, StepsBetweenRingsUnderALoopingGuideCrossNoRow) {
 // cross rows: the circles' row 0 crossing itself where the circles cross,
 // once chained straight through the crossing with no needle there; rows
 // in a narrow channel between the circles whose spurs from its two ends
-// ran into each other; and a step under a scribble of 12 or 16 steps
-// passing a bend inside a row still to come, whose stitches cut the bend
-// and crossed it.
+// ran into each other; a step under a scribble of 12 or 16 steps passing
+// a bend inside a row still to come, whose stitches cut the bend and
+// crossed it; row 0 of a scribble turning at a tip it reaches twice (the
+// tip's point repeated a rounding apart), whose stitch cut the tip and
+// crossed the spur beside it; and guides where the way of sewing with the
+// least travel sews a row across a row (blocks taken nearest first under a
+// scribble, the nests left onto units' ends under two circles) while a way
+// with more travel crosses nothing: the clean way is sewn.
 struct SelfCrossingCase {
   const char* what;
   std::vector<Vec2> (*guide)(std::uint32_t seed, float w, int count);
@@ -141,6 +146,9 @@ const std::vector<SelfCrossingCase>& self_crossing_cases() {
       {"spurs in a channel, another pair of circles", two_loops, 2, 1032, 20, 0.6f},
       {"a step past a bend of a row to come, 12-step scribble", scribble, 12, 1053, 20, 2.4174163f},
       {"a step past a bend of a row to come, 16-step scribble", scribble, 16, 1044, 20, 2.4174163f},
+      {"row 0 turning at a tip it reaches twice, 16-step scribble", scribble, 16, 1067, 20, 2.4174163f},
+      {"the least travel sewing a row across a row, 16-step scribble", scribble, 16, 1056, 20, 2.4174163f},
+      {"the least travel sewing a row across a row, two circles", two_loops, 2, 1009, 20, 0.6f},
   };
   return cases;
 }
