@@ -1093,7 +1093,7 @@ Sewn Needle::finish() {
   const Shown shown = shown_faults(out, shape_edges, sp, kEdgeHides, kCrossMargin);
   std::size_t jumps = 0;
   for (std::size_t i = 1; i < out.size(); ++i) jumps += out[i].jump ? 1 : 0;
-  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings, sp};
+  return {std::move(out), outline_mm, shown.exposed_mm, jumps, crossing, shown.crossings, sp, std::nullopt};
 }
 
 // The sewn stitches of the output are put in the cells of a grid of their
