@@ -639,7 +639,24 @@ float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
   return on;
 }
 
-bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
+// Some point of the way from `from` through pts lies where the measure of
+// shown travel looks: within half a spacing of a sewn stitch, farther
+// than kEdgeHides from the outline. Sampled every tenth of a millimetre,
+// finer than on_sewn_length, as a way that only grazes a row shows there.
+bool Needle::shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts) {
+  constexpr float kSample = 0.1f;
+  Vec2 q = from;
+  for (Vec2 p : pts) {
+    const std::uint64_t n = ceil_capped(distance(q, p) / kSample, 100000);
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (on_sewn_stitch(::geom::lerp(q, p, (static_cast<float>(i) + 0.5f) / static_cast<float>(n)), 0.5f * sp))
+        return true;
+    q = p;
+  }
+  return false;
+}
+
+bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
   const auto way = inside_way(a, over);
   if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
   // A needle of the way off the shape (a short way straight across a
@@ -676,6 +693,7 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over) {
     }
     if (clear) pts = std::move(moved);
   }
+  if (!shown_ok && shows_on_sewn(from, pts)) return false;
   // Leaving a row's end on the outline along the row just sewn, the way
   // first steps off the row within the band the outline hides.
   if (out.size() >= 2 && !out.back().travel && !out.back().jump && pts.size() >= 2 &&
@@ -812,7 +830,28 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   if (travel_along(a, piece, reversed)) return;
   using Over = route::InsideTravel::Over;
   const std::size_t at = out.size();
-  if (travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
+  // Between row ends on the outline, a hidden way that would still lie on
+  // sewn rows away from it (the search's grid is coarser than the rows,
+  // and a way round a row end may graze the row just sewn) gives way to
+  // travel along the outline between them, clear of sewn rows, where one
+  // exists no longer than the hidden way; a longer one could run far over
+  // bare parts of the shape.
+  const bool ends_on_outline = !shape_index.is_clear(from, kEdgeHides) && !shape_index.is_clear(a, kEdgeHides);
+  auto outline_way_near = [&]() {
+    const auto hidden = inside_way(a, Over::Hidden);
+    if (!hidden) return false;
+    const float most = way_length(from, hidden->points, a);
+    for (float way_step : {link_step, kFineWay}) {
+      if (way_step == kFineWay && work.exhausted()) break;
+      const auto way = outline_way(a, true, way_step);
+      if (!way || !(way_length(from, *way, a) <= most)) continue;
+      lay_way(*way, a, way_step);
+      return true;
+    }
+    return false;
+  };
+  if ((ends_on_outline && (travel_inside(a, Over::Hidden, false) || outline_way_near())) ||
+      travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
       (!work.exhausted() && travel_to(a, true, kFineWay)) ||
       travel_inside(a, Over::Outline)) {
     // A step between row ends no longer than one between rings, or one

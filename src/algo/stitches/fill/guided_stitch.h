@@ -253,8 +253,13 @@ class Needle {
   std::optional<std::vector<Vec2>> search_outline_way(Vec2 a, bool clear, float way_step);
   bool travel_to(Vec2 a, bool clear, float way_step);
   void lay_way(std::vector<Vec2> pts, Vec2 a, float way_step);
-  bool travel_inside(Vec2 a, route::InsideTravel::Over over);
+  // Travel through the shape to a; with `shown_ok` false, none where the
+  // way as laid would lie on sewn stitches away from the outline.
+  bool travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok = true);
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
+  // Some point of the way from `from` through pts lies within half a
+  // spacing of a sewn stitch away from the outline (sampled finely).
+  bool shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts);
   bool links_straight(Vec2 from, Vec2 a, bool within_block);
 };
 

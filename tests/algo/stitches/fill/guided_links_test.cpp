@@ -1,7 +1,8 @@
 // The needle's last way to a piece that sewn rows shut in far from the
 // outline: no way reaches it without crossing sewn rows, and the needle
 // jumps to it rather than lay travel over them; and a piece that the block
-// sewn next would shut in is sewn before it.
+// sewn next would shut in is sewn before it; and row ends on the outline of
+// a large shape are linked along it.
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,39 @@ TEST(GuidedLinks, AStepBackAlongTheStitchJustSewnIsSewnNotTravel) {
     const TravelMeasure t = measure_travel(rings, s.fill_rule, needle.out, s.spacing_mm, 0.0f);
     EXPECT_EQ(t.exposed_mm, 0.0f) << c.where << ": near " << t.worst.x << ", " << t.worst.y;
     EXPECT_LE(dist(needle.last(), rows[1].points.back()), 1e-3f) << c.where;
+  }
+}
+
+// A rectangle 1.2 m wide under a straight guide through its middle at an
+// angle, its rows 2.4 mm apart, sewn back and forth: each row ends on an
+// edge of the rectangle and the next starts 2.4 mm / sin(angle) along it.
+// The travel grid over a shape this large is coarser than the rows' half
+// spacing, and the hidden way it finds round a row end grazes the row
+// just sewn a millimetre and more inside the outline; the needle travels
+// along the edge between the row ends instead. (At 45 degrees one link
+// leaves an interior row end, which the measure counts about half a
+// spacing of.)
+TEST(GuidedLinks, RowEndsOnTheOutlineOfALargeShapeAreLinkedAlongItNotOverTheRowJustSewn) {
+  struct Case {
+    float angle_deg;
+    float most_exposed_mm;
+  };
+  for (const Case& c : {Case{30.0f, 0.0f}, Case{45.0f, 1.2f}}) {
+    SCOPED_TRACE(c.angle_deg);
+    const float w = 1200.0f, h = 720.0f;
+    GuidedSettings s;
+    s.spacing_mm = 2.4f;
+    s.stitch_mm = 6.7f;
+    s.fill_rule = objects::FillRule::NonZero;
+    const Rings region = prepare_region({rect_ring(0, 0, w, h)}, s.fill_rule);
+    const float r = c.angle_deg * 3.14159265f / 180.0f;
+    const Vec2 mid{0.5f * w, 0.5f * h}, along{w * std::cos(r), w * std::sin(r)};
+    const ExtendedGuide eg = extend(region, {mid - along, mid + along});
+    Work work{0, kSewingWork};
+    const Sewn sewn = sew_rows(region, eg, level_rows(region, eg, s), s, 0.0f, false, Nests::None, work);
+    const TravelMeasure t = measure_travel(region, s.fill_rule, sewn.stitches, s.spacing_mm, 0.0f);
+    EXPECT_LE(t.exposed_mm, c.most_exposed_mm) << "near " << t.worst.x << ", " << t.worst.y;
+    EXPECT_EQ(t.later_jumps, 0u);
   }
 }
 
