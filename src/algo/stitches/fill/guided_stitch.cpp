@@ -508,6 +508,53 @@ std::vector<Vec2> Needle::hidden_way(Vec2 a, const std::vector<Vec2>& pts) {
   return moved;
 }
 
+// Where a hidden way (from the needle through `way` to a, its last point)
+// still lies on sewn stitches for `on` mm, each bend whose two legs lie on
+// them is moved aside from the line between its neighbours, half a spacing
+// more each try up to three spacings (nearer first, either side), to the
+// place that lays its legs on the fewest, keeping them in the shape and
+// across no sewn stitch: the search's grid is coarser than the rows, and a
+// bend it finds round the corner of a sewn row can lead the way along the
+// row's last stitch. Anywhere else in the shape the way lies under rows
+// still to come. The bends are kept only where the whole way then lies on
+// fewer sewn stitches.
+void Needle::ease_off_sewn(std::vector<Vec2>& way, Vec2 a, float on) {
+  const Vec2 from = last();
+  const edges::EdgeIndex& shape = outline_index();
+  std::vector<Vec2> moved = way;
+  bool any = false;
+  for (std::size_t i = 0; i + 1 < moved.size(); ++i) {
+    const Vec2 prev = i > 0 ? moved[i - 1] : from;
+    const Vec2 next = moved[i + 1];
+    const Vec2 t = next - prev;
+    const float len = ::geom::length(t);
+    if (!(len > 1e-6f)) continue;
+    const Vec2 n{-t.y / len, t.x / len};
+    // A point on the line between them is no bend (the middle of a
+    // straight way, which the link sews as a step where it may).
+    if (distance(closest_on_segment(moved[i], prev, next), moved[i]) < 1e-3f) continue;
+    float best = on_sewn_length(prev, {moved[i], next}, next);
+    if (!(best > 0.0f)) continue;
+    for (float k : {0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) {
+      bool taken = false;
+      for (float side : {1.0f, -1.0f}) {
+        const Vec2 q = moved[i] + n * (side * k * sp);
+        if (!shape.contains(q) || !route::link_stays_inside(shape, prev, q) ||
+            !route::link_stays_inside(shape, q, next) || crosses_sewn(prev, q) || crosses_sewn(q, next))
+          continue;
+        const float o = on_sewn_length(prev, {q, next}, next);
+        if (o < best) {
+          best = o;
+          moved[i] = q;
+          any = taken = true;
+        }
+      }
+      if (taken && !(best > 0.0f)) break;
+    }
+  }
+  if (any && on_sewn_length(from, moved, a) < on) way = std::move(moved);
+}
+
 // The way along the outline from the needle to a, laid where rows are
 // still to be sewn so that they cover it (and, when `clear`, crossing no
 // stitch sewn already where it passes row ends); none when no such way
@@ -667,15 +714,17 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // still to come may yet run along a row just sewn. One that lies on sewn
   // stitches for more than a little and a quarter of its length is no
   // hidden way (while the work lasts; past it every way is taken as found).
+  // One that lies on them for less has its bends eased off them.
+  const Vec2 from = last();
+  std::vector<Vec2> pts = way->points;
   if (over == route::InsideTravel::Over::Hidden && !work.exhausted()) {
-    const float on = on_sewn_length(last(), way->points, a);
-    if (on > kHiddenOnSewn && on > 0.25f * way_length(last(), way->points, a)) return false;
+    const float on = on_sewn_length(from, pts, a);
+    if (on > kHiddenOnSewn && on > 0.25f * way_length(from, pts, a)) return false;
+    if (on > 0.0f) ease_off_sewn(pts, a, on);
   }
   // A way that sets off from the outline back along the row just sewn is
   // moved off the row onto the one beside it not yet sewn, where that
   // keeps it inside and across no sewn stitch.
-  const Vec2 from = last();
-  std::vector<Vec2> pts = way->points;
   if (out.size() >= 2 && !out.back().travel && !out.back().jump && !shape_index.is_clear(from, 0.05f)) {
     const Vec2 r = from - Vec2{out[out.size() - 2].x, out[out.size() - 2].y};
     const float rl = ::geom::length(r);

@@ -150,6 +150,12 @@ class Needle {
   static std::uint64_t parts_of(Vec2 a, Vec2 b, float most);
   // p lies within r of a sewn stitch away from the outline.
   bool on_sewn_stitch(Vec2 p, float r);
+  // The length of the way from `from` through pts (to a, its last point)
+  // lying on sewn stitches away from the outline.
+  float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
+  // The bends of a hidden way from the needle through `way` to a, which
+  // lies on sewn stitches for `on` mm, moved aside to lie on fewer.
+  void ease_off_sewn(std::vector<Vec2>& way, Vec2 a, float on);
   // Straight stitches from the last stitch to w, none longer than the maximum.
   void split_to(Vec2 w);
   // The same where none of them crosses a sewn stitch or a row to come;
@@ -256,7 +262,6 @@ class Needle {
   // Travel through the shape to a; with `shown_ok` false, none where the
   // way as laid would lie on sewn stitches away from the outline.
   bool travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok = true);
-  float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
   // Some point of the way from `from` through pts lies within half a
   // spacing of a sewn stitch away from the outline (sampled finely).
   bool shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts);

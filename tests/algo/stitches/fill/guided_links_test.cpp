@@ -26,6 +26,15 @@ using stitches::fill::guided::Rings;
 using stitches::fill::guided::GuidedSettings;
 using namespace stitches::fill::guided::detail;
 
+// Rows `spacing` apart, 3 mm stitches, the non-zero fill rule.
+GuidedSettings nonzero_rows(float spacing) {
+  GuidedSettings s;
+  s.spacing_mm = spacing;
+  s.stitch_mm = 3.0f;
+  s.fill_rule = objects::FillRule::NonZero;
+  return s;
+}
+
 // A 100 x 60 mm rectangle under a straight guide along y = 30, its rows
 // 0.4 mm apart. Every row is sewn, from the top down, but for a stretch of
 // the row at y = 50 from x = 45 to 55; the needle, on the outline by the
@@ -35,10 +44,7 @@ using namespace stitches::fill::guided::detail;
 // needle jumps there instead, and no travel lies on sewn rows.
 TEST(GuidedLinks, APieceShutInBySewnRowsIsReachedByAJumpNotAcrossThem) {
   const Rings rings{rect_ring(0, 0, 100, 60)};
-  GuidedSettings s;
-  s.spacing_mm = 0.4f;
-  s.stitch_mm = 3.0f;
-  s.fill_rule = objects::FillRule::NonZero;
+  const GuidedSettings s = nonzero_rows(0.4f);
   const ExtendedGuide eg = extend(rings, {{-10, 30}, {110, 30}});
   std::vector<GuidedRow> rows;
   std::size_t target = 0;
@@ -135,10 +141,7 @@ TEST(GuidedLinks, AStepBackAlongTheStitchJustSewnIsSewnNotTravel) {
   for (const Case& c : {Case{"on the stitch", {10.0f, 10.0f}}, Case{"on the row beside it", {10.3f, 10.15f}},
                         Case{"stitches back", {4.5f, 10.0f}}}) {
     const Rings rings{rect_ring(0, 0, 20, 20)};
-    GuidedSettings s;
-    s.spacing_mm = 0.15f;
-    s.stitch_mm = 3.0f;
-    s.fill_rule = objects::FillRule::NonZero;
+    const GuidedSettings s = nonzero_rows(0.15f);
     const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
     GuidedRow along, up;
     along.points = {{2, 10}, {10.7f, 10}};
@@ -193,6 +196,57 @@ TEST(GuidedLinks, RowEndsOnTheOutlineOfALargeShapeAreLinkedAlongItNotOverTheRowJ
     const TravelMeasure t = measure_travel(region, s.fill_rule, sewn.stitches, s.spacing_mm, 0.0f);
     EXPECT_LE(t.exposed_mm, c.most_exposed_mm) << "near " << t.worst.x << ", " << t.worst.y;
     EXPECT_EQ(t.later_jumps, 0u);
+  }
+}
+
+// A 20 x 20 mm square, rows 0.15 mm apart. A row sewn along y = 10 turns
+// sharply at (10, 10) up to (10.3, 10.35) and on upright; the row sewn
+// after it ends at (10.43, 10.44), just beyond that corner stitch. A
+// hidden way from there to (9, 9.6), under the row, bends at (9.94, 9.85):
+// its first leg runs along the corner stitch, some 0.05 mm beside it, and
+// would show on it. Its bend is eased aside, round the corner, until the
+// way lies on no sewn stitch, still in the shape and across none. The
+// middle of a straight way is no bend and stays, for the link to sew as a
+// step.
+TEST(GuidedLinks, AHiddenWayBendingRoundASewnCornerIsEasedOffItsLastStitch) {
+  struct Case {
+    const char* what;
+    std::vector<Vec2> way;  // ending at a
+    bool eased;
+  };
+  const Vec2 a{9.0f, 9.6f};
+  for (const Case& c : {Case{"bend round the corner", {{9.94f, 9.853f}, a}, true},
+                        Case{"middle of a straight way", {{9.714f, 10.019f}, a}, false}}) {
+    const Rings rings{rect_ring(0, 0, 20, 20)};
+    const GuidedSettings s = nonzero_rows(0.15f);
+    const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
+    GuidedRow row;
+    row.points = {{2, 10}, {10, 10}};
+    row.positions = {3, 11};
+    const std::vector<GuidedRow> rows{row};
+    Work work{0, kSewingWork};
+    Needle needle(rings, eg, rows, s, work);
+    needle.push({2, 10}, true, false);
+    for (Vec2 p : {Vec2{10, 10}, Vec2{10.3f, 10.35f}, Vec2{10.3f, 16}}) needle.push(p, false, false);
+    needle.push({16, 10.438f}, true, false);
+    needle.push({10.428f, 10.438f}, false, false);
+    const Vec2 from = needle.last();
+    const float on = needle.on_sewn_length(from, c.way, a);
+    std::vector<Vec2> way = c.way;
+    needle.ease_off_sewn(way, a, on);
+    ASSERT_EQ(way.size(), c.way.size()) << c.what;
+    EXPECT_EQ(way.back(), a) << c.what;
+    if (!c.eased) {
+      EXPECT_EQ(way, c.way) << c.what;
+      continue;
+    }
+    EXPECT_GT(on, 0.0f) << c.what;
+    EXPECT_EQ(needle.on_sewn_length(from, way, a), 0.0f) << c.what;
+    Vec2 q = from;
+    for (Vec2 p : way) {
+      EXPECT_FALSE(needle.crosses_sewn(q, p)) << c.what;
+      q = p;
+    }
   }
 }
 
