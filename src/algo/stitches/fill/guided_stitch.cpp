@@ -665,6 +665,25 @@ void Needle::step_or_travel(Vec2 w) {
   push(w, false, false);
 }
 
+// Calls f(x, share) at the middle of each of the equal parts, none longer
+// than `step`, of each stitch of the way from `from` through pts, with the
+// length of that part; stops, returning true, where f returns true.
+namespace {
+template <class F>
+bool sample_way(Vec2 from, const std::vector<Vec2>& pts, float step, F&& f) {
+  Vec2 q = from;
+  for (Vec2 p : pts) {
+    const float len = distance(q, p);
+    const std::uint64_t n = ceil_capped(len / step, 100000);
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (f(::geom::lerp(q, p, (static_cast<float>(i) + 0.5f) / static_cast<float>(n)), len / static_cast<float>(n)))
+        return true;
+    q = p;
+  }
+  return false;
+}
+}  // namespace
+
 // The length of the way from `from` through pts (to a, its last point)
 // that lies within half a spacing of a sewn stitch away from the outline,
 // sampled every half spacing, leaving out three quarters of a spacing at
@@ -672,17 +691,10 @@ void Needle::step_or_travel(Vec2 w) {
 float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
   const float h = 0.5f * sp;
   float on = 0.0f;
-  Vec2 q = from;
-  for (Vec2 p : pts) {
-    const float len = distance(q, p);
-    const std::uint64_t n = ceil_capped(len / h, 100000);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const Vec2 x = ::geom::lerp(q, p, (static_cast<float>(i) + 0.5f) / static_cast<float>(n));
-      if (distance(x, from) > 0.75f * sp && distance(x, a) > 0.75f * sp && on_sewn_stitch(x, h))
-        on += len / static_cast<float>(n);
-    }
-    q = p;
-  }
+  sample_way(from, pts, h, [&](Vec2 x, float share) {
+    if (distance(x, from) > 0.75f * sp && distance(x, a) > 0.75f * sp && on_sewn_stitch(x, h)) on += share;
+    return false;
+  });
   return on;
 }
 
@@ -692,15 +704,7 @@ float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
 // finer than on_sewn_length, as a way that only grazes a row shows there.
 bool Needle::shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts) {
   constexpr float kSample = 0.1f;
-  Vec2 q = from;
-  for (Vec2 p : pts) {
-    const std::uint64_t n = ceil_capped(distance(q, p) / kSample, 100000);
-    for (std::uint64_t i = 0; i < n; ++i)
-      if (on_sewn_stitch(::geom::lerp(q, p, (static_cast<float>(i) + 0.5f) / static_cast<float>(n)), 0.5f * sp))
-        return true;
-    q = p;
-  }
-  return false;
+  return sample_way(from, pts, kSample, [&](Vec2 x, float) { return on_sewn_stitch(x, 0.5f * sp); });
 }
 
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
