@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,12 +31,20 @@ class EarlierRows {
     segs_.push_back({a, b});
     for_cells(a, b, 0.5f, [&](long long k) { cells_[k].push_back(id); });
   }
-  // p lies within r of an earlier row.
-  bool near(Vec2 p, float r) const {
+  std::size_t size() const { return segs_.size(); }
+  const std::pair<Vec2, Vec2>& seg(std::size_t id) const { return segs_[id]; }
+  Vec2 from(std::size_t id) const { return segs_[id].first; }
+  // p lies within r of an earlier row. With a needle hole given, the rows
+  // added from `skip_from` on and the stitches through that hole are left
+  // out.
+  bool near(Vec2 p, float r, std::size_t skip_from = static_cast<std::size_t>(-1),
+            std::optional<Vec2> hole = std::nullopt) const {
+    constexpr float kSameHole = 0.005f;
     const auto it = cells_.find(key(cell(p.x), cell(p.y)));
     if (it == cells_.end()) return false;
     for (std::size_t id : it->second) {
       const auto [a, b] = segs_[id];
+      if (hole && (id >= skip_from || dist(a, *hole) <= kSameHole || dist(b, *hole) <= kSameHole)) continue;
       const Vec2 d = b - a;
       const float w = d.x * d.x + d.y * d.y;
       const float t = w < 1e-12f ? 0.0f : std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / w, 0.0f, 1.0f);
@@ -89,20 +98,41 @@ struct TravelMeasure {
 // Travel includes the leg by which it arrives at the next row: every
 // segment that begins or ends on a travel stitch.
 // Travel within `inset` + kEdgeBand of the outline runs along the rows' ends.
+// Travel leaves from the needle's point at the end of the row just sewn, so
+// its first half spacing lies beside that row whichever way it goes, and
+// beside any earlier row sewn through the same needle hole: there it counts
+// only where it lies on other rows (the thread comes out of the hole, not
+// over sewn thread). Travel back along a row counts from half a spacing on.
 inline TravelMeasure measure_travel(const std::vector<std::vector<Vec2>>& rings, objects::FillRule rule,
                                     const std::vector<Stitch>& st, float spacing, float inset) {
   const auto index = stitches::edges::EdgeIndex::from_rings(rings, rule);
   TravelMeasure m;
   EarlierRows rows;
+  const float near_row = 0.5f * spacing;
+  // Where the travel under way left a row: the needle's point, and the
+  // first of that row's stitches ending within half a spacing of it.
+  Vec2 left_at{0.0f, 0.0f};
+  std::size_t own_tail = static_cast<std::size_t>(-1);
+  bool sewing = false;
   for (std::size_t i = 1; i < st.size(); ++i) {
     if (st[i].jump) {
       ++m.later_jumps;
+      sewing = false;
+      own_tail = static_cast<std::size_t>(-1);
       continue;
     }
     const Vec2 a = pos(st[i - 1]), b = pos(st[i]);
     if (!(st[i].travel || st[i - 1].travel)) {
       rows.add(a, b);
+      sewing = true;
       continue;
+    }
+    if (sewing) {
+      left_at = a;
+      own_tail = rows.size();
+      while (own_tail > 0 && dist(rows.from(own_tail - 1), a) <= near_row) --own_tail;
+      if (own_tail > 0) --own_tail;
+      sewing = false;
     }
     const float len = dist(a, b);
     m.travel_mm += len;
@@ -110,7 +140,9 @@ inline TravelMeasure measure_travel(const std::vector<std::vector<Vec2>>& rings,
     const int n = std::max(1, static_cast<int>(std::ceil(len / kSample)));
     for (int k = 0; k < n; ++k) {
       const Vec2 p = a + (b - a) * ((static_cast<float>(k) + 0.5f) / static_cast<float>(n));
-      if (index.is_clear(p, inset + kEdgeBand) && rows.near(p, 0.5f * spacing)) {
+      const bool at_hole = own_tail != static_cast<std::size_t>(-1) && dist(p, left_at) <= near_row;
+      if (index.is_clear(p, inset + kEdgeBand) &&
+          rows.near(p, near_row, own_tail, at_hole ? std::optional(left_at) : std::nullopt)) {
         m.exposed_mm += len / static_cast<float>(n);
         m.worst = p;
       }

@@ -42,12 +42,16 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
   // other), a join from p to q across the gap passes the piece by. It is
   // sewn in the join, not left to be sewn apart, linked out and back over
   // the joined row. Whether it runs from q to p is `reversed`.
+  // No piece bridges the gap where `piece` is kNoBridge (a plain value
+  // rather than an optional, which GCC's flow analysis misreads here).
+  constexpr std::size_t kNoBridge = static_cast<std::size_t>(-1);
   struct Bridge {
-    std::size_t piece;
-    bool reversed;
+    std::size_t piece = kNoBridge;
+    bool reversed = false;
+    explicit operator bool() const { return piece != kNoBridge; }
   };
-  auto bridge = [&](std::int32_t row, std::size_t not_this, Vec2 p, Vec2 q) -> std::optional<Bridge> {
-    if (!(distance(p, q) > kSameEnd)) return std::nullopt;
+  auto bridge = [&](std::int32_t row, std::size_t not_this, Vec2 p, Vec2 q) -> Bridge {
+    if (!(distance(p, q) > kSameEnd)) return {};
     const auto [lo, hi] = range_of(row);
     for (std::size_t k = lo; k < hi; ++k) {
       if (k == not_this || taken[k] || changed[k] || rows[k].points.size() < 2) continue;
@@ -55,7 +59,7 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
       if (distance(a, p) <= kSameEnd && distance(b, q) <= kSameEnd) return Bridge{k, false};
       if (distance(a, q) <= kSameEnd && distance(b, p) <= kSameEnd) return Bridge{k, true};
     }
-    return std::nullopt;
+    return {};
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const GuidedRow& head = rows[i];
@@ -146,10 +150,10 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
     auto end_of = [&](const std::optional<std::pair<std::size_t, bool>>& e) {
       return e->second ? rows[e->first].points.back() : rows[e->first].points.front();
     };
-    const std::optional<Bridge> into = before ? bridge(head.row, i, end_of(before), head.points.front()) : std::nullopt;
-    if (into) taken[into->piece] = 1;
-    const std::optional<Bridge> out_of = after ? bridge(head.row, i, head.points.back(), end_of(after)) : std::nullopt;
-    if (out_of) taken[out_of->piece] = 1;
+    const Bridge into = before ? bridge(head.row, i, end_of(before), head.points.front()) : Bridge{};
+    if (into) taken[into.piece] = 1;
+    const Bridge out_of = after ? bridge(head.row, i, head.points.back(), end_of(after)) : Bridge{};
+    if (out_of) taken[out_of.piece] = 1;
     if (!apply) return true;
     GuidedRow m;
     m.row = head.row;
@@ -167,10 +171,10 @@ bool join_at_ridges(std::vector<GuidedRow>& rows, float join, const Rings& regio
     if (before_on) add_other(before_on->first, !before_on->second);
     if (before) add_other(before->first, !before->second);
     m.head_from = m.points.size();
-    if (into) add_other(into->piece, into->reversed);
+    if (into) add_other(into.piece, into.reversed);
     m.points.insert(m.points.end(), head.points.begin(), head.points.end());
     m.positions.insert(m.positions.end(), head.positions.begin(), head.positions.end());
-    if (out_of) add_other(out_of->piece, out_of->reversed);
+    if (out_of) add_other(out_of.piece, out_of.reversed);
     m.head_to = m.points.size() - 1;
     if (after) add_other(after->first, after->second);
     if (after_on) add_other(after_on->first, after_on->second);
