@@ -60,6 +60,19 @@ constexpr float kLoopClose = 0.1f;
 constexpr std::size_t kLoopReach = 64;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
+// How much of the first leg of travel leaving a row end inside the shape is
+// looked at for sewn stitches under it, where a first step off the row is
+// weighed, in spacings.
+constexpr float kLeaveLook = 2.0f;
+// The step at which that leg is sampled, in spacings, and at most, mm:
+// past the hole's half spacing a leg leaving at 50 degrees to the stitch
+// lies beside it for only about a seventh of a spacing.
+constexpr float kLeaveSample = 0.05f;
+constexpr float kLeaveSampleMost = 0.05f;
+// How much less of that leg must lie on sewn stitches for the step to be
+// taken, in spacings: more than the sampling's own jitter where the leg
+// crosses a row.
+constexpr float kLeaveGain = 0.1f;
 // A gap between two row ends no wider than this, in spacings (a hairline
 // between spikes of the outline), is stepped straight across: the rows'
 // own thread covers it, where the way round would run down one spike and
@@ -760,8 +773,83 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
         break;
       }
   }
+  // A way of one stitch through the middle of a link that link_to may sew
+  // as a step (a short one, or one back along the stitch just sewn) is
+  // left as it is.
+  const bool sewn_step = pts.size() <= 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
+                         (distance(from, a) <= kRingStep * sp || retraces(out.size() - 1, a));
+  if (!pts.empty() && !sewn_step) step_off_row_end(pts.front());
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
+}
+
+// Travel leaving the end of a row inside the shape back at less than a
+// right angle to the stitch just sewn lies within half a spacing of that
+// stitch past the needle hole: leaving at an angle t to it, for half a
+// spacing over sin t from the hole, farther the narrower the angle. A
+// first step of half a spacing straight off the stitch, on the travel's
+// side, stays within the hole's own half spacing (where the thread comes
+// out of the hole), and the way from there keeps at least half a spacing
+// off the stitch. The step is taken where the way's start then lies on
+// less sewn thread (past the hole's half spacing any, within it any but
+// the row's own and those through the hole: the tips of rows stacked with
+// the row's end may lie on the step's side), stays inside the shape and
+// crosses no sewn stitch.
+void Needle::step_off_row_end(Vec2 first) {
+  const std::size_t n = out.size();
+  if (n < 2 || out[n - 1].travel || out[n - 1].jump || out[n - 2].travel) return;
+  const Vec2 from = last(), row_from{out[n - 2].x, out[n - 2].y};
+  const Vec2 r = from - row_from, v = first - from;
+  const float rl = ::geom::length(r), vl = ::geom::length(v);
+  if (!(rl > 1e-6f && vl > sp) || !(dot(r, v) < 0.0f) || !shape_index.is_clear(from, 0.05f)) return;
+  // Past the hole's half spacing the leg lies beside the stitch for half a
+  // spacing times 1 / sin t - 1, along it as far as the stitch runs: where
+  // that is less than the gain asked of the step, it is not weighed.
+  const float off = cross(r, v) / rl;
+  const float sine = std::fabs(off) / vl;
+  const float cosine = std::sqrt(std::fmax(1.0f - sine * sine, 1e-12f));
+  const float beside = std::fmin(0.5f * sp / std::fmax(sine, 1e-6f), rl / cosine) - 0.5f * sp;
+  if (!(std::fabs(off) > 1e-6f) || !(beside >= kLeaveGain * sp)) return;
+  const Vec2 step = from + Vec2{-r.y, r.x} * ((off > 0.0f ? 0.5f : -0.5f) * sp / rl);
+  // The row's last stitches starting within the hole's half spacing, and
+  // the one before them (stitches tail to n - 1), and the stitches through
+  // the hole: the thread comes out of the hole beside them.
+  auto sewn_stitch = [&](std::size_t j) { return j >= 1 && !out[j].jump && !out[j].travel && !out[j - 1].travel; };
+  std::size_t tail = n;
+  while (tail > 2 && sewn_stitch(tail - 1) && distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= 0.5f * sp)
+    --tail;
+  if (sewn_stitch(tail - 1)) --tail;
+  auto beside_hole = [&](Vec2 c, Vec2 d) {
+    constexpr float kSameHole = 0.005f;
+    if (distance(c, from) <= kSameHole || distance(d, from) <= kSameHole) return true;
+    for (std::size_t j = tail; j < n; ++j)
+      if (c == Vec2{out[j - 1].x, out[j - 1].y} && d == Vec2{out[j].x, out[j].y}) return true;
+    return false;
+  };
+  // The length of the way from the needle through `via` and on along the
+  // first leg (up to kLeaveLook spacings of it) lying on sewn stitches,
+  // those beside the hole left out within its half spacing.
+  auto shown_near = [&](Vec2 via) {
+    const float look = std::fmin(kLeaveLook * sp, distance(via, first));
+    const Vec2 to = ::geom::lerp(via, first, look / std::fmax(distance(via, first), 1e-6f));
+    const float half = 0.5f * sp;
+    float on = 0.0f;
+    sample_way(from, {via, to}, std::fmin(kLeaveSample * sp, kLeaveSampleMost), [&](Vec2 x, float share) {
+      if (!shape_index.is_clear(x, kEdgeHides)) return false;
+      const bool in_hole = distance(x, from) <= half;
+      if (any_sewn_near(x - Vec2{half, half}, x + Vec2{half, half}, [&](Vec2 c, Vec2 d) {
+            return distance(x, closest_on_segment(x, c, d)) <= half && !(in_hole && beside_hole(c, d));
+          }))
+        on += share;
+      return false;
+    });
+    return on;
+  };
+  if (!(shown_near(step) + kLeaveGain * sp <= shown_near(from))) return;
+  if (!shape_index.contains(step) || !route::link_stays_inside(shape_index, from, step) ||
+      !route::link_stays_inside(shape_index, step, first) || crosses_sewn(from, step) || crosses_sewn(step, first))
+    return;
+  push(step, false, true);
 }
 
 // Travel from the needle along `piece` to a, its start (a its front, or
@@ -823,7 +911,8 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
     return false;
   // Travel of one stitch is laid through its middle, so that it is travel.
   if (way.size() == 1 && ceil_capped(distance(from, a) / link_step, 2) < 2) way.insert(way.begin(), ::geom::lerp(from, a, 0.5f));
-  q = from;
+  step_off_row_end(way.front());
+  q = last();
   for (Vec2 p : way) {
     const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
     for (std::uint64_t i = 1; i < n && out.size() < parallel::kMaxStitches; ++i)

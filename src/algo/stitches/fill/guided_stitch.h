@@ -262,6 +262,11 @@ class Needle {
   // Travel through the shape to a; with `shown_ok` false, none where the
   // way as laid would lie on sewn stitches away from the outline.
   bool travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok = true);
+  // Before travel from the end of the row just sewn (inside the shape) to
+  // `first`, its first point, a step of half a spacing off the row where
+  // the way would otherwise lie beside the row's last stitch past the
+  // needle hole (see guided_stitch.cpp).
+  void step_off_row_end(Vec2 first);
   // Some point of the way from `from` through pts lies within half a
   // spacing of a sewn stitch away from the outline (sampled finely).
   bool shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts);

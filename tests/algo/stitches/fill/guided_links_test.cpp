@@ -2,7 +2,8 @@
 // outline: no way reaches it without crossing sewn rows, and the needle
 // jumps to it rather than lay travel over them; and a piece that the block
 // sewn next would shut in is sewn before it; and row ends on the outline of
-// a large shape are linked along it.
+// a large shape are linked along it; and travel leaving a sharp row end
+// inside the shape back beside it first steps off its last stitch.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,27 @@ GuidedSettings nonzero_rows(float spacing) {
   s.fill_rule = objects::FillRule::NonZero;
   return s;
 }
+
+// A 20 x 20 mm square under a straight guide along y = 10, rows 0.15 mm
+// apart: the needle sews `first`, then `next`, linked to it.
+struct OneThenNext {
+  Rings rings{rect_ring(0, 0, 20, 20)};
+  GuidedSettings s = nonzero_rows(0.15f);
+  std::vector<Stitch> out;
+  std::size_t end = 0;  // the stitches from here on link to and sew `next`
+  OneThenNext(const GuidedRow& first, const GuidedRow& next) {
+    const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
+    const std::vector<GuidedRow> rows{first, next};
+    Work work{0, kSewingWork};
+    Needle needle(rings, eg, rows, s, work);
+    needle.sew_piece(rows[0], false);
+    needle.sewn[0] = 1;
+    end = needle.out.size();
+    needle.sew_piece(rows[1], false);
+    out = needle.out;
+  }
+  TravelMeasure travel() const { return measure_travel(rings, s.fill_rule, out, s.spacing_mm, 0.0f); }
+};
 
 // A 100 x 60 mm rectangle under a straight guide along y = 30, its rows
 // 0.4 mm apart. Every row is sewn, from the top down, but for a stretch of
@@ -140,29 +162,20 @@ TEST(GuidedLinks, AStepBackAlongTheStitchJustSewnIsSewnNotTravel) {
   };
   for (const Case& c : {Case{"on the stitch", {10.0f, 10.0f}}, Case{"on the row beside it", {10.3f, 10.15f}},
                         Case{"stitches back", {4.5f, 10.0f}}}) {
-    const Rings rings{rect_ring(0, 0, 20, 20)};
-    const GuidedSettings s = nonzero_rows(0.15f);
-    const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
     GuidedRow along, up;
     along.points = {{2, 10}, {10.7f, 10}};
     along.positions = {3, 11.7f};
     up.points = {c.next, {c.next.x, 18}};
     up.positions = {c.next.x + 1, c.next.x + 1};
     up.row = 1;
-    const std::vector<GuidedRow> rows{along, up};
-    Work work{0, kSewingWork};
-    Needle needle(rings, eg, rows, s, work);
-    needle.sew_piece(rows[0], false);
-    needle.sewn[0] = 1;
-    const std::size_t end = needle.out.size();
-    needle.sew_piece(rows[1], false);
-    for (std::size_t i = end; i < needle.out.size(); ++i) {
-      EXPECT_FALSE(needle.out[i].travel) << c.where << ": " << i;
-      EXPECT_FALSE(needle.out[i].jump) << c.where << ": " << i;
+    const OneThenNext sewn(along, up);
+    for (std::size_t i = sewn.end; i < sewn.out.size(); ++i) {
+      EXPECT_FALSE(sewn.out[i].travel) << c.where << ": " << i;
+      EXPECT_FALSE(sewn.out[i].jump) << c.where << ": " << i;
     }
-    const TravelMeasure t = measure_travel(rings, s.fill_rule, needle.out, s.spacing_mm, 0.0f);
+    const TravelMeasure t = sewn.travel();
     EXPECT_EQ(t.exposed_mm, 0.0f) << c.where << ": near " << t.worst.x << ", " << t.worst.y;
-    EXPECT_LE(dist(needle.last(), rows[1].points.back()), 1e-3f) << c.where;
+    EXPECT_LE(dist(pos(sewn.out.back()), up.points.back()), 1e-3f) << c.where;
   }
 }
 
@@ -248,6 +261,32 @@ TEST(GuidedLinks, AHiddenWayBendingRoundASewnCornerIsEasedOffItsLastStitch) {
       q = p;
     }
   }
+}
+
+// A 20 x 20 mm square, rows 0.15 mm apart. A row sewn along y = 10 ends
+// inside the shape at a sharp tip, turning at (10, 10) up to (10.35, 10.4);
+// the next piece runs straight from (9.7, 4.44) back to beside that tip,
+// and the needle travels under it to its far end, leaving the tip some 35
+// degrees off the way back along the tip's stitch. Laid straight from the
+// needle hole the travel would lie within half a spacing of that stitch
+// for a little way past the hole's own half spacing; it first steps off
+// the stitch instead, and no travel lies on the sewn row.
+TEST(GuidedLinks, TravelLeavingASharpRowEndBackBesideItStepsOffItsLastStitch) {
+  GuidedRow tip, beside;
+  tip.points = {{4, 10}, {10, 10}, {10.35f, 10.4f}};
+  tip.positions = {5, 11, 11.35f};
+  const Vec2 far{9.7f, 4.44f}, near{10.33f, 10.2f};
+  beside.points = {far, near};
+  beside.positions = {far.x + 1, near.x + 1};
+  beside.row = 1;
+  const OneThenNext sewn(tip, beside);
+  bool travel = false;
+  for (std::size_t i = sewn.end; i < sewn.out.size(); ++i) travel = travel || sewn.out[i].travel;
+  EXPECT_TRUE(travel);
+  const TravelMeasure t = sewn.travel();
+  EXPECT_EQ(t.exposed_mm, 0.0f) << "near " << t.worst.x << ", " << t.worst.y;
+  EXPECT_EQ(t.crossing, 0u);
+  EXPECT_LE(dist(pos(sewn.out.back()), near), 1e-3f);
 }
 
 }  // namespace guided_links

@@ -146,11 +146,18 @@ TEST(GuidedDesigns, SpiralClosedGuideAndTwoRingsDesignsSewWithinTheBounds) {
     expect_sewn_well({file});
 }
 
-// None of these sews within every bound yet: travel lies on sewn rows in
-// each. Run with --gtest_also_run_disabled_tests to see how far they are.
+// Under the scribbled guide the rows, 0.14 mm apart, end inside the shape
+// at sharp tips where the guide folds and crosses itself, the rows' tips
+// stacked in narrow wedges; travel leaving such a tip back beside the row
+// just sewn lies on no sewn row past the needle hole.
+TEST(GuidedDesigns, ScribbledGuideDesignSewsWithinTheBounds) {
+  expect_sewn_well({"design_guided_scribbled_guide_13s.tlvds"});
+}
+
+// This does not sew within every bound yet: travel lies on sewn rows.
+// Run with --gtest_also_run_disabled_tests to see how far it is.
 TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
   for (const Case& c : std::vector<Case>{
-           {"design_guided_scribbled_guide_13s.tlvds"},
            // Rows 2.4 mm apart leave lanes between them bare by design:
            // only where the rows run is measured.
            {"design_guided_huge_rect_623_node_guide_hang.tlvds", 0.0f, std::numeric_limits<float>::infinity(), 1.0f},
