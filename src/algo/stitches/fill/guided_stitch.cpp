@@ -269,17 +269,22 @@ bool Needle::any_sewn_near(Vec2 a, Vec2 b, F&& f) {
     for (std::size_t x = x0; x <= x1; ++x)
       for (std::uint32_t e = sewn_last[y * g.columns + x]; e != kNoEntry; e = sewn_entries[e].before) {
         const std::uint32_t i = sewn_entries[e].stitch;
-        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) return true;
+        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y}, std::size_t{i})) return true;
       }
   return false;
 }
 
 // p lies within r of a sewn stitch, farther than kEdgeHides from the
 // outline (nearer, the border and the row ends along it hide travel).
-bool Needle::on_sewn_stitch(Vec2 p, float r) {
+// With a hole given, stitches from `skip_from` on and those through the
+// hole are left out.
+bool Needle::on_sewn_stitch(Vec2 p, float r, std::size_t skip_from, std::optional<Vec2> hole) {
   if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
-  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r},
-                       [&](Vec2 c, Vec2 d) { return distance(p, closest_on_segment(p, c, d)) <= r; });
+  constexpr float kSameHole = 0.005f;
+  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r}, [&](Vec2 c, Vec2 d, std::size_t i) {
+    if (hole && (i >= skip_from || distance(c, *hole) <= kSameHole || distance(d, *hole) <= kSameHole)) return false;
+    return distance(p, closest_on_segment(p, c, d)) <= r;
+  });
 }
 
 // Where a point of a way of travel (from the needle at `from`; its last
@@ -329,7 +334,7 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
 // the ends of both (see crosses_away_from_ends).
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
+  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d, std::size_t) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
 }
 
 // The cells are kCrossCell wide, wider where the rows' box would need
@@ -707,6 +712,29 @@ bool Needle::shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts) {
   return sample_way(from, pts, kSample, [&](Vec2 x, float) { return on_sewn_stitch(x, 0.5f * sp); });
 }
 
+// As shows_on_sewn for a way from the needle, except that within half a
+// spacing of the needle's hole, where the needle has just sewn a row, the
+// thread comes out of the hole: there the row's stitches that start within
+// half a spacing of the hole (and the one before them) and every stitch
+// through the hole are left out, as the thread lies beside them whichever
+// way it leaves.
+bool Needle::shows_past_hole(const std::vector<Vec2>& pts) {
+  constexpr float kSample = 0.1f;
+  const float h = 0.5f * sp;
+  const Vec2 from = last();
+  auto sewn_at = [&](std::size_t i) { return !out[i].jump && !out[i].travel && !out[i - 1].travel; };
+  // The first stitch of the row just sewn left out (none: the needle
+  // stands at no sewn row's end).
+  std::size_t tail = out.size();
+  while (tail >= 2 && sewn_at(tail - 1) && distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= h) --tail;
+  if (tail >= 2 && sewn_at(tail - 1)) --tail;
+  const bool at_row = tail < out.size();
+  return sample_way(from, pts, kSample, [&](Vec2 x, float) {
+    const bool by_hole = at_row && distance(x, from) <= h;
+    return on_sewn_stitch(x, h, tail, by_hole ? std::optional(from) : std::nullopt);
+  });
+}
+
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
   const auto way = inside_way(a, over);
   if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
@@ -756,9 +784,19 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
       if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
           route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
           !over_sewn(off) && !crosses_sewn(from, off) && !crosses_sewn(off, first)) {
-        push(off, false, true);
+        pts.insert(pts.begin(), off);
         break;
       }
+  }
+  // A way hidden under rows still to come is that or none: one that as
+  // laid still shows on sewn stitches away from the outline anywhere past
+  // the needle's hole, however little, gives way to the next kind of link
+  // (while the work lasts). A way of one stitch through its middle that
+  // link_to sews as a step is no travel.
+  if (over == route::InsideTravel::Over::Hidden && !work.exhausted()) {
+    const bool as_step = pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
+                         short_step(out.size() - 1, a) && !step_crosses(from, a, 2);
+    if (!as_step && shows_past_hole(pts)) return false;
   }
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
@@ -832,6 +870,13 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
     q = p;
   }
   return true;
+}
+
+// A link from stitch `end` (the needle's place) to a is short enough to be
+// sewn as one step where it runs through its middle: no longer than a step
+// between rings, or straight back along the stitch just sewn.
+bool Needle::short_step(std::size_t end, Vec2 a) const {
+  return distance(Vec2{out[end].x, out[end].y}, a) <= kRingStep * sp || retraces(end, a);
 }
 
 // Stitch `end` (the needle's place before a link) and the one before it
@@ -913,8 +958,7 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     // is sewn as that step is, where it crosses nothing (tested with the
     // middle taken off, so that the sewn stitches are bucketed with their
     // flags as they end).
-    if (out.size() == at + 1 && (d <= kRingStep * sp || retraces(at - 1, a)) &&
-        distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
+    if (out.size() == at + 1 && short_step(at - 1, a) && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
       const Vec2 middle = last();
       out.pop_back();
       bucketed = std::min(bucketed, out.size());

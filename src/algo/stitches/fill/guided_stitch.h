@@ -148,11 +148,17 @@ class Needle {
   // The equal stitches, none longer than `most`, that split_to and a
   // straight link lay from a to b.
   static std::uint64_t parts_of(Vec2 a, Vec2 b, float most);
-  // p lies within r of a sewn stitch away from the outline.
-  bool on_sewn_stitch(Vec2 p, float r);
+  // p lies within r of a sewn stitch away from the outline; with a hole
+  // given, stitches from `skip_from` on and those through the hole left out.
+  bool on_sewn_stitch(Vec2 p, float r, std::size_t skip_from = 0, std::optional<Vec2> hole = std::nullopt);
   // The length of the way from `from` through pts (to a, its last point)
   // lying on sewn stitches away from the outline.
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
+  // Some point of the way from the needle through pts, sampled finely,
+  // lies within half a spacing of a sewn stitch away from the outline,
+  // leaving out beside the needle's hole the row just sewn through it
+  // (where the thread comes out of the hole): the way shows on sewn rows.
+  bool shows_past_hole(const std::vector<Vec2>& pts);
   // The bends of a hidden way from the needle through `way` to a, which
   // lies on sewn stitches for `on` mm, moved aside to lie on fewer.
   void ease_off_sewn(std::vector<Vec2>& way, Vec2 a, float on);
@@ -181,6 +187,10 @@ class Needle {
   // on it or on the row beside it: a step from its end to a runs back
   // along it.
   bool retraces(std::size_t end, Vec2 a) const;
+  // A link from stitch `end` to a, laid through its middle, is short
+  // enough to be sewn as one step: no longer than a step between rings, or
+  // back along the stitch just sewn.
+  bool short_step(std::size_t end, Vec2 a) const;
   // The first stitch of the sewn run back from stitch `end`, shorter than
   // `most`, whose stitch after it passes through a.
   std::optional<std::size_t> sewn_back_to(std::size_t end, Vec2 a, float most) const;
