@@ -791,12 +791,14 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // A way hidden under rows still to come is that or none: one that as
   // laid still shows on sewn stitches away from the outline anywhere past
   // the needle's hole, however little, gives way to the next kind of link
-  // (while the work lasts). A way of one stitch through its middle that
-  // link_to sews as a step is no travel.
+  // (while the work lasts). A way that link_to sews instead, as a step
+  // through its middle or back along the stitches just sewn, is no travel.
   if (over == route::InsideTravel::Over::Hidden && !work.exhausted()) {
-    const bool as_step = pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
-                         short_step(out.size() - 1, a) && !step_crosses(from, a, 2);
-    if (!as_step && shows_past_hole(pts)) return false;
+    const bool sewn_instead =
+        (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
+         short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||
+        back_along(out.size() - 1, a, way_length(from, pts, a));
+    if (!sewn_instead && shows_past_hole(pts)) return false;
   }
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
@@ -877,6 +879,18 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
 // between rings, or straight back along the stitch just sewn.
 bool Needle::short_step(std::size_t end, Vec2 a) const {
   return distance(Vec2{out[end].x, out[end].y}, a) <= kRingStep * sp || retraces(end, a);
+}
+
+// The needles back along the run sewn up to stitch `end` to the stitch a
+// lies on (see sewn_back_to), where the step from the last of them to a
+// crosses nothing.
+std::optional<std::vector<Vec2>> Needle::back_along(std::size_t end, Vec2 a, float most) {
+  const auto back = sewn_back_to(end, a, most);
+  if (!back) return std::nullopt;
+  std::vector<Vec2> pts;
+  for (std::size_t j = end; j-- > *back + 1;) pts.push_back(Vec2{out[j].x, out[j].y});
+  if (step_crosses(pts.empty() ? Vec2{out[end].x, out[end].y} : pts.back(), a, 1)) return std::nullopt;
+  return pts;
 }
 
 // Stitch `end` (the needle's place before a link) and the one before it
@@ -971,14 +985,12 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     // on sewn stitches.
     std::vector<Vec2> laid;
     for (std::size_t i = at; i < out.size(); ++i) laid.push_back(Vec2{out[i].x, out[i].y});
-    if (const auto back = sewn_back_to(at - 1, a, way_length(from, laid, a))) {
+    if (sewn_back_to(at - 1, a, way_length(from, laid, a))) {
       const std::vector<Stitch> travel(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
       out.resize(at);
       bucketed = std::min(bucketed, out.size());
-      std::vector<Vec2> pts;
-      for (std::size_t j = at - 1; j-- > *back + 1;) pts.push_back(Vec2{out[j].x, out[j].y});
-      if (!step_crosses(pts.empty() ? from : pts.back(), a, 1)) {
-        for (Vec2 p : pts) push(p, false, false);
+      if (const auto back = back_along(at - 1, a, way_length(from, laid, a))) {
+        for (Vec2 p : *back) push(p, false, false);
         split_to(a);
         return;
       }

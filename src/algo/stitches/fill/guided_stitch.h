@@ -194,6 +194,9 @@ class Needle {
   // The first stitch of the sewn run back from stitch `end`, shorter than
   // `most`, whose stitch after it passes through a.
   std::optional<std::size_t> sewn_back_to(std::size_t end, Vec2 a, float most) const;
+  // The needles back along that run to the stitch a lies on, where the
+  // step from the last of them to a crosses nothing.
+  std::optional<std::vector<Vec2>> back_along(std::size_t end, Vec2 a, float most);
   // The stitches and what of their travel shows.
   Sewn finish();
 
