@@ -793,12 +793,12 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // the needle's hole, however little, gives way to the next kind of link
   // (while the work lasts). A way that link_to sews instead, as a step
   // through its middle or back along the stitches just sewn, is no travel.
-  if (over == route::InsideTravel::Over::Hidden && !work.exhausted()) {
+  if (over == route::InsideTravel::Over::Hidden && !work.exhausted() && shows_past_hole(pts)) {
     const bool sewn_instead =
         (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
          short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||
         back_along(out.size() - 1, a, way_length(from, pts, a));
-    if (!sewn_instead && shows_past_hole(pts)) return false;
+    if (!sewn_instead) return false;
   }
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
