@@ -282,17 +282,22 @@ bool Needle::any_sewn_near(Vec2 a, Vec2 b, F&& f) {
     for (std::size_t x = x0; x <= x1; ++x)
       for (std::uint32_t e = sewn_last[y * g.columns + x]; e != kNoEntry; e = sewn_entries[e].before) {
         const std::uint32_t i = sewn_entries[e].stitch;
-        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) return true;
+        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y}, std::size_t{i})) return true;
       }
   return false;
 }
 
 // p lies within r of a sewn stitch, farther than kEdgeHides from the
 // outline (nearer, the border and the row ends along it hide travel).
-bool Needle::on_sewn_stitch(Vec2 p, float r) {
+// With a hole given, stitches from `skip_from` on and those through the
+// hole are left out.
+bool Needle::on_sewn_stitch(Vec2 p, float r, std::size_t skip_from, std::optional<Vec2> hole) {
   if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
-  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r},
-                       [&](Vec2 c, Vec2 d) { return distance(p, closest_on_segment(p, c, d)) <= r; });
+  constexpr float kSameHole = 0.005f;
+  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r}, [&](Vec2 c, Vec2 d, std::size_t i) {
+    if (hole && (i >= skip_from || distance(c, *hole) <= kSameHole || distance(d, *hole) <= kSameHole)) return false;
+    return distance(p, closest_on_segment(p, c, d)) <= r;
+  });
 }
 
 // Where a point of a way of travel (from the needle at `from`; its last
@@ -342,7 +347,7 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
 // the ends of both (see crosses_away_from_ends).
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
+  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d, std::size_t) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
 }
 
 // The cells are kCrossCell wide, wider where the rows' box would need
@@ -720,6 +725,34 @@ bool Needle::shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts) {
   return sample_way(from, pts, kSample, [&](Vec2 x, float) { return on_sewn_stitch(x, 0.5f * sp); });
 }
 
+// As shows_on_sewn for a way from the needle, except that within half a
+// spacing of the needle's hole, where the needle has just sewn a row, the
+// thread comes out of the hole: there the row's stitches that start within
+// half a spacing of the hole (and the one before them) and every stitch
+// through the hole are left out, as the thread lies beside them whichever
+// way it leaves.
+std::size_t Needle::row_tail() const {
+  const Vec2 from = last();
+  auto sewn_at = [&](std::size_t i) { return !out[i].jump && !out[i].travel && !out[i - 1].travel; };
+  std::size_t tail = out.size();
+  while (tail >= 2 && sewn_at(tail - 1) && distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= 0.5f * sp)
+    --tail;
+  if (tail >= 2 && sewn_at(tail - 1)) --tail;
+  return tail;
+}
+
+bool Needle::shows_past_hole(const std::vector<Vec2>& pts) {
+  constexpr float kSample = 0.1f;
+  const float h = 0.5f * sp;
+  const Vec2 from = last();
+  const std::size_t tail = row_tail();
+  const bool at_row = tail < out.size();
+  return sample_way(from, pts, kSample, [&](Vec2 x, float) {
+    const bool by_hole = at_row && distance(x, from) <= h;
+    return on_sewn_stitch(x, h, tail, by_hole ? std::optional(from) : std::nullopt);
+  });
+}
+
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
   const auto way = inside_way(a, over);
   if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
@@ -769,7 +802,7 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
       if (shape_index.contains(off) && !shape_index.is_clear(off, kEdgeHides) &&
           route::link_stays_inside(shape_index, from, off) && route::link_stays_inside(shape_index, off, first) &&
           !over_sewn(off) && !crosses_sewn(from, off) && !crosses_sewn(off, first)) {
-        push(off, false, true);
+        pts.insert(pts.begin(), off);
         break;
       }
   }
@@ -778,7 +811,20 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // left as it is.
   const bool sewn_step = pts.size() <= 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
                          (distance(from, a) <= kRingStep * sp || retraces(out.size() - 1, a));
-  if (!pts.empty() && !sewn_step) step_off_row_end(pts.front());
+  if (!pts.empty() && !sewn_step)
+    if (const auto step = step_off_row_end(pts.front())) pts.insert(pts.begin(), *step);
+  // A way hidden under rows still to come is that or none: one that as
+  // laid still shows on sewn stitches away from the outline anywhere past
+  // the needle's hole, however little, gives way to the next kind of link
+  // (while the work lasts). A way that link_to sews instead, as a step
+  // through its middle or back along the stitches just sewn, is no travel.
+  if (over == route::InsideTravel::Over::Hidden && !work.exhausted() && shows_past_hole(pts)) {
+    const bool sewn_instead =
+        (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
+         short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||
+        back_along(out.size() - 1, a, way_length(from, pts, a));
+    if (!sewn_instead) return false;
+  }
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
 }
@@ -795,13 +841,13 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
 // the row's own and those through the hole: the tips of rows stacked with
 // the row's end may lie on the step's side), stays inside the shape and
 // crosses no sewn stitch.
-void Needle::step_off_row_end(Vec2 first) {
+std::optional<Vec2> Needle::step_off_row_end(Vec2 first) {
   const std::size_t n = out.size();
-  if (n < 2 || out[n - 1].travel || out[n - 1].jump || out[n - 2].travel) return;
+  if (n < 2 || out[n - 1].travel || out[n - 1].jump || out[n - 2].travel) return std::nullopt;
   const Vec2 from = last(), row_from{out[n - 2].x, out[n - 2].y};
   const Vec2 r = from - row_from, v = first - from;
   const float rl = ::geom::length(r), vl = ::geom::length(v);
-  if (!(rl > 1e-6f && vl > sp) || !(dot(r, v) < 0.0f) || !shape_index.is_clear(from, 0.05f)) return;
+  if (!(rl > 1e-6f && vl > sp) || !(dot(r, v) < 0.0f) || !shape_index.is_clear(from, 0.05f)) return std::nullopt;
   // Past the hole's half spacing the leg lies beside the stitch for half a
   // spacing times 1 / sin t - 1, along it as far as the stitch runs: where
   // that is less than the gain asked of the step, it is not weighed.
@@ -809,23 +855,11 @@ void Needle::step_off_row_end(Vec2 first) {
   const float sine = std::fabs(off) / vl;
   const float cosine = std::sqrt(std::fmax(1.0f - sine * sine, 1e-12f));
   const float beside = std::fmin(0.5f * sp / std::fmax(sine, 1e-6f), rl / cosine) - 0.5f * sp;
-  if (!(std::fabs(off) > 1e-6f) || !(beside >= kLeaveGain * sp)) return;
+  if (!(std::fabs(off) > 1e-6f) || !(beside >= kLeaveGain * sp)) return std::nullopt;
   const Vec2 step = from + Vec2{-r.y, r.x} * ((off > 0.0f ? 0.5f : -0.5f) * sp / rl);
-  // The row's last stitches starting within the hole's half spacing, and
-  // the one before them (stitches tail to n - 1), and the stitches through
-  // the hole: the thread comes out of the hole beside them.
-  auto sewn_stitch = [&](std::size_t j) { return j >= 1 && !out[j].jump && !out[j].travel && !out[j - 1].travel; };
-  std::size_t tail = n;
-  while (tail > 2 && sewn_stitch(tail - 1) && distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= 0.5f * sp)
-    --tail;
-  if (sewn_stitch(tail - 1)) --tail;
-  auto beside_hole = [&](Vec2 c, Vec2 d) {
-    constexpr float kSameHole = 0.005f;
-    if (distance(c, from) <= kSameHole || distance(d, from) <= kSameHole) return true;
-    for (std::size_t j = tail; j < n; ++j)
-      if (c == Vec2{out[j - 1].x, out[j - 1].y} && d == Vec2{out[j].x, out[j].y}) return true;
-    return false;
-  };
+  // The row's last stitches by the hole, and the stitches through it: the
+  // thread comes out of the hole beside them.
+  const std::size_t tail = row_tail();
   // The length of the way from the needle through `via` and on along the
   // first leg (up to kLeaveLook spacings of it) lying on sewn stitches,
   // those beside the hole left out within its half spacing.
@@ -835,21 +869,17 @@ void Needle::step_off_row_end(Vec2 first) {
     const float half = 0.5f * sp;
     float on = 0.0f;
     sample_way(from, {via, to}, std::fmin(kLeaveSample * sp, kLeaveSampleMost), [&](Vec2 x, float share) {
-      if (!shape_index.is_clear(x, kEdgeHides)) return false;
       const bool in_hole = distance(x, from) <= half;
-      if (any_sewn_near(x - Vec2{half, half}, x + Vec2{half, half}, [&](Vec2 c, Vec2 d) {
-            return distance(x, closest_on_segment(x, c, d)) <= half && !(in_hole && beside_hole(c, d));
-          }))
-        on += share;
+      if (on_sewn_stitch(x, half, tail, in_hole ? std::optional(from) : std::nullopt)) on += share;
       return false;
     });
     return on;
   };
-  if (!(shown_near(step) + kLeaveGain * sp <= shown_near(from))) return;
+  if (!(shown_near(step) + kLeaveGain * sp <= shown_near(from))) return std::nullopt;
   if (!shape_index.contains(step) || !route::link_stays_inside(shape_index, from, step) ||
       !route::link_stays_inside(shape_index, step, first) || crosses_sewn(from, step) || crosses_sewn(step, first))
-    return;
-  push(step, false, true);
+    return std::nullopt;
+  return step;
 }
 
 // Travel from the needle along `piece` to a, its start (a its front, or
@@ -911,7 +941,7 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
     return false;
   // Travel of one stitch is laid through its middle, so that it is travel.
   if (way.size() == 1 && ceil_capped(distance(from, a) / link_step, 2) < 2) way.insert(way.begin(), ::geom::lerp(from, a, 0.5f));
-  step_off_row_end(way.front());
+  if (const auto step = step_off_row_end(way.front())) push(*step, false, true);
   q = last();
   for (Vec2 p : way) {
     const std::uint64_t n = ceil_capped(distance(p, q) / link_step, 100000);
@@ -921,6 +951,25 @@ bool Needle::travel_along(Vec2 a, const GuidedRow& piece, bool reversed, bool st
     q = p;
   }
   return true;
+}
+
+// A link from stitch `end` (the needle's place) to a is short enough to be
+// sewn as one step where it runs through its middle: no longer than a step
+// between rings, or straight back along the stitch just sewn.
+bool Needle::short_step(std::size_t end, Vec2 a) const {
+  return distance(Vec2{out[end].x, out[end].y}, a) <= kRingStep * sp || retraces(end, a);
+}
+
+// The needles back along the run sewn up to stitch `end` to the stitch a
+// lies on (see sewn_back_to), where the step from the last of them to a
+// crosses nothing.
+std::optional<std::vector<Vec2>> Needle::back_along(std::size_t end, Vec2 a, float most) {
+  const auto back = sewn_back_to(end, a, most);
+  if (!back) return std::nullopt;
+  std::vector<Vec2> pts;
+  for (std::size_t j = end; j-- > *back + 1;) pts.push_back(Vec2{out[j].x, out[j].y});
+  if (step_crosses(pts.empty() ? Vec2{out[end].x, out[end].y} : pts.back(), a, 1)) return std::nullopt;
+  return pts;
 }
 
 // Stitch `end` (the needle's place before a link) and the one before it
@@ -1002,8 +1051,7 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     // is sewn as that step is, where it crosses nothing (tested with the
     // middle taken off, so that the sewn stitches are bucketed with their
     // flags as they end).
-    if (out.size() == at + 1 && (d <= kRingStep * sp || retraces(at - 1, a)) &&
-        distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
+    if (out.size() == at + 1 && short_step(at - 1, a) && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
       const Vec2 middle = last();
       out.pop_back();
       bucketed = std::min(bucketed, out.size());
@@ -1016,14 +1064,12 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     // on sewn stitches.
     std::vector<Vec2> laid;
     for (std::size_t i = at; i < out.size(); ++i) laid.push_back(Vec2{out[i].x, out[i].y});
-    if (const auto back = sewn_back_to(at - 1, a, way_length(from, laid, a))) {
+    if (sewn_back_to(at - 1, a, way_length(from, laid, a))) {
       const std::vector<Stitch> travel(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
       out.resize(at);
       bucketed = std::min(bucketed, out.size());
-      std::vector<Vec2> pts;
-      for (std::size_t j = at - 1; j-- > *back + 1;) pts.push_back(Vec2{out[j].x, out[j].y});
-      if (!step_crosses(pts.empty() ? from : pts.back(), a, 1)) {
-        for (Vec2 p : pts) push(p, false, false);
+      if (const auto back = back_along(at - 1, a, way_length(from, laid, a))) {
+        for (Vec2 p : *back) push(p, false, false);
         split_to(a);
         return;
       }

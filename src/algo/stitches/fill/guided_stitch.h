@@ -148,11 +148,17 @@ class Needle {
   // The equal stitches, none longer than `most`, that split_to and a
   // straight link lay from a to b.
   static std::uint64_t parts_of(Vec2 a, Vec2 b, float most);
-  // p lies within r of a sewn stitch away from the outline.
-  bool on_sewn_stitch(Vec2 p, float r);
+  // p lies within r of a sewn stitch away from the outline; with a hole
+  // given, stitches from `skip_from` on and those through the hole left out.
+  bool on_sewn_stitch(Vec2 p, float r, std::size_t skip_from = 0, std::optional<Vec2> hole = std::nullopt);
   // The length of the way from `from` through pts (to a, its last point)
   // lying on sewn stitches away from the outline.
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
+  // Some point of the way from the needle through pts, sampled finely,
+  // lies within half a spacing of a sewn stitch away from the outline,
+  // leaving out beside the needle's hole the row just sewn through it
+  // (where the thread comes out of the hole): the way shows on sewn rows.
+  bool shows_past_hole(const std::vector<Vec2>& pts);
   // The bends of a hidden way from the needle through `way` to a, which
   // lies on sewn stitches for `on` mm, moved aside to lie on fewer.
   void ease_off_sewn(std::vector<Vec2>& way, Vec2 a, float on);
@@ -181,9 +187,16 @@ class Needle {
   // on it or on the row beside it: a step from its end to a runs back
   // along it.
   bool retraces(std::size_t end, Vec2 a) const;
+  // A link from stitch `end` to a, laid through its middle, is short
+  // enough to be sewn as one step: no longer than a step between rings, or
+  // back along the stitch just sewn.
+  bool short_step(std::size_t end, Vec2 a) const;
   // The first stitch of the sewn run back from stitch `end`, shorter than
   // `most`, whose stitch after it passes through a.
   std::optional<std::size_t> sewn_back_to(std::size_t end, Vec2 a, float most) const;
+  // The needles back along that run to the stitch a lies on, where the
+  // step from the last of them to a crosses nothing.
+  std::optional<std::vector<Vec2>> back_along(std::size_t end, Vec2 a, float most);
   // The stitches and what of their travel shows.
   Sewn finish();
 
@@ -265,8 +278,14 @@ class Needle {
   // Before travel from the end of the row just sewn (inside the shape) to
   // `first`, its first point, a step of half a spacing off the row where
   // the way would otherwise lie beside the row's last stitch past the
-  // needle hole (see guided_stitch.cpp).
-  void step_off_row_end(Vec2 first);
+  // needle hole (see guided_stitch.cpp): the step's point, or none.
+  std::optional<Vec2> step_off_row_end(Vec2 first);
+  // The first of the stitches of the row just sewn starting within half a
+  // spacing of the needle, or the one before them: out.size() where the
+  // needle stands at no sewn row's end. Travel leaving the hole lies
+  // beside those stitches, and any through the hole, within that half
+  // spacing whichever way it leaves.
+  std::size_t row_tail() const;
   // Some point of the way from `from` through pts lies within half a
   // spacing of a sewn stitch away from the outline (sampled finely).
   bool shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts);

@@ -289,4 +289,43 @@ TEST(GuidedLinks, TravelLeavingASharpRowEndBackBesideItStepsOffItsLastStitch) {
   EXPECT_LE(dist(pos(sewn.out.back()), near), 1e-3f);
 }
 
+// A 20 x 20 mm square, rows 2.4 mm apart: one sewn along y = 10, the next
+// sewn from x = 18 back to an end inside the shape at (10, 12.4), where
+// the needle stands. A way that leaves the needle's hole beside the row
+// just sewn and goes on under rows still to come is hidden, however it
+// leaves the hole; one that runs on along the row just sewn past half a
+// spacing of the hole, or comes down onto the earlier row even for a
+// fraction of a millimetre mid-way (less than the coarse on-sewn length
+// lets pass, which measures its samples a half spacing apart and not by
+// its ends), shows on sewn rows and is no hidden way.
+TEST(GuidedLinks, AWayShowsOnSewnRowsAnywherePastTheNeedlesHoleHoweverLittle) {
+  struct Case {
+    const char* what;
+    std::vector<Vec2> way;  // ending at the next piece's start
+    bool shows;
+  };
+  const Rings rings{rect_ring(0, 0, 20, 20)};
+  const GuidedSettings s = nonzero_rows(2.4f);
+  const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
+  GuidedRow first, second;
+  first.points = {{2, 10}, {18, 10}};
+  first.positions = {3, 19};
+  second.points = {{2, 12.4f}, {18, 12.4f}};
+  second.positions = {3, 19};
+  second.row = 1;
+  const std::vector<GuidedRow> rows{first, second};
+  for (const Case& c : {Case{"straight up under rows to come", {{10, 16}}, false},
+                        Case{"off the hole beside the row just sewn, then up", {{10.5f, 13}, {9.5f, 16}}, false},
+                        Case{"on along the row just sewn past half a spacing", {{12, 12.5f}, {12, 16}}, true},
+                        Case{"down onto the earlier row for a moment", {{6, 11.1f}, {2.5f, 16}}, true}}) {
+    Work work{0, kSewingWork};
+    Needle needle(rings, eg, rows, s, work);
+    needle.push({2, 10}, true, false);
+    for (Vec2 p : {Vec2{6, 10}, Vec2{10, 10}, Vec2{14, 10}, Vec2{18, 10}}) needle.push(p, false, false);
+    needle.push({18, 12.4f}, true, false);
+    for (Vec2 p : {Vec2{14, 12.4f}, Vec2{10, 12.4f}}) needle.push(p, false, false);
+    EXPECT_EQ(needle.shows_past_hole(c.way), c.shows) << c.what;
+  }
+}
+
 }  // namespace guided_links
