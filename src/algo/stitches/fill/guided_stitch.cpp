@@ -269,17 +269,46 @@ bool Needle::any_sewn_near(Vec2 a, Vec2 b, F&& f) {
     for (std::size_t x = x0; x <= x1; ++x)
       for (std::uint32_t e = sewn_last[y * g.columns + x]; e != kNoEntry; e = sewn_entries[e].before) {
         const std::uint32_t i = sewn_entries[e].stitch;
-        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y})) return true;
+        if (f(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y}, i)) return true;
       }
   return false;
 }
 
 // p lies within r of a sewn stitch, farther than kEdgeHides from the
 // outline (nearer, the border and the row ends along it hide travel).
-bool Needle::on_sewn_stitch(Vec2 p, float r) {
+// With a needle hole given, the stitches from `tail` on and those through
+// the hole are left out.
+bool Needle::on_sewn_stitch(Vec2 p, float r, std::optional<Vec2> hole, std::size_t tail) {
   if (!(std::isfinite(p.x) && std::isfinite(p.y)) || !shape_index.is_clear(p, kEdgeHides)) return false;
-  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r},
-                       [&](Vec2 c, Vec2 d) { return distance(p, closest_on_segment(p, c, d)) <= r; });
+  constexpr float kSameHole = 0.005f;
+  return any_sewn_near(p - Vec2{r, r}, p + Vec2{r, r}, [&](Vec2 c, Vec2 d, std::size_t i) {
+    if (hole && (i >= tail || distance(c, *hole) <= kSameHole || distance(d, *hole) <= kSameHole)) return false;
+    return distance(p, closest_on_segment(p, c, d)) <= r;
+  });
+}
+
+// The first of the stitches just sewn up to the needle that begin within
+// r of it, and the one before them (the stitch that enters that reach):
+// the row the needle leaves. None (the output's size) where the needle's
+// last stitch is no sewn one.
+std::size_t Needle::row_left_from(float r) const {
+  const auto sewn_at = [&](std::size_t i) { return !out[i].jump && !out[i].travel && !out[i - 1].travel; };
+  const std::size_t none = out.size();
+  if (out.size() < 2 || !sewn_at(out.size() - 1)) return none;
+  // A bound on the stitches walked back: the reach holds a few of any
+  // sensible length.
+  constexpr std::size_t kMostBack = 256;
+  const Vec2 from = last();
+  std::size_t tail = out.size() - 1;
+  for (std::size_t walked = 0; tail > 1 && walked < kMostBack; ++walked) {
+    if (!sewn_at(tail)) {
+      --tail;
+      continue;
+    }
+    if (!(distance(Vec2{out[tail - 1].x, out[tail - 1].y}, from) <= r)) break;
+    --tail;
+  }
+  return tail;
 }
 
 // Where a point of a way of travel (from the needle at `from`; its last
@@ -329,7 +358,7 @@ void Needle::cut_short_of_sewn(std::vector<Vec2>& way, Vec2 from) {
 // the ends of both (see crosses_away_from_ends).
 bool Needle::crosses_sewn(Vec2 a, Vec2 b) {
   if (distance(a, b) > 64.0f * kCrossCell) return false;  // long legs are checked by the caller's own tests
-  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
+  return any_sewn_near(a, b, [&](Vec2 c, Vec2 d, std::size_t) { return crosses_away_from_ends(a, b, c, d, kCrossMargin); });
 }
 
 // The cells are kCrossCell wide, wider where the rows' box would need
@@ -655,14 +684,16 @@ void Needle::split_to(Vec2 w) {
   push(w, false, false);
 }
 
-void Needle::step_or_travel(Vec2 w) {
+bool Needle::step_or_travel(Vec2 w) {
   const Vec2 from = last();
   if (!step_crosses(from, w, parts_of(from, w, maximum))) {
     split_to(w);
-    return;
+    return true;
   }
+  if (shows_on_sewn({w})) return false;
   lay_way({}, w, link_step);
   push(w, false, false);
+  return true;
 }
 
 // Calls f(x, share) at the middle of each of the equal parts, none longer
@@ -698,13 +729,50 @@ float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
   return on;
 }
 
-// Some point of the way from `from` through pts lies where the measure of
-// shown travel looks: within half a spacing of a sewn stitch, farther
-// than kEdgeHides from the outline. Sampled every tenth of a millimetre,
-// finer than on_sewn_length, as a way that only grazes a row shows there.
-bool Needle::shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts) {
+// The link laid from stitch `at` on to a, where it holds travel and
+// shows on sewn rows (see shows_on_sewn), is taken back: where `short_only`,
+// only a link no longer than a step between rings, which leaves too little
+// of itself between the ends on_sewn_length leaves out to be judged by it.
+// True where it was taken back. Travel is never put on the grid of sewn
+// stitches, so none of it is left there.
+bool Needle::taken_back(std::size_t at, Vec2 a, bool short_only) {
+  if (at == 0 || out.size() <= at) return false;
+  bool travel = false;
+  std::vector<Vec2> laid;
+  for (std::size_t i = at; i < out.size(); ++i) {
+    travel = travel || out[i].travel;
+    laid.push_back(Vec2{out[i].x, out[i].y});
+  }
+  if (!travel) return false;
+  if (laid.back() != a) laid.push_back(a);
+  const Vec2 from{out[at - 1].x, out[at - 1].y};
+  if (short_only && !(way_length(from, laid, a) <= kRingStep * sp)) return false;
+  // Judged from where the needle stood before the link (the row it
+  // leaves, the stitches sewn so far).
+  std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+  out.resize(at);
+  bucketed = std::min(bucketed, out.size());
+  if (shows_on_sewn(laid)) return true;
+  out.insert(out.end(), kept.begin(), kept.end());
+  return false;
+}
+
+// Some point of the way from the needle through pts lies where the
+// measure of shown travel looks: within half a spacing of a sewn stitch,
+// farther than kEdgeHides from the outline. Sampled every tenth of a
+// millimetre, finer than on_sewn_length, as a way that only grazes a row
+// shows there. Within half a spacing of the needle the thread comes out of
+// its hole beside the row just sewn and any stitch sewn through that hole:
+// those it does not lie on.
+bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) {
   constexpr float kSample = 0.1f;
-  return sample_way(from, pts, kSample, [&](Vec2 x, float) { return on_sewn_stitch(x, 0.5f * sp); });
+  const float h = 0.5f * sp;
+  const Vec2 from = last();
+  const std::size_t tail = row_left_from(h);
+  const std::optional<Vec2> hole = tail < out.size() ? std::optional(from) : std::nullopt;
+  return sample_way(from, pts, kSample, [&](Vec2 x, float) {
+    return on_sewn_stitch(x, h, distance(x, from) <= h ? hole : std::nullopt, tail);
+  });
 }
 
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
@@ -746,7 +814,7 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
     }
     if (clear) pts = std::move(moved);
   }
-  if (!shown_ok && shows_on_sewn(from, pts)) return false;
+  if (!shown_ok && shows_on_sewn(pts)) return false;
   // Leaving a row's end on the outline along the row just sewn, the way
   // first steps off the row within the band the outline hides.
   if (out.size() >= 2 && !out.back().travel && !out.back().jump && pts.size() >= 2 &&
@@ -862,7 +930,10 @@ std::optional<std::size_t> Needle::sewn_back_to(std::size_t end, Vec2 a, float m
 // From the needle to a, the start of the next piece: a short straight link
 // sewn in steps, else travel along the piece itself where the needle lies
 // beside it, hidden under rows still to come or along the outline, and
-// where no way reaches the piece without lying over sewn rows, a jump.
+// where no way reaches the piece without lying over sewn rows, a jump. A
+// way of travel that as laid would show on sewn rows is taken back and the
+// next kind tried: a short one always, any where the kind is the last
+// resort before a jump (or a short one has given way already).
 void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   if (out.empty()) {
     push(a, true, false);
@@ -880,9 +951,17 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     push(a, false, false);
     return;
   }
-  if (travel_along(a, piece, reversed)) return;
   using Over = route::InsideTravel::Over;
   const std::size_t at = out.size();
+  // A short link is judged as it is laid, by what of it shows (see
+  // taken_back): one that shows gives way to the next kind. Once a short
+  // way has given way so, a longer way of a later kind is no better where
+  // it shows: it is judged so at any length.
+  bool refused = false;
+  if (travel_along(a, piece, reversed)) {
+    if (!taken_back(at, a, true)) return;
+    refused = true;
+  }
   // Between row ends on the outline, a hidden way that would still lie on
   // sewn rows away from it (the search's grid is coarser than the rows,
   // and a way round a row end may graze the row just sewn) gives way to
@@ -903,10 +982,20 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     }
     return false;
   };
-  if ((ends_on_outline && (travel_inside(a, Over::Hidden, false) || outline_way_near())) ||
-      travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
-      (!work.exhausted() && travel_to(a, true, kFineWay)) ||
-      travel_inside(a, Over::Outline)) {
+  // The kinds of travel, in the order they are tried.
+  auto lay_kind = [&](int kind) {
+    switch (kind) {
+      case 0: return ends_on_outline && travel_inside(a, Over::Hidden, false);
+      case 1: return ends_on_outline && outline_way_near();
+      case 2: return travel_inside(a, Over::Hidden);
+      case 3: return travel_to(a, true, link_step);
+      case 4: return !work.exhausted() && travel_to(a, true, kFineWay);
+      default: return travel_inside(a, Over::Outline);
+    }
+  };
+  constexpr int kKinds = 6;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!lay_kind(kind)) continue;
     // A step between row ends no longer than one between rings, or one
     // straight back along the stitch just sewn (doubling it, or turning
     // onto the row beside it), laid straight through its middle,
@@ -940,6 +1029,10 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
       }
       out.insert(out.end(), travel.begin(), travel.end());
     }
+    if (taken_back(at, a, !refused)) {
+      refused = true;
+      continue;
+    }
     push(a, false, false);
     return;
   }
@@ -955,13 +1048,15 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     const std::size_t before = out.size();
     lay_way(*way, a, way_step);
     push(a, false, false);
+    if (taken_back(before, a, false)) continue;
     for (std::size_t i = before; i < out.size() && !crossing; ++i)
       crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
     return;
   }
   // Else, the needle beside a straight piece, travel along it, under the
   // piece itself.
-  if (d > s.max_link_mm && straight_ok(from, a) && !crosses_sewn(from, a) && travel_along(a, piece, reversed, true))
+  if (d > s.max_link_mm && straight_ok(from, a) && !crosses_sewn(from, a) && travel_along(a, piece, reversed, true) &&
+      !taken_back(at, a, false))
     return;
   // No way inside the shape reaches the piece without lying over sewn
   // rows: the needle jumps to it (a trim on the machine, where travel

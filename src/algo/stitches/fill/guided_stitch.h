@@ -148,8 +148,13 @@ class Needle {
   // The equal stitches, none longer than `most`, that split_to and a
   // straight link lay from a to b.
   static std::uint64_t parts_of(Vec2 a, Vec2 b, float most);
-  // p lies within r of a sewn stitch away from the outline.
-  bool on_sewn_stitch(Vec2 p, float r);
+  // p lies within r of a sewn stitch away from the outline; with a needle
+  // hole given, leaving out the stitches from `tail` on and those through
+  // the hole.
+  bool on_sewn_stitch(Vec2 p, float r, std::optional<Vec2> hole = std::nullopt, std::size_t tail = 0);
+  // The first stitch of the row the needle leaves, within r of it (see
+  // guided_stitch.cpp); the output's size where it leaves none.
+  std::size_t row_left_from(float r) const;
   // The length of the way from `from` through pts (to a, its last point)
   // lying on sewn stitches away from the outline.
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
@@ -159,8 +164,9 @@ class Needle {
   // Straight stitches from the last stitch to w, none longer than the maximum.
   void split_to(Vec2 w);
   // The same where none of them crosses a sewn stitch or a row to come;
-  // else straight travel to w, hidden under those rows.
-  void step_or_travel(Vec2 w);
+  // else straight travel to w, hidden under those rows, where it shows on
+  // no sewn row. False (nothing laid) where neither.
+  bool step_or_travel(Vec2 w);
   // Travel from the needle along `piece` to a, its start, where the needle
   // lies beside the piece; false where it does not, or where the way would
   // be one straight stitch and `straight` is not given.
@@ -262,9 +268,14 @@ class Needle {
   // Travel through the shape to a; with `shown_ok` false, none where the
   // way as laid would lie on sewn stitches away from the outline.
   bool travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok = true);
-  // Some point of the way from `from` through pts lies within half a
-  // spacing of a sewn stitch away from the outline (sampled finely).
-  bool shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts);
+  // Some point of the way from the needle through pts lies within half a
+  // spacing of a sewn stitch away from the outline (sampled finely), the
+  // row the needle leaves left out beside its hole.
+  bool shows_on_sewn(const std::vector<Vec2>& pts);
+  // The link laid from stitch `at` on to a holds travel that shows on
+  // sewn rows (with `short_only`, and is no longer than a step between
+  // rings): it is taken off the output.
+  bool taken_back(std::size_t at, Vec2 a, bool short_only);
   bool links_straight(Vec2 from, Vec2 a, bool within_block);
 };
 
