@@ -222,15 +222,16 @@ void Sewing::sew_taking_islands(const GuidedRow& r, bool reversed) {
     const RingPoint start = nearest_on_ring(rows, ring, h.at);
     const Vec2 q = last();
     // Out to the island and back by a sewn step, or by travel under the
-    // rows to come where a sewn step would lie under one of them.
-    if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point)) continue;
-    step_or_travel(start.at.point);
+    // rows to come where a sewn step would lie under one of them (and the
+    // travel would show on no sewn row).
+    if (!straight_ok(q, start.at.point) || crosses_sewn(q, start.at.point) || !step_or_travel(start.at.point)) continue;
     in_block = true;
     is.taken = true;
     --islands_left;
     sew_round(ring, start, true);
-    // Back onto the row the same way, where that crosses no sewn stitch;
-    // else the next stretch of the row is linked as any piece.
+    // Back onto the row the same way, where that crosses no sewn stitch
+    // and shows on no sewn row; else the next stretch of the row is linked
+    // as any piece.
     if (!crosses_sewn(last(), q)) step_or_travel(q);
   }
   sew_to(reversed ? 0 : last_segment, reversed ? r.points.front() : r.points.back());

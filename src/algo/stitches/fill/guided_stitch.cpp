@@ -673,14 +673,16 @@ void Needle::split_to(Vec2 w) {
   push(w, false, false);
 }
 
-void Needle::step_or_travel(Vec2 w) {
+bool Needle::step_or_travel(Vec2 w) {
   const Vec2 from = last();
   if (!step_crosses(from, w, parts_of(from, w, maximum))) {
     split_to(w);
-    return;
+    return true;
   }
+  if (shows_on_sewn({w})) return false;
   lay_way({}, w, link_step);
   push(w, false, false);
+  return true;
 }
 
 // Calls f(x, share) at the middle of each of the equal parts, none longer
@@ -716,41 +718,64 @@ float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
   return on;
 }
 
-// Some point of the way from `from` through pts lies where the measure of
-// shown travel looks: within half a spacing of a sewn stitch, farther
-// than kEdgeHides from the outline. Sampled every tenth of a millimetre,
-// finer than on_sewn_length, as a way that only grazes a row shows there.
-bool Needle::shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts) {
-  constexpr float kSample = 0.1f;
-  return sample_way(from, pts, kSample, [&](Vec2 x, float) { return on_sewn_stitch(x, 0.5f * sp); });
+// The link laid from stitch `at` on to a, where it holds travel and
+// shows on sewn rows (see shows_on_sewn), is taken back: where `short_only`,
+// only a link no longer than a step between rings, which leaves too little
+// of itself between the ends on_sewn_length leaves out to be judged by it.
+// True where it was taken back. Travel is never put on the grid of sewn
+// stitches, so none of it is left there.
+bool Needle::taken_back(std::size_t at, Vec2 a, bool short_only) {
+  if (at == 0 || out.size() <= at) return false;
+  bool travel = false;
+  std::vector<Vec2> laid;
+  for (std::size_t i = at; i < out.size(); ++i) {
+    travel = travel || out[i].travel;
+    laid.push_back(Vec2{out[i].x, out[i].y});
+  }
+  if (!travel) return false;
+  if (laid.back() != a) laid.push_back(a);
+  const Vec2 from{out[at - 1].x, out[at - 1].y};
+  if (short_only && !(way_length(from, laid, a) <= kRingStep * sp)) return false;
+  // Judged from where the needle stood before the link (the row it
+  // leaves, the stitches sewn so far).
+  std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+  out.resize(at);
+  bucketed = std::min(bucketed, out.size());
+  if (shows_on_sewn(laid)) return true;
+  out.insert(out.end(), kept.begin(), kept.end());
+  return false;
 }
 
-// As shows_on_sewn for a way from the needle, except that within half a
-// spacing of the needle's hole, where the needle has just sewn a row, the
-// thread comes out of the hole: there the row's stitches that start within
-// half a spacing of the hole (and the one before them) and every stitch
-// through the hole are left out, as the thread lies beside them whichever
-// way it leaves.
-std::size_t Needle::row_tail() const {
-  const Vec2 from = last();
-  auto sewn_at = [&](std::size_t i) { return !out[i].jump && !out[i].travel && !out[i - 1].travel; };
-  std::size_t tail = out.size();
-  while (tail >= 2 && sewn_at(tail - 1) && distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= 0.5f * sp)
-    --tail;
-  if (tail >= 2 && sewn_at(tail - 1)) --tail;
-  return tail;
-}
-
-bool Needle::shows_past_hole(const std::vector<Vec2>& pts) {
+// Some point of the way from the needle through pts lies where the
+// measure of shown travel looks: within half a spacing of a sewn stitch,
+// farther than kEdgeHides from the outline. Sampled every tenth of a
+// millimetre, finer than on_sewn_length, as a way that only grazes a row
+// shows there. Within half a spacing of the needle the thread comes out of
+// its hole beside the row just sewn and any stitch sewn through that hole:
+// those it does not lie on.
+bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) {
   constexpr float kSample = 0.1f;
   const float h = 0.5f * sp;
   const Vec2 from = last();
   const std::size_t tail = row_tail();
-  const bool at_row = tail < out.size();
+  const std::optional<Vec2> hole = tail < out.size() ? std::optional(from) : std::nullopt;
   return sample_way(from, pts, kSample, [&](Vec2 x, float) {
-    const bool by_hole = at_row && distance(x, from) <= h;
-    return on_sewn_stitch(x, h, tail, by_hole ? std::optional(from) : std::nullopt);
+    return on_sewn_stitch(x, h, tail, distance(x, from) <= h ? hole : std::nullopt);
   });
+}
+
+std::size_t Needle::row_tail() const {
+  // A bound on the stitches walked back: half a spacing holds a few of any
+  // sensible length.
+  constexpr std::size_t kMostBack = 256;
+  const Vec2 from = last();
+  auto sewn_at = [&](std::size_t i) { return !out[i].jump && !out[i].travel && !out[i - 1].travel; };
+  std::size_t tail = out.size();
+  while (tail >= 2 && out.size() - tail < kMostBack && sewn_at(tail - 1) &&
+         distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= 0.5f * sp)
+    --tail;
+  if (tail >= 2 && sewn_at(tail - 1)) --tail;
+  return tail;
 }
 
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
@@ -792,7 +817,7 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
     }
     if (clear) pts = std::move(moved);
   }
-  if (!shown_ok && shows_on_sewn(from, pts)) return false;
+  if (!shown_ok && shows_on_sewn(pts)) return false;
   // Leaving a row's end on the outline along the row just sewn, the way
   // first steps off the row within the band the outline hides.
   if (out.size() >= 2 && !out.back().travel && !out.back().jump && pts.size() >= 2 &&
@@ -818,7 +843,7 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // the needle's hole, however little, gives way to the next kind of link
   // (while the work lasts). A way that link_to sews instead, as a step
   // through its middle or back along the stitches just sewn, is no travel.
-  if (over == route::InsideTravel::Over::Hidden && !work.exhausted() && shows_past_hole(pts)) {
+  if (over == route::InsideTravel::Over::Hidden && !work.exhausted() && shows_on_sewn(pts)) {
     const bool sewn_instead =
         (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
          short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||
@@ -1000,7 +1025,10 @@ std::optional<std::size_t> Needle::sewn_back_to(std::size_t end, Vec2 a, float m
 // From the needle to a, the start of the next piece: a short straight link
 // sewn in steps, else travel along the piece itself where the needle lies
 // beside it, hidden under rows still to come or along the outline, and
-// where no way reaches the piece without lying over sewn rows, a jump.
+// where no way reaches the piece without lying over sewn rows, a jump. A
+// way of travel that as laid would show on sewn rows is taken back and the
+// next kind tried: a short one always, any where the kind is the last
+// resort before a jump (or a short one has given way already).
 void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   if (out.empty()) {
     push(a, true, false);
@@ -1018,9 +1046,17 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     push(a, false, false);
     return;
   }
-  if (travel_along(a, piece, reversed)) return;
   using Over = route::InsideTravel::Over;
   const std::size_t at = out.size();
+  // A short link is judged as it is laid, by what of it shows (see
+  // taken_back): one that shows gives way to the next kind. Once a short
+  // way has given way so, a longer way of a later kind is no better where
+  // it shows: it is judged so at any length.
+  bool refused = false;
+  if (travel_along(a, piece, reversed)) {
+    if (!taken_back(at, a, true)) return;
+    refused = true;
+  }
   // Between row ends on the outline, a hidden way that would still lie on
   // sewn rows away from it (the search's grid is coarser than the rows,
   // and a way round a row end may graze the row just sewn) gives way to
@@ -1041,10 +1077,20 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     }
     return false;
   };
-  if ((ends_on_outline && (travel_inside(a, Over::Hidden, false) || outline_way_near())) ||
-      travel_inside(a, Over::Hidden) || travel_to(a, true, link_step) ||
-      (!work.exhausted() && travel_to(a, true, kFineWay)) ||
-      travel_inside(a, Over::Outline)) {
+  // The kinds of travel, in the order they are tried.
+  auto lay_kind = [&](int kind) {
+    switch (kind) {
+      case 0: return ends_on_outline && travel_inside(a, Over::Hidden, false);
+      case 1: return ends_on_outline && outline_way_near();
+      case 2: return travel_inside(a, Over::Hidden);
+      case 3: return travel_to(a, true, link_step);
+      case 4: return !work.exhausted() && travel_to(a, true, kFineWay);
+      default: return travel_inside(a, Over::Outline);
+    }
+  };
+  constexpr int kKinds = 6;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!lay_kind(kind)) continue;
     // A step between row ends no longer than one between rings, or one
     // straight back along the stitch just sewn (doubling it, or turning
     // onto the row beside it), laid straight through its middle,
@@ -1075,6 +1121,10 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
       }
       out.insert(out.end(), travel.begin(), travel.end());
     }
+    if (taken_back(at, a, !refused)) {
+      refused = true;
+      continue;
+    }
     push(a, false, false);
     return;
   }
@@ -1090,13 +1140,15 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     const std::size_t before = out.size();
     lay_way(*way, a, way_step);
     push(a, false, false);
+    if (taken_back(before, a, false)) continue;
     for (std::size_t i = before; i < out.size() && !crossing; ++i)
       crossing = crosses_sewn(Vec2{out[i - 1].x, out[i - 1].y}, Vec2{out[i].x, out[i].y});
     return;
   }
   // Else, the needle beside a straight piece, travel along it, under the
   // piece itself.
-  if (d > s.max_link_mm && straight_ok(from, a) && !crosses_sewn(from, a) && travel_along(a, piece, reversed, true))
+  if (d > s.max_link_mm && straight_ok(from, a) && !crosses_sewn(from, a) && travel_along(a, piece, reversed, true) &&
+      !taken_back(at, a, false))
     return;
   // No way inside the shape reaches the piece without lying over sewn
   // rows: the needle jumps to it (a trim on the machine, where travel

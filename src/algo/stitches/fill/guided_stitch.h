@@ -154,19 +154,19 @@ class Needle {
   // The length of the way from `from` through pts (to a, its last point)
   // lying on sewn stitches away from the outline.
   float on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a);
-  // Some point of the way from the needle through pts, sampled finely,
-  // lies within half a spacing of a sewn stitch away from the outline,
-  // leaving out beside the needle's hole the row just sewn through it
-  // (where the thread comes out of the hole): the way shows on sewn rows.
-  bool shows_past_hole(const std::vector<Vec2>& pts);
+  // Some point of the way from the needle through pts lies within half a
+  // spacing of a sewn stitch away from the outline (sampled finely), the
+  // row the needle leaves left out beside its hole.
+  bool shows_on_sewn(const std::vector<Vec2>& pts);
   // The bends of a hidden way from the needle through `way` to a, which
   // lies on sewn stitches for `on` mm, moved aside to lie on fewer.
   void ease_off_sewn(std::vector<Vec2>& way, Vec2 a, float on);
   // Straight stitches from the last stitch to w, none longer than the maximum.
   void split_to(Vec2 w);
   // The same where none of them crosses a sewn stitch or a row to come;
-  // else straight travel to w, hidden under those rows.
-  void step_or_travel(Vec2 w);
+  // else straight travel to w, hidden under those rows, where it shows on
+  // no sewn row. False (nothing laid) where neither.
+  bool step_or_travel(Vec2 w);
   // Travel from the needle along `piece` to a, its start, where the needle
   // lies beside the piece; false where it does not, or where the way would
   // be one straight stitch and `straight` is not given.
@@ -286,9 +286,10 @@ class Needle {
   // beside those stitches, and any through the hole, within that half
   // spacing whichever way it leaves.
   std::size_t row_tail() const;
-  // Some point of the way from `from` through pts lies within half a
-  // spacing of a sewn stitch away from the outline (sampled finely).
-  bool shows_on_sewn(Vec2 from, const std::vector<Vec2>& pts);
+  // The link laid from stitch `at` on to a holds travel that shows on
+  // sewn rows (with `short_only`, and is no longer than a step between
+  // rings): it is taken off the output.
+  bool taken_back(std::size_t at, Vec2 a, bool short_only);
   bool links_straight(Vec2 from, Vec2 a, bool within_block);
 };
 

@@ -324,7 +324,7 @@ TEST(GuidedLinks, AWayShowsOnSewnRowsAnywherePastTheNeedlesHoleHoweverLittle) {
     for (Vec2 p : {Vec2{6, 10}, Vec2{10, 10}, Vec2{14, 10}, Vec2{18, 10}}) needle.push(p, false, false);
     needle.push({18, 12.4f}, true, false);
     for (Vec2 p : {Vec2{14, 12.4f}, Vec2{10, 12.4f}}) needle.push(p, false, false);
-    EXPECT_EQ(needle.shows_past_hole(c.way), c.shows) << c.what;
+    EXPECT_EQ(needle.shows_on_sewn(c.way), c.shows) << c.what;
   }
 }
 

@@ -116,6 +116,35 @@ TEST(GuidedScribble, StepsBetweenRingsUnderALoopingGuideCrossNoRow) {
     expect_no_crossing(c, two_loops(c.seed, c.width), 0.6f);
 }
 
+// Rows 2.4 mm apart under a short scribble over a rectangle 20 mm wide
+// (links no longer than 1.8 mm): where pieces of rows end in tips at the
+// scribble's ridges, or beside a corner of the outline, the needle reaches
+// the next piece's start a few millimetres away by a short way along that
+// piece or under rows still to come. The test of such a way for lying on
+// sewn rows leaves out three quarters of a spacing at either end, nearly
+// all of it, and the ways lay on rows sewn before for 1.4 mm (between row
+// tips under a 14-step scribble) and 0.9 mm (by a corner, under a 6-step
+// one). Judged by what shows as it is laid, a short way that shows gives
+// way to another way: no travel lies on sewn rows, and no row crosses a
+// row.
+TEST(GuidedScribble, ShortLinksAmongRowTipsShowOnNoSewnRow) {
+  const struct {
+    std::uint32_t seed;
+    int steps;
+  } cases[] = {{47, 14}, {94, 6}};
+  for (const auto& c : cases) {
+    const float width = 20.0f;
+    const GuidedSettings s = design_settings(2.4174163f);
+    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, width, 30)};
+    const auto st = stitches::fill::guided::guided_fill(rings, scribble(c.seed, width, c.steps), s);
+    ASSERT_FALSE(st.empty()) << c.seed;
+    EXPECT_EQ(sewn_over_sewn(st, 1, 0.2f, false).count, 0u) << c.seed;
+    EXPECT_EQ(points_outside(rings, s.fill_rule, st, 0.1f), 0u) << c.seed;
+    const TravelMeasure t = measure_travel(rings, s.fill_rule, st, s.spacing_mm, 0.0f);
+    EXPECT_EQ(t.exposed_mm, 0.0f) << c.seed << ": near " << t.worst.x << ", " << t.worst.y;
+  }
+}
+
 // Small guides crossing themselves, each the smallest of its kind found to
 // cross rows: the circles' row 0 crossing itself where the circles cross,
 // once chained straight through the crossing with no needle there; rows
