@@ -753,15 +753,33 @@ bool Needle::taken_back(std::size_t at, Vec2 a, bool short_only) {
 // shows there. Within half a spacing of the needle the thread comes out of
 // its hole beside the row just sewn and any stitch sewn through that hole:
 // those it does not lie on.
-bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) {
+bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) { return shown_on_sewn(pts, 0.0f) > 0.0f; }
+
+// The length of the way from the needle through pts that shows on sewn
+// stitches as shows_on_sewn finds it, counted only until it exceeds
+// `enough`.
+float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough) {
   constexpr float kSample = 0.1f;
   const float h = 0.5f * sp;
   const Vec2 from = last();
   const std::size_t tail = row_tail();
   const std::optional<Vec2> hole = tail < out.size() ? std::optional(from) : std::nullopt;
-  return sample_way(from, pts, kSample, [&](Vec2 x, float) {
-    return on_sewn_stitch(x, h, tail, distance(x, from) <= h ? hole : std::nullopt);
+  float shown = 0.0f;
+  sample_way(from, pts, kSample, [&](Vec2 x, float share) {
+    if (!on_sewn_stitch(x, h, tail, distance(x, from) <= h ? hole : std::nullopt)) return false;
+    shown += share;
+    return shown > enough;
   });
+  return shown;
+}
+
+// A way kept to the outline that shows on sewn stitches past the needle's
+// hole for longer than what a jump is weighed as (against travel shown)
+// is worse than the jump: it gives way to the next kind of link. Only a
+// way at least that long can.
+bool Needle::shows_as_much_as_a_jump(Vec2 a, const std::vector<Vec2>& pts) {
+  constexpr float kMost = kJumpWeight / kExposedWeight;
+  return way_length(last(), pts, a) > kMost && shown_on_sewn(pts, kMost) > kMost;
 }
 
 std::size_t Needle::row_tail() const {
@@ -841,9 +859,13 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // A way hidden under rows still to come is that or none: one that as
   // laid still shows on sewn stitches away from the outline anywhere past
   // the needle's hole, however little, gives way to the next kind of link
-  // (while the work lasts). A way that link_to sews instead, as a step
-  // through its middle or back along the stitches just sewn, is no travel.
-  if (over == route::InsideTravel::Over::Hidden && !work.exhausted() && shows_on_sewn(pts)) {
+  // (while the work lasts). A way kept to the outline gives way only where
+  // it shows for longer than a jump is weighed as: short hops between rings
+  // that graze a sewn row are better than jumps. A way that link_to sews
+  // instead, as a step through its middle or back along the stitches just
+  // sewn, is no travel.
+  const bool hidden = over == route::InsideTravel::Over::Hidden;
+  if (!work.exhausted() && (hidden ? shows_on_sewn(pts) : shows_as_much_as_a_jump(a, pts))) {
     const bool sewn_instead =
         (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
          short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||

@@ -158,6 +158,10 @@ class Needle {
   // spacing of a sewn stitch away from the outline (sampled finely), the
   // row the needle leaves left out beside its hole.
   bool shows_on_sewn(const std::vector<Vec2>& pts);
+  // How much of that way shows so, counted until it exceeds `enough`.
+  float shown_on_sewn(const std::vector<Vec2>& pts, float enough);
+  // A way through pts to a shows so for longer than a jump is weighed as.
+  bool shows_as_much_as_a_jump(Vec2 a, const std::vector<Vec2>& pts);
   // The bends of a hidden way from the needle through `way` to a, which
   // lies on sewn stitches for `on` mm, moved aside to lie on fewer.
   void ease_off_sewn(std::vector<Vec2>& way, Vec2 a, float on);
