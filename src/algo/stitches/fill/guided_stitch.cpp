@@ -870,7 +870,10 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
         (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
          short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||
         back_along(out.size() - 1, a, way_length(from, pts, a));
-    if (!sewn_instead) return false;
+    if (!sewn_instead) {
+      way_shown = hidden && way_length(from, pts, a) <= kRingStep * sp;
+      return false;
+    }
   }
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
@@ -1072,8 +1075,9 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   const std::size_t at = out.size();
   // A short link is judged as it is laid, by what of it shows (see
   // taken_back): one that shows gives way to the next kind. Once a short
-  // way has given way so, a longer way of a later kind is no better where
-  // it shows: it is judged so at any length.
+  // way has given way so (laid and taken back, or a short hidden way
+  // refused by travel_inside), a longer way of a later kind is no better
+  // where it shows: it is judged so at any length.
   bool refused = false;
   if (travel_along(a, piece, reversed)) {
     if (!taken_back(at, a, true)) return;
@@ -1112,7 +1116,11 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   };
   constexpr int kKinds = 6;
   for (int kind = 0; kind < kKinds; ++kind) {
-    if (!lay_kind(kind)) continue;
+    way_shown = false;
+    if (!lay_kind(kind)) {
+      refused = refused || way_shown;
+      continue;
+    }
     // A step between row ends no longer than one between rings, or one
     // straight back along the stitch just sewn (doubling it, or turning
     // onto the row beside it), laid straight through its middle,

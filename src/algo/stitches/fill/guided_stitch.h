@@ -127,6 +127,7 @@ class Needle {
   std::vector<char> sewn;    // for each piece: sewn already
   bool in_block = false;     // the next piece lies beside the one just sewn
   bool crossing = false;     // a link was laid that crosses sewn stitches
+  bool way_shown = false;    // the last way inside was a short hidden one refused as showing
 
   Vec2 last() const { return Vec2{out.back().x, out.back().y}; }
   void push(Vec2 p, bool jump, bool travel) { out.push_back({p.x, p.y, jump, travel, false}); }
