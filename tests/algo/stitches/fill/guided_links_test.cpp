@@ -291,7 +291,32 @@ TEST(GuidedLinks, TravelLeavingASharpRowEndBackBesideItStepsOffItsLastStitch) {
 
 // A 20 x 20 mm square, rows 2.4 mm apart: one sewn along y = 10, the next
 // sewn from x = 18 back to an end inside the shape at (10, 12.4), where
-// the needle stands. A way that leaves the needle's hole beside the row
+// the needle stands.
+struct AtSecondRowsEnd {
+  static std::vector<GuidedRow> two_rows() {
+    GuidedRow first, second;
+    first.points = {{2, 10}, {18, 10}};
+    first.positions = {3, 19};
+    second.points = {{2, 12.4f}, {18, 12.4f}};
+    second.positions = {3, 19};
+    second.row = 1;
+    return {first, second};
+  }
+  AtSecondRowsEnd() {
+    needle.push({2, 10}, true, false);
+    for (Vec2 p : {Vec2{6, 10}, Vec2{10, 10}, Vec2{14, 10}, Vec2{18, 10}}) needle.push(p, false, false);
+    needle.push({18, 12.4f}, true, false);
+    for (Vec2 p : {Vec2{14, 12.4f}, Vec2{10, 12.4f}}) needle.push(p, false, false);
+  }
+  const Rings rings{rect_ring(0, 0, 20, 20)};
+  const GuidedSettings s = nonzero_rows(2.4f);
+  const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
+  const std::vector<GuidedRow> rows = two_rows();
+  Work work{0, kSewingWork};
+  Needle needle{rings, eg, rows, s, work};
+};
+
+// The needle there: a way that leaves the needle's hole beside the row
 // just sewn and goes on under rows still to come is hidden, however it
 // leaves the hole; one that runs on along the row just sewn past half a
 // spacing of the hole, or comes down onto the earlier row even for a
@@ -304,32 +329,17 @@ TEST(GuidedLinks, AWayShowsOnSewnRowsAnywherePastTheNeedlesHoleHoweverLittle) {
     std::vector<Vec2> way;  // ending at the next piece's start
     bool shows;
   };
-  const Rings rings{rect_ring(0, 0, 20, 20)};
-  const GuidedSettings s = nonzero_rows(2.4f);
-  const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
-  GuidedRow first, second;
-  first.points = {{2, 10}, {18, 10}};
-  first.positions = {3, 19};
-  second.points = {{2, 12.4f}, {18, 12.4f}};
-  second.positions = {3, 19};
-  second.row = 1;
-  const std::vector<GuidedRow> rows{first, second};
   for (const Case& c : {Case{"straight up under rows to come", {{10, 16}}, false},
                         Case{"off the hole beside the row just sewn, then up", {{10.5f, 13}, {9.5f, 16}}, false},
                         Case{"on along the row just sewn past half a spacing", {{12, 12.5f}, {12, 16}}, true},
                         Case{"down onto the earlier row for a moment", {{6, 11.1f}, {2.5f, 16}}, true}}) {
-    Work work{0, kSewingWork};
-    Needle needle(rings, eg, rows, s, work);
-    needle.push({2, 10}, true, false);
-    for (Vec2 p : {Vec2{6, 10}, Vec2{10, 10}, Vec2{14, 10}, Vec2{18, 10}}) needle.push(p, false, false);
-    needle.push({18, 12.4f}, true, false);
-    for (Vec2 p : {Vec2{14, 12.4f}, Vec2{10, 12.4f}}) needle.push(p, false, false);
+    AtSecondRowsEnd at;
+    Needle& needle = at.needle;
     EXPECT_EQ(needle.shows_on_sewn(c.way), c.shows) << c.what;
   }
 }
 
-// The same two rows, the needle at the hole half way along the second. A
-// way kept to the outline gives way to a jump only where it shows on sewn
+// The needle there again: a way kept to the outline gives way to a jump only where it shows on sewn
 // rows for longer than a jump is weighed as: a short hop grazing the
 // earlier row or running on along the row just sewn, or a long way up
 // under rows to come, is kept; one running back along the earlier row for
@@ -340,26 +350,12 @@ TEST(GuidedLinks, AWayKeptToTheOutlineGivesWayToAJumpOnlyWhereItShowsForLongerTh
     std::vector<Vec2> way;  // ending at the next piece's start
     bool worse_than_a_jump;
   };
-  const Rings rings{rect_ring(0, 0, 20, 20)};
-  const GuidedSettings s = nonzero_rows(2.4f);
-  const ExtendedGuide eg = extend(rings, {{-1, 10}, {21, 10}});
-  GuidedRow first, second;
-  first.points = {{2, 10}, {18, 10}};
-  first.positions = {3, 19};
-  second.points = {{2, 12.4f}, {18, 12.4f}};
-  second.positions = {3, 19};
-  second.row = 1;
-  const std::vector<GuidedRow> rows{first, second};
   for (const Case& c : {Case{"a short hop grazing the earlier row", {{8, 11}, {7, 12.4f}}, false},
                         Case{"on along the row just sewn for a little", {{13, 12.6f}, {13, 16}}, false},
                         Case{"long, straight up under rows to come", {{10, 18.5f}}, false},
                         Case{"back along the earlier row for some 6 mm", {{9.5f, 10.5f}, {3, 10.5f}, {3, 16}}, true}}) {
-    Work work{0, kSewingWork};
-    Needle needle(rings, eg, rows, s, work);
-    needle.push({2, 10}, true, false);
-    for (Vec2 p : {Vec2{6, 10}, Vec2{10, 10}, Vec2{14, 10}, Vec2{18, 10}}) needle.push(p, false, false);
-    needle.push({18, 12.4f}, true, false);
-    for (Vec2 p : {Vec2{14, 12.4f}, Vec2{10, 12.4f}}) needle.push(p, false, false);
+    AtSecondRowsEnd at;
+    Needle& needle = at.needle;
     EXPECT_EQ(needle.shows_as_much_as_a_jump(c.way.back(), c.way), c.worse_than_a_jump) << c.what;
     // Each shows on sewn rows past the hole, but the way straight up.
     EXPECT_EQ(needle.shows_on_sewn(c.way), c.way.size() > 1) << c.what;
