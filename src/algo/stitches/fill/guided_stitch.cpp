@@ -853,7 +853,7 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // as a step (a short one, or one back along the stitch just sewn) is
   // left as it is.
   const bool sewn_step = pts.size() <= 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
-                         (distance(from, a) <= kRingStep * sp || retraces(out.size() - 1, a));
+                         short_step(out.size() - 1, a);
   if (!pts.empty() && !sewn_step)
     if (const auto step = step_off_row_end(pts.front())) pts.insert(pts.begin(), *step);
   // A way hidden under rows still to come is that or none: one that as
@@ -866,12 +866,10 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   // sewn, is no travel.
   const bool hidden = over == route::InsideTravel::Over::Hidden;
   if (!work.exhausted() && (hidden ? shows_on_sewn(pts) : shows_as_much_as_a_jump(a, pts))) {
-    const bool sewn_instead =
-        (pts.size() == 2 && distance(pts.front(), ::geom::lerp(from, a, 0.5f)) < 1e-3f &&
-         short_step(out.size() - 1, a) && !step_crosses(from, a, 2)) ||
-        back_along(out.size() - 1, a, way_length(from, pts, a));
+    const float length = way_length(from, pts, a);
+    const bool sewn_instead = (sewn_step && !step_crosses(from, a, 2)) || back_along(out.size() - 1, a, length);
     if (!sewn_instead) {
-      way_shown = hidden && way_length(from, pts, a) <= kRingStep * sp;
+      way_shown = hidden && length <= kRingStep * sp;
       return false;
     }
   }
