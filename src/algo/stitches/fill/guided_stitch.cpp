@@ -60,19 +60,6 @@ constexpr float kLoopClose = 0.1f;
 constexpr std::size_t kLoopReach = 64;
 // How far travel setting off back along the row just sewn is moved off it, in spacings.
 constexpr float kOffTheRow = 1.0f;
-// How much of the first leg of travel leaving a row end inside the shape is
-// looked at for sewn stitches under it, where a first step off the row is
-// weighed, in spacings.
-constexpr float kLeaveLook = 2.0f;
-// The step at which that leg is sampled, in spacings, and at most, mm:
-// past the hole's half spacing a leg leaving at 50 degrees to the stitch
-// lies beside it for only about a seventh of a spacing.
-constexpr float kLeaveSample = 0.05f;
-constexpr float kLeaveSampleMost = 0.05f;
-// How much less of that leg must lie on sewn stitches for the step to be
-// taken, in spacings: more than the sampling's own jitter where the leg
-// crosses a row.
-constexpr float kLeaveGain = 0.1f;
 // A gap between two row ends no wider than this, in spacings (a hairline
 // between spikes of the outline), is stepped straight across: the rows'
 // own thread covers it, where the way round would run down one spike and
@@ -95,16 +82,6 @@ void leave_out_loops(std::vector<Vec2>& way, float close) {
     i = back_at;
   }
   way.resize(kept);
-}
-
-// The length of a way from `from` through pts to `to`.
-float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
-  float len = 0.0f;
-  for (Vec2 p : pts) {
-    len += distance(from, p);
-    from = p;
-  }
-  return len + distance(from, to);
 }
 
 // How many stitches of a row's needles are boxed together where a step is
@@ -168,6 +145,15 @@ void row_crossings(const ExtendedGuide& eg, const GuidedRow& row, std::vector<Ro
 }
 
 }  // namespace
+
+float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to) {
+  float len = 0.0f;
+  for (Vec2 p : pts) {
+    len += distance(from, p);
+    from = p;
+  }
+  return len + distance(from, to);
+}
 
 Needle::Needle(const Rings& outline_rings_, const ExtendedGuide& eg_, const std::vector<GuidedRow>& rows_,
                const GuidedSettings& s_, Work& work_, RowGrid* grid)
@@ -685,117 +671,6 @@ bool Needle::step_or_travel(Vec2 w) {
   return true;
 }
 
-// Calls f(x, share) at the middle of each of the equal parts, none longer
-// than `step`, of each stitch of the way from `from` through pts, with the
-// length of that part; stops, returning true, where f returns true.
-namespace {
-template <class F>
-bool sample_way(Vec2 from, const std::vector<Vec2>& pts, float step, F&& f) {
-  Vec2 q = from;
-  for (Vec2 p : pts) {
-    const float len = distance(q, p);
-    const std::uint64_t n = ceil_capped(len / step, 100000);
-    for (std::uint64_t i = 0; i < n; ++i)
-      if (f(::geom::lerp(q, p, (static_cast<float>(i) + 0.5f) / static_cast<float>(n)), len / static_cast<float>(n)))
-        return true;
-    q = p;
-  }
-  return false;
-}
-}  // namespace
-
-// The length of the way from `from` through pts (to a, its last point)
-// that lies within half a spacing of a sewn stitch away from the outline,
-// sampled every half spacing, leaving out three quarters of a spacing at
-// either end (where the way leaves one row and meets the next).
-float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
-  const float h = 0.5f * sp;
-  float on = 0.0f;
-  sample_way(from, pts, h, [&](Vec2 x, float share) {
-    if (distance(x, from) > 0.75f * sp && distance(x, a) > 0.75f * sp && on_sewn_stitch(x, h)) on += share;
-    return false;
-  });
-  return on;
-}
-
-// The link laid from stitch `at` on to a, where it holds travel and
-// shows on sewn rows (see shows_on_sewn), is taken back: where `short_only`,
-// only a link no longer than a step between rings, which leaves too little
-// of itself between the ends on_sewn_length leaves out to be judged by it.
-// True where it was taken back. Travel is never put on the grid of sewn
-// stitches, so none of it is left there.
-bool Needle::taken_back(std::size_t at, Vec2 a, bool short_only) {
-  if (at == 0 || out.size() <= at) return false;
-  bool travel = false;
-  std::vector<Vec2> laid;
-  for (std::size_t i = at; i < out.size(); ++i) {
-    travel = travel || out[i].travel;
-    laid.push_back(Vec2{out[i].x, out[i].y});
-  }
-  if (!travel) return false;
-  if (laid.back() != a) laid.push_back(a);
-  const Vec2 from{out[at - 1].x, out[at - 1].y};
-  if (short_only && !(way_length(from, laid, a) <= kRingStep * sp)) return false;
-  // Judged from where the needle stood before the link (the row it
-  // leaves, the stitches sewn so far).
-  std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
-  out.resize(at);
-  bucketed = std::min(bucketed, out.size());
-  if (shows_on_sewn(laid)) return true;
-  out.insert(out.end(), kept.begin(), kept.end());
-  return false;
-}
-
-// Some point of the way from the needle through pts lies where the
-// measure of shown travel looks: within half a spacing of a sewn stitch,
-// farther than kEdgeHides from the outline. Sampled every tenth of a
-// millimetre, finer than on_sewn_length, as a way that only grazes a row
-// shows there. Within half a spacing of the needle the thread comes out of
-// its hole beside the row just sewn and any stitch sewn through that hole:
-// those it does not lie on.
-bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) { return shown_on_sewn(pts, 0.0f) > 0.0f; }
-
-// The length of the way from the needle through pts that shows on sewn
-// stitches as shows_on_sewn finds it, counted only until it exceeds
-// `enough`.
-float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough) {
-  constexpr float kSample = 0.1f;
-  const float h = 0.5f * sp;
-  const Vec2 from = last();
-  const std::size_t tail = row_tail();
-  const std::optional<Vec2> hole = tail < out.size() ? std::optional(from) : std::nullopt;
-  float shown = 0.0f;
-  sample_way(from, pts, kSample, [&](Vec2 x, float share) {
-    if (!on_sewn_stitch(x, h, tail, distance(x, from) <= h ? hole : std::nullopt)) return false;
-    shown += share;
-    return shown > enough;
-  });
-  return shown;
-}
-
-// A way kept to the outline that shows on sewn stitches past the needle's
-// hole for longer than what a jump is weighed as (against travel shown)
-// is worse than the jump: it gives way to the next kind of link. Only a
-// way at least that long can.
-bool Needle::shows_as_much_as_a_jump(Vec2 a, const std::vector<Vec2>& pts) {
-  constexpr float kMost = kJumpWeight / kExposedWeight;
-  return way_length(last(), pts, a) > kMost && shown_on_sewn(pts, kMost) > kMost;
-}
-
-std::size_t Needle::row_tail() const {
-  // A bound on the stitches walked back: half a spacing holds a few of any
-  // sensible length.
-  constexpr std::size_t kMostBack = 256;
-  const Vec2 from = last();
-  auto sewn_at = [&](std::size_t i) { return !out[i].jump && !out[i].travel && !out[i - 1].travel; };
-  std::size_t tail = out.size();
-  while (tail >= 2 && out.size() - tail < kMostBack && sewn_at(tail - 1) &&
-         distance(Vec2{out[tail - 2].x, out[tail - 2].y}, from) <= 0.5f * sp)
-    --tail;
-  if (tail >= 2 && sewn_at(tail - 1)) --tail;
-  return tail;
-}
-
 bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok) {
   const auto way = inside_way(a, over);
   if (!way || out.size() + way->points.size() > parallel::kMaxStitches) return false;
@@ -875,59 +750,6 @@ bool Needle::travel_inside(Vec2 a, route::InsideTravel::Over over, bool shown_ok
   }
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) push(pts[i], false, true);
   return true;
-}
-
-// Travel leaving the end of a row inside the shape back at less than a
-// right angle to the stitch just sewn lies within half a spacing of that
-// stitch past the needle hole: leaving at an angle t to it, for half a
-// spacing over sin t from the hole, farther the narrower the angle. A
-// first step of half a spacing straight off the stitch, on the travel's
-// side, stays within the hole's own half spacing (where the thread comes
-// out of the hole), and the way from there keeps at least half a spacing
-// off the stitch. The step is taken where the way's start then lies on
-// less sewn thread (past the hole's half spacing any, within it any but
-// the row's own and those through the hole: the tips of rows stacked with
-// the row's end may lie on the step's side), stays inside the shape and
-// crosses no sewn stitch.
-std::optional<Vec2> Needle::step_off_row_end(Vec2 first) {
-  const std::size_t n = out.size();
-  if (n < 2 || out[n - 1].travel || out[n - 1].jump || out[n - 2].travel) return std::nullopt;
-  const Vec2 from = last(), row_from{out[n - 2].x, out[n - 2].y};
-  const Vec2 r = from - row_from, v = first - from;
-  const float rl = ::geom::length(r), vl = ::geom::length(v);
-  if (!(rl > 1e-6f && vl > sp) || !(dot(r, v) < 0.0f) || !shape_index.is_clear(from, 0.05f)) return std::nullopt;
-  // Past the hole's half spacing the leg lies beside the stitch for half a
-  // spacing times 1 / sin t - 1, along it as far as the stitch runs: where
-  // that is less than the gain asked of the step, it is not weighed.
-  const float off = cross(r, v) / rl;
-  const float sine = std::fabs(off) / vl;
-  const float cosine = std::sqrt(std::fmax(1.0f - sine * sine, 1e-12f));
-  const float beside = std::fmin(0.5f * sp / std::fmax(sine, 1e-6f), rl / cosine) - 0.5f * sp;
-  if (!(std::fabs(off) > 1e-6f) || !(beside >= kLeaveGain * sp)) return std::nullopt;
-  const Vec2 step = from + Vec2{-r.y, r.x} * ((off > 0.0f ? 0.5f : -0.5f) * sp / rl);
-  // The row's last stitches by the hole, and the stitches through it: the
-  // thread comes out of the hole beside them.
-  const std::size_t tail = row_tail();
-  // The length of the way from the needle through `via` and on along the
-  // first leg (up to kLeaveLook spacings of it) lying on sewn stitches,
-  // those beside the hole left out within its half spacing.
-  auto shown_near = [&](Vec2 via) {
-    const float look = std::fmin(kLeaveLook * sp, distance(via, first));
-    const Vec2 to = ::geom::lerp(via, first, look / std::fmax(distance(via, first), 1e-6f));
-    const float half = 0.5f * sp;
-    float on = 0.0f;
-    sample_way(from, {via, to}, std::fmin(kLeaveSample * sp, kLeaveSampleMost), [&](Vec2 x, float share) {
-      const bool in_hole = distance(x, from) <= half;
-      if (on_sewn_stitch(x, half, tail, in_hole ? std::optional(from) : std::nullopt)) on += share;
-      return false;
-    });
-    return on;
-  };
-  if (!(shown_near(step) + kLeaveGain * sp <= shown_near(from))) return std::nullopt;
-  if (!shape_index.contains(step) || !route::link_stays_inside(shape_index, from, step) ||
-      !route::link_stays_inside(shape_index, step, first) || crosses_sewn(from, step) || crosses_sewn(step, first))
-    return std::nullopt;
-  return step;
 }
 
 // Travel from the needle along `piece` to a, its start (a its front, or
@@ -1152,6 +974,10 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     if (taken_back(at, a, !refused)) {
       refused = true;
       continue;
+    }
+    if (kind == kKinds - 1 && doubled_back_instead(at, a)) {
+      push(a, false, false);
+      return;
     }
     push(a, false, false);
     return;

@@ -362,4 +362,56 @@ TEST(GuidedLinks, AWayKeptToTheOutlineGivesWayToAJumpOnlyWhereItShowsForLongerTh
   }
 }
 
+// A 40 x 40 mm square, rows 2.4 mm apart. An earlier row ends at a tip at
+// (20, 20) coming from the north-west; the row just sewn ends at the same
+// needle hole coming from the east-south-east, through a needle at
+// (26, 18.2): the two rows' stitches through the hole leave 155 degrees
+// between them on the north side. However travel leaves the hole into
+// that wedge, it lies within half a spacing of one of the two stitches
+// for a little way past the hole's own half spacing. The way kept to the
+// outline laid from the tip to the next row's start, beside the row just
+// sewn, gives way to the row's last stitch sewn again back to the needle
+// before the tip, and a way from there that lies on no sewn row.
+TEST(GuidedLinks, TravelFromATipWedgedBetweenRowsSewsTheRowsEndAgainAndLeavesFromTheNeedleBefore) {
+  const Rings rings{rect_ring(0, 0, 40, 40)};
+  const GuidedSettings s = nonzero_rows(2.4f);
+  const ExtendedGuide eg = extend(rings, {{-1, 20}, {41, 20}});
+  const Vec2 tip{20, 20}, before{26, 18.2f}, a{32.7f, 18.7f};
+  GuidedRow earlier, just_sewn, next;
+  earlier.points = {{15, 24.4f}, tip};
+  earlier.positions = {1, 7.66f};
+  just_sewn.points = {{32, 16.4f}, before, tip};
+  just_sewn.positions = {1, 7.26f, 13.52f};
+  just_sewn.row = 1;
+  next.points = {a, {26.7f, 20.5f}, {20.7f, 22.3f}};
+  next.positions = {1, 7.26f, 13.52f};
+  next.row = 2;
+  const std::vector<GuidedRow> rows{earlier, just_sewn, next};
+  Work work{0, kSewingWork};
+  Needle needle(rings, eg, rows, s, work);
+  needle.push(earlier.points.front(), true, false);
+  needle.push(tip, false, false);
+  needle.push(just_sewn.points.front(), true, false);
+  needle.push(before, false, false);
+  needle.push(tip, false, false);
+  needle.sewn[0] = 1;
+  needle.sewn[1] = 1;
+  const std::size_t at = needle.out.size();
+  // Leaving the hole 38 degrees off the stitch just sewn, into the wedge.
+  needle.push({22.5f, 21.0f}, false, true);
+  ASSERT_GT(measure_travel(rings, s.fill_rule, [&] {
+              std::vector<Stitch> laid = needle.out;
+              laid.push_back(Stitch{a.x, a.y, false, false});
+              return laid;
+            }(), s.spacing_mm, 0.0f).exposed_mm, 0.0f);
+  ASSERT_TRUE(needle.doubled_back_instead(at, a));
+  needle.push(a, false, false);
+  ASSERT_GT(needle.out.size(), at);
+  EXPECT_EQ(pos(needle.out[at]), before);
+  EXPECT_FALSE(needle.out[at].travel);
+  const TravelMeasure t = measure_travel(rings, s.fill_rule, needle.out, s.spacing_mm, 0.0f);
+  EXPECT_EQ(t.exposed_mm, 0.0f) << "near " << t.worst.x << ", " << t.worst.y;
+  EXPECT_EQ(t.crossing, 0u);
+}
+
 }  // namespace guided_links

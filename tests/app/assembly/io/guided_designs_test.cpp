@@ -154,15 +154,14 @@ TEST(GuidedDesigns, ScribbledGuideDesignSewsWithinTheBounds) {
   expect_sewn_well({"design_guided_scribbled_guide_13s.tlvds"});
 }
 
-// This does not sew within every bound yet: travel lies on sewn rows.
-// Run with --gtest_also_run_disabled_tests to see how far it is.
-TEST(GuidedDesigns, DISABLED_FuzzedGuidedDesignsSewWithinTheBounds) {
-  for (const Case& c : std::vector<Case>{
-           // Rows 2.4 mm apart leave lanes between them bare by design:
-           // only where the rows run is measured.
-           {"design_guided_huge_rect_623_node_guide_hang.tlvds", 0.0f, std::numeric_limits<float>::infinity(), 1.0f},
-       })
-    expect_sewn_well(c);
+// Over the 1.6 m rectangle, rows 2.4 mm apart end inside the shape at
+// tips where rows of the scribbled guide meet, some sewn through a needle
+// hole that an earlier row's tip was sewn through; travel leaving them lies
+// on no sewn row past the needle hole. Rows that far apart leave lanes
+// between them bare by design: only where the rows run is measured.
+TEST(GuidedDesigns, HugeRectangleDesignSewsWithinTheBounds) {
+  expect_sewn_well(
+      {"design_guided_huge_rect_623_node_guide_hang.tlvds", 0.0f, std::numeric_limits<float>::infinity(), 1.0f});
 }
 
 }  // namespace guided_designs
