@@ -31,8 +31,10 @@
 //      islands and nests in guided_nests.cpp), the searches for travel
 //      bounded by a work budget (Work);
 //   6. stitches: the needle lays each piece's stitch grid and the links
-//      between pieces (Needle, guided_stitch.cpp), giving the stitches and
-//      what of their travel shows (Sewn, guided_shown.cpp); the driver
+//      between pieces (Needle, guided_stitch.cpp; how travel leaves a row's
+//      end and what of a way shows on sewn rows, guided_shown_travel.cpp),
+//      giving the stitches and what of their travel shows (Sewn,
+//      guided_shown.cpp); the driver
 //      keeps the way of sewing that shows least, comparing ways only while
 //      the work budget lasts (guided_fill.cpp).
 
