@@ -34,6 +34,13 @@ constexpr float kLeaveSampleMost = 0.05f;
 // stitch; the others lie between it and a tip sewn through the same hole
 // at up to 180 degrees from it.
 constexpr float kLeaveTurns[] = {0.0f, 0.2f, 0.35f, 0.5f};
+// The step at which travel is sampled for where it shows on sewn rows, mm,
+// and the finer one where it comes out of the needle's hole, between rows
+// that meet there; and how much of a way, from the needle, is sampled
+// finely, in spacings.
+constexpr float kShownSample = 0.1f;
+constexpr float kHoleSample = 0.01f;
+constexpr float kHoleLook = 1.5f;
 
 // Calls f(x, share) at the middle of each of the equal parts, none longer
 // than `step`, of each stitch of the way from `from` through pts, with the
@@ -114,7 +121,7 @@ bool Needle::doubled_back_instead(std::size_t at, Vec2 a) {
   std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
   out.resize(at);
   bucketed = std::min(bucketed, out.size());
-  const bool shows = shown_on_sewn(laid, 0.0f) > 0.0f || shown_on_sewn(laid, 0.0f, sp, kHoleSample) > 0.0f;
+  const bool shows = shows_on_sewn(laid);
   // The row's needles back from its end, as long as they are sewn.
   std::vector<Vec2> back;
   for (std::size_t j = at - 1; shows && j >= 1 && back.size() < kMostBack; --j) {
@@ -132,7 +139,7 @@ bool Needle::doubled_back_instead(std::size_t at, Vec2 a) {
         way.push_back(a);
         out.resize(way_at);
         bucketed = std::min(bucketed, out.size());
-        if (shown_on_sewn(way, 0.0f) <= 0.0f && shown_on_sewn(way, 0.0f, sp, kHoleSample) <= 0.0f) {
+        if (!shows_on_sewn(way)) {
           for (std::size_t i = 0; i + 1 < way.size(); ++i) push(way[i], false, true);
           return true;
         }
@@ -155,20 +162,43 @@ bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) { return shown_on_sewn(
 
 // The length of the way from the needle through pts that shows on sewn
 // stitches as shows_on_sewn finds it, counted only until it exceeds
-// `enough`, and only within `within` of the needle, sampled every
-// `sample` mm.
-float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough, float within, float sample) {
+// `enough`. Its first kHoleLook spacings are sampled every kHoleSample mm:
+// leaving the hole between stitches through it, a way may lie within half
+// a spacing of one of them for only a few hundredths of a millimetre past
+// the hole's own half spacing.
+float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough) {
   const float h = 0.5f * sp;
   const Vec2 from = last();
   const std::size_t tail = row_tail();
   const std::optional<Vec2> hole = tail < out.size() ? std::optional(from) : std::nullopt;
   float shown = 0.0f;
-  sample_way(from, pts, sample, [&](Vec2 x, float share) {
+  auto count = [&](Vec2 x, float share) {
     const float d = distance(x, from);
-    if (!(d <= within) || !on_sewn_stitch(x, h, tail, d <= h ? hole : std::nullopt)) return false;
+    if (!on_sewn_stitch(x, h, tail, d <= h ? hole : std::nullopt)) return false;
     shown += share;
     return shown > enough;
-  });
+  };
+  // The way parted where it has run kHoleLook spacings.
+  std::vector<Vec2> first, rest;
+  float run = kHoleLook * sp;
+  Vec2 q = from;
+  for (Vec2 p : pts) {
+    if (run > 0.0f) {
+      const float len = distance(q, p);
+      if (len <= run) {
+        first.push_back(p);
+      } else {
+        first.push_back(::geom::lerp(q, p, run / len));
+        rest.push_back(p);
+      }
+      run -= len;
+    } else {
+      rest.push_back(p);
+    }
+    q = p;
+  }
+  if (sample_way(from, first, kHoleSample, count) || first.empty()) return shown;
+  sample_way(first.back(), rest, kShownSample, count);
   return shown;
 }
 

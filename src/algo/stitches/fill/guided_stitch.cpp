@@ -897,10 +897,13 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
   // taken_back): one that shows gives way to the next kind. Once a short
   // way has given way so (laid and taken back, or a short hidden way
   // refused by travel_inside), a longer way of a later kind is no better
-  // where it shows: it is judged so at any length.
+  // where it shows: it is judged so at any length. Travel along the next
+  // piece, first of all, is judged so at any length: the piece hides it,
+  // and one that shows does so where it leaves the row just sewn, between
+  // the stitches through its hole, which another way may leave clear of.
   bool refused = false;
   if (travel_along(a, piece, reversed)) {
-    if (!taken_back(at, a, true)) return;
+    if (!taken_back(at, a, false)) return;
     refused = true;
   }
   // Between row ends on the outline, a hidden way that would still lie on

@@ -32,11 +32,6 @@ inline constexpr float kHiddenOnSewn = 0.5f;
 inline constexpr float kRetraceOff = 1.05f;
 // How far, in spacings, a point may lie off a sewn stitch and be on it.
 inline constexpr float kOnStitch = 0.05f;
-// The step at which travel is sampled for where it shows on sewn rows, mm,
-// and the finer one where it comes out of the needle's hole, between rows
-// that meet there.
-inline constexpr float kShownSample = 0.1f;
-inline constexpr float kHoleSample = 0.01f;
 
 // The length of a way from `from` through pts to `to`.
 float way_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 to);
@@ -167,11 +162,8 @@ class Needle {
   // spacing of a sewn stitch away from the outline (sampled finely), the
   // row the needle leaves left out beside its hole.
   bool shows_on_sewn(const std::vector<Vec2>& pts);
-  // How much of that way shows so, counted until it exceeds `enough`;
-  // with `within` given, only within that distance of the needle, and
-  // sampled every `sample` mm.
-  float shown_on_sewn(const std::vector<Vec2>& pts, float enough,
-                      float within = std::numeric_limits<float>::infinity(), float sample = kShownSample);
+  // How much of that way shows so, counted until it exceeds `enough`.
+  float shown_on_sewn(const std::vector<Vec2>& pts, float enough);
   // A way through pts to a shows so for longer than a jump is weighed as.
   bool shows_as_much_as_a_jump(Vec2 a, const std::vector<Vec2>& pts);
   // The way laid from stitch `at` on to a (kept to the outline) shows on

@@ -316,13 +316,16 @@ struct AtSecondRowsEnd {
   Needle needle{rings, eg, rows, s, work};
 };
 
-// The needle there: a way that leaves the needle's hole beside the row
-// just sewn and goes on under rows still to come is hidden, however it
-// leaves the hole; one that runs on along the row just sewn past half a
-// spacing of the hole, or comes down onto the earlier row even for a
-// fraction of a millimetre mid-way (less than the coarse on-sewn length
-// lets pass, which measures its samples a half spacing apart and not by
-// its ends), shows on sewn rows and is no hidden way.
+// The needle there: a way that leaves the needle's hole square off the
+// row just sewn, or back past the row's end, and goes on under rows still
+// to come is hidden; one that leaves the hole at a slant over the row's
+// last stitch lies within half a spacing of it for a few hundredths of a
+// millimetre just past the hole's own half spacing; one that runs on
+// along the row just sewn past half a spacing of the hole, or comes down
+// onto the earlier row even for a fraction of a millimetre mid-way (less
+// than the coarse on-sewn length lets pass, which measures its samples a
+// half spacing apart and not by its ends): these show on sewn rows and are
+// no hidden way.
 TEST(GuidedLinks, AWayShowsOnSewnRowsAnywherePastTheNeedlesHoleHoweverLittle) {
   struct Case {
     const char* what;
@@ -330,7 +333,9 @@ TEST(GuidedLinks, AWayShowsOnSewnRowsAnywherePastTheNeedlesHoleHoweverLittle) {
     bool shows;
   };
   for (const Case& c : {Case{"straight up under rows to come", {{10, 16}}, false},
-                        Case{"off the hole beside the row just sewn, then up", {{10.5f, 13}, {9.5f, 16}}, false},
+                        Case{"off the hole back past the row's end, then up", {{9.6f, 13}, {9.5f, 16}}, false},
+                        Case{"off the hole at a slant over the row's last stitch, then up", {{10.5f, 13}, {9.5f, 16}},
+                             true},
                         Case{"on along the row just sewn past half a spacing", {{12, 12.5f}, {12, 16}}, true},
                         Case{"down onto the earlier row for a moment", {{6, 11.1f}, {2.5f, 16}}, true}}) {
     AtSecondRowsEnd at;

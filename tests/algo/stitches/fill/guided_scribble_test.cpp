@@ -164,20 +164,22 @@ struct SelfCrossingCase {
   std::uint32_t seed;
   float width;
   float spacing;
+  // No travel lies on sewn rows away from the outline.
+  bool travel_hidden = true;
 };
 
 const std::vector<SelfCrossingCase>& self_crossing_cases() {
   static const std::vector<SelfCrossingCase> cases{
       {"row 0 where two circles cross", two_loops, 2, 1000, 30, 0.6f},
       {"row 0 where two circles cross, 20 mm wide", two_loops, 2, 1022, 20, 0.6f},
-      {"row 0 where two circles cross near the edge", two_loops, 2, 1005, 20, 0.6f},
+      {"row 0 where two circles cross near the edge", two_loops, 2, 1005, 20, 0.6f, false},
       {"spurs from both ends of a channel between two circles", two_loops, 2, 1029, 20, 0.6f},
       {"spurs in a channel, another pair of circles", two_loops, 2, 1032, 20, 0.6f},
       {"a step past a bend of a row to come, 12-step scribble", scribble, 12, 1053, 20, 2.4174163f},
-      {"a step past a bend of a row to come, 16-step scribble", scribble, 16, 1044, 20, 2.4174163f},
+      {"a step past a bend of a row to come, 16-step scribble", scribble, 16, 1044, 20, 2.4174163f, false},
       {"row 0 turning at a tip it reaches twice, 16-step scribble", scribble, 16, 1067, 20, 2.4174163f},
       {"the least travel sewing a row across a row, 16-step scribble", scribble, 16, 1056, 20, 2.4174163f},
-      {"the least travel sewing a row across a row, two circles", two_loops, 2, 1009, 20, 0.6f},
+      {"the least travel sewing a row across a row, two circles", two_loops, 2, 1009, 20, 0.6f, false},
   };
   return cases;
 }
@@ -189,10 +191,30 @@ TEST(GuidedScribble, RowsUnderSmallGuidesCrossingThemselvesCrossNoRow) {
   }
 }
 
-// The same cases held to every bound of a guided fill: each still shows
-// travel over sewn rows (0.8 to 12 mm of it), the second channel leaves a
-// bare patch of 1.4 mm², and the scribbles' rows 2.4 mm apart cover under
-// a third of the region (as in the fuzzed design, held to crossings only).
+// Travel under them: where the rows end in spurs at the circles' crossing
+// and tips of earlier rows are sewn through the needle's hole or a hair
+// from it, travel leaving the hole along the next piece at a slant over
+// one of those stitches gives way to a way that leaves clear of them.
+TEST(GuidedScribble, TravelUnderSmallGuidesCrossingThemselvesLiesOnNoSewnRow) {
+  for (const SelfCrossingCase& c : self_crossing_cases()) {
+    if (!c.travel_hidden) continue;
+    const GuidedSettings s = design_settings(c.spacing);
+    const std::vector<std::vector<Vec2>> rings{rect_ring(0, 0, c.width, 30)};
+    const auto st = stitches::fill::guided::guided_fill(rings, c.guide(c.seed, c.width, c.count), s);
+    ASSERT_FALSE(st.empty()) << c.what;
+    const TravelMeasure t = measure_travel(rings, s.fill_rule, st, c.spacing, 0.0f);
+    EXPECT_EQ(t.exposed_mm, 0.0f) << c.what << ": near " << t.worst.x << ", " << t.worst.y;
+  }
+}
+
+// The same cases held to every bound of a guided fill: three still show a
+// little travel over sewn rows (0.05 to 0.3 mm of it: where travel leaves
+// the needle's hole between stitches through it a hair past its half
+// spacing, at the outline's 1 mm band, or reaches a piece that starts
+// where row 0 crosses itself), the second channel and the two circles
+// sewn with the least travel leave bare patches of 1.4 and 1.5 mm², and
+// the scribbles' rows 2.4 mm apart cover under a third of the region (as
+// in the fuzzed design, held to crossings only).
 // Run with --gtest_also_run_disabled_tests to see how far they are.
 TEST(GuidedScribble, DISABLED_SmallGuidesCrossingThemselvesSewWithinTheBounds) {
   for (const SelfCrossingCase& c : self_crossing_cases()) {
