@@ -59,6 +59,29 @@ bool sample_way(Vec2 from, const std::vector<Vec2>& pts, float step, F&& f) {
   return false;
 }
 
+// The way from `from` through pts parted where it has run `run`: `first`
+// up to there (ending at the point there), `rest` the points after it.
+void part_way(Vec2 from, const std::vector<Vec2>& pts, float run, std::vector<Vec2>& first, std::vector<Vec2>& rest) {
+  first.clear();
+  rest.clear();
+  Vec2 q = from;
+  for (Vec2 p : pts) {
+    if (run > 0.0f) {
+      const float len = distance(q, p);
+      if (len <= run) {
+        first.push_back(p);
+      } else {
+        first.push_back(::geom::lerp(q, p, run / len));
+        rest.push_back(p);
+      }
+      run -= len;
+    } else {
+      rest.push_back(p);
+    }
+    q = p;
+  }
+}
+
 }  // namespace
 
 // The length of the way from `from` through pts (to a, its last point)
@@ -121,7 +144,11 @@ bool Needle::doubled_back_instead(std::size_t at, Vec2 a) {
   std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
   out.resize(at);
   bucketed = std::min(bucketed, out.size());
-  const bool shows = shows_on_sewn(laid);
+  // Only a way that shows where it comes out of the hole: one that shows
+  // farther on does so wherever it leaves from.
+  std::vector<Vec2> leaving, rest;
+  part_way(last(), laid, kHoleLook * sp, leaving, rest);
+  const bool shows = shows_on_sewn(leaving);
   // The row's needles back from its end, as long as they are sewn.
   std::vector<Vec2> back;
   for (std::size_t j = at - 1; shows && j >= 1 && back.size() < kMostBack; --j) {
@@ -178,25 +205,8 @@ float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough) {
     shown += share;
     return shown > enough;
   };
-  // The way parted where it has run kHoleLook spacings.
   std::vector<Vec2> first, rest;
-  float run = kHoleLook * sp;
-  Vec2 q = from;
-  for (Vec2 p : pts) {
-    if (run > 0.0f) {
-      const float len = distance(q, p);
-      if (len <= run) {
-        first.push_back(p);
-      } else {
-        first.push_back(::geom::lerp(q, p, run / len));
-        rest.push_back(p);
-      }
-      run -= len;
-    } else {
-      rest.push_back(p);
-    }
-    q = p;
-  }
+  part_way(from, pts, kHoleLook * sp, first, rest);
   if (sample_way(from, first, kHoleSample, count) || first.empty()) return shown;
   sample_way(first.back(), rest, kShownSample, count);
   return shown;

@@ -167,10 +167,10 @@ class Needle {
   // A way through pts to a shows so for longer than a jump is weighed as.
   bool shows_as_much_as_a_jump(Vec2 a, const std::vector<Vec2>& pts);
   // The way laid from stitch `at` on to a (kept to the outline) shows on
-  // sewn rows: it is replaced by the row's last stitches sewn again, back
-  // to a needle before its end, and a way from there (hidden under rows
-  // still to come, else kept to the outline) that shows nowhere, with the
-  // finer look where it comes out of the hole. True where it was.
+  // sewn rows where it comes out of the needle's hole: it is replaced by
+  // the row's last stitches sewn again, back to a needle before its end,
+  // and a way from there (hidden under rows still to come, else kept to
+  // the outline) that shows nowhere. True where it was.
   bool doubled_back_instead(std::size_t at, Vec2 a);
   // The bends of a hidden way from the needle through `way` to a, which
   // lies on sewn stitches for `on` mm, moved aside to lie on fewer.
