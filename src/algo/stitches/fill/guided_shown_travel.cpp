@@ -106,21 +106,15 @@ float Needle::on_sewn_length(Vec2 from, const std::vector<Vec2>& pts, Vec2 a) {
 // stitches, so none of it is left there.
 bool Needle::taken_back(std::size_t at, Vec2 a, bool short_only) {
   if (at == 0 || out.size() <= at) return false;
-  bool travel = false;
-  std::vector<Vec2> laid;
-  for (std::size_t i = at; i < out.size(); ++i) {
-    travel = travel || out[i].travel;
-    laid.push_back(Vec2{out[i].x, out[i].y});
-  }
-  if (!travel) return false;
+  if (std::none_of(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), [](const Stitch& q) { return q.travel; }))
+    return false;
+  std::vector<Vec2> laid = points_from(at);
   if (laid.back() != a) laid.push_back(a);
   const Vec2 from{out[at - 1].x, out[at - 1].y};
   if (short_only && !(way_length(from, laid, a) <= kRingStep * sp)) return false;
   // Judged from where the needle stood before the link (the row it
   // leaves, the stitches sewn so far).
-  std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
-  out.resize(at);
-  bucketed = std::min(bucketed, out.size());
+  const std::vector<Stitch> kept = take_off(at);
   if (shows_on_sewn(laid)) return true;
   out.insert(out.end(), kept.begin(), kept.end());
   return false;
@@ -138,12 +132,9 @@ bool Needle::taken_back(std::size_t at, Vec2 a, bool short_only) {
 bool Needle::doubled_back_instead(std::size_t at, Vec2 a) {
   constexpr std::size_t kMostBack = 2;
   if (at < 2 || out.size() <= at || work.exhausted()) return false;
-  std::vector<Vec2> laid;
-  for (std::size_t i = at; i < out.size(); ++i) laid.push_back(Vec2{out[i].x, out[i].y});
+  std::vector<Vec2> laid = points_from(at);
   laid.push_back(a);
-  std::vector<Stitch> kept(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
-  out.resize(at);
-  bucketed = std::min(bucketed, out.size());
+  const std::vector<Stitch> kept = take_off(at);
   // Only a way that shows where it comes out of the hole: one that shows
   // farther on does so wherever it leaves from.
   std::vector<Vec2> leaving, rest;
@@ -161,18 +152,15 @@ bool Needle::doubled_back_instead(std::size_t at, Vec2 a) {
       for (std::size_t i = 0; i <= k; ++i) push(back[i], false, false);
       const std::size_t way_at = out.size();
       if (travel_inside(a, over)) {
-        std::vector<Vec2> way;
-        for (std::size_t i = way_at; i < out.size(); ++i) way.push_back(Vec2{out[i].x, out[i].y});
+        std::vector<Vec2> way = points_from(way_at);
         way.push_back(a);
-        out.resize(way_at);
-        bucketed = std::min(bucketed, out.size());
+        cut_to(way_at);
         if (!shows_on_sewn(way)) {
           for (std::size_t i = 0; i + 1 < way.size(); ++i) push(way[i], false, true);
           return true;
         }
       }
-      out.resize(at);
-      bucketed = std::min(bucketed, out.size());
+      cut_to(at);
     }
   out.insert(out.end(), kept.begin(), kept.end());
   return false;
@@ -194,14 +182,11 @@ bool Needle::shows_on_sewn(const std::vector<Vec2>& pts) { return shown_on_sewn(
 // a spacing of one of them for only a few hundredths of a millimetre past
 // the hole's own half spacing.
 float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough) {
-  const float h = 0.5f * sp;
   const Vec2 from = last();
   const std::size_t tail = row_tail();
-  const std::optional<Vec2> hole = tail < out.size() ? std::optional(from) : std::nullopt;
   float shown = 0.0f;
   auto count = [&](Vec2 x, float share) {
-    const float d = distance(x, from);
-    if (!on_sewn_stitch(x, h, tail, d <= h ? hole : std::nullopt)) return false;
+    if (!shows_at(x, tail)) return false;
     shown += share;
     return shown > enough;
   };
@@ -219,6 +204,38 @@ float Needle::shown_on_sewn(const std::vector<Vec2>& pts, float enough) {
 bool Needle::shows_as_much_as_a_jump(Vec2 a, const std::vector<Vec2>& pts) {
   constexpr float kMost = kJumpWeight / kExposedWeight;
   return way_length(last(), pts, a) > kMost && shown_on_sewn(pts, kMost) > kMost;
+}
+
+// x lies on a sewn stitch as shows_on_sewn looks: within half a spacing
+// of the needle standing at a row's end (its tail from `tail` on, see
+// row_tail), the row's own stitches and those through the needle's hole
+// left out.
+bool Needle::shows_at(Vec2 x, std::size_t tail) {
+  const float h = 0.5f * sp;
+  const Vec2 from = last();
+  const bool by_hole = tail < out.size() && distance(x, from) <= h;
+  return on_sewn_stitch(x, h, tail, by_hole ? std::optional(from) : std::nullopt);
+}
+
+// The points of the stitches from `at` on.
+std::vector<Vec2> Needle::points_from(std::size_t at) const {
+  std::vector<Vec2> pts;
+  for (std::size_t i = at; i < out.size(); ++i) pts.push_back(Vec2{out[i].x, out[i].y});
+  return pts;
+}
+
+// The output cut back to its first n stitches; the sewn stitches bucketed
+// for lookups no farther than that.
+void Needle::cut_to(std::size_t n) {
+  out.resize(n);
+  bucketed = std::min(bucketed, out.size());
+}
+
+// The stitches from `at` on, taken off the output.
+std::vector<Stitch> Needle::take_off(std::size_t at) {
+  std::vector<Stitch> taken(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+  cut_to(at);
+  return taken;
 }
 
 std::size_t Needle::row_tail() const {
@@ -299,11 +316,9 @@ std::optional<Vec2> Needle::step_off_row_end(Vec2 first) {
   auto shown_near = [&](Vec2 via) {
     const float look = std::fmin(kLeaveLook * sp, distance(via, first));
     const Vec2 to = ::geom::lerp(via, first, look / std::fmax(distance(via, first), 1e-6f));
-    const float half = 0.5f * sp;
     float on = 0.0f;
     sample_way(from, {via, to}, sample, [&](Vec2 x, float share) {
-      const bool in_hole = distance(x, from) <= half;
-      if (on_sewn_stitch(x, half, tail, in_hole ? std::optional(from) : std::nullopt)) on += share;
+      if (shows_at(x, tail)) on += share;
       return false;
     });
     return on;

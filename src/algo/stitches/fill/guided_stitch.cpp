@@ -952,8 +952,7 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     // flags as they end).
     if (out.size() == at + 1 && short_step(at - 1, a) && distance(last(), ::geom::lerp(from, a, 0.5f)) < 1e-3f) {
       const Vec2 middle = last();
-      out.pop_back();
-      bucketed = std::min(bucketed, out.size());
+      cut_to(out.size() - 1);
       const bool sewn_step = !step_crosses(from, a, 2);
       push(middle, false, !sewn_step);
     }
@@ -961,12 +960,9 @@ void Needle::link_to(Vec2 a, const GuidedRow& piece, bool reversed) {
     // (on them, or on the row beside them) gives way to that one, sewn:
     // it doubles the row, where the travel would leave and meet the row
     // on sewn stitches.
-    std::vector<Vec2> laid;
-    for (std::size_t i = at; i < out.size(); ++i) laid.push_back(Vec2{out[i].x, out[i].y});
+    const std::vector<Vec2> laid = points_from(at);
     if (sewn_back_to(at - 1, a, way_length(from, laid, a))) {
-      const std::vector<Stitch> travel(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
-      out.resize(at);
-      bucketed = std::min(bucketed, out.size());
+      const std::vector<Stitch> travel = take_off(at);
       if (const auto back = back_along(at - 1, a, way_length(from, laid, a))) {
         for (Vec2 p : *back) push(p, false, false);
         split_to(a);

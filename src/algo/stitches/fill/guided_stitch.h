@@ -300,6 +300,15 @@ class Needle {
   // beside those stitches, and any through the hole, within that half
   // spacing whichever way it leaves.
   std::size_t row_tail() const;
+  // x lies on a sewn stitch where shown travel is measured, the needle's
+  // row tail (from `tail`) and the stitches through its hole left out
+  // within half a spacing of it.
+  bool shows_at(Vec2 x, std::size_t tail);
+  std::vector<Vec2> points_from(std::size_t at) const;
+  // The output cut back to n stitches, and the stitches from `at` taken
+  // off it, keeping the bucketed sewn stitches in step.
+  void cut_to(std::size_t n);
+  std::vector<Stitch> take_off(std::size_t at);
   // The link laid from stitch `at` on to a holds travel that shows on
   // sewn rows (with `short_only`, and is no longer than a step between
   // rings): it is taken off the output.
